@@ -1,0 +1,31 @@
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/Launch.h"
+#include "app/MainWindow.h"
+
+int main(int argc, char** argv) {
+  const QString platformNote = bm::choosePlatform();
+  if (!platformNote.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(platformNote));
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Brindlemoor");
+  QApplication::setOrganizationName("Brindlemoor");
+  QApplication::setDesktopFileName("brindlemoor");
+
+  const bm::LaunchOptions options = bm::parseLaunchOptions(QApplication::arguments());
+
+  bm::MainWindow window;
+  window.show();
+
+  if (!options.snapshotDirectory.isEmpty()) {
+    QTimer::singleShot(0, [&] {
+      const QStringList files = bm::snapshotWindows(options.snapshotDirectory);
+      for (const QString& file : files) std::printf("%s\n", qPrintable(file));
+      QApplication::exit(files.isEmpty() ? 1 : 0);
+    });
+  }
+  return QApplication::exec();
+}

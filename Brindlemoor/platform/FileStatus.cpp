@@ -1,0 +1,130 @@
+#include "platform/FileStatus.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace bm {
+namespace {
+
+FileTime fromStatx(const statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
+
+FileStatus fromStatx(const struct statx& sx) {
+  FileStatus status;
+  status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  status.inode = sx.stx_ino;
+  status.mode = sx.stx_mode;
+  status.linkCount = sx.stx_nlink;
+  status.uid = sx.stx_uid;
+  status.gid = sx.stx_gid;
+  status.size = sx.stx_size;
+  status.blocks = sx.stx_blocks;
+  status.accessed = fromStatx(sx.stx_atime);
+  status.modified = fromStatx(sx.stx_mtime);
+  status.changed = fromStatx(sx.stx_ctime);
+  if (sx.stx_mask & STATX_BTIME) status.born = fromStatx(sx.stx_btime);
+  return status;
+}
+
+std::optional<FileStatus> doStatx(int dirfd, const char* name, int flags) {
+  struct statx sx{};
+  if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return std::nullopt;
+  return fromStatx(sx);
+}
+
+std::atomic<bool> openat2Missing{false};
+
+// Per-component walk for kernels without openat2: every component but the
+// last is opened O_PATH|O_NOFOLLOW|O_DIRECTORY (a link there is ENOTDIR, which
+// we report as ELOOP after checking it really is a link).
+int openComponents(int dirfd, const std::string& name, int flags, mode_t mode) {
+  UniqueFd current(-1);
+  int base = dirfd;
+  size_t at = 0;
+  if (!name.empty() && name[0] == '/') {
+    current.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current) return -1;
+    base = current.get();
+    at = 1;
+  }
+  while (true) {
+    size_t slash = name.find('/', at);
+    std::string part = name.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    bool last = slash == std::string::npos || name.find_first_not_of('/', slash) == std::string::npos;
+    if (part.empty() && !last) {
+      at = slash + 1;
+      continue;
+    }
+    if (part.empty()) part = ".";
+    int f = last ? ((flags | O_NOFOLLOW | O_CLOEXEC)) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(base, part.c_str(), f, mode);
+    if (fd < 0) {
+      int saved = errno;
+      struct stat st;
+      if ((saved == ENOTDIR || saved == ELOOP) && fstatat(base, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(st.st_mode))
+        saved = ELOOP;
+      errno = saved;
+      return -1;
+    }
+    if (last) return fd;
+    current.reset(fd);
+    base = fd;
+    at = slash + 1;
+  }
+}
+
+}  // namespace
+
+bool FileStatus::isDirectory() const { return S_ISDIR(mode); }
+bool FileStatus::isRegular() const { return S_ISREG(mode); }
+bool FileStatus::isSymlink() const { return S_ISLNK(mode); }
+
+std::optional<FileStatus> statAt(int dirfd, const std::string& name) {
+  if (name.empty()) return doStatx(dirfd, "", AT_EMPTY_PATH);
+  return doStatx(dirfd, name.c_str(), 0);
+}
+
+std::optional<FileStatus> statPath(const std::string& path) { return doStatx(AT_FDCWD, path.c_str(), 0); }
+
+std::optional<FileStatus> statFd(int fd) { return doStatx(fd, "", AT_EMPTY_PATH); }
+
+UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mode) {
+  flags &= ~O_NOFOLLOW;
+  flags |= O_CLOEXEC;
+  if (!openat2Missing) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = syscall(SYS_openat2, dirfd, name.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != ENOSYS) return UniqueFd();
+    openat2Missing = true;
+  }
+  return UniqueFd(openComponents(dirfd, name, flags, mode));
+}
+
+UniqueFd openDirectoryForSearch(int dirfd, const std::string& name) {
+  return openNoSymlinks(dirfd, name, O_PATH | O_DIRECTORY);
+}
+
+UniqueFd openDirectoryForListing(int dirfd, const std::string& name) {
+  return openNoSymlinks(dirfd, name, O_RDONLY | O_DIRECTORY);
+}
+
+std::string systemErrorText(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may not be in the buffer.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace bm

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/UniqueFd.h"
+
+namespace bm {
+
+struct FileTime {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  bool operator==(const FileTime&) const = default;
+  auto operator<=>(const FileTime&) const = default;
+  double asSeconds() const { return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9; }
+};
+
+// What statx says of one entry, never following a final link. Devices are
+// the full 64-bit dev_t (makedev of statx's major and minor).
+struct FileStatus {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t mode = 0;  // type and permission bits, as st_mode
+  uint64_t linkCount = 0;
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  uint64_t size = 0;
+  uint64_t blocks = 0;  // 512-byte blocks allocated
+  FileTime accessed;
+  FileTime modified;
+  FileTime changed;
+  std::optional<FileTime> born;  // absent when the file system does not report it
+
+  bool isDirectory() const;
+  bool isRegular() const;
+  bool isSymlink() const;
+  uint64_t allocatedBytes() const { return blocks * 512; }
+  bool operator==(const FileStatus&) const = default;
+};
+
+// statx(dirfd, name, AT_SYMLINK_NOFOLLOW, basic stats + birth time). With an
+// empty name, the status of `dirfd` itself (AT_EMPTY_PATH). On failure,
+// nothing and errno is set.
+std::optional<FileStatus> statAt(int dirfd, const std::string& name);
+// Same for an absolute or relative path from the current folder (lstat).
+std::optional<FileStatus> statPath(const std::string& path);
+// The status of an open descriptor.
+std::optional<FileStatus> statFd(int fd);
+
+// Opens `name` relative to `dirfd` (AT_FDCWD allowed) with openat2 and
+// RESOLVE_NO_SYMLINKS, so a symbolic link anywhere in `name` fails with
+// ELOOP (the caller's "link refused" case). `flags` must not hold O_NOFOLLOW;
+// O_CLOEXEC is always added. Returns an invalid UniqueFd and sets errno on
+// failure. Falls back to openat(O_NOFOLLOW) per component where the kernel
+// has no openat2 (reporting ELOOP for a link as well).
+UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mode = 0);
+
+// A search-only descriptor of a directory (O_PATH | O_DIRECTORY), no links
+// followed; needs no read right on the directory.
+UniqueFd openDirectoryForSearch(int dirfd, const std::string& name);
+
+// A readable descriptor of a directory (O_RDONLY | O_DIRECTORY), no links
+// followed.
+UniqueFd openDirectoryForListing(int dirfd, const std::string& name);
+
+// The platform's text for an errno value ("Permission denied").
+std::string systemErrorText(int error);
+
+}  // namespace bm

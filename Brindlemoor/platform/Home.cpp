@@ -1,0 +1,88 @@
+#include "platform/Home.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace bm {
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  // XDG says a relative value is invalid and must be ignored.
+  if (value && value[0] == '/') return value;
+  return fallback;
+}
+
+std::string computeHome() {
+  if (const char* fixture = std::getenv("BM_HOME"); fixture && *fixture) {
+    std::string home = fixture;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return home;
+  }
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir &&
+      result->pw_dir[0] == '/')
+    return result->pw_dir;
+  const char* login = getlogin();
+  return std::string("/home/") + (login ? login : "user");
+}
+
+}  // namespace
+
+const std::string& userHomePath() {
+  static const std::string home = computeHome();
+  return home;
+}
+
+std::string xdgDataHome() { return envOr("XDG_DATA_HOME", userHomePath() + "/.local/share"); }
+
+std::string xdgConfigHome() { return envOr("XDG_CONFIG_HOME", userHomePath() + "/.config"); }
+
+std::string temporaryDirectoryPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && tmp[0] == '/') {
+    std::string path = tmp;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  }
+  return "/tmp";
+}
+
+void makeDirectories(const std::string& path, unsigned mode) {
+  if (path.empty() || path[0] != '/') throw std::runtime_error("Creating " + path + ": not an absolute path");
+  size_t at = 1;
+  while (true) {
+    size_t slash = path.find('/', at);
+    std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
+      throw std::runtime_error("Creating " + prefix + ": " + std::strerror(errno));
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw std::runtime_error("Creating " + path + ": not a folder");
+}
+
+std::string applicationSupportPath() {
+  std::string path = xdgDataHome() + "/Brindlemoor";
+  makeDirectories(path, 0700);
+  return path;
+}
+
+std::string applicationConfigPath() {
+  std::string path = xdgConfigHome() + "/Brindlemoor";
+  makeDirectories(path, 0700);
+  return path;
+}
+
+}  // namespace bm

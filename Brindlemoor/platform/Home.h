@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace bm {
+
+// The one home folder of the process (every path test, the vault's roots, the
+// Trash and the reviews agree on it): $BM_HOME when set (tests and previews),
+// else the password database entry of the real user, else "/home/" + login
+// name. Read once, on first use.
+const std::string& userHomePath();
+
+// $XDG_DATA_HOME, else <home>/.local/share (derived from userHomePath, so a
+// fixture home gets fixture XDG folders too).
+std::string xdgDataHome();
+// $XDG_CONFIG_HOME, else <home>/.config.
+std::string xdgConfigHome();
+
+// <xdgDataHome>/Brindlemoor, created 0700 when missing. Throws
+// std::runtime_error naming the path and the reason when it cannot be made.
+std::string applicationSupportPath();
+// <xdgConfigHome>/Brindlemoor, created 0700 when missing; throws like above.
+std::string applicationConfigPath();
+
+// $TMPDIR, else "/tmp".
+std::string temporaryDirectoryPath();
+
+// Creates every missing folder of `path` with `mode`; throws
+// std::runtime_error ("Creating <path>: <reason>") on failure.
+void makeDirectories(const std::string& path, unsigned mode = 0700);
+
+}  // namespace bm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bm {
+
+// Desktop notifications (org.freedesktop.Notifications over D-Bus in the
+// app; a recording fake in tests). Without a session bus the notifier is
+// unavailable and posting does nothing.
+class Notifier {
+ public:
+  struct Action {
+    std::string identifier;  // e.g. "bm.review"
+    std::string title;
+  };
+  struct Request {
+    std::string identifier;  // e.g. "work-<job id>"
+    std::string title;
+    std::string body;
+    std::string category;    // e.g. "bm.leftovers"; empty for none
+    std::vector<Action> actions;
+  };
+  // (notification identifier, action identifier); action "default" for a click.
+  using ResponseHandler = std::function<void(const std::string&, const std::string&)>;
+
+  virtual ~Notifier() = default;
+  virtual bool available() const = 0;
+  virtual void post(const Request& request) = 0;
+  virtual void setResponseHandler(ResponseHandler handler) = 0;
+
+  // The app's notifier. Until the app installs the D-Bus one, a notifier that
+  // is unavailable and drops everything.
+  static Notifier& current();
+  static void setCurrent(std::shared_ptr<Notifier> notifier);
+};
+
+}  // namespace bm

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bm {
+
+struct ProcessRequest {
+  std::string executable;               // absolute path; never looked up through a shell
+  std::vector<std::string> arguments;   // argv[1...]
+  // The whole environment of the child when set; the parent's otherwise.
+  std::optional<std::map<std::string, std::string>> environment;
+  std::optional<std::string> standardInput;  // nullopt: /dev/null
+  std::string workingDirectory;              // empty: the parent's
+  size_t outputCap = 16 * 1024 * 1024;       // per stream; the rest is read and dropped
+  std::chrono::milliseconds timeout{30000};
+};
+
+struct ProcessResult {
+  bool launched = false;         // false: `launchError` says why (no such program, ...)
+  std::string launchError;
+  int exitStatus = -1;           // when it exited
+  int terminationSignal = 0;     // when a signal ended it
+  bool timedOut = false;
+  bool cancelled = false;
+  std::string standardOutput;
+  std::string standardError;
+  bool outputTruncated = false;  // a stream went past the cap
+  // Both streams were read to their end (EOF) before the child was reaped.
+  // A run that timed out or was cancelled never has complete output.
+  bool outputComplete = false;
+
+  bool succeeded() const { return launched && !timedOut && !cancelled && terminationSignal == 0 && exitStatus == 0; }
+};
+
+// Runs child processes: posix_spawn with close-on-exec pipes, the child in its
+// own process group, output read with poll until EOF or the deadline, then
+// SIGTERM to the group, a short grace, SIGKILL to the group; always reaped.
+// A grandchild that keeps the pipes open does not keep the run alive past
+// its deadline.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // `cancelled` is polled while the child runs; true ends it as a time-out
+  // does (result.cancelled).
+  virtual ProcessResult run(const ProcessRequest& request, const std::function<bool()>& cancelled = {}) = 0;
+
+  static ProcessRunner& system();
+};
+
+// Finds an executable by name in the given PATH-style list (or $PATH);
+// nothing when absent.
+std::optional<std::string> findExecutable(const std::string& name, const std::optional<std::string>& searchPath = {});
+
+}  // namespace bm

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace bm {
+
+// One state file of the app (journal.json, growth.json, companion.json,
+// IntelligenceCache.json, preferences.json).
+//
+// Writes are atomic: a temporary file beside it, fsync, rename, fsync of the
+// folder. All writes to one path go through one serial writer (shared by
+// every StateFile of that path in the process), applied in the order they
+// were requested, so an older write never lands over a newer one.
+//
+// A file that exists but cannot be read, or whose owner could not decode it,
+// is moved aside as NAME.unreadable-YYYYMMDDTHHMMSSZ before the first save,
+// never overwritten.
+class StateFile {
+ public:
+  explicit StateFile(std::string path);
+  ~StateFile();
+
+  const std::string& path() const;
+
+  struct LoadResult {
+    std::optional<std::string> contents;  // nothing: missing or unreadable
+    bool unreadable = false;              // it exists but could not be read
+    std::string problem;                  // why, when unreadable
+  };
+  // Reads the whole file. An unreadable file is remembered for moving aside.
+  LoadResult load();
+
+  // The owner could not decode what load() returned: it is moved aside before
+  // the first save.
+  void markUndecodable(const std::string& why);
+
+  // Moves an unreadable/undecodable file aside now (if one is pending) and
+  // returns the path it was moved to.
+  std::optional<std::string> moveAsideIfPending();
+
+  // Writes synchronously through the file's serial writer. Throws
+  // std::runtime_error ("Saving <path>: <reason>") on failure; the message is
+  // also logged once to standard error.
+  void save(const std::string& contents);
+
+  // Queues a write; `done` (optional) is called on the writer thread with
+  // nothing on success or the error text.
+  void saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done = {});
+
+  // Waits until every queued write of this path has landed.
+  void flush();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace bm

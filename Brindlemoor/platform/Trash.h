@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Date.h"
+
+namespace bm {
+
+// One item of a trash batch.
+struct TrashMoveOutcome {
+  std::string originalPath;
+  std::optional<std::string> trashedPath;  // where it landed (…/Trash/files/NAME)
+  std::optional<std::string> error;        // why it did not move ("Moving <path> to the Trash: <reason>")
+};
+
+struct TrashListing {
+  std::string trashedPath;    // …/files/NAME
+  std::string infoPath;       // …/info/NAME.trashinfo
+  std::string originalPath;   // decoded Path=
+  std::optional<Date> deletionDate;
+};
+
+// The freedesktop.org Trash (specification 1.0). Home trash at
+// $XDG_DATA_HOME/Trash; an item on another device goes to $topdir/.Trash/$uid
+// (when that is a sticky, non-link folder) or $topdir/.Trash-$uid (made 0700);
+// otherwise it is not trashable. The .trashinfo is written first with O_EXCL
+// (a free name is picked: "name", "name.2", ...), then the item is renamed
+// with RENAME_NOREPLACE; if the rename fails the info file is removed and the
+// item stays where it was. Never copies. A symbolic link is trashed as the
+// link itself.
+class Trash {
+ public:
+  virtual ~Trash() = default;
+
+  virtual std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) = 0;
+
+  // Removes the .trashinfo that belongs to an item in a trash `files/` folder
+  // (after Put Back has renamed the item out). False when there was none.
+  virtual bool removeInfoFor(const std::string& trashedPath) = 0;
+
+  // Puts one item back at its original path with RENAME_NOREPLACE (never over
+  // an existing entry), recreating missing parent folders 0700, then removes
+  // its .trashinfo. Throws std::runtime_error naming the path and reason.
+  virtual void putBack(const std::string& trashedPath, const std::string& originalPath) = 0;
+
+  // The trash folders of this user (home trash first, then the per-device ones
+  // that exist on mounted file systems).
+  virtual std::vector<std::string> trashDirectories() = 0;
+  virtual std::vector<TrashListing> list() = 0;
+  // Allocated bytes of everything in the trash folders' files/ folders.
+  virtual uint64_t measure() = 0;
+  // Removes everything in files/ and info/ of every trash folder,
+  // descriptor-relatively; returns the errors of what stayed.
+  virtual std::vector<std::string> empty() = 0;
+
+  // The home trash folder ($XDG_DATA_HOME/Trash).
+  static std::string homeTrashPath();
+  static Trash& system();
+};
+
+}  // namespace bm

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bm {
+
+// True when any UTF-8 byte is 0x80 or above (the empty string is ASCII).
+bool containsNonASCII(std::string_view text);
+
+// Canonical composition (NFC). Invalid UTF-8 is returned unchanged, so a
+// path with stray bytes still compares byte for byte.
+std::string precomposed(std::string_view text);
+
+// Full lower-case mapping with the root locale ("ẞ" → "ß", "İ" → "i̇").
+// ASCII text takes a fast path. Invalid UTF-8 is lower-cased in its ASCII
+// bytes only.
+std::string lowercased(std::string_view text);
+
+// The fold used by path comparisons: NFC first when the text is not pure
+// ASCII, then full lower-casing.
+std::string foldedForComparison(std::string_view text);
+
+// The app's ordering of names shown in lists: case-insensitive, digits
+// compared as numbers ("file2" before "file10"), root locale; ties broken
+// by the bytes so the order is total. <0, 0 or >0.
+int compareForDisplay(std::string_view a, std::string_view b);
+
+}  // namespace bm
