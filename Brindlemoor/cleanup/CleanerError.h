@@ -1,0 +1,40 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace bm {
+
+// The one error of the file-system and cleaning core. Its text is its
+// message, whatever the case.
+class CleanerError : public std::exception {
+ public:
+  enum class Kind { AccessDenied, OperationCancelled, IoError, InvalidPath, SafetyViolation };
+
+  CleanerError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+  static CleanerError accessDenied(std::string message) { return {Kind::AccessDenied, std::move(message)}; }
+  static CleanerError ioError(std::string message) { return {Kind::IoError, std::move(message)}; }
+  static CleanerError invalidPath(std::string message) { return {Kind::InvalidPath, std::move(message)}; }
+  static CleanerError safetyViolation(std::string message) { return {Kind::SafetyViolation, std::move(message)}; }
+  // The stop of shared cancellation: "Operation cancelled".
+  static CleanerError operationCancelled() { return {Kind::OperationCancelled, "Operation cancelled"}; }
+
+  // A failed system call: "<operation> <path>: <system text>"; EPERM and
+  // EACCES are AccessDenied, ELOOP (a link where none may be followed) is
+  // SafetyViolation, anything else IoError.
+  static CleanerError fromErrno(const std::string& operation, const std::string& path, int error);
+
+  Kind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+  bool isCancellation() const { return kind_ == Kind::OperationCancelled; }
+
+  bool operator==(const CleanerError& other) const { return kind_ == other.kind_ && message_ == other.message_; }
+
+ private:
+  Kind kind_;
+  std::string message_;
+};
+
+}  // namespace bm

@@ -1,0 +1,17 @@
+#include "scan/ProgressCallback.h"
+
+#include "scan/CoreCancellationState.h"
+
+namespace bm {
+
+std::shared_ptr<ClosureProgressCallback> ClosureProgressCallback::stopAware(CoreCancellationState& state,
+                                                                            Handler handler) {
+  CoreCancellationState* s = &state;
+  return std::make_shared<ClosureProgressCallback>(
+      [s, handler = std::move(handler)](const ProgressEvent& event) {
+        if (!s->isCancelled()) handler(event);
+      },
+      [s] { return s->isCancelled(); });
+}
+
+}  // namespace bm

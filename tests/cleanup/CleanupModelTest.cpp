@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "cleanup/CancellationFlag.h"
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupModel.h"
+
+namespace bm {
+namespace {
+
+TEST(CleanupModelTest, RebuildsItselfFollowsTierThenRisk) {
+  struct Case {
+    std::optional<RiskTier> tier;
+    RiskLevel risk;
+    bool rebuilds;
+  };
+  const Case cases[] = {
+      {std::nullopt, RiskLevel::safe, true},
+      {std::nullopt, RiskLevel::disruptive, false},
+      {RiskTier::largeRedownload, RiskLevel::safe, false},
+      {RiskTier::irreplaceable, RiskLevel::safe, false},
+      {RiskTier::rebuildsInstantly, RiskLevel::disruptive, true},
+  };
+  for (const Case& c : cases) {
+    Target t;
+    t.risk = c.risk;
+    t.riskTier = c.tier;
+    EXPECT_EQ(t.rebuildsItself(), c.rebuilds);
+  }
+}
+
+TEST(CleanupModelTest, EqualityComparesEveryField) {
+  Target a;
+  a.id = "browser_caches";
+  Target b = a;
+  EXPECT_EQ(a, b);
+  b.estimatedBytes = 1;
+  EXPECT_NE(a, b);
+
+  PathSpec p{std::nullopt, std::nullopt, std::nullopt, "~/x", std::nullopt, {}, true};
+  EXPECT_EQ(p, (PathSpec{std::nullopt, std::nullopt, std::nullopt, "~/x", std::nullopt, {}, true}));
+}
+
+TEST(CleanupModelTest, PathSizeIdentityIsTargetSlashPath) {
+  EXPECT_EQ((PathSize{"browser_caches", "chrome_code", 0}).id(), "browser_caches/chrome_code");
+  EXPECT_EQ((PathSize{"t", "", 0}).id(), "t/");
+}
+
+TEST(CleanupModelTest, ProgressEventsWithNaNFractionsAreUnequal) {
+  ProgressEvent a{Phase::scanning, std::nan(""), std::nullopt, "", 0, 0};
+  EXPECT_NE(a, a);
+  ProgressEvent zero{Phase::scanning, 0.0, std::nullopt, "", 0, 0};
+  ProgressEvent negativeZero{Phase::scanning, -0.0, std::nullopt, "", 0, 0};
+  EXPECT_EQ(zero, negativeZero);
+}
+
+TEST(CleanupModelTest, SaturatingAddNeverWraps) {
+  EXPECT_EQ(saturatingAdd(UINT64_MAX - 1, 5), UINT64_MAX);
+  EXPECT_EQ(saturatingAdd(2, 3), 5u);
+}
+
+TEST(CleanerErrorTest, TextIsTheMessageAndCaseMatters) {
+  CleanerError cancelled = CleanerError::operationCancelled();
+  EXPECT_STREQ(cancelled.what(), "Operation cancelled");
+  EXPECT_TRUE(cancelled.isCancellation());
+  EXPECT_NE(CleanerError::ioError("x"), CleanerError::accessDenied("x"));
+  EXPECT_EQ(CleanerError::ioError("x"), CleanerError::ioError("x"));
+}
+
+TEST(CleanerErrorTest, SystemFailuresMapToCases) {
+  struct Case {
+    int error;
+    CleanerError::Kind kind;
+  };
+  const Case cases[] = {{EPERM, CleanerError::Kind::AccessDenied},
+                        {EACCES, CleanerError::Kind::AccessDenied},
+                        {ELOOP, CleanerError::Kind::SafetyViolation},
+                        {ENOENT, CleanerError::Kind::IoError},
+                        {EIO, CleanerError::Kind::IoError}};
+  for (const Case& c : cases) EXPECT_EQ(CleanerError::fromErrno("Opening", "/a b", c.error).kind(), c.kind);
+  EXPECT_EQ(CleanerError::fromErrno("Opening", "/a b", ENOENT).message(), "Opening /a b: No such file or directory");
+}
+
+TEST(CancellationFlagTest, StaysCancelledUntilReset) {
+  CancellationFlag flag;
+  EXPECT_FALSE(flag.isCancelled());
+  flag.cancel();
+  EXPECT_TRUE(flag.isCancelled());
+  flag.cancel();
+  EXPECT_TRUE(flag.isCancelled());
+  flag.reset();
+  EXPECT_FALSE(flag.isCancelled());
+}
+
+}  // namespace
+}  // namespace bm
