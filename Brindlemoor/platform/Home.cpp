@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +39,19 @@ std::string computeHome() {
 
 }  // namespace
 
+namespace {
+std::atomic<const std::string*> homeOverride{nullptr};
+}
+
 const std::string& userHomePath() {
+  if (const std::string* override = homeOverride.load(std::memory_order_acquire)) return *override;
   static const std::string home = computeHome();
   return home;
+}
+
+void setUserHomePathForTesting(const std::string& path) {
+  // Leaked on purpose: references handed out earlier stay valid.
+  homeOverride.store(new std::string(path), std::memory_order_release);
 }
 
 std::string xdgDataHome() { return envOr("XDG_DATA_HOME", userHomePath() + "/.local/share"); }

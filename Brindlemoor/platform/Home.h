@@ -10,6 +10,10 @@ namespace bm {
 // name. Read once, on first use.
 const std::string& userHomePath();
 
+// Tests only: the home folder (and the XDG defaults derived from it) for the
+// rest of the process. Call before threads that read it start.
+void setUserHomePathForTesting(const std::string& path);
+
 // $XDG_DATA_HOME, else <home>/.local/share (derived from userHomePath, so a
 // fixture home gets fixture XDG folders too).
 std::string xdgDataHome();
