@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+
+namespace bm {
+
+// The one source of cleanup targets for the whole application: the built-in
+// catalogue in its definition order, a new list on every call. appStore
+// leaves out the system and Apple targets ("system_*", "apple_services",
+// "webkit_caches"): 17 targets instead of 23.
+std::vector<Target> catalogTargets(DistributionMode distribution);
+
+// The distribution's targets for a clean mode: deepClean all of them, clean
+// only the safe ones.
+std::vector<Target> catalogTargets(CleanMode mode, DistributionMode distribution);
+
+// The texts of a clean mode (the same for both modes).
+ModeMetadata cleanModeMetadata();
+
+}  // namespace bm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+
+namespace bm {
+
+// What an app keeps outside its bundle, and what a leftover scan and clean
+// report. Plain in-memory values; the apps subsystem owns the tables, the
+// scanner and the mover.
+
+// Which values of an app fill a location's "{match}".
+enum class MatchStrategy { bundleId, appName };
+
+enum class LeftoverCategory { appData, cache, preferences, container, state, logs, system };
+
+struct LeftoverLocation {
+  std::string id;            // "application_support"; per-app rules skip locations by it
+  std::string label;         // "Application Support"
+  std::string templatePath;  // "~/..." holding "{match}" once; may hold glob characters
+  std::vector<MatchStrategy> matchBy;
+  LeftoverCategory category = LeftoverCategory::appData;
+  bool operator==(const LeftoverLocation&) const = default;
+};
+
+// A further place an app keeps data; shown read-only, never moved.
+struct ExtraPath {
+  std::string templatePath;
+  std::string label;
+  bool operator==(const ExtraPath&) const = default;
+};
+
+// The rule for an app whose data lies under other names.
+struct AppOverride {
+  std::string bundleId;
+  std::vector<std::string> nameAliases;
+  std::vector<ExtraPath> extraPaths;
+  std::vector<std::string> excludeLocations;  // LeftoverLocation ids not searched
+  bool operator==(const AppOverride&) const = default;
+};
+
+struct Leftover {
+  std::string locationId;  // or "extra"
+  std::string label;       // an extra path's label ends in " (read-only)"
+  std::string path;
+  uint64_t bytes = 0;
+  LeftoverCategory category = LeftoverCategory::appData;
+  bool selected = false;
+  bool operator==(const Leftover&) const = default;
+};
+
+struct LeftoverScanResult {
+  std::string bundleId;
+  std::string appName;
+  std::vector<Leftover> leftovers;  // locations in table order, then extra paths
+  uint64_t totalBytes = 0;
+  std::vector<std::string> warnings;
+  uint64_t durationMs = 0;
+  bool operator==(const LeftoverScanResult&) const = default;
+};
+
+struct LeftoverCleanResult {
+  uint64_t bytesRemoved = 0;
+  uint64_t itemsRemoved = 0;
+  std::vector<CleanError> errors;
+  uint64_t durationMs = 0;
+  bool operator==(const LeftoverCleanResult&) const = default;
+};
+
+}  // namespace bm

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "cleanup/BuiltInCatalog.h"
+#include "cleanup/Catalog.h"
+
+namespace bm {
+namespace {
+
+const Target& byId(const std::vector<Target>& targets, const std::string& id) {
+  auto it = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.id == id; });
+  if (it == targets.end()) throw std::runtime_error("no target " + id);
+  return *it;
+}
+
+const PathSpec& pathById(const Target& target, const std::string& id) {
+  auto it = std::find_if(target.paths.begin(), target.paths.end(), [&](const PathSpec& p) { return p.id == id; });
+  if (it == target.paths.end()) throw std::runtime_error("no path " + id);
+  return *it;
+}
+
+std::vector<std::string> ids(const std::vector<Target>& targets) {
+  std::vector<std::string> out;
+  for (const Target& t : targets) out.push_back(t.id);
+  return out;
+}
+
+const std::vector<std::string> kDirectOrder = {"system_quicklook",
+                                               "system_icon_caches",
+                                               "system_font_caches",
+                                               "system_siri_dictation",
+                                               "apple_services",
+                                               "webkit_caches",
+                                               "app_logs",
+                                               "browser_caches",
+                                               "messaging_caches",
+                                               "music_streaming",
+                                               "gaming_caches",
+                                               "ide_caches",
+                                               "productivity_caches",
+                                               "cloud_storage_caches",
+                                               "local_llm_models",
+                                               "ml_framework_caches",
+                                               "python_tools",
+                                               "javascript_tools",
+                                               "xcode_ios",
+                                               "java_android",
+                                               "rust_go",
+                                               "other_dev_tools",
+                                               "adobe_creative_cloud"};
+
+TEST(CatalogTest, DirectHoldsTheTwentyThreeTargetsInOrderWithTheirCounts) {
+  const auto targets = catalogTargets(DistributionMode::direct);
+  EXPECT_EQ(ids(targets), kDirectOrder);
+
+  size_t paths = 0, groups = 0, patterns = 0;
+  std::set<std::string> pathIds, groupIds;
+  for (const Target& t : targets) {
+    paths += t.paths.size();
+    groups += t.apps.size();
+    for (const PathSpec& p : t.paths) {
+      ASSERT_TRUE(p.id.has_value());
+      EXPECT_TRUE(pathIds.insert(*p.id).second) << "duplicate path id " << *p.id;
+      EXPECT_TRUE(p.templatePath.starts_with("~/")) << *p.id;
+      EXPECT_EQ(p.templatePath.find_first_of("*?["), std::string::npos) << *p.id;
+      if (p.pattern) ++patterns;
+      EXPECT_TRUE(p.enabled);
+    }
+    for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
+  }
+  EXPECT_EQ(paths, 168u);
+  EXPECT_EQ(groups, 44u);
+  EXPECT_EQ(patterns, 12u);
+  std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
+  EXPECT_EQ(targetIds.size(), 23u);
+}
+
+TEST(CatalogTest, IdsAreLowerCaseSnakeCase) {
+  auto valid = [](const std::string& id) {
+    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+  };
+  for (const Target& t : catalogTargets(DistributionMode::direct)) {
+    EXPECT_TRUE(valid(t.id)) << t.id;
+    for (const PathSpec& p : t.paths) EXPECT_TRUE(valid(*p.id)) << *p.id;
+    for (const AppGroup& g : t.apps) EXPECT_TRUE(valid(g.id)) << g.id;
+  }
+}
+
+TEST(CatalogTest, AppStoreDropsTheSixSystemAndAppleTargetsInOrder) {
+  const auto appStore = catalogTargets(DistributionMode::appStore);
+  std::vector<std::string> expected(kDirectOrder.begin() + 6, kDirectOrder.end());
+  EXPECT_EQ(ids(appStore), expected);
+  EXPECT_EQ(appStore.size(), 17u);
+  for (const Target& t : appStore) EXPECT_TRUE(t.requiresPermission) << t.id;
+  for (const Target& t : catalogTargets(DistributionMode::direct)) EXPECT_FALSE(t.requiresPermission) << t.id;
+}
+
+TEST(CatalogTest, DistributionsDifferOnlyInPermission) {
+  auto appStore = buildBuiltInCatalog(DistributionMode::appStore);
+  const auto direct = buildBuiltInCatalog(DistributionMode::direct);
+  ASSERT_EQ(appStore.size(), 23u);
+  for (Target& t : appStore) {
+    EXPECT_TRUE(t.requiresPermission);
+    t.requiresPermission = false;
+  }
+  EXPECT_EQ(appStore, direct);
+}
+
+TEST(CatalogTest, EveryCallReturnsAnIndependentList) {
+  auto first = catalogTargets(DistributionMode::direct);
+  first[0].estimatedBytes = 42;
+  first[0].paths[0].enabled = false;
+  const auto second = catalogTargets(DistributionMode::direct);
+  EXPECT_EQ(second[0].estimatedBytes, 0u);
+  EXPECT_TRUE(second[0].paths[0].enabled);
+}
+
+TEST(CatalogTest, SampleRowsAreExact) {
+  const auto targets = catalogTargets(DistributionMode::direct);
+
+  const Target& browsers = byId(targets, "browser_caches");
+  EXPECT_EQ(browsers.title, "Browser caches");
+  EXPECT_EQ(browsers.subtitle, "Safari, Chrome channels, Chromium, Firefox, Brave, Edge, Arc, Opera");
+  EXPECT_EQ(browsers.risk, RiskLevel::safe);
+  EXPECT_EQ(browsers.riskTier, RiskTier::rebuildsInstantly);
+  EXPECT_EQ(browsers.narration, "Your browsers' caches \u2014 they rebuild automatically as you browse.");
+  EXPECT_EQ(browsers.reclaimStrategy, "Clear browser caches");
+  EXPECT_EQ(browsers.apps.front(), (AppGroup{"safari", "Safari", true}));
+  EXPECT_EQ(browsers.apps.back(), (AppGroup{"opera", "Opera", true}));
+  EXPECT_EQ(browsers.paths.size(), 26u);
+  EXPECT_EQ(pathById(browsers, "chrome_code"),
+            (PathSpec{"chrome_code",
+                      std::nullopt,
+                      "chrome",
+                      "~/Library/Application Support/Google/Chrome/Default/Code Cache",
+                      std::nullopt,
+                      {},
+                      true}));
+  EXPECT_EQ(pathById(browsers, "chrome_beta_cache").name, "Chrome Beta");
+  EXPECT_EQ(pathById(browsers, "firefox_profile_cache").pattern, "*/cache2");
+  EXPECT_EQ(pathById(browsers, "firefox_startup").templatePath, "~/Library/Application Support/Firefox/Profiles");
+
+  const Target& logs = byId(targets, "app_logs");
+  ASSERT_EQ(logs.paths.size(), 1u);
+  EXPECT_EQ(
+      logs.paths[0],
+      (PathSpec{
+          "logs", "Application Logs", std::nullopt, "~/Library/Logs", std::nullopt, {"DiagnosticReports"}, true}));
+  EXPECT_FALSE(logs.riskTier.has_value());
+  EXPECT_FALSE(logs.narration.has_value());
+
+  const Target& messaging = byId(targets, "messaging_caches");
+  EXPECT_EQ(messaging.subtitle, "Slack, Discord, Teams, Telegram, Signal, WhatsApp, Zoom; logs may be lost");
+  EXPECT_EQ(messaging.paths.size(), 31u);
+  EXPECT_EQ(pathById(messaging, "teams_group_container"), (PathSpec{"teams_group_container",
+                                                                    std::nullopt,
+                                                                    "teams",
+                                                                    "~/Library/Group Containers",
+                                                                    "*.com.microsoft.teams/Library/Caches",
+                                                                    {},
+                                                                    true}));
+
+  const Target& js = byId(targets, "javascript_tools");
+  EXPECT_EQ(js.paths.size(), 12u);
+  EXPECT_EQ(
+      pathById(js, "deno_cache"),
+      (PathSpec{"deno_cache", "Deno (cache)", std::nullopt, "~/.cache/deno", std::nullopt, {"location_data"}, true}));
+  EXPECT_EQ(pathById(js, "playwright_headless_shell").pattern, "chromium_headless_shell-[0-9]*");
+  EXPECT_EQ(js.reclaimStrategy, "npm cache clean --force; npx playwright uninstall --all");
+
+  const Target& python = byId(targets, "python_tools");
+  EXPECT_EQ(python.paths[1],
+            (PathSpec{"pip_cache", "pip (cache)", std::nullopt, "~/.cache/pip", std::nullopt, {}, true}));
+
+  const Target& rust = byId(targets, "rust_go");
+  EXPECT_EQ(pathById(rust, "cargo_registry_cache").templatePath, "~/.cargo/registry/cache");
+
+  const Target& adobe = byId(targets, "adobe_creative_cloud");
+  EXPECT_EQ(adobe.apps.size(), 5u);
+  EXPECT_FALSE(pathById(adobe, "adobe_general_cache").app.has_value());
+  EXPECT_EQ(pathById(adobe, "adobe_peak_files").app, "premiere");
+  EXPECT_FALSE(adobe.riskTier.has_value());
+  EXPECT_EQ(adobe.risk, RiskLevel::disruptive);
+}
+
+TEST(CatalogTest, TiersNarrationsAndStrategiesComeTogether) {
+  const auto targets = catalogTargets(DistributionMode::direct);
+  int tiered = 0, safe = 0, largeRedownload = 0;
+  for (const Target& t : targets) {
+    EXPECT_EQ(t.riskTier.has_value(), t.narration.has_value()) << t.id;
+    EXPECT_EQ(t.riskTier.has_value(), t.reclaimStrategy.has_value()) << t.id;
+    tiered += t.riskTier.has_value();
+    safe += t.risk == RiskLevel::safe;
+    largeRedownload += t.riskTier == RiskTier::largeRedownload;
+    EXPECT_NE(t.riskTier, RiskTier::irreplaceable);
+  }
+  EXPECT_EQ(tiered, 12);
+  EXPECT_EQ(safe, 7);
+  EXPECT_EQ(largeRedownload, 10);
+}
+
+TEST(CatalogTest, AppFieldsNameGroupsOfTheirOwnTarget) {
+  for (const Target& t : catalogTargets(DistributionMode::direct)) {
+    std::set<std::string> groups;
+    for (const AppGroup& g : t.apps) groups.insert(g.id);
+    for (const PathSpec& p : t.paths) {
+      if (t.apps.empty()) {
+        EXPECT_FALSE(p.app.has_value()) << *p.id;
+        EXPECT_TRUE(p.name.has_value()) << *p.id;
+      } else if (p.app) {
+        EXPECT_TRUE(groups.count(*p.app)) << *p.id;
+      }
+    }
+  }
+}
+
+TEST(CatalogTest, SixTargetsRebuildThemselves) {
+  std::vector<std::string> rebuilding;
+  for (const Target& t : catalogTargets(DistributionMode::direct))
+    if (t.rebuildsItself()) rebuilding.push_back(t.id);
+  EXPECT_EQ(rebuilding, (std::vector<std::string>{"system_quicklook", "apple_services", "browser_caches", "ide_caches",
+                                                  "productivity_caches", "cloud_storage_caches"}));
+}
+
+TEST(CatalogTest, CleanModeKeepsOnlySafeTargetsOfTheDistribution) {
+  EXPECT_EQ(ids(catalogTargets(CleanMode::clean, DistributionMode::appStore)),
+            (std::vector<std::string>{"browser_caches", "gaming_caches", "ide_caches", "productivity_caches",
+                                      "cloud_storage_caches"}));
+  EXPECT_EQ(catalogTargets(CleanMode::deepClean, DistributionMode::direct), catalogTargets(DistributionMode::direct));
+  EXPECT_EQ(catalogTargets(CleanMode::clean, DistributionMode::direct).size(), 7u);
+}
+
+TEST(CatalogTest, ModeMetadataTexts) {
+  const ModeMetadata m = cleanModeMetadata();
+  EXPECT_EQ(
+      m.description,
+      "Explicit cache locations. Disruptive targets may remove diagnostics or require re-downloads and restarts.");
+  EXPECT_EQ(m.summary, "Browsers, messaging, dev tools, AI models");
+  EXPECT_EQ(m.footerText, "Review disruptive targets: offline content, diagnostics and build caches may be removed.");
+}
+
+}  // namespace
+}  // namespace bm

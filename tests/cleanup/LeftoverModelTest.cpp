@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "cleanup/LeftoverModel.h"
+
+namespace bm {
+namespace {
+
+TEST(LeftoverModelTest, EqualityComparesEveryFieldInOrder) {
+  Leftover a{"caches", "Caches", "/h/Library/Caches/x", 10, LeftoverCategory::cache, true};
+  Leftover b = a;
+  EXPECT_EQ(a, b);
+  b.selected = false;
+  EXPECT_NE(a, b);
+
+  LeftoverLocation both{"logs",
+                        "Logs",
+                        "~/Library/Logs/{match}",
+                        {MatchStrategy::bundleId, MatchStrategy::appName},
+                        LeftoverCategory::logs};
+  LeftoverLocation swapped = both;
+  swapped.matchBy = {MatchStrategy::appName, MatchStrategy::bundleId};
+  EXPECT_NE(both, swapped);
+}
+
+}  // namespace
+}  // namespace bm
