@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace bm {
+
+// Whether a text has the shape of a reverse-DNS bundle identifier: 1 to 255
+// ASCII bytes, at least three "."-separated parts of 1 to 63 bytes, the first
+// 2 to 24 letters, every later one a letter or digit followed by letters,
+// digits and "-".
+bool isPlausibleBundleIdentifier(std::string_view text);
+
+}  // namespace bm

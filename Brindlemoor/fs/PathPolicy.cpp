@@ -1,0 +1,290 @@
+#include "fs/PathPolicy.h"
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "cleanup/CleanerError.h"
+#include "platform/Unicode.h"
+
+namespace bm {
+namespace {
+
+constexpr const char* kProtectedLocations[] = {
+    "Documents",
+    "Desktop",
+    "Downloads",
+    "Pictures",
+    "Movies",
+    "Music",
+    "Public",
+    ".ssh",
+    ".gnupg",
+    ".aws",
+    ".config/git",
+    "Library/Keychains",
+    "Library/Application Support/MobileSync",
+    "Library/Mail",
+    "Library/Messages",
+    "Library/Calendars",
+    "Library/Contacts",
+    "Library/Safari/Bookmarks.plist",
+    "Library/Safari/History.db",
+    "Library/Safari/LocalStorage",
+    ".gradle/gradle.properties",
+    ".gradle/init.d",
+    ".m2/settings.xml",
+    "Library/Containers/com.docker.docker",
+    // The secret stores of a Linux desktop.
+    ".local/share/keyrings",
+    ".password-store",
+    ".pki",
+};
+
+constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
+
+// Splits at "/" dropping empty pieces.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> pieces;
+  size_t at = 0;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) pieces.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return pieces;
+}
+
+std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
+  std::string out;
+  if (pieces.empty()) return "/";
+  for (std::string_view piece : pieces) {
+    out += '/';
+    out += piece;
+  }
+  return out;
+}
+
+// The folders the user's ~/.config/user-dirs.dirs names (XDG_DOCUMENTS_DIR,
+// translated names included), as normalised absolute paths. A folder that is
+// the home folder itself (the way a desktop disables one) is left out.
+std::vector<std::string> xdgUserFolders(const std::string& home) {
+  std::vector<std::string> folders;
+  std::ifstream in(xdgConfigHome() + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    size_t equals = line.find('=', start);
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(start, equals - start);
+    if (key.rfind("XDG_", 0) != 0 || key.size() < 9 || key.compare(key.size() - 4, 4, "_DIR") != 0) continue;
+    std::string value = line.substr(equals + 1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+    value = value.substr(1, value.size() - 2);
+    std::string expanded;
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '\\' && i + 1 < value.size()) {
+        expanded += value[++i];
+      } else {
+        expanded += value[i];
+      }
+    }
+    if (expanded.rfind("$HOME", 0) == 0) expanded = home + expanded.substr(5);
+    if (expanded.empty() || expanded[0] != '/') continue;
+    std::string normalised;
+    try {
+      normalised = normalizeUserPath(expanded);
+    } catch (const CleanerError&) {
+      continue;
+    }
+    // Never the home folder or one of its ancestors: that would protect everything.
+    if (pathIsWithin(home, normalised)) continue;
+    folders.push_back(std::move(normalised));
+  }
+  return folders;
+}
+
+struct Tables {
+  const std::string* homeSource = nullptr;
+  std::string foldedHomeSlash;             // folded home + "/"
+  std::vector<std::string> belowHome;      // folded locations relative to the home folder
+  std::vector<std::string> elsewhere;      // folded absolute prefixes outside the home folder
+  std::vector<std::string> trashFolders;   // trash folders and their ancestors below home
+};
+
+const Tables* buildTables(const std::string& home) {
+  auto* t = new Tables;
+  t->homeSource = &home;
+  std::string foldedHome = foldedForComparison(home);
+  t->foldedHomeSlash = foldedHome == "/" ? "/" : foldedHome + "/";
+  auto addFolded = [&](const std::string& absolute) {
+    std::string folded = foldedForComparison(absolute);
+    if (folded.size() > t->foldedHomeSlash.size() && folded.compare(0, t->foldedHomeSlash.size(), t->foldedHomeSlash) == 0)
+      t->belowHome.push_back(folded.substr(t->foldedHomeSlash.size()));
+    else
+      t->elsewhere.push_back(std::move(folded));
+  };
+  for (const char* location : kProtectedLocations) addFolded(home + "/" + location);
+  for (const std::string& folder : xdgUserFolders(home)) addFolded(folder);
+
+  std::string trash = xdgDataHome() + "/Trash";
+  try {
+    trash = normalizeUserPath(trash);
+  } catch (const CleanerError&) {
+    trash.clear();
+  }
+  if (!trash.empty()) {
+    t->trashFolders.push_back(trash + "/files");
+    t->trashFolders.push_back(trash + "/info");
+    t->trashFolders.push_back(trash);
+    for (std::string folder = trash.substr(0, trash.rfind('/')); folder.size() > home.size() && pathIsWithin(folder, home);
+         folder = folder.substr(0, folder.rfind('/')))
+      t->trashFolders.push_back(folder);
+  }
+  return t;
+}
+
+// Built once per home folder: tests may point the home folder elsewhere, and
+// the tables follow it. Superseded tables stay alive (references may be in use).
+const Tables& tables() {
+  static std::atomic<const Tables*> current{nullptr};
+  static std::mutex buildLock;
+  static std::vector<std::unique_ptr<const Tables>> built;
+  const std::string& home = userHomePath();
+  const Tables* t = current.load(std::memory_order_acquire);
+  if (t && t->homeSource == &home) return *t;
+  std::lock_guard lock(buildLock);
+  t = current.load(std::memory_order_acquire);
+  if (t && t->homeSource == &home) return *t;
+  t = buildTables(home);
+  built.emplace_back(t);
+  current.store(t, std::memory_order_release);
+  return *t;
+}
+
+bool hasPrefixAtBoundary(std::string_view path, std::string_view prefix) {
+  return path.size() >= prefix.size() && std::memcmp(path.data(), prefix.data(), prefix.size()) == 0 &&
+         (path.size() == prefix.size() || path[prefix.size()] == '/');
+}
+
+bool startsWith(std::string_view text, size_t at, std::string_view word) {
+  return text.size() - at >= word.size() && std::memcmp(text.data() + at, word.data(), word.size()) == 0;
+}
+
+// One pass over the folded path. The fragments hold no "/", so a match in the
+// whole path always lies inside one component.
+bool hasSensitiveComponent(std::string_view p) {
+  const size_t n = p.size();
+  for (size_t i = 0; i < n; ++i) {
+    switch (p[i]) {
+      case 'k':
+        if (startsWith(p, i, "keychain")) return true;
+        break;
+      case 'b':
+        if (startsWith(p, i, "backup")) return true;
+        break;
+      case 'c':
+        if (startsWith(p, i, "credentials")) return true;
+        break;
+      case 's':
+        if (startsWith(p, i, "secrets")) return true;
+        break;
+      case 't':
+        if (startsWith(p, i, "tokens")) return true;
+        break;
+      case '.':
+        if (startsWith(p, i, ".ssh") || startsWith(p, i, ".gnupg") || startsWith(p, i, ".env")) return true;
+        if ((i == 0 || p[i - 1] == '/') && startsWith(p, i, ".aws") && (i + 4 == n || p[i + 4] == '/')) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool isProtectedFolded(std::string_view folded, bool includeSensitiveNames) {
+  const Tables& t = tables();
+  const std::string& homeSlash = t.foldedHomeSlash;
+  if (folded.size() > homeSlash.size() && std::memcmp(folded.data(), homeSlash.data(), homeSlash.size()) == 0) {
+    std::string_view rest = folded.substr(homeSlash.size());
+    for (const std::string& location : t.belowHome)
+      if (hasPrefixAtBoundary(rest, location)) return true;
+  }
+  for (const std::string& prefix : t.elsewhere)
+    if (hasPrefixAtBoundary(folded, prefix)) return true;
+  return includeSensitiveNames && hasSensitiveComponent(folded);
+}
+
+}  // namespace
+
+std::string expandHomeTilde(std::string_view path) {
+  if (path == "~") return userHomePath();
+  if (path.size() >= 2 && path[0] == '~' && path[1] == '/') return userHomePath() + std::string(path.substr(1));
+  return std::string(path);
+}
+
+std::string normalizeUserPath(std::string_view path) {
+  std::string expanded = expandHomeTilde(path);
+  if (expanded.empty() || expanded[0] != '/' || expanded.find('\0') != std::string::npos)
+    throw CleanerError::invalidPath("An absolute path without NUL bytes is required");
+  std::vector<std::string_view> pieces = components(expanded);
+  for (std::string_view piece : pieces)
+    if (piece == "." || piece == "..")
+      throw CleanerError::safetyViolation("Relative path components are forbidden: " + expanded);
+  return joinAbsolute(pieces);
+}
+
+bool pathIsWithin(std::string_view path, std::string_view folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  if (path.size() < folder.size()) return false;
+  if (std::memcmp(path.data(), folder.data(), folder.size()) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+bool isProtectedPath(std::string_view path, bool includeSensitiveNames) {
+  if (containsNonASCII(path)) return isProtectedFolded(foldedForComparison(path), includeSensitiveNames);
+  // ASCII: lower-case into a stack buffer, no allocation for ordinary paths.
+  char buffer[1024];
+  std::string heap;
+  char* out = buffer;
+  if (path.size() > sizeof buffer) {
+    heap.resize(path.size());
+    out = heap.data();
+  }
+  for (size_t i = 0; i < path.size(); ++i) {
+    char c = path[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return isProtectedFolded(std::string_view(out, path.size()), includeSensitiveNames);
+}
+
+bool isTrashFolderOrAncestor(std::string_view path) {
+  for (const std::string& folder : tables().trashFolders)
+    if (path == folder) return true;
+  return false;
+}
+
+bool isReservedCleanRoot(std::string_view path) {
+  std::string_view trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  size_t slash = trimmed.rfind('/');
+  std::string_view last = (slash == std::string_view::npos || trimmed == "/") ? trimmed : trimmed.substr(slash + 1);
+  std::string lowered = lowercased(last);
+  for (const char* name : kReservedCleanRootNames)
+    if (lowered == name) return true;
+  return lowercased(path) == lowercased(userHomePath() + "/Library/Logs");
+}
+
+bool utf8Contains(std::string_view haystack, std::string_view needle) {
+  if (needle.empty() || needle.size() > haystack.size()) return false;
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+}  // namespace bm

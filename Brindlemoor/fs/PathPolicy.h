@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Home.h"
+
+namespace bm {
+
+// The one policy every subsystem asks before it touches a path. All functions
+// are pure and thread-safe; their tables are built once, on first use.
+
+// "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
+std::string expandHomeTilde(std::string_view path);
+
+// The one absolute form of a user path: "~" expanded, repeated and trailing
+// slashes dropped. Throws CleanerError InvalidPath for a relative path or one
+// holding NUL, SafetyViolation for a "." or ".." component.
+std::string normalizeUserPath(std::string_view path);
+
+// Whether `path` equals `folder` or lies below it, byte for byte, the
+// boundary at "/". The path comes first.
+bool pathIsWithin(std::string_view path, std::string_view folder);
+
+// Whether the path, folded (NFC for non-ASCII, then lower case), lies at or
+// under one of the protected home locations (the personal folders, the
+// user's XDG folders and the secret stores) or, with `includeSensitiveNames`,
+// has a component that marks secrets.
+bool isProtectedPath(std::string_view path, bool includeSensitiveNames);
+
+// Whether the trash folders or one of their ancestors below the home folder
+// is named (they are refused like the home folder itself). The path must be
+// normalised.
+bool isTrashFolderOrAncestor(std::string_view path);
+
+// A cache root that a clean never removes whole: last component "caches",
+// "cache", ".cache" or "deriveddata" (any case), or home + "/Library/Logs".
+bool isReservedCleanRoot(std::string_view path);
+
+// Whether `needle`'s bytes occur in `haystack`; an empty needle never does.
+bool utf8Contains(std::string_view haystack, std::string_view needle);
+
+}  // namespace bm

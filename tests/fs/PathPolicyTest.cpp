@@ -1,0 +1,208 @@
+#include "fs/PathPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include "apps/BundleIdentifier.h"
+#include "cleanup/CleanerError.h"
+#include "fs/HomeFixture.h"
+
+namespace bm {
+namespace {
+
+TEST(PathIsWithinTest, BoundaryFallsAtSlash) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool within;
+  };
+  const Case cases[] = {
+      {"/Users/a/Documents", "/Users/a", true}, {"/Users/ab", "/Users/a", false}, {"/Users/a", "/Users/a", true},
+      {"/anything/at/all", "/", true},          {"", "/", false},               {"/a/b", "/a/", false},
+      {"/a//b", "/a/", true},                   {"/a", "/a/b", false},          {"relative", "/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathIsWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+}
+
+TEST(Utf8ContainsTest, EdgeCases) {
+  EXPECT_FALSE(utf8Contains("abc", ""));
+  EXPECT_TRUE(utf8Contains("abc", "abc"));
+  EXPECT_FALSE(utf8Contains("abc", "abcd"));
+  EXPECT_TRUE(utf8Contains("/x/Caché/y", "Caché"));
+  EXPECT_FALSE(utf8Contains("/x/Cache\xcc\x81/y", "Caché"));  // bytes, not canonical equivalence
+}
+
+class PathPolicyTest : public test::HomeFixture {};
+
+TEST_F(PathPolicyTest, NormalizeUserPath) {
+  EXPECT_EQ(normalizeUserPath("~"), home);
+  EXPECT_EQ(normalizeUserPath("~/"), home);
+  EXPECT_EQ(normalizeUserPath("~/Library//Caches/"), home + "/Library/Caches");
+  EXPECT_EQ(normalizeUserPath("/"), "/");
+  EXPECT_EQ(normalizeUserPath("//x//y/"), "/x/y");
+
+  struct Refusal {
+    std::string path;
+    CleanerError::Kind kind;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"~other/x", CleanerError::Kind::InvalidPath, "An absolute path without NUL bytes is required"},
+      {"relative/path", CleanerError::Kind::InvalidPath, "An absolute path without NUL bytes is required"},
+      {"", CleanerError::Kind::InvalidPath, "An absolute path without NUL bytes is required"},
+      {std::string("/a\0b", 4), CleanerError::Kind::InvalidPath, "An absolute path without NUL bytes is required"},
+      {"/a/./b", CleanerError::Kind::SafetyViolation, "Relative path components are forbidden: /a/./b"},
+      {"~/x/../y", CleanerError::Kind::SafetyViolation, "Relative path components are forbidden: " + home + "/x/../y"},
+  };
+  for (const Refusal& r : refusals) {
+    try {
+      normalizeUserPath(r.path);
+      ADD_FAILURE() << "accepted " << r.path;
+    } catch (const CleanerError& e) {
+      EXPECT_EQ(e.kind(), r.kind) << r.path;
+      EXPECT_EQ(e.message(), r.message);
+    }
+  }
+}
+
+TEST_F(PathPolicyTest, ExpandHomeTildeOnlyExpandsTheLeadingTilde) {
+  EXPECT_EQ(expandHomeTilde("~"), home);
+  EXPECT_EQ(expandHomeTilde("~/a"), home + "/a");
+  EXPECT_EQ(expandHomeTilde("~a"), "~a");
+  EXPECT_EQ(expandHomeTilde("/x/~/y"), "/x/~/y");
+}
+
+TEST_F(PathPolicyTest, ProtectedLocations) {
+  struct Case {
+    std::string path;
+    bool withNames;
+    bool withoutNames;
+  };
+  const Case cases[] = {
+      {home + "/Documents/Report.pdf", true, true},
+      {home + "/documents/Report.pdf", true, true},
+      {home + "/DOCUMENTS", true, true},
+      {home + "/Documents2", false, false},
+      {home, false, false},
+      {home + "/Library/Safari/History.db", true, true},
+      {home + "/Library/Safari/History.db-wal", false, false},
+      {home + "/.gradle/init.d/x.gradle", true, true},
+      {home + "/.local/share/keyrings/login.keyring", true, true},
+      {home + "/.pki/nssdb", true, true},
+      {home + "/.password-store", true, true},
+      {home + "/Library/Caches/com.example", false, false},
+      // Sensitive names anywhere on the disk.
+      {"/opt/Backups/x", true, false},
+      {"/opt/my.envrc", true, false},
+      {"/opt/Keychain Access.app", true, false},
+      {"/opt/.aws-cli/x", false, false},
+      {"/opt/.aws", true, false},
+      {"/opt/.AWS/config", true, false},
+      {"/opt/x.aws", false, false},
+      {"/srv/api-tokens.json", true, false},
+      {"/srv/Credentials", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isProtectedPath(c.path, true), c.withNames) << c.path;
+    EXPECT_EQ(isProtectedPath(c.path, false), c.withoutNames) << c.path;
+  }
+}
+
+TEST_F(PathPolicyTest, NonAsciiPathsAreComparedPrecomposed) {
+  // "Dokumenté" spelled decomposed on one side and precomposed on the other.
+  std::string decomposed = home + "/DOKUMENTE\xcc\x81/x";
+  EXPECT_FALSE(isProtectedPath(decomposed, false));
+  EXPECT_TRUE(isProtectedPath(home + "/Documents/Cafe\xcc\x81", false));
+}
+
+class AccentedHomeTest : public ::testing::Test {
+ protected:
+  test::TempTree tree;
+};
+
+TEST_F(AccentedHomeTest, PrecomposedHomeMatchesDecomposedPath) {
+  std::string precomposedHome = tree.dir("Jos\xc3\xa9");
+  setUserHomePathForTesting(precomposedHome);
+  std::string decomposed = tree.root() + "/Jose\xcc\x81/Documents/x";
+  EXPECT_TRUE(isProtectedPath(decomposed, false));
+  EXPECT_TRUE(isProtectedPath(tree.root() + "/JOS\xc3\x89/documents", false));
+}
+
+class XdgFoldersTest : public test::HomeFixture {
+ protected:
+  void beforeHomeIsSet() override {
+    tree.file("home/.config/user-dirs.dirs",
+              "# written by xdg-user-dirs-update\n"
+              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+              "XDG_DESKTOP_DIR=\"$HOME\"\n"
+              "XDG_MUSIC_DIR=\"/srv/musik\"\n"
+              "XDG_VIDEOS_DIR=\"$HOME/Mes Vid\xc3\xa9os\"\n"
+              "NOT_A_KEY=\"$HOME/x\"\n");
+  }
+};
+
+TEST_F(XdgFoldersTest, UserFoldersAreProtected) {
+  EXPECT_TRUE(isProtectedPath(home + "/Dokumente/Brief.odt", false));
+  EXPECT_TRUE(isProtectedPath(home + "/dokumente", false));
+  EXPECT_TRUE(isProtectedPath("/srv/musik/a.flac", false));
+  EXPECT_TRUE(isProtectedPath(home + "/Mes Vide\xcc\x81os/clip", false));
+  EXPECT_FALSE(isProtectedPath(home + "/x", false));
+  // A folder set to the home folder itself disables it; it never protects the home.
+  EXPECT_FALSE(isProtectedPath(home + "/Library/Caches", false));
+}
+
+TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
+  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local"));
+  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share"));
+  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share/Trash"));
+  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share/Trash/files"));
+  EXPECT_FALSE(isTrashFolderOrAncestor(home + "/.local/share/Trash/files/old.txt"));
+  EXPECT_FALSE(isTrashFolderOrAncestor(home + "/.local/share/applications"));
+  EXPECT_FALSE(isTrashFolderOrAncestor(home));
+}
+
+TEST_F(PathPolicyTest, ReservedCleanRoots) {
+  EXPECT_TRUE(isReservedCleanRoot(home + "/Library/Caches/"));
+  EXPECT_TRUE(isReservedCleanRoot("/x/DerivedData"));
+  EXPECT_TRUE(isReservedCleanRoot("/x/.cache"));
+  EXPECT_TRUE(isReservedCleanRoot(home + "/Library/Logs"));
+  EXPECT_TRUE(isReservedCleanRoot(home + "/library/logs"));
+  EXPECT_FALSE(isReservedCleanRoot(home + "/Library/Logs/DiagnosticReports"));
+  EXPECT_FALSE(isReservedCleanRoot("/x/Caches2"));
+}
+
+TEST(BundleIdentifierTest, Shapes) {
+  const std::string part63(63, 'a');
+  struct Case {
+    std::string text;
+    bool plausible;
+  };
+  const Case cases[] = {
+      {"org.sample.tool", true},
+      {"org.a1.b-c", true},
+      {"com.Example.App.Helper", true},
+      {"sample.tool", false},
+      {"o.sample.tool", false},
+      {"org..tool", false},
+      {"org.-x.tool", false},
+      {"org.sample.tool_2", false},
+      {"3org.sample.tool", false},
+      {"org.sampl\xc3\xa9.tool", false},
+      {"org.sample.", false},
+      {"", false},
+      {std::string(24, 'a') + ".b.c", true},
+      {std::string(25, 'a') + ".b.c", false},
+      {"org." + part63 + ".c", true},
+      {"org." + part63 + "a.c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPlausibleBundleIdentifier(c.text), c.plausible) << c.text;
+  // 255 bytes pass, 256 do not.
+  std::string id = "org";
+  while (id.size() + 61 <= 255) id += "." + std::string(60, 'b');
+  id += "." + std::string(255 - id.size() - 1, 'c');
+  ASSERT_EQ(id.size(), 255u);
+  EXPECT_TRUE(isPlausibleBundleIdentifier(id));
+  EXPECT_FALSE(isPlausibleBundleIdentifier(id + "c"));
+}
+
+}  // namespace
+}  // namespace bm
