@@ -11,7 +11,7 @@ namespace bm {
 
 // What the file system says of one regular file's shared storage.
 struct CloneInfo {
-  uint64_t privateBytes = 0;  // bytes only this file owns
+  uint64_t privateBytes = 0;              // bytes only this file owns
   std::optional<uint64_t> cloneId;        // never reported on Linux
   std::optional<uint64_t> cloneRefCount;  // never reported on Linux
   bool operator==(const CloneInfo&) const = default;

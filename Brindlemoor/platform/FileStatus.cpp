@@ -14,7 +14,9 @@
 namespace bm {
 namespace {
 
-FileTime fromStatx(const statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
+FileTime fromStatx(const statx_timestamp& t) {
+  return FileTime{t.tv_sec, t.tv_nsec};
+}
 
 FileStatus fromStatx(const struct statx& sx) {
   FileStatus status;
@@ -34,8 +36,9 @@ FileStatus fromStatx(const struct statx& sx) {
 }
 
 std::optional<FileStatus> doStatx(int dirfd, const char* name, int flags) {
-  struct statx sx{};
-  if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  struct statx sx {};
+  if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) !=
+      0)
     return std::nullopt;
   return fromStatx(sx);
 }
@@ -84,18 +87,28 @@ int openComponents(int dirfd, const std::string& name, int flags, mode_t mode) {
 
 }  // namespace
 
-bool FileStatus::isDirectory() const { return S_ISDIR(mode); }
-bool FileStatus::isRegular() const { return S_ISREG(mode); }
-bool FileStatus::isSymlink() const { return S_ISLNK(mode); }
+bool FileStatus::isDirectory() const {
+  return S_ISDIR(mode);
+}
+bool FileStatus::isRegular() const {
+  return S_ISREG(mode);
+}
+bool FileStatus::isSymlink() const {
+  return S_ISLNK(mode);
+}
 
 std::optional<FileStatus> statAt(int dirfd, const std::string& name) {
   if (name.empty()) return doStatx(dirfd, "", AT_EMPTY_PATH);
   return doStatx(dirfd, name.c_str(), 0);
 }
 
-std::optional<FileStatus> statPath(const std::string& path) { return doStatx(AT_FDCWD, path.c_str(), 0); }
+std::optional<FileStatus> statPath(const std::string& path) {
+  return doStatx(AT_FDCWD, path.c_str(), 0);
+}
 
-std::optional<FileStatus> statFd(int fd) { return doStatx(fd, "", AT_EMPTY_PATH); }
+std::optional<FileStatus> statFd(int fd) {
+  return doStatx(fd, "", AT_EMPTY_PATH);
+}
 
 UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mode) {
   flags &= ~O_NOFOLLOW;

@@ -21,7 +21,7 @@ class Notifier {
     std::string identifier;  // e.g. "work-<job id>"
     std::string title;
     std::string body;
-    std::string category;    // e.g. "bm.leftovers"; empty for none
+    std::string category;  // e.g. "bm.leftovers"; empty for none
     std::vector<Action> actions;
   };
   // (notification identifier, action identifier); action "default" for a click.

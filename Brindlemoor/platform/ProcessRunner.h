@@ -12,21 +12,24 @@
 namespace bm {
 
 struct ProcessRequest {
-  std::string executable;               // absolute path; never looked up through a shell
-  std::vector<std::string> arguments;   // argv[1...]
+  std::string executable;              // a path (with a "/"); never looked up through a shell
+  std::vector<std::string> arguments;  // argv[1...]
   // The whole environment of the child when set; the parent's otherwise.
   std::optional<std::map<std::string, std::string>> environment;
   std::optional<std::string> standardInput;  // nullopt: /dev/null
   std::string workingDirectory;              // empty: the parent's
   size_t outputCap = 16 * 1024 * 1024;       // per stream; the rest is read and dropped
   std::chrono::milliseconds timeout{30000};
+  // After SIGTERM to the group on a time-out or cancel, how long before SIGKILL.
+  std::chrono::milliseconds terminationGrace{2000};
 };
 
 struct ProcessResult {
-  bool launched = false;         // false: `launchError` says why (no such program, ...)
-  std::string launchError;
-  int exitStatus = -1;           // when it exited
-  int terminationSignal = 0;     // when a signal ended it
+  bool launched = false;      // false: `launchError` says why (no such program, ...)
+  std::string launchError;    // "Running <program>: <reason>"
+  int processId = 0;          // of the child, once launched (reaped when run returns)
+  int exitStatus = -1;        // when it exited
+  int terminationSignal = 0;  // when a signal ended it
   bool timedOut = false;
   bool cancelled = false;
   std::string standardOutput;

@@ -39,12 +39,14 @@ class StateFile {
   void markUndecodable(const std::string& why);
 
   // Moves an unreadable/undecodable file aside now (if one is pending) and
-  // returns the path it was moved to.
+  // returns the path it was moved to. Throws std::runtime_error when it
+  // cannot be moved (a later save then fails too, never overwriting it).
   std::optional<std::string> moveAsideIfPending();
 
   // Writes synchronously through the file's serial writer. Throws
   // std::runtime_error ("Saving <path>: <reason>") on failure; the message is
-  // also logged once to standard error.
+  // also logged once (logLine). Queued writes that a newer one supersedes are
+  // skipped and report the newer one's outcome.
   void save(const std::string& contents);
 
   // Queues a write; `done` (optional) is called on the writer thread with

@@ -19,9 +19,9 @@ struct TrashMoveOutcome {
 };
 
 struct TrashListing {
-  std::string trashedPath;    // …/files/NAME
-  std::string infoPath;       // …/info/NAME.trashinfo
-  std::string originalPath;   // decoded Path=
+  std::string trashedPath;   // …/files/NAME
+  std::string infoPath;      // …/info/NAME.trashinfo
+  std::string originalPath;  // decoded Path=
   std::optional<Date> deletionDate;
 };
 

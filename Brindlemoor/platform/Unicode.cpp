@@ -44,7 +44,8 @@ std::string precomposed(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::string(text);
-  icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   icu::UnicodeString result = nfc->normalize(source, status);
   if (U_FAILURE(status)) return std::string(text);
   std::string out;
@@ -54,7 +55,8 @@ std::string precomposed(std::string_view text) {
 
 std::string lowercased(std::string_view text) {
   if (!containsNonASCII(text) || !isValidUtf8(text)) return asciiLower(text);
-  icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString source =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   source.toLower(icu::Locale::getRoot());
   std::string out;
   source.toUTF8String(out);

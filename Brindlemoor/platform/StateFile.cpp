@@ -1,0 +1,296 @@
+#include "platform/StateFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/FileStatus.h"
+#include "platform/Logging.h"
+#include "platform/UniqueFd.h"
+
+namespace bm {
+namespace {
+
+using Done = std::function<void(std::optional<std::string>)>;
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string errnoText() {
+  return systemErrorText(errno);
+}
+
+bool writeAll(int fd, const std::string& contents) {
+  const char* at = contents.data();
+  size_t left = contents.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, at, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Temporary file beside the target, fsync, rename over it, fsync the folder.
+// Returns the reason on failure.
+std::optional<std::string> writeAtomically(const std::string& path, const std::string& contents) {
+  std::string folder = parentOf(path);
+  std::string pattern = folder + "/." + baseNameOf(path) + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  UniqueFd fd(mkostemp(name.data(), O_CLOEXEC));
+  if (!fd) return errnoText();
+  std::string temporary = name.data();
+  auto fail = [&](std::string why) {
+    ::unlink(temporary.c_str());
+    return std::optional<std::string>(std::move(why));
+  };
+  if (!writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0) return fail(errnoText());
+  if (::close(fd.release()) != 0) return fail(errnoText());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errnoText());
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir || ::fsync(dir.get()) != 0) return "the folder could not be synced: " + errnoText();
+  return std::nullopt;
+}
+
+std::string utcStamp() {
+  time_t now = time(nullptr);
+  tm parts{};
+  gmtime_r(&now, &parts);
+  char buffer[32];
+  strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+  return buffer;
+}
+
+}  // namespace
+
+// The one serial writer of a path: a queue drained by its own thread, so
+// writes land in the order they were requested. Queued writes that a newer
+// one supersedes are not written at all.
+struct StateFileWriter {
+  explicit StateFileWriter(std::string p) : path(std::move(p)) {}
+  ~StateFileWriter() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
+  void enqueue(std::string contents, Done done) {
+    std::lock_guard lock(mutex);
+    queue.push_back(Job{std::move(contents), std::move(done)});
+    if (!thread.joinable()) thread = std::thread([this] { drain(); });
+    wake.notify_all();
+  }
+
+  void flush() {
+    std::unique_lock lock(mutex);
+    idle.wait(lock, [&] { return queue.empty() && !busy; });
+  }
+
+  void markPending(const std::string& why) {
+    std::lock_guard lock(ioMutex);
+    asidePending = true;
+    asideReason = why;
+  }
+
+  // The path it moved to, or the reason it could not move.
+  std::pair<std::optional<std::string>, std::optional<std::string>> moveAsideIfPending() {
+    std::lock_guard lock(ioMutex);
+    auto moved = moveAsideLocked();
+    return {moved, asideError};
+  }
+
+  struct Job {
+    std::string contents;
+    Done done;
+  };
+
+  std::string path;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<Job> queue;
+  bool busy = false;
+  bool stopping = false;
+  std::thread thread;
+
+  std::mutex ioMutex;  // held while the file is moved or written
+  bool asidePending = false;
+  std::string asideReason;
+  std::optional<std::string> asideError;
+
+ private:
+  // Throws nothing; on failure remembers why in asideError.
+  std::optional<std::string> moveAsideLocked() {
+    asideError.reset();
+    if (!asidePending) return std::nullopt;
+    std::string stamp = path + ".unreadable-" + utcStamp();
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+      std::string target = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
+      if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        asidePending = false;
+        logLine("StateFile", "Moved unreadable " + path + " aside to " + target + " (" + asideReason + ")");
+        return target;
+      }
+      if (errno == EEXIST) continue;
+      if (errno == ENOENT) {
+        asidePending = false;  // nothing left to protect
+        return std::nullopt;
+      }
+      asideError = "the unreadable file could not be moved aside: " + errnoText();
+      return std::nullopt;
+    }
+    asideError = "the unreadable file could not be moved aside: no free name";
+    return std::nullopt;
+  }
+
+  void drain() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      wake.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, nothing left
+      std::deque<Job> batch;
+      batch.swap(queue);
+      busy = true;
+      lock.unlock();
+      std::optional<std::string> error;
+      {
+        std::lock_guard io(ioMutex);
+        moveAsideLocked();
+        if (asideError)
+          error = *asideError;
+        else if (auto why = writeAtomically(path, batch.back().contents))
+          error = *why;
+      }
+      if (error) {
+        error = "Saving " + path + ": " + *error;
+        logLine("StateFile", *error);
+      }
+      for (Job& job : batch)
+        if (job.done) job.done(error);
+      lock.lock();
+      busy = false;
+      if (queue.empty()) idle.notify_all();
+    }
+  }
+};
+
+namespace {
+
+std::shared_ptr<StateFileWriter> writerFor(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<StateFileWriter>> writers;
+  std::lock_guard lock(mutex);
+  for (auto it = writers.begin(); it != writers.end();) it = it->second.expired() ? writers.erase(it) : std::next(it);
+  auto& slot = writers[path];
+  if (auto existing = slot.lock()) return existing;
+  auto created = std::make_shared<StateFileWriter>(path);
+  slot = created;
+  return created;
+}
+
+}  // namespace
+
+struct StateFile::Impl {
+  std::string path;
+  std::shared_ptr<StateFileWriter> writer;
+};
+
+StateFile::StateFile(std::string path) : impl_(std::make_shared<Impl>()) {
+  impl_->writer = writerFor(path);
+  impl_->path = std::move(path);
+}
+
+StateFile::~StateFile() = default;
+
+const std::string& StateFile::path() const {
+  return impl_->path;
+}
+
+StateFile::LoadResult StateFile::load() {
+  LoadResult result;
+  auto unreadable = [&](std::string why) {
+    result.contents.reset();
+    result.unreadable = true;
+    result.problem = std::move(why);
+    impl_->writer->markPending(result.problem);
+    return result;
+  };
+  UniqueFd fd(::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return result;
+    return unreadable(errnoText());
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return unreadable(errnoText());
+  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+  std::string contents;
+  contents.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unreadable(errnoText());
+    }
+    if (n == 0) break;
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+  result.contents = std::move(contents);
+  return result;
+}
+
+void StateFile::markUndecodable(const std::string& why) {
+  impl_->writer->markPending(why);
+}
+
+std::optional<std::string> StateFile::moveAsideIfPending() {
+  auto [moved, error] = impl_->writer->moveAsideIfPending();
+  if (error) throw std::runtime_error("Saving " + impl_->path + ": " + *error);
+  return moved;
+}
+
+void StateFile::save(const std::string& contents) {
+  std::promise<std::optional<std::string>> outcome;
+  auto future = outcome.get_future();
+  impl_->writer->enqueue(contents, [&outcome](std::optional<std::string> error) { outcome.set_value(error); });
+  if (auto error = future.get()) throw std::runtime_error(*error);
+}
+
+void StateFile::saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done) {
+  impl_->writer->enqueue(std::move(contents), std::move(done));
+}
+
+void StateFile::flush() {
+  impl_->writer->flush();
+}
+
+}  // namespace bm

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+
+#include "platform/ProcessRunner.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+using namespace std::chrono_literals;
+
+ProcessResult runShell(const std::string& script, std::chrono::milliseconds timeout = 10s,
+                       const std::function<bool()>& cancelled = {}) {
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", script};
+  request.timeout = timeout;
+  request.terminationGrace = 200ms;
+  return ProcessRunner::system().run(request, cancelled);
+}
+
+// Every child this process started has been reaped.
+void expectNoChildrenLeft() {
+  int status = 0;
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+bool processGone(pid_t pid) {
+  // A killed grandchild is reaped by init (or a subreaper) shortly after.
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    auto close = line.rfind(')');
+    if (close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z') return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(ProcessRunnerTest, CapturesBothStreamsAndTheExitStatus) {
+  int before = test::openDescriptorCount();
+  ProcessResult r = runShell("echo out; echo err >&2; exit 3");
+  EXPECT_TRUE(r.launched);
+  EXPECT_EQ(r.exitStatus, 3);
+  EXPECT_EQ(r.terminationSignal, 0);
+  EXPECT_EQ(r.standardOutput, "out\n");
+  EXPECT_EQ(r.standardError, "err\n");
+  EXPECT_TRUE(r.outputComplete);
+  EXPECT_FALSE(r.succeeded());
+  EXPECT_TRUE(runShell("exit 0").succeeded());
+  EXPECT_EQ(test::openDescriptorCount(), before);
+  expectNoChildrenLeft();
+}
+
+TEST(ProcessRunnerTest, ReportsTheSignalThatEndedTheChild) {
+  ProcessResult r = runShell("kill -TERM $$");
+  EXPECT_EQ(r.terminationSignal, SIGTERM);
+  EXPECT_FALSE(r.succeeded());
+  expectNoChildrenLeft();
+}
+
+TEST(ProcessRunnerTest, FeedsStandardInputFromDataOrNothing) {
+  std::string data(1 << 20, 'x');  // larger than a pipe buffer
+  data[5] = '\0';
+  data.back() = '\xff';
+  ProcessRequest request;
+  request.executable = "/bin/cat";
+  request.standardInput = data;
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_EQ(r.standardOutput, data);
+  EXPECT_TRUE(r.succeeded());
+
+  request.standardInput.reset();  // /dev/null: cat ends at once
+  r = ProcessRunner::system().run(request);
+  EXPECT_EQ(r.standardOutput, "");
+  EXPECT_TRUE(r.succeeded());
+}
+
+TEST(ProcessRunnerTest, AChildThatStopsReadingItsInputDoesNotHurtTheRunner) {
+  ProcessRequest request;
+  request.executable = "/bin/true";
+  request.standardInput = std::string(8 << 20, 'y');
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_TRUE(r.succeeded());
+}
+
+TEST(ProcessRunnerTest, PassesExactlyTheGivenEnvironmentAndFolder) {
+  test::TempTree tree;
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", "env; pwd"};
+  request.environment = std::map<std::string, std::string>{{"BM_ONE", "a b"}, {"PATH", "/usr/bin:/bin"}};
+  request.workingDirectory = tree.root();
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_NE(r.standardOutput.find("BM_ONE=a b\n"), std::string::npos);
+  EXPECT_EQ(r.standardOutput.find("HOME="), std::string::npos) << r.standardOutput;
+  EXPECT_NE(r.standardOutput.find(tree.root() + "\n"), std::string::npos);
+}
+
+TEST(ProcessRunnerTest, KeepsOutputUpToTheCapAndDrainsTheRest) {
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", "head -c 300000 /dev/zero; echo done >&2"};
+  request.outputCap = 1000;
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_EQ(r.standardOutput.size(), 1000u);
+  EXPECT_TRUE(r.outputTruncated);
+  EXPECT_EQ(r.standardError, "done\n");
+  EXPECT_TRUE(r.outputComplete);
+  EXPECT_TRUE(r.succeeded());
+}
+
+TEST(ProcessRunnerTest, RunsTheChildInItsOwnProcessGroup) {
+  ProcessResult r = runShell("cut -d' ' -f5 /proc/$$/stat");
+  EXPECT_EQ(r.standardOutput, std::to_string(r.processId) + "\n");
+}
+
+TEST(ProcessRunnerTest, TimesOutNearTheDeadlineEvenWhenAGrandchildHoldsThePipe) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"child exits, grandchild keeps stdout", "sleep 30 & echo $!; exit 0"},
+      {"child and grandchild both wait", "sleep 30 & echo $!; sleep 30"},
+      {"child ignores SIGTERM", "trap '' TERM; sleep 30 & echo $!; while :; do sleep 1; done"},
+  };
+  for (const Case& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    ProcessResult r = runShell(c.script, 200ms);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.timedOut) << c.name;
+    EXPECT_FALSE(r.outputComplete) << c.name;
+    EXPECT_FALSE(r.succeeded()) << c.name;
+    EXPECT_LT(elapsed, 3s) << c.name;
+    pid_t grandchild = std::atoi(r.standardOutput.c_str());
+    ASSERT_GT(grandchild, 0) << c.name << ": " << r.standardOutput;
+    EXPECT_TRUE(processGone(grandchild)) << c.name;
+    expectNoChildrenLeft();
+  }
+}
+
+TEST(ProcessRunnerTest, StopsWhenCancelled) {
+  std::atomic<int> polls{0};
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = runShell("sleep 30", 30s, [&] { return ++polls > 2; });
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_FALSE(r.outputComplete);
+  EXPECT_EQ(r.terminationSignal, SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  expectNoChildrenLeft();
+}
+
+TEST(ProcessRunnerTest, NamesTheProgramThatCouldNotStart) {
+  struct Case {
+    std::string executable;
+    std::string error;
+  };
+  test::TempTree tree;
+  std::string plain = tree.file("not-executable", "#!/bin/sh\n", 0644);
+  const Case cases[] = {
+      {"/nonexistent/brindlemoor-tool", "Running /nonexistent/brindlemoor-tool: No such file or directory"},
+      {"git", "Running git: not a path to a program"},
+      {plain, "Running " + plain + ": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    ProcessRequest request;
+    request.executable = c.executable;
+    ProcessResult r = ProcessRunner::system().run(request);
+    EXPECT_FALSE(r.launched);
+    EXPECT_EQ(r.launchError, c.error);
+    EXPECT_FALSE(r.succeeded());
+  }
+  ProcessRequest request;
+  request.executable = "/bin/true";
+  request.workingDirectory = tree.path("missing");
+  EXPECT_EQ(ProcessRunner::system().run(request).launchError,
+            "Running /bin/true: the working folder " + tree.path("missing") + ": No such file or directory");
+  expectNoChildrenLeft();
+}
+
+TEST(ProcessRunnerTest, FindsExecutablesOnlyInAbsoluteSearchFolders) {
+  test::TempTree tree;
+  tree.file("a/tool", "", 0644);
+  std::string wanted = tree.file("b/tool", "", 0755);
+  tree.file("c/other", "", 0755);
+  EXPECT_EQ(findExecutable("tool", tree.path("a") + ":" + tree.path("b")), wanted);
+  EXPECT_EQ(findExecutable("other", tree.path("a") + "::relative:" + tree.path("b")), std::nullopt);
+  EXPECT_EQ(findExecutable(wanted), wanted);
+  EXPECT_EQ(findExecutable(tree.path("a/tool")), std::nullopt);
+  EXPECT_TRUE(findExecutable("sh").has_value());
+}
+
+}  // namespace
+}  // namespace bm
