@@ -1,0 +1,181 @@
+#include "vault/VaultRules.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+#include "platform/FileStatus.h"
+#include "platform/Unicode.h"
+
+namespace bm {
+namespace {
+
+constexpr std::string_view sensitivePathMarkers[] = {
+    "indexeddb",   "leveldb", "local storage", "service worker", "session storage",
+    "/databases/", "cookies", "credentials",   "token",
+};
+constexpr std::string_view sensitiveExactNames[] = {
+    ".password-store", ".electrum", "wallet.dat", "config.json", "id_rsa", ".npmrc", ".pypirc", ".netrc",
+};
+constexpr std::string_view sensitiveSuffixes[] = {".key", ".pem", ".p12", ".keychain"};
+constexpr std::string_view sensitiveWordPrefixes[] = {"backup", "export", "invoice", "tax", "resume", "passport"};
+
+const std::unordered_set<std::string>& sensitiveExtensions() {
+  static const std::unordered_set<std::string> set = {
+      "jpg",  "jpeg", "png",  "gif",   "heic",    "cr2", "cr3",  "nef",  "arw", "dng",    "raf", "orf",    "rw2",
+      "mov",  "mp4",  "m4v",  "avi",   "mkv",     "wav", "aiff", "flac", "mp3", "m4a",    "doc", "docx",   "xls",
+      "xlsx", "ppt",  "pptx", "pages", "numbers", "key", "pdf",  "psd",  "ai",  "sketch", "sql", "sqlite", "db",
+  };
+  return set;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string_view lastPiece(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool isLetter(UChar32 c) {
+  return c >= 0 && u_isalpha(c);
+}
+
+// Splits UTF-8 text into the runs of code points that `keep` accepts.
+template <typename Keep>
+std::vector<std::string_view> words(std::string_view text, Keep keep) {
+  std::vector<std::string_view> result;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  int32_t start = -1;
+  while (at < length) {
+    int32_t before = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (keep(c)) {
+      if (start < 0) start = before;
+    } else if (start >= 0) {
+      result.push_back(text.substr(start, before - start));
+      start = -1;
+    }
+  }
+  if (start >= 0) result.push_back(text.substr(start));
+  return result;
+}
+
+}  // namespace
+
+std::string foldedPath(std::string_view text) {
+  return foldedForComparison(text);
+}
+
+bool isSensitiveName(std::string_view path) {
+  const std::string folded = foldedPath(path);
+  for (std::string_view marker : sensitivePathMarkers)
+    if (folded.find(marker) != std::string::npos) return true;
+  const std::string_view name = lastPiece(folded);
+  if (name.empty()) return false;
+  for (std::string_view exact : sensitiveExactNames)
+    if (name == exact) return true;
+  for (std::string_view suffix : sensitiveSuffixes)
+    if (endsWith(name, suffix)) return true;
+  for (std::string_view word : words(name, isLetter))
+    for (std::string_view prefix : sensitiveWordPrefixes)
+      if (word.substr(0, prefix.size()) == prefix) return true;
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot != 0)
+    return sensitiveExtensions().count(std::string(name.substr(dot + 1))) > 0;
+  return false;
+}
+
+const std::unordered_set<std::string>& versionControlFolderNames() {
+  static const std::unordered_set<std::string> set = {".git", ".hg", ".svn", ".fossil"};
+  return set;
+}
+
+bool isVersionControlFolderName(std::string_view name) {
+  return versionControlFolderNames().count(std::string(name)) > 0;
+}
+
+const std::vector<std::string>& vaultProtectedDirectories() {
+  static const std::vector<std::string> list = {
+      "Documents",
+      "Desktop",
+      "Downloads",
+      "Pictures",
+      "Movies",
+      "Music",
+      "Public",
+      ".ssh",
+      ".gnupg",
+      ".aws",
+      ".config",
+      ".local/share",
+      "Library/Keychains",
+      "Library/Mobile Documents",
+      "Library/CloudStorage",
+      ".Trash",
+      "Library/Group Containers",
+      "Library/Containers",
+      "Library/Application Support",
+      "Library/Mail",
+      "Library/Messages",
+      "Library/Calendars",
+      "Library/Contacts",
+      "Library/Photos",
+      "Library/Safari",
+  };
+  return list;
+}
+
+bool isCloudProtectedDirectory(std::string_view relative) {
+  return relative == "Library/Mobile Documents" || relative == "Library/CloudStorage";
+}
+
+const std::vector<std::string>& vaultSystemRoots() {
+  static const std::vector<std::string> list = {
+      "/System",  "/Library", "/usr",   "/bin", "/sbin", "/private", "/Applications",
+      "/Volumes", "/Network", "/cores", "/opt", "/etc",  "/var",     "/tmp",
+  };
+  return list;
+}
+
+std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view requested) {
+  if (requested.empty() || requested.front() != '/') return VaultDenyReason::outsideGrantedScope;
+  if (requested.find('\0') != std::string_view::npos) return VaultDenyReason::outsideGrantedScope;
+
+  std::vector<std::string_view> pieces;
+  size_t at = 0;
+  while (at < requested.size()) {
+    size_t slash = requested.find('/', at);
+    if (slash == std::string_view::npos) slash = requested.size();
+    if (slash > at) pieces.push_back(requested.substr(at, slash - at));
+    at = slash + 1;
+  }
+  for (std::string_view piece : pieces)
+    if (piece == "." || piece == "..") return VaultDenyReason::symlinkInPath;
+
+  std::string prefix;
+  for (std::string_view piece : pieces) {
+    prefix += '/';
+    prefix += piece;
+    const std::optional<FileStatus> status = statPath(prefix);
+    if (!status) return VaultDenyReason::unreadable;
+    if (status->isSymlink()) return VaultDenyReason::symlinkInPath;
+  }
+  std::string canonical = prefix.empty() ? "/" : prefix;
+
+  // The data volume's firmlink prefix names the same place as the path without it.
+  constexpr std::string_view firmlink = "/System/Volumes/Data";
+  if (canonical == firmlink) return std::string("/");
+  if (canonical.size() > firmlink.size() && canonical.compare(0, firmlink.size(), firmlink) == 0 &&
+      canonical[firmlink.size()] == '/')
+    return canonical.substr(firmlink.size());
+  return canonical;
+}
+
+}  // namespace bm

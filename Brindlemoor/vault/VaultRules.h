@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vault/VaultDenyReason.h"
+
+namespace bm {
+
+// The folding of every location comparison of the vault: canonical
+// composition when the text is not pure ASCII, then lower case. Never adds
+// or removes "/".
+std::string foldedPath(std::string_view text);
+
+// Whether a path looks like the user's own data or secrets (browser storage,
+// keys, documents, photos, backups...). Judges the whole path and its last
+// component; never touches the file system.
+bool isSensitiveName(std::string_view path);
+
+// ".git", ".hg", ".svn", ".fossil", compared byte for byte.
+const std::unordered_set<std::string>& versionControlFolderNames();
+bool isVersionControlFolderName(std::string_view name);
+// The same names in the order they are tried when looking for a working tree.
+inline constexpr std::array<const char*, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
+
+// The 25 home-relative folders that are never touched, in table order.
+const std::vector<std::string>& vaultProtectedDirectories();
+// "Library/Mobile Documents" and "Library/CloudStorage".
+bool isCloudProtectedDirectory(std::string_view relative);
+// The 14 system roots every caller passes, in order.
+const std::vector<std::string>& vaultSystemRoots();
+
+// The canonical form of a requested path, resolved without following links:
+// every prefix is lstat'ed and must not be a link. A relative path or one with
+// a NUL byte is outsideGrantedScope, "." or ".." is symlinkInPath, a prefix
+// that cannot be read is unreadable.
+std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view requested);
+
+}  // namespace bm
