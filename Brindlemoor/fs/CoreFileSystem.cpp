@@ -1,0 +1,268 @@
+#include "fs/CoreFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "fs/PathPolicy.h"
+#include "fs/StopSource.h"
+#include "platform/Unicode.h"
+
+namespace bm {
+namespace {
+
+bool isValidUtf8(const char* s, size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= n) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+struct DirCloser {
+  DIR* dir;
+  ~DirCloser() { closedir(dir); }
+};
+
+// Code-point order after canonical composition; plain byte order for ASCII.
+void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
+  if (!anyNonAscii) {
+    std::sort(names.begin(), names.end());
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) {
+    std::string key = containsNonASCII(name) ? precomposed(name) : name;
+    keyed.emplace_back(std::move(key), std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+}
+
+template <class Stop>
+std::vector<std::string> listNames(int fd, const std::string& path, const Stop& stop) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) throw CoreFileSystem::posixErrorMessage("Duplicating directory", path, errno);
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    int error = errno;
+    ::close(copy);
+    throw CoreFileSystem::posixErrorMessage("Reading directory", path, error);
+  }
+  DirCloser closer{dir};
+  // The duplicate shares the caller's offset; start from the first entry.
+  ::rewinddir(dir);
+  std::vector<std::string> names;
+  bool anyNonAscii = false;
+  while (true) {
+    if (stop()) throw CleanerError::operationCancelled();
+    errno = 0;
+    dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) throw CoreFileSystem::posixErrorMessage("Reading directory", path, errno);
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    size_t length = std::char_traits<char>::length(name);
+    bool ascii = true;
+    for (size_t i = 0; i < length; ++i)
+      if (static_cast<unsigned char>(name[i]) >= 0x80) {
+        ascii = false;
+        break;
+      }
+    if (!ascii) {
+      if (!isValidUtf8(name, length))
+        throw CleanerError::safetyViolation("Directory contains a filename that is not valid UTF-8: " + path);
+      anyNonAscii = true;
+    }
+    names.emplace_back(name, length);
+  }
+  sortNames(names, anyNonAscii);
+  return names;
+}
+
+struct TaskStop {
+  const std::stop_token& token;
+  bool operator()() const { return token.stop_requested(); }
+};
+
+bool globMatch(const char* name, const char* pattern) { return ::fnmatch(pattern, name, FNM_PERIOD) == 0; }
+
+}  // namespace
+
+CleanerError CoreFileSystem::posixErrorMessage(const std::string& operation, const std::string& path, int error) {
+  return CleanerError::fromErrno(operation, path, error);
+}
+
+std::optional<OpenedParent> CoreFileSystem::openParent(const std::string& path) {
+  std::string normalised = normalizeUserPath(path);
+  if (normalised == "/") throw CleanerError::safetyViolation("The filesystem root cannot be operated on");
+  UniqueFd current = openSearchNoFollow(AT_FDCWD, "/");
+  if (!current) throw posixErrorMessage("Opening", "/", errno);
+  size_t at = 1;
+  while (true) {
+    size_t slash = normalised.find('/', at);
+    if (slash == std::string::npos) return OpenedParent{std::move(current), normalised.substr(at)};
+    UniqueFd next = openSearchNoFollow(current.get(), normalised.substr(at, slash - at));
+    if (!next) {
+      int error = errno;
+      current.reset();
+      if (error == ENOENT) return std::nullopt;
+      throw posixErrorMessage("Opening ancestor of", normalised, error);
+    }
+    current = std::move(next);
+    at = slash + 1;
+  }
+}
+
+std::optional<FileStatus> CoreFileSystem::statEntry(int parentFd, const std::string& name, const std::string& path) {
+  FileStatus status;
+  if (statAtNoFollow(parentFd, name, status) == 0) return status;
+  if (errno == ENOENT) return std::nullopt;
+  throw posixErrorMessage("Reading metadata for", path, errno);
+}
+
+UniqueFd CoreFileSystem::openDirectory(const std::string& path) {
+  std::optional<OpenedParent> parent = openParent(path);
+  if (!parent) throw posixErrorMessage("Opening directory", path, ENOENT);
+  std::optional<FileStatus> status = statEntry(parent->fd.get(), parent->name, path);
+  // A missing directory is reported like a missing ancestor.
+  if (!status) throw posixErrorMessage("Opening directory", path, ENOENT);
+  if (!status->isDirectory())
+    throw CleanerError::safetyViolation("Expected a non-symlink directory: " + path);
+  return openVerifiedDirectory(parent->fd.get(), parent->name, path, *status);
+}
+
+void CoreFileSystem::refuseSymlink(const std::string& path) {
+  std::optional<OpenedParent> parent = openParent(path);
+  if (!parent) return;
+  std::optional<FileStatus> status = statEntry(parent->fd.get(), parent->name, path);
+  if (status && status->isSymlink()) throw CleanerError::safetyViolation("Symlinks are not allowed: " + path);
+}
+
+std::vector<std::string> CoreFileSystem::readDirectoryNames(int fd, const std::string& path,
+                                                            const CancellationCheck& isCancelled) {
+  return listNames(fd, path, ClosureStop{isCancelled});
+}
+
+std::vector<std::string> CoreFileSystem::readDirectoryNamesInTask(int fd, const std::string& path,
+                                                                  std::stop_token task) {
+  return listNames(fd, path, TaskStop{task});
+}
+
+std::vector<std::string> CoreFileSystem::readDirectoryNamesWithCoreCancellation(int fd, const std::string& path) {
+  return listNames(fd, path, CoreStop{});
+}
+
+std::vector<std::string> CoreFileSystem::readDirectoryNamesUnchecked(int fd, const std::string& path) {
+  return listNames(fd, path, NoStop{});
+}
+
+bool CoreFileSystem::matchesExclusion(const std::string& path, const std::string& root,
+                                      const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return false;
+  std::string loweredPath;
+  for (const std::string& pattern : patterns) {
+    if (pattern.empty()) continue;
+    if (pattern[0] == '/') {
+      if (loweredPath.empty()) loweredPath = lowercased(path);
+      if (pathIsWithin(loweredPath, lowercased(pattern))) return true;
+      continue;
+    }
+    if (path.find(pattern) != std::string::npos) return true;
+    size_t at = 0;
+    while (at < path.size()) {
+      size_t slash = path.find('/', at);
+      if (slash == std::string::npos) slash = path.size();
+      if (slash > at && globMatch(path.substr(at, slash - at).c_str(), pattern.c_str())) return true;
+      at = slash + 1;
+    }
+    std::string relative;
+    if (path == root) {
+      size_t slash = path.rfind('/');
+      relative = slash == std::string::npos ? path : path.substr(slash + 1);
+    } else if (path.size() > root.size() + 1) {
+      relative = path.substr(root.size() + 1);
+    }
+    if (globMatch(relative.c_str(), pattern.c_str())) return true;
+  }
+  return false;
+}
+
+void CoreFileSystem::throwIfCancelled(const std::exception& caught, const CancellationCheck& isCancelled) {
+  ClosureStop stop{isCancelled};
+  if (isCancellation(caught)) throw dynamic_cast<const CleanerError&>(caught);
+  if (stop()) throw CleanerError::operationCancelled();
+}
+
+void CoreFileSystem::throwIfCoreCancelled(const std::exception& caught) {
+  if (isCancellation(caught)) throw dynamic_cast<const CleanerError&>(caught);
+  if (CoreStop{}()) throw CleanerError::operationCancelled();
+}
+
+int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out) {
+  std::optional<FileStatus> status = statAt(parentFd, name);
+  if (!status) return -1;
+  out = *status;
+  return 0;
+}
+
+UniqueFd openSearchNoFollow(int parentFd, const std::string& name) { return openDirectoryForSearch(parentFd, name); }
+
+UniqueFd openDirectoryAt(int parentFd, const std::string& name, bool searchOnly) {
+  return searchOnly ? openDirectoryForSearch(parentFd, name) : openDirectoryForListing(parentFd, name);
+}
+
+int unlinkEntryAt(int parentFd, const std::string& name, bool isDirectory) {
+  return ::unlinkat(parentFd, name.c_str(), isDirectory ? AT_REMOVEDIR : 0);
+}
+
+bool globMatches(const std::string& name, const std::string& pattern) { return globMatch(name.c_str(), pattern.c_str()); }
+
+UniqueFd openVerifiedDirectory(int parentFd, const std::string& name, const std::string& path,
+                               const FileStatus& expected) {
+  UniqueFd fd = openDirectoryForListing(parentFd, name);
+  if (!fd) throw CoreFileSystem::posixErrorMessage("Opening directory", path, errno);
+  std::optional<FileStatus> opened = statFd(fd.get());
+  if (!opened || opened->device != expected.device || opened->inode != expected.inode)
+    throw CleanerError::safetyViolation("Directory changed during traversal: " + path);
+  return fd;
+}
+
+}  // namespace bm

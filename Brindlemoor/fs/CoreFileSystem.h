@@ -1,0 +1,85 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanerError.h"
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
+
+namespace bm {
+
+// A stop test of a walk: true means stop. An empty function never stops.
+using CancellationCheck = std::function<bool()>;
+
+// The folder that holds a path, opened without following links, and the
+// path's last component.
+struct OpenedParent {
+  UniqueFd fd;
+  std::string name;
+};
+
+// The descriptor-relative file primitives: a path is opened from "/" one
+// component at a time, links refused at every step, and every entry is then
+// examined, opened or removed by name relative to its parent's descriptor.
+namespace CoreFileSystem {
+
+// "<operation> <path>: <system text>"; AccessDenied for EPERM/EACCES,
+// SafetyViolation for ELOOP, IoError otherwise.
+CleanerError posixErrorMessage(const std::string& operation, const std::string& path, int error);
+
+// The normalised path's parent, opened for search only, and its last
+// component; nothing when an ancestor is missing. Throws for "/" itself, for
+// a link or a file as an ancestor, and for other failures.
+std::optional<OpenedParent> openParent(const std::string& path);
+
+// The entry's status without following a link; nothing when it is missing.
+std::optional<FileStatus> statEntry(int parentFd, const std::string& name, const std::string& path);
+
+// A readable descriptor of a real directory (not a link to one); the caller owns it.
+UniqueFd openDirectory(const std::string& path);
+
+// Throws SafetyViolation when the path's last component is a symbolic link.
+void refuseSymlink(const std::string& path);
+
+// The names in an open directory, "." and ".." left out, sorted ascending by
+// code point after canonical composition. Reads through a duplicate, so the
+// caller's descriptor stays open. The twins differ in their stop source.
+std::vector<std::string> readDirectoryNames(int fd, const std::string& path, const CancellationCheck& isCancelled);
+std::vector<std::string> readDirectoryNamesInTask(int fd, const std::string& path, std::stop_token task);
+std::vector<std::string> readDirectoryNamesWithCoreCancellation(int fd, const std::string& path);
+std::vector<std::string> readDirectoryNamesUnchecked(int fd, const std::string& path);
+
+// Whether a path found by a walk from `root` is excluded by any pattern: an
+// absolute pattern by case-insensitive containment, a relative one as a
+// literal substring, a glob of one component, or a glob of the path
+// relative to the root.
+bool matchesExclusion(const std::string& path, const std::string& root, const std::vector<std::string>& patterns);
+
+// Called with a caught per-entry failure: rethrows a cancellation, throws
+// one when the source now says stop, and otherwise returns so the caller can
+// record the failure and go on.
+void throwIfCancelled(const std::exception& caught, const CancellationCheck& isCancelled);
+void throwIfCoreCancelled(const std::exception& caught);
+
+}  // namespace CoreFileSystem
+
+// fstatat(AT_SYMLINK_NOFOLLOW) into `out`; 0, or -1 with errno set.
+int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out);
+// A search-only directory descriptor (O_PATH), no link followed; invalid with errno set on failure.
+UniqueFd openSearchNoFollow(int parentFd, const std::string& name);
+// A directory descriptor, search-only or readable, no link followed.
+UniqueFd openDirectoryAt(int parentFd, const std::string& name, bool searchOnly);
+// unlinkat, with AT_REMOVEDIR for a directory; 0, or -1 with errno set.
+int unlinkEntryAt(int parentFd, const std::string& name, bool isDirectory);
+// fnmatch with FNM_PERIOD only: "*" also matches "/", no case folding.
+bool globMatches(const std::string& name, const std::string& pattern);
+
+}  // namespace bm
