@@ -1,14 +1,34 @@
 #include "cleanup/Catalog.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "cleanup/BuiltInCatalog.h"
+#include "cleanup/CleanerError.h"
+#include "fs/PathPolicy.h"
 
 namespace bm {
 namespace {
 
 bool leftOutOfAppStore(const std::string& id) {
   return id.starts_with("system_") || id == "apple_services" || id == "webkit_caches";
+}
+
+std::string sha256Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 is not available");
+  std::string hex;
+  char pair[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
 }
 
 }  // namespace
@@ -31,6 +51,20 @@ ModeMetadata cleanModeMetadata() {
       "Explicit cache locations. Disruptive targets may remove diagnostics or require re-downloads and restarts.",
       "Browsers, messaging, dev tools, AI models",
       "Review disruptive targets: offline content, diagnostics and build caches may be removed."};
+}
+
+Target customTarget(const std::string& path, const std::string& title, RiskLevel risk) {
+  std::string normalized;
+  try {
+    normalized = normalizeUserPath(path);
+  } catch (const CleanerError&) {
+    // Unusable as a path: the id hashes the text as given.
+    normalized = path;
+  }
+  const std::string digest = sha256Hex(normalized);
+  PathSpec spec{"custom_path_v2_" + digest, std::nullopt, std::nullopt, path, std::nullopt, {}, true};
+  return Target{"custom_v2_" + digest, title,        path,        risk, true, {}, {spec}, 0, true, true,
+                std::nullopt,          std::nullopt, std::nullopt};
 }
 
 }  // namespace bm

@@ -20,4 +20,10 @@ std::vector<Target> catalogTargets(CleanMode mode, DistributionMode distribution
 // The texts of a clean mode (the same for both modes).
 ModeMetadata cleanModeMetadata();
 
+// A target made from a folder the user chose. Its ids hash the normalised
+// path (so "~/x" and the same folder written from "/" give one id); its
+// subtitle and template keep the text as given. A path that cannot be
+// normalised is hashed as given.
+Target customTarget(const std::string& path, const std::string& title, RiskLevel risk);
+
 }  // namespace bm

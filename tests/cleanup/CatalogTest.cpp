@@ -5,6 +5,7 @@
 
 #include "cleanup/BuiltInCatalog.h"
 #include "cleanup/Catalog.h"
+#include "platform/Home.h"
 
 namespace bm {
 namespace {
@@ -241,6 +242,39 @@ TEST(CatalogTest, ModeMetadataTexts) {
       "Explicit cache locations. Disruptive targets may remove diagnostics or require re-downloads and restarts.");
   EXPECT_EQ(m.summary, "Browsers, messaging, dev tools, AI models");
   EXPECT_EQ(m.footerText, "Review disruptive targets: offline content, diagnostics and build caches may be removed.");
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST(CustomTargetTest, IdHashesTheNormalisedPathWhileTextsKeepTheGivenOne) {
+  const Target tilde = customTarget("~/Projects/build/", "Build", RiskLevel::disruptive);
+  const Target written = customTarget(userHomePath() + "//Projects/build", "Build", RiskLevel::disruptive);
+  EXPECT_EQ(tilde.id, written.id);
+  EXPECT_NE(tilde.subtitle, written.subtitle);
+  EXPECT_EQ(tilde.subtitle, "~/Projects/build/");
+  ASSERT_EQ(tilde.paths.size(), 1u);
+  EXPECT_EQ(tilde.paths[0].templatePath, "~/Projects/build/");
+  EXPECT_EQ(tilde.paths[0].id, "custom_path_v2_" + tilde.id.substr(std::string("custom_v2_").size()));
+
+  ASSERT_EQ(tilde.id.size(), std::string("custom_v2_").size() + 64);
+  EXPECT_TRUE(tilde.id.starts_with("custom_v2_"));
+  EXPECT_EQ(tilde.id.find_first_not_of("0123456789abcdef", 10), std::string::npos);
+
+  EXPECT_EQ(tilde.risk, RiskLevel::disruptive);
+  EXPECT_TRUE(tilde.requiresPermission);
+  EXPECT_TRUE(tilde.isCustom);
+  EXPECT_TRUE(tilde.enabled);
+  EXPECT_TRUE(tilde.apps.empty());
+  EXPECT_FALSE(tilde.riskTier.has_value());
+}
+
+TEST(CustomTargetTest, UnnormalisablePathHashesTheTextAsGiven) {
+  const Target relative = customTarget("relative/x", "X", RiskLevel::safe);
+  EXPECT_EQ(relative.id, "custom_v2_a50eb0de0ae3edcf4ae9c5ee14f59e5e6a4c62855c652d3d0d24360b62fe6d35");
 }
 
 }  // namespace
