@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace bm {
+
+// The open panel in which the user picks one folder.
+struct FolderPanel {
+  std::string title;
+  std::string message;
+  std::string prompt;
+  std::string startDirectory;
+  bool canChooseFiles = false;
+  bool canChooseDirectories = true;
+  bool allowsMultipleSelection = false;
+  bool canCreateDirectories = false;
+  bool showsHiddenFiles = false;
+};
+
+// Shows a folder panel without blocking. The app installs one built on its
+// file dialog; until then every panel closes as cancelled.
+class FolderPicker {
+ public:
+  // Called once, later, on the main thread: the picked folder's absolute
+  // path, or nothing when the user cancelled.
+  using Completion = std::function<void(std::optional<std::string>)>;
+
+  virtual ~FolderPicker() = default;
+  virtual void pickFolder(const FolderPanel& panel, Completion done) = 0;
+
+  static std::shared_ptr<FolderPicker> current();
+  static void setCurrent(std::shared_ptr<FolderPicker> picker);  // nullptr restores the cancelling one
+};
+
+}  // namespace bm
