@@ -11,10 +11,16 @@
 #include <vector>
 
 #include "cleanup/CleanerError.h"
+#include "fs/HardlinkLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 
 namespace bm {
+
+class ProgressCallback;
+
+// Called with the ledger's visited count every 4096 entries.
+using VisitedProgress = std::function<void(uint64_t)>;
 
 // A stop test of a walk: true means stop. An empty function never stops.
 using CancellationCheck = std::function<bool()>;
@@ -68,6 +74,42 @@ bool matchesExclusion(const std::string& path, const std::string& root, const st
 // record the failure and go on.
 void throwIfCancelled(const std::exception& caught, const CancellationCheck& isCancelled);
 void throwIfCoreCancelled(const std::exception& caught);
+
+// --- Footprint walk -------------------------------------------------------
+
+// Adds the physical bytes (blocks × 512) of the entry `name` under
+// `parentFd` and of everything below it to `total`: hard links once per
+// ledger, links never followed, other devices skipped with a warning,
+// protected and excluded entries skipped silently. Failures below the entry
+// become warnings; the entry's own failures and cancellation are thrown.
+void walkFootprint(int parentFd, const std::string& name, const std::string& path,
+                   std::optional<uint64_t> expectedDevice, int depth, const CancellationCheck& isCancelled,
+                   std::vector<std::string>& warnings, const std::string& root,
+                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
+                   const VisitedProgress& progress, uint64_t& total);
+// The same walk, stopped only by the shared CoreCancellationState.
+void walkFootprintWithCoreCancellation(int parentFd, const std::string& name, const std::string& path,
+                                       std::optional<uint64_t> expectedDevice, int depth,
+                                       std::vector<std::string>& warnings, const std::string& root,
+                                       const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
+                                       const VisitedProgress& progress, uint64_t& total);
+// The same walk without any stop source.
+void walkFootprintWithoutCancellation(int parentFd, const std::string& name, const std::string& path,
+                                      std::optional<uint64_t> expectedDevice, int depth,
+                                      std::vector<std::string>& warnings, const std::string& root,
+                                      const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
+                                      const VisitedProgress& progress, uint64_t& total);
+
+// The physical footprint of a path (0 for a protected, excluded or absent
+// one). Throws only for cancellation, a path normalisation refuses, and
+// failures reaching or reading the path's parent; the rest are warnings.
+uint64_t measureFolder(const std::string& path, const std::vector<std::string>& exclusions,
+                       std::vector<std::string>& warnings);
+uint64_t measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
+                          const CancellationCheck& isCancelled, std::vector<std::string>& warnings);
+// Stopped by the shared CoreCancellationState or by the callback.
+uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
+                             std::vector<std::string>& warnings, ProgressCallback& progress);
 
 }  // namespace CoreFileSystem
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "fs/FsTestHelpers.h"
 #include "platform/FileStatus.h"
 #include "scan/CoreCancellationState.h"
 #include "support/ProcessHelpers.h"
@@ -17,17 +18,7 @@ namespace {
 
 using Kind = CleanerError::Kind;
 
-// Runs `body` and returns the CleanerError it throws (fails the test when none).
-template <class F>
-CleanerError thrownBy(F&& body) {
-  try {
-    body();
-  } catch (const CleanerError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing thrown";
-  return CleanerError::ioError("<nothing thrown>");
-}
+using test::thrownBy;
 
 std::string text(int error) { return systemErrorText(error); }
 
@@ -200,6 +191,7 @@ TEST_F(CoreFileSystemTest, ListingASearchOnlyDescriptorFails) {
 }
 
 TEST_F(CoreFileSystemTest, SearchOpensNeedNoReadRightButListingDoes) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   tree.file("locked/inner/f");
   chmod(tree.path("locked").c_str(), 0311);
   test::giveToUnprivilegedUser(tree.root());

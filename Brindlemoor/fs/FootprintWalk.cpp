@@ -1,0 +1,147 @@
+#include <fcntl.h>
+
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "fs/StopSource.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
+
+namespace bm {
+namespace {
+
+constexpr int kDepthLimit = 256;
+
+template <class Stop>
+struct FootprintWalk {
+  const Stop& stop;
+  std::vector<std::string>& warnings;
+  const std::string& root;
+  const std::vector<std::string>& exclusions;
+  HardlinkLedger& ledger;
+  const VisitedProgress& progress;
+  uint64_t& total;
+
+  // `path` is a buffer the walk appends child names to and trims again, so a
+  // deep walk does not allocate a path per entry.
+  void walk(int parentFd, const std::string& name, std::string& path, std::optional<uint64_t> expectedDevice,
+            int depth) {
+    if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+    if (depth > kDepthLimit) {
+      warnings.push_back("Traversal depth limit: " + path);
+      return;
+    }
+    if (isProtectedPath(path, true)) return;
+    if (!exclusions.empty() && CoreFileSystem::matchesExclusion(path, root, exclusions)) return;
+    std::optional<FileStatus> status = CoreFileSystem::statEntry(parentFd, name, path);
+    if (!status || status->isSymlink()) return;
+    if (expectedDevice && status->device != *expectedDevice) {
+      warnings.push_back("Skipped mounted filesystem: " + path);
+      return;
+    }
+    ++ledger.visited;
+    if (progress && ledger.visited % 4096 == 0) progress(ledger.visited);
+    if (status->isRegular()) {
+      if (ledger.recordSighting(*status)) total = saturatingAdd(total, status->blocks * 512);
+      return;
+    }
+    if (!status->isDirectory()) return;
+
+    UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *status);
+    std::vector<std::string> names = stop.list(fd.get(), path);
+    const size_t length = path.size();
+    for (const std::string& child : names) {
+      path.append(1, '/').append(child);
+      try {
+        walk(fd.get(), child, path, status->device, depth + 1);
+      } catch (const CleanerError& error) {
+        stop.throwIfCancelled(error);
+        warnings.push_back(error.message());
+      }
+      path.resize(length);
+    }
+  }
+};
+
+template <class Stop>
+void runWalk(const Stop& stop, int parentFd, const std::string& name, const std::string& path,
+             std::optional<uint64_t> expectedDevice, int depth, std::vector<std::string>& warnings,
+             const std::string& root, const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
+             const VisitedProgress& progress, uint64_t& total) {
+  std::string buffer = path;
+  buffer.reserve(path.size() + 256);
+  FootprintWalk<Stop>{stop, warnings, root, exclusions, ledger, progress, total}.walk(parentFd, name, buffer,
+                                                                                      expectedDevice, depth);
+}
+
+template <class Stop>
+uint64_t measure(const Stop& stop, const std::string& path, const std::vector<std::string>& exclusions,
+                 std::vector<std::string>& warnings) {
+  HardlinkLedger ledger;
+  uint64_t total = 0;
+  if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+  std::string normalised = normalizeUserPath(path);
+  if (isProtectedPath(normalised, true) || CoreFileSystem::matchesExclusion(normalised, normalised, exclusions))
+    return 0;
+  std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalised);
+  if (!parent) return 0;
+  std::optional<FileStatus> parentStatus = statFd(parent->fd.get());
+  if (!parentStatus) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", normalised, errno);
+  try {
+    runWalk(stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised,
+            exclusions, ledger, VisitedProgress{}, total);
+  } catch (const CleanerError& error) {
+    stop.throwIfCancelled(error);
+    warnings.push_back(error.message());
+  }
+  return total;
+}
+
+}  // namespace
+
+void CoreFileSystem::walkFootprint(int parentFd, const std::string& name, const std::string& path,
+                                   std::optional<uint64_t> expectedDevice, int depth,
+                                   const CancellationCheck& isCancelled, std::vector<std::string>& warnings,
+                                   const std::string& root, const std::vector<std::string>& exclusions,
+                                   HardlinkLedger& ledger, const VisitedProgress& progress, uint64_t& total) {
+  runWalk(ClosureStop{isCancelled}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger,
+          progress, total);
+}
+
+void CoreFileSystem::walkFootprintWithCoreCancellation(int parentFd, const std::string& name, const std::string& path,
+                                                       std::optional<uint64_t> expectedDevice, int depth,
+                                                       std::vector<std::string>& warnings, const std::string& root,
+                                                       const std::vector<std::string>& exclusions,
+                                                       HardlinkLedger& ledger, const VisitedProgress& progress,
+                                                       uint64_t& total) {
+  runWalk(CoreStop{}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress,
+          total);
+}
+
+void CoreFileSystem::walkFootprintWithoutCancellation(int parentFd, const std::string& name, const std::string& path,
+                                                      std::optional<uint64_t> expectedDevice, int depth,
+                                                      std::vector<std::string>& warnings, const std::string& root,
+                                                      const std::vector<std::string>& exclusions,
+                                                      HardlinkLedger& ledger, const VisitedProgress& progress,
+                                                      uint64_t& total) {
+  runWalk(NoStop{}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress, total);
+}
+
+uint64_t CoreFileSystem::measureFolder(const std::string& path, const std::vector<std::string>& exclusions,
+                                       std::vector<std::string>& warnings) {
+  return measure(NoStop{}, path, exclusions, warnings);
+}
+
+uint64_t CoreFileSystem::measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
+                                          const CancellationCheck& isCancelled, std::vector<std::string>& warnings) {
+  return measure(ClosureStop{isCancelled}, path, exclusions, warnings);
+}
+
+uint64_t CoreFileSystem::measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
+                                             std::vector<std::string>& warnings, ProgressCallback& progress) {
+  CancellationCheck stopped = [&progress] {
+    return CoreCancellationState::shared().isCancelled() || progress.isCancelled();
+  };
+  return measure(ClosureStop{stopped}, path, exclusions, warnings);
+}
+
+}  // namespace bm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cleanup/CleanerError.h"
+#include "platform/FileStatus.h"
+
+namespace bm::test {
+
+// Runs `body` and returns the CleanerError it throws (fails the test when none).
+template <class F>
+CleanerError thrownBy(F&& body) {
+  try {
+    body();
+  } catch (const CleanerError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return CleanerError::ioError("<nothing thrown>");
+}
+
+// The bytes a file occupies on disk, as the walks count them.
+inline uint64_t physicalBytes(const std::string& path) {
+  auto status = statPath(path);
+  return status ? status->blocks * 512 : 0;
+}
+
+// A tmpfs mounted on a folder for the life of the object (root only).
+class ScopedTmpfs {
+ public:
+  explicit ScopedTmpfs(std::string where) : where_(std::move(where)) {
+    mounted_ = ::mount("none", where_.c_str(), "tmpfs", 0, "size=4m") == 0;
+    if (!mounted_) why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& whyNot() const { return why_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+}  // namespace bm::test
