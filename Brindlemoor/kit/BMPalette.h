@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <vector>
+
+#include "kit/BMColor.h"
+
+namespace bm {
+
+// The app's colours. Each token is made once, on first use, and resolved
+// against the scheme of the drawing that uses it.
+namespace BMPalette {
+const BMAdaptiveColor& ink();
+const BMAdaptiveColor& inkSecondary();
+const BMAdaptiveColor& inkTertiary();
+const BMAdaptiveColor& accent();
+const BMAdaptiveColor& onAccent();
+const BMAdaptiveColor& accentInk();
+const BMAdaptiveColor& accentWash();
+const BMAdaptiveColor& accentWashFaint();
+const BMAdaptiveColor& highlight();
+const BMAdaptiveColor& orbShade();
+const BMAdaptiveColor& lilac();
+const BMAdaptiveColor& rose();
+const BMAdaptiveColor& lavender();
+const BMAdaptiveColor& info();
+const BMAdaptiveColor& assistant();
+const BMAdaptiveColor& assistantInk();
+const BMAdaptiveColor& caution();
+const BMAdaptiveColor& cautionWash();
+const BMAdaptiveColor& canvas();
+const BMAdaptiveColor& card();
+const BMAdaptiveColor& elevated();
+const BMAdaptiveColor& panelSolid();
+const BMAdaptiveColor& fillFaint();
+const BMAdaptiveColor& panelFill();
+const BMAdaptiveColor& panelStroke();
+const BMAdaptiveColor& panelShadow();
+const BMAdaptiveColor& shadowSoft();
+const BMAdaptiveColor& shadowDeep();
+const BMAdaptiveColor& hairline();
+const BMAdaptiveColor& hairlineFaint();
+const BMAdaptiveColor& storageHome();
+const BMAdaptiveColor& storageApps();
+const BMAdaptiveColor& storageSystem();
+const BMAdaptiveColor& storagePurgeable();
+const BMAdaptiveColor& storagePurgeableWash();
+const BMAdaptiveColor& storageFree();
+const BMAdaptiveColor& selectionHighlight();  // the highlight's colour
+const BMAdaptiveColor& lilacSegment();        // the lilac's colour
+
+// The same in both schemes: the ink on the sweep orb's light face.
+QColor orbInk();
+// Gradient stops, evenly spaced by the caller.
+const std::vector<QColor>& progressGradient();
+const std::vector<QColor>& flowGradient();
+
+// One-off families used at the point of use.
+BMAdaptiveColor inkAt(double alpha);              // ink at an opacity, both schemes
+BMAdaptiveColor lineNineTenths(double alpha);     // white at a / ink 29,24,54 at 0.9 × a
+BMAdaptiveColor lineEightTenths(double alpha);    // white at a / ink at 0.8 × a
+BMAdaptiveColor accentTint(double alpha);         // 167,139,250 / 106,63,200 at a
+BMAdaptiveColor frost(double dark, double light);  // white at a / white at b
+BMAdaptiveColor contrastLine(double dark, double light);  // white at a / black at b
+}  // namespace BMPalette
+
+}  // namespace bm

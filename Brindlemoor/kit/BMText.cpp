@@ -1,0 +1,394 @@
+#include "kit/BMText.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLine>
+#include <algorithm>
+#include <cmath>
+
+#include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
+#include "kit/BMType.h"
+
+namespace bm {
+
+namespace {
+
+using Styled = BMText::Styled;
+const QChar kEllipsis(0x2026);
+
+Styled slice(const Styled& source, int start, int length) {
+  Styled piece;
+  piece.text = source.text.mid(start, length);
+  const int end = start + length;
+  for (const QTextLayout::FormatRange& range : source.formats) {
+    const int from = std::max(range.start, start);
+    const int to = std::min(range.start + range.length, end);
+    if (to <= from) continue;
+    piece.formats.push_back({from - start, to - from, range.format});
+  }
+  return piece;
+}
+
+Styled join(const Styled& a, const Styled& b) {
+  Styled joined = a;
+  joined.text += b.text;
+  for (QTextLayout::FormatRange range : b.formats) {
+    range.start += static_cast<int>(a.text.size());
+    joined.formats.push_back(range);
+  }
+  return joined;
+}
+
+// An ellipsis in the style of the character at `at`.
+Styled ellipsisLike(const Styled& source, int at) {
+  Styled dots;
+  dots.text = QString(kEllipsis);
+  for (const QTextLayout::FormatRange& range : source.formats) {
+    if (at >= range.start && at < range.start + range.length) {
+      QTextCharFormat format = range.format;
+      format.setFontLetterSpacing(0);
+      dots.formats.push_back({0, 1, format});
+      break;
+    }
+  }
+  return dots;
+}
+
+struct OneLine {
+  double width = 0, height = 0, ascent = 0;
+};
+
+OneLine measureLine(const Styled& text, const QFont& font) {
+  QTextLayout layout(text.text, font);
+  layout.setFormats(text.formats);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  OneLine measured;
+  if (line.isValid()) {
+    line.setLineWidth(1e7);
+    measured = {line.naturalTextWidth(), line.height(), line.ascent()};
+  }
+  layout.endLayout();
+  if (text.text.isEmpty()) {
+    const QFontMetricsF metrics(font);
+    measured = {0, metrics.height(), metrics.ascent()};
+  }
+  return measured;
+}
+
+Styled elide(const Styled& text, double width, BMText::Truncation mode, const QFont& font) {
+  if (measureLine(text, font).width <= width) return text;
+  const int length = static_cast<int>(text.text.size());
+  auto candidate = [&](int kept) {
+    switch (mode) {
+      case BMText::Truncation::head:
+        return join(ellipsisLike(text, length - std::max(kept, 1)), slice(text, length - kept, kept));
+      case BMText::Truncation::middle: {
+        const int front = (kept + 1) / 2, back = kept / 2;
+        return join(join(slice(text, 0, front), ellipsisLike(text, front)), slice(text, length - back, back));
+      }
+      case BMText::Truncation::tail:
+        break;
+    }
+    // Trailing spaces before the ellipsis read as a gap.
+    Styled front = slice(text, 0, kept);
+    while (!front.text.isEmpty() && front.text.back().isSpace()) front = slice(front, 0, front.text.size() - 1);
+    return join(front, ellipsisLike(text, std::max(0, kept - 1)));
+  };
+  int low = 0, high = length - 1;
+  while (low < high) {
+    const int middle = (low + high + 1) / 2;
+    if (measureLine(candidate(middle), font).width <= width)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return candidate(low);
+}
+
+QString plainLine(QString text) {
+  text.replace('\n', ' ');
+  text.replace(QChar::LineSeparator, ' ');
+  return text;
+}
+
+}  // namespace
+
+BMText::BMText(const QString& text, QWidget* parent)
+    : BMText(text, BMType::body(), BMPalette::ink(), parent) {}
+
+BMText::BMText(const QString& text, const QFont& font, const BMAdaptiveColor& color, QWidget* parent)
+    : QWidget(parent), runs_{{text, std::nullopt, std::nullopt}}, font_(font), color_(color) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  changed();
+}
+
+void BMText::changed() {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  if (idealWidth_)
+    policy.setHorizontalPolicy(QSizePolicy::Fixed);
+  if (maxLines_ == 1) policy.setVerticalPolicy(QSizePolicy::Fixed);
+  policy.setHeightForWidth(hasHeightForWidth());
+  setSizePolicy(policy);
+  setAccessibleName(text());
+  updateGeometry();
+  update();
+}
+
+void BMText::setText(const QString& text) {
+  if (runs_.size() == 1 && !runs_[0].font && !runs_[0].color && runs_[0].text == text) return;
+  runs_ = {{text, std::nullopt, std::nullopt}};
+  changed();
+}
+
+QString BMText::text() const {
+  QString joined;
+  for (const BMTextRun& run : runs_) joined += run.text;
+  return joined;
+}
+
+void BMText::setRuns(std::vector<BMTextRun> runs) {
+  runs_ = std::move(runs);
+  changed();
+}
+
+void BMText::setTextFont(const QFont& font) {
+  font_ = font;
+  changed();
+}
+
+void BMText::setColor(const BMAdaptiveColor& color) {
+  color_ = color;
+  update();
+}
+
+void BMText::setMaxLines(int lines) {
+  maxLines_ = std::max(0, lines);
+  changed();
+}
+
+void BMText::setLineSpacing(double points) {
+  lineSpacing_ = points;
+  changed();
+}
+
+void BMText::setMinimumScaleFactor(double factor) {
+  minimumScale_ = std::clamp(factor, 0.01, 1.0);
+  changed();
+}
+
+void BMText::setTruncation(Truncation truncation) {
+  truncation_ = truncation;
+  update();
+}
+
+void BMText::setMonospacedDigits(bool on) {
+  monospacedDigits_ = on;
+  changed();
+}
+
+void BMText::setTracking(double points) {
+  tracking_ = points;
+  changed();
+}
+
+void BMText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void BMText::setIdealWidth(bool on) {
+  idealWidth_ = on;
+  changed();
+}
+
+void BMText::setPreferredWidth(int width) {
+  preferredWidth_ = width;
+  updateGeometry();
+}
+
+BMText::Styled BMText::styled(double scale, std::optional<BMScheme> scheme) const {
+  Styled result;
+  for (const BMTextRun& run : runs_) {
+    QFont font = run.font.value_or(font_);
+    if (scale != 1) font.setPointSizeF(font.pointSizeF() * scale);
+    const QColor color = run.color.value_or(color_).resolve(scheme);
+    const QFontMetricsF metrics(font);
+    double widestDigit = 0;
+    if (monospacedDigits_)
+      for (char digit = '0'; digit <= '9'; ++digit) widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(digit)));
+    const QString text = run.text;
+    int index = 0;
+    while (index < text.size()) {
+      // Group characters that share their spacing into one range.
+      auto spacingOf = [&](QChar c) {
+        double spacing = tracking_ * scale;
+        if (monospacedDigits_ && c.isDigit() && c.unicode() < 128) spacing += widestDigit - metrics.horizontalAdvance(c);
+        return spacing;
+      };
+      const double spacing = spacingOf(text[index]);
+      int end = index + 1;
+      while (end < text.size() && spacingOf(text[end]) == spacing) ++end;
+      QTextCharFormat format;
+      format.setFont(font);
+      format.setForeground(color);
+      format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+      format.setFontLetterSpacing(spacing);
+      result.formats.push_back({static_cast<int>(result.text.size()) + index, end - index, format});
+      index = end;
+    }
+    result.text += text;
+  }
+  return result;
+}
+
+BMText::Laid BMText::layoutFor(double width, std::optional<BMScheme> scheme) const {
+  Laid laid;
+  auto addLine = [&](const Styled& content, const QFont& font) {
+    const OneLine measured = measureLine(content, font);
+    if (!laid.lines.empty()) laid.height += lineSpacing_;
+    laid.lines.push_back({content, measured.width, measured.height, measured.ascent});
+    laid.height += measured.height;
+  };
+
+  if (maxLines_ == 1 || idealWidth_) {
+    Styled line = styled(1, scheme);
+    line.text = plainLine(line.text);
+    double natural = measureLine(line, font_).width;
+    if (idealWidth_ && maxLines_ != 1) {
+      // An ideal-width text keeps its own lines.
+    }
+    if (natural > width && minimumScale_ < 1 && natural > 0) {
+      const double scale = std::max(minimumScale_, width / natural);
+      QFont scaled = font_;
+      scaled.setPointSizeF(font_.pointSizeF() * scale);
+      line = styled(scale, scheme);
+      line.text = plainLine(line.text);
+      natural = measureLine(line, scaled).width;
+      if (natural > width && !idealWidth_) line = elide(line, width, truncation_, scaled);
+      addLine(line, scaled);
+      return laid;
+    }
+    if (natural > width && !idealWidth_) line = elide(line, width, truncation_, font_);
+    addLine(line, font_);
+    return laid;
+  }
+
+  Styled whole = styled(1, scheme);
+  whole.text.replace('\n', QChar::LineSeparator);
+  QTextLayout layout(whole.text, font_);
+  layout.setFormats(whole.formats);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  std::vector<std::pair<int, int>> spans;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(1.0, width));
+    spans.emplace_back(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  if (spans.empty()) spans.emplace_back(0, 0);
+
+  const bool cut = maxLines_ > 0 && static_cast<int>(spans.size()) > maxLines_;
+  const size_t kept = cut ? static_cast<size_t>(maxLines_) : spans.size();
+  for (size_t i = 0; i < kept; ++i) {
+    if (cut && i + 1 == kept) {
+      Styled rest = slice(whole, spans[i].first, static_cast<int>(whole.text.size()) - spans[i].first);
+      rest.text = plainLine(rest.text);
+      addLine(elide(rest, width, Truncation::tail, font_), font_);
+    } else {
+      Styled line = slice(whole, spans[i].first, spans[i].second);
+      while (!line.text.isEmpty() && (line.text.back().isSpace() || line.text.back() == QChar::LineSeparator))
+        line = slice(line, 0, static_cast<int>(line.text.size()) - 1);
+      addLine(line, font_);
+    }
+  }
+  return laid;
+}
+
+QStringList BMText::visibleLines(double width) const {
+  QStringList lines;
+  for (const Line& line : layoutFor(width, BMScheme::light).lines) lines << line.content.text;
+  return lines;
+}
+
+double BMText::naturalWidth() const {
+  Styled line = styled(1, BMScheme::light);
+  line.text = plainLine(line.text);
+  if (maxLines_ == 1 || idealWidth_) return measureLine(line, font_).width;
+  double widest = 0;
+  int start = 0;
+  const QString text = line.text;
+  const Styled whole = styled(1, BMScheme::light);
+  for (int i = 0; i <= whole.text.size(); ++i) {
+    if (i == whole.text.size() || whole.text[i] == '\n') {
+      widest = std::max(widest, measureLine(slice(whole, start, i - start), font_).width);
+      start = i + 1;
+    }
+  }
+  return widest;
+}
+
+double BMText::heightForLineWidth(double width) const { return layoutFor(width, BMScheme::light).height; }
+
+QSize BMText::sizeHint() const {
+  const double natural = naturalWidth();
+  double width = natural;
+  if (maxLines_ != 1 && !idealWidth_) width = std::min(natural, static_cast<double>(preferredWidth_));
+  const int w = static_cast<int>(std::ceil(width));
+  return {w, static_cast<int>(std::ceil(heightForLineWidth(std::max(1, w))))};
+}
+
+QSize BMText::minimumSizeHint() const {
+  if (idealWidth_) return sizeHint();
+  const double line = heightForLineWidth(1e6);
+  if (maxLines_ == 1) {
+    const int minimum = static_cast<int>(std::ceil(std::min(naturalWidth(), QFontMetricsF(font_).horizontalAdvance("W…"))));
+    return {minimum, static_cast<int>(std::ceil(line))};
+  }
+  return {std::min(static_cast<int>(std::ceil(naturalWidth())), 40), static_cast<int>(std::ceil(line))};
+}
+
+bool BMText::hasHeightForWidth() const { return maxLines_ != 1 && !idealWidth_; }
+
+int BMText::heightForWidth(int width) const { return static_cast<int>(std::ceil(heightForLineWidth(width))); }
+
+void BMText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) update();
+  QWidget::changeEvent(event);
+}
+
+void BMText::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  const Laid laid = layoutFor(width(), environment.scheme);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  double y = 0;
+  if (alignment_ & Qt::AlignVCenter) y = (height() - laid.height) / 2;
+  if (alignment_ & Qt::AlignBottom) y = height() - laid.height;
+  for (const Line& line : laid.lines) {
+    QTextLayout layout(line.content.text, font_);
+    layout.setFormats(line.content.formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid()) textLine.setLineWidth(1e7);
+    layout.endLayout();
+    double x = 0;
+    if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2;
+    if (alignment_ & Qt::AlignRight) x = width() - line.width;
+    layout.draw(&painter, QPointF(x, y));
+    y += line.height + lineSpacing_;
+  }
+}
+
+}  // namespace bm

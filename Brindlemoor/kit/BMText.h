@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "kit/BMColor.h"
+
+namespace bm {
+
+// One styled piece of a text: its own font and colour, else the text's.
+struct BMTextRun {
+  QString text;
+  std::optional<QFont> font;
+  std::optional<BMAdaptiveColor> color;
+};
+
+// The kit's text: plain text only (never markup), in a token colour, with a
+// line limit, extra line spacing, a minimum scale factor for one-line texts,
+// truncation at the head, middle or tail, tracking and digits of equal width.
+// A text that wraps has a height for its width.
+class BMText : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Truncation { head, middle, tail };
+
+  explicit BMText(const QString& text = {}, QWidget* parent = nullptr);
+  BMText(const QString& text, const QFont& font, const BMAdaptiveColor& color, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const;
+  void setRuns(std::vector<BMTextRun> runs);
+  void setTextFont(const QFont& font);
+  QFont textFont() const { return font_; }
+  void setColor(const BMAdaptiveColor& color);
+  // 0: no limit. 1: one line, never wrapped.
+  void setMaxLines(int lines);
+  void setLineSpacing(double points);
+  // One-line texts shrink down to this factor before they are truncated.
+  void setMinimumScaleFactor(double factor);
+  void setTruncation(Truncation truncation);
+  void setMonospacedDigits(bool on);
+  void setTracking(double points);
+  void setAlignment(Qt::Alignment alignment);
+  // The text always gets its ideal width (a narrow parent has to give way).
+  void setIdealWidth(bool on);
+  // The width a wrapping text asks for when nothing constrains it.
+  void setPreferredWidth(int width);
+
+  // The lines shown at a width (for tests and accessibility).
+  QStringList visibleLines(double width) const;
+  double naturalWidth() const;
+  double heightForLineWidth(double width) const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ public:
+  struct Styled {
+    QString text;
+    QVector<QTextLayout::FormatRange> formats;
+  };
+  struct Line {
+    Styled content;
+    double width = 0;
+    double height = 0;
+    double ascent = 0;
+  };
+  struct Laid {
+    std::vector<Line> lines;
+    double height = 0;
+  };
+
+ private:
+  Styled styled(double scale, std::optional<BMScheme> scheme) const;
+  Laid layoutFor(double width, std::optional<BMScheme> scheme) const;
+  void changed();
+
+  std::vector<BMTextRun> runs_;
+  QFont font_;
+  BMAdaptiveColor color_;
+  int maxLines_ = 0;
+  double lineSpacing_ = 0;
+  double minimumScale_ = 1;
+  Truncation truncation_ = Truncation::tail;
+  bool monospacedDigits_ = false;
+  double tracking_ = 0;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
+  bool idealWidth_ = false;
+  int preferredWidth_ = 360;
+};
+
+}  // namespace bm

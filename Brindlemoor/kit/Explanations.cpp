@@ -1,0 +1,163 @@
+#include "kit/Explanations.h"
+
+#include <algorithm>
+
+#include "platform/SystemNames.h"
+
+namespace bm {
+
+namespace {
+
+std::string lowercased(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view homeRelative(std::string_view path, const std::string& home) {
+  if (path.size() > home.size() && startsWith(path, home) && path[home.size()] == '/')
+    return path.substr(home.size() + 1);
+  return path;
+}
+
+std::string parentPath(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+const char* const kRebuildsSentence =
+    "It rebuilds itself the next time the app needs it. You won't notice this one is gone.";
+const char* const kRedownloadSentence =
+    "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait on it.";
+const char* const kIrreplaceableSentence =
+    "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any price.";
+
+struct GroupFragments {
+  BMCacheGroup group;
+  std::vector<std::string> fragments;
+};
+
+const std::vector<GroupFragments>& groupFragments() {
+  static const std::vector<GroupFragments> table = {
+      {BMCacheGroup::browsers, {"browser", "safari", "chrome", "firefox", "edge", "brave", "arc", "webkit"}},
+      {BMCacheGroup::messaging,
+       {"slack", "zoom", "teams", "discord", "messag", "telegram", "signal", "whatsapp", "meeting"}},
+      {BMCacheGroup::developer,
+       {"xcode", "derived", "npm",      "yarn",      "cargo",      "gradle",    "maven",   "java",
+        "python", "pip",   "node",     "docker",    "ide",        "devtool",   "dev_tool", "homebrew",
+        "javascript", "cocoapods", "swiftpm", "rust", "go ", "deno", "playwright"}},
+      {BMCacheGroup::media,
+       {"spotify", "music", "video", "photo", "tv", "media", "gaming", "steam", "adobe", "creative"}},
+      {BMCacheGroup::system,
+       {"system", "quicklook", "font", "log", "crash", "diagnostic", "app store", "update"}},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::string lastPathComponent(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(slash + 1));
+}
+
+std::string abbreviateHomePath(std::string_view path, const HomeContext& context) {
+  const std::string& home = context.home;
+  if (path == home) return "~";
+  if (path.size() > home.size() && startsWith(path, home) && path[home.size()] == '/')
+    return "~" + std::string(path.substr(home.size()));
+  return std::string(path);
+}
+
+std::optional<std::string> locationExplanation(std::string_view path, const HomeContext& context) {
+  const std::string_view relative = homeRelative(path, context.home);
+  const std::string lower = lowercased(relative);
+  const std::string name = lowercased(lastPathComponent(path));
+
+  if (relative == "Downloads")
+    return "Everything you've downloaded. Installers you've already run are the usual win here — but they're "
+           "yours, so glance first.";
+  if (relative == "Documents" || relative == "Desktop" || relative == "Pictures" || relative == "Movies" ||
+      relative == "Music")
+    return "Your own files. Brindlemoor points at them and never decides for you.";
+  if (relative == "Library") return "Where apps keep their caches, containers and support files.";
+  if (name == "node_modules") return "Package dependencies — one npm install rebuilds them.";
+  if (name == ".git") return "This repository's history. Removing it loses local commits.";
+  if (name == "deriveddata") return "Xcode build products — Xcode regenerates them on the next build.";
+  if (startsWith(lower, "library/developer"))
+    return "Xcode device support, simulators and build caches. Xcode re-creates what it needs.";
+  if (startsWith(lower, "library/containers/"))
+    return "One app's private container. Clearing it resets that app to a fresh install.";
+  if (startsWith(lower, "library/application support/mobilesync"))
+    return "iPhone and iPad backups. Brindlemoor never removes these.";
+  if (startsWith(lower, "library/application support/"))
+    return "One app's saved data — settings, accounts and libraries live here.";
+  if (startsWith(lower, "library/caches") || name == ".cache" || name == "caches")
+    return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
+  if (startsWith(lower, "library/mobile documents"))
+    return std::string("Your iCloud Drive files. They live on this ") + systemNames::computer + " and in iCloud both.";
+  return std::nullopt;
+}
+
+std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
+                               const std::optional<std::string>& narration, const HomeContext& context) {
+  if (narration && !narration->empty()) return *narration;
+  if (isTrashPath(path, context))
+    return "Space you've already decided about — emptying the Trash is what frees it.";
+  if (auto location = locationExplanation(path, context)) return *location;
+  if (isUserData)
+    return isDir ? "Looks like your own files. Review before touching."
+                 : "Looks like one of your own files. Review before touching.";
+  return isDir ? "A folder Brindlemoor doesn't recognise — open it before deciding."
+               : "A file Brindlemoor doesn't recognise — open it before deciding.";
+}
+
+std::string findingLocationLine(std::string_view path, const std::optional<std::string>& catalogTitle,
+                                const HomeContext& context) {
+  const std::string name = lastPathComponent(path);
+  const std::string title = catalogTitle ? *catalogTitle : name;
+  if (title == name) return abbreviateHomePath(parentPath(path), context);
+  return abbreviateHomePath(path, context);
+}
+
+std::string plainExplanation(const Target& target) {
+  if (target.narration && !target.narration->empty()) return *target.narration;
+  if (!target.subtitle.empty()) return target.subtitle;
+  if (target.riskTier) {
+    switch (*target.riskTier) {
+      case RiskTier::rebuildsInstantly:
+        return kRebuildsSentence;
+      case RiskTier::largeRedownload:
+        return kRedownloadSentence;
+      case RiskTier::irreplaceable:
+        return kIrreplaceableSentence;
+    }
+  }
+  return target.risk == RiskLevel::safe ? kRebuildsSentence : kRedownloadSentence;
+}
+
+std::optional<BMCacheGroup> cacheGroupFromRawValue(int value) {
+  if (value < 0 || value > 5) return std::nullopt;
+  return static_cast<BMCacheGroup>(value);
+}
+
+BMCacheGroup classifyCacheGroup(std::string_view first, std::string_view second) {
+  std::string joined(first);
+  joined += ' ';
+  joined += second;
+  const std::string lower = lowercased(joined);
+  for (const GroupFragments& entry : groupFragments())
+    if (containsAny(entry.fragments, lower)) return entry.group;
+  return BMCacheGroup::other;
+}
+
+}  // namespace bm

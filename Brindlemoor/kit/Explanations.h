@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "kit/Verdicts.h"
+
+namespace bm {
+
+// "~" for the home folder, "~/rest" below it, the path unchanged otherwise
+// (exact, case-sensitive). Every displayed path goes through it.
+std::string abbreviateHomePath(std::string_view path, const HomeContext& context = HomeContext::system());
+
+// The sentence for where a path lies below home and what it is named; none
+// when no rule matches.
+std::optional<std::string> locationExplanation(std::string_view path,
+                                               const HomeContext& context = HomeContext::system());
+
+// The explanation under a home-scan finding, from its facts.
+std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
+                               const std::optional<std::string>& narration,
+                               const HomeContext& context = HomeContext::system());
+
+// The second line of a finding row: the folder when the row's title is the
+// item's own name, the whole path when a catalogue title stands instead.
+std::string findingLocationLine(std::string_view path, const std::optional<std::string>& catalogTitle,
+                                const HomeContext& context = HomeContext::system());
+
+// The explanation of a cleanup target by its narration, subtitle, tier or risk.
+std::string plainExplanation(const Target& target);
+
+// Display groups of caches, in sort order.
+enum class BMCacheGroup { browsers = 0, messaging = 1, developer = 2, media = 3, system = 4, other = 5 };
+
+inline constexpr BMCacheGroup allCacheGroups[] = {BMCacheGroup::browsers, BMCacheGroup::messaging,
+                                                  BMCacheGroup::developer, BMCacheGroup::media,
+                                                  BMCacheGroup::system, BMCacheGroup::other};
+
+std::optional<BMCacheGroup> cacheGroupFromRawValue(int rawValue);
+inline int rawValue(BMCacheGroup group) { return static_cast<int>(group); }
+
+// The group of a cache from two of its texts (the All caches page passes a
+// target's identifier and title).
+BMCacheGroup classifyCacheGroup(std::string_view first, std::string_view second);
+
+// The last component of a path ("" for "/").
+std::string lastPathComponent(std::string_view path);
+
+}  // namespace bm

@@ -1,0 +1,157 @@
+#include "kit/Verdicts.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Home.h"
+
+namespace bm {
+
+namespace {
+
+const std::vector<std::string>& markerFragments() {
+  static const std::vector<std::string> fragments = {
+      ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary", ".lrcat",   ".lrdata",
+      ".cocatalog",     ".sparsebundle", ".ssh",       ".gnupg",             "keychain", "credentials",
+      "secrets",        ".env",          "id_rsa"};
+  return fragments;
+}
+
+// The fixed list, then the Linux secret stores that it does not already cover
+// (~/.local/share/keyrings lies under ".local/share").
+const std::vector<std::string>& personalHomeRelative() {
+  static const std::vector<std::string> entries = {"Documents",
+                                                   "Desktop",
+                                                   "Downloads",
+                                                   "Pictures",
+                                                   "Movies",
+                                                   "Music",
+                                                   "Public",
+                                                   ".ssh",
+                                                   ".gnupg",
+                                                   ".aws",
+                                                   ".config",
+                                                   ".local/share",
+                                                   "Library/Keychains",
+                                                   "Library/Mobile Documents",
+                                                   "Library/CloudStorage",
+                                                   ".Trash",
+                                                   "Library/Group Containers",
+                                                   "Library/Containers",
+                                                   "Library/Application Support",
+                                                   "Library/Mail",
+                                                   "Library/Messages",
+                                                   "Library/Calendars",
+                                                   "Library/Contacts",
+                                                   "Library/Photos",
+                                                   "Library/Safari",
+                                                   ".password-store",
+                                                   ".pki"};
+  return entries;
+}
+
+std::string lowercased(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower;
+}
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+  if (folder.empty()) return false;
+  if (path == folder) return true;
+  return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+}
+
+bool matchesEntry(std::string_view rest, std::string_view entry) {
+  return rest == entry || (rest.size() > entry.size() && rest.substr(0, entry.size()) == entry &&
+                           rest[entry.size()] == '/');
+}
+
+// "/.Trash-1000" as a whole component, at the end or followed by "/".
+bool containsPerDeviceTrash(std::string_view path) {
+  constexpr std::string_view marker = "/.Trash-";
+  for (size_t at = path.find(marker); at != std::string_view::npos; at = path.find(marker, at + 1)) {
+    size_t end = at + marker.size();
+    size_t digits = end;
+    while (digits < path.size() && path[digits] >= '0' && path[digits] <= '9') ++digits;
+    if (digits > end && (digits == path.size() || path[digits] == '/')) return true;
+  }
+  return false;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+const HomeContext& HomeContext::system() {
+  static const HomeContext context = [] {
+    HomeContext made;
+    made.home = userHomePath();
+    made.homeTrash = xdgDataHome() + "/Trash";
+    made.extraPersonalFolders = parseXdgUserDirectories(readFile(xdgConfigHome() + "/user-dirs.dirs"), made.home);
+    return made;
+  }();
+  return context;
+}
+
+bool containsAny(const std::vector<std::string>& fragments, std::string_view text) {
+  return std::any_of(fragments.begin(), fragments.end(),
+                     [&](const std::string& fragment) { return text.find(fragment) != std::string_view::npos; });
+}
+
+bool isTrashPath(std::string_view path, const HomeContext& context) {
+  constexpr std::string_view trashSuffix = "/.Trash";
+  if (path.find("/.Trash/") != std::string_view::npos) return true;
+  if (path.size() >= trashSuffix.size() && path.substr(path.size() - trashSuffix.size()) == trashSuffix) return true;
+  return containsPerDeviceTrash(path) || isAtOrBelow(path, context.homeTrash);
+}
+
+bool isPersonalDataPath(std::string_view path, const HomeContext& context) {
+  if (containsAny(markerFragments(), lowercased(path))) return true;
+  const std::string& home = context.home;
+  if (path.size() <= home.size() || path.substr(0, home.size()) != home || path[home.size()] != '/') return false;
+  const std::string_view rest = path.substr(home.size() + 1);
+  for (const std::string& entry : personalHomeRelative())
+    if (matchesEntry(rest, entry)) return true;
+  for (const std::string& entry : context.extraPersonalFolders)
+    if (matchesEntry(rest, entry)) return true;
+  return false;
+}
+
+BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
+                         const HomeContext& context) {
+  if (isTrashPath(path, context)) return BMVerdict::yoursAlready;
+  if (isPersonalDataPath(path, context)) return BMVerdict::protectedItem;
+  if (!isUserData && catalogued) return risk == RiskLevel::safe ? BMVerdict::rebuilds : BMVerdict::redownload;
+  return BMVerdict::yours;
+}
+
+std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std::string_view home) {
+  std::vector<std::string> folders;
+  std::istringstream lines{std::string(fileText)};
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || line.compare(0, 4, "XDG_") != 0) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    std::string relative;
+    if (value.rfind("$HOME/", 0) == 0) {
+      relative = value.substr(6);
+    } else if (value.size() > home.size() + 1 && value.compare(0, home.size(), home) == 0 && value[home.size()] == '/') {
+      relative = value.substr(home.size() + 1);
+    }
+    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+    if (!relative.empty()) folders.push_back(relative);
+  }
+  return folders;
+}
+
+}  // namespace bm

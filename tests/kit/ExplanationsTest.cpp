@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "kit/Explanations.h"
+
+namespace bm {
+namespace {
+
+const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}};
+const std::string kCache = "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
+
+TEST(Explanations, AbbreviatesOnlyTheHomeFolder) {
+  EXPECT_EQ(abbreviateHomePath("/Users/ann", kAnn), "~");
+  EXPECT_EQ(abbreviateHomePath("/Users/ann/Documents", kAnn), "~/Documents");
+  EXPECT_EQ(abbreviateHomePath("/Users/annex/x", kAnn), "/Users/annex/x");
+  EXPECT_EQ(abbreviateHomePath("/Applications", kAnn), "/Applications");
+}
+
+TEST(Explanations, LocationRulesInOrder) {
+  struct Case {
+    const char* path;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"/Users/ann/Downloads",
+       "Everything you've downloaded. Installers you've already run are the usual win here — but they're yours, so "
+       "glance first."},
+      {"/Users/ann/Downloads/setup.dmg", std::nullopt},
+      {"/Users/ann/Music", "Your own files. Brindlemoor points at them and never decides for you."},
+      {"/Users/ann/Library", "Where apps keep their caches, containers and support files."},
+      {"/Users/ann/library", std::nullopt},
+      {"/Users/ann/library/caches/x", kCache},
+      {"/Users/ann/Projects/app/node_modules", "Package dependencies — one npm install rebuilds them."},
+      {"/srv/repo/.git", "This repository's history. Removing it loses local commits."},
+      {"/Users/ann/Library/Developer/Xcode/DerivedData",
+       "Xcode build products — Xcode regenerates them on the next build."},
+      {"/Users/ann/Library/Developer/CoreSimulator",
+       "Xcode device support, simulators and build caches. Xcode re-creates what it needs."},
+      {"/Users/ann/Library/Containers/com.x",
+       "One app's private container. Clearing it resets that app to a fresh install."},
+      {"/Users/ann/Library/Application Support/MobileSync/Backup",
+       "iPhone and iPad backups. Brindlemoor never removes these."},
+      {"/Users/ann/Library/Application Support/Foo",
+       "One app's saved data — settings, accounts and libraries live here."},
+      {"/Users/ann/Library/Caches/com.example.app", kCache},
+      {"/opt/thing/Caches", kCache},
+      {"/Users/ann/.cache", kCache},
+      {"/Users/ann/Library/Mobile Documents/x",
+       "Your iCloud Drive files. They live on this computer and in iCloud both."},
+      {"/opt/Library", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(locationExplanation(c.path, kAnn), c.text) << c.path;
+}
+
+TEST(Explanations, FindingExplanationPrefersNarrationThenTrash) {
+  EXPECT_EQ(findingExplanation("/Users/ann/.Trash/x", false, false, std::string("Told."), kAnn), "Told.");
+  const std::string trash = "Space you've already decided about — emptying the Trash is what frees it.";
+  EXPECT_EQ(findingExplanation("/Users/ann/.Trash/Caches", true, false, std::string(), kAnn), trash);
+  EXPECT_EQ(findingExplanation("/Users/ann/.local/share/Trash/files/Caches", true, false, std::nullopt, kAnn), trash);
+  EXPECT_EQ(findingExplanation("/Users/ann/x/Caches", true, false, std::nullopt, kAnn), kCache);
+  EXPECT_EQ(findingExplanation("/Users/ann/x/y", true, true, std::nullopt, kAnn),
+            "Looks like your own files. Review before touching.");
+  EXPECT_EQ(findingExplanation("/Users/ann/x/y", false, true, std::nullopt, kAnn),
+            "Looks like one of your own files. Review before touching.");
+  EXPECT_EQ(findingExplanation("/Users/ann/x/y", true, false, std::nullopt, kAnn),
+            "A folder Brindlemoor doesn't recognise — open it before deciding.");
+  EXPECT_EQ(findingExplanation("/Users/ann/x/y", false, false, std::nullopt, kAnn),
+            "A file Brindlemoor doesn't recognise — open it before deciding.");
+}
+
+TEST(Explanations, LocationLineShowsTheFolderWhenTheTitleIsTheName) {
+  EXPECT_EQ(findingLocationLine("/Users/ann/Library/Caches/Foo", std::string("Foo"), kAnn), "~/Library/Caches");
+  EXPECT_EQ(findingLocationLine("/Users/ann/Library/Caches/Foo", std::nullopt, kAnn), "~/Library/Caches");
+  EXPECT_EQ(findingLocationLine("/Users/ann/Library/Caches/Foo", std::string("Foo caches"), kAnn),
+            "~/Library/Caches/Foo");
+  EXPECT_EQ(findingLocationLine("/Users/ann/x", std::nullopt, kAnn), "~");
+}
+
+TEST(Explanations, TargetsByNarrationSubtitleTierAndRisk) {
+  Target target;
+  target.risk = RiskLevel::safe;
+  EXPECT_EQ(plainExplanation(target),
+            "It rebuilds itself the next time the app needs it. You won't notice this one is gone.");
+  target.risk = RiskLevel::disruptive;
+  target.narration = "";
+  EXPECT_EQ(plainExplanation(target),
+            "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait on "
+            "it.");
+  target.riskTier = RiskTier::irreplaceable;
+  EXPECT_EQ(plainExplanation(target),
+            "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any "
+            "price.");
+  target.subtitle = "Sub";
+  EXPECT_EQ(plainExplanation(target), "Sub");
+  target.narration = "Story";
+  EXPECT_EQ(plainExplanation(target), "Story");
+}
+
+TEST(Explanations, CacheGroupsByFragmentInGroupOrder) {
+  EXPECT_EQ(classifyCacheGroup("com.google.Chrome", "Chrome cache"), BMCacheGroup::browsers);
+  EXPECT_EQ(classifyCacheGroup("Xcode", ""), BMCacheGroup::developer);
+  EXPECT_EQ(classifyCacheGroup("zzz", "qqq"), BMCacheGroup::other);
+  EXPECT_EQ(classifyCacheGroup("webkit", "node"), BMCacheGroup::browsers);
+  EXPECT_EQ(classifyCacheGroup("video", "player"), BMCacheGroup::developer);  // "ide" in "video"
+  EXPECT_EQ(classifyCacheGroup("go", "build"), BMCacheGroup::developer);      // "go " across the join
+  EXPECT_EQ(classifyCacheGroup("ago", ""), BMCacheGroup::developer);          // "go " before the joining space
+  EXPECT_EQ(classifyCacheGroup("x", "mongo"), BMCacheGroup::other);
+  EXPECT_EQ(cacheGroupFromRawValue(3), BMCacheGroup::media);
+  EXPECT_EQ(cacheGroupFromRawValue(6), std::nullopt);
+  EXPECT_EQ(cacheGroupFromRawValue(-1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace bm

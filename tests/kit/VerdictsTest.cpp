@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "kit/Verdicts.h"
+
+namespace bm {
+namespace {
+
+const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {"Dokumente"}};
+
+TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
+  EXPECT_EQ(displayVerdict("/Users/ann/.Trash", true, RiskLevel::safe, false, kAnn), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/Users/ann/.Trash/old.dmg", false, std::nullopt, true, kAnn), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash/files/a.iso", false, std::nullopt, true, kAnn),
+            BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash", false, std::nullopt, false, kAnn),
+            BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/media/usb/.Trash-1000/files/x", false, std::nullopt, false, kAnn),
+            BMVerdict::yoursAlready);
+  // Not a Trash: a name that only starts like one.
+  EXPECT_EQ(displayVerdict("/media/usb/.Trash-old/x", false, std::nullopt, false, kAnn), BMVerdict::yours);
+  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trashcan", false, std::nullopt, false, kAnn),
+            BMVerdict::protectedItem);  // below .local/share, but not the Trash
+}
+
+TEST(Verdicts, CatalogueRiskDecidesForItemsThatAreNotTheUsers) {
+  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::safe, false, kAnn), BMVerdict::rebuilds);
+  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::disruptive, false, kAnn),
+            BMVerdict::redownload);
+  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, std::nullopt, false, kAnn), BMVerdict::redownload);
+  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::safe, true, kAnn), BMVerdict::yours);
+  EXPECT_EQ(displayVerdict("/Users/ann/Projects/big.bin", false, std::nullopt, false, kAnn), BMVerdict::yours);
+}
+
+TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
+  struct Case {
+    const char* path;
+    bool personal;
+  };
+  const Case cases[] = {
+      {"/Users/ann/Documents", true},
+      {"/Users/ann/Documents/report.pdf", true},
+      {"/Users/ann/DocumentsOld", false},
+      {"/Users/ann/documents", false},
+      {"/Users/ann/Library/Application Support/Foo/cache.db", true},
+      {"/Users/ann/Library/Caches/Foo", false},
+      {"/Volumes/Photos/Family.photoslibrary", true},
+      {"/Users/ann/code/.environment", true},
+      {"/Users/ann/code/.envrc", true},
+      {"/opt/SECRETS/x", true},
+      {"/opt/My Credentials", true},
+      {"/Users/ann/.local/share/x", true},
+      {"/Users/ann/.local/state", false},
+      {"/Users/ann", false},
+      {"/Users/ann/Dokumente/brief.odt", true},
+      {"/Users/ann/.password-store/mail.gpg", true},
+      {"/Users/annex/Documents", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPersonalDataPath(c.path, kAnn), c.personal) << c.path;
+}
+
+TEST(Verdicts, ContainsAnyTriesEveryFragment) {
+  EXPECT_FALSE(containsAny({}, "anything"));
+  EXPECT_TRUE(containsAny({"zz", "ny"}, "anything"));
+  EXPECT_FALSE(containsAny({"zz"}, "anything"));
+}
+
+TEST(Verdicts, XdgUserDirectoriesBelowHomeOnly) {
+  const char* file =
+      "# written by xdg-user-dirs-update\n"
+      "XDG_DESKTOP_DIR=\"$HOME\"\n"
+      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+      "XDG_MUSIC_DIR=\"/srv/music\"\n"
+      "XDG_PICTURES_DIR=\"/home/ann/Bilder/\"\n";
+  EXPECT_EQ(parseXdgUserDirectories(file, "/home/ann"), (std::vector<std::string>{"Dokumente", "Bilder"}));
+}
+
+}  // namespace
+}  // namespace bm
