@@ -1,0 +1,146 @@
+#include "fs/ScopeChecks.h"
+
+#include <string_view>
+#include <vector>
+
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/OwnedMockRoots.h"
+#include "fs/PathPolicy.h"
+#include "platform/Unicode.h"
+
+namespace bm {
+namespace {
+
+constexpr std::string_view kCacheFolderNames[] = {
+    "caches",     "cache",       ".cache",          "cache2",     "startupcache", "tmp",        "temp",
+    "deriveddata", "_cacache",   "cacheddata",      "gpucache",   "shadercache",  "code cache", "persistentcache",
+    "appcache",   "depotcache",  ".pnpm-store",     ".pub-cache", "media cache",  "media cache files",
+};
+
+constexpr std::string_view kKnownCacheLocations[] = {
+    "Build/Intermediates",
+    "Build/Products",
+    "pnpm/store",
+    "install/cache",
+    "wrapper/dists",
+    ".m2/repository",
+    ".nuget/packages",
+    "Developer/Xcode/iOS DeviceSupport",
+    "Developer/Xcode/watchOS DeviceSupport",
+    "Developer/Xcode/Products",
+    "Library/Logs",
+    "miniconda3/pkgs",
+    "anaconda3/pkgs",
+    ".conda/pkgs",
+    ".cargo/registry/src",
+    ".cargo/git/checkouts",
+    ".ollama/models",
+    "Application Support/Figma/Desktop",
+    "Application Support/Figma/DesktopProfile",
+    "Adobe/Common/Peak Files",
+    "Adobe/CRLogs",
+};
+
+constexpr const char* kPermittedLibraryLocations[] = {
+    "Library/Application Support",
+    "Library/Caches",
+    "Library/Preferences",
+    "Library/Preferences/ByHost",
+    "Library/Containers",
+    "Library/Group Containers",
+    "Library/Saved Application State",
+    "Library/HTTPStorages",
+    "Library/WebKit",
+    "Library/Cookies",
+    "Library/Logs",
+    "Library/LaunchAgents",
+    "Library/Application Scripts",
+    "Library/SyncedPreferences",
+};
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> pieces;
+  size_t at = 0;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) pieces.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return pieces;
+}
+
+bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {
+  if (run.empty() || run.size() > haystack.size()) return false;
+  for (size_t start = 0; start + run.size() <= haystack.size(); ++start) {
+    size_t k = 0;
+    while (k < run.size() && haystack[start + k] == run[k]) ++k;
+    if (k == run.size()) return true;
+  }
+  return false;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::string checkProtectedOrOutOfHome(const std::string& path) {
+  std::string p = normalizeUserPath(path);
+  const std::string& home = userHomePath();
+  if (p == home || (!pathIsWithin(p, home) && !isInsideOwnedMockRoot(p)) || isProtectedPath(p, true) ||
+      isTrashFolderOrAncestor(p))
+    throw CleanerError::safetyViolation("Protected or out-of-home path: " + p);
+  if (lowercased(p) == lowercased(home + "/Library")) throw CleanerError::safetyViolation("Cannot operate on the Library root");
+  if (std::optional<std::string> root = ownedMockRootContaining(p)) verifyOwnedMockRoot(*root);
+  CoreFileSystem::refuseSymlink(p);
+  return p;
+}
+
+void classifyPathScope(const std::string& path) {
+  std::string p = checkProtectedOrOutOfHome(path);
+  const std::string& home = userHomePath();
+  std::string_view relative;
+  if (pathIsWithin(p, home)) {
+    relative = std::string_view(p).substr(std::min(p.size(), home.size() + 1));
+  } else {
+    std::optional<std::string> root = ownedMockRootContaining(p);
+    if (!root) throw CleanerError::safetyViolation("Unrecognized path scope");
+    relative = p == *root ? std::string_view() : std::string_view(p).substr(root->size() + 1);
+  }
+  std::vector<std::string_view> pieces = components(relative);
+  for (std::string_view piece : pieces) {
+    std::string lowered = lowercased(piece);
+    for (std::string_view name : kCacheFolderNames)
+      if (lowered == name) return;
+  }
+  for (std::string_view location : kKnownCacheLocations)
+    if (containsRun(pieces, components(location))) return;
+  if (isGroupContainerCachePath(p)) return;
+  throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
+}
+
+bool isGroupContainerCachePath(const std::string& path) {
+  const std::string prefix = userHomePath() + "/Library/Group Containers/";
+  if (path.rfind(prefix, 0) != 0) return false;
+  std::vector<std::string_view> k = components(std::string_view(path).substr(prefix.size()));
+  if (k.size() < 3 || !endsWith(k[0], ".ru.keepcoder.Telegram") || k[1] != "appstore") return false;
+  if (k[2] == "trlottie-animations" || k[2] == "Wallpapers" || k[2] == "logs") return true;
+  return k.size() >= 5 && k[2].rfind("account-", 0) == 0 && k[3] == "postbox" && k[4] == "media";
+}
+
+void validateAppLibraryPath(const std::string& path) {
+  std::string p = checkProtectedOrOutOfHome(path);
+  const std::string& home = userHomePath();
+  const std::string refusal = "Not a specific app path under a permitted Library location: " + p;
+  std::string lowered = lowercased(p);
+  for (const char* location : kPermittedLibraryLocations)
+    if (lowered == lowercased(home + "/" + location)) throw CleanerError::safetyViolation(refusal);
+  for (const char* location : kPermittedLibraryLocations)
+    if (pathIsWithin(p, home + "/" + location)) return;
+  throw CleanerError::safetyViolation(refusal);
+}
+
+}  // namespace bm

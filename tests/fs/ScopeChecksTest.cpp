@@ -1,0 +1,181 @@
+#include "fs/ScopeChecks.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "fs/FsTestHelpers.h"
+#include "fs/HomeFixture.h"
+#include "fs/OwnedMockRoots.h"
+#include "fs/PathPolicy.h"
+
+namespace bm {
+namespace {
+
+using test::thrownBy;
+
+// A folder made the way a mock root is (directly in the temporary folder,
+// with the prefix), registered or not.
+class MockRootTest : public test::HomeFixture {
+ protected:
+  void TearDown() override {
+    std::lock_guard lock(ownedMockRoots().lock);
+    ownedMockRoots().roots.clear();
+  }
+  void registerRoot(const std::string& path) {
+    auto status = statPath(path);
+    ASSERT_TRUE(status);
+    std::lock_guard lock(ownedMockRoots().lock);
+    ownedMockRoots().roots[path] = {status->device, status->inode};
+  }
+  test::TempTree mock{kMockRootPrefix};
+};
+
+TEST_F(MockRootTest, ResolvedTemporaryDirectoryIsTheRealTemporaryFolder) {
+  std::string tmp = resolvedTemporaryDirectory();
+  EXPECT_EQ(mock.root().substr(0, mock.root().rfind('/')), tmp);
+}
+
+TEST_F(MockRootTest, AFolderThisProcessDidNotMakeIsRefused) {
+  CleanerError e = thrownBy([&] { verifyOwnedMockRoot(mock.root()); });
+  EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation);
+  EXPECT_EQ(e.message(), "Mock root was not created by this process");
+  EXPECT_FALSE(isInsideOwnedMockRoot(mock.root()));
+  EXPECT_FALSE(ownedMockRootContaining(mock.root() + "/x"));
+}
+
+TEST_F(MockRootTest, ARegisteredRootVerifiesUntilItIsReplaced) {
+  registerRoot(mock.root());
+  EXPECT_EQ(verifyOwnedMockRoot(mock.root() + "/"), mock.root());
+  EXPECT_TRUE(isInsideOwnedMockRoot(mock.root() + "/Caches/x"));
+  EXPECT_EQ(ownedMockRootContaining(mock.root() + "/Caches"), mock.root());
+  EXPECT_FALSE(isInsideOwnedMockRoot(mock.root() + "x"));
+
+  std::string aside = mock.root() + "-aside";
+  ASSERT_EQ(rename(mock.root().c_str(), aside.c_str()), 0);
+  ASSERT_EQ(mkdir(mock.root().c_str(), 0700), 0);
+  CleanerError e = thrownBy([&] { verifyOwnedMockRoot(mock.root()); });
+  EXPECT_EQ(e.message(), "Mock root is missing or its identity changed");
+
+  ASSERT_EQ(rmdir(mock.root().c_str()), 0);
+  ASSERT_EQ(symlink(aside.c_str(), mock.root().c_str()), 0);
+  e = thrownBy([&] { verifyOwnedMockRoot(mock.root()); });
+  EXPECT_EQ(e.message(), "Symlinks are not allowed: " + mock.root());
+  unlink(mock.root().c_str());
+  rename(aside.c_str(), mock.root().c_str());
+}
+
+TEST_F(MockRootTest, OnlyFoldersDirectlyInTheTemporaryFolderWithThePrefixQualify) {
+  std::string nested = mock.dir(std::string(kMockRootPrefix) + "nested");
+  EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(nested); }).message(), "Not an owned temporary mock root");
+  EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(tree.root()); }).message(), "Not an owned temporary mock root");
+}
+
+using ScopeChecksTest = MockRootTest;
+
+TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
+  tree.file("home/Library/Caches/x");
+  tree.symlink(home + "/Library/Caches", "home/link");
+  struct Case {
+    std::string path;
+    std::string message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {home, "Protected or out-of-home path: " + home},
+      {"~/", "Protected or out-of-home path: " + home},
+      {"/etc/hosts", "Protected or out-of-home path: /etc/hosts"},
+      {home + "/Documents/x", "Protected or out-of-home path: " + home + "/Documents/x"},
+      {home + "/Projects/.env", "Protected or out-of-home path: " + home + "/Projects/.env"},
+      {home + "/.local", "Protected or out-of-home path: " + home + "/.local"},
+      {home + "/.local/share", "Protected or out-of-home path: " + home + "/.local/share"},
+      {home + "/.local/share/Trash", "Protected or out-of-home path: " + home + "/.local/share/Trash"},
+      {home + "/library", "Cannot operate on the Library root"},
+      {home + "/link", "Symlinks are not allowed: " + home + "/link"},
+      {home + "/Library/Caches/x", ""},
+      {home + "/.local/share/Trash/files/old", ""},
+      {home + "/not/there/yet", ""},
+  };
+  for (const Case& c : cases) {
+    if (c.message.empty()) {
+      EXPECT_EQ(checkProtectedOrOutOfHome(c.path), normalizeUserPath(c.path));
+    } else {
+      CleanerError e = thrownBy([&] { checkProtectedOrOutOfHome(c.path); });
+      EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation) << c.path;
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome("x"); }).kind(), CleanerError::Kind::InvalidPath);
+}
+
+TEST_F(ScopeChecksTest, MockRootsAreInScopeWhileTheyVerify) {
+  std::string file = mock.file("Caches/com.test.app1/f");
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(file); }).message(), "Protected or out-of-home path: " + file);
+  registerRoot(mock.root());
+  EXPECT_EQ(checkProtectedOrOutOfHome(file), file);
+  EXPECT_NO_THROW(classifyPathScope(mock.path("Caches/com.test.app1")));
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(mock.root()); }).message(),
+            "Path is not a recognized cache: " + mock.root());
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(mock.path("Stuff/x")); }).message(),
+            "Path is not a recognized cache: " + mock.path("Stuff/x"));
+  // A root whose registered identity no longer holds takes its paths out of scope.
+  {
+    std::lock_guard lock(ownedMockRoots().lock);
+    ownedMockRoots().roots[mock.root()].inode += 1;
+  }
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(file); }).message(),
+            "Mock root is missing or its identity changed");
+}
+
+TEST_F(ScopeChecksTest, ClassifyPathScope) {
+  struct Case {
+    std::string relative;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Projects/App/DerivedData", true},
+      {"Projects/App/deriveddata/x", true},
+      {"Library/Caches/com.example", true},
+      {"Projects/node/Code Cache/js", true},
+      {"Projects/App/Build/Products/Debug", true},
+      {"Projects/App/build/products", false},
+      {".cargo/registry/src/index", true},
+      {".cargo/registry", false},
+      {"Library/Logs/Thing", true},
+      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/logs", true},
+      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/account-1/postbox/media", true},
+      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/account-1/postbox/db", false},
+      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/Logs", false},
+      {"Projects/App", false},
+  };
+  for (const Case& c : cases) {
+    std::string path = home + "/" + c.relative;
+    if (c.accepted) {
+      EXPECT_NO_THROW(classifyPathScope(path)) << c.relative;
+    } else {
+      CleanerError e = thrownBy([&] { classifyPathScope(path); });
+      EXPECT_EQ(e.message(), "Path is not a recognized cache: " + path);
+    }
+  }
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(home); }).message(), "Protected or out-of-home path: " + home);
+}
+
+TEST_F(ScopeChecksTest, GroupContainerCachePaths) {
+  const std::string base = home + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/";
+  EXPECT_TRUE(isGroupContainerCachePath(base + "Wallpapers"));
+  EXPECT_TRUE(isGroupContainerCachePath(base + "trlottie-animations/x"));
+  EXPECT_FALSE(isGroupContainerCachePath(base));
+  EXPECT_FALSE(isGroupContainerCachePath(home + "/Library/Group Containers/X.ru.keepcoder.TelegramX/appstore/logs"));
+  EXPECT_FALSE(isGroupContainerCachePath("/elsewhere/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/logs"));
+}
+
+TEST_F(ScopeChecksTest, ValidateAppLibraryPath) {
+  EXPECT_NO_THROW(validateAppLibraryPath(home + "/Library/Caches/com.example.app"));
+  EXPECT_NO_THROW(validateAppLibraryPath(home + "/Library/Preferences/ByHost/com.example.plist"));
+  for (std::string refused : {home + "/Library/Caches", home + "/library/caches", home + "/Library/Preferences/ByHost",
+                              home + "/library/caches/com.example.app", home + "/Library/Fonts/x"}) {
+    CleanerError e = thrownBy([&] { validateAppLibraryPath(refused); });
+    EXPECT_EQ(e.message(), "Not a specific app path under a permitted Library location: " + refused);
+  }
+}
+
+}  // namespace
+}  // namespace bm
