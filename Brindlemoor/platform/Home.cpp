@@ -14,39 +14,63 @@
 namespace bm {
 namespace {
 
-std::string envOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  // XDG says a relative value is invalid and must be ignored.
-  if (value && value[0] == '/') return value;
-  return fallback;
-}
+struct HomeFolder {
+  std::string path;
+  bool fixture = false;  // BM_HOME or a test override
+};
 
-std::string computeHome() {
+HomeFolder computeHome() {
   if (const char* fixture = std::getenv("BM_HOME"); fixture && *fixture) {
     std::string home = fixture;
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return home;
+    return {home, true};
   }
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* result = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir &&
       result->pw_dir[0] == '/')
-    return result->pw_dir;
+    return {result->pw_dir, false};
   const char* login = getlogin();
-  return std::string("/home/") + (login ? login : "user");
+  return {std::string("/home/") + (login ? login : "user"), false};
+}
+
+const HomeFolder& processHome() {
+  static const HomeFolder home = computeHome();
+  return home;
+}
+
+std::atomic<const std::string*> homeOverride{nullptr};
+
+bool homeIsFixture() {
+  return homeOverride.load(std::memory_order_acquire) || processHome().fixture;
+}
+
+bool isWithin(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            (folder == "/" || path[folder.size()] == '/'));
+}
+
+// An XDG variable, else the default below the home folder. XDG says a relative
+// value is invalid and must be ignored. With a fixture home, a value outside
+// that home is ignored too, so tests and previews never touch the real
+// user's folders.
+std::string xdgFolder(const char* name, const char* relativeDefault) {
+  const std::string& home = userHomePath();
+  const char* value = std::getenv(name);
+  if (value && value[0] == '/') {
+    std::string folder = value;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!homeIsFixture() || isWithin(folder, home)) return folder;
+  }
+  return home + relativeDefault;
 }
 
 }  // namespace
 
-namespace {
-std::atomic<const std::string*> homeOverride{nullptr};
-}
-
 const std::string& userHomePath() {
   if (const std::string* override = homeOverride.load(std::memory_order_acquire)) return *override;
-  static const std::string home = computeHome();
-  return home;
+  return processHome().path;
 }
 
 void setUserHomePathForTesting(const std::string& path) {
@@ -54,9 +78,13 @@ void setUserHomePathForTesting(const std::string& path) {
   homeOverride.store(new std::string(path), std::memory_order_release);
 }
 
-std::string xdgDataHome() { return envOr("XDG_DATA_HOME", userHomePath() + "/.local/share"); }
+std::string xdgDataHome() {
+  return xdgFolder("XDG_DATA_HOME", "/.local/share");
+}
 
-std::string xdgConfigHome() { return envOr("XDG_CONFIG_HOME", userHomePath() + "/.config"); }
+std::string xdgConfigHome() {
+  return xdgFolder("XDG_CONFIG_HOME", "/.config");
+}
 
 std::string temporaryDirectoryPath() {
   const char* tmp = std::getenv("TMPDIR");
@@ -80,8 +108,8 @@ void makeDirectories(const std::string& path, unsigned mode) {
     at = slash + 1;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw std::runtime_error("Creating " + path + ": not a folder");
+  if (stat(path.c_str(), &st) != 0) throw std::runtime_error("Creating " + path + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) throw std::runtime_error("Creating " + path + ": not a folder");
 }
 
 std::string applicationSupportPath() {

@@ -15,9 +15,11 @@ const std::string& userHomePath();
 void setUserHomePathForTesting(const std::string& path);
 
 // $XDG_DATA_HOME, else <home>/.local/share (derived from userHomePath, so a
-// fixture home gets fixture XDG folders too).
+// fixture home gets fixture XDG folders too; with a fixture home, an
+// $XDG_DATA_HOME outside it is ignored so the real user's data is never
+// touched).
 std::string xdgDataHome();
-// $XDG_CONFIG_HOME, else <home>/.config.
+// $XDG_CONFIG_HOME, else <home>/.config (same rule for a fixture home).
 std::string xdgConfigHome();
 
 // <xdgDataHome>/Brindlemoor, created 0700 when missing. Throws

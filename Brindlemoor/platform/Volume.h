@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bm {
 
@@ -18,6 +19,7 @@ struct VolumeFacts {
   bool operator==(const VolumeFacts&) const = default;
 };
 
+// Nothing when the path cannot be examined (errno says why).
 std::optional<VolumeFacts> volumeFacts(const std::string& path);
 
 // The label of the mount that holds `path` (/proc/self/mountinfo, then
@@ -26,5 +28,28 @@ std::string volumeName(const std::string& path);
 
 // The mount point holding `path` (longest mountinfo prefix); "/" when unknown.
 std::string mountPointOf(const std::string& path);
+
+// One line of /proc/self/mountinfo, its fields unescaped ("\040" → " ").
+struct MountEntry {
+  uint64_t device = 0;  // makedev(major, minor)
+  std::string root;     // the part of the file system mounted here
+  std::string mountPoint;
+  std::string fileSystemType;
+  std::string source;  // e.g. "/dev/sda2"
+  bool operator==(const MountEntry&) const = default;
+};
+
+std::vector<MountEntry> parseMountInfo(const std::string& text);
+std::vector<MountEntry> currentMounts();
+
+// The entry whose mount point is the longest prefix of `path` (an absolute,
+// canonical path), preferring entries of `device` when given.
+std::optional<MountEntry> mountEntryFor(const std::vector<MountEntry>& mounts, const std::string& path,
+                                        std::optional<uint64_t> device = std::nullopt);
+
+// The label of `sourceDevice` from the links in `byLabelFolder` (udev's
+// "\x20" escapes undone); nothing when no link points at it.
+std::optional<std::string> labelOfDevice(const std::string& sourceDevice,
+                                         const std::string& byLabelFolder = "/dev/disk/by-label");
 
 }  // namespace bm

@@ -1,0 +1,547 @@
+#include "platform/FreedesktopTrash.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+
+#include "platform/FileStatus.h"
+#include "platform/Home.h"
+#include "platform/Logging.h"
+#include "platform/UniqueFd.h"
+
+namespace bm {
+namespace {
+
+constexpr const char* kInfoSuffix = ".trashinfo";
+constexpr size_t kInfoSuffixLength = 10;
+
+std::string errnoText(int error = errno) {
+  return systemErrorText(error);
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string canonicalFolder(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+std::string localTimestamp() {
+  time_t now = ::time(nullptr);
+  tm parts{};
+  ::localtime_r(&now, &parts);
+  char buffer[32];
+  ::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &parts);
+  return buffer;
+}
+
+// Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string fitted(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return name;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::string> readSmallFile(int dirfd, const std::string& name) {
+  UniqueFd fd(::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  while (text.size() < 65536) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+bool isPrivateFolder(const std::optional<FileStatus>& status, uid_t uid) {
+  return status && status->isDirectory() && status->uid == uid;
+}
+
+// files/ and info/ inside a trash folder, made 0700 when missing.
+bool makeTrashSubfolders(int trashFd, uid_t uid, std::string& why) {
+  for (const char* name : {"files", "info"}) {
+    if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST) {
+      why = std::string("its ") + name + " folder cannot be made: " + errnoText();
+      return false;
+    }
+    if (!isPrivateFolder(statAt(trashFd, name), uid)) {
+      why = std::string("its ") + name + " folder is not a folder of this user";
+      return false;
+    }
+  }
+  return true;
+}
+
+using DirectoryVisitor = std::function<void(int dirfd, const std::string& name)>;
+
+// Calls `visit` for each entry of the open directory (not "." or "..").
+bool forEachEntry(int dirfd, const DirectoryVisitor& visit) {
+  int copy = ::dup(dirfd);
+  if (copy < 0) return false;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) visit(dirfd, name);
+  return true;
+}
+
+uint64_t measureFolder(int dirfd, std::set<std::pair<uint64_t, uint64_t>>& linked, int depth) {
+  uint64_t total = 0;
+  forEachEntry(dirfd, [&](int fd, const std::string& name) {
+    auto status = statAt(fd, name);
+    if (!status) return;
+    if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
+      return;
+    total += status->allocatedBytes();
+    if (status->isDirectory() && depth < 512) {
+      UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (child) total += measureFolder(child.get(), linked, depth + 1);
+    }
+  });
+  return total;
+}
+
+// Removes one entry below `dirfd`, a folder's contents first. Owned folders
+// without the rights to empty them are opened up first.
+void removeEntry(int dirfd, const std::string& name, const std::string& path, std::vector<std::string>& errors) {
+  auto status = statAt(dirfd, name);
+  if (!status) {
+    if (errno != ENOENT) errors.push_back("Removing " + path + ": " + errnoText());
+    return;
+  }
+  if (status->isDirectory()) {
+    if ((status->mode & 0700) != 0700) ::fchmodat(dirfd, name.c_str(), (status->mode & 07777) | 0700, 0);
+    UniqueFd child(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!child) {
+      errors.push_back("Removing " + path + ": " + errnoText());
+      return;
+    }
+    forEachEntry(child.get(),
+                 [&](int fd, const std::string& inner) { removeEntry(fd, inner, path + "/" + inner, errors); });
+  }
+  if (::unlinkat(dirfd, name.c_str(), status->isDirectory() ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+    errors.push_back("Removing " + path + ": " + errnoText());
+}
+
+bool skipMountType(const std::string& type) {
+  static const std::set<std::string> pseudo{"proc",        "sysfs",    "cgroup",   "cgroup2",    "devpts",
+                                            "mqueue",      "debugfs",  "tracefs",  "securityfs", "pstore",
+                                            "bpf",         "configfs", "fusectl",  "hugetlbfs",  "autofs",
+                                            "binfmt_misc", "nsfs",     "devtmpfs", "efivarfs"};
+  return pseudo.count(type) > 0;
+}
+
+}  // namespace
+
+std::string encodeTrashInfoPath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (unsigned char c : path) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                c == '.' || c == '~' || c == '/';
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string decodeTrashInfoPath(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && value(text[i + 1]) >= 0 && value(text[i + 2]) >= 0) {
+      out += static_cast<char>(value(text[i + 1]) * 16 + value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<TrashInfo> parseTrashInfo(const std::string& text) {
+  std::optional<std::string> path;
+  std::optional<Date> date;
+  bool inGroup = false;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      inGroup = line == "[Trash Info]";
+    } else if (inGroup && line.rfind("Path=", 0) == 0 && !path) {
+      path = decodeTrashInfoPath(line.substr(5));
+    } else if (inGroup && line.rfind("DeletionDate=", 0) == 0 && !date) {
+      tm parts{};
+      const char* rest = ::strptime(line.c_str() + 13, "%Y-%m-%dT%H:%M:%S", &parts);
+      if (rest) {
+        parts.tm_isdst = -1;
+        date = Date::fromSeconds(static_cast<double>(::mktime(&parts)));
+      }
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  if (!path || path->empty()) return std::nullopt;
+  return TrashInfo{*path, date};
+}
+
+struct FreedesktopTrash::Destination {
+  std::string trashDir;
+  std::string topdir;  // empty for the home trash: Path= is absolute there
+};
+
+FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid)
+    : homeTrash_(std::move(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
+
+std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, std::string& why) {
+  UniqueFd top = openNoSymlinks(AT_FDCWD, topdir, O_PATH | O_DIRECTORY);
+  if (!top) {
+    why = "its volume's folder " + topdir + " cannot be opened: " + errnoText();
+    return std::nullopt;
+  }
+  const std::string uid = std::to_string(uid_);
+  // A shared .Trash counts only when it is a real, sticky folder.
+  auto shared = statAt(top.get(), ".Trash");
+  if (shared && shared->isDirectory() && (shared->mode & S_ISVTX)) {
+    UniqueFd sharedFd = openNoSymlinks(top.get(), ".Trash", O_PATH | O_DIRECTORY);
+    if (sharedFd && (::mkdirat(sharedFd.get(), uid.c_str(), 0700) == 0 || errno == EEXIST) &&
+        isPrivateFolder(statAt(sharedFd.get(), uid), uid_)) {
+      UniqueFd mine = openNoSymlinks(sharedFd.get(), uid, O_PATH | O_DIRECTORY);
+      std::string ignored;
+      if (mine && makeTrashSubfolders(mine.get(), uid_, ignored)) return join(topdir, ".Trash/" + uid);
+    }
+  }
+  const std::string name = ".Trash-" + uid;
+  if (::mkdirat(top.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "its Trash folder " + join(topdir, name) + " cannot be made: " + errnoText();
+    return std::nullopt;
+  }
+  if (!isPrivateFolder(statAt(top.get(), name), uid_)) {
+    why = join(topdir, name) + " is not a folder of this user";
+    return std::nullopt;
+  }
+  UniqueFd mine = openNoSymlinks(top.get(), name, O_PATH | O_DIRECTORY);
+  if (!mine) {
+    why = join(topdir, name) + " cannot be opened: " + errnoText();
+    return std::nullopt;
+  }
+  if (!makeTrashSubfolders(mine.get(), uid_, why)) return std::nullopt;
+  return join(topdir, name);
+}
+
+std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(const std::string& path, uint64_t device,
+                                                                              const std::vector<MountEntry>& mounts,
+                                                                              std::string& why) {
+  std::optional<std::string> homeProblem;
+  try {
+    makeDirectories(homeTrash_ + "/files", 0700);
+    makeDirectories(homeTrash_ + "/info", 0700);
+  } catch (const std::exception& error) {
+    homeProblem = std::string("the home Trash cannot be made: ") + error.what();
+  }
+  // The device the home trash is (or would be) on: that of its nearest
+  // existing folder.
+  std::string probe = homeTrash_;
+  struct stat home {};
+  while (::stat(probe.c_str(), &home) != 0 && probe.size() > 1) {
+    size_t slash = probe.rfind('/');
+    probe = slash == 0 || slash == std::string::npos ? "/" : probe.substr(0, slash);
+  }
+  if (static_cast<uint64_t>(home.st_dev) == device) {
+    if (homeProblem) {
+      why = *homeProblem;
+      return std::nullopt;
+    }
+    return Destination{homeTrash_, ""};
+  }
+  auto entry = mountEntryFor(mounts, path, device);
+  if (!entry) {
+    why = "its volume was not found";
+    return std::nullopt;
+  }
+  std::string topdirWhy;
+  if (auto dir = topdirTrash(entry->mountPoint, topdirWhy)) return Destination{*dir, entry->mountPoint};
+  why = topdirWhy;
+  return std::nullopt;
+}
+
+TrashMoveOutcome FreedesktopTrash::trashOne(const std::string& requested, const std::vector<MountEntry>& mounts) {
+  TrashMoveOutcome outcome{requested, std::nullopt, std::nullopt};
+  auto fail = [&](const std::string& why) {
+    outcome.error = "Moving " + requested + " to the Trash: " + why;
+    return outcome;
+  };
+  std::string path = requested;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path[0] != '/') return fail("not an absolute path");
+  if (path == "/") return fail("the root folder cannot be moved");
+  size_t slash = path.rfind('/');
+  std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
+  std::string base = path.substr(slash + 1);
+  if (base == "." || base == "..") return fail("not a name of an item");
+
+  UniqueFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return fail(errnoText());
+  auto item = statAt(parent.get(), base);
+  if (!item) return fail(errnoText());
+
+  std::string original = join(canonicalFolder(parentPath), base);
+  std::string why;
+  auto destination = destinationFor(original, item->device, mounts, why);
+  if (!destination) return fail("it cannot go to a Trash on its volume (" + why + ")");
+
+  UniqueFd trash(::open(destination->trashDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
+  UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
+  if (!info || !files) return fail("its Trash folder " + destination->trashDir + " cannot be opened: " + errnoText());
+
+  std::string recorded = original;
+  if (!destination->topdir.empty()) {
+    const std::string prefix = destination->topdir == "/" ? "/" : destination->topdir + "/";
+    if (original.rfind(prefix, 0) == 0) recorded = original.substr(prefix.size());
+  }
+  const std::string contents =
+      "[Trash Info]\nPath=" + encodeTrashInfoPath(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
+
+  const size_t room = NAME_MAX - kInfoSuffixLength;
+  const std::string first = fitted(base, room);
+  const std::string stem = fitted(base, room - 6);
+  for (int attempt = 1; attempt < 100000; ++attempt) {
+    std::string name = attempt == 1 ? first : stem + "." + std::to_string(attempt);
+    std::string infoName = name + kInfoSuffix;
+    UniqueFd infoFile(
+        ::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!infoFile) {
+      if (errno == EEXIST) continue;
+      return fail("its Trash information cannot be written: " + errnoText());
+    }
+    auto dropInfo = [&] { ::unlinkat(info.get(), infoName.c_str(), 0); };
+    if (statAt(files.get(), name)) {  // an item left without its information
+      dropInfo();
+      continue;
+    }
+    if (!writeAll(infoFile.get(), contents) || ::close(infoFile.release()) != 0) {
+      int error = errno;
+      dropInfo();
+      return fail("its Trash information cannot be written: " + errnoText(error));
+    }
+    auto now = statAt(parent.get(), base);
+    if (!now || now->device != item->device || now->inode != item->inode) {
+      dropInfo();
+      return fail("it changed while it was being moved");
+    }
+    if (::renameat2(parent.get(), base.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+      outcome.trashedPath = join(destination->trashDir, "files/" + name);
+      return outcome;
+    }
+    int error = errno;
+    dropInfo();
+    if (error == EEXIST) continue;
+    if (error == EXDEV) return fail("it is not on the same volume as its Trash " + destination->trashDir);
+    return fail(errnoText(error));
+  }
+  return fail("no free name in the Trash");
+}
+
+std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<std::string>& paths) {
+  std::vector<TrashMoveOutcome> outcomes;
+  outcomes.reserve(paths.size());
+  const auto mounts = mounts_();
+  for (const std::string& path : paths) outcomes.push_back(trashOne(path, mounts));
+  return outcomes;
+}
+
+bool FreedesktopTrash::removeInfoFor(const std::string& trashedPath) {
+  size_t marker = trashedPath.rfind("/files/");
+  if (marker == std::string::npos) return false;
+  std::string name = trashedPath.substr(marker + 7);
+  if (name.empty() || name.find('/') != std::string::npos) return false;
+  std::string infoPath = trashedPath.substr(0, marker) + "/info/" + name + kInfoSuffix;
+  if (::unlink(infoPath.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw std::runtime_error("Removing " + infoPath + ": " + errnoText());
+}
+
+void FreedesktopTrash::putBack(const std::string& trashedPath, const std::string& originalPath) {
+  auto fail = [&](const std::string& why) { throw std::runtime_error("Putting back " + originalPath + ": " + why); };
+  std::string path = originalPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path[0] != '/' || path == "/") fail("not a path an item can go back to");
+  size_t slash = path.rfind('/');
+  std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
+  std::string base = path.substr(slash + 1);
+  if (!statPath(trashedPath)) fail(errno == ENOENT ? "it is no longer in the Trash" : errnoText());
+  try {
+    makeDirectories(parentPath, 0700);
+  } catch (const std::exception& error) {
+    fail(error.what());
+  }
+  UniqueFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) fail(errnoText());
+  if (::renameat2(AT_FDCWD, trashedPath.c_str(), parent.get(), base.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) fail("an item with that name is already there");
+    if (errno == EXDEV) fail("it is on another volume than its Trash");
+    fail(errnoText());
+  }
+  try {
+    removeInfoFor(trashedPath);
+  } catch (const std::exception& error) {
+    // The item is back; only its stale information stayed.
+    logLine("Trash", error.what());
+  }
+}
+
+std::vector<std::string> FreedesktopTrash::trashDirectories() {
+  std::vector<std::string> folders{homeTrash_};
+  std::set<std::pair<uint64_t, uint64_t>> seen;
+  if (auto home = statPath(homeTrash_)) seen.insert({home->device, home->inode});
+  const std::string uid = std::to_string(uid_);
+  for (const MountEntry& entry : mounts_()) {
+    if (skipMountType(entry.fileSystemType)) continue;
+    UniqueFd top = openNoSymlinks(AT_FDCWD, entry.mountPoint, O_PATH | O_DIRECTORY);
+    if (!top) continue;
+    std::vector<std::string> candidates;
+    auto shared = statAt(top.get(), ".Trash");
+    if (shared && shared->isDirectory() && (shared->mode & S_ISVTX)) candidates.push_back(".Trash/" + uid);
+    candidates.push_back(".Trash-" + uid);
+    for (const std::string& candidate : candidates) {
+      UniqueFd fd = openNoSymlinks(top.get(), candidate, O_PATH | O_DIRECTORY);
+      if (!fd) continue;
+      auto status = statFd(fd.get());
+      if (!isPrivateFolder(status, uid_) || !seen.insert({status->device, status->inode}).second) continue;
+      folders.push_back(join(entry.mountPoint, candidate));
+    }
+  }
+  return folders;
+}
+
+std::vector<TrashListing> FreedesktopTrash::list() {
+  std::vector<TrashListing> listings;
+  const std::string uid = std::to_string(uid_);
+  for (const std::string& folder : trashDirectories()) {
+    // Relative paths count from the folder that holds the trash: $XDG_DATA_HOME
+    // for the home trash, the volume's top folder otherwise.
+    std::string base = folder.substr(0, folder.rfind('/'));
+    if (folder.size() > 8 + uid.size() &&
+        folder.compare(folder.size() - 8 - uid.size(), std::string::npos, "/.Trash/" + uid) == 0)
+      base = base.substr(0, base.rfind('/'));
+    if (base.empty()) base = "/";
+    UniqueFd infoDir(::open((folder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd filesDir(::open((folder + "/files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!infoDir || !filesDir) continue;
+    forEachEntry(infoDir.get(), [&](int fd, const std::string& infoName) {
+      if (infoName.size() <= kInfoSuffixLength ||
+          infoName.compare(infoName.size() - kInfoSuffixLength, std::string::npos, kInfoSuffix) != 0)
+        return;
+      std::string name = infoName.substr(0, infoName.size() - kInfoSuffixLength);
+      if (!statAt(filesDir.get(), name)) return;
+      auto text = readSmallFile(fd, infoName);
+      auto info = text ? parseTrashInfo(*text) : std::nullopt;
+      if (!info) return;
+      TrashListing listing;
+      listing.trashedPath = folder + "/files/" + name;
+      listing.infoPath = folder + "/info/" + infoName;
+      listing.originalPath = info->path[0] == '/' ? info->path : join(base, info->path);
+      listing.deletionDate = info->deletionDate;
+      listings.push_back(std::move(listing));
+    });
+  }
+  return listings;
+}
+
+uint64_t FreedesktopTrash::measure() {
+  uint64_t total = 0;
+  std::set<std::pair<uint64_t, uint64_t>> linked;
+  for (const std::string& folder : trashDirectories()) {
+    UniqueFd files(::open((folder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (files) total += measureFolder(files.get(), linked, 0);
+  }
+  return total;
+}
+
+std::vector<std::string> FreedesktopTrash::empty() {
+  std::vector<std::string> errors;
+  for (const std::string& folder : trashDirectories()) {
+    UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trash) {
+      if (errno != ENOENT) errors.push_back("Emptying " + folder + ": " + errnoText());
+      continue;
+    }
+    UniqueFd files = openNoSymlinks(trash.get(), "files", O_RDONLY | O_DIRECTORY);
+    if (files)
+      forEachEntry(files.get(),
+                   [&](int fd, const std::string& name) { removeEntry(fd, name, folder + "/files/" + name, errors); });
+    // Information stays only for what could not be removed.
+    UniqueFd info = openNoSymlinks(trash.get(), "info", O_RDONLY | O_DIRECTORY);
+    if (info)
+      forEachEntry(info.get(), [&](int fd, const std::string& name) {
+        if (name.size() > kInfoSuffixLength && files &&
+            statAt(files.get(), name.substr(0, name.size() - kInfoSuffixLength)))
+          return;
+        removeEntry(fd, name, folder + "/info/" + name, errors);
+      });
+    ::unlinkat(trash.get(), "directorysizes", 0);
+  }
+  return errors;
+}
+
+std::string Trash::homeTrashPath() {
+  return xdgDataHome() + "/Trash";
+}
+
+Trash& Trash::system() {
+  static FreedesktopTrash trash(homeTrashPath());
+  return trash;
+}
+
+}  // namespace bm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Trash.h"
+#include "platform/Volume.h"
+
+namespace bm {
+
+// The freedesktop.org Trash on this machine (see Trash). Tests give it a
+// fixture home trash and the mounts it may see (so they never touch the
+// machine's own trash folders); the mount table is read afresh for each call.
+class FreedesktopTrash final : public Trash {
+ public:
+  using MountSource = std::function<std::vector<MountEntry>()>;
+  explicit FreedesktopTrash(std::string homeTrash, MountSource mounts = currentMounts, uid_t uid = ::getuid());
+
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) override;
+  bool removeInfoFor(const std::string& trashedPath) override;
+  void putBack(const std::string& trashedPath, const std::string& originalPath) override;
+  std::vector<std::string> trashDirectories() override;
+  std::vector<TrashListing> list() override;
+  uint64_t measure() override;
+  std::vector<std::string> empty() override;
+
+  const std::string& homeTrash() const { return homeTrash_; }
+
+ private:
+  struct Destination;
+  std::optional<Destination> destinationFor(const std::string& path, uint64_t device,
+                                            const std::vector<MountEntry>& mounts, std::string& why);
+  std::optional<std::string> topdirTrash(const std::string& topdir, std::string& why);
+  TrashMoveOutcome trashOne(const std::string& path, const std::vector<MountEntry>& mounts);
+
+  std::string homeTrash_;
+  MountSource mounts_;
+  uid_t uid_;
+};
+
+// Path= of a .trashinfo: RFC 2396 escaping of every byte but the unreserved
+// ones and "/".
+std::string encodeTrashInfoPath(const std::string& path);
+// Undoes the escaping; a "%" not followed by two hex digits stays as it is.
+std::string decodeTrashInfoPath(const std::string& text);
+
+struct TrashInfo {
+  std::string path;  // decoded, as written (relative for a $topdir trash)
+  std::optional<Date> deletionDate;
+};
+// Reads the [Trash Info] group; nothing when Path= is missing.
+std::optional<TrashInfo> parseTrashInfo(const std::string& text);
+
+}  // namespace bm

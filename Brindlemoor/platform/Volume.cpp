@@ -1,0 +1,184 @@
+#include "platform/Volume.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/SystemNames.h"
+
+namespace bm {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// mountinfo escapes space, tab, newline and backslash as three octal digits.
+std::string unescapeOctal(const std::string& field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+      if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+        out += static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+// udev escapes unsafe bytes of a label as "\xHH".
+std::string unescapeHex(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+      int high = hexValue(name[i + 2]), low = hexValue(name[i + 3]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 3;
+        continue;
+      }
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+std::string canonical(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool isWithin(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+}  // namespace
+
+std::vector<MountEntry> parseMountInfo(const std::string& text) {
+  std::vector<MountEntry> mounts;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, majorMinor, root, mountPoint, field;
+    if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint)) continue;
+    while (fields >> field && field != "-") {
+    }
+    MountEntry entry;
+    if (!(fields >> entry.fileSystemType >> entry.source)) continue;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(majorMinor.c_str(), "%u:%u", &major, &minor) != 2) continue;
+    entry.device = makedev(major, minor);
+    entry.root = unescapeOctal(root);
+    entry.mountPoint = unescapeOctal(mountPoint);
+    entry.fileSystemType = unescapeOctal(entry.fileSystemType);
+    entry.source = unescapeOctal(entry.source);
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+std::vector<MountEntry> currentMounts() {
+  std::ifstream file("/proc/self/mountinfo");
+  std::stringstream text;
+  text << file.rdbuf();
+  return parseMountInfo(text.str());
+}
+
+std::optional<MountEntry> mountEntryFor(const std::vector<MountEntry>& mounts, const std::string& path,
+                                        std::optional<uint64_t> device) {
+  const MountEntry* best = nullptr;
+  bool bestMatchesDevice = false;
+  // Later lines are mounted over earlier ones at the same point.
+  for (const MountEntry& entry : mounts) {
+    if (!isWithin(path, entry.mountPoint)) continue;
+    bool matchesDevice = device && entry.device == *device;
+    if (!best || (matchesDevice && !bestMatchesDevice) ||
+        (matchesDevice == bestMatchesDevice && entry.mountPoint.size() >= best->mountPoint.size())) {
+      best = &entry;
+      bestMatchesDevice = matchesDevice;
+    }
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+std::optional<std::string> labelOfDevice(const std::string& sourceDevice, const std::string& byLabelFolder) {
+  if (sourceDevice.empty() || sourceDevice[0] != '/') return std::nullopt;
+  std::string device = canonical(sourceDevice);
+  DIR* dir = ::opendir(byLabelFolder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> label;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (canonical(byLabelFolder + "/" + name) == device) {
+      label = unescapeHex(name);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return label;
+}
+
+std::string mountPointOf(const std::string& path) {
+  std::string real = canonical(path);
+  struct stat st;
+  std::optional<uint64_t> device;
+  if (::stat(real.c_str(), &st) == 0) device = st.st_dev;
+  auto entry = mountEntryFor(currentMounts(), real, device);
+  return entry ? entry->mountPoint : "/";
+}
+
+std::string volumeName(const std::string& path) {
+  std::string real = canonical(path);
+  struct stat st;
+  std::optional<uint64_t> device;
+  if (::stat(real.c_str(), &st) == 0) device = st.st_dev;
+  if (auto entry = mountEntryFor(currentMounts(), real, device))
+    if (auto label = labelOfDevice(entry->source); label && !label->empty()) return *label;
+  return systemNames::operatingSystem;
+}
+
+std::optional<VolumeFacts> volumeFacts(const std::string& path) {
+  struct statvfs fs;
+  struct stat st;
+  if (::statvfs(path.c_str(), &fs) != 0 || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  VolumeFacts facts;
+  facts.capacity = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
+  facts.available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  facts.importantAvailable = facts.available;
+  facts.purgeable = 0;
+  facts.device = st.st_dev;
+  facts.mountPoint = mountPointOf(path);
+  facts.name = volumeName(path);
+  return facts;
+}
+
+namespace systemNames {
+
+std::string rootVolumeName() {
+  return volumeName("/");
+}
+
+}  // namespace systemNames
+
+}  // namespace bm

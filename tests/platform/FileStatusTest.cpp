@@ -1,0 +1,166 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include "platform/CloneAttributes.h"
+#include "platform/FileStatus.h"
+#include "support/ProcessHelpers.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+TEST(FileStatusTest, MatchesStatAndNeverFollowsTheFinalLink) {
+  test::TempTree tree;
+  tree.sizedFile("dir/file", 10000);
+  tree.hardlink("dir/file", "dir/second");
+  tree.symlink("file", "dir/link");
+  UniqueFd dir = openDirectoryForSearch(AT_FDCWD, tree.path("dir"));
+  ASSERT_TRUE(dir);
+  auto status = statAt(dir.get(), "file");
+  ASSERT_TRUE(status);
+  struct stat st;
+  ASSERT_EQ(stat(tree.path("dir/file").c_str(), &st), 0);
+  EXPECT_EQ(status->device, st.st_dev);
+  EXPECT_EQ(status->inode, st.st_ino);
+  EXPECT_EQ(status->size, 10000u);
+  EXPECT_EQ(status->linkCount, 2u);
+  EXPECT_EQ(status->allocatedBytes(), static_cast<uint64_t>(st.st_blocks) * 512);
+  EXPECT_EQ(status->modified, (FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec}));
+  EXPECT_TRUE(status->isRegular());
+
+  auto link = statAt(dir.get(), "link");
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->isSymlink());
+  EXPECT_NE(link->inode, status->inode);
+
+  auto self = statAt(dir.get(), "");
+  ASSERT_TRUE(self);
+  EXPECT_TRUE(self->isDirectory());
+  EXPECT_EQ(statPath(tree.path("dir/link")), link);
+  EXPECT_EQ(statFd(dir.get()), self);
+
+  errno = 0;
+  EXPECT_FALSE(statAt(dir.get(), "missing"));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(FileStatusTest, BirthTimeIsThereOnlyWhenTheFileSystemReportsIt) {
+  test::TempTree tree;
+  tree.file("f");
+  struct statx sx {};
+  ASSERT_EQ(statx(AT_FDCWD, tree.path("f").c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx), 0);
+  EXPECT_EQ(statPath(tree.path("f"))->born.has_value(), (sx.stx_mask & STATX_BTIME) != 0);
+  // procfs keeps no birth times.
+  auto proc = statPath("/proc/self/stat");
+  ASSERT_TRUE(proc);
+  EXPECT_FALSE(proc->born.has_value());
+}
+
+TEST(FileStatusTest, DevicesAreTheFull64BitNumber) {
+  for (const char* path : {"/", "/proc/self", "/dev/null", "/dev/shm"}) {
+    struct stat st;
+    if (lstat(path, &st) != 0) continue;
+    auto status = statPath(path);
+    ASSERT_TRUE(status) << path;
+    EXPECT_EQ(status->device, static_cast<uint64_t>(st.st_dev)) << path;
+  }
+}
+
+TEST(FileStatusTest, ALinkInAnyComponentIsRefusedWithEloop) {
+  test::TempTree tree;
+  tree.file("real/inner/file", "x");
+  tree.symlink("real", "linkToReal");
+  tree.symlink("inner", "real/linkToInner");
+  tree.symlink("file", "real/inner/linkToFile");
+  struct Case {
+    std::string path;
+    int flags;
+  };
+  const Case cases[] = {
+      {"linkToReal/inner/file", O_RDONLY},          {"real/linkToInner/file", O_RDONLY},
+      {"real/inner/linkToFile", O_RDONLY},          {"linkToReal", O_PATH | O_DIRECTORY},
+      {"real/linkToInner", O_RDONLY | O_DIRECTORY},
+  };
+  UniqueFd root = openDirectoryForSearch(AT_FDCWD, tree.root());
+  ASSERT_TRUE(root);
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_FALSE(openNoSymlinks(root.get(), c.path, c.flags)) << c.path;
+    EXPECT_EQ(errno, ELOOP) << c.path;
+    errno = 0;
+    EXPECT_FALSE(openNoSymlinks(AT_FDCWD, tree.path(c.path), c.flags)) << c.path;
+    EXPECT_EQ(errno, ELOOP) << c.path;
+  }
+  EXPECT_TRUE(openNoSymlinks(root.get(), "real/inner/file", O_RDONLY));
+  UniqueFd created = openNoSymlinks(root.get(), "real/new", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(statFd(created.get())->mode & 0777, 0600u);
+  // O_CLOEXEC is always on.
+  EXPECT_TRUE(fcntl(created.get(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(FileStatusTest, SearchOpensNeedNoReadRight) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  test::TempTree tree;
+  chmod(tree.root().c_str(), 0755);
+  tree.dir("searchOnly/closed", 0000);
+  chmod(tree.path("searchOnly").c_str(), 0111);
+  std::string base = tree.path("searchOnly");
+  std::string why;
+  EXPECT_TRUE(test::runUnprivileged(
+      [&] {
+        bool search = openDirectoryForSearch(AT_FDCWD, base).valid() &&
+                      openDirectoryForSearch(AT_FDCWD, base + "/closed").valid();
+        errno = 0;
+        bool listingRefused = !openDirectoryForListing(AT_FDCWD, base).valid() && errno == EACCES;
+        return search && listingRefused;
+      },
+      &why))
+      << why;
+}
+
+struct FixedReader : CloneAttributeReader {
+  std::optional<CloneInfo> read(int, const std::string&, const FileStatus&) override { return CloneInfo{42, 7, 2}; }
+};
+
+TEST(CloneAttributesTest, LiveReaderAnswersNothingWhereExtentsCannotBeShared) {
+  test::TempTree tree;
+  tree.sizedFile("f", 8192);
+  tree.dir("d");
+  UniqueFd dir = openDirectoryForSearch(AT_FDCWD, tree.root());
+  long type = 0;
+  {
+    struct statfs fs;
+    ASSERT_EQ(fstatfs(dir.get(), &fs), 0);
+    type = fs.f_type;
+  }
+  if (type == 0x9123683E || type == 0x58465342) GTEST_SKIP() << "the test folder can share extents";
+  for (int i = 0; i < 2; ++i) {  // the second answer comes from the per-device cache
+    EXPECT_EQ(CloneAttributeReader::live().read(dir.get(), "f", *statAt(dir.get(), "f")), std::nullopt);
+  }
+  EXPECT_EQ(CloneAttributeReader::live().read(dir.get(), "d", *statAt(dir.get(), "d")), std::nullopt);
+}
+
+TEST(CloneAttributesTest, TestsCanSwapTheReader) {
+  FileStatus status;
+  EXPECT_EQ(&CloneAttributeReader::current(), &CloneAttributeReader::live());
+  CloneAttributeReader::setCurrent(std::make_shared<FixedReader>());
+  EXPECT_EQ(CloneAttributeReader::current().read(-1, "x", status), (CloneInfo{42, 7, 2}));
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(&CloneAttributeReader::current(), &CloneAttributeReader::live());
+}
+
+TEST(CloneAttributesTest, NothingIsDatalessUnlessATestSaysSo) {
+  FileStatus status;
+  EXPECT_FALSE(DatalessPredicate::isDataless(status, "/home/u/file"));
+  DatalessPredicate::setForTesting([](const FileStatus&, const std::string& path) { return path == "/cloud"; });
+  EXPECT_TRUE(DatalessPredicate::isDataless(status, "/cloud"));
+  EXPECT_FALSE(DatalessPredicate::isDataless(status, "/local"));
+  DatalessPredicate::setForTesting(nullptr);
+  EXPECT_FALSE(DatalessPredicate::isDataless(status, "/cloud"));
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/Home.h"
+#include "platform/ProcessRunner.h"
+#include "support/TempTree.h"
+
+extern char** environ;
+
+namespace bm {
+namespace {
+
+// The home folder is read once per process, so its checks run in a fresh
+// copy of this test program started with the environment under test.
+constexpr const char* kChildSwitch = "BM_HOME_TEST_CHILD";
+
+ProcessResult runChild(const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    auto equals = text.find('=');
+    if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  environment.erase("XDG_DATA_HOME");
+  environment.erase("XDG_CONFIG_HOME");
+  for (const auto& [name, value] : extra) environment[name] = value;
+  environment[kChildSwitch] = "1";
+  environment["QT_QPA_PLATFORM"] = "offscreen";
+  ProcessRequest request;
+  request.executable = "/proc/self/exe";
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) request.executable.assign(self, static_cast<size_t>(n));
+  request.arguments = {"--gtest_filter=HomeChild.*"};
+  request.environment = environment;
+  return ProcessRunner::system().run(request);
+}
+
+// Runs only inside the child started above.
+TEST(HomeChild, FoldersFollowTheFixtureHome) {
+  if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
+  std::string home = std::getenv("BM_HOME");
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  EXPECT_EQ(userHomePath(), home);
+  setenv("BM_HOME", "/elsewhere", 1);
+  EXPECT_EQ(userHomePath(), home);  // read once
+  std::string expectedData = std::getenv("EXPECT_DATA");
+  EXPECT_EQ(xdgDataHome(), expectedData);
+  EXPECT_EQ(xdgConfigHome(), home + "/.config");
+  std::string support = applicationSupportPath();
+  EXPECT_EQ(support, expectedData + "/Brindlemoor");
+  struct stat st;
+  ASSERT_EQ(stat(support.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(applicationConfigPath(), home + "/.config/Brindlemoor");
+}
+
+TEST(HomeTest, FixtureHomeGivesFixtureFolders) {
+  test::TempTree tree;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::string expectedData;
+  };
+  const Case cases[] = {
+      {"defaults", {{"BM_HOME", tree.root() + "/"}}, tree.root() + "/.local/share"},
+      {"XDG inside the fixture",
+       {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", tree.root() + "/data"}},
+       tree.root() + "/data"},
+      {"XDG outside the fixture is ignored",
+       {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", "/root/.local/share"}, {"XDG_CONFIG_HOME", "/root/.config"}},
+       tree.root() + "/.local/share"},
+      {"relative XDG is ignored", {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", "data"}}, tree.root() + "/.local/share"},
+  };
+  for (const Case& c : cases) {
+    auto environment = c.environment;
+    environment["EXPECT_DATA"] = c.expectedData;
+    ProcessResult r = runChild(environment);
+    EXPECT_TRUE(r.succeeded()) << c.name << "\n" << r.standardOutput << r.standardError << r.launchError;
+    EXPECT_NE(r.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << c.name << "\n" << r.standardOutput;
+  }
+}
+
+TEST(HomeTest, MakeDirectoriesNamesTheFolderThatFailed) {
+  test::TempTree tree;
+  tree.file("plain", "x");
+  try {
+    makeDirectories(tree.path("plain/sub"));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Creating " + tree.path("plain/sub") + ": Not a directory");
+  }
+  EXPECT_THROW(makeDirectories("relative/path"), std::runtime_error);
+  makeDirectories(tree.path("a/b/c"));
+  struct stat st;
+  ASSERT_EQ(stat(tree.path("a/b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(HomeTest, TemporaryFolderComesFromTmpdir) {
+  const char* saved = std::getenv("TMPDIR");
+  std::string keep = saved ? saved : "";
+  setenv("TMPDIR", "/var/tmp/", 1);
+  EXPECT_EQ(temporaryDirectoryPath(), "/var/tmp");
+  setenv("TMPDIR", "relative", 1);
+  EXPECT_EQ(temporaryDirectoryPath(), "/tmp");
+  if (saved)
+    setenv("TMPDIR", keep.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace bm

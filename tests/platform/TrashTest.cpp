@@ -1,0 +1,335 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/FileStatus.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/ProcessRunner.h"
+#include "support/ProcessHelpers.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+std::vector<MountEntry> noMounts() {
+  return {};
+}
+
+struct TrashFixture : ::testing::Test {
+  test::TempTree tree;
+  std::string home = tree.dir("home");
+  std::string trashPath = home + "/.local/share/Trash";
+  FreedesktopTrash trash{trashPath, noMounts};
+
+  TrashMoveOutcome trashOne(const std::string& path) {
+    auto outcomes = trash.trashItems({path});
+    EXPECT_EQ(outcomes.size(), 1u);
+    return outcomes.at(0);
+  }
+  std::string infoOf(const std::string& trashedPath) {
+    std::string name = trashedPath.substr(trashedPath.rfind("/files/") + 7);
+    return test::readFile(trashPath + "/info/" + name + ".trashinfo");
+  }
+  std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (dirent* e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(TrashFixture, RoundTripsAwkwardNames) {
+  const std::string names[] = {"plain.txt",         "with space",  "new\nline",
+                               "bad\xff\xfe bytes", "100%25 sure", "caf\xC3\xA9"};
+  for (const std::string& name : names) {
+    std::string original = tree.file("home/docs/" + name, "contents of " + name);
+    TrashMoveOutcome outcome = trashOne(original);
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    ASSERT_TRUE(outcome.trashedPath);
+    EXPECT_EQ(outcome.originalPath, original);
+    EXPECT_EQ(*outcome.trashedPath, trashPath + "/files/" + name);
+    EXPECT_FALSE(test::pathExists(original));
+    EXPECT_EQ(test::readFile(*outcome.trashedPath), "contents of " + name);
+
+    std::string info = infoOf(*outcome.trashedPath);
+    std::string expectedHead = "[Trash Info]\nPath=" + encodeTrashInfoPath(original) + "\nDeletionDate=";
+    EXPECT_EQ(info.substr(0, expectedHead.size()), expectedHead);
+    EXPECT_EQ(info.find('\n', expectedHead.size()), info.size() - 1) << "one line per key";
+    auto parsed = parseTrashInfo(info);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->path, original);
+    ASSERT_TRUE(parsed->deletionDate);
+    EXPECT_NEAR(parsed->deletionDate->secondsSince1970, static_cast<double>(time(nullptr)), 5);
+
+    auto listed = trash.list();
+    auto found = std::find_if(listed.begin(), listed.end(),
+                              [&](const TrashListing& l) { return l.trashedPath == *outcome.trashedPath; });
+    ASSERT_NE(found, listed.end()) << name;
+    EXPECT_EQ(found->originalPath, original);
+
+    trash.putBack(*outcome.trashedPath, original);
+    EXPECT_EQ(test::readFile(original), "contents of " + name);
+    EXPECT_FALSE(test::pathExists(*outcome.trashedPath));
+  }
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+  EXPECT_TRUE(trash.list().empty());
+}
+
+TEST_F(TrashFixture, EncodesPathsAsTheSpecificationAsks) {
+  EXPECT_EQ(encodeTrashInfoPath("/home/u/a b/new\nline%.txt"), "/home/u/a%20b/new%0Aline%25.txt");
+  EXPECT_EQ(encodeTrashInfoPath("/x/\xff~_-."), "/x/%FF~_-.");
+  EXPECT_EQ(decodeTrashInfoPath("/a%20b%zz%4"), "/a b%zz%4");
+  EXPECT_EQ(parseTrashInfo("[Other]\nPath=/no\n"), std::nullopt);
+  auto parsed = parseTrashInfo("# comment\r\n[Trash Info]\r\nPath=rel/a%2Fb\r\nDeletionDate=garbage\r\n");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->path, "rel/a/b");
+  EXPECT_FALSE(parsed->deletionDate);
+}
+
+TEST_F(TrashFixture, PicksAFreeNameOnCollision) {
+  std::string original = tree.file("home/a.txt", "one");
+  auto first = trashOne(original);
+  tree.file("home/a.txt", "two");
+  auto second = trashOne(original);
+  tree.file("home/.local/share/Trash/files/a.txt.3", "an orphan without information");
+  tree.file("home/a.txt", "three");
+  auto third = trashOne(original);
+  ASSERT_TRUE(first.trashedPath && second.trashedPath && third.trashedPath);
+  EXPECT_EQ(*first.trashedPath, trashPath + "/files/a.txt");
+  EXPECT_EQ(*second.trashedPath, trashPath + "/files/a.txt.2");
+  EXPECT_EQ(*third.trashedPath, trashPath + "/files/a.txt.4");
+  EXPECT_EQ(test::readFile(*second.trashedPath), "two");
+  EXPECT_EQ(test::readFile(trashPath + "/files/a.txt.3"), "an orphan without information");
+  EXPECT_EQ(entries(trashPath + "/info"),
+            (std::vector<std::string>{"a.txt.2.trashinfo", "a.txt.4.trashinfo", "a.txt.trashinfo"}));
+}
+
+TEST_F(TrashFixture, TrashesALinkAsItselfAndAFolderWhole) {
+  std::string target = tree.file("home/target.txt", "target");
+  std::string link = tree.symlink("target.txt", "home/link");
+  std::string folder = tree.dir("home/project");
+  tree.file("home/project/src/main.c", "int main;");
+  auto outcomes = trash.trashItems({link, folder});
+  ASSERT_TRUE(outcomes[0].trashedPath && outcomes[1].trashedPath);
+  auto status = statPath(*outcomes[0].trashedPath);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->isSymlink());
+  EXPECT_EQ(test::readFile(target), "target");
+  EXPECT_EQ(test::readFile(*outcomes[1].trashedPath + "/src/main.c"), "int main;");
+}
+
+TEST_F(TrashFixture, PutBackNeverOverwrites) {
+  std::string original = tree.file("home/report.txt", "old");
+  auto outcome = trashOne(original);
+  ASSERT_TRUE(outcome.trashedPath);
+  tree.file("home/report.txt", "new");
+  try {
+    trash.putBack(*outcome.trashedPath, original);
+    FAIL() << "put back over an existing item";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Putting back " + original + ": an item with that name is already there");
+  }
+  EXPECT_EQ(test::readFile(original), "new");
+  EXPECT_EQ(test::readFile(*outcome.trashedPath), "old");
+  EXPECT_EQ(trash.list().size(), 1u);  // its information stays
+
+  std::string gone = trashPath + "/files/never-there";
+  EXPECT_THROW(trash.putBack(gone, home + "/never-there"), std::runtime_error);
+}
+
+TEST_F(TrashFixture, PutBackRecreatesMissingFoldersPrivately) {
+  std::string original = tree.file("home/deep/er/file", "x");
+  auto outcome = trashOne(original);
+  ASSERT_TRUE(outcome.trashedPath);
+  ASSERT_EQ(rmdir(tree.path("home/deep/er").c_str()), 0);
+  ASSERT_EQ(rmdir(tree.path("home/deep").c_str()), 0);
+  trash.putBack(*outcome.trashedPath, original);
+  EXPECT_EQ(test::readFile(original), "x");
+  for (const char* folder : {"home/deep", "home/deep/er"}) {
+    struct stat st;
+    ASSERT_EQ(stat(tree.path(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+}
+
+TEST_F(TrashFixture, ReportsEachItemThatCouldNotMove) {
+  std::string kept = tree.file("home/kept", "k");
+  auto outcomes = trash.trashItems({home + "/missing", "relative/path", "/", kept});
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0].error, "Moving " + home + "/missing to the Trash: No such file or directory");
+  EXPECT_EQ(outcomes[1].error, "Moving relative/path to the Trash: not an absolute path");
+  EXPECT_EQ(outcomes[2].error, "Moving / to the Trash: the root folder cannot be moved");
+  EXPECT_FALSE(outcomes[3].error);
+  EXPECT_TRUE(entries(trashPath + "/info").size() == 1);
+}
+
+TEST_F(TrashFixture, AFailedMoveLeavesTheItemAndNoInformation) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  chmod(home.c_str(), 0777);
+  std::string locked = tree.dir("home/locked", 0755);  // root's: the child cannot rename out of it
+  std::string item = tree.file("home/locked/item", "stays");
+  test::giveToUnprivilegedUser(tree.path("home/.local"));
+  tree.dir("home/.local/share/Trash/files", 0700);
+  tree.dir("home/.local/share/Trash/info", 0700);
+  test::giveToUnprivilegedUser(tree.path("home/.local"));
+  std::string why;
+  EXPECT_TRUE(test::runUnprivileged(
+      [&] {
+        FreedesktopTrash childTrash(trashPath, noMounts);
+        auto outcomes = childTrash.trashItems({item});
+        return outcomes[0].error == "Moving " + item + " to the Trash: Permission denied";
+      },
+      &why))
+      << why;
+  EXPECT_EQ(test::readFile(item), "stays");
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+  EXPECT_TRUE(entries(trashPath + "/files").empty());
+}
+
+TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
+  tree.sizedFile("home/big", 100000);
+  tree.sizedFile("home/folder/inner", 50000);
+  tree.dir("home/folder/locked");
+  tree.file("home/folder/locked/x", "x");
+  chmod(tree.path("home/folder/locked").c_str(), 0500);
+  auto outcomes = trash.trashItems({home + "/big", home + "/folder"});
+  ASSERT_TRUE(outcomes[0].trashedPath && outcomes[1].trashedPath);
+  EXPECT_GE(trash.measure(), 150000u);
+  tree.file("home/.local/share/Trash/info/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
+  EXPECT_EQ(trash.empty(), std::vector<std::string>{});
+  EXPECT_TRUE(entries(trashPath + "/files").empty());
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+  EXPECT_EQ(trash.measure(), 0u);
+}
+
+TEST_F(TrashFixture, ShortensNamesThatWouldNotFitWithTheirInformation) {
+  std::string name(NAME_MAX, 'n');
+  std::string original = tree.file("home/" + name, "long");
+  auto outcome = trashOne(original);
+  ASSERT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+  std::string trashedName = outcome.trashedPath->substr(outcome.trashedPath->rfind('/') + 1);
+  EXPECT_EQ(trashedName.size(), static_cast<size_t>(NAME_MAX - 10));
+  EXPECT_EQ(parseTrashInfo(infoOf(*outcome.trashedPath))->path, original);
+}
+
+// Files made by the desktop's own tool are understood, and ours by it.
+TEST_F(TrashFixture, AgreesWithGio) {
+  auto gio = findExecutable("gio");
+  if (!gio) GTEST_SKIP() << "gio is not installed";
+  std::map<std::string, std::string> environment{
+      {"HOME", home}, {"XDG_DATA_HOME", home + "/.local/share"}, {"PATH", "/usr/bin:/bin"}, {"GIO_USE_VFS", "local"}};
+  std::string byGio = tree.file("home/by gio.txt", "g");
+  ProcessRequest request;
+  request.executable = *gio;
+  request.arguments = {"trash", byGio};
+  request.environment = environment;
+  request.timeout = std::chrono::seconds(20);
+  ProcessResult result = ProcessRunner::system().run(request);
+  if (!result.succeeded()) GTEST_SKIP() << "gio cannot trash here: " << result.standardError << result.launchError;
+  auto listed = trash.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].originalPath, byGio);
+  trash.putBack(listed[0].trashedPath, byGio);
+  EXPECT_EQ(test::readFile(byGio), "g");
+
+  std::string ours = tree.file("home/by us.txt", "u");
+  ASSERT_TRUE(trashOne(ours).trashedPath);
+  request.arguments = {"trash", "--list"};
+  result = ProcessRunner::system().run(request);
+  if (!result.succeeded())
+    GTEST_SKIP() << "gio cannot list the Trash here (it needs the trash:// backend of gvfs): " << result.standardError;
+  EXPECT_NE(result.standardOutput.find(ours), std::string::npos) << result.standardOutput;
+}
+
+// Items on another volume go to that volume's own trash folder, never copied.
+TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
+  test::TempTree tree;
+  std::string homeTrash = tree.dir("home") + "/.local/share/Trash";
+  std::string volume = tree.dir("volume");
+  std::string shared = tree.dir("shared");
+  std::string readOnly = tree.dir("readonly");
+  std::fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto check = [](bool ok, const char* what) {
+      if (!ok) std::fprintf(stderr, "failed: %s\n", what);
+      return ok;
+    };
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    for (const std::string& point : {volume, shared, readOnly})
+      if (mount("tmpfs", point.c_str(), "tmpfs", 0, "mode=0755") != 0) _exit(77);
+    bool ok = true;
+    try {
+      FreedesktopTrash trash(homeTrash);
+      // 1. $topdir/.Trash-$uid, made 0700, Path= relative to the volume.
+      std::string item = volume + "/sub dir/file";
+      mkdir((volume + "/sub dir").c_str(), 0755);
+      FILE* f = std::fopen(item.c_str(), "w");
+      std::fputs("v", f);
+      std::fclose(f);
+      auto outcome = trash.trashItems({item})[0];
+      std::string own = volume + "/.Trash-" + std::to_string(getuid());
+      ok &= check(outcome.trashedPath == own + "/files/file", "lands in .Trash-$uid");
+      struct stat st;
+      ok &= check(stat(own.c_str(), &st) == 0 && (st.st_mode & 07777) == 0700, ".Trash-$uid is 0700");
+      ok &= check(test::readFile(own + "/info/file.trashinfo").find("\nPath=sub%20dir/file\n") != std::string::npos,
+                  "relative Path=");
+      bool listed = false;
+      for (const TrashListing& l : trash.list())
+        listed |= l.trashedPath == own + "/files/file" && l.originalPath == item;
+      ok &= check(listed, "listed with its absolute original path");
+      trash.putBack(own + "/files/file", item);
+      ok &= check(test::readFile(item) == "v", "put back");
+      // 2. A sticky shared .Trash gets a folder per user; a .Trash that is a
+      // link is not used.
+      mkdir((shared + "/.Trash").c_str(), 01777);
+      chmod((shared + "/.Trash").c_str(), 01777);
+      std::string second = shared + "/second";
+      f = std::fopen(second.c_str(), "w");
+      std::fclose(f);
+      outcome = trash.trashItems({second})[0];
+      ok &= check(outcome.trashedPath == shared + "/.Trash/" + std::to_string(getuid()) + "/files/second",
+                  "lands in .Trash/$uid");
+      symlink(shared.c_str(), (volume + "/.Trash").c_str());
+      f = std::fopen((volume + "/third").c_str(), "w");
+      std::fclose(f);
+      outcome = trash.trashItems({volume + "/third"})[0];
+      ok &= check(outcome.trashedPath == own + "/files/third", "a linked .Trash is ignored");
+      // 3. No trash can be made: not trashable, the item stays.
+      f = std::fopen((readOnly + "/stuck").c_str(), "w");
+      std::fclose(f);
+      mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+      outcome = trash.trashItems({readOnly + "/stuck"})[0];
+      ok &= check(!outcome.trashedPath && outcome.error &&
+                      outcome.error->find("Moving " + readOnly + "/stuck to the Trash: it cannot go to a Trash") == 0,
+                  "not trashable on a read-only volume");
+      ok &= check(access((readOnly + "/stuck").c_str(), F_OK) == 0, "the item stays");
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "exception: %s\n", error.what());
+      ok = false;
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "cannot mount a scratch volume in a private mount namespace here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the child's messages above";
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include "platform/SystemNames.h"
+#include "platform/Volume.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+const char* kMountInfo =
+    "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+    "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n"
+    "40 27 8:17 / /media/My\\040Disk rw shared:5 - vfat /dev/sdb1 rw\n"
+    "41 27 8:17 /sub /srv/back\\134slash rw - vfat /dev/sdb1 rw\n"
+    "garbage line\n";
+
+TEST(VolumeTest, ParsesMountInfoAndUnescapesItsFields) {
+  auto mounts = parseMountInfo(kMountInfo);
+  ASSERT_EQ(mounts.size(), 4u);
+  EXPECT_EQ(mounts[2], (MountEntry{makedev(8, 17), "/", "/media/My Disk", "vfat", "/dev/sdb1"}));
+  EXPECT_EQ(mounts[3].mountPoint, "/srv/back\\slash");
+  EXPECT_EQ(mounts[3].root, "/sub");
+}
+
+TEST(VolumeTest, FindsTheLongestMountPrefix) {
+  auto mounts = parseMountInfo(kMountInfo);
+  EXPECT_EQ(mountEntryFor(mounts, "/media/My Disk/photos")->mountPoint, "/media/My Disk");
+  EXPECT_EQ(mountEntryFor(mounts, "/media/My Diskette")->mountPoint, "/");
+  EXPECT_EQ(mountEntryFor(mounts, "/proc/self")->source, "proc");
+  EXPECT_EQ(mountEntryFor(mounts, "/")->source, "/dev/sda2");
+  EXPECT_FALSE(mountEntryFor(mounts, "relative"));
+}
+
+TEST(VolumeTest, ReadsLabelsFromTheByLabelLinks) {
+  test::TempTree tree;
+  tree.file("dev/sdz1");
+  tree.file("dev/sdz2");
+  tree.symlink("../dev/sdz1", "by-label/My\\x20Disk");
+  tree.symlink("../dev/sdz2", "by-label/Data");
+  EXPECT_EQ(labelOfDevice(tree.path("dev/sdz1"), tree.path("by-label")), "My Disk");
+  EXPECT_EQ(labelOfDevice(tree.path("dev/sdz2"), tree.path("by-label")), "Data");
+  EXPECT_EQ(labelOfDevice(tree.path("dev/other"), tree.path("by-label")), std::nullopt);
+  EXPECT_EQ(labelOfDevice("tmpfs", tree.path("by-label")), std::nullopt);
+  EXPECT_EQ(labelOfDevice(tree.path("dev/sdz1"), tree.path("missing")), std::nullopt);
+}
+
+TEST(VolumeTest, ReportsCapacityOfTheVolumeHoldingAPath) {
+  test::TempTree tree;
+  auto facts = volumeFacts(tree.root());
+  ASSERT_TRUE(facts);
+  struct statvfs fs;
+  ASSERT_EQ(statvfs(tree.root().c_str(), &fs), 0);
+  EXPECT_EQ(facts->capacity, static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize);
+  EXPECT_GT(facts->available, 0u);
+  EXPECT_EQ(facts->importantAvailable, facts->available);
+  EXPECT_EQ(facts->purgeable, 0u);
+  struct stat st;
+  ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
+  EXPECT_EQ(facts->device, st.st_dev);
+  EXPECT_EQ(tree.root().rfind(facts->mountPoint == "/" ? "/" : facts->mountPoint + "/", 0), 0u);
+  EXPECT_FALSE(facts->name.empty());
+  EXPECT_EQ(mountPointOf("/proc/self/status"), "/proc");
+  EXPECT_FALSE(volumeFacts(tree.path("missing")));
+  EXPECT_FALSE(systemNames::rootVolumeName().empty());
+}
+
+}  // namespace
+}  // namespace bm
