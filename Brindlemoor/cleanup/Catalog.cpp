@@ -3,9 +3,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <span>
 #include <stdexcept>
 
+#include "assistant/HexString.h"
 #include "cleanup/BuiltInCatalog.h"
 #include "cleanup/CleanerError.h"
 #include "fs/PathPolicy.h"
@@ -18,17 +19,11 @@ bool leftOutOfAppStore(const std::string& id) {
 }
 
 std::string sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 is not available");
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
+  return hexString(std::span<const uint8_t>(digest, length));
 }
 
 }  // namespace

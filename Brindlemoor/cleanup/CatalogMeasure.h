@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+
+namespace bm {
+
+class ProgressCallback;
+
+// Measures the enabled targets' enabled paths: bytes per target and per
+// path, the total, the entries looked at and the warnings met. Reads only;
+// never follows a link, stays on the device holding each root, and counts a
+// multiply-linked file once across the whole measurement. Throws CleanerError
+// OperationCancelled when the callback (or the process-wide flag) cancels;
+// anything skipped on the way is a warning.
+ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback);
+
+// One target's bytes without progress, polling only the process-wide flag;
+// 0 when measuring fails.
+uint64_t measureTargetBytes(const Target& target);
+
+// Milliseconds since `start`, never negative.
+uint64_t elapsedMilliseconds(std::chrono::steady_clock::time_point start);
+
+}  // namespace bm

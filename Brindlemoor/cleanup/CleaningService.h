@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanPlan.h"
+#include "cleanup/CleanupModel.h"
+
+namespace bm {
+
+class CoreCancellationState;
+class ProgressCallback;
+
+// Measures catalogue targets and moves their cache items to the Trash. One
+// operation at a time: starting one cancels the one before, and `cancel`
+// stops whatever runs (safe from any thread, and when nothing runs).
+//
+// `scan` and `clean` are synchronous and meant for a worker thread; the
+// progress handler is called on that thread, never after the operation was
+// cancelled. A cancelled operation throws CleaningError::cancelled and
+// returns nothing partial, except that once the move to the Trash has begun
+// a clean always returns what moved. Measuring or planning failures come as
+// CleaningError; other exceptions pass through unchanged.
+class CleaningService {
+ public:
+  // Moves a batch to the Trash: each moved path mapped to where it landed
+  // (paths that did not move are absent), and the batch's error, if any.
+  struct RecycleOutcome {
+    std::map<std::string, std::string> moved;
+    std::optional<std::string> error;
+  };
+  using RecycleOperation = std::function<RecycleOutcome(const std::vector<std::string>&)>;
+  using ProgressHandler = std::function<void(const ProgressEvent&)>;
+  // Runs a step that belongs to the main thread (the exclusions check, the
+  // move and the journal append) and waits for it. Default: on the caller's
+  // thread.
+  using MainThreadRunner = std::function<void(const std::function<void()>&)>;
+  // Records one moved batch (moved map, physical bytes and target ids keyed
+  // by original path); called through the main-thread runner, only for a
+  // non-empty batch.
+  using JournalRecorder =
+      std::function<void(const std::map<std::string, std::string>& moved, const std::map<std::string, uint64_t>& sizes,
+                         const std::map<std::string, std::string>& targetIds)>;
+
+  // The file-system work: measuring, planning, and the scope test of an item
+  // right before it moves (throws with the refusal's text). The app uses
+  // liveCleaningEngine(); tests give fakes.
+  struct Engine {
+    std::function<ScanResult(const std::vector<Target>&, ProgressCallback&)> measure;
+    std::function<CleanPlan(const std::vector<Target>&, ProgressCallback&)> plan;
+    std::function<void(const std::string&)> checkScope;
+  };
+
+  CleaningService(Engine engine, RecycleOperation recycle, MainThreadRunner onMain = {});
+
+  ScanResult scan(const std::vector<Target>& targets, const ProgressHandler& progress);
+
+  // `journal` absent: the moves are not recorded. `exclusionsStillHold` is
+  // asked right before the move; false moves nothing.
+  CleanResult clean(const std::vector<Target>& targets, const JournalRecorder& journal,
+                    const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress);
+
+  void cancel();
+
+  std::shared_ptr<CoreCancellationState> beginOperation();
+  void endOperation(const std::shared_ptr<CoreCancellationState>& state);
+
+ private:
+  void runOnMain(const std::function<void()>& step) const;
+
+  std::mutex operationLock_;
+  std::shared_ptr<CoreCancellationState> activeOperation_;
+  RecycleOperation recycle_;
+  MainThreadRunner onMain_;
+  Engine engine_;
+};
+
+}  // namespace bm

@@ -1,0 +1,379 @@
+#include "cleanup/qt/CleanerViewModel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
+
+#include "cleanup/Catalog.h"
+#include "cleanup/CleaningService.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t kWorthClearingBytes = 10'000'000;
+
+bool isFeltOnce(const Target& t) {
+  if (t.riskTier) return *t.riskTier == RiskTier::largeRedownload;
+  return t.risk == RiskLevel::disruptive;
+}
+
+void sortLargestFirst(std::vector<Target>& targets) {
+  std::stable_sort(targets.begin(), targets.end(),
+                   [](const Target& a, const Target& b) { return a.estimatedBytes > b.estimatedBytes; });
+}
+
+QStringList toStringList(const std::vector<std::string>& lines, const QString& prefix = {}) {
+  QStringList out;
+  for (const std::string& line : lines) out << prefix + QString::fromStdString(line);
+  return out;
+}
+
+}  // namespace
+
+CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, QObject* parent)
+    : QObject(parent), preferences_(std::move(preferences)), makeService_(std::move(makeService)) {
+  cleaningService_ = makeService_();
+  if (preferences_.available()) loadTargets();
+}
+
+CleanerViewModel::~CleanerViewModel() {
+  if (cleaningService_) cleaningService_->cancel();
+}
+
+void CleanerViewModel::setRiskFilter(RiskFilter filter) {
+  assign(riskFilter_, filter, &CleanerViewModel::riskFilterChanged);
+}
+
+void CleanerViewModel::setShowConfirmSheet(bool show) {
+  assign(showConfirmSheet_, show, &CleanerViewModel::showConfirmSheetChanged);
+}
+
+std::vector<Target> CleanerViewModel::withScanPreferences(std::vector<Target> targets) const {
+  const CleanupPreferences::Map prefs = preferences_.scanPrefs();
+  for (Target& t : targets) {
+    auto it = prefs.find(t.id);
+    t.enabled = it == prefs.end() || it->second;
+  }
+  return targets;
+}
+
+void CleanerViewModel::loadTargets() {
+  if (!preferences_.available()) return;
+  setAllTargets(withScanPreferences(catalogTargets(DistributionMode::direct)));
+}
+
+std::vector<Target> CleanerViewModel::targetsWorthClearing() const {
+  std::vector<Target> out;
+  for (const Target& t : allTargets_)
+    if (t.estimatedBytes >= kWorthClearingBytes) out.push_back(t);
+  sortLargestFirst(out);
+  return out;
+}
+
+std::vector<Target> CleanerViewModel::selectedTargets() const {
+  std::vector<Target> out = targetsWorthClearing();
+  std::erase_if(out, [&](const Target& t) { return !catalogSelection_.count(t.id); });
+  return out;
+}
+
+uint64_t CleanerViewModel::selectedBytes() const {
+  uint64_t total = 0;
+  for (const Target& t : selectedTargets()) total = saturatingAdd(total, t.estimatedBytes);
+  return total;
+}
+
+std::vector<Target> CleanerViewModel::filteredTargets() const {
+  std::vector<Target> out;
+  for (const Target& t : allTargets_)
+    if (!hasScanned_ || t.estimatedBytes >= kWorthClearingBytes) out.push_back(t);
+  sortLargestFirst(out);
+  if (riskFilter_ == RiskFilter::safeOnly)
+    std::erase_if(out, [](const Target& t) { return t.risk != RiskLevel::safe; });
+  return out;
+}
+
+void CleanerViewModel::toggleCatalogSelection(const std::string& targetId) {
+  std::set<std::string> selection = catalogSelection_;
+  if (!selection.erase(targetId)) selection.insert(targetId);
+  setCatalogSelection(selection);
+}
+
+void CleanerViewModel::toggleRebuildingSelection() {
+  std::vector<std::string> rebuilding;
+  for (const Target& t : targetsWorthClearing())
+    if (t.rebuildsItself()) rebuilding.push_back(t.id);
+  if (rebuilding.empty()) return;
+  std::set<std::string> selection = catalogSelection_;
+  const bool allTicked =
+      std::all_of(rebuilding.begin(), rebuilding.end(), [&](const std::string& id) { return selection.count(id); });
+  for (const std::string& id : rebuilding) {
+    if (allTicked)
+      selection.erase(id);
+    else
+      selection.insert(id);
+  }
+  setCatalogSelection(selection);
+}
+
+QString CleanerViewModel::confirmationLead() const {
+  const std::vector<Target> selected = selectedTargets();
+  if (selected.empty()) return {};
+  if (std::all_of(selected.begin(), selected.end(), [](const Target& t) { return t.rebuildsItself(); })) {
+    if (selected.size() == 1) return QStringLiteral("It rebuilds itself. Goes to your Trash first, as always.");
+    return QStringLiteral("All %1 rebuild themselves. Goes to your Trash first, as always.").arg(selected.size());
+  }
+  const auto feltOnce = std::count_if(selected.begin(), selected.end(), isFeltOnce);
+  return QStringLiteral(
+             "%1 of these you'll feel once \u2014 a re-download or a sign-out. Goes to your Trash first, as "
+             "always.")
+      .arg(feltOnce);
+}
+
+void CleanerViewModel::dismissConfirmation() {
+  setShowConfirmSheet(false);
+  setStep(AppStep::scanned);
+}
+
+void CleanerViewModel::confirmClean() {
+  std::vector<Target> targets = allTargets_;
+  for (Target& t : targets) t.enabled = catalogSelection_.count(t.id) > 0;
+  setAllTargets(targets);
+  setShowConfirmSheet(false);
+  startClean();
+}
+
+void CleanerViewModel::reset() {
+  cancelOperation();
+  setShowConfirmSheet(false);
+  setStep(AppStep::idle);
+  setProgress(0);
+  setCurrentMessage({});
+  setErrorMessage(std::nullopt);
+  setScanResult(std::nullopt);
+  setScanWarnings({});
+  setCleanResult(std::nullopt);
+  setHasScanned(false);
+  loadTargets();
+}
+
+void CleanerViewModel::applyCatalogResult(const ScanResult& result, Date measuredAt) {
+  if (step_ != AppStep::idle && step_ != AppStep::scanned) return;
+  cancelOperation();
+  if (preferences_.available()) setAllTargets(withScanPreferences(allTargets_));
+  setScanResult(result);
+  setCleanResult(std::nullopt);
+  setScanWarnings(toStringList(result.warnings));
+  setHasScanned(true);
+  applyMeasuredSizes(result.perTargetBytes);
+  applyPathPreferences();
+  std::set<std::string> worth;
+  for (const Target& t : targetsWorthClearing())
+    if (catalogSelection_.count(t.id)) worth.insert(t.id);
+  setCatalogSelection(worth);
+  setMeasuredAt(measuredAt);
+  setProgress(1);
+  setStep(AppStep::scanned);
+}
+
+void CleanerViewModel::cancelOperation() {
+  ++operationGeneration_;
+  if (cleaningService_) cleaningService_->cancel();
+}
+
+void CleanerViewModel::applyMeasuredSizes(const std::vector<TargetSize>& sizes) {
+  std::vector<Target> targets = allTargets_;
+  for (const TargetSize& size : sizes) {
+    auto it = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.id == size.targetId; });
+    if (it != targets.end()) it->estimatedBytes = size.bytes;
+  }
+  setAllTargets(targets);
+}
+
+void CleanerViewModel::applyPathPreferences() {
+  if (!preferences_.available()) return;
+  const CleanupPreferences::Map prefs = preferences_.cleanPrefs();
+  std::vector<Target> targets = allTargets_;
+  for (Target& t : targets) {
+    for (PathSpec& p : t.paths) {
+      if (!p.id) continue;
+      auto it = prefs.find(t.id + "/" + *p.id);
+      p.enabled = it == prefs.end() || it->second;
+    }
+  }
+  setAllTargets(targets);
+}
+
+template <typename Result>
+void CleanerViewModel::runInBackground(std::function<Result()> work, std::function<void(Result)> land,
+                                       std::function<void(QString)> fail) {
+  const uint64_t token = operationGeneration_;
+  QPointer<CleanerViewModel> model(this);
+  QThreadPool::globalInstance()->start(
+      [model, token, work = std::move(work), land = std::move(land), fail = std::move(fail)]() mutable {
+        std::optional<Result> result;
+        QString error;
+        try {
+          result = work();
+        } catch (const std::exception& e) {
+          error = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, token, result = std::move(result), error, land = std::move(land), fail = std::move(fail)]() {
+              if (!model || !model->isCurrent(token)) return;
+              if (result)
+                land(*result);
+              else
+                fail(error);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void CleanerViewModel::spawnProgressUpdate(const QPointer<CleanerViewModel>& model, uint64_t token,
+                                           const ProgressEvent& event, ProgressUpdate apply) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [model, token, event, apply] {
+        if (model && model->isCurrent(token)) apply(*model, event);
+      },
+      Qt::QueuedConnection);
+}
+
+// Built on the main thread; called on the service's worker thread.
+std::function<void(const ProgressEvent&)> CleanerViewModel::progressHandler(uint64_t token, ProgressUpdate apply) {
+  QPointer<CleanerViewModel> model(this);
+  return [model, token, apply](const ProgressEvent& event) { spawnProgressUpdate(model, token, event, apply); };
+}
+
+void CleanerViewModel::startScan() {
+  cancelOperation();
+  if (!preferences_.available()) return;
+  auto service = makeService_();
+  cleaningService_ = service;
+  const uint64_t token = operationGeneration_;
+  setAllTargets(withScanPreferences(allTargets_));
+  std::vector<Target> targets;
+  for (const Target& t : allTargets_)
+    if (t.enabled) targets.push_back(t);
+
+  setScanResult(std::nullopt);
+  setCleanResult(std::nullopt);
+  setHasScanned(false);
+  setScanWarnings({});
+  setStep(AppStep::scanning);
+  setProgress(0);
+  setErrorMessage(std::nullopt);
+  setCurrentMessage(QStringLiteral("Starting scan..."));
+
+  auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
+    if (m.step_ != AppStep::scanning) return;
+    m.setProgress(e.fraction);
+    m.setCurrentMessage(QString::fromStdString(e.message));
+  });
+  runInBackground<ScanResult>([service, targets, onProgress] { return service->scan(targets, onProgress); },
+                              [this](ScanResult result) {
+                                setScanResult(result);
+                                setScanWarnings(toStringList(result.warnings));
+                                setHasScanned(true);
+                                applyMeasuredSizes(result.perTargetBytes);
+                                applyPathPreferences();
+                                setMeasuredAt(Date::now());
+                                setStep(AppStep::scanned);
+                                setProgress(1);
+                                ++operationGeneration_;
+                              },
+                              [this](QString error) {
+                                ++operationGeneration_;
+                                handleOperationError(error);
+                              });
+}
+
+void CleanerViewModel::startClean() {
+  cancelOperation();
+  if (!preferences_.available()) return;
+  auto service = makeService_();
+  cleaningService_ = service;
+  const uint64_t token = operationGeneration_;
+
+  std::set<std::string> allowed;
+  for (const Target& t : filteredTargets()) allowed.insert(t.id);
+  std::vector<Target> targets = allTargets_;
+  for (Target& t : targets) t.enabled = t.enabled && allowed.count(t.id);
+
+  setStep(AppStep::cleaning);
+  setProgress(0);
+  setErrorMessage(std::nullopt);
+  setCurrentMessage(QStringLiteral("Starting clean..."));
+
+  auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
+    if (m.step_ != AppStep::cleaning) return;
+    m.setProgress(e.fraction);
+    m.setCurrentMessage(QString::fromStdString(e.message));
+  });
+  runInBackground<CleanResult>(
+      [service, targets, onProgress] {
+        return service->clean(
+            targets, {}, [] { return true; }, onProgress);
+      },
+      [this](CleanResult result) {
+        setCleanResult(result);
+        setCurrentMessage(QStringLiteral("Verifying..."));
+        std::vector<Target> ticked;
+        for (const Target& t : allTargets_)
+          if (t.enabled) ticked.push_back(t);
+        startVerification(ticked);
+      },
+      [this](QString error) {
+        ++operationGeneration_;
+        handleOperationError(error);
+      });
+}
+
+void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
+  auto service = cleaningService_;
+  const uint64_t token = operationGeneration_;
+  auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
+    if (m.step_ != AppStep::cleaning) return;
+    m.setCurrentMessage(QStringLiteral("Verifying: ") + QString::fromStdString(e.message));
+  });
+  runInBackground<ScanResult>(
+      [service, targets, onProgress] { return service->scan(targets, onProgress); },
+      [this](ScanResult result) {
+        setScanResult(result);
+        setScanWarnings(scanWarnings_ + toStringList(result.warnings, QStringLiteral("Verification: ")));
+        applyMeasuredSizes(result.perTargetBytes);
+        setMeasuredAt(Date::now());
+        applyPathPreferences();
+        setCatalogSelection({});
+        setStep(AppStep::done);
+        setProgress(1);
+        ++operationGeneration_;
+      },
+      [this](QString error) {
+        ++operationGeneration_;
+        handleOperationError(error);
+      });
+}
+
+void CleanerViewModel::handleOperationError(const QString& text) {
+  if (step_ == AppStep::scanning) {
+    setScanWarnings(scanWarnings_ + QStringList{QStringLiteral("Scan did not complete: ") + text});
+    setScanResult(std::nullopt);
+    setHasScanned(false);
+  } else if (step_ == AppStep::cleaning && cleanResult_) {
+    setScanWarnings(scanWarnings_ + QStringList{QStringLiteral("Verification did not complete: ") + text});
+    setScanResult(std::nullopt);
+  }
+  setErrorMessage(text);
+  if (cleanResult_) {
+    setStep(AppStep::done);
+    setProgress(1);
+  } else {
+    setStep(AppStep::idle);
+    setProgress(0);
+  }
+}
+
+}  // namespace bm

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "cleanup/qt/CleanupPreferences.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+class CleaningService;
+
+// The All caches page: the catalogue with measured sizes, the page's step
+// and status, the user's ticks and the confirmation's lead sentence, plus
+// the measure, clean and verify runs. Lives on the main thread; the runs
+// work on a worker thread and land their results back here. A run replaced
+// by a newer one (or by reset) writes nothing.
+class CleanerViewModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bm::AppStep step READ step NOTIFY stepChanged)
+  Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+  Q_PROPERTY(QString currentMessage READ currentMessage NOTIFY currentMessageChanged)
+  Q_PROPERTY(bm::RiskFilter riskFilter READ riskFilter WRITE setRiskFilter NOTIFY riskFilterChanged)
+  Q_PROPERTY(std::vector<bm::Target> allTargets READ allTargets NOTIFY allTargetsChanged)
+  Q_PROPERTY(std::optional<bm::ScanResult> scanResult READ scanResult NOTIFY scanResultChanged)
+  Q_PROPERTY(QStringList scanWarnings READ scanWarnings NOTIFY scanWarningsChanged)
+  Q_PROPERTY(std::optional<bm::CleanResult> cleanResult READ cleanResult NOTIFY cleanResultChanged)
+  Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+  Q_PROPERTY(bool showConfirmSheet READ showConfirmSheet WRITE setShowConfirmSheet NOTIFY showConfirmSheetChanged)
+  Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(std::set<std::string> catalogSelection READ catalogSelection NOTIFY catalogSelectionChanged)
+  Q_PROPERTY(std::optional<bm::Date> measuredAt READ measuredAt NOTIFY measuredAtChanged)
+
+ public:
+  using ServiceFactory = std::function<std::shared_ptr<CleaningService>()>;
+
+  // `makeService` gives a new service for each run (the app's one moves
+  // through the Trash).
+  CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, QObject* parent = nullptr);
+  ~CleanerViewModel() override;
+
+  AppStep step() const { return step_; }
+  double progress() const { return progress_; }
+  QString currentMessage() const { return currentMessage_; }
+  RiskFilter riskFilter() const { return riskFilter_; }
+  const std::vector<Target>& allTargets() const { return allTargets_; }
+  const std::optional<ScanResult>& scanResult() const { return scanResult_; }
+  QStringList scanWarnings() const { return scanWarnings_; }
+  const std::optional<CleanResult>& cleanResult() const { return cleanResult_; }
+  bool hasScanned() const { return hasScanned_; }
+  bool showConfirmSheet() const { return showConfirmSheet_; }
+  std::optional<QString> errorMessage() const { return errorMessage_; }
+  const std::set<std::string>& catalogSelection() const { return catalogSelection_; }
+  std::optional<Date> measuredAt() const { return measuredAt_; }
+  std::shared_ptr<CleaningService> cleaningService() const { return cleaningService_; }
+
+  void setRiskFilter(RiskFilter filter);
+  void setShowConfirmSheet(bool show);
+
+  void loadTargets();
+  // Targets of at least 10,000,000 bytes, largest first (ties in catalogue order).
+  std::vector<Target> targetsWorthClearing() const;
+  std::vector<Target> selectedTargets() const;
+  uint64_t selectedBytes() const;
+  // What a clean may touch: every target before a measurement, then those
+  // worth clearing; only safe ones under safeOnly.
+  std::vector<Target> filteredTargets() const;
+  void toggleCatalogSelection(const std::string& targetId);
+  // Ticks every worth-clearing target that rebuilds itself, or unticks them
+  // all when they are all ticked.
+  void toggleRebuildingSelection();
+  QString confirmationLead() const;
+  void dismissConfirmation();
+  void confirmClean();
+  void reset();
+  // Adopts the Sweep's measurement while the page is idle or shows one.
+  void applyCatalogResult(const ScanResult& result, Date measuredAt);
+  void cancelOperation();
+  void applyMeasuredSizes(const std::vector<TargetSize>& sizes);
+  void applyPathPreferences();
+
+  void startScan();
+  void startClean();
+
+ signals:
+  void stepChanged();
+  void progressChanged();
+  void currentMessageChanged();
+  void riskFilterChanged();
+  void allTargetsChanged();
+  void scanResultChanged();
+  void scanWarningsChanged();
+  void cleanResultChanged();
+  void hasScannedChanged();
+  void showConfirmSheetChanged();
+  void errorMessageChanged();
+  void catalogSelectionChanged();
+  void measuredAtChanged();
+
+ private:
+  template <typename T>
+  void assign(T& field, const T& value, void (CleanerViewModel::*changed)()) {
+    if (field == value) return;
+    field = value;
+    emit(this->*changed)();
+  }
+  void setStep(AppStep v) { assign(step_, v, &CleanerViewModel::stepChanged); }
+  void setProgress(double v) { assign(progress_, v, &CleanerViewModel::progressChanged); }
+  void setCurrentMessage(const QString& v) { assign(currentMessage_, v, &CleanerViewModel::currentMessageChanged); }
+  void setAllTargets(const std::vector<Target>& v) { assign(allTargets_, v, &CleanerViewModel::allTargetsChanged); }
+  void setScanResult(const std::optional<ScanResult>& v) {
+    assign(scanResult_, v, &CleanerViewModel::scanResultChanged);
+  }
+  void setScanWarnings(const QStringList& v) { assign(scanWarnings_, v, &CleanerViewModel::scanWarningsChanged); }
+  void setCleanResult(const std::optional<CleanResult>& v) {
+    assign(cleanResult_, v, &CleanerViewModel::cleanResultChanged);
+  }
+  void setHasScanned(bool v) { assign(hasScanned_, v, &CleanerViewModel::hasScannedChanged); }
+  void setErrorMessage(const std::optional<QString>& v) {
+    assign(errorMessage_, v, &CleanerViewModel::errorMessageChanged);
+  }
+  void setCatalogSelection(const std::set<std::string>& v) {
+    assign(catalogSelection_, v, &CleanerViewModel::catalogSelectionChanged);
+  }
+  void setMeasuredAt(const std::optional<Date>& v) { assign(measuredAt_, v, &CleanerViewModel::measuredAtChanged); }
+
+  std::vector<Target> withScanPreferences(std::vector<Target> targets) const;
+  void handleOperationError(const QString& text);
+  void startVerification(const std::vector<Target>& targets);
+
+  // Runs `work` on a worker thread and hands its outcome to `land` on the
+  // main thread, only while the run that started it is still current.
+  template <typename Result>
+  void runInBackground(std::function<Result()> work, std::function<void(Result)> land,
+                       std::function<void(QString)> fail);
+  using ProgressUpdate = void (*)(CleanerViewModel&, const ProgressEvent&);
+  // Moves one progress event to the main thread; applied only while the run
+  // is current.
+  static void spawnProgressUpdate(const QPointer<CleanerViewModel>& model, uint64_t token, const ProgressEvent& event,
+                                  ProgressUpdate apply);
+  std::function<void(const ProgressEvent&)> progressHandler(uint64_t token, ProgressUpdate apply);
+  bool isCurrent(uint64_t token) const { return token == operationGeneration_; }
+
+  AppStep step_ = AppStep::idle;
+  double progress_ = 0;
+  QString currentMessage_;
+  RiskFilter riskFilter_ = RiskFilter::all;
+  std::vector<Target> allTargets_;
+  std::optional<ScanResult> scanResult_;
+  QStringList scanWarnings_;
+  std::optional<CleanResult> cleanResult_;
+  bool hasScanned_ = false;
+  bool showConfirmSheet_ = false;
+  std::optional<QString> errorMessage_;
+  CleanupPreferences preferences_;
+  ServiceFactory makeService_;
+  std::shared_ptr<CleaningService> cleaningService_;
+  uint64_t operationGeneration_ = 0;
+  std::set<std::string> catalogSelection_;
+  std::optional<Date> measuredAt_;
+};
+
+}  // namespace bm

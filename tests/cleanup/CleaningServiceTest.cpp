@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleaningError.h"
+#include "cleanup/CleaningService.h"
+#include "platform/FileStatus.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+using Outcome = CleaningService::RecycleOutcome;
+
+CleanPath itemFor(const std::string& path, uint64_t bytes, std::optional<std::string> target = "t") {
+  const FileStatus status = *statPath(path);
+  return CleanPath{path, bytes, bytes, status.device, status.inode, std::move(target)};
+}
+
+struct Fixture {
+  CleanPlan plan;
+  std::vector<std::vector<std::string>> recycled;
+  std::function<Outcome(const std::vector<std::string>&)> recycle = [](const std::vector<std::string>& batch) {
+    Outcome outcome;
+    for (const std::string& p : batch) outcome.moved[p] = "/trash/" + p;
+    return outcome;
+  };
+  std::function<void(const std::string&)> checkScope = [](const std::string&) {};
+
+  CleaningService make() {
+    CleaningService::Engine engine{[](const std::vector<Target>&, ProgressCallback&) { return ScanResult{}; },
+                                   [this](const std::vector<Target>&, ProgressCallback&) { return plan; },
+                                   [this](const std::string& p) { checkScope(p); }};
+    return CleaningService(engine, [this](const std::vector<std::string>& batch) {
+      recycled.push_back(batch);
+      return recycle(batch);
+    });
+  }
+};
+
+CleanResult cleanWith(CleaningService& service, bool exclusionsHold = true,
+                      const CleaningService::JournalRecorder& journal = {}) {
+  return service.clean(
+      {}, journal, [=] { return exclusionsHold; }, [](const ProgressEvent&) {});
+}
+
+TEST(CleaningServiceTest, EmptyPlanMovesNothingAndAsksNothing) {
+  Fixture f;
+  f.plan.errors = {{"/x", "Kept in place: it is on another volume"}};
+  CleaningService service = f.make();
+  bool asked = false;
+  const CleanResult result = service.clean(
+      {}, {}, [&] { return asked = true; }, [](const ProgressEvent&) {});
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(f.recycled.empty());
+  EXPECT_EQ(result.bytesRemoved, 0u);
+  EXPECT_EQ(result.filesRemoved, 0u);
+  EXPECT_EQ(result.freeableBytes, 0u);
+  EXPECT_EQ(result.errors, f.plan.errors);
+  EXPECT_FALSE(result.logPath.has_value());
+}
+
+TEST(CleaningServiceTest, RecheckKeepsReplacedVanishedAndOutOfScopeItems) {
+  test::TempTree tree;
+  const std::string grown = tree.file("grown", "a");
+  const std::string replaced = tree.file("replaced", "b");
+  const std::string vanished = tree.file("vanished", "c");
+  const std::string refused = tree.file("refused", "d");
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(grown, 10), itemFor(refused, 20), itemFor(replaced, 30), itemFor(vanished, 40)},
+                             {{"/planner", "planner error"}});
+  tree.file("grown", std::string(100000, 'x'));  // same object, new size: still moves
+  ::unlink(replaced.c_str());
+  tree.file("keep-inode-busy", "x");
+  tree.file("replaced", "new object");
+  ::unlink(vanished.c_str());
+  f.checkScope = [&](const std::string& p) {
+    if (p == refused) throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
+  };
+  CleaningService service = f.make();
+  const CleanResult result = cleanWith(service);
+
+  ASSERT_EQ(f.recycled.size(), 1u);
+  EXPECT_EQ(f.recycled[0], std::vector<std::string>{grown});
+  EXPECT_EQ(result.filesRemoved, 1u);
+  EXPECT_EQ(result.bytesRemoved, 10u);
+  const std::vector<CleanError> expected = {
+      {"/planner", "planner error"},
+      {refused, "Path is not a recognized cache: " + refused},
+      {replaced, "Changed since it was measured; left in place"},
+      {vanished, "Changed since it was measured; left in place"},
+  };
+  EXPECT_EQ(result.errors, expected);
+}
+
+TEST(CleaningServiceTest, ChangedExclusionsMoveNothing) {
+  test::TempTree tree;
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
+  CleaningService service = f.make();
+  int journalled = 0;
+  const CleanResult result = cleanWith(service, false, [&](const auto&, const auto&, const auto&) { ++journalled; });
+  EXPECT_TRUE(f.recycled.empty());
+  EXPECT_EQ(journalled, 0);
+  EXPECT_EQ(result.bytesRemoved, 0u);
+  EXPECT_EQ(result.filesRemoved, 0u);
+  EXPECT_EQ(result.freeableBytes, 0u);
+  EXPECT_EQ(result.errors,
+            (std::vector<CleanError>{
+                {"", "I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep again."}}));
+}
+
+TEST(CleaningServiceTest, FreeableBytesFollowWhatMoved) {
+  test::TempTree tree;
+  CleanPath a = itemFor(tree.file("a", "a"), 100);
+  a.freeableBytes = 10;
+  CleanPath b = itemFor(tree.file("b", "b"), 100);
+  b.freeableBytes = 20;
+
+  struct Case {
+    uint64_t planned;
+    bool moveBoth;
+    uint64_t freeable;
+  } cases[] = {{150, true, 150}, {5, true, 30}, {500, true, 200}, {150, false, 10}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.plan = CleanPlan{{a, b}, {}, c.planned};
+    if (!c.moveBoth) {
+      f.recycle = [&](const std::vector<std::string>&) {
+        Outcome o;
+        o.moved[a.url] = "/trash/a";
+        o.error = "Moving b to the Trash: Permission denied";
+        return o;
+      };
+    }
+    CleaningService service = f.make();
+    const CleanResult result = cleanWith(service);
+    EXPECT_EQ(result.freeableBytes, c.freeable) << c.planned;
+    if (!c.moveBoth) {
+      EXPECT_EQ(result.bytesRemoved, 100u);
+      EXPECT_EQ(result.errors.back(), (CleanError{"", "Moving b to the Trash: Permission denied"}));
+    }
+  }
+}
+
+TEST(CleaningServiceTest, UnknownMovedKeyCountsAFileButNoBytes) {
+  test::TempTree tree;
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
+  f.recycle = [](const std::vector<std::string>& batch) {
+    Outcome o;
+    o.moved[batch[0]] = "/trash/a";
+    o.moved["/elsewhere"] = "/trash/e";
+    return o;
+  };
+  CleaningService service = f.make();
+  const CleanResult result = cleanWith(service);
+  EXPECT_EQ(result.filesRemoved, 2u);
+  EXPECT_EQ(result.bytesRemoved, 10u);
+}
+
+TEST(CleaningServiceTest, JournalGetsOnlyTheMovedItemsWithTheirTargetsAndSizes) {
+  test::TempTree tree;
+  const std::string a = tree.file("a", "a"), b = tree.file("b", "b");
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(a, 10, "pip"), itemFor(b, 20, "npm")}, {});
+  f.recycle = [&](const std::vector<std::string>&) {
+    Outcome o;
+    o.moved[b] = "/trash/b";
+    return o;
+  };
+  CleaningService service = f.make();
+  std::map<std::string, std::string> moved, targets;
+  std::map<std::string, uint64_t> sizes;
+  cleanWith(service, true, [&](const auto& m, const auto& s, const auto& t) {
+    moved = m;
+    sizes = s;
+    targets = t;
+  });
+  EXPECT_EQ(moved, (std::map<std::string, std::string>{{b, "/trash/b"}}));
+  EXPECT_EQ(sizes.at(b), 20u);
+  EXPECT_EQ(targets.at(b), "npm");
+}
+
+TEST(CleaningServiceTest, EngineErrorsAreMappedAndOthersPassThrough) {
+  struct Case {
+    CleanerError error;
+    CleaningError::Kind kind;
+    std::string text;
+  } cases[] = {
+      {CleanerError::accessDenied("x"), CleaningError::Kind::accessDenied, "x"},
+      {CleanerError::invalidPath("y"), CleaningError::Kind::ioError, "I/O error: y"},
+      {CleanerError::safetyViolation("z"), CleaningError::Kind::ioError, "I/O error: z"},
+      {CleanerError::operationCancelled(), CleaningError::Kind::cancelled, "Operation cancelled"},
+  };
+  for (const Case& c : cases) {
+    CleaningService::Engine engine{[&](const std::vector<Target>&, ProgressCallback&) -> ScanResult { throw c.error; },
+                                   [&](const std::vector<Target>&, ProgressCallback&) -> CleanPlan { throw c.error; },
+                                   [](const std::string&) {}};
+    CleaningService service(engine, [](const std::vector<std::string>&) { return Outcome{}; });
+    for (int op = 0; op < 2; ++op) {
+      try {
+        if (op == 0)
+          service.scan({}, [](const ProgressEvent&) {});
+        else
+          cleanWith(service);
+        ADD_FAILURE() << "no error";
+      } catch (const CleaningError& e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_EQ(std::string(e.what()), c.text);
+      }
+    }
+  }
+  CleaningService::Engine failing{
+      [](const std::vector<Target>&, ProgressCallback&) -> ScanResult { throw std::runtime_error("other"); },
+      [](const std::vector<Target>&, ProgressCallback&) -> CleanPlan { return {}; }, [](const std::string&) {}};
+  CleaningService service(failing, [](const std::vector<std::string>&) { return Outcome{}; });
+  EXPECT_THROW(service.scan({}, [](const ProgressEvent&) {}), std::runtime_error);
+}
+
+// A plan that waits inside the engine until the test lets it go.
+struct BlockingPlan {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+};
+
+TEST(CleaningServiceTest, NewOperationCancelsAPlanningClean) {
+  test::TempTree tree;
+  const std::string a = tree.file("a", "a");
+  BlockingPlan gate;
+  int moves = 0;
+  std::vector<ProgressEvent> cleanEvents;
+  CleaningService::Engine engine{[](const std::vector<Target>&, ProgressCallback&) { return ScanResult{}; },
+                                 [&](const std::vector<Target>&, ProgressCallback& callback) {
+                                   gate.entered.set_value();
+                                   gate.released.wait();
+                                   callback.report(ProgressEvent{Phase::cleaning, 0.5, std::nullopt, "late", 0, 0});
+                                   return CleanPlan::summed({itemFor(a, 1)}, {});
+                                 },
+                                 [](const std::string&) {}};
+  CleaningService service(engine, [&](const std::vector<std::string>&) {
+    ++moves;
+    return Outcome{};
+  });
+  auto clean = std::async(std::launch::async, [&] {
+    return service.clean(
+        {}, {}, [] { return true; }, [&](const ProgressEvent& e) { cleanEvents.push_back(e); });
+  });
+  gate.entered.get_future().wait();
+  service.scan({}, [](const ProgressEvent&) {});
+  gate.release.set_value();
+  try {
+    clean.get();
+    ADD_FAILURE() << "the clean was not cancelled";
+  } catch (const CleaningError& e) {
+    EXPECT_EQ(e.kind(), CleaningError::Kind::cancelled);
+  }
+  EXPECT_EQ(moves, 0);
+  EXPECT_TRUE(cleanEvents.empty());
+}
+
+TEST(CleaningServiceTest, CancelIsSafeWhenIdleAndDoesNotStopAStartedMove) {
+  test::TempTree tree;
+  const std::string a = tree.file("a", "a");
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(a, 7)}, {});
+  CleaningService* self = nullptr;
+  f.recycle = [&](const std::vector<std::string>& batch) {
+    self->cancel();  // arrives while the move runs
+    Outcome o;
+    o.moved[batch[0]] = "/trash/a";
+    return o;
+  };
+  CleaningService service = f.make();
+  self = &service;
+  service.cancel();
+  service.cancel();
+  const CleanResult result = cleanWith(service);
+  EXPECT_EQ(result.filesRemoved, 1u);
+  EXPECT_EQ(result.bytesRemoved, 7u);
+}
+
+TEST(CleaningServiceTest, EndOperationKeepsANewerOperation) {
+  Fixture f;
+  CleaningService service = f.make();
+  auto first = service.beginOperation();
+  auto second = service.beginOperation();
+  EXPECT_TRUE(first->isCancelled());
+  service.endOperation(first);
+  service.cancel();
+  EXPECT_TRUE(second->isCancelled());
+}
+
+}  // namespace
+}  // namespace bm
