@@ -1,0 +1,93 @@
+#include "scan/DirectoryListing.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cleanup/CleanerError.h"
+#include "platform/FileStatus.h"
+
+namespace bm {
+namespace {
+
+std::vector<DirectoryEntry> readEntries(int dirfd, const std::string& path, const std::function<bool()>* cancelled) {
+  UniqueFd duplicate(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+  if (!duplicate) throw CleanerError::ioError("Duplicating " + path + ": " + systemErrorText(errno));
+  // A duplicate shares its offset with the caller's descriptor: start over.
+  ::lseek(duplicate.get(), 0, SEEK_SET);
+  DirectoryStream stream(std::move(duplicate));
+  if (!stream) throw CleanerError::ioError("Reading " + path + ": " + systemErrorText(errno));
+
+  std::vector<DirectoryEntry> entries;
+  while (true) {
+    const dirent* entry = stream.read();
+    if (!entry) break;
+    if (isDotOrDotDot(entry->d_name)) continue;
+    entries.push_back(DirectoryEntry{entry->d_name, entryKindOfType(directoryEntryType(entry))});
+  }
+  if (errno != 0) throw CleanerError::ioError("Reading " + path + ": " + systemErrorText(errno));
+  if (cancelled && *cancelled && (*cancelled)()) throw CleanerError::operationCancelled();
+  return entries;
+}
+
+}  // namespace
+
+DirectoryEntryKind entryKindOfType(unsigned char type) {
+  switch (type) {
+    case DT_DIR:
+      return DirectoryEntryKind::directory;
+    case DT_REG:
+      return DirectoryEntryKind::regular;
+    case DT_LNK:
+      return DirectoryEntryKind::link;
+    default:
+      return DirectoryEntryKind::other;
+  }
+}
+
+std::optional<OpenedParent> openDirectoryPath(const std::string& path) {
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return std::nullopt;  // "/" or empty
+  size_t slash = path.find_last_of('/', end);
+  std::string name =
+      path.substr(slash == std::string::npos ? 0 : slash + 1, slash == std::string::npos ? end + 1 : end - slash);
+  std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (parent.find_first_not_of('/') == std::string::npos)
+    parent = "/";
+  else if (parent.front() != '/')
+    parent = "/" + parent;
+  // One openat2 with RESOLVE_NO_SYMLINKS: a link on any ancestor fails it.
+  UniqueFd fd = openDirectoryForSearch(AT_FDCWD, parent);
+  if (!fd) return std::nullopt;
+  return OpenedParent{std::move(fd), std::move(name)};
+}
+
+UniqueFd openChildDirectory(int dirfd, const std::string& name) {
+  return openNoSymlinks(dirfd, name, O_RDONLY | O_DIRECTORY);
+}
+
+std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path,
+                                                 const std::function<bool()>& cancelled) {
+  return readEntries(dirfd, path, &cancelled);
+}
+
+std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path) {
+  return readEntries(dirfd, path, nullptr);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  std::string out;
+  joinPathInto(out, folder, name.c_str());
+  return out;
+}
+
+void joinPathInto(std::string& out, const std::string& folder, const char* name) {
+  out.clear();
+  if (folder != "/") out.append(folder);
+  out.push_back('/');
+  out.append(name);
+}
+
+}  // namespace bm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cleanup/CleanupModel.h"
+
+namespace bm {
+
+enum class CatalogVerdict { catalogued, uncatalogued };
+
+// One item of the ranked result of a home scan: a big file, or a folder with
+// its measured total, matched against the cleanup catalogue.
+struct Finding {
+  std::string url;  // absolute path (a plain path, not a URL)
+  uint64_t physicalBytes = 0;
+  uint64_t logicalBytes = 0;
+  uint64_t dev = 0;  // 0 for a folder
+  uint64_t ino = 0;  // 0 for a folder
+  bool isDir = false;
+  CatalogVerdict verdict = CatalogVerdict::uncatalogued;
+  std::optional<std::string> catalogTargetId;
+  std::optional<std::string> catalogTitle;
+  std::optional<RiskLevel> risk;
+  bool isUserData = false;
+  bool actionable = false;
+  bool defaultSelected = false;
+  std::optional<std::string> narration;
+
+  bool operator==(const Finding&) const = default;
+};
+
+}  // namespace bm

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
+#include "scan/CatalogIndex.h"
+#include "scan/DirectoryListing.h"
+#include "scan/Finding.h"
+#include "scan/OpenScanOptions.h"
+#include "scan/OpenScanResult.h"
+#include "scan/ParallelWalk.h"
+#include "scan/ProgressCallback.h"
+#include "scan/ScanPartial.h"
+
+namespace bm {
+
+class WorkQueue;
+
+// Walks root folders in parallel within a time budget, with no list of
+// expected locations, and ranks the biggest files and folders it met as
+// findings matched against the catalogue. Never follows a link, never enters
+// another volume. Holds no state between scans.
+struct OpenWorldScanner {
+  using Entry = DirectoryEntry;
+  using EntryKind = DirectoryEntryKind;
+
+  struct WorkItem {
+    std::string path;      // absolute
+    int depth = 1;         // 1 an entry of the root, 2 an entry of a split top-level folder
+    bool shallow = false;  // only the files directly inside; subfolders are items of their own
+    bool operator==(const WorkItem&) const = default;
+  };
+
+  struct TopLevel {
+    std::vector<WorkItem> items;
+    std::vector<std::string> otherDevicePaths;  // folders on another volume, not entered
+  };
+
+  struct FileKeyHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const {
+      return std::hash<uint64_t>()(key.second * 0x9E3779B97F4A7C15ULL ^ key.first);
+    }
+  };
+
+  // One worker's private state.
+  struct WorkerState {
+    uint64_t deadline = 0;  // uptime nanoseconds
+    bool stopped = false;
+    bool timeLimitHit = false;
+    // How often this worker met each multiply-linked file (device, inode).
+    std::unordered_map<std::pair<uint64_t, uint64_t>, int, FileKeyHash> hardlinkSightings;
+    uint64_t largestStreamed = 0;
+    std::string currentPath;
+    std::string scratchPath;  // reused for file paths
+  };
+
+  DistributionMode distribution = DistributionMode::direct;
+  OpenScanOptions options{};
+  std::shared_ptr<ProgressCallback> callback;
+  double budget = 0;  // seconds; negative counts as 0
+  uint64_t streamMinimumBytes = 0;
+  UptimeClock clock = systemUptimeClock();
+  int processors = activeProcessorCount();
+
+  // Cancelled: the shared CoreCancellationState, then the callback.
+  bool isCancelled() const;
+  void report(const ProgressEvent& event) const;
+
+  // Splits a root into work items: the root's files and other entries one
+  // item each, every top-level folder a shallow item plus one item per
+  // subfolder, interleaved round robin. Throws CleanerError.
+  TopLevel enumerateTopLevel(const std::string& root) const;
+
+  // Lists an open folder; asks isCancelled once after reading it.
+  std::vector<Entry> listDirectory(int dirfd, const std::string& path) const;
+
+  std::vector<Finding> makeFindings(const std::vector<ScanPartial::FileNode>& topFiles,
+                                    const std::unordered_map<std::string, uint64_t>& directoryTotals,
+                                    const CatalogIndex& index) const;
+  // The first `limit` folder totals, bytes larger first, equal bytes by path.
+  static std::vector<std::pair<std::string, uint64_t>> topDirectories(
+      const std::unordered_map<std::string, uint64_t>& totals, size_t limit);
+
+  // The whole scan; throws CleanerError OperationCancelled and nothing else.
+  OpenScanResult scan(const std::vector<std::string>& roots) const;
+  ScanPartial runParallel(const std::vector<WorkItem>& items, const std::string& root, uint64_t deadline) const;
+  void runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, uint64_t deadline, std::mutex& resultsLock,
+                 std::vector<ScanPartial>& finished) const;
+
+  void walkItem(const WorkItem& item, ScanPartial& partial, WorkerState& state) const;
+  // Walks an open folder (ownership passes in) and answers its total.
+  uint64_t walkDirectory(UniqueFd descriptor, const std::string& path, int depth, uint64_t device, bool filesOnly,
+                         ScanPartial& partial, WorkerState& state) const;
+};
+
+// The open-world scan of `roots` with a 30-second budget, reporting files
+// and items from 512 MiB at once.
+OpenScanResult runOpenWorldScan(const std::vector<std::string>& roots, DistributionMode distribution,
+                                const OpenScanOptions& options, std::shared_ptr<ProgressCallback> callback);
+
+// Orders two paths as canonically composed Unicode (byte order for ASCII).
+bool pathTextLess(const std::string& a, const std::string& b);
+
+}  // namespace bm

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "scan/ParallelWalk.h"
+
+namespace bm {
+
+// The review walk's shared operations and name tables.
+struct ReviewTier {
+  ReviewTier() = delete;
+
+  // Now (uptime nanoseconds) plus `seconds`; negative and NaN count as 0.
+  static uint64_t deadlineAfter(double seconds, const UptimeClock& clock = systemUptimeClock());
+
+  // Whether a file or folder name marks secrets: it contains, case-sensitive
+  // after canonical composition, ".ssh", ".gnupg", "Keychain", "credentials",
+  // "secrets", ".env" or "id_rsa".
+  static bool isSensitiveName(std::string_view name);
+
+  // The 43 lower-case extensions that make a folder a package.
+  static const std::unordered_set<std::string>& packageExtensions();
+  // Whether a folder of this name is a package: it has a "." after its first
+  // character and the text after its last ".", lower-cased, is a package
+  // extension.
+  static bool isPackageName(std::string_view name);
+
+  // documents, desktop, downloads, movies, music, pictures.
+  static const std::unordered_set<std::string>& userFolderNames();
+};
+
+}  // namespace bm

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "scan/ReviewScope.h"
+
+namespace bm {
+namespace {
+
+using Placement = ReviewScope::Placement;
+
+const char* nameOf(Placement p) {
+  switch (p) {
+    case Placement::outside:
+      return "outside";
+    case Placement::inside:
+      return "inside";
+    case Placement::passThrough:
+      return "passThrough";
+  }
+  return "?";
+}
+
+struct Case {
+  const char* path;
+  Placement expected;
+};
+
+void expectPlacements(const ReviewScope& scope, std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_STREQ(nameOf(scope.classify(c.path)), nameOf(c.expected)) << c.path;
+}
+
+TEST(ReviewScopeTest, HomeScopeTable) {
+  const ReviewScope scope = ReviewScope::home("/Users/ann");
+  expectPlacements(scope, {
+                              {"/Users/ann", Placement::inside},
+                              {"/Users/ann/Library", Placement::passThrough},
+                              {"/Users/ann/Library/Caches", Placement::outside},
+                              {"/Users/ann/Library/Developer", Placement::inside},
+                              {"/Users/ann/Library/Developer/Xcode/Archives", Placement::inside},
+                              {"/Users/ann/Library/Developer/Xcode/DerivedData", Placement::outside},
+                              {"/Users/ann/Library/Developer/Xcode/DerivedData/Build", Placement::outside},
+                              {"/Users/ann/Library/Developer/CoreSimulator/Devices", Placement::outside},
+                              {"/Users/ann/.cache", Placement::outside},
+                              {"/Users/ann/.Trash", Placement::outside},
+                              {"/Users/ann/Projects/.cache", Placement::inside},
+                              {"/Users/ann/Libraryx", Placement::inside},
+                              {"/USERS/Ann/LIBRARY/Caches", Placement::outside},
+                              {"/Users/ann/library/developer", Placement::inside},
+                              {"/Users", Placement::inside},
+                          });
+}
+
+TEST(ReviewScopeTest, HomeScopeSettings) {
+  const ReviewScope scope = ReviewScope::home("/Users/ann");
+  EXPECT_EQ(scope.roots, std::vector<std::string>{"/Users/ann"});
+  EXPECT_EQ(scope.rules.size(), 5u);
+  EXPECT_EQ(scope.rules[4], (ReviewScope::Rule{"/Users/ann/Library/Developer", true}));
+  EXPECT_EQ(scope.skippedNames, ReviewScope::defaultSkippedNames());
+  EXPECT_EQ(scope.hiddenChildrenSkipped, std::vector<std::string>{"/Users/ann"});
+  for (const char* name : {"node_modules", ".venv", "site-packages", "Pods", ".build", "DerivedData"})
+    EXPECT_TRUE(ReviewScope::defaultSkippedNames().count(name)) << name;
+  EXPECT_EQ(ReviewScope::defaultSkippedNames().size(), 6u);
+}
+
+TEST(ReviewScopeTest, NoRulesPlacesEverythingInside) {
+  const ReviewScope scope({"/"}, {}, {}, {});
+  expectPlacements(scope, {{"/", Placement::inside}, {"/a/.hidden", Placement::inside}, {"/x/y", Placement::inside}});
+}
+
+TEST(ReviewScopeTest, DecomposedAndPrecomposedAccentsMatch) {
+  // "José" written precomposed in the rule and decomposed in the path, and the reverse.
+  const ReviewScope precomposedRule({"/"}, {{"/Users/Jos\u00e9/Music", false}}, {}, {});
+  EXPECT_EQ(precomposedRule.classify("/Users/Jose\u0301/Music/a"), Placement::outside);
+  const ReviewScope decomposedRule({"/"}, {{"/Users/Jose\u0301/Music", false}}, {}, {});
+  EXPECT_EQ(decomposedRule.classify("/users/jos\u00c9/music"), Placement::outside);
+}
+
+TEST(ReviewScopeTest, FirstOfEqualRulesDecides) {
+  const ReviewScope scope({"/"}, {{"/a/b", false}, {"/A/B", true}}, {}, {});
+  EXPECT_EQ(scope.classify("/a/b/c"), Placement::outside);
+  const ReviewScope reversed({"/"}, {{"/A/B", true}, {"/a/b", false}}, {}, {});
+  EXPECT_EQ(reversed.classify("/a/b/c"), Placement::inside);
+}
+
+TEST(ReviewScopeTest, HiddenChildrenOfTheRoot) {
+  const ReviewScope scope({"/"}, {}, {}, {"/"});
+  EXPECT_EQ(scope.classify("/.vol"), Placement::outside);
+  EXPECT_EQ(scope.classify("/Users"), Placement::inside);
+  EXPECT_EQ(scope.classify("/Users/.x"), Placement::inside);
+}
+
+TEST(ReviewScopeTest, ExcludeWithoutIncludeBelowIsOutsideEvenWithIncludeElsewhere) {
+  const ReviewScope scope({"/"}, {{"/a", false}, {"/b/c", true}}, {}, {});
+  EXPECT_EQ(scope.classify("/a"), Placement::outside);
+  EXPECT_EQ(scope.classify("/b"), Placement::inside);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scan/ReviewTier.h"
+
+namespace bm {
+namespace {
+
+TEST(ReviewTierTest, SensitiveNames) {
+  for (const char* name : {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh",
+                           "x.gnupg", "my.env", "secrets.yaml"})
+    EXPECT_TRUE(ReviewTier::isSensitiveName(name)) << name;
+  for (const char* name : {"env", "keychain", "Secrets", "Credentials.json", "ssh", "notes.txt"})
+    EXPECT_FALSE(ReviewTier::isSensitiveName(name)) << name;
+}
+
+TEST(ReviewTierTest, PackageNames) {
+  EXPECT_EQ(ReviewTier::packageExtensions().size(), 43u);
+  for (const char* name : {"Photos Library.photoslibrary", "Old.APP", "a.b.framework", "Deck.key", "x.XcArchive"})
+    EXPECT_TRUE(ReviewTier::isPackageName(name)) << name;
+  for (const char* name : {".app", "app", "folder", "notes.txt", "x.", "a.appx"})
+    EXPECT_FALSE(ReviewTier::isPackageName(name)) << name;
+}
+
+TEST(ReviewTierTest, DeadlineAfterAddsTheBudgetToTheClock) {
+  const UptimeClock clock = [] { return uint64_t{1000}; };
+  EXPECT_EQ(ReviewTier::deadlineAfter(2.5, clock), 1000u + 2'500'000'000u);
+  EXPECT_EQ(ReviewTier::deadlineAfter(0, clock), 1000u);
+  EXPECT_EQ(ReviewTier::deadlineAfter(-3, clock), 1000u);
+  EXPECT_EQ(ReviewTier::deadlineAfter(std::nan(""), clock), 1000u);
+  EXPECT_EQ(ReviewTier::deadlineAfter(1e300, clock), UINT64_MAX);
+}
+
+TEST(ReviewTierTest, UserFolderNames) {
+  EXPECT_EQ(ReviewTier::userFolderNames(),
+            (std::unordered_set<std::string>{"documents", "desktop", "downloads", "movies", "music", "pictures"}));
+}
+
+}  // namespace
+}  // namespace bm
