@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "disk/SystemDataPart.h"
+
+namespace bm {
+
+// The System Data share of the data volume, split into named parts.
+struct SystemDataBreakdown {
+  enum class Completeness { complete, homeIncomplete, homeNotMeasured, limitedBuild };
+
+  std::optional<uint64_t> totalBytes;  // absent when it cannot be worked out
+  std::vector<SystemDataPart> parts;   // in display order
+  uint64_t namedBytes = 0;             // the bytes of the total that the parts name
+  std::optional<uint64_t> unexplainedBytes;
+  uint64_t overlapBytes = 0;
+  uint64_t homeOvercountBytes = 0;
+  Completeness completeness = Completeness::complete;
+
+  bool operator==(const SystemDataBreakdown&) const = default;
+
+  // The parts with a size above 0 that count toward the named total, whole
+  // and in their order. The stacked bar is drawn only when there are any.
+  std::vector<SystemDataPart> namedParts() const;
+
+  // namedBytes / totalBytes, at most 1; nothing without a total or with a
+  // total of 0.
+  std::optional<double> namedFraction() const;
+};
+
+}  // namespace bm

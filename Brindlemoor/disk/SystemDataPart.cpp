@@ -1,0 +1,42 @@
+#include "disk/SystemDataPart.h"
+
+#include <array>
+
+namespace bm {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+
+constexpr std::array<Kind, 15> kinds = {
+    Kind::purgeable,    Kind::snapshots,      Kind::macOS,        Kind::virtualMemory, Kind::startup,
+    Kind::simulators,   Kind::developerTools, Kind::updates,      Kind::systemAssets,  Kind::appleIntelligence,
+    Kind::systemCaches, Kind::sharedLibrary,  Kind::sharedFolder, Kind::otherAccounts, Kind::unexplained,
+};
+
+constexpr std::array<std::string_view, 15> rawValues = {
+    "purgeable",    "snapshots",      "macOS",        "virtualMemory", "startup",
+    "simulators",   "developerTools", "updates",      "systemAssets",  "appleIntelligence",
+    "systemCaches", "sharedLibrary",  "sharedFolder", "otherAccounts", "unexplained",
+};
+
+}  // namespace
+
+std::string SystemDataPart::id() const {
+  return std::string(rawValue(kind));
+}
+
+std::string_view rawValue(SystemDataPart::Kind kind) {
+  return rawValues[static_cast<size_t>(kind)];
+}
+
+std::optional<SystemDataPart::Kind> parseSystemDataPartKind(std::string_view text) {
+  for (size_t i = 0; i < kinds.size(); ++i)
+    if (rawValues[i] == text) return kinds[i];
+  return std::nullopt;
+}
+
+std::span<const SystemDataPart::Kind> allSystemDataPartKinds() {
+  return kinds;
+}
+
+}  // namespace bm

@@ -1,0 +1,264 @@
+#include "scan/SpaceOwnerResolver.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_set>
+
+#include "apps/BundleIdentifier.h"
+#include "fs/PathPolicy.h"
+#include "platform/SystemNames.h"
+#include "platform/Unicode.h"
+#include "scan/SpaceNode.h"
+
+namespace bm {
+namespace {
+
+constexpr std::array<std::string_view, 11> libraryFolders = {
+    "Containers", "Caches",      "Application Support",     "Group Containers", "HTTPStorages",       "WebKit",
+    "Logs",       "Preferences", "Saved Application State", "Cookies",          "Application Scripts"};
+constexpr std::array<std::string_view, 3> dotFolders = {".cache", ".config", ".local"};
+constexpr std::array<std::string_view, 3> containerSuffixes = {".savedState", ".plist", ".binarycookies"};
+
+struct BuiltInPrefix {
+  std::string_view prefix;
+  std::string_view name;
+  std::string_view bundleID;
+};
+constexpr std::array<BuiltInPrefix, 12> builtInPrefixes = {{
+    {"Library/Developer/Xcode", "Xcode", "com.apple.dt.Xcode"},
+    {"Library/Developer/XCTestDevices", "Xcode", "com.apple.dt.Xcode"},
+    {"Library/Developer/CoreSimulator", "Simulator", "com.apple.iphonesimulator"},
+    {"Library/Mobile Documents", "iCloud Drive", "com.apple.CloudDocs"},
+    {"Library/Mail", "Mail", "com.apple.mail"},
+    {"Library/Messages", "Messages", "com.apple.MobileSMS"},
+    {"Library/Safari", "Safari", "com.apple.Safari"},
+    {"Library/Photos", "Photos", "com.apple.Photos"},
+    {"Library/Application Support/MobileSync", "Finder", "com.apple.finder"},
+    {"Music/Music", "Music", "com.apple.Music"},
+    {"Movies/TV", "TV", "com.apple.TV"},
+    {"Pictures/Photos Library.photoslibrary", "Photos", "com.apple.Photos"},
+}};
+
+template <size_t N>
+bool isOneOf(const std::array<std::string_view, N>& set, std::string_view text) {
+  return std::find(set.begin(), set.end(), text) != set.end();
+}
+
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts, size_t count) {
+  std::string key;
+  for (size_t i = 0; i < count && i < parts.size(); ++i) {
+    if (i) key += '/';
+    key += parts[i];
+  }
+  return key;
+}
+
+// Calls `visit` with each code point of valid UTF-8 (negative for an invalid
+// byte) and the offset just after it; stops when it returns false.
+template <typename Visit>
+void forEachCodePoint(std::string_view text, Visit visit) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  while (at < length) {
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (!visit(c, static_cast<size_t>(at))) return;
+  }
+}
+
+bool isLetterOrNumber(UChar32 c) {
+  return c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// Lower-cased, letters and number characters only; `count` gets the number
+// of characters kept.
+std::string reducedForMatching(std::string_view text, size_t& count) {
+  std::string lower = lowercased(text);
+  std::string out;
+  count = 0;
+  size_t start = 0;
+  forEachCodePoint(lower, [&](UChar32 c, size_t end) {
+    if (isLetterOrNumber(c)) {
+      out.append(lower, start, end - start);
+      ++count;
+    }
+    start = end;
+    return true;
+  });
+  return out;
+}
+
+// "ABCDE12345." at the front of a Group Containers name: ten capitals or
+// number characters and a dot. Returns the length of that prefix with the dot.
+std::optional<size_t> teamPrefixLength(std::string_view name) {
+  size_t characters = 0;
+  std::optional<size_t> answer;
+  forEachCodePoint(name, [&](UChar32 c, size_t end) {
+    if (c == '.') {
+      if (characters == 10) answer = end;
+      return false;
+    }
+    if (c < 0 || !(u_isupper(c) || (U_GET_GC_MASK(c) & U_GC_N_MASK))) return false;
+    return ++characters <= 10;
+  });
+  return answer;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+struct PrefixTable {
+  std::unordered_map<std::string, SpaceOwner>& prefixes;
+  int64_t& longest;
+  std::unordered_set<std::string> refused;
+
+  // A prefix claimed by two different owners belongs to neither, for good.
+  void add(const std::vector<std::string>& parts, size_t count, const SpaceOwner& owner) {
+    count = std::min(count, parts.size());
+    std::string key = joined(parts, count);
+    if (count == 0 || refused.count(key)) return;
+    auto existing = prefixes.find(key);
+    if (existing != prefixes.end()) {
+      if (existing->second.key() != owner.key()) {
+        prefixes.erase(existing);
+        refused.insert(key);
+        return;
+      }
+      existing->second = owner;
+    } else {
+      prefixes.emplace(key, owner);
+    }
+    longest = std::max(longest, static_cast<int64_t>(count));
+  }
+};
+
+}  // namespace
+
+SpaceOwnerResolver::SpaceOwnerResolver(std::string home, const std::vector<Target>& targets, AppName appName)
+    : home_(std::move(home)), appName_(std::move(appName)) {
+  PrefixTable table{prefixes_, longestPrefix_, {}};
+  for (const auto& target : targets) {
+    for (const auto& spec : target.paths) {
+      if (!spec.app) continue;
+      auto group =
+          std::find_if(target.apps.begin(), target.apps.end(), [&](const AppGroup& g) { return g.id == *spec.app; });
+      if (group == target.apps.end()) continue;
+      if (!startsWith(spec.templatePath, "~/")) continue;
+      std::vector<std::string> parts = components(std::string_view(spec.templatePath).substr(2));
+      if (parts.empty() || isSharedLocation(parts)) continue;
+
+      std::optional<std::string> bundleID;
+      for (const auto& part : parts) {
+        if (!isPlausibleBundleIdentifier(part)) continue;
+        catalogNames_[lowercased(part)] = group->name;
+        bundleID = part;
+      }
+      SpaceOwner owner{group->name, bundleID, false};
+      table.add(parts, parts.size(), owner);
+      if (parts.size() >= 4 && parts[0] == "Library" && isOneOf(libraryFolders, parts[1]) &&
+          nameMatches(parts[2], group->id, group->name))
+        table.add(parts, 3, owner);
+      else if (parts.size() >= 3 && isOneOf(dotFolders, parts[0]) && nameMatches(parts[1], group->id, group->name))
+        table.add(parts, 2, owner);
+    }
+  }
+  for (const auto& row : builtInPrefixes) {
+    std::string key(row.prefix);
+    if (prefixes_.count(key)) continue;
+    prefixes_.emplace(key, SpaceOwner{std::string(row.name), std::string(row.bundleID), false});
+    longestPrefix_ = std::max(longestPrefix_, static_cast<int64_t>(components(key).size()));
+  }
+}
+
+bool SpaceOwnerResolver::isSharedLocation(const std::vector<std::string>& parts) {
+  if (parts.size() == 1) return parts[0] == "Library" || isOneOf(dotFolders, parts[0]);
+  if (parts.size() == 2) return parts[0] == "Library" && (isOneOf(libraryFolders, parts[1]) || parts[1] == "Developer");
+  return false;
+}
+
+bool SpaceOwnerResolver::nameMatches(std::string_view candidate, std::string_view id, std::string_view name) {
+  size_t candidateCount = 0, idCount = 0, nameCount = 0;
+  std::string reducedCandidate = reducedForMatching(candidate, candidateCount);
+  if (candidateCount < 3) return false;
+  std::string reducedId = reducedForMatching(id, idCount);
+  if (idCount >= 3 && reducedCandidate.find(reducedId) != std::string::npos) return true;
+  std::string reducedName = reducedForMatching(name, nameCount);
+  return nameCount >= 3 && reducedCandidate.find(reducedName) != std::string::npos;
+}
+
+std::optional<std::string> SpaceOwnerResolver::containerIdentifier(const std::vector<std::string>& parts) {
+  if (parts.size() != 3 || parts[0] != "Library" || !isOneOf(libraryFolders, parts[1])) return std::nullopt;
+  std::string name = parts[2];
+  for (auto suffix : containerSuffixes)
+    if (endsWith(name, suffix)) name.resize(name.size() - suffix.size());
+  if (parts[1] == "Group Containers") {
+    if (startsWith(name, "group."))
+      name.erase(0, 6);
+    else if (auto team = teamPrefixLength(name))
+      name.erase(0, *team);
+  }
+  if (!isPlausibleBundleIdentifier(name)) return std::nullopt;
+  return name;
+}
+
+std::optional<SpaceOwner> SpaceOwnerResolver::prefixSearch(const std::vector<std::string>& parts) const {
+  for (auto k = std::min(static_cast<int64_t>(parts.size()), longestPrefix_); k >= 1; --k) {
+    auto hit = prefixes_.find(joined(parts, static_cast<size_t>(k)));
+    if (hit != prefixes_.end()) return hit->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<SpaceOwner> SpaceOwnerResolver::ownerAt(const std::string& path) const {
+  if (path == home_ || !pathIsWithin(path, home_)) return std::nullopt;
+  std::vector<std::string> parts = components(std::string_view(path).substr(home_.size()));
+
+  if (auto identifier = containerIdentifier(parts)) {
+    if (auto name = appName_ ? appName_(*identifier) : std::nullopt) return SpaceOwner{*name, identifier, false};
+    if (auto known = prefixSearch(parts)) return SpaceOwner{known->name, identifier, known->isSystem};
+    std::string lower = lowercased(*identifier);
+    if (auto catalogued = catalogNames_.find(lower); catalogued != catalogNames_.end())
+      return SpaceOwner{catalogued->second, identifier, false};
+    if (startsWith(lower, "com.apple.")) return SpaceOwner{systemNames::operatingSystem, identifier, true};
+    return SpaceOwner{*identifier, identifier, false};
+  }
+
+  auto known = prefixSearch(parts);
+  if (!known) return std::nullopt;
+  if (known->bundleID && appName_)
+    if (auto name = appName_(*known->bundleID)) return SpaceOwner{*name, known->bundleID, known->isSystem};
+  return known;
+}
+
+std::optional<SpaceOwner> SpaceOwnerResolver::owner(const std::string& path) const {
+  std::string current = path;
+  while (current != home_) {
+    if (!pathIsWithin(current, home_)) return std::nullopt;
+    if (auto found = ownerAt(current)) return found;
+    current = SpaceNode::parentPath(current);
+  }
+  return std::nullopt;
+}
+
+}  // namespace bm
