@@ -36,6 +36,9 @@ bool isCloudProtectedDirectory(std::string_view relative);
 // The 14 system roots every caller passes, in order.
 const std::vector<std::string>& vaultSystemRoots();
 
+// The pieces of a path split at "/", empty pieces dropped.
+std::vector<std::string_view> pathPieces(std::string_view path);
+
 // The canonical form of a requested path, resolved without following links:
 // every prefix is lstat'ed and must not be a link. A relative path or one with
 // a NUL byte is outsideGrantedScope, "." or ".." is symlinkInPath, a prefix

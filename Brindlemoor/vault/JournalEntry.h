@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Date.h"
+#include "vault/Uuid.h"
+
+namespace bm {
+
+// One item moved to the Trash under a journal entry.
+struct TrashedItem {
+  std::string originalPath;  // Put Back brings it back here
+  std::string trashPath;     // where it landed; the item's identifier
+  uint64_t bytes = 0;        // the size the mover supplied
+  // "device:inode" of the object at trashPath read right after the move;
+  // empty when it could not be read (such an item can never be put back).
+  // Not the vault's fuller token (VaultPlanItem::vaultIdentityToken).
+  std::string identityToken;
+  std::string group;  // the mover's label; the Activity feed puts groups back together
+  bool restored = false;
+  std::optional<std::string> targetID;
+
+  const std::string& id() const { return trashPath; }
+  bool operator==(const TrashedItem&) const = default;
+};
+
+// One user action that moved things to the Trash.
+struct JournalEntry {
+  enum class Kind { sweep, findings, caches, uninstall, leftovers };
+
+  Uuid id;
+  Date date;
+  std::string title;
+  Kind kind = Kind::sweep;
+  std::vector<TrashedItem> items;
+  std::optional<std::map<std::string, uint64_t>> targetBytes;
+  std::optional<std::map<std::string, uint64_t>> targetRemainingBytes;
+
+  uint64_t remainingBytes() const;
+  int64_t remainingCount() const;
+  // Distinct groups in the order of their first item.
+  std::vector<std::string> groups() const;
+  uint64_t remainingBytesInGroup(const std::string& group) const;
+
+  bool operator==(const JournalEntry&) const = default;
+};
+
+const char* toString(JournalEntry::Kind kind);
+std::optional<JournalEntry::Kind> parseJournalEntryKind(std::string_view text);
+
+// Carried by a mover through one move so that what moves lands in the right
+// entry and group.
+struct JournalContext {
+  Uuid entryID;
+  std::string group;
+  bool operator==(const JournalContext&) const = default;
+};
+
+// journal.json: a compact JSON array of entries, dates as whole-second UTC
+// ISO 8601, UUIDs upper case, "/" written as "\/".
+std::string encodeJournal(const std::vector<JournalEntry>& entries);
+// Throws std::runtime_error saying what is wrong; all or nothing.
+std::vector<JournalEntry> decodeJournal(std::string_view text);
+
+}  // namespace bm

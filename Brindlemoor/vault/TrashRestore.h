@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+#include "vault/JournalEntry.h"
+
+namespace bm {
+
+class Trash;
+
+// What one Put Back run did.
+struct TrashRestoreResult {
+  std::set<std::string> restoredIDs;  // trashPath of each item moved back
+  uint64_t restoredBytes = 0;
+  std::vector<std::string> skipped;  // originalPath of each item left in the Trash, in order
+  bool operator==(const TrashRestoreResult&) const = default;
+};
+
+// The journal's descriptor-relative file operations. Stateless; any thread.
+namespace TrashRestore {
+
+struct ParentDirectory {
+  UniqueFd fd;       // search-only descriptor of the folder holding the path
+  std::string name;  // the path's last component
+};
+
+// Opens the parent folder of `path` from "/", one component at a time,
+// never following a link (a link anywhere fails with ELOOP). With
+// `createMissing`, missing folders are made with mode 0700. Throws
+// std::system_error with the POSIX code (EINVAL for "/"); an invalid path
+// throws the CleanerError of normalizeUserPath.
+ParentDirectory openParentDirectory(const std::string& path, bool createMissing);
+
+// "device:inode" of the object at `path` (a final link is described itself);
+// nothing when it cannot be read.
+std::optional<std::string> identityToken(const std::string& path);
+
+// Moves each item not yet restored back to its original path, only when the
+// object in the Trash is the one recorded, only by a rename that never
+// replaces anything, never through a link; then removes its .trashinfo so the
+// desktop's Trash no longer lists it. Every failure skips the item; the run
+// always goes on.
+TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash);
+
+}  // namespace TrashRestore
+
+// The records of one recycled batch, largest first: `moved` maps each path
+// as given to the path in the Trash; sizes and target identifiers are keyed
+// by the path as given.
+std::vector<TrashedItem> trashedItemsFromMoves(const std::map<std::string, std::string>& moved,
+                                               const std::map<std::string, uint64_t>& sizes, const std::string& group,
+                                               const std::map<std::string, std::string>& targetIDs);
+
+}  // namespace bm

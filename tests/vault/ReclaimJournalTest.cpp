@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/TempTree.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/TrashRestore.h"
+
+namespace bm {
+namespace {
+
+constexpr double day = 86'400;
+
+TrashedItem item(std::string original, std::string trash, uint64_t bytes, std::string group = "g",
+                 std::optional<std::string> target = std::nullopt) {
+  TrashedItem i;
+  i.originalPath = std::move(original);
+  i.trashPath = std::move(trash);
+  i.bytes = bytes;
+  i.identityToken = "1:2";
+  i.group = std::move(group);
+  i.targetID = std::move(target);
+  return i;
+}
+
+std::string entryJson(const std::string& id, const std::string& date, const std::string& kind = "sweep",
+                      const std::string& items = R"([{"originalPath":"/a","trashPath":"/t/a","bytes":1,)"
+                                                 R"("identityToken":"1:2","group":"g","restored":false}])") {
+  return R"({"id":")" + id + R"(","date":")" + date + R"(","title":"T","kind":")" + kind + R"(","items":)" + items +
+         "}";
+}
+
+class ReclaimJournalTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ReclaimJournal> open(std::optional<Date> at = std::nullopt) {
+    auto journal = std::make_unique<ReclaimJournal>(path, [this, at] { return at.value_or(now); });
+    journal->load();
+    return journal;
+  }
+  void writeFile(const std::string& text) { tree.file("support/journal.json", text); }
+  std::vector<std::string> movedAside() {
+    std::vector<std::string> found;
+    if (!test::pathExists(tree.path("support"))) return found;
+    for (const auto& e : std::filesystem::directory_iterator(tree.path("support")))
+      if (e.path().filename().string().rfind("journal.json.unreadable-", 0) == 0) found.push_back(e.path());
+    return found;
+  }
+
+  test::TempTree tree;
+  std::string path = tree.path("support/journal.json");
+  Date now = Date::fromSeconds(1'800'000'000);
+};
+
+TEST_F(ReclaimJournalTest, FirstAppendWritesTheFile) {
+  auto journal = open();
+  EXPECT_TRUE(journal->entries().empty());
+  int notified = 0;
+  journal->addObserver([&] { ++notified; });
+  const Uuid id = journal->beginEntry("Sweep", JournalEntry::Kind::sweep);
+  EXPECT_EQ(notified, 1);
+  EXPECT_FALSE(test::pathExists(path));  // opening an entry does not save
+  journal->appendItems({item("/home/u/a b", "/home/u/.local/share/Trash/files/a b", 10)}, id);
+  EXPECT_EQ(notified, 2);
+  ASSERT_TRUE(test::pathExists(path));
+  const std::string text = test::readFile(path);
+  EXPECT_NE(text.find(R"("id":")" + id.uuidString() + "\""), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("date":"2027-01-15T08:00:00Z")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("originalPath":"\/home\/u\/a b")"), std::string::npos) << text;
+  EXPECT_EQ(text.find("targetBytes"), std::string::npos);
+  EXPECT_EQ(text.find("targetID"), std::string::npos);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+
+  auto again = open();
+  ASSERT_EQ(again->entries().size(), 1u);
+  EXPECT_EQ(again->entries()[0], journal->entries()[0]);
+  EXPECT_FALSE(journal->lastSaveError());
+  EXPECT_TRUE(journal->totalAllocatedSize().has_value());
+}
+
+TEST_F(ReclaimJournalTest, EmptyEntriesAndEmptyAppends) {
+  auto journal = open();
+  const Uuid kept = journal->beginEntry("Kept", JournalEntry::Kind::findings);
+  const Uuid empty = journal->beginEntry("Empty", JournalEntry::Kind::findings);
+  int notified = 0;
+  journal->addObserver([&] { ++notified; });
+  journal->appendItems({}, kept);
+  journal->appendItems({item("/x", "/t/x", 1)}, Uuid::random());
+  EXPECT_EQ(notified, 0);
+  EXPECT_FALSE(test::pathExists(path));
+
+  journal->appendItems({item("/x", "/t/x", 1)}, kept);
+  EXPECT_EQ(journal->entries().size(), 2u);
+  ASSERT_EQ(journal->nonEmptyEntries().size(), 1u);
+  EXPECT_EQ(journal->nonEmptyEntries()[0].id, kept);
+  EXPECT_TRUE(journal->entry(empty).has_value());
+  auto again = open();
+  ASSERT_EQ(again->entries().size(), 1u);
+  EXPECT_EQ(again->entries()[0].id, kept);
+}
+
+TEST_F(ReclaimJournalTest, LoadPrunesAndSortsNewestFirst) {
+  const std::string a = "00000000-0000-4000-8000-00000000000A";
+  const std::string b = "00000000-0000-4000-8000-00000000000B";
+  const std::string c = "00000000-0000-4000-8000-00000000000C";
+  const std::string d = "00000000-0000-4000-8000-00000000000D";
+  const std::string e = "00000000-0000-4000-8000-00000000000E";
+  auto at = [&](double secondsAgo) { return now.addingSeconds(-secondsAgo).iso8601(); };
+  writeFile("[" + entryJson(a, at(90 * day + 1)) + "," + entryJson(b, at(89 * day)) + "," + entryJson(c, at(90 * day)) +
+            "," + entryJson(d, at(1)) + "," + entryJson(e, at(1), "sweep", "[]") + "," +
+            entryJson("00000000-0000-4000-8000-00000000000F", at(89 * day)) + "]");
+  auto journal = open();
+  std::vector<std::string> ids;
+  for (const JournalEntry& entry : journal->entries()) ids.push_back(entry.id.uuidString());
+  // d newest; b and F share a date and keep their file order; c sits exactly at the cutoff.
+  EXPECT_EQ(ids, (std::vector<std::string>{d, b, "00000000-0000-4000-8000-00000000000F", c}));
+  EXPECT_TRUE(movedAside().empty());
+}
+
+TEST_F(ReclaimJournalTest, CorruptFileIsMovedAsideAndTheAppGoesOn) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::string id = "00000000-0000-4000-8000-00000000000A";
+  const Case cases[] = {
+      {"not JSON", "{{{"},
+      {"unknown kind", "[" + entryJson(id, now.iso8601(), "compress") + "]"},
+      {"item without group",
+       "[" +
+           entryJson(id, now.iso8601(), "sweep",
+                     R"([{"originalPath":"/a","trashPath":"/t","bytes":1,"identityToken":"","restored":false}])") +
+           "]"},
+      {"negative bytes",
+       "[" +
+           entryJson(
+               id, now.iso8601(), "sweep",
+               R"([{"originalPath":"/a","trashPath":"/t","bytes":-1,"identityToken":"","group":"g","restored":false}])") +
+           "]"},
+      {"malformed date", "[" + entryJson(id, "yesterday") + "]"},
+      {"malformed id", "[" + entryJson("42", now.iso8601()) + "]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& old : movedAside()) std::filesystem::remove(old);
+    writeFile(c.text);
+    auto journal = open();
+    EXPECT_TRUE(journal->entries().empty());
+    EXPECT_EQ(test::readFile(path), c.text);  // nothing written yet
+    const Uuid fresh = journal->beginEntry("New", JournalEntry::Kind::findings);
+    journal->appendItems({item("/n", "/t/n", 5)}, fresh);
+    EXPECT_FALSE(journal->lastSaveError());
+    const auto aside = movedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readFile(aside[0]), c.text);
+    ASSERT_EQ(open()->entries().size(), 1u);
+  }
+}
+
+TEST_F(ReclaimJournalTest, OptionalFieldsDecode) {
+  const std::string id = "00000000-0000-4000-8000-00000000000A";
+  writeFile(
+      "[" +
+      entryJson(
+          id, "2027-01-15T07:00:00Z", "caches",
+          R"([{"originalPath":"/a","trashPath":"/t/a","bytes":1,"identityToken":"","group":"g","restored":true,"targetID":null,"extra":1},)"
+          R"({"originalPath":"/b","trashPath":"/t/b","bytes":2,"identityToken":"3:4","group":"h","restored":false,"targetID":"npm"}])") +
+      "]");
+  auto journal = open();
+  ASSERT_EQ(journal->entries().size(), 1u);
+  const JournalEntry& entry = journal->entries()[0];
+  EXPECT_EQ(entry.kind, JournalEntry::Kind::caches);
+  EXPECT_FALSE(entry.items[0].targetID);
+  EXPECT_EQ(entry.items[1].targetID, "npm");
+  EXPECT_FALSE(entry.targetBytes);
+  EXPECT_EQ(entry.remainingBytes(), 2u);
+  EXPECT_EQ(entry.remainingCount(), 1);
+  EXPECT_EQ(entry.groups(), (std::vector<std::string>{"g", "h"}));
+  EXPECT_EQ(entry.remainingBytesInGroup("g"), 0u);
+  EXPECT_EQ(entry.remainingBytesInGroup("h"), 2u);
+}
+
+TEST_F(ReclaimJournalTest, TargetBytesAndRemainingBytes) {
+  auto journal = open();
+  const Uuid id = journal->beginEntry("Sweep", JournalEntry::Kind::sweep);
+  journal->appendItems({item("/a", "/t/a", 100, "g", "npm"), item("/b", "/t/b", 50, "g", "npm"), item("/c", "/t/c", 7)},
+                       id);
+  EXPECT_EQ(journal->entry(id)->targetBytes, (std::map<std::string, uint64_t>{{"npm", 150}}));
+  journal->appendItems({item("/d", "/t/d", 10, "g", "npm"), item("/e", "/t/e", 0, "g", "zero")}, id);
+  EXPECT_EQ(journal->entry(id)->targetBytes, (std::map<std::string, uint64_t>{{"npm", 160}, {"zero", 0}}));
+
+  journal->setRemainingBytes({{"npm", 40}, {"cargo", 9}, {"zero", 3}}, id);
+  EXPECT_EQ(journal->entry(id)->targetRemainingBytes, (std::map<std::string, uint64_t>{{"npm", 40}}));
+  auto again = open();
+  EXPECT_EQ(again->entry(id)->targetRemainingBytes, (std::map<std::string, uint64_t>{{"npm", 40}}));
+
+  const Uuid plain = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+  journal->appendItems({item("/f", "/t/f", 1)}, plain);
+  const std::string before = test::readFile(path);
+  std::filesystem::remove(path);
+  journal->setRemainingBytes({{"npm", 1}}, plain);
+  EXPECT_FALSE(journal->entry(plain)->targetRemainingBytes);
+  EXPECT_FALSE(test::pathExists(path));  // no target bytes: nothing saved
+  (void)before;
+}
+
+TEST_F(ReclaimJournalTest, DatesKeepWholeSeconds) {
+  auto journal = open(Date::fromSeconds(1'800'000'000.75));
+  const Uuid id = journal->beginEntry("x", JournalEntry::Kind::uninstall);
+  journal->appendItems({item("/a", "/t/a", 1)}, id);
+  EXPECT_EQ(open()->entry(id)->date, Date::fromSeconds(1'800'000'000));
+}
+
+TEST_F(ReclaimJournalTest, AFailedSaveIsReported) {
+  tree.file("blocked", "a file where a folder should be");
+  ReclaimJournal journal(tree.path("blocked/journal.json"));
+  int notified = 0;
+  journal.addObserver([&] { ++notified; });
+  const Uuid id = journal.beginEntry("x", JournalEntry::Kind::sweep);
+  journal.appendItems({item("/a", "/t/a", 1)}, id);
+  ASSERT_TRUE(journal.lastSaveError());
+  EXPECT_NE(journal.lastSaveError()->find("blocked"), std::string::npos) << *journal.lastSaveError();
+  EXPECT_EQ(notified, 3);                          // begin, append, the error
+  EXPECT_EQ(journal.entry(id)->items.size(), 1u);  // kept in memory
+}
+
+TEST_F(ReclaimJournalTest, InMemoryWithoutAFile) {
+  ReclaimJournal journal(std::nullopt);
+  journal.load();
+  const Uuid id = journal.beginEntry("x", JournalEntry::Kind::sweep);
+  journal.appendItems({item("/a", "/t/a", 1)}, id);
+  EXPECT_EQ(journal.nonEmptyEntries().size(), 1u);
+  EXPECT_FALSE(journal.totalAllocatedSize());
+  EXPECT_FALSE(journal.lastSaveError());
+}
+
+TEST(TrashedItemsFromMovesTest, LargestFirstWithIdentities) {
+  test::TempTree tree;
+  const std::string small = tree.file("t/small", "x");
+  const std::string large = tree.file("t/large", "x");
+  struct stat st {};
+  ASSERT_EQ(lstat(large.c_str(), &st), 0);
+  const auto records = trashedItemsFromMoves({{"/a/small", small}, {"/a/large", large}, {"/a/none", "/nowhere/x"}},
+                                             {{"/a/small", 10}, {"/a/large", 300}}, "Caches", {{"/a/large", "npm"}});
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].bytes, 300u);
+  EXPECT_EQ(records[0].originalPath, "/a/large");
+  EXPECT_EQ(records[0].targetID, "npm");
+  EXPECT_EQ(records[0].identityToken, std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+  EXPECT_EQ(records[1].bytes, 10u);
+  EXPECT_FALSE(records[1].targetID);
+  EXPECT_EQ(records[2].bytes, 0u);
+  EXPECT_EQ(records[2].identityToken, "");
+  for (const auto& r : records) {
+    EXPECT_EQ(r.group, "Caches");
+    EXPECT_FALSE(r.restored);
+  }
+}
+
+}  // namespace
+}  // namespace bm

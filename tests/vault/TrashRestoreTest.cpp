@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "FakeTrash.h"
+#include "support/TempTree.h"
+#include "vault/TrashRestore.h"
+
+namespace bm {
+namespace {
+
+int errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::system_error& error) {
+    return error.code().value();
+  }
+  return 0;
+}
+
+TEST(TrashRestoreTest, OpenParentDirectory) {
+  test::TempTree tree;
+  tree.dir("a");
+  EXPECT_EQ(errorOf([] { TrashRestore::openParentDirectory("/", false); }), EINVAL);
+  EXPECT_EQ(errorOf([&] { TrashRestore::openParentDirectory(tree.path("a/missing/c"), false); }), ENOENT);
+
+  auto opened = TrashRestore::openParentDirectory(tree.path("a/missing/c"), true);
+  EXPECT_TRUE(opened.fd.valid());
+  EXPECT_EQ(opened.name, "c");
+  struct stat st {};
+  ASSERT_EQ(stat(tree.path("a/missing").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  tree.symlink(tree.path("a"), "link");
+  EXPECT_EQ(errorOf([&] { TrashRestore::openParentDirectory(tree.path("link/x"), true); }), ELOOP);
+  EXPECT_FALSE(test::pathExists(tree.path("a/x")));
+}
+
+TEST(TrashRestoreTest, IdentityTokenNeverFollowsFolders) {
+  test::TempTree tree;
+  const std::string file = tree.file("a/f", "x");
+  const std::string link = tree.symlink(file, "a/l");
+  tree.symlink(tree.path("a"), "dirlink");
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_EQ(TrashRestore::identityToken(link), std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+  EXPECT_FALSE(TrashRestore::identityToken(tree.path("dirlink/f")));
+  EXPECT_FALSE(TrashRestore::identityToken(tree.path("a/missing")));
+}
+
+// A fixture with items "moved" into a trash folder, recorded as the journal
+// records them.
+class RestoreItemsTest : public ::testing::Test {
+ protected:
+  TrashedItem trashed(const std::string& relative, const std::string& content, uint64_t bytes) {
+    const std::string original = tree.path("home/" + relative);
+    const std::string inTrash = tree.file("trash/files/" + relative.substr(relative.rfind('/') + 1), content);
+    TrashedItem item;
+    item.originalPath = original;
+    item.trashPath = inTrash;
+    item.bytes = bytes;
+    item.identityToken = TrashRestore::identityToken(inTrash).value();
+    item.group = "g";
+    return item;
+  }
+
+  test::TempTree tree;
+  test::FakeTrash trash{tree.path("trash")};
+};
+
+TEST_F(RestoreItemsTest, PutsBackExactlyWhereItWas) {
+  tree.dir("home/docs");
+  const TrashedItem a = trashed("docs/a.txt", "a", 10);
+  const TrashedItem b = trashed("gone/deeper/b.txt", "b", 20);  // its folders were deleted since
+  const auto result = TrashRestore::restoreItems({a, b}, trash);
+  EXPECT_EQ(result.restoredIDs, (std::set<std::string>{a.trashPath, b.trashPath}));
+  EXPECT_EQ(result.restoredBytes, 30u);
+  EXPECT_TRUE(result.skipped.empty());
+  EXPECT_EQ(test::readFile(a.originalPath), "a");
+  EXPECT_EQ(test::readFile(b.originalPath), "b");
+  EXPECT_FALSE(test::pathExists(a.trashPath));
+  struct stat st {};
+  ASSERT_EQ(stat(tree.path("home/gone").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(trash.removedInfo, (std::vector<std::string>{a.trashPath, b.trashPath}));
+}
+
+TEST_F(RestoreItemsTest, NeverOverAnythingNeverAnotherObjectNeverThroughALink) {
+  tree.dir("home/real");
+  const TrashedItem occupied = trashed("occupied.txt", "mine", 1);
+  tree.file("home/occupied.txt", "someone else's");
+
+  TrashedItem replaced = trashed("replaced.txt", "old", 1);
+  // Made before the old one goes, so it cannot reuse the old inode.
+  tree.file("trash/replacement", "another file, same name");
+  ASSERT_EQ(std::rename(tree.path("trash/replacement").c_str(), replaced.trashPath.c_str()), 0);
+
+  const TrashedItem throughLink = trashed("linked/x.txt", "x", 1);
+  tree.symlink(tree.path("home/real"), "home/linked");
+
+  TrashedItem noIdentity = trashed("noid.txt", "n", 1);
+  noIdentity.identityToken = "";
+
+  TrashedItem already = trashed("done.txt", "d", 1);
+  already.restored = true;
+
+  const TrashedItem emptied = {tree.path("home/emptied"), tree.path("trash/files/emptied"), 1, "1:1", "g", false, {}};
+
+  const auto result =
+      TrashRestore::restoreItems({occupied, replaced, throughLink, noIdentity, already, emptied}, trash);
+  EXPECT_TRUE(result.restoredIDs.empty());
+  EXPECT_EQ(result.restoredBytes, 0u);
+  EXPECT_EQ(result.skipped,
+            (std::vector<std::string>{occupied.originalPath, replaced.originalPath, throughLink.originalPath,
+                                      noIdentity.originalPath, emptied.originalPath}));
+  EXPECT_EQ(test::readFile(tree.path("home/occupied.txt")), "someone else's");
+  EXPECT_EQ(test::readFile(occupied.trashPath), "mine");
+  EXPECT_EQ(test::readFile(replaced.trashPath), "another file, same name");
+  EXPECT_FALSE(test::pathExists(tree.path("home/real/x.txt")));
+  EXPECT_TRUE(trash.removedInfo.empty());
+}
+
+}  // namespace
+}  // namespace bm
