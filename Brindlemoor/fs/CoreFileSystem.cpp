@@ -58,7 +58,6 @@ struct DirCloser {
   ~DirCloser() { closedir(dir); }
 };
 
-// Code-point order after canonical composition; plain byte order for ASCII.
 void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
   if (!anyNonAscii) {
     std::sort(names.begin(), names.end());
@@ -254,6 +253,12 @@ int unlinkEntryAt(int parentFd, const std::string& name, bool isDirectory) {
 }
 
 bool globMatches(const std::string& name, const std::string& pattern) { return globMatch(name.c_str(), pattern.c_str()); }
+
+void sortNamesByCodePoint(std::vector<std::string>& names) {
+  bool anyNonAscii = false;
+  for (const std::string& name : names) anyNonAscii = anyNonAscii || containsNonASCII(name);
+  sortNames(names, anyNonAscii);
+}
 
 UniqueFd openVerifiedDirectory(int parentFd, const std::string& name, const std::string& path,
                                const FileStatus& expected) {

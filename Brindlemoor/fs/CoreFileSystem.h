@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cleanup/CleanerError.h"
+#include "cleanup/CleanupModel.h"
 #include "fs/HardlinkLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -111,7 +112,35 @@ uint64_t measureFootprint(const std::string& path, const std::vector<std::string
 uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
                              std::vector<std::string>& warnings, ProgressCallback& progress);
 
+// --- Root resolution ------------------------------------------------------
+
+// The entries that a path spec (template and optional relative glob) names
+// on disk now, inside the home folder or an owned mock root: unique, sorted,
+// reached from "/" without following links, protected ones left out.
+// Problems with the spec are appended to `warnings`; only cancellation and a
+// "/" that cannot be opened throw.
+std::vector<std::string> resolveRoots(const PathSpec& spec, const CancellationCheck& isCancelled,
+                                      std::vector<std::string>& warnings);
+std::vector<std::string> resolveRootsWithCoreCancellation(const PathSpec& spec, std::vector<std::string>& warnings);
+
+// One level of the resolution: the candidates of component `index` below the
+// open directory `fd` (path `path`), descended or collected into `results`.
+void expandRootGlob(int fd, const std::string& path, size_t index, const CancellationCheck& isCancelled,
+                    const std::vector<std::string>& components, const std::string& scopeRoot,
+                    std::vector<std::string>& results, std::vector<std::string>& warnings);
+void expandRootGlobWithCoreCancellation(int fd, const std::string& path, size_t index,
+                                        const std::vector<std::string>& components, const std::string& scopeRoot,
+                                        std::vector<std::string>& results, std::vector<std::string>& warnings);
+
 }  // namespace CoreFileSystem
+
+// The component's literal text with backslash escapes removed, or nothing
+// when it holds an unescaped "*", "?" or "[" (or ends in a lone backslash).
+std::optional<std::string> literalGlobComponent(const std::string& component);
+
+// The application's order of names: code points after canonical composition
+// (byte order for ASCII).
+void sortNamesByCodePoint(std::vector<std::string>& names);
 
 // fstatat(AT_SYMLINK_NOFOLLOW) into `out`; 0, or -1 with errno set.
 int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out);

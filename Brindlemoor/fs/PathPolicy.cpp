@@ -46,19 +46,6 @@ constexpr const char* kProtectedLocations[] = {
 
 constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
 
-// Splits at "/" dropping empty pieces.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  size_t at = 0;
-  while (at < path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > at) pieces.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return pieces;
-}
-
 std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
   std::string out;
   if (pieces.empty()) return "/";
@@ -234,7 +221,7 @@ std::string normalizeUserPath(std::string_view path) {
   std::string expanded = expandHomeTilde(path);
   if (expanded.empty() || expanded[0] != '/' || expanded.find('\0') != std::string::npos)
     throw CleanerError::invalidPath("An absolute path without NUL bytes is required");
-  std::vector<std::string_view> pieces = components(expanded);
+  std::vector<std::string_view> pieces = pathComponents(expanded);
   for (std::string_view piece : pieces)
     if (piece == "." || piece == "..")
       throw CleanerError::safetyViolation("Relative path components are forbidden: " + expanded);
@@ -280,6 +267,18 @@ bool isReservedCleanRoot(std::string_view path) {
   for (const char* name : kReservedCleanRootNames)
     if (lowered == name) return true;
   return lowercased(path) == lowercased(userHomePath() + "/Library/Logs");
+}
+
+std::vector<std::string_view> pathComponents(std::string_view path) {
+  std::vector<std::string_view> pieces;
+  size_t at = 0;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) pieces.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return pieces;
 }
 
 bool utf8Contains(std::string_view haystack, std::string_view needle) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Home.h"
 
@@ -36,6 +37,9 @@ bool isTrashFolderOrAncestor(std::string_view path);
 // A cache root that a clean never removes whole: last component "caches",
 // "cache", ".cache" or "deriveddata" (any case), or home + "/Library/Logs".
 bool isReservedCleanRoot(std::string_view path);
+
+// The pieces of a path between "/" separators, empty pieces dropped.
+std::vector<std::string_view> pathComponents(std::string_view path);
 
 // Whether `needle`'s bytes occur in `haystack`; an empty needle never does.
 bool utf8Contains(std::string_view haystack, std::string_view needle);

@@ -59,18 +59,6 @@ constexpr const char* kPermittedLibraryLocations[] = {
     "Library/SyncedPreferences",
 };
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  size_t at = 0;
-  while (at < path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > at) pieces.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return pieces;
-}
-
 bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {
   if (run.empty() || run.size() > haystack.size()) return false;
   for (size_t start = 0; start + run.size() <= haystack.size(); ++start) {
@@ -110,14 +98,14 @@ void classifyPathScope(const std::string& path) {
     if (!root) throw CleanerError::safetyViolation("Unrecognized path scope");
     relative = p == *root ? std::string_view() : std::string_view(p).substr(root->size() + 1);
   }
-  std::vector<std::string_view> pieces = components(relative);
+  std::vector<std::string_view> pieces = pathComponents(relative);
   for (std::string_view piece : pieces) {
     std::string lowered = lowercased(piece);
     for (std::string_view name : kCacheFolderNames)
       if (lowered == name) return;
   }
   for (std::string_view location : kKnownCacheLocations)
-    if (containsRun(pieces, components(location))) return;
+    if (containsRun(pieces, pathComponents(location))) return;
   if (isGroupContainerCachePath(p)) return;
   throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
 }
@@ -125,7 +113,7 @@ void classifyPathScope(const std::string& path) {
 bool isGroupContainerCachePath(const std::string& path) {
   const std::string prefix = userHomePath() + "/Library/Group Containers/";
   if (path.rfind(prefix, 0) != 0) return false;
-  std::vector<std::string_view> k = components(std::string_view(path).substr(prefix.size()));
+  std::vector<std::string_view> k = pathComponents(std::string_view(path).substr(prefix.size()));
   if (k.size() < 3 || !endsWith(k[0], ".ru.keepcoder.Telegram") || k[1] != "appstore") return false;
   if (k[2] == "trlottie-animations" || k[2] == "Wallpapers" || k[2] == "logs") return true;
   return k.size() >= 5 && k[2].rfind("account-", 0) == 0 && k[3] == "postbox" && k[4] == "media";

@@ -1,0 +1,160 @@
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "fs/CoreFileSystem.h"
+#include "fs/OwnedMockRoots.h"
+#include "fs/PathPolicy.h"
+#include "fs/StopSource.h"
+
+namespace bm {
+namespace {
+
+constexpr size_t kComponentLimit = 256;
+
+template <class Stop>
+void expand(const Stop& stop, int fd, const std::string& path, size_t index, const std::vector<std::string>& components,
+            const std::string& scopeRoot, std::vector<std::string>& results, std::vector<std::string>& warnings) {
+  if (stop()) throw CleanerError::operationCancelled();
+  if (index >= components.size()) return;
+  const std::string& component = components[index];
+  std::vector<std::string> candidates;
+  if (std::optional<std::string> literal = literalGlobComponent(component)) {
+    if (!literal->empty() && *literal != "." && *literal != "..") candidates.push_back(std::move(*literal));
+  } else {
+    for (std::string& name : stop.list(fd, path)) {
+      if (stop()) throw CleanerError::operationCancelled();
+      if (globMatches(name, component)) candidates.push_back(std::move(name));
+    }
+  }
+  const bool last = index + 1 == components.size();
+  for (const std::string& name : candidates) {
+    if (stop()) throw CleanerError::operationCancelled();
+    std::string child = path == "/" ? "/" + name : path + "/" + name;
+    if (!pathIsWithin(child, scopeRoot) && !pathIsWithin(scopeRoot, child)) continue;
+    if (isProtectedPath(child, true)) continue;
+    try {
+      std::optional<FileStatus> status = CoreFileSystem::statEntry(fd, name, child);
+      if (!status || status->isSymlink()) continue;
+      if (last) {
+        if (pathIsWithin(child, scopeRoot)) results.push_back(child);
+        continue;
+      }
+      if (!status->isDirectory()) continue;
+      bool nextIsLiteral = literalGlobComponent(components[index + 1]).has_value();
+      UniqueFd next = openDirectoryAt(fd, name, nextIsLiteral);
+      if (!next) throw CoreFileSystem::posixErrorMessage("Opening directory", child, errno);
+      std::optional<FileStatus> opened = statFd(next.get());
+      if (!opened || opened->device != status->device || opened->inode != status->inode)
+        throw CleanerError::safetyViolation("Directory changed during traversal: " + child);
+      expand(stop, next.get(), child, index + 1, components, scopeRoot, results, warnings);
+    } catch (const CleanerError& error) {
+      stop.throwIfCancelled(error);
+      warnings.push_back(error.message());
+    }
+  }
+}
+
+template <class Stop>
+std::vector<std::string> resolve(const Stop& stop, const PathSpec& spec, std::vector<std::string>& warnings) {
+  if (stop()) throw CleanerError::operationCancelled();
+  std::string base = expandHomeTilde(spec.templatePath);
+  if (spec.pattern) {
+    const std::string& pattern = *spec.pattern;
+    bool refused = (!pattern.empty() && pattern[0] == '/') || pattern.find('\0') != std::string::npos;
+    for (std::string_view piece : pathComponents(pattern)) refused = refused || piece == "." || piece == "..";
+    if (refused) {
+      warnings.push_back("Rejected invalid relative glob: " + pattern);
+      return {};
+    }
+    base += "/" + pattern;
+  }
+  std::string normalised;
+  try {
+    normalised = normalizeUserPath(base);
+  } catch (const CleanerError& error) {
+    warnings.push_back(error.message());
+    return {};
+  }
+  std::string scopeRoot;
+  if (std::optional<std::string> mockRoot = ownedMockRootContaining(normalised)) {
+    try {
+      scopeRoot = verifyOwnedMockRoot(*mockRoot);
+    } catch (const CleanerError& error) {
+      warnings.push_back(error.message());
+      return {};
+    }
+  } else if (pathIsWithin(normalised, userHomePath())) {
+    scopeRoot = userHomePath();
+  } else {
+    warnings.push_back("Skipped path outside the user home and owned mock roots: " + normalised);
+    return {};
+  }
+  std::vector<std::string> components;
+  for (std::string_view piece : pathComponents(normalised)) components.emplace_back(piece);
+  if (components.size() > kComponentLimit) {
+    warnings.push_back("Root resolution depth limit (256 components): " + normalised);
+    return {};
+  }
+  bool firstIsLiteral = components.empty() || literalGlobComponent(components[0]).has_value();
+  UniqueFd root = openDirectoryAt(AT_FDCWD, "/", firstIsLiteral);
+  if (!root) throw CoreFileSystem::posixErrorMessage("Opening", "/", errno);
+  std::vector<std::string> results;
+  try {
+    expand(stop, root.get(), "/", 0, components, scopeRoot, results, warnings);
+  } catch (const CleanerError& error) {
+    stop.throwIfCancelled(error);
+    warnings.push_back(error.message());
+  }
+  if (stop()) throw CleanerError::operationCancelled();
+  sortNamesByCodePoint(results);
+  results.erase(std::unique(results.begin(), results.end()), results.end());
+  return results;
+}
+
+}  // namespace
+
+std::optional<std::string> literalGlobComponent(const std::string& component) {
+  std::string literal;
+  bool escaped = false;
+  for (size_t i = 0; i < component.size(); ++i) {
+    char c = component[i];
+    if (escaped) {
+      literal += c;
+      escaped = false;
+    } else if (c == '*' || c == '?' || c == '[') {
+      return std::nullopt;
+    } else if (c == '\\') {
+      if (i + 1 == component.size()) return std::nullopt;
+      escaped = true;
+    } else {
+      literal += c;
+    }
+  }
+  return literal;
+}
+
+std::vector<std::string> CoreFileSystem::resolveRoots(const PathSpec& spec, const CancellationCheck& isCancelled,
+                                                      std::vector<std::string>& warnings) {
+  return resolve(ClosureStop{isCancelled}, spec, warnings);
+}
+
+std::vector<std::string> CoreFileSystem::resolveRootsWithCoreCancellation(const PathSpec& spec,
+                                                                          std::vector<std::string>& warnings) {
+  return resolve(CoreStop{}, spec, warnings);
+}
+
+void CoreFileSystem::expandRootGlob(int fd, const std::string& path, size_t index, const CancellationCheck& isCancelled,
+                                    const std::vector<std::string>& components, const std::string& scopeRoot,
+                                    std::vector<std::string>& results, std::vector<std::string>& warnings) {
+  expand(ClosureStop{isCancelled}, fd, path, index, components, scopeRoot, results, warnings);
+}
+
+void CoreFileSystem::expandRootGlobWithCoreCancellation(int fd, const std::string& path, size_t index,
+                                                        const std::vector<std::string>& components,
+                                                        const std::string& scopeRoot, std::vector<std::string>& results,
+                                                        std::vector<std::string>& warnings) {
+  expand(CoreStop{}, fd, path, index, components, scopeRoot, results, warnings);
+}
+
+}  // namespace bm

@@ -1,0 +1,190 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fs/CoreFileSystem.h"
+#include "fs/FsTestHelpers.h"
+#include "fs/HomeFixture.h"
+#include "fs/OwnedMockRoots.h"
+#include "scan/CoreCancellationState.h"
+#include "support/ProcessHelpers.h"
+
+namespace bm {
+namespace {
+
+using test::thrownBy;
+using Paths = std::vector<std::string>;
+
+class RootResolutionTest : public test::HomeFixture {
+ protected:
+  void TearDown() override { CoreCancellationState::reset(); }
+  Paths resolve(const std::string& templatePath, std::optional<std::string> pattern = std::nullopt) {
+    PathSpec spec;
+    spec.templatePath = templatePath;
+    spec.pattern = std::move(pattern);
+    return CoreFileSystem::resolveRoots(spec, {}, warnings);
+  }
+  Paths warnings;
+  int descriptorsBefore = test::openDescriptorCount();
+};
+
+TEST_F(RootResolutionTest, TemplatesWithoutPattern) {
+  EXPECT_EQ(resolve("~"), Paths{home});
+  EXPECT_EQ(resolve("~/Library/Caches"), Paths{});
+  tree.dir("home/Library/Caches");
+  EXPECT_EQ(resolve("~/Library/Caches"), Paths{home + "/Library/Caches"});
+  EXPECT_EQ(resolve(home + "/Library//Caches/"), Paths{home + "/Library/Caches"});
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RootResolutionTest, AStarMatchesEveryVisibleEntryButLinksAndProtectedOnes) {
+  tree.dir("home/Library/Caches/b.folder");
+  tree.file("home/Library/Caches/a.file");
+  tree.file("home/Library/Caches/.x");
+  tree.file("home/Library/Caches/my-backup");  // a sensitive name
+  tree.symlink(home + "/Library/Caches/b.folder", "home/Library/Caches/c.link");
+  EXPECT_EQ(resolve("~/Library/Caches", "*"),
+            (Paths{home + "/Library/Caches/a.file", home + "/Library/Caches/b.folder"}));
+  EXPECT_EQ(resolve("~", "*"), (Paths{home + "/Library"}));
+  tree.dir("home/Documents");
+  EXPECT_EQ(resolve("~", "*"), (Paths{home + "/Library"}));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(RootResolutionTest, AGlobLevelInTheMiddle) {
+  tree.dir("home/C/one/Cache");
+  tree.file("home/C/two/Cache");
+  tree.dir("home/C/three");
+  tree.file("home/C/plain");
+  tree.symlink(home + "/C/one", "home/C/zlink");
+  EXPECT_EQ(resolve("~/C", "*/Cache"), (Paths{home + "/C/one/Cache", home + "/C/two/Cache"}));
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RootResolutionTest, AnEscapedStarIsLiteral) {
+  tree.file("home/C/*");
+  tree.file("home/C/other");
+  EXPECT_EQ(resolve("~/C", "\\*"), Paths{home + "/C/*"});
+  EXPECT_EQ(literalGlobComponent("a\\*b"), "a*b");
+  EXPECT_EQ(literalGlobComponent("a\\"), std::nullopt);
+  EXPECT_EQ(literalGlobComponent("[ab]"), std::nullopt);
+  EXPECT_EQ(literalGlobComponent(""), "");
+}
+
+TEST_F(RootResolutionTest, RefusedPatterns) {
+  for (std::string pattern : {std::string("../x"), std::string("/abs"), std::string("a/./b"), std::string("a\0b", 3)}) {
+    warnings.clear();
+    EXPECT_EQ(resolve("~", pattern), Paths{});
+    EXPECT_EQ(warnings, Paths{"Rejected invalid relative glob: " + pattern});
+  }
+  warnings.clear();
+  EXPECT_EQ(resolve("/etc"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: /etc"});
+  warnings.clear();
+  EXPECT_EQ(resolve("~/a/../b"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Relative path components are forbidden: " + home + "/a/../b"});
+  warnings.clear();
+  EXPECT_EQ(resolve("relative"), Paths{});
+  EXPECT_EQ(warnings, Paths{"An absolute path without NUL bytes is required"});
+}
+
+TEST_F(RootResolutionTest, LinksRemoveTheirBranchSilently) {
+  tree.dir("home/real/Cache");
+  tree.symlink(home + "/real", "home/link");
+  EXPECT_EQ(resolve("~/link"), Paths{});
+  EXPECT_EQ(resolve("~/link/Cache"), Paths{});
+  EXPECT_EQ(resolve("~/link", "*"), Paths{});
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RootResolutionTest, AnUnreadableGlobLevelIsOneWarning) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  tree.file("home/P/a/Cache/x");
+  tree.file("home/P/b/Cache/x");
+  test::giveToUnprivilegedUser(tree.root());
+  chmod(tree.path("home/P/a").c_str(), 0111);
+  const std::string h = home;
+  std::string why;
+  bool ok = test::runUnprivileged(
+      [&] {
+        Paths w;
+        PathSpec spec;
+        spec.templatePath = "~/P";
+        spec.pattern = "*/*";
+        Paths roots = CoreFileSystem::resolveRoots(spec, {}, w);
+        return roots == Paths{h + "/P/b/Cache"} &&
+               w == Paths{"Opening directory " + h + "/P/a: " + systemErrorText(EACCES)};
+      },
+      &why);
+  EXPECT_TRUE(ok) << why;
+}
+
+TEST_F(RootResolutionTest, CancellationStopsBeforeAnythingIsOpened) {
+  tree.dir("home/x");
+  PathSpec spec;
+  spec.templatePath = "~/x";
+  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(spec, [] { return true; }, warnings); }),
+            CleanerError::operationCancelled());
+  EXPECT_EQ(CoreFileSystem::resolveRootsWithCoreCancellation(spec, warnings), Paths{home + "/x"});
+  CoreCancellationState::cancel();
+  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRootsWithCoreCancellation(spec, warnings); }),
+            CleanerError::operationCancelled());
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(RootResolutionTest, CancellationMidwayDropsTheRoots) {
+  for (int i = 0; i < 5; ++i) tree.dir("home/C/d" + std::to_string(i) + "/Cache");
+  int asked = 0;
+  PathSpec spec;
+  spec.templatePath = "~/C";
+  spec.pattern = "*/Cache";
+  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(spec, [&] { return ++asked > 20; }, warnings); }),
+            CleanerError::operationCancelled());
+  EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(RootResolutionTest, DepthLimitOf256Components) {
+  size_t homeComponents = 0;
+  for (char c : home) homeComponents += c == '/';
+  UniqueFd current = CoreFileSystem::openDirectory(home);
+  std::string path = home;
+  for (size_t n = homeComponents; n < 256; ++n) {
+    ASSERT_EQ(mkdirat(current.get(), "d", 0755), 0);
+    current = openDirectoryAt(current.get(), "d", true);
+    path += "/d";
+  }
+  current.reset();
+  EXPECT_EQ(resolve(path), Paths{path});
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(resolve(path + "/d"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Root resolution depth limit (256 components): " + path + "/d"});
+}
+
+TEST_F(RootResolutionTest, MockRootsAreTheirOwnScope) {
+  test::TempTree mock(kMockRootPrefix);
+  mock.dir("Caches/com.test.app1");
+  mock.dir("Caches/com.test.app2");
+  EXPECT_EQ(resolve(mock.path("Caches"), "*"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + mock.path("Caches/*")});
+  warnings.clear();
+  auto status = statPath(mock.root());
+  {
+    std::lock_guard lock(ownedMockRoots().lock);
+    ownedMockRoots().roots[mock.root()] = {status->device, status->inode};
+  }
+  EXPECT_EQ(resolve(mock.path("Caches"), "*"), (Paths{mock.path("Caches/com.test.app1"), mock.path("Caches/com.test.app2")}));
+  {
+    std::lock_guard lock(ownedMockRoots().lock);
+    ownedMockRoots().roots[mock.root()].inode += 1;
+  }
+  EXPECT_EQ(resolve(mock.path("Caches"), "*"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Mock root is missing or its identity changed"});
+  std::lock_guard lock(ownedMockRoots().lock);
+  ownedMockRoots().roots.clear();
+}
+
+}  // namespace
+}  // namespace bm
