@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QVariantMap>
+
+#include "platform/Notifier.h"
+#include "platform/ProcessRunner.h"
+#include "platform/qt/DBusNotifier.h"
+
+namespace bm {
+namespace {
+
+// A stand-in notification service on a private bus.
+class FakeNotifications : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  struct Posted {
+    QString summary, body;
+    QStringList actions;
+  };
+  QList<Posted> posted;
+
+ public slots:
+  uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+              const QStringList& actions, const QVariantMap&, int) {
+    posted.append({summary, body, actions});
+    return static_cast<uint>(posted.size() + 100);
+  }
+};
+
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST(NotifierTest, DropsEverythingUntilTheAppInstallsOne) {
+  Notifier& notifier = Notifier::current();
+  EXPECT_FALSE(notifier.available());
+  notifier.post({"work-1", "Done", "Sweep finished", "", {}});
+  notifier.setResponseHandler([](const std::string&, const std::string&) {});
+}
+
+TEST(NotifierTest, IsUnavailableWithoutABus) {
+  auto bus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bm-bus"), QStringLiteral("bm-none"));
+  auto notifier = std::make_shared<DBusNotifier>(bus);
+  EXPECT_FALSE(notifier->available());
+  notifier->post({"work-1", "Done", "", "", {}});
+  Notifier::setCurrent(notifier);
+  EXPECT_EQ(&Notifier::current(), notifier.get());
+  Notifier::setCurrent(nullptr);
+  EXPECT_FALSE(Notifier::current().available());
+}
+
+TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
+  auto daemon = findExecutable("dbus-daemon");
+  if (!daemon) GTEST_SKIP() << "dbus-daemon is not installed";
+  ProcessRequest request;
+  request.executable = *daemon;
+  request.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
+  request.timeout = std::chrono::seconds(10);
+  ProcessResult started = ProcessRunner::system().run(request);
+  QStringList lines = QString::fromStdString(started.standardOutput).split('\n', Qt::SkipEmptyParts);
+  if (!started.succeeded() || lines.size() < 2) GTEST_SKIP() << "no private bus: " << started.standardError;
+  const QString address = lines[0];
+  const pid_t daemonPid = lines[1].toInt();
+  struct Stop {
+    pid_t pid;
+    ~Stop() { kill(pid, SIGTERM); }
+  } stop{daemonPid};
+
+  auto serviceBus = QDBusConnection::connectToBus(address, QStringLiteral("bm-service"));
+  FakeNotifications service;
+  ASSERT_TRUE(serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                        QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+  DBusNotifier notifier(QDBusConnection::connectToBus(address, QStringLiteral("bm-client")));
+  ASSERT_TRUE(notifier.available());
+  std::vector<std::pair<std::string, std::string>> responses;
+  notifier.setResponseHandler(
+      [&](const std::string& id, const std::string& action) { responses.emplace_back(id, action); });
+  notifier.post(
+      {"bm.lowdisk-1", "Low disk", "Only 9 GB left", "bm.lowdisk", {{"bm.review", "Review"}, {"bm.keep", "Keep"}}});
+  ASSERT_TRUE(waitFor([&] { return !service.posted.isEmpty(); }));
+  EXPECT_EQ(service.posted[0].summary, "Low disk");
+  EXPECT_EQ(service.posted[0].actions, (QStringList{"bm.review", "Review", "bm.keep", "Keep"}));
+
+  auto emitSignal = [&](const QString& name, const QVariantList& arguments) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.Notifications"), name);
+    signal.setArguments(arguments);
+    serviceBus.send(signal);
+  };
+  // Give the reply with the notification's number time to arrive first.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  emitSignal(QStringLiteral("ActionInvoked"), {uint(999), QStringLiteral("bm.review")});  // not ours
+  emitSignal(QStringLiteral("ActionInvoked"), {uint(101), QStringLiteral("bm.review")});
+  emitSignal(QStringLiteral("NotificationClosed"), {uint(101), uint(2)});
+  ASSERT_TRUE(waitFor([&] { return responses.size() >= 2; }));
+  EXPECT_EQ(responses, (std::vector<std::pair<std::string, std::string>>{{"bm.lowdisk-1", "bm.review"},
+                                                                         {"bm.lowdisk-1", "dismiss"}}));
+  QDBusConnection::disconnectFromBus(QStringLiteral("bm-service"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("bm-client"));
+}
+
+}  // namespace
+}  // namespace bm
+
+#include "NotifierTest.moc"
