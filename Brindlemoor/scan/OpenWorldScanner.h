@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cleanup/CleanupModel.h"
+#include "fs/HardlinkLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/CatalogIndex.h"
@@ -43,19 +44,12 @@ struct OpenWorldScanner {
     std::vector<std::string> otherDevicePaths;  // folders on another volume, not entered
   };
 
-  struct FileKeyHash {
-    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const {
-      return std::hash<uint64_t>()(key.second * 0x9E3779B97F4A7C15ULL ^ key.first);
-    }
-  };
-
   // One worker's private state.
   struct WorkerState {
     uint64_t deadline = 0;  // uptime nanoseconds
     bool stopped = false;
     bool timeLimitHit = false;
-    // How often this worker met each multiply-linked file (device, inode).
-    std::unordered_map<std::pair<uint64_t, uint64_t>, int, FileKeyHash> hardlinkSightings;
+    HardlinkLedger hardlinkSightings;  // multiply-linked files this worker met
     uint64_t largestStreamed = 0;
     std::string currentPath;
     std::string scratchPath;  // reused for file paths

@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <mutex>
+
+#include "cleanup/Catalog.h"
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "platform/Date.h"
+#include "scan/OpenWorldScanner.h"
+#include "scan/ScanProgress.h"
+#include "scan/WorkQueue.h"
+
+namespace bm {
+namespace {
+
+const char* const kTimeLimitWarning = "Scan stopped at the time limit \u2014 showing the biggest items found so far.";
+constexpr int kMostWorkers = 8;
+
+}  // namespace
+
+OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) const {
+  const Date startDate = Date::now();
+  const uint64_t start = clock();
+  const uint64_t budgetNs = budgetNanoseconds(budget);
+  const CatalogIndex index = CatalogIndex::build(catalogTargets(distribution));
+  raiseOpenFileLimit();
+
+  ScanPartial accumulated;
+  const uint64_t deadline = deadlineFrom(start, budgetNs);
+  for (const std::string& root : roots) {
+    if (isCancelled()) throw CleanerError::operationCancelled();
+    if (clock() >= deadline) {
+      accumulated.warnings.push_back(kTimeLimitWarning);
+      break;
+    }
+    std::string path;
+    try {
+      path = normalizeUserPath(root);
+    } catch (const std::exception& error) {
+      accumulated.warnings.push_back("Cannot read " + root + ": " + error.what());
+      continue;
+    }
+    try {
+      std::optional<OpenedParent> parent = CoreFileSystem::openParent(path);
+      if (!parent) continue;
+      std::optional<FileStatus> status = CoreFileSystem::statEntry(parent->fd.get(), parent->name, path);
+      if (!status || status->isSymlink()) continue;
+    } catch (const std::exception& error) {
+      accumulated.warnings.push_back("Cannot read " + path + ": " + error.what());
+      continue;
+    }
+    report(makeScanningProgress(path, 0));
+
+    TopLevel top;
+    try {
+      top = enumerateTopLevel(path);
+    } catch (const CleanerError& error) {
+      if (error.isCancellation() || isCancelled()) throw CleanerError::operationCancelled();
+      accumulated.warnings.push_back("Cannot read " + path + ": " + error.what());
+      continue;
+    }
+    for (const std::string& other : top.otherDevicePaths)
+      accumulated.warnings.push_back("Scan didn't enter " + other + ": another disk is mounted there");
+    accumulated.merge(runParallel(top.items, path, deadline));
+  }
+  if (isCancelled()) throw CleanerError::operationCancelled();
+
+  OpenScanResult result;
+  result.topFindings = makeFindings(accumulated.topFiles, accumulated.directoryTotals, index);
+  report(ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", accumulated.totalBytes, 0});
+  result.totalPhysicalBytes = accumulated.totalBytes;
+  result.cloneSharedBytes = 0;
+  result.scannedNodeCount = accumulated.nodeCount;
+  result.warnings = orderedUnique(accumulated.warnings);
+  const double elapsedMs = Date::now().secondsSince(startDate) * 1000;
+  result.durationMs = elapsedMs > 0 ? static_cast<uint64_t>(elapsedMs) : 0;
+  return result;
+}
+
+ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, const std::string& /*root*/,
+                                          uint64_t deadline) const {
+  WorkQueue queue(items.size());
+  std::mutex resultsLock;
+  std::vector<ScanPartial> finished;
+  const int workers = walkWorkerCount(kMostWorkers, processors, items.size());
+  runConcurrently(workers, [&](int) { runWorker(queue, items, deadline, resultsLock, finished); });
+  if (isCancelled()) throw CleanerError::operationCancelled();
+
+  // Merging into the partial with the most folder totals inserts the fewest.
+  std::stable_sort(finished.begin(), finished.end(), [](const ScanPartial& a, const ScanPartial& b) {
+    return a.directoryTotals.size() > b.directoryTotals.size();
+  });
+  if (finished.empty()) return ScanPartial{};
+  ScanPartial result = std::move(finished.front());
+  for (size_t i = 1; i < finished.size(); ++i) result.merge(std::move(finished[i]));
+  return result;
+}
+
+void OpenWorldScanner::runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, uint64_t deadline,
+                                 std::mutex& resultsLock, std::vector<ScanPartial>& finished) const {
+  ScanPartial partial;
+  WorkerState state;
+  state.deadline = deadline;
+  while (!isCancelled()) {
+    std::optional<size_t> index = queue.next();
+    if (!index) break;
+    walkItem(items[*index], partial, state);
+    if (state.stopped) break;
+  }
+  if (state.timeLimitHit) partial.warnings.push_back(kTimeLimitWarning);
+  std::lock_guard<std::mutex> guard(resultsLock);
+  finished.push_back(std::move(partial));
+}
+
+OpenScanResult runOpenWorldScan(const std::vector<std::string>& roots, DistributionMode distribution,
+                                const OpenScanOptions& options, std::shared_ptr<ProgressCallback> callback) {
+  OpenWorldScanner scanner;
+  scanner.distribution = distribution;
+  scanner.options = options;
+  scanner.callback = std::move(callback);
+  scanner.budget = 30.0;
+  scanner.streamMinimumBytes = 536870912;
+  return scanner.scan(roots);
+}
+
+}  // namespace bm

@@ -1,0 +1,213 @@
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/CloneAttributes.h"
+#include "scan/OpenWorldScanner.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t kCheckpointEvery = 8192;
+constexpr int kDeepestLevel = 255;  // folders below level 256 are not entered
+const char* const kDepthWarning = "Scan skipped folders nested deeper than 256 levels";
+
+UniqueFd openFolderAt(int parent, const char* name) {
+  return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder holding `path`: the path cut at its last "/", or "/".
+std::string parentPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void appendWarningOnce(ScanPartial& partial, const char* warning) {
+  // Repeats collapse at the end of the scan anyway; not piling them up keeps
+  // a deep tree from growing the list.
+  if (partial.warnings.empty() || partial.warnings.back() != warning) partial.warnings.push_back(warning);
+}
+
+struct Frame {
+  DirectoryStream stream;
+  std::string path;
+  int depth = 0;
+  bool filesOnly = false;
+  uint64_t total = 0;
+};
+
+// Counts one regular file into the partial; answers the bytes it counted.
+uint64_t countFile(const OpenWorldScanner& scanner, const FileStatus& status, const std::string& path,
+                   ScanPartial& partial, OpenWorldScanner::WorkerState& state) {
+  if (DatalessPredicate::isDataless(status, path)) return 0;
+  if (!state.hardlinkSightings.recordSighting(status)) return 0;
+  const uint64_t bytes = status.allocatedBytes();
+  partial.totalBytes = saturatingAdd(partial.totalBytes, bytes);
+  const OpenScanOptions& options = scanner.options;
+  if (bytes < options.minNodeBytes && bytes < scanner.streamMinimumBytes) return bytes;
+  if (bytes >= scanner.streamMinimumBytes && bytes > state.largestStreamed) {
+    state.largestStreamed = bytes;
+    scanner.report(ProgressEvent{Phase::scanning, 0, path, "BM_BIG", bytes, 0});
+  }
+  if (bytes >= options.minNodeBytes)
+    partial.recordTopFile(ScanPartial::FileNode{path, bytes, status.size, status.device, status.inode},
+                          options.limit());
+  return bytes;
+}
+
+// Every 8192 entries: cancellation, the deadline and a progress event.
+// Answers whether the worker must stop.
+bool checkpoint(const OpenWorldScanner& scanner, const ScanPartial& partial, OpenWorldScanner::WorkerState& state) {
+  bool stop = false;
+  if (scanner.isCancelled()) {
+    state.stopped = true;
+    stop = true;
+  }
+  const uint64_t now = scanner.clock();
+  double remaining = 0;
+  if (state.deadline <= now) {
+    state.stopped = true;
+    state.timeLimitHit = true;
+    stop = true;
+  } else {
+    remaining = static_cast<double>(state.deadline - now) / 1e9;
+  }
+  const double d = scanner.budget > 0.001 ? scanner.budget : 0.001;
+  const double fraction = std::clamp((scanner.budget - remaining) / d, 0.0, 1.0);
+  scanner.report(ProgressEvent{Phase::scanning, fraction, state.currentPath,
+                               std::to_string(partial.nodeCount) + " items scanned", 0, 0});
+  return stop;
+}
+
+}  // namespace
+
+void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, WorkerState& state) const {
+  if (clock() >= state.deadline) {
+    state.stopped = true;
+    state.timeLimitHit = true;
+    return;
+  }
+  std::optional<OpenedParent> parent = openDirectoryPath(item.path);
+  if (!parent) return;
+  std::optional<FileStatus> status = statAt(parent->fd.get(), parent->name);
+  if (!status || status->isSymlink()) return;
+
+  ++partial.nodeCount;
+  const uint64_t before = partial.totalBytes;
+  uint64_t total = 0;
+  if (status->isDirectory()) {
+    UniqueFd folder = openFolderAt(parent->fd.get(), parent->name.c_str());
+    const int error = errno;
+    if (folder) {
+      total = walkDirectory(std::move(folder), item.path, item.depth, status->device, item.shallow, partial, state);
+    } else if (error == EACCES || error == EPERM) {
+      partial.warnings.push_back("Cannot read " + item.path + ": " + systemErrorText(error));
+    }
+  } else if (status->isRegular()) {
+    total = countFile(*this, *status, item.path, partial, state);
+  }
+
+  if (total != 0) {
+    if (status->isDirectory() && item.depth >= 0 && static_cast<uint64_t>(item.depth) <= options.maxTreeDepth)
+      partial.addDirectoryTotal(item.path, total);
+    std::string ancestor = item.path;
+    for (int level = item.depth - 1; level >= 0; --level) {
+      ancestor = parentPath(ancestor);
+      if (static_cast<uint64_t>(level) <= options.maxTreeDepth) partial.addDirectoryTotal(ancestor, total);
+    }
+  }
+
+  const uint64_t grown = partial.totalBytes - before;
+  if (grown >= streamMinimumBytes) report(ProgressEvent{Phase::scanning, 0, item.path, "BM_BIG", grown, 0});
+}
+
+uint64_t OpenWorldScanner::walkDirectory(UniqueFd descriptor, const std::string& path, int depth, uint64_t device,
+                                         bool filesOnly, ScanPartial& partial, WorkerState& state) const {
+  DirectoryStream stream(std::move(descriptor));
+  if (!stream) return 0;
+
+  std::vector<Frame> stack;
+  stack.push_back(Frame{std::move(stream), path, depth, filesOnly, 0});
+  state.currentPath = path;
+  uint64_t result = 0;
+
+  auto popFrame = [&] {
+    Frame frame = std::move(stack.back());
+    stack.pop_back();
+    frame.stream.reset();
+    if (stack.empty()) {
+      result = frame.total;
+      return;
+    }
+    Frame& parent = stack.back();
+    parent.total = saturatingAdd(parent.total, frame.total);
+    if (frame.total != 0 && frame.depth >= 0 && static_cast<uint64_t>(frame.depth) <= options.maxTreeDepth &&
+        frame.total >= options.minNodeBytes)
+      partial.addDirectoryTotal(frame.path, frame.total);
+    state.currentPath = parent.path;
+  };
+  auto popAll = [&] {
+    while (!stack.empty()) popFrame();
+  };
+
+  // Opens a subfolder of the top frame and pushes it, unless it must be
+  // skipped (files-only frame, too deep, unopenable, another device).
+  auto enterFolder = [&](const char* name) {
+    Frame& top = stack.back();
+    if (top.filesOnly) return;
+    if (top.depth > kDeepestLevel) {
+      appendWarningOnce(partial, kDepthWarning);
+      return;
+    }
+    UniqueFd fd = openFolderAt(top.stream.fd(), name);
+    if (!fd) return;
+    std::optional<FileStatus> status = statFd(fd.get());
+    if (!status || status->device != device) return;
+    DirectoryStream child(std::move(fd));
+    if (!child) return;
+    std::string childPath = joinPath(top.path, name);
+    const int childDepth = top.depth + 1;
+    stack.push_back(Frame{std::move(child), std::move(childPath), childDepth, false, 0});
+    state.currentPath = stack.back().path;
+  };
+
+  while (!stack.empty()) {
+    if (state.stopped) {
+      popAll();
+      break;
+    }
+    Frame& top = stack.back();
+    const dirent* entry = top.stream.read();
+    if (!entry) {
+      popFrame();
+      continue;
+    }
+    if (isDotOrDotDot(entry->d_name)) continue;
+    ++partial.nodeCount;
+    if (partial.nodeCount % kCheckpointEvery == 0 && checkpoint(*this, partial, state)) {
+      popAll();
+      break;
+    }
+    const unsigned char type = directoryEntryType(entry);
+    if (type == DT_LNK) continue;
+    if (type == DT_DIR) {
+      enterFolder(entry->d_name);
+      continue;
+    }
+    std::optional<FileStatus> status = statAt(top.stream.fd(), entry->d_name);
+    if (!status) continue;
+    if (status->isRegular()) {
+      joinPathInto(state.scratchPath, top.path, entry->d_name);
+      const uint64_t bytes = countFile(*this, *status, state.scratchPath, partial, state);
+      top.total = saturatingAdd(top.total, bytes);
+    } else if (status->isDirectory() && type == DT_UNKNOWN) {
+      enterFolder(entry->d_name);
+    }
+  }
+  return result;
+}
+
+}  // namespace bm

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bm::test {
+
+// Runs `body` in a child process with a mount namespace of its own, in which
+// a small tmpfs is mounted on each of `mountPoints` (existing folders), so a
+// walk meets another volume without touching the machine's mounts. Answers
+// 1 when the body passed, 0 when it failed, -1 when mounts cannot be made
+// here (the test then skips).
+inline int runWithMounts(const std::vector<std::string>& mountPoints, const std::function<bool()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
+    for (const std::string& point : mountPoints)
+      if (mount("bm-test", point.c_str(), "tmpfs", 0, "size=4m") != 0) _exit(3);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (!WIFEXITED(status)) return 0;
+  if (WEXITSTATUS(status) == 3) return -1;
+  return WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+}  // namespace bm::test
