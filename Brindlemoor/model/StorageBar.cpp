@@ -1,0 +1,48 @@
+#include "model/StorageBar.h"
+
+#include <algorithm>
+
+#include "disk/StorageReport.h"
+
+namespace bm {
+
+std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
+  std::vector<StorageBarPiece> pieces;
+  if (!in.storage || in.storage->totalCapacity == 0) return pieces;
+  const StorageReport& report = *in.storage;
+  const uint64_t available = std::min(report.totalCapacity, report.importantAvailable);
+  const uint64_t used = report.totalCapacity - available;
+  const uint64_t purgeable = std::min(report.purgeable, available);
+  const uint64_t free = available - purgeable;
+
+  if (!in.hasScanned && !in.hasSavedHome) {
+    if (used > 0) pieces.push_back({"Used", used, StoragePieceRole::home});
+  } else {
+    const bool fromSaved = !in.hasScanned && in.hasSavedHome;
+    const bool truncated = in.hasScanned && in.wasTruncated;
+    const uint64_t outside = in.outside ? in.outside() : 0;
+    const uint64_t appsShown = std::min(in.apps, used);
+    const uint64_t outsideShown = std::min(outside, used - appsShown);
+    const uint64_t room = used - appsShown - outsideShown;
+    const uint64_t homeShown = std::min(in.home, room);
+    const bool capped = room < in.home;
+    const uint64_t rest = used - homeShown - appsShown;
+
+    const uint64_t homeBytes = capped ? room : in.home;
+    if ((capped && room > 0) || (!capped && homeShown > 0)) {
+      const char* label = truncated               ? "Your home folder, at least"
+                          : (capped || fromSaved) ? "Your home folder, about"
+                                                  : "Your home folder";
+      pieces.push_back({label, homeBytes, StoragePieceRole::home});
+    }
+    if (appsShown > 0) pieces.push_back({"Apps", appsShown, StoragePieceRole::apps});
+    if (rest > 0)
+      pieces.push_back(
+          {truncated ? "System and the unread rest" : "System & everything else", rest, StoragePieceRole::system});
+  }
+  if (purgeable > 0) pieces.push_back({"Purgeable", purgeable, StoragePieceRole::purgeable, true, false});
+  if (free > 0) pieces.push_back({"Free", free, StoragePieceRole::free, false, true});
+  return pieces;
+}
+
+}  // namespace bm

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace bm::test {
+
+// The whole test program runs against one fixture home folder (made before
+// the first test, removed after the last), with its own XDG data and config
+// folders inside it, so nothing touches the real user's home, Trash,
+// journal or preferences.
+const std::string& fixtureHome();
+
+}  // namespace bm::test

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "disk/StorageReport.h"
+#include "model/StorageBar.h"
+
+namespace bm {
+namespace {
+
+StorageReport report(uint64_t total, uint64_t important, uint64_t purgeable) {
+  StorageReport r;
+  r.totalCapacity = total;
+  r.importantAvailable = important;
+  r.purgeable = purgeable;
+  return r;
+}
+
+StorageBarInputs reportOnly(const StorageReport* r) {
+  StorageBarInputs inputs;
+  inputs.storage = r;
+  return inputs;
+}
+
+using Pieces = std::vector<StorageBarPiece>;
+constexpr auto home = StoragePieceRole::home;
+constexpr auto apps = StoragePieceRole::apps;
+constexpr auto systemRole = StoragePieceRole::system;
+
+TEST(StorageBarTest, NoReportOrNoCapacityGivesNothing) {
+  EXPECT_TRUE(storageBarPieces({}).empty());
+  StorageReport empty = report(0, 0, 0);
+  EXPECT_TRUE(storageBarPieces(reportOnly(&empty)).empty());
+}
+
+TEST(StorageBarTest, WithoutAHomeFigureOnlyUsedPurgeableAndFree) {
+  StorageReport r = report(1000, 400, 100);
+  bool asked = false;
+  Pieces pieces = storageBarPieces({&r, false, false, false, 0, 0, [&] {
+                                      asked = true;
+                                      return uint64_t{5};
+                                    }});
+  EXPECT_EQ(pieces, (Pieces{{"Used", 600, home},
+                            {"Purgeable", 100, StoragePieceRole::purgeable, true, false},
+                            {"Free", 300, StoragePieceRole::free, false, true}}));
+  EXPECT_FALSE(asked);
+}
+
+TEST(StorageBarTest, AvailableAboveCapacityAndPurgeableAboveAvailable) {
+  StorageReport over = report(1000, 2000, 0);
+  EXPECT_EQ(storageBarPieces(reportOnly(&over)), (Pieces{{"Free", 1000, StoragePieceRole::free, false, true}}));
+  StorageReport purge = report(1000, 300, 500);
+  EXPECT_EQ(storageBarPieces(reportOnly(&purge)),
+            (Pieces{{"Used", 700, home}, {"Purgeable", 300, StoragePieceRole::purgeable, true, false}}));
+}
+
+TEST(StorageBarTest, HomeAppsAndTheRest) {
+  StorageReport r = report(1000, 200, 0);  // used 800
+  auto outside = [](uint64_t bytes) { return [bytes] { return bytes; }; };
+  struct Case {
+    const char* name;
+    StorageBarInputs inputs;
+    Pieces expected;
+  };
+  const StorageBarPiece free{"Free", 200, StoragePieceRole::free, false, true};
+  for (const Case& c : std::vector<Case>{
+           {"saved",
+            {&r, false, false, true, 300, 100, outside(50)},
+            {{"Your home folder, about", 300, home},
+             {"Apps", 100, apps},
+             {"System & everything else", 400, systemRole},
+             free}},
+           {"scanned",
+            {&r, true, false, false, 300, 0, outside(0)},
+            {{"Your home folder", 300, home}, {"System & everything else", 500, systemRole}, free}},
+           {"truncated",
+            {&r, true, true, true, 300, 0, outside(0)},
+            {{"Your home folder, at least", 300, home}, {"System and the unread rest", 500, systemRole}, free}},
+           {"capped",
+            {&r, true, false, false, 900, 100, outside(50)},
+            {{"Your home folder, about", 650, home},
+             {"Apps", 100, apps},
+             {"System & everything else", 50, systemRole},
+             free}},
+           {"apps above used", {&r, true, false, false, 300, 5000, outside(0)}, {{"Apps", 800, apps}, free}},
+           {"home of zero",
+            {&r, true, false, false, 0, 100, outside(0)},
+            {{"Apps", 100, apps}, {"System & everything else", 700, systemRole}, free}},
+       })
+    EXPECT_EQ(storageBarPieces(c.inputs), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace bm

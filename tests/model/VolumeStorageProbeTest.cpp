@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include "model/VolumeStorageProbe.h"
+
+namespace bm {
+namespace {
+
+TEST(VolumeStorageProbeTest, ReportsTheHomeVolumesCapacity) {
+  std::optional<StorageReport> report = volumeStorageReport(true, false);
+  ASSERT_TRUE(report);
+  EXPECT_GT(report->totalCapacity, 0u);
+  EXPECT_LE(report->importantAvailable, report->totalCapacity);
+  EXPECT_EQ(report->rawFree, report->importantAvailable);
+  EXPECT_EQ(report->purgeable, 0u);
+  EXPECT_EQ(report->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
+}
+
+}  // namespace
+}  // namespace bm
