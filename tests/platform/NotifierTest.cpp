@@ -57,6 +57,7 @@ TEST(NotifierTest, IsUnavailableWithoutABus) {
   EXPECT_EQ(&Notifier::current(), notifier.get());
   Notifier::setCurrent(nullptr);
   EXPECT_FALSE(Notifier::current().available());
+  QDBusConnection::disconnectFromBus(QStringLiteral("bm-none"));
 }
 
 TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {

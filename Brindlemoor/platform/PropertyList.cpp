@@ -1,0 +1,146 @@
+#include "platform/PropertyList.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "platform/Base64.h"
+#include "platform/Date.h"
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
+
+namespace bm {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+constexpr size_t kLargestList = 64 * 1024 * 1024;
+
+struct PlistFree {
+  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistOwner = std::unique_ptr<void, PlistFree>;
+
+struct MallocFree {
+  void operator()(char* text) const { std::free(text); }
+};
+using MallocText = std::unique_ptr<char, MallocFree>;
+
+json convert(plist_t node, int depth) {
+  if (depth > 256) throw std::runtime_error("the property list nests too deeply");
+  switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+      json object = json::object();
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      while (iter) {
+        char* rawKey = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &rawKey, &value);
+        MallocText key(rawKey);
+        if (!value) break;
+        object[key ? key.get() : ""] = convert(value, depth + 1);
+      }
+      std::free(iter);
+      return object;
+    }
+    case PLIST_ARRAY: {
+      json array = json::array();
+      uint32_t count = plist_array_get_size(node);
+      for (uint32_t i = 0; i < count; ++i) array.push_back(convert(plist_array_get_item(node, i), depth + 1));
+      return array;
+    }
+    case PLIST_BOOLEAN: {
+      uint8_t value = 0;
+      plist_get_bool_val(node, &value);
+      return value != 0;
+    }
+    case PLIST_UINT: {
+      uint64_t value = 0;
+      plist_get_uint_val(node, &value);
+      // Binary lists keep signed 64-bit integers; a negative one arrives as
+      // its two's complement.
+      return static_cast<int64_t>(value);
+    }
+    case PLIST_REAL: {
+      double value = 0;
+      plist_get_real_val(node, &value);
+      return std::isfinite(value) ? json(value) : json(nullptr);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+      char* raw = nullptr;
+      if (plist_get_node_type(node) == PLIST_KEY)
+        plist_get_key_val(node, &raw);
+      else
+        plist_get_string_val(node, &raw);
+      MallocText text(raw);
+      return std::string(text ? text.get() : "");
+    }
+    case PLIST_DATA: {
+      char* raw = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(node, &raw, &length);
+      MallocText bytes(raw);
+      return base64Encode(std::string_view(bytes ? bytes.get() : "", bytes ? length : 0));
+    }
+    case PLIST_DATE: {
+      int32_t seconds = 0, microseconds = 0;
+      plist_get_date_val(node, &seconds, &microseconds);
+      return Date::fromSeconds(kSecondsFrom1970To2001 + seconds + microseconds / 1e6).iso8601();
+    }
+    case PLIST_UID: {
+      uint64_t value = 0;
+      plist_get_uid_val(node, &value);
+      return value;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+json parsePropertyList(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > kLargestList) throw std::runtime_error("not a property list");
+  plist_t root = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  if (!root) throw std::runtime_error("not a property list");
+  PlistOwner owner(root);
+  return convert(root, 0);
+}
+
+json readPropertyList(const std::string& path) {
+  auto fail = [&](const std::string& why) -> json { throw std::runtime_error("Reading " + path + ": " + why); };
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return fail(systemErrorText(errno));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return fail(systemErrorText(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > kLargestList) return fail("too large for a property list");
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(systemErrorText(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  try {
+    return parsePropertyList(bytes);
+  } catch (const std::runtime_error& error) {
+    return fail(error.what());
+  }
+}
+
+}  // namespace bm
