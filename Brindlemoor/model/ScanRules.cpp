@@ -1,0 +1,195 @@
+#include "model/ScanRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "fs/PathPolicy.h"
+#include "kit/ByteFormat.h"
+#include "platform/SystemNames.h"
+#include "platform/Unicode.h"
+#include "scan/Finding.h"
+
+namespace bm {
+namespace {
+
+std::string canonical(std::string_view path) {
+  return containsNonASCII(path) ? precomposed(path) : std::string(path);
+}
+
+std::string lowerASCII(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The sentences of the refusal notice, one per kind of reason, in the order
+// of their first reason.
+struct ReasonSentence {
+  std::vector<VaultDenyReason> reasons;
+  const char* predicate;  // follows "They" or "Some"
+};
+
+const std::vector<ReasonSentence>& reasonSentences() {
+  using R = VaultDenyReason;
+  static const std::vector<ReasonSentence> sentences = {
+      {{R::systemPath, R::timeMachine, R::nonTrashableVolume, R::tooShallow, R::outsideGrantedScope},
+       "lie outside what Brindlemoor may move."},
+      {{R::protectedUserDir}, "sit too close to your personal data."},
+      {{R::symlinkInPath, R::unreadable}, "couldn't be checked safely."},
+      {{R::datalessFile, R::datalessStateChanged, R::cloudStorage}, "are in a cloud folder."},
+      {{R::photosLibraryInternal}, "are inside a photo library."},
+      {{R::gitWorkingTree}, "are inside a Git project, and Brindlemoor moves only what Git ignores."},
+      {{R::multiplyLinked}, "have other names on this disk (hard links)."},
+      {{R::protectedDescendant}, "hold something Brindlemoor won't move."},
+      {{R::sizeChangedSinceScan, R::stalePlan, R::identityChanged}, "changed since Brindlemoor looked."},
+  };
+  return sentences;
+}
+
+bool onlyPersonalData(const std::set<VaultDenyReason>& reasons) {
+  return reasons.empty() || reasons == std::set<VaultDenyReason>{VaultDenyReason::protectedUserDir};
+}
+
+}  // namespace
+
+std::string trimTrailingSlashes(std::string_view path) {
+  std::string trimmed(path);
+  while (trimmed.size() >= 2 && trimmed.back() == '/') trimmed.pop_back();
+  return trimmed;
+}
+
+bool samePath(std::string_view a, std::string_view b) {
+  return canonical(a) == canonical(b);
+}
+
+bool pathIsSameOrInside(std::string_view path, std::string_view folder) {
+  return pathIsWithin(canonical(path), canonical(folder));
+}
+
+std::vector<std::string> homeLibraryRoots(const std::string& home) {
+  const std::string root = trimTrailingSlashes(home);
+  return {root, root + "/Library", root + "/Library/Containers", root + "/Library/Application Support",
+          root + "/Library/Caches"};
+}
+
+std::vector<Finding> rankFindings(const std::vector<Finding>& findings, const std::string& home) {
+  std::vector<Finding> sorted = findings;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Finding& a, const Finding& b) { return a.physicalBytes > b.physicalBytes; });
+  std::vector<std::string> roots;
+  for (const std::string& root : homeLibraryRoots(home)) roots.push_back(canonical(root));
+  std::vector<std::string> kept;
+  std::vector<Finding> ranked;
+  for (Finding& finding : sorted) {
+    const std::string path = canonical(trimTrailingSlashes(finding.url));
+    if (std::find(roots.begin(), roots.end(), path) != roots.end()) continue;
+    const bool overlaps = std::any_of(
+        kept.begin(), kept.end(), [&](const std::string& k) { return pathIsWithin(path, k) || pathIsWithin(k, path); });
+    if (overlaps) continue;
+    kept.push_back(path);
+    ranked.push_back(std::move(finding));
+  }
+  return ranked;
+}
+
+std::vector<StreamedItem> noteBigItem(std::vector<StreamedItem> items, const std::string& path, uint64_t bytes) {
+  for (const StreamedItem& item : items)
+    if (pathIsWithin(path, item.path) && item.bytes >= bytes) return items;
+  std::erase_if(items, [&](const StreamedItem& item) { return pathIsWithin(item.path, path); });
+  items.push_back({path, bytes});
+  std::stable_sort(items.begin(), items.end(),
+                   [](const StreamedItem& a, const StreamedItem& b) { return a.bytes > b.bytes; });
+  if (items.size() > 5) items.resize(5);
+  return items;
+}
+
+std::optional<int64_t> leadingCount(std::string_view message) {
+  std::string digits;
+  for (char c : message) {
+    if (c == ',') continue;
+    if (c < '0' || c > '9') break;
+    digits.push_back(c);
+  }
+  if (digits.empty()) return std::nullopt;
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+ScanWarningEffect readScanWarning(std::string_view warning) {
+  ScanWarningEffect effect;
+  if (lowerASCII(warning).find("time limit") != std::string::npos) {
+    effect.truncated = true;
+    return effect;
+  }
+  if (warning.find("another disk is mounted") != std::string_view::npos ||
+      warning.find("nested deeper") != std::string_view::npos)
+    return effect;
+  const size_t slash = warning.find('/');
+  if (slash == std::string_view::npos) {
+    effect.skipped = std::string(warning);
+    return effect;
+  }
+  const size_t colon = warning.find(": ", slash);
+  effect.skipped =
+      std::string(warning.substr(slash, colon == std::string_view::npos ? std::string_view::npos : colon - slash));
+  return effect;
+}
+
+std::string itemNoun(int64_t count) {
+  return count == 1 ? "item" : "items";
+}
+
+std::string planJobTitle(int64_t paths) {
+  return "Checking " + std::to_string(paths) + " " + itemNoun(paths) + " before they move";
+}
+
+std::string planClosingLine(int64_t items, uint64_t bytes) {
+  return "Checked: " + std::to_string(items) + " " + itemNoun(items) + " · " + formatByteCount(bytes) +
+         ", waiting for you to confirm.";
+}
+
+std::string moveJobTitle(int64_t items) {
+  return "Moving " + std::to_string(items) + " " + itemNoun(items) + " to the Trash";
+}
+
+std::string movedLine(const ScanWork& work) {
+  return "Moved " + std::to_string(work.moved) + " of " + std::to_string(work.total) + " · " +
+         formatByteCount(work.movedBytes) + " of " + formatByteCount(work.totalBytes);
+}
+
+std::string checkingDetail(int64_t done, int64_t total, const std::string& entriesText) {
+  return "Checking " + std::to_string(std::min(done + 1, total)) + " of " + std::to_string(total) + " · " +
+         entriesText + " files read";
+}
+
+std::string refusalNotice(const std::set<VaultDenyReason>& reasons) {
+  const std::string byHand = std::string(" Reveal them in ") + systemNames::fileManager + " and decide by hand.";
+  if (onlyPersonalData(reasons))
+    return "Those we won't move automatically — they sit too close to your personal data." + byHand;
+  std::vector<const char*> predicates;
+  for (const ReasonSentence& sentence : reasonSentences())
+    if (std::any_of(sentence.reasons.begin(), sentence.reasons.end(),
+                    [&](VaultDenyReason reason) { return reasons.contains(reason); }))
+      predicates.push_back(sentence.predicate);
+  std::string notice = "Those we won't move automatically.";
+  const char* subject = predicates.size() == 1 ? " They " : " Some ";
+  for (const char* predicate : predicates) notice += subject + std::string(predicate);
+  return notice + byHand;
+}
+
+std::string refusalJobLine(const std::set<VaultDenyReason>& reasons) {
+  if (onlyPersonalData(reasons)) return "Nothing can move: each one sits too close to your personal data.";
+  return "Nothing can move: the vault refused each one.";
+}
+
+std::string nothingMovedNotice(const std::vector<std::string>& errors) {
+  if (errors.empty()) return "Nothing moved — your disk is exactly as it was.";
+  return std::string("Nothing moved. ") + systemNames::operatingSystem + " reported: " + errors.front() +
+         ". Your disk is exactly as it was.";
+}
+
+}  // namespace bm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/ScanModelTypes.h"
+#include "vault/VaultDenyReason.h"
+
+namespace bm {
+
+struct Finding;
+
+// The pure rules of the scan model: path tests, the ranking of findings, the
+// streamed big items, reading progress and warnings, and the texts of its
+// jobs and notices.
+
+// Drops trailing "/" while two or more characters remain ("/" stays "/").
+std::string trimTrailingSlashes(std::string_view path);
+
+// Paths compared under canonical equivalence (a decomposed accent equals a
+// precomposed one), case-sensitive: the same path, or one below the other
+// with the boundary at "/".
+bool samePath(std::string_view a, std::string_view b);
+bool pathIsSameOrInside(std::string_view path, std::string_view folder);
+
+// The home folder and its Library, Library/Containers, Library/Application
+// Support and Library/Caches: never listed as findings themselves.
+std::vector<std::string> homeLibraryRoots(const std::string& home);
+
+// The findings largest first (stable), leaving out the home library roots
+// and every finding that lies inside, contains or repeats one listed before.
+std::vector<Finding> rankFindings(const std::vector<Finding>& findings, const std::string& home);
+
+// At most five of the biggest streamed items, biggest first; an item already
+// covered by a listed one of at least its size is ignored, and a new item
+// replaces what it contains.
+std::vector<StreamedItem> noteBigItem(std::vector<StreamedItem> items, const std::string& path, uint64_t bytes);
+
+// The count at the start of a progress message ("12,345 items" → 12345);
+// nothing when it does not start with a number.
+std::optional<int64_t> leadingCount(std::string_view message);
+
+// What a scan warning means for the model.
+struct ScanWarningEffect {
+  bool truncated = false;              // the time limit ended the scan
+  std::optional<std::string> skipped;  // a place the scan could not read
+};
+ScanWarningEffect readScanWarning(std::string_view warning);
+
+// "item" or "items".
+std::string itemNoun(int64_t count);
+
+// Texts of the plan and move jobs.
+std::string planJobTitle(int64_t paths);
+std::string planClosingLine(int64_t items, uint64_t bytes);
+std::string moveJobTitle(int64_t items);
+std::string movedLine(const ScanWork& work);
+// "Checking 5 of 10 · 1,234 files read"; `entriesText` is the compact count.
+std::string checkingDetail(int64_t done, int64_t total, const std::string& entriesText);
+
+// The refusal when no checked item may move: the notice names the vault's
+// reasons, one plain sentence for each kind of reason.
+std::string refusalNotice(const std::set<VaultDenyReason>& reasons);
+std::string refusalJobLine(const std::set<VaultDenyReason>& reasons);
+
+// The page notice when a move moved nothing.
+std::string nothingMovedNotice(const std::vector<std::string>& errors);
+
+}  // namespace bm

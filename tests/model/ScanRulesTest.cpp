@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "model/ScanRules.h"
+#include "scan/Finding.h"
+
+namespace bm {
+namespace {
+
+Finding finding(std::string url, uint64_t bytes) {
+  Finding f;
+  f.url = std::move(url);
+  f.physicalBytes = bytes;
+  f.actionable = true;
+  return f;
+}
+
+std::vector<std::string> urls(const std::vector<Finding>& findings) {
+  std::vector<std::string> out;
+  for (const Finding& f : findings) out.push_back(f.url);
+  return out;
+}
+
+TEST(ScanRulesTest, TrimTrailingSlashes) {
+  EXPECT_EQ(trimTrailingSlashes("/"), "/");
+  EXPECT_EQ(trimTrailingSlashes("/a//"), "/a");
+  EXPECT_EQ(trimTrailingSlashes(""), "");
+  EXPECT_EQ(trimTrailingSlashes("//"), "/");
+}
+
+TEST(ScanRulesTest, RankingLeavesOutHomeRootsAndNestedFindings) {
+  const std::string home = "/home/ann";
+  std::vector<Finding> findings = {
+      finding("/home/ann/", 900),                    // the home folder itself
+      finding("/home/ann/Library/Caches", 800),      // a library root
+      finding("/home/ann/Library/Caches/App", 100),  // below a root: listed
+      finding("/home/ann/p", 50),                    // parent, smaller than its child
+      finding("/home/ann/p/big", 60),                // child first
+      finding("/home/ann/Library2", 40),             // not inside Library
+      finding("/home/ann/Library", 30),              // a root
+      finding("/home/ann/x/", 20),                   // repeats after trimming
+      finding("/home/ann/x", 20),
+  };
+  EXPECT_EQ(urls(rankFindings(findings, home)),
+            (std::vector<std::string>{"/home/ann/Library/Caches/App", "/home/ann/p/big", "/home/ann/Library2",
+                                      "/home/ann/x/"}));
+  EXPECT_TRUE(rankFindings({}, home).empty());
+}
+
+TEST(ScanRulesTest, RankingComparesCanonicalForms) {
+  // "é" precomposed and decomposed name one folder.
+  std::vector<Finding> findings = {finding("/home/ann/caf\u00e9", 10), finding("/home/ann/cafe\u0301/x", 5)};
+  EXPECT_EQ(rankFindings(findings, "/home/ann").size(), 1u);
+  EXPECT_TRUE(pathIsSameOrInside("/a/cafe\u0301/b", "/a/caf\u00e9"));
+  EXPECT_FALSE(pathIsSameOrInside("/a/Caf\u00e9", "/a/caf\u00e9"));
+}
+
+TEST(ScanRulesTest, BigItemsKeepFiveBiggestWithoutNesting) {
+  std::vector<StreamedItem> items = noteBigItem({}, "/a", 10);
+  EXPECT_EQ(noteBigItem(items, "/a/b", 5), items);
+  items = noteBigItem(items, "/a/b", 20);
+  EXPECT_EQ(items, (std::vector<StreamedItem>{{"/a/b", 20}, {"/a", 10}}));
+  EXPECT_EQ(noteBigItem(items, "/a", 30), (std::vector<StreamedItem>{{"/a", 30}}));
+  std::vector<StreamedItem> ten = {{"/a", 10}};
+  EXPECT_EQ(noteBigItem(ten, "/a", 10), ten);
+  std::vector<StreamedItem> five = {{"/1", 50}, {"/2", 40}, {"/3", 30}, {"/4", 20}, {"/5", 10}};
+  EXPECT_EQ(noteBigItem(five, "/6", 15),
+            (std::vector<StreamedItem>{{"/1", 50}, {"/2", 40}, {"/3", 30}, {"/4", 20}, {"/6", 15}}));
+  // Equal sizes: the new item goes after the older ones.
+  EXPECT_EQ(noteBigItem({{"/x", 5}}, "/y", 5), (std::vector<StreamedItem>{{"/x", 5}, {"/y", 5}}));
+}
+
+TEST(ScanRulesTest, LeadingCount) {
+  EXPECT_EQ(leadingCount("12,345 items scanned"), 12345);
+  EXPECT_EQ(leadingCount("7"), 7);
+  EXPECT_FALSE(leadingCount("Scan complete"));
+  EXPECT_FALSE(leadingCount(",,, items"));
+  EXPECT_FALSE(leadingCount("99999999999999999999999 items"));
+}
+
+TEST(ScanRulesTest, ScanWarnings) {
+  struct Case {
+    std::string warning;
+    bool truncated;
+    std::optional<std::string> skipped;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Scan stopped at the time limit — showing the biggest items found so far.", true, std::nullopt},
+           {"STOPPED AT THE TIME LIMIT", true, std::nullopt},
+           {"Scan didn't enter /home/ann/mnt: another disk is mounted there", false, std::nullopt},
+           {"Scan skipped folders nested deeper than 64", false, std::nullopt},
+           {"Cannot read /home/ann/Library/Mail: Operation not permitted", false, "/home/ann/Library/Mail"},
+           {"Cannot read /home/ann/a: b: c", false, "/home/ann/a"},
+           {"Cannot read /home/ann/x", false, "/home/ann/x"},
+           {"Something went wrong", false, "Something went wrong"},
+       }) {
+    ScanWarningEffect effect = readScanWarning(c.warning);
+    EXPECT_EQ(effect.truncated, c.truncated) << c.warning;
+    EXPECT_EQ(effect.skipped, c.skipped) << c.warning;
+  }
+}
+
+TEST(ScanRulesTest, JobTexts) {
+  EXPECT_EQ(planJobTitle(1), "Checking 1 item before they move");
+  EXPECT_EQ(planJobTitle(2), "Checking 2 items before they move");
+  EXPECT_EQ(planClosingLine(3, 1610612736), "Checked: 3 items · 1.5 GB, waiting for you to confirm.");
+  EXPECT_EQ(moveJobTitle(1), "Moving 1 item to the Trash");
+  EXPECT_EQ(moveJobTitle(0), "Moving 0 items to the Trash");
+  ScanWork work;
+  work.moved = 3;
+  work.total = 10;
+  work.movedBytes = 1288490189;
+  work.totalBytes = 4294967296;
+  EXPECT_EQ(movedLine(work), "Moved 3 of 10 · 1.2 GB of 4.0 GB");
+  EXPECT_EQ(checkingDetail(4, 10, "1,234"), "Checking 5 of 10 · 1,234 files read");
+  EXPECT_EQ(checkingDetail(10, 10, "0"), "Checking 10 of 10 · 0 files read");
+  EXPECT_EQ(checkingDetail(12, 10, "0"), "Checking 10 of 10 · 0 files read");
+}
+
+TEST(ScanRulesTest, RefusalNamesTheVaultsReasons) {
+  using R = VaultDenyReason;
+  EXPECT_EQ(refusalNotice({R::protectedUserDir}),
+            "Those we won't move automatically — they sit too close to your personal data. Reveal them in Files and "
+            "decide by hand.");
+  EXPECT_EQ(refusalJobLine({R::protectedUserDir}), "Nothing can move: each one sits too close to your personal data.");
+  EXPECT_EQ(refusalNotice({R::gitWorkingTree}),
+            "Those we won't move automatically. They are inside a Git project, and Brindlemoor moves only what Git "
+            "ignores. Reveal them in Files and decide by hand.");
+  EXPECT_EQ(refusalNotice({R::identityChanged, R::systemPath, R::outsideGrantedScope}),
+            "Those we won't move automatically. Some lie outside what Brindlemoor may move. Some changed since "
+            "Brindlemoor looked. Reveal them in Files and decide by hand.");
+  EXPECT_EQ(refusalJobLine({R::unreadable}), "Nothing can move: the vault refused each one.");
+  // Only the personal-data reason speaks of personal data.
+  for (int i = 0; i < vaultDenyReasonCount; ++i) {
+    const auto reason = static_cast<R>(i);
+    const std::string notice = refusalNotice({reason});
+    EXPECT_EQ(notice.find("personal data") != std::string::npos, reason == R::protectedUserDir) << toString(reason);
+    EXPECT_TRUE(notice.ends_with(" Reveal them in Files and decide by hand.")) << toString(reason);
+  }
+}
+
+TEST(ScanRulesTest, NothingMovedNotice) {
+  EXPECT_EQ(nothingMovedNotice({}), "Nothing moved — your disk is exactly as it was.");
+  EXPECT_EQ(nothingMovedNotice({"/home/ann/x: object identity changed since planning", "second"}),
+            "Nothing moved. Linux reported: /home/ann/x: object identity changed since planning. Your disk is "
+            "exactly as it was.");
+}
+
+}  // namespace
+}  // namespace bm
