@@ -41,7 +41,8 @@ TrashRestore::ParentDirectory TrashRestore::openParentDirectory(const std::strin
   if (pieces.empty()) throwErrno(EINVAL);
   UniqueFd current = openDirectoryForSearch(AT_FDCWD, "/");
   if (!current) throwErrno(errno);
-  for (size_t i = 0; i + 1 < pieces.size(); ++i) current = openOrCreate(current.get(), std::string(pieces[i]), createMissing);
+  for (size_t i = 0; i + 1 < pieces.size(); ++i)
+    current = openOrCreate(current.get(), std::string(pieces[i]), createMissing);
   return {std::move(current), std::string(pieces.back())};
 }
 

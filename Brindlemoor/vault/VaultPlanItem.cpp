@@ -1,5 +1,10 @@
 #include "vault/VaultPlanItem.h"
 
+#include <unordered_set>
+
+#include "cleanup/CleanupModel.h"
+#include "vault/VaultRules.h"
+
 namespace {
 
 void mix(size_t& seed, size_t value) {
@@ -52,3 +57,30 @@ size_t std::hash<bm::VaultPlan>::operator()(const bm::VaultPlan& plan) const noe
   mixValue(seed, plan.planNonce);
   return seed;
 }
+
+namespace bm {
+
+uint64_t topmostFoldedPaths(const std::vector<VaultPlanItem>& items) {
+  std::vector<std::string> folded;
+  for (const VaultPlanItem& item : items)
+    if (!item.denied) folded.push_back(foldedPath(item.resolvedPath));
+  const std::unordered_set<std::string> allowed(folded.begin(), folded.end());
+  // Within another allowed path: one of its proper ancestors is allowed too.
+  auto nested = [&](const std::string& path) {
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1))
+      if (allowed.count(path.substr(0, slash))) return true;
+    return path != "/" && path.size() > 1 && path[0] == '/' && allowed.count("/");
+  };
+  std::unordered_set<std::string> counted;
+  uint64_t total = 0;
+  size_t k = 0;
+  for (const VaultPlanItem& item : items) {
+    if (item.denied) continue;
+    const std::string& path = folded[k++];
+    if (nested(path) || !counted.insert(path).second) continue;
+    total = saturatingAdd(total, item.freeableBytes);
+  }
+  return total;
+}
+
+}  // namespace bm

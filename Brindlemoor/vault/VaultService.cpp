@@ -1,0 +1,212 @@
+#include "vault/VaultService.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupModel.h"
+#include "reviews/LstatIdentityToken.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/TrashRestore.h"
+
+namespace bm {
+namespace {
+
+constexpr size_t maxValidations = 3;
+constexpr auto cancellationPoll = std::chrono::milliseconds(25);
+
+// The validations in flight and the results they hand back, in the order
+// they finish.
+class Validations {
+ public:
+  struct Finished {
+    size_t index;
+    std::optional<std::string> failure;
+  };
+
+  ~Validations() {
+    for (auto& [index, thread] : threads_) thread.join();
+  }
+
+  void start(std::function<std::optional<std::string>()> validate, size_t index) {
+    ++inFlight_;
+    threads_.emplace(index, std::thread([this, validate = std::move(validate), index] {
+                       std::optional<std::string> failure = validate();
+                       std::lock_guard guard(lock_);
+                       finished_.push_back({index, std::move(failure)});
+                       ready_.notify_one();
+                     }));
+  }
+
+  size_t inFlight() const { return inFlight_; }
+
+  Finished next() {
+    std::unique_lock guard(lock_);
+    ready_.wait(guard, [this] { return !finished_.empty(); });
+    Finished result = std::move(finished_.front());
+    finished_.pop_front();
+    --inFlight_;
+    guard.unlock();
+    // Its thread has only to return now.
+    auto thread = threads_.find(result.index);
+    thread->second.join();
+    threads_.erase(thread);
+    return result;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<Finished> finished_;
+  std::map<size_t, std::thread> threads_;  // touched only by the coordinating thread
+  size_t inFlight_ = 0;
+};
+
+}  // namespace
+
+VaultService::VaultService(Planner planner, Validator validator, RecycleOperation recycle)
+    : planner_(std::move(planner)), validator_(std::move(validator)), recycle_(std::move(recycle)) {}
+
+VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                             const VaultMeterRef& meter, const CancellationCheck& cancelled) const {
+  auto isCancelled = [&] { return cancelled && cancelled(); };
+  if (isCancelled()) throw CleanerError::operationCancelled();
+
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  VaultPlan result;
+  std::exception_ptr failure;
+  std::thread planning([&] {
+    VaultPlan plan;
+    std::exception_ptr error;
+    try {
+      plan = planner_(paths, roots, meter);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard guard(lock);
+    result = std::move(plan);
+    failure = error;
+    finished = true;
+    done.notify_one();
+  });
+
+  bool stopRequested = false;
+  {
+    std::unique_lock guard(lock);
+    while (!finished) {
+      if (!stopRequested && cancelled && !done.wait_for(guard, cancellationPoll, [&] { return finished; })) {
+        guard.unlock();
+        if (isCancelled()) {
+          stopRequested = true;
+          if (meter) meter->stop();
+        }
+        guard.lock();
+      } else {
+        done.wait(guard, [&] { return finished; });
+      }
+    }
+  }
+  planning.join();
+  if (failure) std::rethrow_exception(failure);
+  if (stopRequested || isCancelled()) throw CleanerError::operationCancelled();
+  return result;
+}
+
+VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
+  auto onMain = [&](const std::function<void()>& step) {
+    if (request.onMain)
+      request.onMain(step);
+    else
+      step();
+  };
+  auto callerCancelled = [&] { return request.cancelled && request.cancelled(); };
+  auto isStopped = [&] { return callerCancelled() || (request.meter && request.meter->isStopped()); };
+
+  std::vector<const VaultPlanItem*> allowed;
+  uint64_t totalBytes = 0;
+  for (const VaultPlanItem& item : request.items) {
+    if (item.denied) continue;
+    allowed.push_back(&item);
+    totalBytes = saturatingAdd(totalBytes, item.physicalBytes);
+  }
+  const auto total = static_cast<int64_t>(allowed.size());
+
+  VaultMoveResult result;
+  std::vector<VaultPlanItem> movedItems;
+  int64_t finished = 0;
+  int64_t skipped = 0;
+  auto report = [&] {
+    if (request.progress)
+      request.progress({static_cast<int64_t>(movedItems.size()), finished, total, result.movedBytes, totalBytes});
+  };
+  onMain(report);
+
+  size_t nextToStart = 0;
+  Validations validations;
+  auto startNext = [&] {
+    if (isStopped() || nextToStart >= allowed.size()) return;
+    const VaultPlanItem* item = allowed[nextToStart];
+    validations.start(
+        [this, item, &request]() -> std::optional<std::string> {
+          try {
+            validator_(*item, request.planNonce, request.meter);
+            return std::nullopt;
+          } catch (const std::exception& error) {
+            return item->resolvedPath + ": " + error.what();
+          } catch (...) {
+            return item->resolvedPath + ": unknown error";
+          }
+        },
+        nextToStart);
+    ++nextToStart;
+  };
+  for (size_t i = 0; i < maxValidations; ++i) startNext();
+
+  while (validations.inFlight() > 0) {
+    const Validations::Finished validated = validations.next();
+    const VaultPlanItem& item = *allowed[validated.index];
+    onMain([&] {
+      ++finished;
+      const bool stopped = isStopped();
+      if (stopped) {
+        ++skipped;
+      } else if (validated.failure) {
+        result.errors.push_back(*validated.failure);
+      } else if (lstatIdentityToken(item.resolvedPath) != deviceInodeText(item.dev, item.ino)) {
+        result.errors.push_back(item.resolvedPath + ": object identity changed since planning");
+      } else {
+        const RecycleOutcome outcome = recycle_({item.resolvedPath});
+        if (outcome.error) result.errors.push_back(*outcome.error);
+        if (outcome.moved.count(item.resolvedPath)) {
+          movedItems.push_back(item);
+          result.movedBytes = saturatingAdd(result.movedBytes, item.physicalBytes);
+          result.movedPaths.insert(item.requestedPath);
+          if (request.context) {
+            ReclaimJournal& journal = request.journal ? *request.journal : ReclaimJournal::shared();
+            journal.appendItems(trashedItemsFromMoves(outcome.moved, {{item.resolvedPath, item.physicalBytes}},
+                                                      request.context->group, {}),
+                                request.context->entryID);
+          }
+        }
+      }
+      report();
+    });
+    startNext();
+  }
+
+  if (isStopped()) {
+    result.errors.push_back(callerCancelled() ? "Operation cancelled; the rest wasn't moved."
+                                              : "Stopped; the rest wasn't moved.");
+    result.skippedCount = std::max<int64_t>(0, static_cast<int64_t>(allowed.size() - nextToStart) + skipped);
+  }
+  result.freeableBytes = topmostFoldedPaths(movedItems);
+  return result;
+}
+
+}  // namespace bm

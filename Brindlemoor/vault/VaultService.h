@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cleanup/Recycle.h"
+#include "vault/JournalEntry.h"
+#include "vault/VaultMeter.h"
+#include "vault/VaultPlanItem.h"
+
+namespace bm {
+
+class ReclaimJournal;
+
+struct VaultMoveProgress {
+  int64_t moved = 0;
+  int64_t finished = 0;  // moved, refused again, failed or skipped
+  int64_t total = 0;     // items without a deny reason
+  uint64_t movedBytes = 0;
+  uint64_t totalBytes = 0;
+  bool operator==(const VaultMoveProgress&) const = default;
+};
+
+struct VaultMoveResult {
+  uint64_t movedBytes = 0;
+  uint64_t freeableBytes = 0;        // nested and repeated paths once
+  std::set<std::string> movedPaths;  // requested paths of the moved items
+  std::vector<std::string> errors;   // one line per problem, in order
+  int64_t skippedCount = 0;          // left in place because the move was stopped
+  bool operator==(const VaultMoveResult&) const = default;
+};
+
+// Checks paths the user picked freely and moves the confirmed ones to the
+// Trash: each item is validated again just before it moves (at most three at
+// once, on their own threads), its identity compared with the plan, moved
+// alone, journalled and reported, one item at a time in the order the
+// validations finish. Items the plan refused never move. Holds no state of
+// its own; one service serves any number of runs.
+class VaultService {
+ public:
+  using Planner = std::function<VaultPlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                                          const VaultMeterRef& meter)>;
+  // Throws (CleanerError "vault denied: <reason>") when the item may not move now.
+  using Validator =
+      std::function<void(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter)>;
+  using CancellationCheck = std::function<bool()>;
+  // Runs a step on the thread that owns the journal (the app's main thread)
+  // and waits for it. Empty: the step runs on the calling thread.
+  using MainThreadRunner = std::function<void(const std::function<void()>&)>;
+  using ProgressHandler = std::function<void(const VaultMoveProgress&)>;
+
+  VaultService(Planner planner, Validator validator, RecycleOperation recycle);
+
+  // defaultVaultPlanner, defaultVaultValidator and recycleURLs.
+  static VaultService makeDefault();
+
+  // Runs the planner on a thread of its own and waits. When `cancelled`
+  // turns true meanwhile the meter is stopped (the checks in flight then
+  // refuse the rest at once) and, once the planner returns, this throws
+  // CleanerError OperationCancelled; the plan is dropped.
+  VaultPlan plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                 const VaultMeterRef& meter, const CancellationCheck& cancelled = {}) const;
+
+  struct MoveRequest {
+    std::vector<VaultPlanItem> items;  // as the plan gave them
+    std::string planNonce;
+    std::optional<JournalContext> context;  // none: nothing is journalled
+    ReclaimJournal* journal = nullptr;      // none: the shared journal
+    VaultMeterRef meter;                    // stopping it stops the move
+    ProgressHandler progress;               // called through `onMain`
+    CancellationCheck cancelled;            // the caller's own stop
+    MainThreadRunner onMain;
+  };
+  // Synchronous; never throws: every problem is a line of `errors`. The
+  // identity check, the move, the journal append and the progress report of
+  // each item run through `onMain`.
+  VaultMoveResult moveToTrash(const MoveRequest& request) const;
+
+ private:
+  Planner planner_;
+  Validator validator_;
+  RecycleOperation recycle_;
+};
+
+}  // namespace bm

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "FakeTrash.h"
+#include "cleanup/CleanerError.h"
+#include "support/TempTree.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/VaultService.h"
+
+namespace bm {
+namespace {
+
+class VaultServiceTest : public ::testing::Test {
+ protected:
+  // An allowed item for a real file, with the identity the plan would record.
+  VaultPlanItem planned(const std::string& relative, uint64_t bytes = 100) {
+    const std::string path = test::pathExists(tree.path(relative)) ? tree.path(relative) : tree.file(relative, "x");
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    VaultPlanItem item;
+    item.requestedPath = "~/" + relative;
+    item.resolvedPath = path;
+    item.dev = st.st_dev;
+    item.ino = st.st_ino;
+    item.physicalBytes = item.displayedBytes = item.freeableBytes = bytes;
+    item.planNonce = nonce;
+    item.classification = VaultClassification::uncataloguedLarge;
+    item.friction = VaultFriction::uncataloguedMedium;
+    return item;
+  }
+
+  VaultService service(VaultService::Validator validator = [](const VaultPlanItem&, const std::string&,
+                                                              const VaultMeterRef&) {}) {
+    return VaultService([](const std::vector<std::string>&, const std::vector<std::string>&,
+                           const VaultMeterRef&) { return VaultPlan{}; },
+                        std::move(validator),
+                        [this](const std::vector<std::string>& paths) { return recycleURLs(paths, trash); });
+  }
+
+  VaultService::MoveRequest request(std::vector<VaultPlanItem> items) {
+    VaultService::MoveRequest r;
+    r.items = std::move(items);
+    r.planNonce = nonce;
+    r.journal = &journal;
+    r.progress = [this](const VaultMoveProgress& p) { reports.push_back(p); };
+    return r;
+  }
+
+  test::TempTree tree;
+  std::string trashRoot = tree.dir("trash/files").substr(0, tree.path("trash").size());
+  test::FakeTrash trash{trashRoot};
+  ReclaimJournal journal{std::nullopt};
+  std::string nonce = "42-0";
+  std::vector<VaultMoveProgress> reports;
+};
+
+TEST_F(VaultServiceTest, RefusedItemsAreNeverTouched) {
+  VaultPlanItem refused = planned("a");
+  refused.denied = VaultDenyReason::protectedUserDir;
+  int validations = 0;
+  auto svc = service([&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validations; });
+  const VaultMoveResult result = svc.moveToTrash(request({refused}));
+  EXPECT_EQ(validations, 0);
+  EXPECT_EQ(result, VaultMoveResult{});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], VaultMoveProgress{});
+  EXPECT_TRUE(test::pathExists(refused.resolvedPath));
+  EXPECT_EQ(svc.moveToTrash(request({})), VaultMoveResult{});
+}
+
+TEST_F(VaultServiceTest, MovesJournalsAndReportsEachItem) {
+  tree.dir("folder");
+  VaultPlanItem folder = planned("folder", 1000);
+  VaultPlanItem inside = planned("folder/file", 100);  // moves with its folder
+  VaultPlanItem other = planned("other", 10);
+  const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  auto r = request({other, folder});
+  r.context = JournalContext{entry, "Findings"};
+  const VaultMoveResult result = service().moveToTrash(r);
+
+  EXPECT_TRUE(result.errors.empty()) << result.errors[0];
+  EXPECT_EQ(result.movedBytes, 1010u);
+  EXPECT_EQ(result.movedPaths, (std::set<std::string>{"~/other", "~/folder"}));
+  EXPECT_EQ(result.skippedCount, 0);
+  EXPECT_FALSE(test::pathExists(tree.path("other")));
+  EXPECT_EQ(test::readFile(tree.path("trash/files/folder/file")), "x");
+
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), (VaultMoveProgress{0, 0, 2, 0, 1010}));
+  EXPECT_EQ(reports.back(), (VaultMoveProgress{2, 2, 2, 1010, 1010}));
+
+  const JournalEntry recorded = *journal.entry(entry);
+  ASSERT_EQ(recorded.items.size(), 2u);
+  for (const TrashedItem& item : recorded.items) {
+    EXPECT_EQ(item.group, "Findings");
+    EXPECT_FALSE(item.identityToken.empty());
+    EXPECT_EQ(item.trashPath, tree.path("trash/files/") + item.originalPath.substr(item.originalPath.rfind('/') + 1));
+  }
+  (void)inside;
+}
+
+TEST_F(VaultServiceTest, FreeableCountsNestedPathsOnce) {
+  tree.dir("f");
+  VaultPlanItem file = planned("f/x", 100);
+  VaultPlanItem folder = planned("f", 1000);
+  // The file goes first, then its (now emptier) folder: both moved, the
+  // file's freeable bytes inside the folder's.
+  auto svc = service([&](const VaultPlanItem& item, const std::string&, const VaultMeterRef&) {
+    if (item.resolvedPath == folder.resolvedPath)
+      while (test::pathExists(file.resolvedPath)) std::this_thread::yield();
+  });
+  const VaultMoveResult result = svc.moveToTrash(request({file, folder}));
+  EXPECT_EQ(result.movedBytes, 1100u);
+  EXPECT_EQ(result.movedPaths.size(), 2u);
+  EXPECT_EQ(result.freeableBytes, 1000u);
+}
+
+TEST_F(VaultServiceTest, RefusalsAndReplacedObjectsStayInPlace) {
+  VaultPlanItem refusedNow = planned("refused");
+  VaultPlanItem swapped = planned("swapped");
+  VaultPlanItem fine = planned("fine");
+  auto svc = service([&](const VaultPlanItem& item, const std::string&, const VaultMeterRef&) {
+    if (item.resolvedPath == refusedNow.resolvedPath)
+      throw CleanerError::safetyViolation("vault denied: identityChanged");
+    if (item.resolvedPath == swapped.resolvedPath) {
+      // Replaced after its validation, before its move.
+      tree.file("swapped.new", "other");
+      std::rename(tree.path("swapped.new").c_str(), swapped.resolvedPath.c_str());
+    }
+  });
+  const VaultMoveResult result = svc.moveToTrash(request({refusedNow, swapped, fine}));
+  std::set<std::string> errors(result.errors.begin(), result.errors.end());
+  EXPECT_EQ(errors, (std::set<std::string>{refusedNow.resolvedPath + ": vault denied: identityChanged",
+                                           swapped.resolvedPath + ": object identity changed since planning"}));
+  EXPECT_EQ(result.movedPaths, (std::set<std::string>{"~/fine"}));
+  EXPECT_EQ(test::readFile(swapped.resolvedPath), "other");
+  EXPECT_TRUE(test::pathExists(refusedNow.resolvedPath));
+  EXPECT_EQ(reports.back(), (VaultMoveProgress{1, 3, 3, 100, 300}));
+}
+
+TEST_F(VaultServiceTest, TrashErrorsAreReportedAndNothingCounted) {
+  trash.refuseEverything = true;
+  const VaultMoveResult result = service().moveToTrash(request({planned("a")}));
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_NE(result.errors[0].find("refused"), std::string::npos);
+  EXPECT_TRUE(result.movedPaths.empty());
+  EXPECT_EQ(result.movedBytes, 0u);
+}
+
+TEST_F(VaultServiceTest, SumsSaturate) {
+  const VaultMoveResult result = service().moveToTrash(request({planned("a", UINT64_MAX), planned("b", 5)}));
+  EXPECT_EQ(result.movedBytes, UINT64_MAX);
+  EXPECT_EQ(reports.front().totalBytes, UINT64_MAX);
+}
+
+TEST_F(VaultServiceTest, StopLetsTheRunningValidationsEndAndMovesNothingMore) {
+  std::mutex lock;
+  std::condition_variable all;
+  int started = 0;
+  auto meter = std::make_shared<VaultMeter>(5, nullptr);
+  auto svc = service([&](const VaultPlanItem&, const std::string&, const VaultMeterRef& m) {
+    std::unique_lock guard(lock);
+    if (++started == 3) {
+      m->stop();
+      all.notify_all();
+    }
+    all.wait(guard, [&] { return started >= 3; });
+  });
+  auto r = request({planned("a"), planned("b"), planned("c"), planned("d"), planned("e")});
+  r.meter = meter;
+  const VaultMoveResult result = svc.moveToTrash(r);
+  EXPECT_EQ(started, 3);
+  EXPECT_TRUE(result.movedPaths.empty());
+  EXPECT_EQ(result.skippedCount, 5);
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(result.errors.back(), "Stopped; the rest wasn't moved.");
+  EXPECT_TRUE(test::pathExists(tree.path("a")));
+}
+
+TEST_F(VaultServiceTest, CancellingTheCallerSaysSo) {
+  std::atomic<bool> cancelled = false;
+  auto svc = service([&](const VaultPlanItem& item, const std::string&, const VaultMeterRef&) {
+    if (item.requestedPath == "~/b") cancelled = true;
+  });
+  auto r = request({planned("a"), planned("b")});
+  r.cancelled = [&] { return cancelled.load(); };
+  const VaultMoveResult result = svc.moveToTrash(r);
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(result.errors.back(), "Operation cancelled; the rest wasn't moved.");
+  EXPECT_GE(result.skippedCount, 1);
+  EXPECT_LE(result.movedPaths.size(), 1u);
+}
+
+TEST_F(VaultServiceTest, MainThreadStepsGoThroughTheRunner) {
+  int hops = 0;
+  auto r = request({planned("a"), planned("b")});
+  r.onMain = [&](const std::function<void()>& step) {
+    ++hops;
+    step();
+  };
+  service().moveToTrash(r);
+  EXPECT_EQ(hops, 3);  // the first report, then one per item
+}
+
+TEST(VaultServicePlanTest, CancellingStopsTheMeterAndDropsThePlan) {
+  std::atomic<bool> cancelled = false;
+  std::atomic<bool> plannerSawStop = false;
+  VaultService svc(
+      [&](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef& meter) {
+        cancelled = true;  // the caller gives up while this runs
+        while (!meter->isStopped()) std::this_thread::yield();
+        plannerSawStop = true;
+        return VaultPlan{{}, "n"};
+      },
+      nullptr, nullptr);
+  auto meter = std::make_shared<VaultMeter>(1, nullptr);
+  EXPECT_THROW(svc.plan({"/x"}, {}, meter, [&] { return cancelled.load(); }), CleanerError);
+  EXPECT_TRUE(plannerSawStop);
+  EXPECT_TRUE(meter->isStopped());
+
+  int calls = 0;
+  VaultService counting(
+      [&](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) {
+        ++calls;
+        return VaultPlan{{}, "n"};
+      },
+      nullptr, nullptr);
+  EXPECT_THROW(counting.plan({"/x"}, {}, nullptr, [] { return true; }), CleanerError);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(counting.plan({"/x"}, {}, nullptr).planNonce, "n");
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace bm
