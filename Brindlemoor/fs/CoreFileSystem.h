@@ -12,6 +12,7 @@
 
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleanupModel.h"
+#include "fs/CloneAttributes.h"
 #include "fs/HardlinkLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -22,6 +23,16 @@ class ProgressCallback;
 
 // Called with the ledger's visited count every 4096 entries.
 using VisitedProgress = std::function<void(uint64_t)>;
+
+// The device and inode a path had when it was measured.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Receives the clone record of each regular file of a freeable traversal.
+using CloneRecordVisitor = std::function<void(const CloneAttributes&)>;
 
 // A stop test of a walk: true means stop. An empty function never stops.
 using CancellationCheck = std::function<bool()>;
@@ -131,6 +142,35 @@ void expandRootGlob(int fd, const std::string& path, size_t index, const Cancell
 void expandRootGlobWithCoreCancellation(int fd, const std::string& path, size_t index,
                                         const std::vector<std::string>& components, const std::string& scopeRoot,
                                         std::vector<std::string>& results, std::vector<std::string>& warnings);
+
+// --- Freeable bytes --------------------------------------------------------
+
+// The clone record of one regular file (nothing for other types or a file
+// that vanished). Without clone information the record has every allocated
+// byte private. Throws "Reading clone attributes for <path>: ..." when the
+// file system call fails.
+std::optional<CloneAttributes> readCloneAttributes(int dirfd, const std::string& name, const FileStatus& metadata,
+                                                   const std::string& path);
+
+// One level of a freeable traversal's explicit stack.
+struct FootprintFrame {
+  UniqueFd fd;
+  std::string path;
+  std::vector<std::string> names;
+  int depth = 0;
+  size_t next = 0;
+};
+
+// Hands the clone record of every regular file at and below `path` to
+// `visit`, on one volume, never following a link. When `expected` is given,
+// the path must still be that file (SafetyViolation "Changed since it was
+// measured: ..."). Failures below the path are warnings.
+void freeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
+                       const CancellationCheck& isCancelled, std::vector<std::string>& warnings,
+                       const CloneRecordVisitor& visit);
+// The same without a stop source, for the vault's per-path check.
+void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
+                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit);
 
 }  // namespace CoreFileSystem
 

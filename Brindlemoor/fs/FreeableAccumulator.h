@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "fs/CloneAttributes.h"
+#include "fs/HardlinkLedger.h"
+
+namespace bm {
+
+// Collects the clone records of a set of files and answers how many bytes
+// deleting exactly that set would free: a hard-linked file counts only when
+// all its links are in the set, a clone group's shared bytes only when all
+// its members are.
+struct FreeableAccumulator {
+  struct GroupKey {
+    uint64_t device = 0;
+    uint64_t cloneID = 0;
+    bool operator==(const GroupKey&) const = default;
+  };
+  struct GroupKeyHash {
+    size_t operator()(const GroupKey& key) const noexcept {
+      return static_cast<size_t>(key.cloneID * 0x9E3779B97F4A7C15ull ^ (key.device + (key.device << 17)));
+    }
+  };
+  struct Group {
+    uint64_t members = 0;
+    uint64_t references = 0;   // the largest reference count seen
+    uint64_t sharedBytes = 0;  // the smallest shared byte count seen
+    bool operator==(const Group&) const = default;
+  };
+
+  HardlinkLedger ledger;
+  uint64_t privateTotal = 0;
+  std::unordered_map<GroupKey, Group, GroupKeyHash> groups;
+
+  void add(const CloneAttributes& record);
+  uint64_t freeableBytes() const;
+};
+
+}  // namespace bm

@@ -1,0 +1,120 @@
+#include <cerrno>
+#include <system_error>
+
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "fs/StopSource.h"
+#include "platform/CloneAttributes.h"
+
+namespace bm {
+namespace {
+
+constexpr int kDepthLimit = 255;
+
+CloneAttributes withoutCloneInformation(const FileStatus& metadata) {
+  CloneAttributes record;
+  record.device = metadata.device;
+  record.inode = metadata.inode;
+  record.linkCount = metadata.linkCount == 0 ? 1 : metadata.linkCount;
+  record.allocatedBytes = metadata.blocks * 512;
+  record.privateBytes = record.allocatedBytes;
+  return record;
+}
+
+template <class Stop>
+void traverse(const Stop& stop, const std::string& path, std::optional<FileIdentity> expected,
+              std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
+  if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+  std::string normalised = normalizeUserPath(path);
+  std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalised);
+  if (!parent) return;
+  std::optional<FileStatus> start = CoreFileSystem::statEntry(parent->fd.get(), parent->name, normalised);
+  if (!start || start->isSymlink()) return;
+  if (expected && (start->device != expected->device || start->inode != expected->inode))
+    throw CleanerError::safetyViolation("Changed since it was measured: " + normalised);
+  if (!start->isDirectory()) {
+    if (auto record = CoreFileSystem::readCloneAttributes(parent->fd.get(), parent->name, *start, normalised))
+      visit(*record);
+    return;
+  }
+  const uint64_t device = start->device;
+  std::vector<CoreFileSystem::FootprintFrame> stack;
+  {
+    UniqueFd fd = openVerifiedDirectory(parent->fd.get(), parent->name, normalised, *start);
+    std::vector<std::string> names = stop.list(fd.get(), normalised);
+    stack.push_back({std::move(fd), normalised, std::move(names), 0, 0});
+  }
+  while (!stack.empty()) {
+    if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+    CoreFileSystem::FootprintFrame& frame = stack.back();
+    if (frame.next >= frame.names.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string& name = frame.names[frame.next++];
+    std::string child = frame.path + "/" + name;
+    try {
+      std::optional<FileStatus> status = CoreFileSystem::statEntry(frame.fd.get(), name, child);
+      if (!status || status->isSymlink()) continue;
+      if (status->device != device) {
+        warnings.push_back("Skipped mounted filesystem: " + child);
+        continue;
+      }
+      if (status->isDirectory()) {
+        int depth = frame.depth + 1;
+        if (depth > kDepthLimit) {
+          warnings.push_back("Traversal depth limit: " + child);
+          continue;
+        }
+        UniqueFd fd = openVerifiedDirectory(frame.fd.get(), name, child, *status);
+        std::vector<std::string> names = stop.list(fd.get(), child);
+        // `frame` may move when the stack grows; it is not used after this.
+        stack.push_back({std::move(fd), std::move(child), std::move(names), depth, 0});
+        continue;
+      }
+      if (auto record = CoreFileSystem::readCloneAttributes(frame.fd.get(), name, *status, child)) visit(*record);
+    } catch (const CleanerError& error) {
+      stop.throwIfCancelled(error);
+      warnings.push_back(error.message());
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<CloneAttributes> CoreFileSystem::readCloneAttributes(int dirfd, const std::string& name,
+                                                                   const FileStatus& metadata,
+                                                                   const std::string& path) {
+  if (!metadata.isRegular()) return std::nullopt;
+  CloneAttributes record = withoutCloneInformation(metadata);
+  std::optional<CloneInfo> info;
+  try {
+    info = CloneAttributeReader::current().read(dirfd, name, metadata);
+  } catch (const std::system_error& error) {
+    int code = error.code().value();
+    if (code == ENOENT) return std::nullopt;
+    if (code == EINVAL || code == ENOTSUP || code == EOPNOTSUPP) return record;
+    throw posixErrorMessage("Reading clone attributes for", path, code);
+  }
+  if (!info) return record;
+  record.privateBytes = std::min(info->privateBytes, record.allocatedBytes);
+  if (info->cloneId && info->cloneRefCount) {
+    record.cloneID = *info->cloneId;
+    uint64_t count = *info->cloneRefCount;
+    record.cloneRefCount = count == 0 ? 1 : static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
+  }
+  return record;
+}
+
+void CoreFileSystem::freeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
+                                       const CancellationCheck& isCancelled, std::vector<std::string>& warnings,
+                                       const CloneRecordVisitor& visit) {
+  traverse(ClosureStop{isCancelled}, path, expected, warnings, visit);
+}
+
+void CoreFileSystem::vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
+                                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
+  traverse(NoStop{}, path, expected, warnings, visit);
+}
+
+}  // namespace bm
