@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 
+#include "SpaceNodePrinter.h"
 #include "cleanup/Catalog.h"
 #include "platform/SystemNames.h"
 #include "scan/SpaceOwnerResolver.h"
@@ -70,8 +71,8 @@ TEST(SpaceOwnerResolver, NameMatchingAndSharedLocations) {
   using R = SpaceOwnerResolver;
   EXPECT_TRUE(R::nameMatches("Google Chrome Canary", "chrome", "Chrome"));
   EXPECT_TRUE(R::nameMatches("JetBrains-Toolbox", "x", "Jet Brains"));
-  EXPECT_FALSE(R::nameMatches("ab", "ab", "ab"));            // candidate under 3 characters
-  EXPECT_FALSE(R::nameMatches("Zoom", "zo", "Zo"));          // id and name under 3
+  EXPECT_FALSE(R::nameMatches("ab", "ab", "ab"));           // candidate under 3 characters
+  EXPECT_FALSE(R::nameMatches("Zoom", "zo", "Zo"));         // id and name under 3
   EXPECT_TRUE(R::nameMatches("Größe-Daten", "", "GRÖẞE"));  // letters beyond ASCII count
   EXPECT_TRUE(R::isSharedLocation({"Library"}));
   EXPECT_TRUE(R::isSharedLocation({".config"}));

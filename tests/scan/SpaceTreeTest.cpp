@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SpaceNodePrinter.h"
 #include "platform/Date.h"
 #include "scan/SpaceTree.h"
 

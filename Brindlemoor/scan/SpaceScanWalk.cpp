@@ -1,0 +1,531 @@
+// The walk of the space scan: the workers, the item walk and the iterative
+// folder walk with its frames.
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <mutex>
+
+#include "cleanup/CleanerError.h"
+#include "platform/CloneAttributes.h"
+#include "scan/SharedCloneLedger.h"
+#include "scan/SharedHardlinkLedger.h"
+#include "scan/SpaceRetention.h"
+#include "scan/SpaceTreeScanner.h"
+#include "scan/SpaceWorkSharing.h"
+#include "scan/WorkQueue.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t checkpointInterval = 8192;
+constexpr int64_t deepestWalkedDepth = 255;  // folders at 256 are not entered
+constexpr uint64_t cloneQueryMinimum = 16384;
+
+UniqueFd openFolderAt(int parent, const char* name) {
+  return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A folder that could not be read: no bytes, not complete.
+SpaceTreeScanner::ItemResult unreadFolder(const std::string& path, int64_t modified) {
+  SpaceTreeScanner::ItemResult unread;
+  unread.node.name = SpaceNode::nameForPath(path);
+  unread.node.path = path;
+  unread.node.latestChange = modified;
+  unread.node.isComplete = false;
+  return unread;
+}
+
+ProgressEvent bigItemEvent(const std::string& path, uint64_t bytes) {
+  return ProgressEvent{Phase::scanning, 0, path, "BM_BIG", bytes, 0};
+}
+
+// The walk of one worker over its frames; one instance per call.
+class SpaceScanWalk {
+ public:
+  SpaceScanWalk(const SpaceTreeScanner& scanner, ScanPartial& partial, SpaceTreeScanner::WorkerState& state)
+      : scanner_(scanner), options_(scanner.options), partial_(partial), state_(state) {}
+
+  using Frame = SpaceTreeScanner::Frame;
+  using ItemResult = SpaceTreeScanner::ItemResult;
+
+  // Reads the frames on `stack` (one to start with) until they are all
+  // finished, here or, for folders with subfolders out, by whoever brings
+  // back the last one. A bottom frame without an item index or upward link
+  // leaves its result in `result`.
+  void walk(std::vector<Frame>& stack, uint64_t device, std::optional<ItemResult>* result) {
+    result_ = result;
+    while (!stack.empty() && !state_.stopped) {
+      Frame& top = stack.back();
+      const dirent* entry = top.stream.read();
+      if (!entry) {
+        // A read error ends the folder as its end would, but it was not read whole.
+        if (errno != 0) top.complete = false;
+        finishTop(stack);
+        continue;
+      }
+      if (isDotOrDotDot(entry->d_name)) continue;
+      ++partial_.nodeCount;
+      ++top.entries;
+      if (partial_.nodeCount % checkpointInterval == 0 && checkpoint()) break;
+
+      const unsigned char type = directoryEntryType(entry);
+      if (type == DT_LNK) continue;
+      if (type == DT_DIR) {
+        folderStep(stack, entry->d_name, device);
+        continue;
+      }
+      std::optional<FileStatus> status = statAt(top.stream.fd(), entry->d_name);
+      if (!status) continue;
+      if (status->isRegular())
+        fileStep(top, entry->d_name, *status);
+      else if (status->isDirectory() && type == DT_UNKNOWN)
+        folderStep(stack, entry->d_name, device);
+    }
+    if (stack.empty()) return;
+    if (state_.stopped)
+      for (Frame& frame : stack) frame.complete = false;
+    while (!stack.empty()) finishTop(stack);
+  }
+
+  // A subfolder handed over by another worker.
+  void walkTask(SpaceFolderTask task) {
+    if (!state_.stopped && scanner_.clock() >= state_.deadline) state_.stopped = state_.timedOut = true;
+    Frame frame;
+    frame.stream = std::move(task.stream);
+    frame.path = std::move(task.path);
+    frame.depth = task.depth;
+    frame.latest = task.modified;
+    frame.upward = std::move(task.parent);
+    if (state_.stopped) {
+      // Never read: an unfinished folder.
+      frame.stream.reset();
+      frame.complete = false;
+      complete(std::move(frame), nullptr);
+      return;
+    }
+    state_.currentPath = frame.path;
+    std::vector<Frame> stack;
+    stack.reserve(16);
+    stack.push_back(std::move(frame));
+    walk(stack, task.device, nullptr);
+  }
+
+  // What every finished work item adds: its folder totals up to the root, a
+  // big-item event and its result.
+  void finishItem(size_t index, const std::string& path, int64_t depth, bool isFolder, ItemResult result) {
+    const uint64_t bytes = result.node.bytes;
+    const auto maxTreeDepth = static_cast<int64_t>(options_.findings.maxTreeDepth);
+    if (bytes != 0) {
+      if (isFolder && depth >= 0 && depth <= maxTreeDepth) partial_.addDirectoryTotal(path, bytes);
+      std::string ancestor = path;
+      for (int64_t d = depth - 1; d >= 0; --d) {
+        ancestor = SpaceNode::parentPath(ancestor);
+        if (d <= maxTreeDepth) partial_.addDirectoryTotal(ancestor, bytes);
+      }
+    }
+    if (bytes >= scanner_.streamMinimumBytes) report(bigItemEvent(path, bytes));
+    if (state_.results) state_.results->emplace(index, std::move(result));
+  }
+
+  uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
+    joinPathInto(state_.scratchPath, folderPath, name);
+    if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+    if (status.linkCount >= 2 && !state_.hardlinks->recordSighting(status)) return 0;
+
+    const uint64_t bytes = status.allocatedBytes();
+    partial_.totalBytes = saturatingAdd(partial_.totalBytes, bytes);
+    if (bytes >= cloneQueryMinimum) noteClone(dirfd, name, status, bytes);
+
+    const uint64_t minNodeBytes = options_.findings.minNodeBytes;
+    if (bytes >= minNodeBytes || bytes >= scanner_.streamMinimumBytes) {
+      const std::string& path = state_.scratchPath;
+      if (bytes >= scanner_.streamMinimumBytes && bytes > state_.largestStreamed) {
+        state_.largestStreamed = bytes;
+        report(bigItemEvent(path, bytes));
+      }
+      if (bytes >= minNodeBytes)
+        partial_.recordTopFile(ScanPartial::FileNode{path, bytes, status.size, status.device, status.inode},
+                               options_.findings.limit());
+    }
+    return bytes;
+  }
+
+  // Offers a node size to the shared retention and keeps the worker's
+  // cached floor fresh: after a refusal or every 64 offers.
+  bool offer(uint64_t bytes) {
+    bool accepted = state_.retention->offer(bytes);
+    if (!accepted || ++state_.offersSinceRefresh >= 64) {
+      state_.floor = state_.retention->current();
+      state_.offersSinceRefresh = 0;
+    }
+    return accepted;
+  }
+
+ private:
+  void report(const ProgressEvent& event) const { scanner_.report(event); }
+
+  void noteClone(int dirfd, const char* name, const FileStatus& status, uint64_t bytes) {
+    std::optional<CloneInfo> info;
+    try {
+      info = CloneAttributeReader::current().read(dirfd, name, status);
+    } catch (const std::exception&) {
+      return;  // counted in full, without a clone adjustment
+    }
+    if (!info || !info->cloneId || info->cloneRefCount.value_or(1) < 2) return;
+    if (!state_.clones->recordSighting(*info->cloneId))
+      partial_.cloneSharedBytes = saturatingAdd(partial_.cloneSharedBytes, bytes - std::min(info->privateBytes, bytes));
+  }
+
+  // True when the walk must stop (cancelled or at the deadline).
+  bool checkpoint() {
+    bool stop = false;
+    if (scanner_.isCancelled()) {
+      state_.stopped = true;
+      stop = true;
+    }
+    const uint64_t now = scanner_.clock();
+    if (now >= state_.deadline) {
+      state_.stopped = state_.timedOut = true;
+      stop = true;
+    }
+    const double remaining = now >= state_.deadline ? 0.0 : static_cast<double>(state_.deadline - now) / 1e9;
+    const double elapsed = scanner_.budget - remaining;
+    const double fraction = std::clamp(elapsed / std::max(scanner_.budget, 0.001), 0.0, 1.0);
+    report(ProgressEvent{Phase::scanning, fraction, state_.currentPath,
+                         std::to_string(partial_.nodeCount) + " items scanned", 0, 0});
+    return stop;
+  }
+
+  void folderStep(std::vector<Frame>& stack, const char* name, uint64_t device) {
+    Frame& top = stack.back();
+    if (top.filesOnly) return;
+    if (top.depth > deepestWalkedDepth) {
+      partial_.warnings.push_back("Scan skipped folders nested deeper than " + std::to_string(deepestWalkedDepth + 1) +
+                                  " levels");
+      top.complete = false;
+      return;
+    }
+    UniqueFd fd = openFolderAt(top.stream.fd(), name);
+    if (!fd) return;
+    std::optional<FileStatus> status = statFd(fd.get());
+    if (!status || status->device != device) return;  // another volume mounted inside
+    DirectoryStream stream(std::move(fd));
+    if (!stream) return;
+
+    std::string path = joinPath(top.path, name);
+    if (state_.sharing && state_.sharing->wantsWork()) {
+      if (!top.junction) top.junction = std::make_shared<SpaceFolderJunction>();
+      {
+        std::lock_guard guard(top.junction->lock);
+        ++top.junction->outstanding;
+      }
+      state_.sharing->give(SpaceFolderTask{std::move(stream), std::move(path), top.depth + 1, device,
+                                           status->modified.seconds, top.junction});
+      return;
+    }
+    Frame child;
+    child.stream = std::move(stream);
+    child.path = std::move(path);
+    child.depth = top.depth + 1;
+    child.latest = status->modified.seconds;
+    state_.currentPath = child.path;
+    stack.push_back(std::move(child));
+  }
+
+  void fileStep(Frame& top, const char* name, const FileStatus& status) {
+    const uint64_t bytes = accountFile(top.stream.fd(), name, status, top.path);
+    top.total = saturatingAdd(top.total, bytes);
+    if (bytes != 0) ++top.files;
+    top.latest = std::max(top.latest, status.modified.seconds);
+    if (top.depth >= options_.maxDepth || bytes < state_.floor || !offer(bytes)) return;
+    SpaceNode node;
+    node.name = name;
+    node.path = state_.scratchPath;  // the file's path, joined by accountFile
+    node.kind = SpaceNode::Kind::file;
+    node.bytes = bytes;
+    node.fileCount = 1;
+    node.latestChange = status.modified.seconds;
+    keep(top.kept, std::move(node));
+  }
+
+  // Kept lists are cut back to maxChildren whenever they reach four times
+  // that, so a folder with millions of entries holds few nodes.
+  void keep(std::vector<SpaceNode>& kept, SpaceNode node) const {
+    kept.push_back(std::move(node));
+    trim(kept);
+  }
+  void trim(std::vector<SpaceNode>& kept) const {
+    const auto most = static_cast<size_t>(std::max<int64_t>(options_.maxChildren, 0));
+    if (kept.size() < 4 * most) return;
+    sortInNodeOrder(kept);
+    kept.resize(most);
+  }
+
+  // What came back from subfolders walked elsewhere joins the folder.
+  void absorb(Frame& frame, SpaceFolderJunction& junction) const {
+    frame.total = saturatingAdd(frame.total, junction.total);
+    frame.files = saturatingAdd(frame.files, junction.files);
+    if (junction.latest) frame.latest = std::max(frame.latest, *junction.latest);
+    frame.complete = frame.complete && junction.complete;
+    for (SpaceNode& node : junction.kept) frame.kept.push_back(std::move(node));
+    junction.kept.clear();
+    trim(frame.kept);
+  }
+
+  void recordDirectoryTotal(const Frame& frame) {
+    if (frame.total != 0 && frame.total >= options_.findings.minNodeBytes && frame.depth >= 0 &&
+        frame.depth <= static_cast<int64_t>(options_.findings.maxTreeDepth))
+      partial_.addDirectoryTotal(frame.path, frame.total);
+  }
+
+  // The top frame was read to its end (or the walk stopped).
+  void finishTop(std::vector<Frame>& stack) {
+    Frame frame = std::move(stack.back());
+    stack.pop_back();
+    frame.stream.reset();
+    if (frame.junction) {
+      // Subfolders are out: unless they are all back, the last one to come
+      // back finishes this folder, and the folder below waits for it.
+      std::shared_ptr<SpaceFolderJunction> junction = frame.junction;
+      std::shared_ptr<SpaceFolderJunction> below;
+      const bool onStack = !frame.itemIndex && !frame.upward && !stack.empty();
+      if (onStack) {
+        Frame& parent = stack.back();
+        if (!parent.junction) parent.junction = std::make_shared<SpaceFolderJunction>();
+        below = parent.junction;
+        std::lock_guard guard(below->lock);
+        ++below->outstanding;
+      }
+      {
+        std::lock_guard guard(junction->lock);
+        if (junction->outstanding > 0) {
+          if (below) frame.upward = below;
+          junction->waiting = std::move(frame);
+          return;
+        }
+        absorb(frame, *junction);
+      }
+      if (below) {
+        std::lock_guard guard(below->lock);
+        --below->outstanding;
+      }
+    }
+    complete(std::move(frame), &stack);
+  }
+
+  // A folder with everything below it counted goes to its parent.
+  void complete(Frame frame, std::vector<Frame>* stack) {
+    while (true) {
+      if (frame.itemIndex) {
+        const size_t index = *frame.itemIndex;
+        std::string path = frame.path;
+        const int64_t depth = frame.depth;
+        ItemResult result{scanner_.makeNode(frame), frame.entries};
+        finishItem(index, path, depth, true, std::move(result));
+        return;
+      }
+      if (!frame.upward) {
+        if (!stack || stack->empty()) {
+          if (result_) *result_ = ItemResult{scanner_.makeNode(frame), frame.entries};
+          return;
+        }
+        Frame& parent = stack->back();
+        parent.total = saturatingAdd(parent.total, frame.total);
+        parent.files = saturatingAdd(parent.files, frame.files);
+        parent.latest = std::max(parent.latest, frame.latest);
+        if (!frame.complete) parent.complete = false;
+        recordDirectoryTotal(frame);
+        if (parent.depth < options_.maxDepth && frame.total >= state_.floor && offer(frame.total))
+          keep(parent.kept, scanner_.makeNode(frame));
+        state_.currentPath = parent.path;
+        return;
+      }
+
+      // The parent is walked by another worker, or waits for its subfolders.
+      std::shared_ptr<SpaceFolderJunction> junction = std::move(frame.upward);
+      recordDirectoryTotal(frame);
+      std::optional<SpaceNode> node;
+      if (frame.depth - 1 < options_.maxDepth && frame.total >= state_.floor && offer(frame.total))
+        node = scanner_.makeNode(frame);
+      std::optional<Frame> next;
+      {
+        std::lock_guard guard(junction->lock);
+        junction->total = saturatingAdd(junction->total, frame.total);
+        junction->files = saturatingAdd(junction->files, frame.files);
+        junction->latest = std::max(junction->latest.value_or(frame.latest), frame.latest);
+        if (!frame.complete) junction->complete = false;
+        if (node) keep(junction->kept, std::move(*node));
+        if (--junction->outstanding == 0 && junction->waiting) {
+          next = std::move(junction->waiting);
+          junction->waiting.reset();
+          absorb(*next, *junction);
+        }
+      }
+      if (!next) return;
+      frame = std::move(*next);
+      stack = nullptr;
+    }
+  }
+
+  const SpaceTreeScanner& scanner_;
+  const SpaceScanOptions& options_;
+  ScanPartial& partial_;
+  SpaceTreeScanner::WorkerState& state_;
+  std::optional<ItemResult>* result_ = nullptr;
+};
+
+}  // namespace
+
+SpaceTreeScanner::ItemResult SpaceTreeScanner::walkDirectory(UniqueFd descriptor, const std::string& path,
+                                                             int64_t depth, bool filesOnly, uint64_t device,
+                                                             int64_t modified, ScanPartial& partial,
+                                                             WorkerState& state) const {
+  DirectoryStream stream(std::move(descriptor));
+  if (!stream) return unreadFolder(path, modified);
+  Frame frame;
+  frame.stream = std::move(stream);
+  frame.path = path;
+  frame.depth = depth;
+  frame.filesOnly = filesOnly;
+  frame.latest = modified;
+  state.currentPath = path;
+
+  SpaceWorkSharing* sharing = std::exchange(state.sharing, nullptr);  // alone: the result comes back here
+  std::optional<ItemResult> result;
+  std::vector<Frame> stack;
+  stack.reserve(16);
+  stack.push_back(std::move(frame));
+  SpaceScanWalk(*this, partial, state).walk(stack, device, &result);
+  state.sharing = sharing;
+  return result ? std::move(*result) : unreadFolder(path, modified);
+}
+
+uint64_t SpaceTreeScanner::accountFile(int dirfd, const char* name, const FileStatus& status,
+                                       const std::string& folderPath, ScanPartial& partial, WorkerState& state) const {
+  return SpaceScanWalk(*this, partial, state).accountFile(dirfd, name, status, folderPath);
+}
+
+namespace {
+
+// One work item: a top-level file, a top-level folder (only its own files
+// when shallow) or a second-level folder.
+void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScanner::WorkItem& item,
+              ScanPartial& partial, SpaceTreeScanner::WorkerState& state) {
+  if (scanner.clock() >= state.deadline) {
+    state.stopped = state.timedOut = true;
+    return;
+  }
+  std::optional<OpenedParent> holder = openDirectoryPath(item.path);
+  if (!holder) return;
+  std::optional<FileStatus> status = statAt(holder->fd.get(), holder->name);
+  if (!status || status->isSymlink()) return;
+  ++partial.nodeCount;
+  SpaceScanWalk walk(scanner, partial, state);
+
+  if (status->isDirectory()) {
+    UniqueFd fd = openFolderAt(holder->fd.get(), holder->name.c_str());
+    if (!fd) {
+      if (errno == EACCES || errno == EPERM)
+        partial.warnings.push_back("Cannot read " + item.path + ": " + systemErrorText(errno));
+      return;
+    }
+    holder->fd.reset();
+    DirectoryStream stream(std::move(fd));
+    if (!stream) {
+      walk.finishItem(index, item.path, item.depth, true, unreadFolder(item.path, status->modified.seconds));
+      return;
+    }
+    SpaceTreeScanner::Frame frame;
+    frame.stream = std::move(stream);
+    frame.path = item.path;
+    frame.depth = item.depth;
+    frame.filesOnly = item.shallow;
+    frame.latest = status->modified.seconds;
+    frame.itemIndex = index;
+    state.currentPath = item.path;
+    std::vector<SpaceTreeScanner::Frame> stack;
+    stack.reserve(16);
+    stack.push_back(std::move(frame));
+    walk.walk(stack, status->device, nullptr);
+    return;
+  }
+
+  if (status->isRegular()) {
+    const uint64_t bytes =
+        walk.accountFile(holder->fd.get(), holder->name.c_str(), *status, SpaceNode::parentPath(item.path));
+    SpaceTreeScanner::ItemResult result;
+    result.node.name = holder->name;
+    result.node.path = item.path;
+    result.node.kind = SpaceNode::Kind::file;
+    result.node.bytes = bytes;
+    result.node.fileCount = bytes != 0 ? 1 : 0;
+    result.node.latestChange = status->modified.seconds;
+    walk.finishItem(index, item.path, item.depth, false, std::move(result));
+  }
+}
+
+}  // namespace
+
+SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkItem>& items, uint64_t deadline) const {
+  WorkQueue queue(items.size());
+  const int workers = walkWorkerCount(8, processors, items.size());
+  std::mutex resultsLock;
+  std::vector<ScanPartial> partials;
+  Drained drained;
+  SharedHardlinkLedger hardlinks;
+  SharedCloneLedger clones;
+  SpaceRetention retention(options.nodeBudget, options.minimumNodeBytes);
+  SpaceWorkSharing sharing(workers);
+
+  auto runWorker = [&](int) {
+    ScanPartial partial;
+    std::map<size_t, ItemResult> mine;
+    WorkerState state;
+    state.deadline = deadline;
+    state.hardlinks = &hardlinks;
+    state.clones = &clones;
+    state.retention = &retention;
+    state.floor = retention.current();
+    state.sharing = &sharing;
+    state.results = &mine;
+    try {
+      while (true) {
+        if (!state.stopped && isCancelled()) state.stopped = true;
+        if (!state.stopped) {
+          if (std::optional<size_t> index = queue.next()) {
+            walkItem(*this, *index, items[*index], partial, state);
+            continue;
+          }
+        }
+        std::optional<SpaceFolderTask> task = sharing.take(state.stopped);
+        if (!task) break;
+        SpaceScanWalk(*this, partial, state).walkTask(std::move(*task));
+      }
+    } catch (...) {
+      sharing.leave();
+      throw;
+    }
+    if (state.timedOut) partial.warnings.push_back(timeLimitWarning);
+    std::lock_guard guard(resultsLock);
+    partials.push_back(std::move(partial));
+    drained.results.merge(mine);
+  };
+  runConcurrently(workers, runWorker);
+
+  if (isCancelled()) throw CleanerError::operationCancelled();
+  std::stable_sort(partials.begin(), partials.end(), [](const ScanPartial& a, const ScanPartial& b) {
+    return a.directoryTotals.size() > b.directoryTotals.size();
+  });
+  for (size_t i = 0; i < partials.size(); ++i) {
+    if (i == 0)
+      drained.partial = std::move(partials[0]);
+    else
+      drained.partial.merge(std::move(partials[i]));
+  }
+  return drained;
+}
+
+}  // namespace bm

@@ -1,0 +1,105 @@
+#include "scan/SpaceTreeScanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cleanup/Catalog.h"
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "scan/CatalogIndex.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ScanProgress.h"
+
+namespace bm {
+namespace {
+
+std::string cannotRead(const std::string& path, const std::exception& error) {
+  return "Cannot read " + path + ": " + error.what();
+}
+
+}  // namespace
+
+bool SpaceTreeScanner::isCancelled() const {
+  if (CoreCancellationState::shared().isCancelled()) return true;
+  return callback && callback->isCancelled();
+}
+
+void SpaceTreeScanner::report(const ProgressEvent& event) const {
+  if (callback) callback->report(event);
+}
+
+SpaceScanResult SpaceTreeScanner::run(const std::string& root, DistributionMode distribution,
+                                      const SpaceScanOptions& options, std::optional<double> budget,
+                                      std::shared_ptr<ProgressCallback> callback) {
+  SpaceTreeScanner scanner;
+  scanner.distribution = distribution;
+  scanner.options = options;
+  scanner.callback = std::move(callback);
+  scanner.budget = budget.value_or(30);
+  scanner.streamMinimumBytes = 536'870'912;
+  return scanner.scan(root);
+}
+
+SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
+  const Date start = Date::now();
+  const uint64_t startUptime = clock();
+  const uint64_t budgetNs = budgetNanoseconds(budget);
+  raiseOpenFileLimit();
+  if (isCancelled()) throw CleanerError::operationCancelled();
+
+  std::string root;
+  try {
+    root = normalizeUserPath(path);
+  } catch (const CleanerError& error) {
+    return SpaceScanResult::empty(path, cannotRead(path, error), start);
+  }
+  try {
+    std::optional<OpenedParent> parent = CoreFileSystem::openParent(root);
+    if (!parent) return SpaceScanResult::empty(root, std::nullopt, start);
+    std::optional<FileStatus> status = CoreFileSystem::statEntry(parent->fd.get(), parent->name, root);
+    if (!status || status->isSymlink()) return SpaceScanResult::empty(root, std::nullopt, start);
+  } catch (const CleanerError& error) {
+    return SpaceScanResult::empty(root, cannotRead(root, error), start);
+  }
+  report(makeScanningProgress(root, 0));
+
+  OpenWorldScanner lister{distribution, options.findings, callback, budget, streamMinimumBytes, clock, processors};
+  OpenWorldScanner::TopLevel top;
+  try {
+    top = lister.enumerateTopLevel(root);
+  } catch (const CleanerError& error) {
+    if (error.isCancellation()) throw;
+    if (isCancelled()) throw CleanerError::operationCancelled();
+    return SpaceScanResult::empty(root, cannotRead(root, error), start);
+  }
+
+  Drained drained = runParallel(top.items, deadlineFrom(startUptime, budgetNs));
+  if (isCancelled()) throw CleanerError::operationCancelled();
+
+  std::vector<std::string> warnings = std::move(drained.partial.warnings);
+  for (const std::string& mount : top.otherDevicePaths)
+    warnings.push_back("Scan didn't enter " + mount + ": another disk is mounted there");
+  const bool isTruncated = std::find(warnings.begin(), warnings.end(), timeLimitWarning) != warnings.end();
+
+  SpaceNode tree = applyNodeBudget(buildRoot(root, top.items, drained.results));
+  std::vector<Finding> findings = lister.makeFindings(drained.partial.topFiles, drained.partial.directoryTotals,
+                                                      CatalogIndex::build(catalogTargets(distribution)));
+  report(makeCompletionProgress(Phase::scanning, drained.partial.totalBytes));
+
+  const double elapsed = Date::now().secondsSince(start) * 1000.0;
+  const uint64_t durationMs = elapsed > 0 ? static_cast<uint64_t>(std::floor(elapsed)) : 0;
+  std::vector<std::string> unique = orderedUnique(warnings);
+
+  SpaceScanResult result;
+  result.tree = SpaceTree{std::move(tree), isTruncated, unique, drained.partial.nodeCount, durationMs};
+  result.openScan.totalPhysicalBytes = drained.partial.totalBytes;
+  result.openScan.cloneSharedBytes = drained.partial.cloneSharedBytes;
+  result.openScan.topFindings = std::move(findings);
+  result.openScan.scannedNodeCount = drained.partial.nodeCount;
+  result.openScan.warnings = std::move(unique);
+  result.openScan.durationMs = durationMs;
+  return result;
+}
+
+}  // namespace bm

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
+#include "scan/DirectoryListing.h"
+#include "scan/OpenWorldScanner.h"
+#include "scan/ParallelWalk.h"
+#include "scan/ProgressCallback.h"
+#include "scan/ScanPartial.h"
+#include "scan/SpaceNode.h"
+#include "scan/SpaceScanOptions.h"
+#include "scan/SpaceScanResult.h"
+
+namespace bm {
+
+class SharedCloneLedger;
+class SharedHardlinkLedger;
+class SpaceRetention;
+class SpaceWorkSharing;
+struct SpaceFolderJunction;
+
+// The full scan of the home folder: measures a folder into the bounded tree
+// of its biggest folders and files and, in the same pass, gathers the
+// open-world findings. Runs within a time budget: at the deadline it returns
+// what it has, marked truncated. Blocks its calling thread while the workers
+// (std::threads) run.
+struct SpaceTreeScanner {
+  using WorkItem = OpenWorldScanner::WorkItem;
+
+  // What a work item produced: its node and the entries of its own folder
+  // (0 for a file).
+  struct ItemResult {
+    SpaceNode node;
+    uint64_t entries = 0;
+    bool operator==(const ItemResult&) const = default;
+  };
+
+  struct Drained {
+    ScanPartial partial;                   // every worker's, merged
+    std::map<size_t, ItemResult> results;  // by item index
+  };
+
+  // One open folder of a walk.
+  struct Frame {
+    DirectoryStream stream;
+    std::string path;
+    int64_t depth = 0;  // below the scan root; a top-level entry is 1
+    bool filesOnly = false;
+    uint64_t total = 0;
+    uint64_t files = 0;
+    uint64_t entries = 0;  // read in this folder itself
+    int64_t latest = 0;
+    std::vector<SpaceNode> kept;
+    bool complete = true;
+
+    // Where the finished folder goes when that is not the frame below it on
+    // the same stack: the bottom folder of a work item, or a folder whose
+    // parent is walked by another worker.
+    std::optional<size_t> itemIndex;
+    std::shared_ptr<SpaceFolderJunction> upward;
+    // Set once a subfolder was handed to another worker: what comes back.
+    std::shared_ptr<SpaceFolderJunction> junction;
+  };
+
+  // The private state of one worker.
+  struct WorkerState {
+    uint64_t deadline = 0;  // uptime nanoseconds
+    SharedHardlinkLedger* hardlinks = nullptr;
+    SharedCloneLedger* clones = nullptr;
+    SpaceRetention* retention = nullptr;
+    bool stopped = false;
+    bool timedOut = false;
+    uint64_t largestStreamed = 0;
+    std::string currentPath;
+    uint64_t floor = 0;  // cached copy of the retention's current
+    int offersSinceRefresh = 0;
+
+    // Idle workers take subfolders from here; nullptr walks alone.
+    SpaceWorkSharing* sharing = nullptr;
+    // Item results finished by this worker.
+    std::map<size_t, ItemResult>* results = nullptr;
+    std::string scratchPath;
+  };
+
+  static constexpr const char* timeLimitWarning =
+      "Scan stopped at the time limit \u2014 showing the biggest items found so far.";
+
+  DistributionMode distribution = DistributionMode::direct;
+  SpaceScanOptions options = SpaceScanOptions::standard();
+  std::shared_ptr<ProgressCallback> callback;
+  double budget = 30;  // seconds, from the start of scan
+  uint64_t streamMinimumBytes = 536'870'912;
+  // Injected in tests: the deadline's clock and the processor count that
+  // bounds the workers.
+  UptimeClock clock = systemUptimeClock();
+  int processors = activeProcessorCount();
+
+  // Throws CleanerError OperationCancelled when cancelled; every other
+  // failure comes back as a result with a warning.
+  SpaceScanResult scan(const std::string& path) const;
+
+  // A scanner with these values (30 seconds without a budget, 512 MiB
+  // streaming threshold) and its scan.
+  static SpaceScanResult run(const std::string& root, DistributionMode distribution, const SpaceScanOptions& options,
+                             std::optional<double> budget, std::shared_ptr<ProgressCallback> callback);
+
+  // The shared CoreCancellationState, then the callback.
+  bool isCancelled() const;
+  void report(const ProgressEvent& event) const;
+
+  // Walks the items on min(items, processors, 8) workers until the deadline.
+  // Throws OperationCancelled when cancelled.
+  Drained runParallel(const std::vector<WorkItem>& items, uint64_t deadline) const;
+
+  // Walks one open folder on this thread alone (the descriptor passes in).
+  ItemResult walkDirectory(UniqueFd descriptor, const std::string& path, int64_t depth, bool filesOnly, uint64_t device,
+                           int64_t modified, ScanPartial& partial, WorkerState& state) const;
+  // Counts one regular file: its physical bytes, 0 for a dataless file or a
+  // hard link already counted.
+  uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath,
+                       ScanPartial& partial, WorkerState& state) const;
+
+  // A finished folder's node, collapsed at the depth limit.
+  SpaceNode makeNode(const Frame& frame) const;
+  // Keeps the biggest maxChildren non-empty candidates as children and folds
+  // the rest into otherBytes and otherCount.
+  void assembleChildren(SpaceNode& node, std::vector<SpaceNode> candidates, uint64_t entries) const;
+
+  // The root from the items' results, split top-level folders put back
+  // together.
+  SpaceNode buildRoot(const std::string& rootPath, const std::vector<WorkItem>& items,
+                      const std::map<size_t, ItemResult>& results) const;
+  // The tree cut to nodeBudget nodes below the root (biggest first, then
+  // shallower, then earlier); what is cut folds into the nearest kept node.
+  SpaceNode applyNodeBudget(SpaceNode root) const;
+};
+
+}  // namespace bm

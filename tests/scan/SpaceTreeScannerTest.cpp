@@ -1,0 +1,575 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <mutex>
+#include <system_error>
+
+#include "SpaceNodePrinter.h"
+#include "cleanup/CleanerError.h"
+#include "platform/CloneAttributes.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/DirectoryListing.h"
+#include "scan/SpaceTreeScanner.h"
+#include "scan/SpaceWorkSharing.h"
+#include "support/ProcessHelpers.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t KiB = 1024;
+
+uint64_t physical(const std::string& path) {
+  return statPath(path)->allocatedBytes();
+}
+
+// Records every event; can answer "cancelled" after a number of questions.
+class Recorder : public ProgressCallback {
+ public:
+  void report(const ProgressEvent& event) override {
+    std::lock_guard guard(lock_);
+    events_.push_back(event);
+  }
+  bool isCancelled() override { return cancelAfter_ >= 0 && questions_.fetch_add(1) >= cancelAfter_; }
+
+  void cancelAfter(int questions) { cancelAfter_ = questions; }
+  std::vector<ProgressEvent> events() {
+    std::lock_guard guard(lock_);
+    return events_;
+  }
+  std::vector<ProgressEvent> withMessage(const std::string& message) {
+    std::vector<ProgressEvent> found;
+    for (const auto& event : events())
+      if (event.message == message) found.push_back(event);
+    return found;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<ProgressEvent> events_;
+  std::atomic<int> questions_{0};
+  int cancelAfter_ = -1;
+};
+
+// Depth 3, 100 nodes from 64 KiB, 2 children; findings: 5 to depth 3 from 64 KiB.
+SpaceScanOptions smallOptions() {
+  return SpaceScanOptions{3, 100, 64 * KiB, 2, OpenScanOptions{5, 3, 64 * KiB, true}};
+}
+
+SpaceTreeScanner scannerWith(const SpaceScanOptions& options, int processors,
+                             std::shared_ptr<ProgressCallback> callback = nullptr) {
+  SpaceTreeScanner scanner;
+  scanner.options = options;
+  scanner.processors = processors;
+  scanner.budget = 600;
+  scanner.callback = std::move(callback);
+  return scanner;
+}
+
+class ScopedEagerSharing {
+ public:
+  explicit ScopedEagerSharing(bool eager) { SpaceWorkSharing::setEagerForTesting(eager); }
+  ~ScopedEagerSharing() { SpaceWorkSharing::setEagerForTesting(false); }
+};
+
+// A small home: top-level files, a folder split into second-level items, a
+// hard-linked pair, a folder deeper than the node depth, a link and an empty
+// folder. Times are fixed so latestChange is exact.
+class FixtureHome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = tree.dir("home");
+    file("a.bin", 300 * KiB, 5000);
+    file("tiny.txt", 10, 5001);
+    file("Docs/d1.bin", 200 * KiB, 5002);
+    file("Docs/d2.bin", 100 * KiB, 5003);
+    file("Docs/note.txt", 1, 5004);
+    file("Docs/Photos/p1.bin", 150 * KiB, 5005);
+    file("Docs/Photos/p2.bin", 150 * KiB, 5006);
+    file("Docs/Photos/p3.bin", 20 * KiB, 5007);
+    file("Docs/Work/w.bin", 80 * KiB, 5008);
+    file("Docs/Work/h1.txt", 1, 5009);
+    tree.hardlink("home/Docs/Work/h1.txt", "home/Docs/Work/h2.txt");
+    file("Docs/Work/Deeper/Deepest/x.bin", 70 * KiB, 5010);
+    file("Library/Caches/app/blob", 400 * KiB, 5011);
+    tree.symlink(home + "/Docs", "home/link");
+    tree.dir("home/Empty");
+    for (const char* folder : {"Docs/Work/Deeper/Deepest", "Docs/Work/Deeper", "Docs/Work", "Docs/Photos", "Docs",
+                               "Library/Caches/app", "Library/Caches", "Library", "Empty", ""})
+      tree.setTimes(std::string("home/") + folder, 1000, 1000);
+  }
+
+  void file(const std::string& relative, size_t bytes, double modified) {
+    tree.sizedFile("home/" + relative, bytes);
+    tree.setTimes("home/" + relative, modified, modified);
+  }
+  std::string at(const std::string& relative) const { return relative.empty() ? home : home + "/" + relative; }
+  uint64_t P(const std::string& relative) const { return physical(at(relative)); }
+
+  SpaceNode fileNode(const std::string& relative, int64_t modified) const {
+    SpaceNode node;
+    node.path = at(relative);
+    node.name = SpaceNode::nameForPath(node.path);
+    node.kind = SpaceNode::Kind::file;
+    node.bytes = P(relative);
+    node.fileCount = 1;
+    node.latestChange = modified;
+    return node;
+  }
+  SpaceNode folderNode(const std::string& relative, uint64_t bytes, uint64_t files, int64_t latest,
+                       std::vector<SpaceNode> children, uint64_t otherBytes, uint64_t otherCount,
+                       bool collapsed = false) const {
+    SpaceNode node;
+    node.path = at(relative);
+    node.name = SpaceNode::nameForPath(node.path);
+    node.bytes = bytes;
+    node.fileCount = files;
+    node.latestChange = latest;
+    node.children = std::move(children);
+    node.otherBytes = otherBytes;
+    node.otherCount = otherCount;
+    node.isCollapsed = collapsed;
+    return node;
+  }
+
+  // The tree the rules give for the fixture with smallOptions().
+  SpaceNode expectedRoot() const {
+    const uint64_t x = P("Docs/Work/Deeper/Deepest/x.bin");
+    const uint64_t blob = P("Library/Caches/app/blob");
+    SpaceNode photos = folderNode(
+        "Docs/Photos", P("Docs/Photos/p1.bin") + P("Docs/Photos/p2.bin") + P("Docs/Photos/p3.bin"), 3, 5007,
+        {fileNode("Docs/Photos/p1.bin", 5005), fileNode("Docs/Photos/p2.bin", 5006)}, P("Docs/Photos/p3.bin"), 1);
+    const uint64_t work = P("Docs/Work/w.bin") + P("Docs/Work/h1.txt") + x;
+    const uint64_t docs = P("Docs/d1.bin") + P("Docs/d2.bin") + P("Docs/note.txt") + photos.bytes + work;
+    SpaceNode d1 = fileNode("Docs/d1.bin", 5002);
+    SpaceNode docsNode = folderNode("Docs", docs, 9, 5010, {photos, d1}, docs - photos.bytes - d1.bytes, 3);
+    SpaceNode app = folderNode("Library/Caches/app", blob, 1, 5011, {}, blob, 1, true);
+    SpaceNode caches = folderNode("Library/Caches", blob, 1, 5011, {app}, 0, 0);
+    SpaceNode library = folderNode("Library", blob, 1, 5011, {caches}, 0, 0);
+    const uint64_t folded = P("a.bin") + P("tiny.txt");
+    return folderNode("", docs + blob + folded, 12, 5011, {docsNode, library}, folded, 3);
+  }
+
+  test::TempTree tree;
+  std::string home;
+};
+
+TEST_F(FixtureHome, GivesTheExactTree) {
+  auto recorder = std::make_shared<Recorder>();
+  SpaceScanResult result = scannerWith(smallOptions(), 1, recorder).scan(home);
+
+  EXPECT_EQ(result.tree.root, expectedRoot());
+  EXPECT_FALSE(result.tree.isTruncated);
+  EXPECT_TRUE(result.tree.warnings.empty());
+  EXPECT_EQ(result.tree.scannedNodeCount, 8u + 17u);                      // 8 items and 17 entries inside them
+  EXPECT_EQ(result.openScan.totalPhysicalBytes, result.tree.root.bytes);  // the hard link once
+  EXPECT_EQ(result.openScan.cloneSharedBytes, 0u);
+  EXPECT_EQ(result.openScan.scannedNodeCount, result.tree.scannedNodeCount);
+
+  std::vector<std::string> urls;
+  for (const Finding& finding : result.openScan.topFindings) urls.push_back(finding.url);
+  EXPECT_EQ(urls, (std::vector<std::string>{home, at("Docs"), at("Library"), at("Library/Caches"),
+                                            at("Library/Caches/app")}));
+
+  auto events = recorder->events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front(), (ProgressEvent{Phase::scanning, 0, home, "Scanning " + home, 0, 0}));
+  EXPECT_EQ(events.back(),
+            (ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", result.tree.root.bytes, 0}));
+}
+
+TEST_F(FixtureHome, TheResultDoesNotDependOnTheWorkers) {
+  SpaceScanResult alone = scannerWith(smallOptions(), 1).scan(home);
+  for (bool eager : {false, true}) {
+    ScopedEagerSharing sharing(eager);
+    for (int processors : {1, 2, 8}) {
+      SpaceScanResult other = scannerWith(smallOptions(), processors).scan(home);
+      other.tree.durationMs = alone.tree.durationMs;
+      other.openScan.durationMs = alone.openScan.durationMs;
+      EXPECT_EQ(other, alone) << "processors " << processors << (eager ? ", every subfolder shared" : "");
+    }
+  }
+}
+
+TEST_F(FixtureHome, UnknownEntryTypesAreResolvedAndCountedOnce) {
+  SpaceScanResult typed = scannerWith(smallOptions(), 2).scan(home);
+  setDirectoryEntryTypesHiddenForTesting(true);
+  SpaceScanResult unknown = scannerWith(smallOptions(), 2).scan(home);
+  setDirectoryEntryTypesHiddenForTesting(false);
+  EXPECT_EQ(unknown.tree.root, typed.tree.root);
+  EXPECT_EQ(unknown.openScan.totalPhysicalBytes, typed.openScan.totalPhysicalBytes);
+  EXPECT_EQ(unknown.tree.scannedNodeCount, typed.tree.scannedNodeCount);
+}
+
+TEST_F(FixtureHome, NodeBudgetFoldsTheSmallestNodesIntoTheirParents) {
+  SpaceScanOptions options = smallOptions();
+  options.nodeBudget = 3;
+  SpaceScanResult result = scannerWith(options, 4).scan(home);
+  SpaceNode expected = expectedRoot();
+  // Kept: Docs, then Library and Library/Caches (as big as app, and
+  // shallower); Photos and d1 fold into Docs, app into Caches.
+  SpaceNode& docs = expected.children[0];
+  docs.otherBytes += docs.children[0].bytes + docs.children[1].bytes;
+  docs.otherCount += 2;
+  docs.children.clear();
+  SpaceNode& caches = expected.children[1].children[0];
+  caches.otherBytes += caches.children[0].bytes;
+  caches.otherCount += 1;
+  caches.children.clear();
+  EXPECT_EQ(result.tree.root, expected);
+  EXPECT_EQ(result.tree.root.nodeCount(), 4);
+}
+
+TEST_F(FixtureHome, ADeadlineAfterTheFirstItemTruncates) {
+  // The clock reads 0 for the start and the first item, then is past the deadline.
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 1);
+  scanner.budget = 1;
+  scanner.clock = [calls] { return calls->fetch_add(1) < 2 ? uint64_t{0} : uint64_t{1} << 62; };
+  SpaceScanResult result = scanner.scan(home);
+
+  EXPECT_TRUE(result.tree.isTruncated);
+  EXPECT_EQ(result.tree.warnings, std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
+  EXPECT_FALSE(result.tree.root.isComplete);
+  // Only the first item (a top-level file) was measured.
+  EXPECT_TRUE(result.tree.root.bytes == P("a.bin") || result.tree.root.bytes == P("tiny.txt"));
+  EXPECT_EQ(result.tree.root.otherCount + result.tree.root.children.size(), 5u);
+}
+
+TEST_F(FixtureHome, BudgetZeroStopsEveryWorkerAtItsFirstItem) {
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 8);
+  scanner.budget = 0;
+  SpaceScanResult result = scanner.scan(home);
+  EXPECT_TRUE(result.tree.isTruncated);
+  EXPECT_EQ(result.tree.warnings, std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
+  EXPECT_TRUE(result.tree.root.children.empty());
+  EXPECT_FALSE(result.tree.root.isComplete);
+  EXPECT_EQ(result.tree.root.otherCount, 5u);
+  EXPECT_EQ(result.tree.root.bytes, 0u);
+}
+
+TEST_F(FixtureHome, CancellationThrowsAndSendsNoEndEvent) {
+  auto recorder = std::make_shared<Recorder>();
+  recorder->cancelAfter(3);  // during the walk
+  EXPECT_THROW(
+      {
+        try {
+          scannerWith(smallOptions(), 2, recorder).scan(home);
+        } catch (const CleanerError& error) {
+          EXPECT_TRUE(error.isCancellation());
+          EXPECT_EQ(error.message(), "Operation cancelled");
+          throw;
+        }
+      },
+      CleanerError);
+  EXPECT_TRUE(recorder->withMessage("Scan complete").empty());
+
+  CoreCancellationState::cancel();
+  EXPECT_THROW(scannerWith(smallOptions(), 1).scan(home), CleanerError);
+  CoreCancellationState::reset();
+}
+
+TEST_F(FixtureHome, DatalessFilesCountNothing) {
+  DatalessPredicate::setForTesting([](const FileStatus&, const std::string& path) {
+    return path.size() >= 5 && path.compare(path.size() - 5, 5, "a.bin") == 0;
+  });
+  SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
+  DatalessPredicate::setForTesting(nullptr);
+  EXPECT_EQ(result.tree.root.bytes, expectedRoot().bytes - P("a.bin"));
+  EXPECT_EQ(result.tree.root.fileCount, 11u);
+}
+
+// Every file of 64 KiB or more is the member of one clone group, sharing all
+// but 4 KiB.
+class OneCloneGroup : public CloneAttributeReader {
+ public:
+  std::optional<CloneInfo> read(int, const std::string& name, const FileStatus& status) override {
+    if (name == "p1.bin" || name == "p2.bin") return CloneInfo{4 * KiB, 77, 2};
+    if (name == "d1.bin") throw std::system_error(EIO, std::generic_category(), "unreadable");
+    return CloneInfo{status.allocatedBytes(), std::nullopt, std::nullopt};
+  }
+};
+
+TEST_F(FixtureHome, SecondCloneMembersAddTheirSharedBytesOnce) {
+  CloneAttributeReader::setCurrent(std::make_shared<OneCloneGroup>());
+  SpaceScanResult result = scannerWith(smallOptions(), 4).scan(home);
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(result.openScan.cloneSharedBytes, P("Docs/Photos/p2.bin") - 4 * KiB);
+  EXPECT_EQ(result.tree.root, expectedRoot());  // clones still count in full in the tree
+}
+
+class ScannerEdges : public ::testing::Test {
+ protected:
+  test::TempTree tree;
+};
+
+TEST_F(ScannerEdges, RootsThatCannotBeScanned) {
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 1);
+  SpaceScanResult root = scanner.scan("/");
+  EXPECT_EQ(root.tree.warnings, std::vector<std::string>{"Cannot read /: The filesystem root cannot be operated on"});
+  EXPECT_EQ(root.tree.root.name, "/");
+  EXPECT_EQ(root.openScan.warnings, root.tree.warnings);
+
+  SpaceScanResult relative = scanner.scan("relative/path");
+  EXPECT_EQ(relative.tree.warnings,
+            std::vector<std::string>{"Cannot read relative/path: An absolute path without NUL bytes is required"});
+
+  tree.dir("real");
+  std::string link = tree.symlink(tree.path("real"), "link");
+  SpaceScanResult linked = scanner.scan(link);
+  EXPECT_TRUE(linked.tree.warnings.empty());
+  EXPECT_EQ(linked.tree.root.path, link);
+  EXPECT_TRUE(linked.tree.root.children.empty());
+  EXPECT_TRUE(linked.tree.root.isComplete);
+
+  SpaceScanResult missing = scanner.scan(tree.path("gone/deeper"));
+  EXPECT_TRUE(missing.tree.warnings.empty());
+  EXPECT_EQ(missing.tree.root.bytes, 0u);
+}
+
+TEST_F(ScannerEdges, EmptyFolder) {
+  auto recorder = std::make_shared<Recorder>();
+  std::string home = tree.dir("empty");
+  SpaceScanResult result = scannerWith(smallOptions(), 8, recorder).scan(home);
+  EXPECT_EQ(result.tree.root.bytes, 0u);
+  EXPECT_TRUE(result.tree.root.children.empty());
+  EXPECT_EQ(result.tree.root.otherCount, 0u);
+  EXPECT_TRUE(result.tree.root.isComplete);
+  EXPECT_EQ(result.tree.scannedNodeCount, 0u);
+  EXPECT_TRUE(result.tree.warnings.empty());
+  auto events = recorder->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].message, "Scanning " + home);
+  EXPECT_EQ(events[1].message, "Scan complete");
+  EXPECT_EQ(events[1].bytesProcessed, 0u);
+}
+
+TEST_F(ScannerEdges, FolderWithManyEntriesKeepsItsBiggestChildren) {
+  std::string home = tree.dir("h");
+  for (int i = 0; i < 10; ++i) tree.sizedFile("h/top/f" + std::to_string(i) + ".bin", (65 + i) * KiB);
+  for (int i = 0; i < 3; ++i) tree.sizedFile("h/top/s" + std::to_string(i) + "/in.bin", (100 + 8 * i) * KiB);
+  SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
+  const SpaceNode* top = result.tree.root.find(home + "/top");
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->children.size(), 2u);
+  EXPECT_EQ(top->children[0].name, "s2");
+  EXPECT_EQ(top->children[1].name, "s1");
+  EXPECT_EQ(top->otherCount, 3u + 10u - 2u);
+  EXPECT_EQ(top->otherBytes, top->bytes - top->children[0].bytes - top->children[1].bytes);
+}
+
+TEST_F(ScannerEdges, EqualChildrenAreOrderedByName) {
+  std::string home = tree.dir("h");
+  for (const char* name : {"c", "a", "b"}) tree.sizedFile(std::string("h/f/") + name, 100 * KiB);
+  SpaceScanOptions options = smallOptions();
+  options.maxChildren = 10;
+  SpaceScanResult result = scannerWith(options, 1).scan(home);
+  const SpaceNode* folder = result.tree.root.find(home + "/f");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(folder->children.size(), 3u);
+  EXPECT_EQ(folder->children[0].name, "a");
+  EXPECT_EQ(folder->children[1].name, "b");
+  EXPECT_EQ(folder->children[2].name, "c");
+}
+
+TEST_F(ScannerEdges, DeepFilesCountInEveryAncestorButAreNoNodes) {
+  std::string home = tree.dir("h");
+  std::string deep = tree.sizedFile("h/1/2/3/4/5/6/7/big.bin", 2 * 1024 * KiB);
+  SpaceScanOptions options = SpaceScanOptions::standard();
+  SpaceScanResult result = scannerWith(options, 1).scan(home);
+  const uint64_t bytes = physical(deep);
+  EXPECT_EQ(result.tree.root.bytes, bytes);
+  const SpaceNode* six = result.tree.root.find(home + "/1/2/3/4/5/6");
+  ASSERT_NE(six, nullptr);
+  EXPECT_TRUE(six->isCollapsed);
+  EXPECT_TRUE(six->children.empty());
+  EXPECT_EQ(six->otherBytes, bytes);
+  EXPECT_EQ(six->otherCount, 1u);
+  EXPECT_EQ(result.tree.root.find(deep), nullptr);
+  EXPECT_EQ(result.tree.root.nodeCount(), 7);
+}
+
+TEST_F(ScannerEdges, FoldersNestedDeeperThan256LevelsAreNotEntered) {
+  std::string home = tree.dir("h");
+  std::string path = "h/top";
+  for (int i = 0; i < 300; ++i) path += "/d";
+  tree.dir(path);
+  tree.file(path + "/lost.txt", "x");
+  SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
+  EXPECT_EQ(result.tree.warnings, std::vector<std::string>{"Scan skipped folders nested deeper than 256 levels"});
+  EXPECT_FALSE(result.tree.isTruncated);
+  EXPECT_FALSE(result.tree.root.isComplete);
+  EXPECT_EQ(result.tree.root.bytes, 0u);
+}
+
+TEST_F(ScannerEdges, BigFilesAndItemsAreStreamed) {
+  std::string home = tree.dir("h");
+  tree.sizedFile("h/top.bin", 110 * KiB);
+  tree.sizedFile("h/f/one.bin", 150 * KiB);
+  tree.sizedFile("h/f/two.bin", 120 * KiB);
+  tree.sizedFile("h/f/three.bin", 200 * KiB);
+  auto recorder = std::make_shared<Recorder>();
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 1, recorder);
+  scanner.streamMinimumBytes = 100 * KiB;
+  scanner.scan(home);
+
+  auto big = recorder->withMessage("BM_BIG");
+  std::vector<ProgressEvent> top, files;
+  for (const auto& event : big) {
+    if (event.currentTarget == home + "/top.bin") top.push_back(event);
+    if (event.currentTarget->find("/f/") != std::string::npos) files.push_back(event);
+  }
+  // The top-level file as a file and as an item.
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].bytesProcessed, physical(home + "/top.bin"));
+  EXPECT_EQ(top[1].bytesProcessed, top[0].bytesProcessed);
+  // Inside f: each event bigger than the one before; the biggest file is among them.
+  ASSERT_FALSE(files.empty());
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_GT(files[i].bytesProcessed, files[i - 1].bytesProcessed);
+  EXPECT_EQ(files.back().bytesProcessed, physical(home + "/f/three.bin"));
+}
+
+TEST_F(ScannerEdges, CheckpointsReportTheCountOfItemsScanned) {
+  std::string home = tree.dir("h");
+  for (int i = 0; i < 8200; ++i) tree.file("h/many/" + std::to_string(i), "");
+  auto recorder = std::make_shared<Recorder>();
+  SpaceScanResult result = scannerWith(smallOptions(), 1, recorder).scan(home);
+  auto checkpoints = recorder->withMessage("8192 items scanned");
+  ASSERT_EQ(checkpoints.size(), 1u);
+  EXPECT_EQ(checkpoints[0].currentTarget, home + "/many");
+  EXPECT_GE(checkpoints[0].fraction, 0.0);
+  EXPECT_LE(checkpoints[0].fraction, 1.0);
+  EXPECT_EQ(result.tree.scannedNodeCount, 1u + 8200u);  // the item and its entries
+}
+
+TEST_F(ScannerEdges, UnreadableTopLevelFolderIsAWarning) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  std::string home = tree.dir("h");
+  tree.sizedFile("h/open/data.bin", 100 * KiB);
+  tree.dir("h/closed", 0000);
+  test::giveToUnprivilegedUser(home);
+  std::string why;
+  bool passed = test::runUnprivileged(
+      [&] {
+        SpaceScanResult result = scannerWith(smallOptions(), 2).scan(home);
+        const std::string expected = "Cannot read " + home + "/closed: Permission denied";
+        return result.tree.warnings == std::vector<std::string>{expected} && !result.tree.root.isComplete &&
+               result.tree.root.bytes == physical(home + "/open/data.bin");
+      },
+      &why);
+  EXPECT_TRUE(passed) << why;
+}
+
+TEST(SpaceTreeAssembly, BuildRootPutsSplitFoldersBackTogether) {
+  constexpr uint64_t GB = 1'000'000'000, MB = 1'000'000;
+  SpaceTreeScanner scanner;
+  scanner.options = SpaceScanOptions{3, 3000, MB, 50, OpenScanOptions{40, 6, 10 * MB, true}};
+  std::vector<SpaceTreeScanner::WorkItem> items = {{"/nowhere/h/file", 1, false},
+                                                   {"/nowhere/h/A", 1, true},
+                                                   {"/nowhere/h/A/x", 2, false},
+                                                   {"/nowhere/h/A/y", 2, false}};
+  auto node = [](std::string path, uint64_t bytes, SpaceNode::Kind kind) {
+    SpaceNode n;
+    n.path = path;
+    n.name = SpaceNode::nameForPath(path);
+    n.bytes = bytes;
+    n.kind = kind;
+    n.otherBytes = kind == SpaceNode::Kind::directory ? bytes : 0;
+    return n;
+  };
+  std::map<size_t, SpaceTreeScanner::ItemResult> results = {
+      {0, {node("/nowhere/h/file", 3 * GB, SpaceNode::Kind::file), 0}},
+      {1, {node("/nowhere/h/A", 100 * MB, SpaceNode::Kind::directory), 4}},
+      {2, {node("/nowhere/h/A/x", 1 * GB, SpaceNode::Kind::directory), 7}},
+      {3, {node("/nowhere/h/A/y", 2 * GB, SpaceNode::Kind::directory), 9}}};
+
+  SpaceNode root = scanner.buildRoot("/nowhere/h", items, results);
+  EXPECT_EQ(root.bytes, 6100 * MB);
+  EXPECT_TRUE(root.isComplete);
+  ASSERT_EQ(root.children.size(), 2u);
+  EXPECT_EQ(root.children[0].name, "A");
+  EXPECT_EQ(root.children[0].bytes, 3100 * MB);
+  ASSERT_EQ(root.children[0].children.size(), 2u);
+  EXPECT_EQ(root.children[0].children[0].name, "y");
+  EXPECT_EQ(root.children[0].otherBytes, 100 * MB);
+  EXPECT_EQ(root.children[0].otherCount, 2u);
+  EXPECT_EQ(root.children[1].name, "file");
+
+  results.erase(3);  // the 2 GB folder timed out
+  root = scanner.buildRoot("/nowhere/h", items, results);
+  ASSERT_NE(root.find("/nowhere/h/A"), nullptr);
+  EXPECT_EQ(root.find("/nowhere/h/A")->bytes, 1100 * MB);
+  EXPECT_FALSE(root.find("/nowhere/h/A")->isComplete);
+  EXPECT_FALSE(root.isComplete);
+
+  results.erase(0);  // a top-level item without a result
+  root = scanner.buildRoot("/nowhere/h", items, results);
+  EXPECT_EQ(root.bytes, 1100 * MB);
+  EXPECT_EQ(root.otherCount, 1u);
+
+  scanner.options.maxDepth = 1;
+  root = scanner.buildRoot("/nowhere/h", items, results);
+  ASSERT_EQ(root.children.size(), 1u);
+  EXPECT_TRUE(root.children[0].isCollapsed);
+  EXPECT_TRUE(root.children[0].children.empty());
+  EXPECT_EQ(root.children[0].otherBytes, 1100 * MB);
+  EXPECT_EQ(root.children[0].otherCount, 4u);
+}
+
+TEST(SpaceTreeAssembly, NodeBudgetKeepsTheBiggestThenTheShallowest) {
+  auto node = [](std::string path, uint64_t bytes, std::vector<SpaceNode> children = {}) {
+    SpaceNode n;
+    n.path = path;
+    n.name = SpaceNode::nameForPath(path);
+    n.bytes = bytes;
+    n.children = std::move(children);
+    return n;
+  };
+  SpaceTreeScanner scanner;
+  scanner.options.nodeBudget = 3;
+  SpaceNode root = node("/r", 11, {node("/r/A", 10, {node("/r/A/A1", 6), node("/r/A/A2", 4)}), node("/r/B", 1)});
+  SpaceNode cut = scanner.applyNodeBudget(root);
+  ASSERT_EQ(cut.children.size(), 1u);
+  EXPECT_EQ(cut.children[0].children.size(), 2u);
+  EXPECT_EQ(cut.otherBytes, 1u);
+  EXPECT_EQ(cut.otherCount, 1u);
+  EXPECT_EQ(cut.bytes, 11u);
+
+  // Equal bytes at depths 1 and 2 for the last place: the shallower stays.
+  scanner.options.nodeBudget = 2;
+  SpaceNode tie = node("/r", 20, {node("/r/A", 10, {node("/r/A/x", 5)}), node("/r/B", 5)});
+  cut = scanner.applyNodeBudget(tie);
+  ASSERT_EQ(cut.children.size(), 2u);
+  EXPECT_TRUE(cut.children[0].children.empty());
+  EXPECT_EQ(cut.children[0].otherCount, 1u);
+  EXPECT_EQ(cut.children[0].otherBytes, 5u);
+
+  scanner.options.nodeBudget = 0;
+  cut = scanner.applyNodeBudget(root);
+  EXPECT_TRUE(cut.children.empty());
+  EXPECT_EQ(cut.otherBytes, 11u);
+  EXPECT_EQ(cut.otherCount, 2u);
+
+  scanner.options.nodeBudget = 4;
+  EXPECT_EQ(scanner.applyNodeBudget(root), root);
+}
+
+TEST(SpaceTreeAssembly, WalkDirectoryOfSomethingThatIsNoFolder) {
+  test::TempTree tree;
+  std::string file = tree.file("plain", "x");
+  SpaceTreeScanner scanner;
+  ScanPartial partial;
+  SpaceTreeScanner::WorkerState state;
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  SpaceTreeScanner::ItemResult result = scanner.walkDirectory(std::move(fd), file, 1, false, 0, 1234, partial, state);
+  EXPECT_EQ(result.node.bytes, 0u);
+  EXPECT_FALSE(result.node.isComplete);
+  EXPECT_EQ(result.node.latestChange, 1234);
+  EXPECT_EQ(result.entries, 0u);
+}
+
+}  // namespace
+}  // namespace bm
