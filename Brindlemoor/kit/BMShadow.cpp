@@ -1,6 +1,7 @@
 #include "kit/BMShadow.h"
 
 #include <QCache>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -117,22 +118,82 @@ void paintShadows(QPainter& painter, const QPainterPath& shape, const std::vecto
   }
 }
 
-BMShadowEffect::BMShadowEffect(ShapeProvider shape, ShadowProvider shadows, QObject* parent)
-    : QGraphicsEffect(parent), shape_(std::move(shape)), shadows_(std::move(shadows)) {}
-
-QRectF BMShadowEffect::boundingRectFor(const QRectF& sourceRect) const {
-  double reach = 0;
-  // The providers are cheap; the largest shadow decides how far we paint.
-  for (const BMShadow& shadow : shadows_())
-    reach = std::max(reach, shadow.blur * 1.5 + 2 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
-  return sourceRect.adjusted(-reach, -reach, reach, reach);
+BMShadowUnderlay::BMShadowUnderlay(QWidget* target, ShapeProvider shape, ShadowProvider shadows)
+    : QWidget(nullptr), target_(target), shape_(std::move(shape)), shadows_(std::move(shadows)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  connect(target, &QObject::destroyed, this, &QObject::deleteLater);
+  refresh();
 }
 
-void BMShadowEffect::draw(QPainter* painter) {
-  painter->save();
-  paintShadows(*painter, shape_(), shadows_());
-  painter->restore();
-  drawSource(painter);
+QWidget* BMShadowUnderlay::findHost() const {
+  if (!target_) return nullptr;
+  QWidget* host = target_->parentWidget();
+  while (host && !host->isWindow() && !host->property(hostProperty).toBool()) host = host->parentWidget();
+  return host;
+}
+
+void BMShadowUnderlay::watchChain() {
+  for (const QPointer<QWidget>& widget : watched_)
+    if (widget) widget->removeEventFilter(this);
+  watched_.clear();
+  QWidget* host = parentWidget();
+  for (QWidget* at = target_; at && at != host; at = at->parentWidget()) {
+    at->installEventFilter(this);
+    watched_.emplace_back(at);
+  }
+}
+
+double BMShadowUnderlay::reach() const {
+  double furthest = 0;
+  for (const BMShadow& shadow : shadows_())
+    furthest = std::max(furthest, shadow.blur * 1.5 + 2 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
+  return std::ceil(furthest);
+}
+
+void BMShadowUnderlay::refresh() {
+  if (!target_) return;
+  QWidget* host = findHost();
+  if (!host) {
+    hide();
+    return;
+  }
+  if (parentWidget() != host) {
+    setParent(host);
+    watchChain();
+  }
+  QWidget* branch = target_;
+  while (branch->parentWidget() != host) branch = branch->parentWidget();
+  stackUnder(branch);
+  const int margin = static_cast<int>(reach());
+  targetOffset_ = QPoint(margin, margin);
+  const QPoint origin = target_->mapTo(host, QPoint(0, 0));
+  setGeometry(QRect(origin - targetOffset_, target_->size() + QSize(2 * margin, 2 * margin)));
+  setVisible(target_->isVisibleTo(host) && margin > 0);
+  update();
+}
+
+bool BMShadowUnderlay::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+      refresh();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void BMShadowUnderlay::paintEvent(QPaintEvent*) {
+  if (!target_) return;
+  QPainter painter(this);
+  painter.translate(targetOffset_);
+  paintShadows(painter, shape_(), shadows_());
 }
 
 }  // namespace bm

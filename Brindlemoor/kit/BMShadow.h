@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QGraphicsEffect>
+#include <QPointer>
+#include <QWidget>
 #include <QPainterPath>
 #include <QPointF>
 #include <functional>
@@ -23,26 +24,39 @@ struct BMShadow {
 // blurred masks are cached by shape and radius.
 void paintShadows(QPainter& painter, const QPainterPath& shape, const std::vector<BMShadow>& shadows);
 
-// Lets a widget's surface cast several soft shadows beyond its own frame
-// without changing its layout size: the effect draws the shadows of the
-// widget's surface shape, then the widget itself.
-class BMShadowEffect : public QGraphicsEffect {
+// Lets a widget's surface cast soft shadows beyond its own frame without
+// changing its layout size. The underlay is a sibling of the widget's branch
+// in the nearest ancestor that paints its own ground (a widget whose property
+// "bmShadowHost" is true, else the window), stacked just below that branch,
+// and follows the widget as it moves, resizes, shows and hides.
+class BMShadowUnderlay : public QWidget {
   Q_OBJECT
 
  public:
-  using ShapeProvider = std::function<QPainterPath()>;
+  using ShapeProvider = std::function<QPainterPath()>;     // in the target's coordinates
   using ShadowProvider = std::function<std::vector<BMShadow>()>;
 
-  BMShadowEffect(ShapeProvider shape, ShadowProvider shadows, QObject* parent = nullptr);
+  BMShadowUnderlay(QWidget* target, ShapeProvider shape, ShadowProvider shadows);
 
-  QRectF boundingRectFor(const QRectF& sourceRect) const override;
+  // Re-places the underlay and repaints it (after the target changed look).
+  void refresh();
+
+  static constexpr const char* hostProperty = "bmShadowHost";
 
  protected:
-  void draw(QPainter* painter) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  QWidget* findHost() const;
+  void watchChain();
+  double reach() const;
+
+  QPointer<QWidget> target_;
   ShapeProvider shape_;
   ShadowProvider shadows_;
+  std::vector<QPointer<QWidget>> watched_;
+  QPoint targetOffset_;
 };
 
 }  // namespace bm

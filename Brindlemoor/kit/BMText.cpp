@@ -223,17 +223,19 @@ BMText::Styled BMText::styled(double scale, std::optional<BMScheme> scheme) cons
     if (monospacedDigits_)
       for (char digit = '0'; digit <= '9'; ++digit) widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(digit)));
     const QString text = run.text;
+    // A narrow digit sits centred in the widest digit's cell: half of its
+    // extra room goes after it, half after the character before it.
+    auto extraOf = [&](int i) {
+      if (!monospacedDigits_ || i >= text.size()) return 0.0;
+      const QChar c = text[i];
+      return c.isDigit() && c.unicode() < 128 ? widestDigit - metrics.horizontalAdvance(c) : 0.0;
+    };
+    auto spacingOf = [&](int i) { return tracking_ * scale + extraOf(i) / 2 + extraOf(i + 1) / 2; };
     int index = 0;
     while (index < text.size()) {
-      // Group characters that share their spacing into one range.
-      auto spacingOf = [&](QChar c) {
-        double spacing = tracking_ * scale;
-        if (monospacedDigits_ && c.isDigit() && c.unicode() < 128) spacing += widestDigit - metrics.horizontalAdvance(c);
-        return spacing;
-      };
-      const double spacing = spacingOf(text[index]);
+      const double spacing = spacingOf(index);
       int end = index + 1;
-      while (end < text.size() && spacingOf(text[end]) == spacing) ++end;
+      while (end < text.size() && spacingOf(end) == spacing) ++end;
       QTextCharFormat format;
       format.setFont(font);
       format.setForeground(color);
@@ -389,6 +391,59 @@ void BMText::paintEvent(QPaintEvent*) {
     layout.draw(&painter, QPointF(x, y));
     y += line.height + lineSpacing_;
   }
+}
+
+namespace {
+
+BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& color, bool monospacedDigits) {
+  BMText::Styled styled;
+  styled.text = plainLine(text);
+  const QFontMetricsF metrics(font);
+  double widest = 0;
+  if (monospacedDigits)
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+  auto extraOf = [&](int i) {
+    if (!monospacedDigits || i >= styled.text.size()) return 0.0;
+    const QChar c = styled.text[i];
+    return c.isDigit() && c.unicode() < 128 ? widest - metrics.horizontalAdvance(c) : 0.0;
+  };
+  for (int i = 0; i < styled.text.size(); ++i) {
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(color);
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(extraOf(i) / 2 + extraOf(i + 1) / 2);
+    styled.formats.push_back({i, 1, format});
+  }
+  return styled;
+}
+
+}  // namespace
+
+double textLineWidth(const QString& text, const QFont& font, bool monospacedDigits) {
+  return measureLine(lineStyled(text, font, Qt::black, monospacedDigits), font).width;
+}
+
+double textLineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font,
+                    const QColor& color, bool monospacedDigits) {
+  const BMText::Styled styled = lineStyled(text, font, color, monospacedDigits);
+  QTextLayout layout(styled.text, font);
+  layout.setFormats(styled.formats);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  double height = textLineHeight(font);
+  if (line.isValid()) {
+    line.setLineWidth(1e7);
+    height = line.height();
+  }
+  layout.endLayout();
+  layout.draw(&painter, topLeft);
+  return height;
 }
 
 }  // namespace bm

@@ -9,6 +9,8 @@
 
 #include "kit/BMColor.h"
 
+class QPainter;
+
 namespace bm {
 
 // One styled piece of a text: its own font and colour, else the text's.
@@ -17,6 +19,14 @@ struct BMTextRun {
   std::optional<QFont> font;
   std::optional<BMAdaptiveColor> color;
 };
+
+// One line of plain text measured and drawn the kit's way (digits of equal
+// width when asked), for painted components such as button labels.
+double textLineWidth(const QString& text, const QFont& font, bool monospacedDigits = false);
+// Draws the line with its top-left corner at `topLeft`; returns its height.
+double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font,
+                    const QColor& color, bool monospacedDigits = false);
+double textLineHeight(const QFont& font);
 
 // The kit's text: plain text only (never markup), in a token colour, with a
 // line limit, extra line spacing, a minimum scale factor for one-line texts,

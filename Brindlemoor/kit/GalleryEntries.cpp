@@ -1,0 +1,281 @@
+#include "kit/GalleryEntries.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "kit/BMButton.h"
+#include "kit/BMCapacityRing.h"
+#include "kit/BMFlowLayout.h"
+#include "kit/BMNoticeRow.h"
+#include "kit/BMScroll.h"
+#include "kit/BMStorageBar.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMCheckbox.h"
+#include "kit/BMEyebrow.h"
+#include "kit/BMGroupHeader.h"
+#include "kit/BMMetaCell.h"
+#include "kit/BMPageHeader.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "kit/BMVerdictPill.h"
+
+namespace bm {
+
+namespace {
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 12) {
+  auto* holder = new QWidget();
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* widget : widgets) layout->addWidget(widget, 0, Qt::AlignVCenter);
+  layout->addStretch(1);
+  return holder;
+}
+
+QWidget* column(std::initializer_list<QWidget*> widgets, int spacing = 14) {
+  auto* holder = new QWidget();
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* widget : widgets) layout->addWidget(widget);
+  return holder;
+}
+
+BMButton* button(const QString& title, BMButton::Style style, double size, bool pressed = false, bool enabled = true) {
+  auto* made = new BMButton(title, style);
+  made->setFontSize(size);
+  made->setDown(pressed);
+  made->setEnabled(enabled);
+  return made;
+}
+
+QWidget* buttonRow(BMButton::Style style, const QString& title, double size) {
+  return row({button(title, style, size), button("Pressed", style, size, true),
+              button("Disabled", style, size, false, false)});
+}
+
+QWidget* symbolSheet() {
+  auto* holder = new QWidget();
+  auto* grid = new QGridLayout(holder);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(8);
+  int index = 0;
+  for (const QString& name : BMSymbols::names()) {
+    auto* cell = row({new BMSymbolView(name, 16, QFont::Normal, BMPalette::ink()),
+                      new BMSymbolView(name, 12, QFont::DemiBold, BMPalette::accent()),
+                      new BMText(name, BMType::caption(), BMPalette::inkSecondary())},
+                     6);
+    grid->addWidget(cell, index / 3, index % 3);
+    ++index;
+  }
+  return holder;
+}
+
+std::vector<BMStorageSegment> diskSegments() {
+  constexpr uint64_t GB = 1024ull * 1024 * 1024;
+  return {{QUuid::createUuid(), "Home", 212 * GB, BMPalette::storageHome()},
+          {QUuid::createUuid(), "Apps", 64 * GB, BMPalette::storageApps()},
+          {QUuid::createUuid(), "System", 98 * GB, BMPalette::storageSystem()},
+          {QUuid::createUuid(), "Purgeable", 36 * GB, BMPalette::storagePurgeable(), true},
+          {QUuid::createUuid(), "Free", 84 * GB, BMPalette::storageFree(), false, true}};
+}
+
+QWidget* sized(QWidget* widget, int width, int height) {
+  widget->setFixedSize(width, height);
+  return widget;
+}
+
+QWidget* withEnvironment(QWidget* widget, const BMEnvironmentOverride& values) {
+  renderContext::set(widget, values);
+  return widget;
+}
+
+QWidget* padded(QWidget* content, int horizontal, int vertical, QWidget* host) {
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
+  layout->addWidget(content);
+  return host;
+}
+
+QWidget* chip(const QString& title) {
+  auto* surface = new BMGlassSurface(BMGlassSurface::Shape::capsule);
+  padded(new BMText(title, BMType::system(12, QFont::Medium), BMPalette::ink()), 12, 6, surface);
+  surface->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return surface;
+}
+
+}  // namespace
+
+std::vector<BMGalleryEntry> makeGalleryEntries() {
+  std::vector<BMGalleryEntry> entries;
+  entries.push_back({"buttons", 0, [] {
+                       auto* pill = button("Stop the full scan", BMButton::Style::pill, 13);
+                       pill->setFixedButtonHeight(34);
+                       pill->setGlyph(BMButtonGlyph{QSizeF(18, 18),
+                                                    [](QPainter& p, const QRectF& box, const BMEnvironment& e, bool) {
+                                                      return BMStopGlyph::paint(p, box, 0.42, e, 0);
+                                                    }});
+                       auto* tall = button("Scan again", BMButton::Style::bordered, 13);
+                       tall->setFixedButtonHeight(36);
+                       return column({buttonRow(BMButton::Style::filled, "Move to Trash", 13),
+                                      buttonRow(BMButton::Style::bordered, "Show in Files", 12.5),
+                                      row({tall, pill, button("Pressed", BMButton::Style::pill, 13, true)}),
+                                      buttonRow(BMButton::Style::neutral, "Cancel", 13),
+                                      buttonRow(BMButton::Style::quiet, "Review", 12),
+                                      row({button("Reclaim 23.2 GB", BMButton::Style::reclaim, 15),
+                                           button("Pressed", BMButton::Style::reclaim, 15, true)})});
+                     }});
+  entries.push_back({"stop-glyph", 0, [] {
+                       return row({new BMStopGlyph(std::nullopt), new BMStopGlyph(0.0), new BMStopGlyph(0.42),
+                                   new BMStopGlyph(1.0), new BMSpinner(), new BMMiniRing(0.0), new BMMiniRing(0.7)});
+                     }});
+  entries.push_back({"checkbox", 0, [] {
+                       return column(
+                           {row({new BMCheckbox(false, true, false), new BMCheckbox(true, true, false),
+                                 new BMCheckbox(false, true, true), new BMCheckbox(true, true, true),
+                                 new BMCheckbox(true, false, false), new BMCheckbox(false, false, false)}),
+                            row({new BMSelectAllButton(BMTicked::none, "Select all", 13, true, nullptr),
+                                 new BMSelectAllButton(BMTicked::some, "Select all", 13, true, nullptr),
+                                 new BMSelectAllButton(BMTicked::all, "Select all", 13, true, nullptr)}),
+                            row({new BMSelectAllButton(BMTicked::none, "Select all", 12, false, nullptr),
+                                 new BMSelectAllButton(BMTicked::all, "Select all", 12, false, nullptr)})});
+                     }});
+  entries.push_back({"verdict-pill", 0, [] {
+                       return column({row({new BMVerdictPill(BMVerdict::rebuilds), new BMVerdictPill(BMVerdict::redownload),
+                                           new BMVerdictPill(BMVerdict::yours)}),
+                                      row({new BMVerdictPill(BMVerdict::yoursAlready),
+                                           new BMVerdictPill(BMVerdict::protectedItem)})});
+                     }});
+  entries.push_back({"labels", 460, [] {
+                       auto* header = new BMPageHeader(
+                           "Cleanup", "Caches, build products and downloads that rebuild themselves. Everything goes to "
+                                      "the Trash first, and Put Back works from Activity for as long as it stays there.",
+                           button("Scan again", BMButton::Style::bordered, 12.5));
+                       return column({new BMEyebrow("SPACE MAP"), new BMSectionEyebrow("Ready to sweep"),
+                                      new BMGroupHeader("Developer caches", QString("4 places")),
+                                      new BMGroupHeader("Browsers"), header,
+                                      row({new BMMetaCell("Size", "12.4 GB", QString("in 3 places")),
+                                           new BMMetaCell("Last opened", "March 2024")},
+                                          28)});
+                     }});
+  entries.push_back({"action-bar", 620, [] {
+                       return new BMActionBar("3 items · 18.2 GB",
+                                              "Everything goes to the Trash first, so you can put it back.",
+                                              button("Move to Trash", BMButton::Style::filled, 13));
+                     }});
+  entries.push_back({"text", 360, [] {
+                       auto* tail = new BMText("A long single-line name that cannot fit inside this narrow row at all",
+                                               BMType::body(), BMPalette::ink());
+                       tail->setMaxLines(1);
+                       auto* middle = new BMText("/home/ann/Projects/brindlemoor/build/dev/tests/test_kit",
+                                                 BMType::body(), BMPalette::ink());
+                       middle->setMaxLines(1);
+                       middle->setTruncation(BMText::Truncation::middle);
+                       auto* head = new BMText("/home/ann/Projects/brindlemoor/build/dev/tests/test_kit",
+                                               BMType::body(), BMPalette::ink());
+                       head->setMaxLines(1);
+                       head->setTruncation(BMText::Truncation::head);
+                       auto* scaled = new BMText("Shrinks before it truncates, down to 0.85", BMType::headline(),
+                                                 BMPalette::ink());
+                       scaled->setMaxLines(1);
+                       scaled->setMinimumScaleFactor(0.85);
+                       auto* lines = new BMText(
+                           "A lead of several lines' worth of text shows four lines at most, the last one ending in an "
+                           "ellipsis when there is more to say than the four lines can hold, with two points of extra "
+                           "line spacing between them, as the confirmation sheet asks of its lead sentence.",
+                           BMType::footnote(), BMPalette::inkSecondary());
+                       lines->setMaxLines(4);
+                       lines->setLineSpacing(2);
+                       auto* digits = new BMText("1111 GB · 8888 GB", BMType::system(13, QFont::DemiBold), BMPalette::ink());
+                       digits->setMonospacedDigits(true);
+                       return column({tail, middle, head, scaled, lines, digits}, 10);
+                     }});
+  entries.push_back({"symbols", 0, [] { return symbolSheet(); }});
+  entries.push_back({"notice-row", 520, [] {
+                       std::vector<BMTextRun> runs = {
+                           {"Brindlemoor reads sizes only. ", std::nullopt, std::nullopt},
+                           {"Nothing moves", BMType::system(12, QFont::DemiBold), BMPalette::ink()},
+                           {" until you confirm it, and everything goes to the Trash first.", std::nullopt,
+                            std::nullopt}};
+                       return column({new BMNoticeRow(runs, QString("Learn more"), [] {}),
+                                      new BMNoticeRow("A short note. The button stays at the trailing edge.",
+                                                      QString("Review"), [] {}, true),
+                                      new BMNoticeRow("Only a title and no action: no button.", QString("Ignored")),
+                                      new BMPartialBanner("The scan stopped at its time limit, so this list is not "
+                                                          "complete yet. Scanning again picks up the rest.",
+                                                          QString("Scan again"), [] {})});
+                     }});
+  entries.push_back({"storage-bar", 420, [] {
+                       constexpr uint64_t GB = 1024ull * 1024 * 1024;
+                       std::vector<BMStorageSegment> withEmpty = {
+                           {QUuid::createUuid(), "Used", 30 * GB, BMPalette::storageHome()},
+                           {QUuid::createUuid(), "Empty", 0, BMPalette::storageApps()},
+                           {QUuid::createUuid(), "Free", 70 * GB, BMPalette::storageFree()}};
+                       auto* hatch = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 2), 120, 24);
+                       auto* zero = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 0), 60, 24);
+                       return column({new BMStorageBar(diskSegments(), 12), new BMStorageBar(diskSegments(), 22),
+                                      new BMStorageBar(withEmpty, 12), new BMStorageBar({}, 12),
+                                      row({hatch, zero, sized(new BMHatchSwatch(), 12, 8), sized(new BMHatchSwatch(), 40, 24)})});
+                     }});
+  entries.push_back({"capacity-ring", 0, [] {
+                       constexpr uint64_t GB = 1024ull * 1024 * 1024;
+                       std::vector<BMStorageSegment> tiny = {
+                           {QUuid::createUuid(), "Big", 999 * GB, BMPalette::storageHome()},
+                           {QUuid::createUuid(), "Tiny", 1 * GB, BMPalette::storageApps()}};
+                       return row({sized(new BMCapacityRing(diskSegments(), 26, 0.006), 220, 220),
+                                   sized(new BMCapacityRing(tiny, 26, 0.006), 160, 160),
+                                   sized(new BMCapacityRing(diskSegments(), 9, 0.006), 64, 64),
+                                   sized(new BMCapacityRing({}, 9, 0.006), 64, 64)},
+                                  20);
+                     }});
+  entries.push_back({"flow-layout", 300, [] {
+                       auto* holder = new QWidget();
+                       auto* flow = new BMFlowLayout(8, 8, holder);
+                       for (const char* title : {"Xcode", "npm", "Browsers", "Docker images", "Gradle", "Slack",
+                                                 "Installers already used", "Logs"})
+                         flow->addWidget(chip(title));
+                       return holder;
+                     }});
+  entries.push_back({"surfaces", 560, [] {
+                       auto* panel = new BMPanel(14);
+                       padded(new BMText("A panel: a faint lift in the dark, a white card in the light.",
+                                         BMType::body(), BMPalette::ink()),
+                              16, 14, panel);
+                       auto* glass = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 16);
+                       padded(new BMText("Glass surface", BMType::bodyStrong(), BMPalette::ink()), 16, 14, glass);
+                       auto* tinted = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 16, BMPalette::accentWash());
+                       padded(new BMText("Tinted glass", BMType::bodyStrong(), BMPalette::accentInk()), 16, 14, tinted);
+                       auto* solid = new BMGlassSurface(BMGlassSurface::Shape::capsule);
+                       padded(new BMText("Reduce transparency", BMType::bodyStrong(), BMPalette::ink()), 16, 8, solid);
+                       withEnvironment(solid, {std::nullopt, std::nullopt, true, std::nullopt});
+                       auto* sheet = new BMSheetBackground(20);
+                       padded(new BMText("Sheet ground with a hairline", BMType::body(), BMPalette::ink()), 20, 18, sheet);
+                       BMHairline::apply(sheet, 20, false);
+                       auto* glassPanel = new BMGlassPanel(18);
+                       padded(new BMText("Glass panel", BMType::body(), BMPalette::ink()), 18, 16, glassPanel);
+                       return column({panel, row({glass, tinted, solid}), row({sheet, glassPanel})}, 18);
+                     }});
+  entries.push_back({"aurora", 620, [] { return sized(new BMAuroraBackground(), 620, 400); }});
+  entries.push_back({"aurora-reduced", 320, [] {
+                       return withEnvironment(sized(new BMAuroraBackground(), 320, 120),
+                                              {std::nullopt, std::nullopt, true, std::nullopt});
+                     }});
+  entries.push_back({"scroll-snapshot", 320, [] {
+                       auto* content = new QWidget();
+                       auto* list = new QVBoxLayout(content);
+                       for (int i = 1; i <= 12; ++i)
+                         list->addWidget(new BMText(QString("Row %1 of a long list").arg(i), BMType::body(), BMPalette::ink()));
+                       auto* scroll = new BMScroll(content);
+                       scroll->setFixedHeight(150);
+                       return scroll;
+                     }});
+  return entries;
+}
+
+}  // namespace bm

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "kit/BMGallery.h"
+
+namespace bm {
+
+// The gallery's pages, one builder per component and state.
+std::vector<BMGalleryEntry> makeGalleryEntries();
+
+}  // namespace bm
