@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "ScanTestMounts.h"
+#include "ScanTestSupport.h"
 #include "cleanup/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
@@ -20,27 +20,10 @@
 namespace bm {
 namespace {
 
+using test::RecordingCallback;
 using test::TempTree;
 
 const std::string kTimeLimit = "Scan stopped at the time limit \u2014 showing the biggest items found so far.";
-
-struct RecordingCallback : ProgressCallback {
-  std::mutex lock;
-  std::vector<ProgressEvent> events;
-  std::atomic<bool> cancelled{false};
-  void report(const ProgressEvent& event) override {
-    std::lock_guard<std::mutex> guard(lock);
-    events.push_back(event);
-  }
-  bool isCancelled() override { return cancelled; }
-  std::vector<ProgressEvent> withMessage(const std::string& message) {
-    std::lock_guard<std::mutex> guard(lock);
-    std::vector<ProgressEvent> out;
-    for (const auto& e : events)
-      if (e.message == message) out.push_back(e);
-    return out;
-  }
-};
 
 // A clock that reads 0 for its first `calls` readings and then jumps far
 // past any deadline, so a test decides where the budget runs out.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "ScanTestSupport.h"
 #include "cleanup/CleanerError.h"
 #include "platform/Home.h"
 #include "scan/CoreCancellationState.h"
@@ -14,19 +15,8 @@
 namespace bm {
 namespace {
 
+using test::RecordingCallback;
 using test::TempTree;
-
-// Records events; answers cancellation from a flag.
-struct RecordingCallback : ProgressCallback {
-  std::mutex lock;
-  std::vector<ProgressEvent> events;
-  std::atomic<bool> cancelled{false};
-  void report(const ProgressEvent& event) override {
-    std::lock_guard<std::mutex> guard(lock);
-    events.push_back(event);
-  }
-  bool isCancelled() override { return cancelled; }
-};
 
 OpenWorldScanner makeScanner(uint32_t topN = 10, uint64_t minNodeBytes = 0) {
   OpenWorldScanner scanner;

@@ -5,12 +5,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "scan/ProgressCallback.h"
+
 namespace bm::test {
+
+// Records every event; answers cancellation from a flag the test sets.
+struct RecordingCallback : ProgressCallback {
+  std::mutex lock;
+  std::vector<ProgressEvent> events;
+  std::atomic<bool> cancelled{false};
+  void report(const ProgressEvent& event) override {
+    std::lock_guard<std::mutex> guard(lock);
+    events.push_back(event);
+  }
+  bool isCancelled() override { return cancelled; }
+  std::vector<ProgressEvent> withMessage(const std::string& message) {
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<ProgressEvent> out;
+    for (const auto& e : events)
+      if (e.message == message) out.push_back(e);
+    return out;
+  }
+};
 
 // Runs `body` in a child process with a mount namespace of its own, in which
 // a small tmpfs is mounted on each of `mountPoints` (existing folders), so a

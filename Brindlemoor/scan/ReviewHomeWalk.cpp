@@ -1,0 +1,29 @@
+#include "scan/ReviewHomeWalk.h"
+
+#include "cleanup/CleanerError.h"
+#include "scan/ReviewTier.h"
+#include "scan/ReviewTierWalker.h"
+
+namespace bm {
+
+ReviewHomeWalk ReviewHomeWalk::make(const std::string& home, double budget, const std::function<bool()>& cancelled,
+                                    const std::function<void(const ReviewProgress&)>& progress,
+                                    const UptimeClock& clock) {
+  const Date started = Date::now();
+  ReviewTierWalker walker{.scope = ReviewScope::home(home),
+                          .minimumBytes = 1048576,
+                          .packages = ReviewPackageHandling::asItems,
+                          .readsCloneIDs = true,
+                          .deadline = ReviewTier::deadlineAfter(budget, clock),
+                          .budget = budget,
+                          .maximumWorkers = 6,
+                          .maximumCandidates = 400000,
+                          .cancelled = cancelled,
+                          .progress = progress,
+                          .clock = clock};
+  ReviewWalkResult result = walker.run();
+  if (result.cancelled || (cancelled && cancelled())) throw CleanerError::operationCancelled();
+  return ReviewHomeWalk{home, std::move(result), started};
+}
+
+}  // namespace bm

@@ -1,0 +1,244 @@
+#include <fcntl.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/CloneAttributes.h"
+#include "scan/DirectoryListing.h"
+#include "scan/ReviewTier.h"
+#include "scan/ReviewTierWalker.h"
+#include "vault/VaultRules.h"
+
+namespace bm {
+namespace {
+
+constexpr size_t kWarningCap = 24;
+constexpr int kDeepestLevel = 255;  // folders below level 256 are not entered
+
+void warn(ReviewWalkResult& partial, std::string message) {
+  if (partial.warnings.size() < kWarningCap) partial.warnings.push_back(std::move(message));
+}
+
+bool isAccessError(int error) {
+  return error == EPERM || error == EACCES;
+}
+
+// Opens a child folder for listing; a link is refused by O_NOFOLLOW (names
+// come from readdir, so they are single components).
+UniqueFd openFolderAt(int parent, const char* name) {
+  return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool sameObject(const FileStatus& a, const FileStatus& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// A stream on `fd` when it is still the folder that was seen as `expected`;
+// invalid when it was replaced in between or cannot be streamed.
+DirectoryStream streamIfSame(UniqueFd fd, const FileStatus& expected) {
+  if (!fd) return {};
+  std::optional<FileStatus> opened = statFd(fd.get());
+  if (!opened || !sameObject(*opened, expected)) return {};
+  return DirectoryStream(std::move(fd));
+}
+
+// A folder that could not be opened: counted, and reported when access was refused.
+void noteUnopenable(ReviewWalkResult& partial, const std::string& path, int error) {
+  ++partial.unreadable;
+  if (isAccessError(error)) warn(partial, "Cannot read " + path + ": " + systemErrorText(error));
+}
+
+// The clone identifier of a file that shares its storage with at least one
+// other clone. A failed read only means no clone grouping for the file.
+std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStatus& status) {
+  try {
+    std::optional<CloneInfo> clone = CloneAttributeReader::current().read(dirfd, name, status);
+    if (clone && clone->cloneRefCount.value_or(1) >= 2) return clone->cloneId;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+struct Frame {
+  DirectoryStream stream;
+  std::string path;
+  int depth = 0;
+  bool passThrough = false;
+};
+
+}  // namespace
+
+void ReviewTierWalker::walkItem(const WorkItem& item, WorkerState& state) const {
+  std::optional<OpenedParent> parent = openDirectoryPath(item.path);
+  if (!parent) {
+    ++state.partial.unreadable;
+    return;
+  }
+  std::optional<FileStatus> status = statAt(parent->fd.get(), parent->name);
+  if (!status || !status->isDirectory() || status->device != item.device) return;
+  switch (item.kind) {
+    case WorkKind::filesOnly:
+      walkFolder(parent->fd.get(), parent->name, item.path, *status, item.depth, false, true, state);
+      break;
+    case WorkKind::tree:
+      walkFolder(parent->fd.get(), parent->name, item.path, *status, item.depth, item.passThrough, false, state);
+      break;
+    case WorkKind::package:
+      if (std::optional<ReviewCandidate> candidate =
+              measurePackage(parent->fd.get(), parent->name, item.path, *status, state)) {
+        if (std::max(candidate->logicalSize, candidate->physicalBytes) >= minimumBytes)
+          appendCandidate(std::move(*candidate), state);
+      }
+      break;
+  }
+}
+
+void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std::string& path,
+                                  const FileStatus& status, int depth, bool passThrough, bool filesOnly,
+                                  WorkerState& state) const {
+  ReviewWalkResult& partial = state.partial;
+  UniqueFd fd = openFolderAt(parent, name.c_str());
+  if (!fd) return noteUnopenable(partial, path, errno);
+  DirectoryStream stream = streamIfSame(std::move(fd), status);
+  if (!stream) return;
+
+  const uint64_t device = status.device;
+  std::vector<Frame> stack;
+  stack.push_back(Frame{std::move(stream), path, depth, passThrough});
+  state.currentPath = path;
+
+  while (!stack.empty()) {
+    if (state.stop) return;
+    Frame& top = stack.back();
+    const dirent* entry = top.stream.read();
+    if (!entry) {
+      stack.pop_back();
+      if (!stack.empty()) state.currentPath = stack.back().path;
+      continue;
+    }
+    if (isDotOrDotDot(entry->d_name)) continue;
+    countEntry(state);
+    if (state.stop) return;
+    if (directoryEntryType(entry) == DT_LNK) continue;
+
+    const int topFd = top.stream.fd();
+    std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
+    if (!entryStatus) continue;
+
+    if (entryStatus->isRegular()) {
+      if (top.passThrough) continue;
+      joinPathInto(state.scratchPath, top.path, entry->d_name);
+      if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
+        ++partial.datalessSkipped;
+        continue;
+      }
+      uint64_t size = std::max(entryStatus->size, entryStatus->allocatedBytes());
+      if (size < minimumBytes) continue;
+      if (ReviewTier::isSensitiveName(entry->d_name)) continue;
+      ReviewCandidate candidate = reviewCandidateOf(state.scratchPath, *entryStatus);
+      if (readsCloneIDs) {
+        candidate.cloneID = cloneGroupOf(topFd, entry->d_name, *entryStatus);
+      }
+      appendCandidate(std::move(candidate), state);
+      continue;
+    }
+
+    if (!entryStatus->isDirectory()) continue;
+    if (filesOnly) continue;
+    if (entryStatus->device != device) continue;
+    const std::string childName(entry->d_name);
+    if (isVersionControlFolderName(childName) || scope.skippedNames.count(childName) ||
+        ReviewTier::isSensitiveName(childName))
+      continue;
+    std::string child = joinPath(top.path, childName);
+    const ReviewScope::Placement placement = scope.classify(child);
+    if (ReviewTier::isPackageName(childName)) {
+      if (packages == ReviewPackageHandling::skip || placement != ReviewScope::Placement::inside) continue;
+      if (std::optional<ReviewCandidate> candidate = measurePackage(topFd, childName, child, *entryStatus, state)) {
+        if (std::max(candidate->logicalSize, candidate->physicalBytes) >= minimumBytes)
+          appendCandidate(std::move(*candidate), state);
+      }
+      continue;
+    }
+    if (placement == ReviewScope::Placement::outside) continue;
+    if (top.depth > kDeepestLevel) {
+      warn(partial, "Skipped folders nested deeper than 256 levels");
+      continue;
+    }
+    UniqueFd childFd = openFolderAt(topFd, entry->d_name);
+    if (!childFd) {
+      noteUnopenable(partial, child, errno);
+      continue;
+    }
+    DirectoryStream childStream = streamIfSame(std::move(childFd), *entryStatus);
+    if (!childStream) continue;
+    const int childDepth = top.depth + 1;
+    stack.push_back(Frame{std::move(childStream), child, childDepth, placement == ReviewScope::Placement::passThrough});
+    state.currentPath = std::move(child);
+  }
+}
+
+std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, const std::string& name,
+                                                                const std::string& path, const FileStatus& status,
+                                                                WorkerState& state) const {
+  ReviewWalkResult& partial = state.partial;
+  if (DatalessPredicate::isDataless(status, path)) return std::nullopt;
+  UniqueFd fd = openFolderAt(parent, name.c_str());
+  if (!fd) {
+    noteUnopenable(partial, path, errno);
+    return std::nullopt;
+  }
+  DirectoryStream stream = streamIfSame(std::move(fd), status);
+  if (!stream) return std::nullopt;
+
+  FileTime modified = status.modified;
+  uint64_t total = 0;
+  state.currentPath = path;
+  struct PackageFrame {
+    DirectoryStream stream;
+    int depth = 0;
+  };
+  std::vector<PackageFrame> stack;
+  stack.push_back(PackageFrame{std::move(stream), 0});
+
+  while (!stack.empty()) {
+    PackageFrame& top = stack.back();
+    const dirent* entry = top.stream.read();
+    if (!entry) {
+      stack.pop_back();
+      continue;
+    }
+    if (isDotOrDotDot(entry->d_name)) continue;
+    countEntry(state);
+    if (state.stop) return std::nullopt;  // a package cut short is no candidate
+    if (directoryEntryType(entry) == DT_LNK) continue;
+    const int topFd = top.stream.fd();
+    std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
+    if (!entryStatus || entryStatus->device != status.device) continue;
+    joinPathInto(state.scratchPath, path, entry->d_name);
+    if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
+      ++partial.datalessSkipped;
+      return std::nullopt;
+    }
+    modified = std::max(modified, entryStatus->modified);
+    if (entryStatus->isRegular()) {
+      if (state.ledger.recordSighting(*entryStatus)) total = saturatingAdd(total, entryStatus->allocatedBytes());
+    } else if (entryStatus->isDirectory()) {
+      if (top.depth + 1 > kDeepestLevel) continue;
+      DirectoryStream childStream = streamIfSame(openFolderAt(topFd, entry->d_name), *entryStatus);
+      if (!childStream) return std::nullopt;  // a package that changed under us is given up
+      const int childDepth = top.depth + 1;
+      stack.push_back(PackageFrame{std::move(childStream), childDepth});
+    }
+  }
+
+  ReviewCandidate candidate = reviewCandidateOf(path, status);
+  candidate.links = 1;
+  candidate.logicalSize = total;
+  candidate.physicalBytes = total;
+  candidate.modified = modified.asSeconds();
+  candidate.isPackage = true;
+  return candidate;
+}
+
+}  // namespace bm

@@ -1,0 +1,184 @@
+#include <algorithm>
+
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "platform/Unicode.h"
+#include "scan/DirectoryListing.h"
+#include "scan/ReviewTier.h"
+#include "scan/ReviewTierWalker.h"
+#include "scan/ScanPartial.h"
+#include "scan/WorkQueue.h"
+#include "vault/VaultRules.h"
+
+namespace bm {
+namespace {
+
+constexpr size_t kWarningCap = 24;
+
+using Placement = ReviewScope::Placement;
+
+std::string lastComponent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool leadsWithUserFolder(const std::vector<ReviewTierWalker::WorkItem>& group) {
+  return !group.empty() && ReviewTier::userFolderNames().count(lowercased(lastComponent(group.front().path))) > 0;
+}
+
+}  // namespace
+
+ReviewWalkResult ReviewTierWalker::run() const {
+  raiseOpenFileLimit();
+
+  std::vector<WorkItem> items;
+  std::vector<std::string> planningWarnings;
+  int64_t planningUnreadable = 0;
+  for (const std::string& root : scope.roots) {
+    std::string path;
+    try {
+      path = normalizeUserPath(root);
+    } catch (const std::exception&) {
+      planningWarnings.push_back("Cannot read " + root + ": not an absolute path");
+      continue;
+    }
+    Placement placement = scope.classify(path);
+    if (placement == Placement::outside) continue;
+    try {
+      std::vector<WorkItem> planned = planRoot(path, placement);
+      items.insert(items.end(), std::make_move_iterator(planned.begin()), std::make_move_iterator(planned.end()));
+    } catch (const std::exception& error) {
+      planningWarnings.push_back("Cannot read " + path + ": " + error.what());
+      ++planningUnreadable;
+    }
+  }
+
+  WorkQueue queue(items.size());
+  std::mutex resultsLock;
+  ReviewCounter counter;
+  std::vector<ReviewWalkResult> finished;
+  const int workers = walkWorkerCount(maximumWorkers, processors, items.size());
+  runConcurrently(workers, [&](int) { runWorker(counter, queue, items, resultsLock, finished); });
+
+  ReviewWalkResult result;
+  result.unreadable = planningUnreadable;
+  std::vector<std::string> warnings = std::move(planningWarnings);
+  size_t candidateCount = 0;
+  for (const ReviewWalkResult& partial : finished) candidateCount += partial.candidates.size();
+  result.candidates.reserve(candidateCount);
+  for (ReviewWalkResult& partial : finished) {
+    result.candidates.insert(result.candidates.end(), std::make_move_iterator(partial.candidates.begin()),
+                             std::make_move_iterator(partial.candidates.end()));
+    std::vector<ReviewCandidate>().swap(partial.candidates);
+    result.nodeCount += partial.nodeCount;
+    result.datalessSkipped += partial.datalessSkipped;
+    result.unreadable += partial.unreadable;
+    result.truncated = result.truncated || partial.truncated;
+    result.cancelled = result.cancelled || partial.cancelled;
+    warnings.insert(warnings.end(), partial.warnings.begin(), partial.warnings.end());
+  }
+  result.warnings = orderedUnique(warnings);
+  if (result.warnings.size() > kWarningCap) result.warnings.resize(kWarningCap);
+  return result;
+}
+
+void ReviewTierWalker::runWorker(ReviewCounter& counter, WorkQueue& queue, const std::vector<WorkItem>& items,
+                                 std::mutex& resultsLock, std::vector<ReviewWalkResult>& finished) const {
+  WorkerState state(counter);
+  while (std::optional<size_t> index = queue.next()) {
+    if (isCancelled()) {
+      state.partial.cancelled = true;
+      break;
+    }
+    if (clock() >= deadline) {
+      state.partial.truncated = true;
+      break;
+    }
+    walkItem(items[*index], state);
+    if (state.stop) break;
+  }
+  counter.add(state.pending);
+  state.pending = 0;
+  std::lock_guard<std::mutex> guard(resultsLock);
+  finished.push_back(std::move(state.partial));
+}
+
+std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::string& path, Placement placement) const {
+  UniqueFd root = CoreFileSystem::openDirectory(path);
+  std::optional<FileStatus> rootStatus = statFd(root.get());
+  if (!rootStatus) throw CleanerError::ioError("Reading " + path);
+  const uint64_t device = rootStatus->device;
+
+  std::vector<WorkItem> items;
+  if (placement == Placement::inside) items.push_back(WorkItem{path, 0, WorkKind::filesOnly, false, device});
+  const std::vector<DirectoryEntry> listing = readDirectoryListing(root.get(), path, cancelled);
+
+  // The tests an entry of the root or of one of its folders must pass to be
+  // planned at all: a real folder on the root's device, not skipped by name,
+  // and not outside the scope. Answers the entry's path and placement.
+  auto admit = [&](int folder, const std::string& folderPath, const DirectoryEntry& entry,
+                   std::string& childPath) -> std::optional<Placement> {
+    if (entry.kind != DirectoryEntryKind::directory && entry.kind != DirectoryEntryKind::other) return std::nullopt;
+    std::optional<FileStatus> status = statAt(folder, entry.name);
+    if (!status || !status->isDirectory() || status->device != device) return std::nullopt;
+    if (isVersionControlFolderName(entry.name) || scope.skippedNames.count(entry.name) ||
+        ReviewTier::isSensitiveName(entry.name))
+      return std::nullopt;
+    childPath = joinPath(folderPath, entry.name);
+    Placement childPlacement = scope.classify(childPath);
+    if (childPlacement == Placement::outside) return std::nullopt;
+    return childPlacement;
+  };
+
+  // A package folder becomes one package item when packages are items and
+  // it lies inside; answers whether the entry was a package.
+  auto planPackage = [&](const std::string& name, const std::string& packagePath, Placement placement, int depth,
+                         std::vector<WorkItem>& into) {
+    if (!ReviewTier::isPackageName(name)) return false;
+    if (packages == ReviewPackageHandling::asItems && placement == Placement::inside)
+      into.push_back(WorkItem{packagePath, depth, WorkKind::package, false, device});
+    return true;
+  };
+
+  std::vector<WorkItem> packagesAtTop;
+  std::vector<std::vector<WorkItem>> groups;
+  for (const DirectoryEntry& entry : listing) {
+    std::string child;
+    std::optional<Placement> childPlacement = admit(root.get(), path, entry, child);
+    if (!childPlacement || planPackage(entry.name, child, *childPlacement, 1, packagesAtTop)) continue;
+    UniqueFd childFd = openChildDirectory(root.get(), entry.name);
+    if (!childFd) {
+      groups.push_back({WorkItem{child, 1, WorkKind::tree, *childPlacement == Placement::passThrough, device}});
+      continue;
+    }
+    std::vector<WorkItem> group;
+    if (*childPlacement == Placement::inside) group.push_back(WorkItem{child, 1, WorkKind::filesOnly, false, device});
+    std::vector<DirectoryEntry> childListing;
+    try {
+      childListing = readDirectoryListing(childFd.get(), child, cancelled);
+    } catch (const std::exception&) {
+      // Only the folder's own files are walked then.
+    }
+    for (const DirectoryEntry& grandEntry : childListing) {
+      std::string grandchild;
+      std::optional<Placement> grandPlacement = admit(childFd.get(), child, grandEntry, grandchild);
+      if (!grandPlacement || planPackage(grandEntry.name, grandchild, *grandPlacement, 2, group)) continue;
+      group.push_back(WorkItem{grandchild, 2, WorkKind::tree, *grandPlacement == Placement::passThrough, device});
+    }
+    groups.push_back(std::move(group));
+  }
+
+  std::stable_partition(groups.begin(), groups.end(), leadsWithUserFolder);
+
+  items.insert(items.end(), std::make_move_iterator(packagesAtTop.begin()),
+               std::make_move_iterator(packagesAtTop.end()));
+  size_t longest = 0;
+  for (const auto& group : groups) longest = std::max(longest, group.size());
+  for (size_t i = 0; i < longest; ++i)
+    for (auto& group : groups)
+      if (i < group.size()) items.push_back(std::move(group[i]));
+  return items;
+}
+
+}  // namespace bm
