@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -168,6 +169,28 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
+// argv and envp of a request, alive as long as this object.
+class SpawnVectors {
+ public:
+  explicit SpawnVectors(const ProcessRequest& request) {
+    argv_.push_back(const_cast<char*>(request.executable.c_str()));
+    for (const std::string& a : request.arguments) argv_.push_back(const_cast<char*>(a.c_str()));
+    argv_.push_back(nullptr);
+    if (!request.environment) return;
+    strings_.reserve(request.environment->size());
+    for (const auto& [name, value] : *request.environment) strings_.push_back(name + "=" + value);
+    for (std::string& entry : strings_) envp_.push_back(entry.data());
+    envp_.push_back(nullptr);
+  }
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.empty() ? environ : envp_.data(); }
+
+ private:
+  std::vector<char*> argv_;
+  std::vector<std::string> strings_;
+  std::vector<char*> envp_;
+};
+
 class SystemProcessRunner final : public ProcessRunner {
  public:
   ProcessResult run(const ProcessRequest& request, const std::function<bool()>& cancelled) override;
@@ -202,24 +225,10 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
     posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory.c_str());
   SpawnAttributes attributes;
 
-  std::vector<char*> argv;
-  argv.reserve(request.arguments.size() + 2);
-  argv.push_back(const_cast<char*>(request.executable.c_str()));
-  for (const std::string& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  std::vector<std::string> environmentStrings;
-  std::vector<char*> envp;
-  if (request.environment) {
-    environmentStrings.reserve(request.environment->size());
-    for (const auto& [name, value] : *request.environment) environmentStrings.push_back(name + "=" + value);
-    for (std::string& entry : environmentStrings) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-  }
-
+  SpawnVectors vectors(request);
   pid_t pid = 0;
-  int spawned = ::posix_spawn(&pid, request.executable.c_str(), actions.get(), attributes.get(), argv.data(),
-                              request.environment ? envp.data() : environ);
+  int spawned =
+      ::posix_spawn(&pid, request.executable.c_str(), actions.get(), attributes.get(), vectors.argv(), vectors.envp());
   if (spawned != 0) return refuse(systemErrorText(spawned));
   result.launched = true;
   result.processId = pid;
@@ -314,6 +323,48 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
 ProcessRunner& ProcessRunner::system() {
   static SystemProcessRunner runner;
   return runner;
+}
+
+std::optional<std::string> launchDetached(const ProcessRequest& request, std::chrono::milliseconds wait) {
+  auto error = [&](const std::string& why) {
+    return std::optional<std::string>("Running " + request.executable + ": " + why);
+  };
+  if (request.executable.find('/') == std::string::npos) return error("not a path to a program");
+  SpawnActions actions;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  if (!request.workingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory.c_str());
+  SpawnAttributes attributes;
+  short flags = 0;
+  posix_spawnattr_getflags(attributes.get(), &flags);
+  posix_spawnattr_setflags(attributes.get(), static_cast<short>((flags & ~POSIX_SPAWN_SETPGROUP) | POSIX_SPAWN_SETSID));
+
+  SpawnVectors vectors(request);
+  pid_t pid = 0;
+  int spawned =
+      ::posix_spawn(&pid, request.executable.c_str(), actions.get(), attributes.get(), vectors.argv(), vectors.envp());
+  if (spawned != 0) return error(systemErrorText(spawned));
+
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  const auto deadline = Clock::now() + wait;
+  while (!childHasExited(pid) && Clock::now() < deadline) {
+    pollfd fd{pidfd.get(), POLLIN, 0};
+    ::poll(&fd, pidfd ? 1 : 0, pidfd ? millisecondsUntil(deadline) : std::min(20, millisecondsUntil(deadline)));
+  }
+  if (!childHasExited(pid)) {
+    std::thread([pid] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return std::nullopt;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+  if (WIFSIGNALED(status)) return error("ended by signal " + std::to_string(WTERMSIG(status)));
+  return error("ended with status " + std::to_string(WEXITSTATUS(status)));
 }
 
 std::optional<std::string> findExecutable(const std::string& name, const std::optional<std::string>& searchPath) {

@@ -57,6 +57,15 @@ class ProcessRunner {
   static ProcessRunner& system();
 };
 
+// Starts a program that may outlive the call (a file manager, a browser): its
+// own session, standard streams on /dev/null, arguments as given (never a
+// shell). Waits up to `wait` for it to end; one still running then is left to
+// run and reaped in the background (it is the user's program now: no time
+// limit). Nothing when it started and did not fail within `wait`, else the
+// error ("Running <program>: <reason>" or "... ended with status N").
+std::optional<std::string> launchDetached(const ProcessRequest& request,
+                                          std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
+
 // Finds an executable by name in the given PATH-style list (or $PATH);
 // nothing when absent.
 std::optional<std::string> findExecutable(const std::string& name, const std::optional<std::string>& searchPath = {});

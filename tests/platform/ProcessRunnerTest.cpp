@@ -189,6 +189,27 @@ TEST(ProcessRunnerTest, NamesTheProgramThatCouldNotStart) {
   expectNoChildrenLeft();
 }
 
+TEST(ProcessRunnerTest, LaunchesDetachedProgramsAndReportsEarlyFailures) {
+  test::TempTree tree;
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", "exit 4"};
+  EXPECT_EQ(launchDetached(request), "Running /bin/sh: ended with status 4");
+  request.arguments = {"-c", "echo $$ > '" + tree.path("pid") + "'; exec sleep 30"};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(launchDetached(request, 300ms), std::nullopt);  // still running: left to run
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  pid_t pid = std::atoi(test::readFile(tree.path("pid")).c_str());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(getsid(pid), pid);  // its own session
+  kill(pid, SIGKILL);
+  // Reaped by the launcher's own waiter, not left as a zombie.
+  for (int i = 0; i < 300 && kill(pid, 0) == 0; ++i) usleep(10000);
+  EXPECT_NE(kill(pid, 0), 0);
+  request.executable = "/nonexistent/opener";
+  EXPECT_EQ(launchDetached(request), "Running /nonexistent/opener: No such file or directory");
+}
+
 TEST(ProcessRunnerTest, FindsExecutablesOnlyInAbsoluteSearchFolders) {
   test::TempTree tree;
   tree.file("a/tool", "", 0644);

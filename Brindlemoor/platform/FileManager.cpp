@@ -1,0 +1,69 @@
+#include "platform/FileManager.h"
+
+#include <mutex>
+#include <set>
+
+#include "platform/ProcessRunner.h"
+
+namespace bm {
+namespace {
+
+std::mutex mutex;
+FileManager::Revealer revealer;
+std::optional<std::string> openerOverride;
+
+std::optional<std::string> open(const std::string& target, const std::string& what) {
+  std::optional<std::string> opener;
+  {
+    std::lock_guard lock(mutex);
+    opener = openerOverride;
+  }
+  if (!opener) opener = findExecutable("xdg-open");
+  if (!opener) return "Opening " + what + ": xdg-open is not installed";
+  ProcessRequest request;
+  request.executable = *opener;
+  request.arguments = {target};
+  if (auto error = launchDetached(request)) return "Opening " + what + ": " + *error;
+  return std::nullopt;
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void FileManager::setRevealer(Revealer r) {
+  std::lock_guard lock(mutex);
+  revealer = std::move(r);
+}
+
+std::optional<std::string> FileManager::reveal(const std::vector<std::string>& paths) {
+  if (paths.empty()) return std::nullopt;
+  Revealer current;
+  {
+    std::lock_guard lock(mutex);
+    current = revealer;
+  }
+  if (current && current(paths)) return std::nullopt;
+  std::set<std::string> parents;
+  for (const std::string& path : paths) parents.insert(parentOf(path));
+  for (const std::string& parent : parents)
+    if (auto error = open(parent, parent)) return error;
+  return std::nullopt;
+}
+
+std::optional<std::string> FileManager::openURL(const std::string& url) {
+  // An address that looks like an option would be read as one.
+  if (url.empty() || url[0] == '-') return "Opening " + url + ": not an address";
+  return open(url, url);
+}
+
+void FileManager::setOpenerForTesting(std::optional<std::string> program) {
+  std::lock_guard lock(mutex);
+  openerOverride = std::move(program);
+}
+
+}  // namespace bm

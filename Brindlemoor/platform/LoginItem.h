@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bm {
+
+// Starting the app at login: an XDG autostart entry,
+// $XDG_CONFIG_HOME/autostart/brindlemoor.desktop, whose Exec passes
+// "--login-item" so the app knows how it was started.
+class LoginItem {
+ public:
+  enum class Status { notRegistered, enabled };
+
+  static constexpr const char* launchArgument = "--login-item";
+
+  // The standard autostart folder and this process's own executable.
+  LoginItem();
+  LoginItem(std::string autostartFolder, std::string executable);
+
+  const std::string& filePath() const { return filePath_; }
+  // Enabled when our entry exists and no desktop switch turned it off.
+  Status status() const;
+  // Writes the entry atomically (the folder is made when missing). Throws
+  // std::runtime_error naming the file and the reason.
+  void registerItem();
+  // Removes the entry; nothing to do when it is absent. Throws like above.
+  void unregister();
+
+  // The entry's text.
+  std::string desktopEntry() const;
+  // Whether the app was started at login (its arguments, without argv[0]).
+  static bool isLoginItemLaunch(const std::vector<std::string>& arguments);
+  // One Exec argument quoted as the Desktop Entry specification asks.
+  static std::string quoteExecArgument(const std::string& argument);
+
+ private:
+  std::string folder_;
+  std::string filePath_;
+  std::string executable_;
+};
+
+}  // namespace bm

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/LoginItem.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+TEST(LoginItemTest, RegistersAnAutostartEntryThatMarksTheLaunch) {
+  test::TempTree tree;
+  LoginItem item(tree.path("config/autostart"), "/opt/Brindle Moor/bin/brindlemoor");
+  EXPECT_EQ(item.filePath(), tree.path("config/autostart/brindlemoor.desktop"));
+  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+  item.unregister();  // nothing to remove is fine
+  item.registerItem();
+  EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+  std::string text = test::readFile(item.filePath());
+  EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\nName=Brindlemoor\n", 0), 0u);
+  EXPECT_NE(text.find("\nExec=\"/opt/Brindle Moor/bin/brindlemoor\" --login-item\n"), std::string::npos) << text;
+  struct stat st;
+  ASSERT_EQ(stat(tree.path("config/autostart").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  item.unregister();
+  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+  EXPECT_FALSE(test::pathExists(item.filePath()));
+}
+
+TEST(LoginItemTest, AnEntrySwitchedOffByTheDesktopIsNotEnabled) {
+  test::TempTree tree;
+  LoginItem item(tree.path("autostart"), "/usr/bin/brindlemoor");
+  tree.file("autostart/brindlemoor.desktop",
+            "[Desktop Entry]\nExec=/usr/bin/brindlemoor --login-item\nX-GNOME-Autostart-enabled=false\n");
+  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+  tree.file("autostart/brindlemoor.desktop", "[Desktop Entry]\nExec=/usr/bin/brindlemoor\n");
+  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);  // not ours: no launch marker
+}
+
+TEST(LoginItemTest, QuotesExecArgumentsAsDesktopFilesNeed) {
+  EXPECT_EQ(LoginItem::quoteExecArgument("/usr/bin/brindlemoor"), "/usr/bin/brindlemoor");
+  EXPECT_EQ(LoginItem::quoteExecArgument("/a b/c"), "\"/a b/c\"");
+  EXPECT_EQ(LoginItem::quoteExecArgument("/a$b"), "\"/a\\\\$b\"");
+  EXPECT_EQ(LoginItem::quoteExecArgument("/a\\b"), "\"/a\\\\\\\\b\"");
+  EXPECT_EQ(LoginItem::quoteExecArgument("/100%"), "/100%%");
+  EXPECT_EQ(LoginItem::quoteExecArgument(""), "\"\"");
+}
+
+TEST(LoginItemTest, TellsALoginLaunchByItsArgument) {
+  EXPECT_TRUE(LoginItem::isLoginItemLaunch({"--login-item"}));
+  EXPECT_FALSE(LoginItem::isLoginItemLaunch({}));
+  EXPECT_FALSE(LoginItem::isLoginItemLaunch({"--login-items"}));
+}
+
+TEST(LoginItemTest, AFailedRegistrationNamesTheFile) {
+  test::TempTree tree;
+  tree.file("blocked", "a file where the folder should be");
+  LoginItem item(tree.path("blocked/autostart"), "/usr/bin/brindlemoor");
+  try {
+    item.registerItem();
+    FAIL() << "registered into a file";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Saving " + item.filePath() + ": Creating " + tree.path("blocked/autostart") + ": Not a directory");
+  }
+}
+
+}  // namespace
+}  // namespace bm
