@@ -12,8 +12,12 @@
 
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleanupModel.h"
+#include <chrono>
+
+#include "fs/CleanCandidateInspection.h"
 #include "fs/CloneAttributes.h"
 #include "fs/HardlinkLedger.h"
+#include "fs/InventoryNode.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 
@@ -171,6 +175,32 @@ void freeableFootprint(const std::string& path, std::optional<FileIdentity> expe
 // The same without a stop source, for the vault's per-path check.
 void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
                             std::vector<std::string>& warnings, const CloneRecordVisitor& visit);
+
+// --- Clean candidate inspection ------------------------------------------
+
+// Whether a candidate may be touched (nothing when it is protected, excluded,
+// missing or a link), its status, physical bytes (links once per ledger) and
+// whether everything below it was measured.
+std::optional<CleanCandidateInspection> inspectCleanCandidate(const std::string& path, const std::string& root,
+                                                              const std::vector<std::string>& exclusions,
+                                                              HardlinkLedger& ledger,
+                                                              const CancellationCheck& isCancelled);
+// The walk below an open candidate directory; only cancellation is thrown.
+void walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth,
+                        const CancellationCheck& isCancelled, CleanCandidateInspection& inspection,
+                        const std::string& root, const std::vector<std::string>& exclusions, HardlinkLedger& ledger);
+
+// --- Inventory tree -------------------------------------------------------
+
+// Measures the entry into a tree of nodes: totals over everything below,
+// children retained above `maxRetainedDepth`, within `maxRetainedNodes` or
+// from `minRetainedBytes`. The deadline and the depth limit cut the walk
+// short (`finished` false); `task` stops it with OperationCancelled.
+InventoryNode buildInventoryTree(int parentFd, const std::string& name, const std::string& path,
+                                 const FileStatus& metadata, int depth, HardlinkLedger& ledger,
+                                 std::chrono::system_clock::time_point deadline, bool& finished, int& retainedCount,
+                                 int maxRetainedDepth, int maxRetainedNodes, uint64_t minRetainedBytes,
+                                 std::stop_token task = {});
 
 }  // namespace CoreFileSystem
 

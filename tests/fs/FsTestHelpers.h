@@ -1,6 +1,8 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -30,6 +32,17 @@ CleanerError thrownBy(F&& body) {
 inline uint64_t physicalBytes(const std::string& path) {
   auto status = statPath(path);
   return status ? status->blocks * 512 : 0;
+}
+
+// A file of `bytes` allocated bytes without writing them (fast for big sizes).
+inline std::string allocatedFile(const std::string& path, off_t bytes) {
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_GE(fd, 0) << path;
+  if (fd >= 0) {
+    EXPECT_EQ(::posix_fallocate(fd, 0, bytes), 0) << path;
+    ::close(fd);
+  }
+  return path;
 }
 
 // A tmpfs mounted on a folder for the life of the object (root only).

@@ -1,0 +1,83 @@
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "fs/StopSource.h"
+
+namespace bm {
+
+std::optional<CleanCandidateInspection> CoreFileSystem::inspectCleanCandidate(
+    const std::string& path, const std::string& root, const std::vector<std::string>& exclusions,
+    HardlinkLedger& ledger, const CancellationCheck& isCancelled) {
+  ClosureStop stop{isCancelled};
+  if (stop()) throw CleanerError::operationCancelled();
+  std::string normalised = normalizeUserPath(path);
+  if (isProtectedPath(normalised, true) || matchesExclusion(normalised, root, exclusions)) return std::nullopt;
+  std::optional<OpenedParent> parent = openParent(normalised);
+  if (!parent) return std::nullopt;
+  std::optional<FileStatus> status = statEntry(parent->fd.get(), parent->name, normalised);
+  if (!status || status->isSymlink()) return std::nullopt;
+  CleanCandidateInspection inspection{*status, 0, status->isDirectory(), true};
+  if (!status->isDirectory()) {
+    if (status->isRegular() && ledger.recordSighting(*status)) inspection.physicalBytes = status->blocks * 512;
+    return inspection;
+  }
+  UniqueFd fd = openVerifiedDirectory(parent->fd.get(), parent->name, normalised, *status);
+  walkCleanCandidate(fd.get(), normalised, status->device, 0, isCancelled, inspection, root, exclusions, ledger);
+  return inspection;
+}
+
+void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth,
+                                        const CancellationCheck& isCancelled, CleanCandidateInspection& inspection,
+                                        const std::string& root, const std::vector<std::string>& exclusions,
+                                        HardlinkLedger& ledger) {
+  ClosureStop stop{isCancelled};
+  if (stop()) throw CleanerError::operationCancelled();
+  if (depth > 256) {
+    inspection.isComplete = false;
+    return;
+  }
+  std::vector<std::string> names;
+  try {
+    names = readDirectoryNames(fd, path, isCancelled);
+  } catch (const CleanerError& error) {
+    throwIfCancelled(error, isCancelled);
+    inspection.isComplete = false;
+    return;
+  }
+  for (const std::string& name : names) {
+    std::string child = path + "/" + name;
+    if (isProtectedPath(child, false) || matchesExclusion(child, root, exclusions)) {
+      inspection.isComplete = false;
+      continue;
+    }
+    std::optional<FileStatus> status;
+    try {
+      status = statEntry(fd, name, child);
+    } catch (const CleanerError&) {
+      // Counted as incomplete below; the planner keeps such a folder in place.
+    }
+    if (!status) {
+      inspection.isComplete = false;
+      continue;
+    }
+    if (status->isSymlink()) continue;
+    if (status->device != device) {
+      inspection.isComplete = false;
+      continue;
+    }
+    if (status->isDirectory()) {
+      UniqueFd childFd;
+      try {
+        childFd = openVerifiedDirectory(fd, name, child, *status);
+      } catch (const CleanerError& error) {
+        throwIfCancelled(error, isCancelled);
+        inspection.isComplete = false;
+        continue;
+      }
+      walkCleanCandidate(childFd.get(), child, device, depth + 1, isCancelled, inspection, root, exclusions, ledger);
+    } else if (status->isRegular() && ledger.recordSighting(*status)) {
+      inspection.physicalBytes = saturatingAdd(inspection.physicalBytes, status->blocks * 512);
+    }
+  }
+}
+
+}  // namespace bm
