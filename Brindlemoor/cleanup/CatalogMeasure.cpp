@@ -1,6 +1,134 @@
 #include "cleanup/CatalogMeasure.h"
 
+#include <cerrno>
+#include <string>
+
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/HardlinkLedger.h"
+#include "fs/PathPolicy.h"
+#include "fs/ScopeChecks.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
+
 namespace bm {
+namespace {
+
+// What one measurement shares between its targets.
+struct Measurement {
+  CancellationCheck isCancelled;
+  HardlinkLedger ledger;
+  std::vector<std::string> warnings;
+  uint64_t runningTotal = 0;  // bytes of the targets already finished
+};
+
+void throwIfStopped(const CancellationCheck& isCancelled) {
+  if (isCancelled()) throw CleanerError::operationCancelled();
+}
+
+// A root that cannot be measured: a cancellation ends everything, anything
+// else becomes a "Skipped" warning.
+void skipRoot(const std::exception& error, const std::string& root, Measurement& m) {
+  CoreFileSystem::throwIfCancelled(error, m.isCancelled);
+  m.warnings.push_back("Skipped " + root + ": " + error.what());
+}
+
+uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement& m, const VisitedProgress& progress) {
+  std::string path;
+  std::optional<OpenedParent> parent;
+  FileStatus parentStatus;
+  try {
+    throwIfStopped(m.isCancelled);
+    classifyPathScope(root);
+    throwIfStopped(m.isCancelled);
+    path = normalizeUserPath(root);
+    if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
+    parent = CoreFileSystem::openParent(path);
+    if (!parent) return 0;
+    auto status = statFd(parent->fd.get());
+    if (!status) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", path, errno);
+    parentStatus = *status;
+  } catch (const std::exception& error) {
+    skipRoot(error, root, m);
+    return 0;
+  }
+
+  uint64_t bytes = 0;
+  try {
+    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, parentStatus.device, 0, m.isCancelled,
+                                  m.warnings, path, spec.exclude, m.ledger, progress, bytes);
+  } catch (const std::exception& error) {
+    CoreFileSystem::throwIfCancelled(error, m.isCancelled);
+    m.warnings.push_back(error.what());
+  }
+  return bytes;
+}
+
+uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<PathSize>& pathSizes,
+                            const VisitedProgress& progress) {
+  uint64_t targetBytes = 0;
+  for (const PathSpec& spec : target.paths) {
+    if (!spec.enabled) continue;
+    throwIfStopped(m.isCancelled);
+    const std::vector<std::string> roots = CoreFileSystem::resolveRoots(spec, m.isCancelled, m.warnings);
+    uint64_t specBytes = 0;
+    for (const std::string& root : roots) specBytes = saturatingAdd(specBytes, measureRoot(root, spec, m, progress));
+    if (spec.id) pathSizes.push_back(PathSize{target.id, *spec.id, specBytes});
+    targetBytes = saturatingAdd(targetBytes, specBytes);
+  }
+  return targetBytes;
+}
+
+ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t bytes, uint64_t items) {
+  return ProgressEvent{Phase::scanning, fraction, target.title, "Scanning " + target.title, bytes, items};
+}
+
+}  // namespace
+
+ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback) {
+  const auto start = std::chrono::steady_clock::now();
+  Measurement m;
+  m.isCancelled = [&callback] { return CoreCancellationState::shared().isCancelled() || callback.isCancelled(); };
+
+  std::vector<const Target*> enabled;
+  for (const Target& t : targets)
+    if (t.enabled) enabled.push_back(&t);
+  const double n = static_cast<double>(std::max<size_t>(enabled.size(), 1));
+
+  ScanResult result;
+  for (size_t i = 0; i < enabled.size(); ++i) {
+    const Target& target = *enabled[i];
+    throwIfStopped(m.isCancelled);
+    const double fraction = static_cast<double>(i) / n;
+    callback.report(scanningEvent(target, fraction, m.runningTotal, m.ledger.visited));
+    const auto walkProgress = [&](uint64_t visited) {
+      callback.report(scanningEvent(target, fraction, m.runningTotal, visited));
+    };
+    const uint64_t bytes = measureTargetPaths(target, m, result.perPathBytes, walkProgress);
+    m.runningTotal = saturatingAdd(m.runningTotal, bytes);
+    result.perTargetBytes.push_back(TargetSize{target.id, bytes});
+  }
+  throwIfStopped(m.isCancelled);
+  callback.report(ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", m.runningTotal, m.ledger.visited});
+
+  result.totalBytes = m.runningTotal;
+  result.warnings = std::move(m.warnings);
+  result.durationMs = elapsedMilliseconds(start);
+  result.itemCount = m.ledger.visited;
+  return result;
+}
+
+uint64_t measureTargetBytes(const Target& target) {
+  // The progress-free pass: only the process-wide flag stops it.
+  Measurement m;
+  m.isCancelled = [] { return CoreCancellationState::shared().isCancelled(); };
+  std::vector<PathSize> ignored;
+  try {
+    return measureTargetPaths(target, m, ignored, {});
+  } catch (const std::exception&) {
+    return 0;  // a failed measurement reads as nothing measured
+  }
+}
 
 uint64_t elapsedMilliseconds(std::chrono::steady_clock::time_point start) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

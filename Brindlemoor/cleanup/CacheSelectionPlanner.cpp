@@ -1,0 +1,217 @@
+#include "cleanup/CacheSelectionPlanner.h"
+
+#include <algorithm>
+#include <set>
+
+#include "cleanup/CleanerError.h"
+#include "fs/PathPolicy.h"
+#include "platform/Home.h"
+#include "platform/Unicode.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
+
+namespace bm {
+namespace {
+
+struct EnabledRoot {
+  std::string targetId;
+  const PathSpec* spec;
+  std::string root;
+};
+
+std::string plainLower(const std::string& text) {
+  return lowercased(text);
+}
+
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) out.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return out;
+}
+
+class Planner {
+ public:
+  Planner(ProgressCallback& progress, const CancellationCheck& isCancelled)
+      : progress_(progress), isCancelled_(isCancelled) {}
+
+  void check() const {
+    if (CoreCancellationState::shared().isCancelled() || progress_.isCancelled())
+      throw CleanerError::operationCancelled();
+  }
+
+  // A failure while resolving: cancellation is thrown on, anything else
+  // becomes a warning.
+  void recordFailure(const std::exception& error, std::vector<std::string>& warnings) const {
+    if (auto* cleaner = dynamic_cast<const CleanerError*>(&error); cleaner && cleaner->isCancellation()) throw;
+    check();
+    warnings.push_back(error.what());
+  }
+
+  CacheSelection run(const std::vector<Target>& targets) {
+    check();
+    resolveEnabled(targets);
+    resolveDisabled(targets);
+    formCandidates();
+    return finish();
+  }
+
+ private:
+  void resolveEnabled(const std::vector<Target>& targets) {
+    for (const Target& t : targets) {
+      if (!t.enabled) continue;
+      for (const PathSpec& spec : t.paths) {
+        if (!spec.enabled) continue;
+        check();
+        std::vector<std::string> warnings;
+        try {
+          for (const std::string& root : CoreFileSystem::resolveRoots(spec, isCancelled_, warnings))
+            roots_.push_back(EnabledRoot{t.id, &spec, normalizeUserPath(root)});
+        } catch (const std::exception& error) {
+          recordFailure(error, warnings);
+        }
+        for (const std::string& w : warnings) errors_.push_back(CleanError{spec.templatePath, w});
+      }
+    }
+  }
+
+  void resolveDisabled(const std::vector<Target>& targets) {
+    for (const Target& t : targets) {
+      for (const PathSpec& spec : t.paths) {
+        if (t.enabled && spec.enabled) continue;
+        check();
+        const std::optional<std::string> prefix = globLiteralPrefix(spec.templatePath);
+        if (prefix && std::none_of(roots_.begin(), roots_.end(),
+                                   [&](const EnabledRoot& r) { return pathsOverlap(r.root, *prefix); }))
+          continue;  // touches no enabled root
+        std::vector<std::string> warnings;
+        try {
+          const std::string path = resolveDisabledPattern(spec);
+          if (!hasGlobMetacharacters(path)) {
+            disabledPaths_.insert(path);
+          } else {
+            for (const std::string& root : CoreFileSystem::resolveRoots(spec, isCancelled_, warnings))
+              disabledPaths_.insert(normalizeUserPath(root));
+          }
+        } catch (const std::exception& error) {
+          recordFailure(error, warnings);
+        }
+        if (warnings.empty()) continue;
+        unresolvedPrefixes_.push_back(prefix);
+        for (const std::string& w : warnings)
+          errors_.push_back(CleanError{spec.templatePath, "Could not preserve disabled selection: " + w});
+      }
+    }
+  }
+
+  void formCandidates() {
+    for (const EnabledRoot& r : roots_) {
+      check();
+      const bool blocked = std::any_of(unresolvedPrefixes_.begin(), unresolvedPrefixes_.end(),
+                                       [&](const auto& prefix) { return !prefix || pathsOverlap(*prefix, r.root); });
+      if (blocked) {
+        errors_.push_back(CleanError{r.root, "Skipped because a related disabled selection could not be resolved"});
+        continue;
+      }
+      std::set<std::string> excludes(r.spec->exclude.begin(), r.spec->exclude.end());
+      for (const std::string& disabled : disabledPaths_)
+        if (pathsOverlap(disabled, r.root)) excludes.insert(disabled);
+      CacheCleaningCandidate candidate{
+          r.root, {excludes.begin(), excludes.end()}, isReservedCleanRoot(r.root), r.targetId};
+      if (std::find(candidates_.begin(), candidates_.end(), candidate) == candidates_.end())
+        candidates_.push_back(std::move(candidate));
+    }
+  }
+
+  static bool compatible(const CacheCleaningCandidate& a, const CacheCleaningCandidate& b) {
+    if (a.excludes != b.excludes) return false;
+    if (a.path == b.path) return true;
+    return std::all_of(a.excludes.begin(), a.excludes.end(),
+                       [](const std::string& e) { return e.empty() || e.front() == '/'; });
+  }
+
+  CacheSelection finish() {
+    std::vector<bool> marked(candidates_.size(), false);
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+      check();
+      for (size_t j = i + 1; j < candidates_.size(); ++j) {
+        if (pathsOverlap(candidates_[i].path, candidates_[j].path) && !compatible(candidates_[i], candidates_[j]))
+          marked[i] = marked[j] = true;
+      }
+    }
+    CacheSelection result;
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+      const CacheCleaningCandidate& c = candidates_[i];
+      if (marked[i]) {
+        errors_.push_back(CleanError{c.path, "Skipped overlapping cache selections with incompatible exclusions"});
+        continue;
+      }
+      if (CoreFileSystem::matchesExclusion(c.path, c.path, c.excludes)) continue;
+      result.candidates.push_back(c);
+    }
+    result.errors = std::move(errors_);
+    return result;
+  }
+
+  ProgressCallback& progress_;
+  const CancellationCheck& isCancelled_;
+  std::vector<EnabledRoot> roots_;
+  std::set<std::string> disabledPaths_;
+  std::vector<std::optional<std::string>> unresolvedPrefixes_;
+  std::vector<CacheCleaningCandidate> candidates_;
+  std::vector<CleanError> errors_;
+};
+
+}  // namespace
+
+CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress,
+                                   const CancellationCheck& isCancelled) {
+  return Planner(progress, isCancelled).run(targets);
+}
+
+std::string resolveDisabledPattern(const PathSpec& spec) {
+  std::string base = spec.templatePath;
+  if (base == "~")
+    base = userHomePath();
+  else if (base.starts_with("~/"))
+    base = userHomePath() + base.substr(1);
+  if (!spec.pattern) return normalizeUserPath(base);
+  const std::string& pattern = *spec.pattern;
+  const std::vector<std::string> parts = components(pattern);
+  const bool invalid =
+      pattern.starts_with("/") || pattern.find('\0') != std::string::npos ||
+      std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "." || p == ".."; });
+  if (invalid) throw CleanerError::invalidPath("Invalid disabled relative pattern");
+  return normalizeUserPath(base + "/" + pattern);
+}
+
+std::optional<std::string> globLiteralPrefix(const std::string& templatePath) {
+  std::string normalized;
+  try {
+    normalized = normalizeUserPath(templatePath);
+  } catch (const CleanerError&) {
+    return std::nullopt;  // no prefix: the selection is always resolved
+  }
+  std::string prefix;
+  for (const std::string& part : components(normalized)) {
+    if (hasGlobMetacharacters(part)) break;
+    prefix += (prefix.empty() ? "" : "/") + part;
+  }
+  return "/" + prefix;
+}
+
+bool hasGlobMetacharacters(const std::string& text) {
+  return text.find_first_of("*?[\\") != std::string::npos;
+}
+
+bool pathsOverlap(const std::string& a, const std::string& b) {
+  const std::string la = plainLower(a), lb = plainLower(b);
+  return pathIsWithin(la, lb) || pathIsWithin(lb, la);
+}
+
+}  // namespace bm

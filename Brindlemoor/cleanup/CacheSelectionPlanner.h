@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "fs/CoreFileSystem.h"
+
+namespace bm {
+
+class ProgressCallback;
+
+// A cache root chosen for cleaning, with what must stay below it.
+struct CacheCleaningCandidate {
+  std::string path;
+  std::vector<std::string> excludes;
+  bool preserveRoot = false;  // the root folder itself stays (a Caches folder)
+  std::optional<std::string> targetID;
+
+  // The target id takes no part: the same root from two targets is one candidate.
+  bool operator==(const CacheCleaningCandidate& other) const {
+    return path == other.path && excludes == other.excludes && preserveRoot == other.preserveRoot;
+  }
+};
+
+struct CacheSelection {
+  std::vector<CacheCleaningCandidate> candidates;
+  std::vector<CleanError> errors;
+};
+
+// The existing roots of the enabled paths of the enabled targets. Every
+// disabled path (or path of a disabled target) on, in or above a root becomes
+// one of its exclusions; roots touched by a disabled path that cannot be
+// resolved, and overlapping roots that disagree on exclusions, are left out
+// with a reason. Changes nothing on disk. Throws CleanerError
+// OperationCancelled; other failures are errors of the result.
+CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress,
+                                   const CancellationCheck& isCancelled);
+
+// The absolute path a disabled spec stands for: its template ("~" expanded)
+// joined with its relative pattern. Throws InvalidPath "Invalid disabled
+// relative pattern" for an absolute pattern, a NUL or a "."/".." component.
+std::string resolveDisabledPattern(const PathSpec& spec);
+
+// The template's folders before its first component holding a glob
+// character; nothing when it cannot be normalised.
+std::optional<std::string> globLiteralPrefix(const std::string& templatePath);
+
+bool hasGlobMetacharacters(const std::string& text);
+
+// Whether either path lies within the other, after plain lower-casing.
+bool pathsOverlap(const std::string& a, const std::string& b);
+
+}  // namespace bm

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "cleanup/CacheSelectionPlanner.h"
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupHomeFixture.h"
+
+namespace bm {
+namespace {
+
+class CacheSelectionPlannerTest : public test::CleanupHomeFixture {
+ protected:
+  CacheSelection plan(const std::vector<Target>& targets) {
+    test::RecordingCallback callback;
+    return planCacheSelections(targets, callback, [] { return false; });
+  }
+};
+
+TEST_F(CacheSelectionPlannerTest, DisabledChildBecomesAnExclusionOfItsEnabledParent) {
+  dir(".cache/pip/http");
+  dir(".cache/pip/wheels");
+  Target off = target("off", {spec("wheels", "~/.cache/pip/wheels"), spec("ghost", "~/.cache/pip/not-there")});
+  off.enabled = false;
+  const CacheSelection s = plan({target("pip", {spec("pip", "~/.cache/pip")}), off});
+  ASSERT_EQ(s.candidates.size(), 1u);
+  EXPECT_EQ(s.candidates[0].path, home + "/.cache/pip");
+  EXPECT_EQ(s.candidates[0].excludes,
+            (std::vector<std::string>{home + "/.cache/pip/not-there", home + "/.cache/pip/wheels"}));
+  EXPECT_FALSE(s.candidates[0].preserveRoot);
+  EXPECT_EQ(s.candidates[0].targetID, "pip");
+  EXPECT_TRUE(s.errors.empty());
+}
+
+TEST_F(CacheSelectionPlannerTest, RootInsideADisabledFolderIsDroppedSilently) {
+  dir(".cache/pip/http");
+  Target parent = target("parent", {spec("pip", "~/.cache/pip")});
+  parent.paths[0].enabled = false;
+  parent.paths.push_back(spec("http", "~/.cache/pip/http"));
+  const CacheSelection s = plan({parent});
+  EXPECT_TRUE(s.candidates.empty());
+  EXPECT_TRUE(s.errors.empty());
+}
+
+TEST_F(CacheSelectionPlannerTest, SameRootFromTwoTargetsIsOneCandidateOfTheFirst) {
+  dir("Library/Caches");
+  const CacheSelection s =
+      plan({target("first", {spec("a", "~/Library/Caches")}), target("second", {spec("b", "~/Library/Caches")})});
+  ASSERT_EQ(s.candidates.size(), 1u);
+  EXPECT_EQ(s.candidates[0].targetID, "first");
+  EXPECT_TRUE(s.candidates[0].preserveRoot);
+}
+
+TEST_F(CacheSelectionPlannerTest, OverlapsWithDifferentExclusionsAreBothSkipped) {
+  dir(".cache/deno/x");
+  const CacheSelection s = plan({target("a", {spec("a", "~/.cache/deno", std::nullopt, {"location_data"})}),
+                                 target("b", {spec("b", "~/.cache/deno")})});
+  EXPECT_TRUE(s.candidates.empty());
+  const std::string root = home + "/.cache/deno";
+  EXPECT_EQ(s.errors,
+            (std::vector<CleanError>{{root, "Skipped overlapping cache selections with incompatible exclusions"},
+                                     {root, "Skipped overlapping cache selections with incompatible exclusions"}}));
+}
+
+TEST_F(CacheSelectionPlannerTest, NestedRootsWithTheSameRelativeExclusionAreIncompatible) {
+  dir(".cache/deno/gen");
+  const std::vector<std::string> rel = {"location_data"};
+  EXPECT_TRUE(plan({target("a", {spec("a", "~/.cache/deno", std::nullopt, rel)}),
+                    target("b", {spec("b", "~/.cache/deno/gen", std::nullopt, rel)})})
+                  .candidates.empty());
+  const std::vector<std::string> abs = {home + "/elsewhere"};
+  EXPECT_EQ(plan({target("a", {spec("a", "~/.cache/deno", std::nullopt, abs)}),
+                  target("b", {spec("b", "~/.cache/deno/gen", std::nullopt, abs)})})
+                .candidates.size(),
+            2u);
+}
+
+TEST_F(CacheSelectionPlannerTest, InvalidDisabledPatternBlocksTheRootsItTouches) {
+  dir(".cache/pip/http");
+  Target t = target("t", {spec("pip", "~/.cache/pip"), spec("bad", "~/.cache/pip", "../x")});
+  t.paths[1].enabled = false;
+  const CacheSelection s = plan({t});
+  EXPECT_TRUE(s.candidates.empty());
+  EXPECT_EQ(s.errors,
+            (std::vector<CleanError>{
+                {"~/.cache/pip", "Could not preserve disabled selection: Invalid disabled relative pattern"},
+                {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"}}));
+}
+
+TEST_F(CacheSelectionPlannerTest, CancellationThrows) {
+  test::RecordingCallback callback;
+  callback.cancelAfter = 0;
+  EXPECT_THROW(planCacheSelections({target("a", {spec("a", "~/.cache")})}, callback, [] { return true; }),
+               CleanerError);
+}
+
+TEST(CacheSelectionHelpersTest, PatternsPrefixesAndOverlap) {
+  EXPECT_EQ(resolveDisabledPattern(PathSpec{"x", {}, {}, "/a/b/", std::string("c/*.d"), {}, false}), "/a/b/c/*.d");
+  for (const char* bad : {"/abs", "a/./b", "a/../b"}) {
+    try {
+      resolveDisabledPattern(PathSpec{"x", {}, {}, "/a", std::string(bad), {}, false});
+      ADD_FAILURE() << bad;
+    } catch (const CleanerError& e) {
+      EXPECT_EQ(e.message(), "Invalid disabled relative pattern");
+    }
+  }
+  EXPECT_EQ(globLiteralPrefix("/a/b*/c"), "/a");
+  EXPECT_EQ(globLiteralPrefix("/*/c"), "/");
+  EXPECT_EQ(globLiteralPrefix("/a/b"), "/a/b");
+  EXPECT_FALSE(globLiteralPrefix("relative").has_value());
+  EXPECT_TRUE(hasGlobMetacharacters("a\\b"));
+  EXPECT_FALSE(hasGlobMetacharacters("a/b"));
+  EXPECT_TRUE(pathsOverlap("/Home/Cache", "/home/cache/x"));
+  EXPECT_FALSE(pathsOverlap("/home/cache2", "/home/cache"));
+}
+
+}  // namespace
+}  // namespace bm

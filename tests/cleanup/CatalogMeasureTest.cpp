@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "cleanup/CatalogMeasure.h"
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupHomeFixture.h"
+
+namespace bm {
+namespace {
+
+class CatalogMeasureTest : public test::CleanupHomeFixture {};
+
+TEST_F(CatalogMeasureTest, NoEnabledTargetGivesOnlyTheCompletion) {
+  test::RecordingCallback callback;
+  Target off = target("off", {spec("p", "~/.cache/pip")});
+  off.enabled = false;
+  const ScanResult result = measureCatalogTargets({off}, callback);
+  ASSERT_EQ(callback.events.size(), 1u);
+  EXPECT_EQ(callback.events[0], (ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", 0, 0}));
+  EXPECT_EQ(result.totalBytes, 0u);
+  EXPECT_TRUE(result.perTargetBytes.empty());
+  EXPECT_TRUE(result.perPathBytes.empty());
+  EXPECT_EQ(result.itemCount, 0u);
+}
+
+TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
+  file(".cache/pip/a", 8192);
+  file(".cache/pip/sub/b", 8192);
+  file(".npm/_cacache/c", 4096);
+  file(".cache/yarn/d", 4096);
+  Target a = target("a", {spec("pip", "~/.cache/pip"), spec(std::nullopt, "~/.cache/yarn")});
+  Target off = target("off", {spec("x", "~/.npm/_cacache")});
+  off.enabled = false;
+  Target b = target("b", {spec("npm", "~/.npm/_cacache"), spec("missing", "~/.cache/none")});
+  b.paths.push_back(spec("disabled", "~/.cache/pip"));
+  b.paths.back().enabled = false;
+
+  test::RecordingCallback callback;
+  const ScanResult result = measureCatalogTargets({a, off, b}, callback);
+
+  ASSERT_EQ(result.perTargetBytes.size(), 2u);
+  EXPECT_EQ(result.perTargetBytes[0], (TargetSize{"a", 16384 + 4096}));
+  EXPECT_EQ(result.perTargetBytes[1], (TargetSize{"b", 4096}));
+  EXPECT_EQ(result.perPathBytes, (std::vector<PathSize>{{"a", "pip", 16384}, {"b", "npm", 4096}, {"b", "missing", 0}}));
+  EXPECT_EQ(result.totalBytes, 16384u + 4096 + 4096);
+  EXPECT_EQ(result.itemCount, 8u);  // pip, a, sub, b, yarn, d, _cacache, c
+  EXPECT_TRUE(result.warnings.empty());
+
+  ASSERT_EQ(callback.events.size(), 3u);
+  EXPECT_EQ(callback.events[0].fraction, 0.0);
+  EXPECT_EQ(callback.events[0].message, "Scanning Title a");
+  EXPECT_EQ(callback.events[0].currentTarget, "Title a");
+  EXPECT_EQ(callback.events[1].fraction, 0.5);
+  EXPECT_EQ(callback.events[1].bytesProcessed, 16384u + 4096);
+  EXPECT_EQ(callback.events[2].message, "Scan complete");
+}
+
+TEST_F(CatalogMeasureTest, HardLinkCountsOnceAcrossTargetsButASingleLinkInOverlapsTwice) {
+  const std::string shared = file(".cache/pip/shared", 8192);
+  tree.hardlink("home/.cache/pip/shared", "home/.cache/ruff/shared");
+  file(".cache/ruff/single", 4096);
+  test::RecordingCallback callback;
+  const ScanResult result =
+      measureCatalogTargets({target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("ruff", "~/.cache/ruff")}),
+                             target("c", {spec("ruff_again", "~/.cache/ruff/single")})},
+                            callback);
+  EXPECT_EQ(result.perTargetBytes[0].bytes, 8192u);
+  EXPECT_EQ(result.perTargetBytes[1].bytes, 4096u);
+  EXPECT_EQ(result.perTargetBytes[2].bytes, 4096u);
+}
+
+TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {
+  file(".cache/pip/a", 8192);
+  file(".ssh/cache/key", 8192);
+  test::RecordingCallback callback;
+  const ScanResult result = measureCatalogTargets(
+      {target("a", {spec("pip", "~/.cache/pip", std::nullopt, {"pip"}), spec("ssh", "~/.ssh/cache")})}, callback);
+  EXPECT_EQ(result.totalBytes, 0u);
+  EXPECT_TRUE(result.warnings.empty()) << result.warnings[0];
+}
+
+TEST_F(CatalogMeasureTest, CancellingBetweenTargetsStopsBeforeTheNextEvent) {
+  file(".cache/pip/a", 8192);
+  test::RecordingCallback callback;
+  callback.cancelAfter = 1;
+  try {
+    measureCatalogTargets({target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("pip2", "~/.cache/pip")})},
+                          callback);
+    FAIL() << "not cancelled";
+  } catch (const CleanerError& e) {
+    EXPECT_EQ(e.kind(), CleanerError::Kind::OperationCancelled);
+    EXPECT_EQ(e.message(), "Operation cancelled");
+  }
+  EXPECT_EQ(callback.events.size(), 1u);
+}
+
+TEST_F(CatalogMeasureTest, MeasureTargetBytesWithoutProgress) {
+  file(".cache/pip/a", 8192);
+  EXPECT_EQ(measureTargetBytes(target("a", {spec("pip", "~/.cache/pip")})), 8192u);
+}
+
+}  // namespace
+}  // namespace bm

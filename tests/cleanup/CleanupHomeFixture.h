@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "platform/Home.h"
+#include "scan/ProgressCallback.h"
+#include "support/TempTree.h"
+
+namespace bm::test {
+
+// A fixture home seen by the code under test as the user's home, with
+// helpers to build targets whose paths lie in it.
+class CleanupHomeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    home = tree.dir("home");
+    setUserHomePathForTesting(home);
+  }
+
+  // A file of real data below the home folder.
+  std::string file(const std::string& relative, size_t bytes = 8192) {
+    return tree.sizedFile("home/" + relative, bytes);
+  }
+  std::string dir(const std::string& relative) { return tree.dir("home/" + relative); }
+
+  static PathSpec spec(std::optional<std::string> id, std::string templatePath,
+                       std::optional<std::string> pattern = std::nullopt, std::vector<std::string> exclude = {}) {
+    return PathSpec{std::move(id),      std::nullopt,       std::nullopt, std::move(templatePath),
+                    std::move(pattern), std::move(exclude), true};
+  }
+  static Target target(std::string id, std::vector<PathSpec> paths) {
+    Target t;
+    t.id = id;
+    t.title = "Title " + id;
+    t.paths = std::move(paths);
+    return t;
+  }
+
+  TempTree tree;
+  std::string home;
+};
+
+// Records every event; cancels once `cancelAfter` events were seen (when set).
+struct RecordingCallback : ProgressCallback {
+  std::vector<ProgressEvent> events;
+  std::optional<size_t> cancelAfter;
+  void report(const ProgressEvent& event) override { events.push_back(event); }
+  bool isCancelled() override { return cancelAfter && events.size() >= *cancelAfter; }
+};
+
+}  // namespace bm::test
