@@ -1,0 +1,110 @@
+// Measures the catalogue over a generated home of 1,000,000 entries in the
+// Linux locations the catalogue names, against the reference walker on the
+// same tree, in the same run. Usage:
+//   bench_cleanup_measure [HOME_DIR] [WALKLIMIT_BINARY]
+// (defaults: /tmp/bm-bench-home and /tmp/walklimit; build the walker with
+//  cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cleanup/Catalog.h"
+#include "cleanup/CatalogMeasure.h"
+#include "scan/ProgressCallback.h"
+
+namespace {
+
+const char* const kLocations[] = {
+    ".cache/pip",      ".npm/_cacache", ".cargo/registry/cache",  ".cargo/registry/src", ".gradle/caches",
+    ".cache/go-build", ".cache/yarn",   ".cache/huggingface/hub", ".cache/torch",        ".cache/ruff",
+};
+constexpr int kFoldersPerLocation = 100;
+constexpr int kFilesPerFolder = 999;  // + the folder itself: 100,000 entries per location
+
+void makeDirs(const std::string& path) {
+  std::string partial;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      partial = path.substr(0, i);
+      mkdir(partial.c_str(), 0755);
+    }
+  }
+}
+
+void generate(const std::string& home) {
+  const std::string marker = home + "/.generated";
+  if (access(marker.c_str(), F_OK) == 0) return;
+  std::fprintf(stderr, "generating %s ...\n", home.c_str());
+  for (const char* location : kLocations) {
+    for (int d = 0; d < kFoldersPerLocation; ++d) {
+      const std::string folder = home + "/" + location + "/d" + std::to_string(d);
+      makeDirs(folder);
+      for (int f = 0; f < kFilesPerFolder; ++f) {
+        const std::string file = folder + "/f" + std::to_string(f);
+        int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+          std::perror(file.c_str());
+          std::exit(1);
+        }
+        if (f % 4 == 0 && write(fd, "x", 1) != 1) std::perror(file.c_str());
+        close(fd);
+      }
+    }
+  }
+  close(open(marker.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+}
+
+double secondsOf(const auto& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string home = argc > 1 ? argv[1] : "/tmp/bm-bench-home";
+  const std::string walker = argc > 2 ? argv[2] : "/tmp/walklimit";
+  makeDirs(home);
+  generate(home);
+  setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder
+
+  const auto targets = bm::catalogTargets(bm::DistributionMode::direct);
+  bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {}, [] { return false; });
+  const std::string walkCommand = walker + " " + home + " 1 > /dev/null";
+
+  uint64_t items = 0, bytes = 0;
+  auto ours = [&] {
+    const bm::ScanResult r = bm::measureCatalogTargets(targets, quiet);
+    items = r.itemCount;
+    bytes = r.totalBytes;
+  };
+  auto reference = [&] {
+    if (std::system(walkCommand.c_str()) != 0) std::fprintf(stderr, "walklimit failed\n");
+  };
+  ours();  // warm the cache
+  reference();
+  std::vector<double> oursTimes, referenceTimes;
+  for (int run = 0; run < 5; ++run) {
+    oursTimes.push_back(secondsOf(ours));
+    referenceTimes.push_back(secondsOf(reference));
+  }
+  const double a = median(oursTimes), b = median(referenceTimes);
+  std::printf("measureCatalogTargets: %.3f s median (%llu entries, %llu bytes)\n", a,
+              static_cast<unsigned long long>(items), static_cast<unsigned long long>(bytes));
+  std::printf("walklimit ROOT 1:      %.3f s median\n", b);
+  std::printf("ratio:                 %.2fx (target: within 1.5x)\n", a / b);
+  return 0;
+}
