@@ -298,3 +298,29 @@ TEST(CleaningServiceTest, EndOperationKeepsANewerOperation) {
 
 }  // namespace
 }  // namespace bm
+
+#include "cleanup/CleaningJournal.h"
+#include "vault/ReclaimJournal.h"
+
+namespace bm {
+namespace {
+
+TEST(CleaningJournalTest, MovedItemsLandInTheContextsEntry) {
+  test::TempTree tree;
+  const std::string a = tree.file("a", "a"), b = tree.file("b", "b");
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(a, 10, "pip"), itemFor(b, 20, "npm")}, {});
+  CleaningService service = f.make();
+  ReclaimJournal journal(std::nullopt);
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  cleanWith(service, true, journalInto(JournalContext{entry, "caches"}, &journal));
+  const auto items = journal.entry(entry)->items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].originalPath, b);  // largest first
+  EXPECT_EQ(items[0].bytes, 20u);
+  EXPECT_EQ(items[0].targetID, "npm");
+  EXPECT_EQ(items[1].group, "caches");
+}
+
+}  // namespace
+}  // namespace bm
