@@ -21,6 +21,15 @@ struct TrashRestoreResult {
   bool operator==(const TrashRestoreResult&) const = default;
 };
 
+// What a Put Back of one entry (or one group of it) did.
+struct PutBackSummary {
+  int64_t restoredCount = 0;
+  uint64_t restoredBytes = 0;
+  std::set<std::string> restoredPaths;    // originalPath of each item moved back
+  std::vector<std::string> skippedPaths;  // originalPath of each item left in the Trash
+  bool operator==(const PutBackSummary&) const = default;
+};
+
 // The journal's descriptor-relative file operations. Stateless; any thread.
 namespace TrashRestore {
 

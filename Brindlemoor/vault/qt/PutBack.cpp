@@ -1,0 +1,76 @@
+#include "vault/qt/PutBack.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "kit/ByteFormat.h"
+#include "platform/Trash.h"
+#include "vault/ReclaimJournal.h"
+
+namespace bm {
+namespace {
+
+QString itemNoun(size_t count) {
+  return count == 1 ? QStringLiteral("item") : QStringLiteral("items");
+}
+
+}  // namespace
+
+WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result) {
+  const size_t restored = result.restoredIDs.size();
+  const QString bytes = QString::fromStdString(formatByteCount(result.restoredBytes));
+  if (restored == 0)
+    return WorkCenter::Job::Outcome::failed(QStringLiteral("Nothing could go back — the Trash may have been emptied."));
+  if (result.skipped.empty())
+    return WorkCenter::Job::Outcome::done(
+        QStringLiteral("Put back %1 %2 · %3 where it was.").arg(restored).arg(itemNoun(restored), bytes));
+  return WorkCenter::Job::Outcome::stopped(QStringLiteral("Put back %1 %2 · %3; %4 couldn’t — see Activity.")
+                                               .arg(restored)
+                                               .arg(itemNoun(restored), bytes)
+                                               .arg(result.skipped.size()));
+}
+
+void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
+             std::function<void(const PutBackSummary&)> done) {
+  putBack(journal, entryID, group, std::move(done), WorkCenter::shared(), Trash::system());
+}
+
+void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
+             std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash) {
+  const std::optional<JournalEntry> entry = journal.entry(entryID);
+  if (!entry) {
+    if (done) done(PutBackSummary{});
+    return;
+  }
+  std::vector<TrashedItem> pending;
+  for (const TrashedItem& item : entry->items)
+    if (!item.restored && (!group || item.group == *group)) pending.push_back(item);
+
+  const Uuid job =
+      center.start(QStringLiteral("Putting back %1 %2").arg(pending.size()).arg(itemNoun(pending.size())), std::nullopt,
+                   QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
+
+  QPointer<WorkCenter> centerGuard(&center);
+  QThreadPool::globalInstance()->start([pending, &trash, centerGuard, &journal, entryID, job, done]() {
+    TrashRestoreResult result = TrashRestore::restoreItems(pending, trash);
+    if (!centerGuard) return;  // the app is going away
+    QMetaObject::invokeMethod(
+        centerGuard.data(),
+        [pending, result = std::move(result), centerGuard, &journal, entryID, job, done] {
+          centerGuard->finish(job, putBackOutcome(result));
+          journal.markRestored(entryID, result.restoredIDs);
+          journal.save();
+          PutBackSummary summary;
+          summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
+          summary.restoredBytes = result.restoredBytes;
+          for (const TrashedItem& item : pending)
+            if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
+          summary.skippedPaths = result.skipped;
+          if (done) done(summary);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace bm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "vault/TrashRestore.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+
+class ReclaimJournal;
+class Trash;
+
+// Puts the items of one journal entry (or of one group of it) that are still
+// in the Trash back where they were, as one work-center job that cannot be
+// stopped. Call on the main thread; the file work runs on a worker, one item
+// after another; the items that came back are then marked, the journal is
+// saved and `done` is called on the main thread. An unknown entry calls
+// `done` at once with an empty summary and starts no job. `journal` must
+// outlive the run.
+void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
+             std::function<void(const PutBackSummary&)> done);
+void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
+             std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash);
+
+// The job's closing line for what a run did.
+WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result);
+
+}  // namespace bm

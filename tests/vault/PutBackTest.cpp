@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+
+#include "cleanup/Recycle.h"
+#include "kit/ByteFormat.h"
+#include "platform/FreedesktopTrash.h"
+#include "support/TempTree.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/PutBack.h"
+
+namespace bm {
+namespace {
+
+// Files moved into a fixture trash through the real freedesktop Trash and
+// journalled as every mover journals them.
+class PutBackTest : public ::testing::Test {
+ protected:
+  Uuid reclaim(const std::vector<std::pair<std::string, std::string>>& fileAndGroup) {
+    const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+    for (const auto& [relative, group] : fileAndGroup) {
+      const std::string path = tree.file("home/" + relative, relative);
+      const RecycleOutcome outcome = recycleURLs({path}, trash);
+      EXPECT_EQ(outcome.moved.size(), 1u) << outcome.error.value_or("");
+      journal.appendItems(trashedItemsFromMoves(outcome.moved, {{path, 1000}}, group, {}), entry);
+    }
+    return entry;
+  }
+
+  PutBackSummary run(const Uuid& entry, std::optional<std::string> group = std::nullopt) {
+    PutBackSummary summary;
+    bool finished = false;
+    QEventLoop loop;
+    putBack(
+        journal, entry, group,
+        [&](const PutBackSummary& s) {
+          summary = s;
+          finished = true;
+          loop.quit();
+        },
+        center, trash);
+    if (!finished) loop.exec();
+    return summary;
+  }
+
+  const WorkCenter::Job& lastJob() { return center.jobs().back(); }
+
+  test::TempTree tree;
+  FreedesktopTrash trash{tree.path("data/Trash")};
+  ReclaimJournal journal{tree.path("support/journal.json")};
+  WorkCenter center;
+};
+
+TEST_F(PutBackTest, UnknownEntryReturnsAtOnceWithoutAJob) {
+  EXPECT_EQ(run(Uuid::random()), PutBackSummary{});
+  EXPECT_TRUE(center.jobs().empty());
+}
+
+TEST_F(PutBackTest, OneItemGoesBackAndLeavesTheTrashListing) {
+  const Uuid entry = reclaim({{"docs/report.log", "Findings"}});
+  const std::string trashed = journal.entry(entry)->items[0].trashPath;
+  ASSERT_TRUE(test::pathExists(tree.path("data/Trash/info/report.log.trashinfo")));
+
+  const PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary.restoredCount, 1);
+  EXPECT_EQ(summary.restoredBytes, 1000u);
+  EXPECT_EQ(summary.restoredPaths, (std::set<std::string>{tree.path("home/docs/report.log")}));
+  EXPECT_TRUE(summary.skippedPaths.empty());
+  EXPECT_EQ(test::readFile(tree.path("home/docs/report.log")), "docs/report.log");
+  EXPECT_FALSE(test::pathExists(trashed));
+  EXPECT_FALSE(test::pathExists(tree.path("data/Trash/info/report.log.trashinfo")));
+
+  EXPECT_EQ(lastJob().title, "Putting back 1 item");
+  EXPECT_EQ(lastJob().detail, "Each goes back exactly where it was.");
+  EXPECT_EQ(lastJob().origin, BMSection::activity);
+  EXPECT_FALSE(lastJob().canStop);
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::done(QString::fromStdString(
+                                   "Put back 1 item · " + formatByteCount(1000) + " where it was.")));
+  EXPECT_TRUE(journal.entry(entry)->items[0].restored);
+  ReclaimJournal reloaded(journal.filePath());
+  reloaded.load();
+  EXPECT_TRUE(reloaded.entry(entry)->items[0].restored);
+}
+
+TEST_F(PutBackTest, AnOccupiedPlaceKeepsItsItemInTheTrash) {
+  const Uuid entry = reclaim({{"a.txt", "g"}, {"b.txt", "g"}, {"c.txt", "g"}});
+  tree.file("home/b.txt", "new b, not ours");
+
+  PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary.restoredCount, 2);
+  EXPECT_EQ(summary.skippedPaths, (std::vector<std::string>{tree.path("home/b.txt")}));
+  EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "new b, not ours");
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::stopped(QString::fromStdString(
+                                   "Put back 2 items · " + formatByteCount(2000) + "; 1 couldn’t — see Activity.")));
+  EXPECT_EQ(journal.entry(entry)->remainingCount(), 1);
+
+  // The next attempt tries only what stayed.
+  std::remove(tree.path("home/b.txt").c_str());
+  summary = run(entry);
+  EXPECT_EQ(summary.restoredPaths, (std::set<std::string>{tree.path("home/b.txt")}));
+  EXPECT_EQ(lastJob().title, "Putting back 1 item");
+  EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "b.txt");
+  EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
+}
+
+TEST_F(PutBackTest, NothingPendingFailsAndStillSaves) {
+  const Uuid entry = reclaim({{"a.txt", "g"}});
+  run(entry);
+  std::remove(journal.filePath()->c_str());
+  const PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary, PutBackSummary{});
+  EXPECT_EQ(lastJob().title, "Putting back 0 items");
+  EXPECT_EQ(lastJob().outcome,
+            WorkCenter::Job::Outcome::failed("Nothing could go back — the Trash may have been emptied."));
+  EXPECT_TRUE(test::pathExists(*journal.filePath()));
+}
+
+TEST_F(PutBackTest, AGroupPutsBackOnlyItsOwnItems) {
+  const Uuid entry = reclaim({{"x.bin", "Caches"}, {"y.bin", "Logs"}});
+  const PutBackSummary summary = run(entry, "Logs");
+  EXPECT_EQ(summary.restoredPaths, (std::set<std::string>{tree.path("home/y.bin")}));
+  EXPECT_FALSE(test::pathExists(tree.path("home/x.bin")));
+  EXPECT_EQ(journal.entry(entry)->remainingBytesInGroup("Caches"), 1000u);
+  EXPECT_EQ(journal.entry(entry)->remainingBytesInGroup("Logs"), 0u);
+}
+
+TEST_F(PutBackTest, AfterTheTrashWasEmptiedNothingComesBack) {
+  const Uuid entry = reclaim({{"a.txt", "g"}, {"b.txt", "g"}});
+  EXPECT_TRUE(trash.empty().empty());
+  const PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary.restoredCount, 0);
+  EXPECT_EQ(summary.skippedPaths.size(), 2u);
+  EXPECT_EQ(lastJob().outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
+  EXPECT_EQ(journal.entry(entry)->remainingCount(), 2);
+}
+
+}  // namespace
+}  // namespace bm
