@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "scan/DirectoryListing.h"
 #include "scan/ReviewTier.h"
@@ -50,10 +51,10 @@ void noteUnopenable(ReviewWalkResult& partial, const std::string& path, int erro
 
 // The clone identifier of a file that shares its storage with at least one
 // other clone. A failed read only means no clone grouping for the file.
-std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStatus& status) {
+std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStatus& status, const std::string& path) {
   try {
-    std::optional<CloneInfo> clone = CloneAttributeReader::current().read(dirfd, name, status);
-    if (clone && clone->cloneRefCount.value_or(1) >= 2) return clone->cloneId;
+    std::optional<CloneAttributes> clone = CoreFileSystem::readCloneAttributes(dirfd, name, status, path);
+    if (clone && clone->cloneRefCount >= 2) return clone->cloneID;
   } catch (const std::exception&) {
   }
   return std::nullopt;
@@ -137,7 +138,7 @@ void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std
       if (ReviewTier::isSensitiveName(entry->d_name)) continue;
       ReviewCandidate candidate = reviewCandidateOf(state.scratchPath, *entryStatus);
       if (readsCloneIDs) {
-        candidate.cloneID = cloneGroupOf(topFd, entry->d_name, *entryStatus);
+        candidate.cloneID = cloneGroupOf(topFd, entry->d_name, *entryStatus, candidate.path);
       }
       appendCandidate(std::move(candidate), state);
       continue;
