@@ -48,16 +48,14 @@ DirectoryEntryKind entryKindOfType(unsigned char type) {
 }
 
 std::optional<OpenedParent> openDirectoryPath(const std::string& path) {
-  size_t end = path.find_last_not_of('/');
+  const size_t end = path.find_last_not_of('/');
   if (end == std::string::npos) return std::nullopt;  // "/" or empty
-  size_t slash = path.find_last_of('/', end);
-  std::string name =
-      path.substr(slash == std::string::npos ? 0 : slash + 1, slash == std::string::npos ? end + 1 : end - slash);
-  std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  if (parent.find_first_not_of('/') == std::string::npos)
-    parent = "/";
-  else if (parent.front() != '/')
-    parent = "/" + parent;
+  const size_t slash = path.find_last_of('/', end);
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name(path, nameStart, end + 1 - nameStart);
+  // Everything before the last component, always read from "/".
+  std::string parent(1, '/');
+  if (slash != std::string::npos) parent.append(path, 0, slash);
   // One openat2 with RESOLVE_NO_SYMLINKS: a link on any ancestor fails it.
   UniqueFd fd = openDirectoryForSearch(AT_FDCWD, parent);
   if (!fd) return std::nullopt;

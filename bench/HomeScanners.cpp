@@ -1,0 +1,354 @@
+// The home scanners against the reference walker.
+//
+//   bench_HomeScanners [--walklimit PATH] [--rounds N] [--keep] [--work DIR]
+//
+// 1. Generates a home-like tree of about 190,000 entries, then times the
+//    open-world scan and the review walk (8 workers each) against
+//    `walklimit ROOT 8` on the same tree, alternating, warm cache; prints the
+//    medians and their ratios (target: at most 1.5).
+// 2. Runs both on /usr and prints entries per second.
+// 3. Measures the review walk's peak memory over 400,000 candidate files in
+//    a child process of its own (peak resident set minus the child's
+//    resident set before the walk).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scan/OpenWorldScanner.h"
+#include "scan/ReviewScope.h"
+#include "scan/ReviewTier.h"
+#include "scan/ReviewTierWalker.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void die(const std::string& what) {
+  std::perror(what.c_str());
+  std::exit(1);
+}
+
+void makeDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) die("mkdir " + path);
+}
+
+// A file of `dataBytes` real bytes, or a sparse one of `sparseBytes`.
+void makeFile(const std::string& path, size_t dataBytes, off_t sparseBytes = 0) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) die("create " + path);
+  if (dataBytes) {
+    static const std::string data(65536, 'x');
+    size_t left = dataBytes;
+    while (left) {
+      ssize_t n = ::write(fd, data.data(), std::min(left, data.size()));
+      if (n <= 0) die("write " + path);
+      left -= static_cast<size_t>(n);
+    }
+  }
+  if (sparseBytes && ftruncate(fd, sparseBytes) != 0) die("truncate " + path);
+  ::close(fd);
+}
+
+// Runs body(i) for i in [0, count) on `threads` threads.
+void parallelFor(size_t count, int threads, const std::function<void(size_t)>& body) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (size_t i; (i = next++) < count;) body(i);
+    });
+  for (auto& t : pool) t.join();
+}
+
+// A home-like tree of about 190,000 entries: 24 top-level folders of uneven size, each with project
+// folders holding nested folders of small files, a few big files and a few
+// packages. No Library or hidden top-level folders, so that the review's home
+// scope covers every entry the reference walker counts.
+size_t generateHome(const std::string& root) {
+  makeDir(root);
+  const char* tops[] = {"Documents", "Desktop", "Downloads", "Movies",   "Music",  "Pictures", "Projects", "src",
+                        "work",      "notes",   "photos",    "archive",  "games",  "mail",     "build",    "tools",
+                        "data",      "vm",      "backup2",   "research", "shared", "old",      "media",    "misc"};
+  struct Job {
+    std::string folder;
+    int files;
+  };
+  std::vector<Job> jobs;
+  size_t entries = 0;
+  for (size_t t = 0; t < std::size(tops); ++t) {
+    std::string top = root + "/" + tops[t];
+    makeDir(top);
+    ++entries;
+    const int projects = 10 + static_cast<int>(t * 7 % 40);
+    for (int p = 0; p < projects; ++p) {
+      std::string project = top + "/project" + std::to_string(p);
+      makeDir(project);
+      ++entries;
+      for (int d = 0; d < 8; ++d) {
+        std::string folder = project + "/dir" + std::to_string(d);
+        makeDir(folder);
+        std::string nested = folder + "/nested";
+        makeDir(nested);
+        entries += 2;
+        jobs.push_back({folder, 20});
+        jobs.push_back({nested, 12});
+        entries += 32;
+      }
+    }
+    jobs.push_back({top, 12});
+    entries += 12;
+  }
+  parallelFor(jobs.size(), 8, [&](size_t i) {
+    const Job& job = jobs[i];
+    for (int f = 0; f < job.files; ++f) {
+      size_t bytes = (i + static_cast<size_t>(f)) % 9 == 0 ? 12000 : 0;
+      off_t sparse = (i * 31 + static_cast<size_t>(f)) % 997 == 0 ? off_t{3} << 20 : 0;
+      makeFile(job.folder + "/file" + std::to_string(f) + ".dat", bytes, sparse);
+    }
+  });
+  return entries;
+}
+
+// 400,000 sparse 2 MiB files (all review candidates) in 800 folders.
+void generateCandidates(const std::string& root) {
+  makeDir(root);
+  std::vector<std::string> folders;
+  for (int a = 0; a < 20; ++a) {
+    std::string top = root + "/group" + std::to_string(a);
+    makeDir(top);
+    for (int b = 0; b < 40; ++b) {
+      folders.push_back(top + "/folder" + std::to_string(b));
+      makeDir(folders.back());
+    }
+  }
+  parallelFor(folders.size(), 8, [&](size_t i) {
+    for (int f = 0; f < 500; ++f)
+      makeFile(folders[i] + "/candidate-with-a-longer-name-" + std::to_string(f) + ".bin", 0, off_t{2} << 20);
+  });
+}
+
+struct WalkOutcome {
+  double seconds = 0;
+  uint64_t entries = 0;
+  size_t candidates = 0;
+};
+
+WalkOutcome runWalklimit(const std::string& binary, const std::string& root) {
+  int out[2];
+  if (pipe(out) != 0) die("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>(root.c_str()), const_cast<char*>("8"),
+                          nullptr};
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) die("spawn walklimit");
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  WalkOutcome outcome{secondsSince(start), std::strtoull(text.c_str(), nullptr, 10), 0};
+  close(out[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  return outcome;
+}
+
+WalkOutcome runOpenWorld(const std::string& root) {
+  bm::OpenWorldScanner scanner;
+  scanner.options = bm::OpenScanOptions{40, 6, 10u << 20, false};
+  scanner.budget = 600;
+  scanner.streamMinimumBytes = 512u << 20;
+  scanner.processors = 8;
+  auto start = Clock::now();
+  bm::OpenScanResult result = scanner.scan({root});
+  return {secondsSince(start), result.scannedNodeCount, result.topFindings.size()};
+}
+
+bm::ReviewTierWalker reviewWalker(const std::string& root, int64_t maximumCandidates) {
+  return bm::ReviewTierWalker{.scope = bm::ReviewScope::home(root),
+                              .minimumBytes = 1048576,
+                              .packages = bm::ReviewPackageHandling::asItems,
+                              .readsCloneIDs = true,
+                              .deadline = bm::ReviewTier::deadlineAfter(600),
+                              .budget = 600,
+                              .maximumWorkers = 8,
+                              .maximumCandidates = maximumCandidates,
+                              .cancelled = [] { return false; },
+                              .progress = nullptr,
+                              .processors = 8};
+}
+
+WalkOutcome runReview(const std::string& root) {
+  auto start = Clock::now();
+  bm::ReviewWalkResult result = reviewWalker(root, 400000).run();
+  return {secondsSince(start), result.nodeCount, result.candidates.size()};
+}
+
+long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Child mode: one review walk over the candidate tree; prints its figures.
+int memoryChild(const std::string& root) {
+  const long before = residentKiB();
+  auto start = Clock::now();
+  bm::ReviewWalkResult result = reviewWalker(root, 400000).run();
+  const double seconds = secondsSince(start);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%zu %ld %ld %.3f %zu\n", result.candidates.size(), before, usage.ru_maxrss, seconds,
+              result.candidates.capacity());
+  return 0;
+}
+
+void compare(const std::string& name, const std::string& root, const std::string& walklimit, int rounds,
+             const std::function<WalkOutcome(const std::string&)>& ours) {
+  runWalklimit(walklimit, root);  // warm the cache
+  ours(root);
+  std::vector<double> theirs, mine;
+  WalkOutcome lastTheirs, lastMine;
+  for (int i = 0; i < rounds; ++i) {
+    lastTheirs = runWalklimit(walklimit, root);
+    theirs.push_back(lastTheirs.seconds);
+    lastMine = ours(root);
+    mine.push_back(lastMine.seconds);
+  }
+  const double ratio = median(mine) / median(theirs);
+  std::printf("%-11s %8.1f ms (%llu entries)  walklimit %8.1f ms (%llu entries)  ratio %.2f %s\n", name.c_str(),
+              median(mine) * 1000, static_cast<unsigned long long>(lastMine.entries), median(theirs) * 1000,
+              static_cast<unsigned long long>(lastTheirs.entries), ratio, ratio <= 1.5 ? "ok" : "OVER 1.5");
+}
+
+void perSecond(const std::string& name, const std::string& root,
+               const std::function<WalkOutcome(const std::string&)>& walk) {
+  walk(root);
+  std::vector<double> seconds;
+  WalkOutcome last;
+  for (int i = 0; i < 5; ++i) {
+    last = walk(root);
+    seconds.push_back(last.seconds);
+  }
+  const double m = median(seconds);
+  std::printf("%-11s on %s: %llu entries in %.1f ms, %.0f entries/s\n", name.c_str(), root.c_str(),
+              static_cast<unsigned long long>(last.entries), m * 1000, static_cast<double>(last.entries) / m);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string walklimit = "/tmp/walklimit";
+  std::string work = "/tmp/bm-bench-scanners";
+  int rounds = 9;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--memory-child" && i + 1 < argc) return memoryChild(argv[i + 1]);
+    if (arg == "--walklimit" && i + 1 < argc)
+      walklimit = argv[++i];
+    else if (arg == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--work" && i + 1 < argc)
+      work = argv[++i];
+    else if (arg == "--keep")
+      keep = true;
+    else {
+      std::fprintf(stderr, "usage: %s [--walklimit PATH] [--rounds N] [--keep] [--work DIR]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (access(walklimit.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no walklimit at %s (cc -O2 -pthread -o /tmp/walklimit walklimit.c)\n", walklimit.c_str());
+    return 2;
+  }
+  makeDir(work);
+  const std::string home = work + "/home";
+  const std::string candidates = work + "/candidates";
+
+  if (access((home + "/.complete").c_str(), F_OK) != 0) {
+    auto start = Clock::now();
+    size_t entries = generateHome(home);
+    makeFile(home + "/.complete", 0);
+    std::printf("generated %zu entries in %.1f s\n", entries + 1, secondsSince(start));
+  }
+
+  std::printf("== generated home tree, 8 workers, median of %d alternating rounds\n", rounds);
+  compare("open-world", home, walklimit, rounds, runOpenWorld);
+  compare("review", home, walklimit, rounds, runReview);
+
+  std::printf("== /usr\n");
+  perSecond("walklimit", "/usr", [&](const std::string& r) { return runWalklimit(walklimit, r); });
+  perSecond("open-world", "/usr", runOpenWorld);
+  perSecond("review", "/usr", runReview);
+
+  std::printf("== review walk memory, 400,000 candidates\n");
+  if (access((candidates + "/.complete").c_str(), F_OK) != 0) {
+    auto start = Clock::now();
+    generateCandidates(candidates);
+    makeFile(candidates + "/.complete", 0);
+    std::printf("generated 400,000 candidate files in %.1f s\n", secondsSince(start));
+  }
+  int out[2];
+  if (pipe(out) != 0) die("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    execl("/proc/self/exe", argv[0], "--memory-child", candidates.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  size_t found = 0, capacity = 0;
+  long before = 0, peak = 0;
+  double seconds = 0;
+  std::sscanf(text.c_str(), "%zu %ld %ld %lf %zu", &found, &before, &peak, &seconds, &capacity);
+  std::printf(
+      "%zu candidates in %.0f ms; peak resident %.1f MiB, %.1f MiB above the start (%.0f bytes a candidate; "
+      "sizeof(ReviewCandidate) %zu)\n",
+      found, seconds * 1000, peak / 1024.0, (peak - before) / 1024.0,
+      found ? (peak - before) * 1024.0 / static_cast<double>(found) : 0.0, sizeof(bm::ReviewCandidate));
+
+  if (!keep) {
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+  }
+  return 0;
+}
