@@ -78,7 +78,16 @@ int openComponents(int dirfd, const std::string& name, int flags, mode_t mode) {
       errno = saved;
       return -1;
     }
-    if (last) return fd;
+    if (last) {
+      // O_PATH | O_NOFOLLOW opens a final link itself: refuse it as openat2 does.
+      struct stat st;
+      if ((flags & O_PATH) && fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+      }
+      return fd;
+    }
     current.reset(fd);
     base = fd;
     at = slash + 1;
@@ -124,6 +133,10 @@ UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mo
     openat2Missing = true;
   }
   return UniqueFd(openComponents(dirfd, name, flags, mode));
+}
+
+void useOpenat2ForTesting(bool use) {
+  openat2Missing = !use;
 }
 
 UniqueFd openDirectoryForSearch(int dirfd, const std::string& name) {

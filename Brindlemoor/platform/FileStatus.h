@@ -58,6 +58,9 @@ std::optional<FileStatus> statFd(int fd);
 // has no openat2 (reporting ELOOP for a link as well).
 UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mode = 0);
 
+// Tests only: false makes openNoSymlinks take its per-component fallback.
+void useOpenat2ForTesting(bool use);
+
 // A search-only descriptor of a directory (O_PATH | O_DIRECTORY), no links
 // followed; needs no read right on the directory.
 UniqueFd openDirectoryForSearch(int dirfd, const std::string& name);

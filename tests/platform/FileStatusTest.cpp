@@ -68,7 +68,16 @@ TEST(FileStatusTest, DevicesAreTheFull64BitNumber) {
   }
 }
 
-TEST(FileStatusTest, ALinkInAnyComponentIsRefusedWithEloop) {
+class NoSymlinkOpenTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { useOpenat2ForTesting(GetParam()); }
+  void TearDown() override { useOpenat2ForTesting(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Openers, NoSymlinkOpenTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "openat2" : "perComponent"; });
+
+TEST_P(NoSymlinkOpenTest, ALinkInAnyComponentIsRefusedWithEloop) {
   test::TempTree tree;
   tree.file("real/inner/file", "x");
   tree.symlink("real", "linkToReal");
@@ -81,7 +90,7 @@ TEST(FileStatusTest, ALinkInAnyComponentIsRefusedWithEloop) {
   const Case cases[] = {
       {"linkToReal/inner/file", O_RDONLY},          {"real/linkToInner/file", O_RDONLY},
       {"real/inner/linkToFile", O_RDONLY},          {"linkToReal", O_PATH | O_DIRECTORY},
-      {"real/linkToInner", O_RDONLY | O_DIRECTORY},
+      {"real/linkToInner", O_RDONLY | O_DIRECTORY}, {"real/inner/linkToFile", O_PATH},
   };
   UniqueFd root = openDirectoryForSearch(AT_FDCWD, tree.root());
   ASSERT_TRUE(root);
