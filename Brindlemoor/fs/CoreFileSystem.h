@@ -18,6 +18,7 @@
 #include "fs/CloneAttributes.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/InventoryNode.h"
+#include "fs/RemovalTally.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 
@@ -37,6 +38,9 @@ struct FileIdentity {
 
 // Receives the clone record of each regular file of a freeable traversal.
 using CloneRecordVisitor = std::function<void(const CloneAttributes&)>;
+
+// Throws a CleanerError when a path may not be deleted.
+using RemovalValidator = std::function<void(const std::string&)>;
 
 // A stop test of a walk: true means stop. An empty function never stops.
 using CancellationCheck = std::function<bool()>;
@@ -201,6 +205,37 @@ InventoryNode buildInventoryTree(int parentFd, const std::string& name, const st
                                  std::chrono::system_clock::time_point deadline, bool& finished, int& retainedCount,
                                  int maxRetainedDepth, int maxRetainedNodes, uint64_t minRetainedBytes,
                                  std::stop_token task = {});
+
+// --- Direct removal -------------------------------------------------------
+
+// Deletes the entry and, depth first, everything below it with unlinkat
+// relative to each parent, never following a link or crossing a mount. Each
+// entry is validated before it is opened and again, with a second stat,
+// just before its unlink. Protected, excluded, linked and special entries
+// stay silently; failures below the top are recorded in `tally.errors`; with
+// `keepRoot` the entry at `rootPath` is emptied but kept. Returns whether
+// the entry itself went; throws for the top entry's own failures and for
+// cancellation (the shared CoreCancellationState or the callback), the tally
+// keeping what was removed.
+bool removeTree(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
+                int depth, const std::string& rootPath, const std::vector<std::string>& exclusions,
+                RemovalTally& tally, bool keepRoot, ProgressCallback& progress, const RemovalValidator& validator);
+// The same below the top, with the stop test removeTree builds. An empty
+// test means no stop source at all (listings never stop early).
+bool removeTreeEntry(int parentFd, const std::string& name, const std::string& path,
+                     std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                     const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                     const CancellationCheck& isCancelled, const RemovalValidator& validator);
+// removeTree validated as a recognised cache (classifyPathScope).
+bool removeCacheTree(int parentFd, const std::string& name, const std::string& path,
+                     std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                     const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                     ProgressCallback& progress);
+// removeTree validated as an app's Library folder (validateAppLibraryPath).
+bool removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
+                        std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                        const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                        ProgressCallback& progress);
 
 }  // namespace CoreFileSystem
 

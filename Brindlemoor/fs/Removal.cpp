@@ -1,0 +1,114 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "fs/ScopeChecks.h"
+#include "fs/StopSource.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
+
+namespace bm {
+namespace {
+
+constexpr int kDepthLimit = 256;
+
+struct Removal {
+  std::string rootPath;
+  const std::vector<std::string>& exclusions;
+  RemovalTally& tally;
+  bool keepRoot;
+  const RemovalValidator& validator;
+  // Empty for the mock-root teardown, which has no stop source.
+  const CancellationCheck& isCancelled;
+
+  bool stopped() const { return isCancelled && isCancelled(); }
+
+  std::vector<std::string> list(int fd, const std::string& path) const {
+    return isCancelled ? CoreFileSystem::readDirectoryNames(fd, path, isCancelled)
+                       : CoreFileSystem::readDirectoryNamesUnchecked(fd, path);
+  }
+
+  bool remove(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
+              int depth) {
+    if (stopped()) throw CleanerError::operationCancelled();
+    if (depth > kDepthLimit) throw CleanerError::safetyViolation("Traversal depth limit: " + path);
+    if (isProtectedPath(path, true)) return false;
+    if (CoreFileSystem::matchesExclusion(path, rootPath, exclusions)) return false;
+    validator(path);
+    std::optional<FileStatus> first = CoreFileSystem::statEntry(parentFd, name, path);
+    if (!first || first->isSymlink()) return false;
+    if (expectedDevice && first->device != *expectedDevice)
+      throw CleanerError::safetyViolation("Refusing to cross mounted filesystem: " + path);
+    if (first->isDirectory()) {
+      UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *first);
+      for (const std::string& child : list(fd.get(), path)) {
+        std::string childPath = path + "/" + child;
+        try {
+          remove(fd.get(), child, childPath, first->device, depth + 1);
+        } catch (const CleanerError& error) {
+          if (error.isCancellation()) throw;
+          if (stopped()) throw CleanerError::operationCancelled();
+          tally.errors.push_back(CleanError{childPath, error.message()});
+        }
+      }
+    } else if (!first->isRegular()) {
+      return false;
+    }
+    if (path == rootPath && keepRoot) return false;
+    if (stopped()) throw CleanerError::operationCancelled();
+    validator(path);
+    std::optional<FileStatus> fresh = CoreFileSystem::statEntry(parentFd, name, path);
+    if (!fresh || fresh->device != first->device || fresh->inode != first->inode ||
+        (fresh->mode & S_IFMT) != (first->mode & S_IFMT))
+      throw CleanerError::safetyViolation("Entry changed before removal: " + path);
+    if (unlinkEntryAt(parentFd, name, first->isDirectory()) != 0) {
+      if (errno == ENOENT) return false;
+      throw CoreFileSystem::posixErrorMessage("Removing", path, errno);
+    }
+    tally.itemsRemoved = saturatingAdd(tally.itemsRemoved, 1);
+    if (!fresh->isDirectory() && fresh->linkCount < 2)
+      tally.bytesRemoved = saturatingAdd(tally.bytesRemoved, fresh->blocks * 512);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool CoreFileSystem::removeTree(int parentFd, const std::string& name, const std::string& path,
+                                std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                                const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                                ProgressCallback& progress, const RemovalValidator& validator) {
+  CancellationCheck isCancelled = [&progress] {
+    return CoreCancellationState::shared().isCancelled() || progress.isCancelled();
+  };
+  return removeTreeEntry(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
+                         isCancelled, validator);
+}
+
+bool CoreFileSystem::removeTreeEntry(int parentFd, const std::string& name, const std::string& path,
+                                     std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                                     const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                                     const CancellationCheck& isCancelled, const RemovalValidator& validator) {
+  return Removal{rootPath, exclusions, tally, keepRoot, validator, isCancelled}.remove(parentFd, name, path,
+                                                                                      expectedDevice, depth);
+}
+
+bool CoreFileSystem::removeCacheTree(int parentFd, const std::string& name, const std::string& path,
+                                     std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                                     const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                                     ProgressCallback& progress) {
+  return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
+                    classifyPathScope);
+}
+
+bool CoreFileSystem::removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
+                                        std::optional<uint64_t> expectedDevice, int depth,
+                                        const std::string& rootPath, const std::vector<std::string>& exclusions,
+                                        RemovalTally& tally, bool keepRoot, ProgressCallback& progress) {
+  return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
+                    validateAppLibraryPath);
+}
+
+}  // namespace bm
