@@ -1,10 +1,13 @@
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "app/Launch.h"
 #include "app/MainWindow.h"
+#include "kit/BMGallery.h"
+#include "kit/BMType.h"
 
 int main(int argc, char** argv) {
   const QString platformNote = bm::choosePlatform();
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Brindlemoor");
   QApplication::setOrganizationName("Brindlemoor");
   QApplication::setDesktopFileName("brindlemoor");
+  if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   const bm::LaunchOptions options = bm::parseLaunchOptions(QApplication::arguments());
 
@@ -22,7 +26,8 @@ int main(int argc, char** argv) {
 
   if (!options.snapshotDirectory.isEmpty()) {
     QTimer::singleShot(0, [&] {
-      const QStringList files = bm::snapshotWindows(options.snapshotDirectory);
+      QStringList files = bm::snapshotWindows(options.snapshotDirectory);
+      files += bm::writeGallery(QDir(options.snapshotDirectory).filePath("kit"));
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
     });

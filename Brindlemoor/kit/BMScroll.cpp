@@ -53,8 +53,9 @@ BMScroll::BMScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   if (content) {
-    content->setAutoFillBackground(false);
     setWidget(content);
+    // setWidget turns the background on; the page's own ground shows through.
+    content->setAutoFillBackground(false);
   }
 }
 

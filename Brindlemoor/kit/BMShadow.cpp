@@ -124,6 +124,9 @@ BMShadowUnderlay::BMShadowUnderlay(QWidget* target, ShapeProvider shape, ShadowP
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   connect(target, &QObject::destroyed, this, &QObject::deleteLater);
+  // Until it has a host, the target itself says when it gets one.
+  target->installEventFilter(this);
+  watched_.emplace_back(target);
   refresh();
 }
 
@@ -145,8 +148,14 @@ void BMShadowUnderlay::watchChain() {
   }
 }
 
+void BMShadowUnderlay::setSurface(SurfacePainter painter, double overhang) {
+  surface_ = std::move(painter);
+  overhang_ = overhang;
+  refresh();
+}
+
 double BMShadowUnderlay::reach() const {
-  double furthest = 0;
+  double furthest = overhang_ + (surface_ ? 1 : 0);
   for (const BMShadow& shadow : shadows_())
     furthest = std::max(furthest, shadow.blur * 1.5 + 2 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
   return std::ceil(furthest);
@@ -194,6 +203,7 @@ void BMShadowUnderlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.translate(targetOffset_);
   paintShadows(painter, shape_(), shadows_());
+  if (surface_) surface_(painter);
 }
 
 }  // namespace bm

@@ -41,6 +41,11 @@ class BMShadowUnderlay : public QWidget {
   // Re-places the underlay and repaints it (after the target changed look).
   void refresh();
 
+  // A surface painted under the target that may reach `overhang` points past
+  // its frame on every side (in the target's coordinates).
+  using SurfacePainter = std::function<void(QPainter&)>;
+  void setSurface(SurfacePainter painter, double overhang);
+
   static constexpr const char* hostProperty = "bmShadowHost";
 
  protected:
@@ -56,6 +61,8 @@ class BMShadowUnderlay : public QWidget {
   ShapeProvider shape_;
   ShadowProvider shadows_;
   std::vector<QPointer<QWidget>> watched_;
+  SurfacePainter surface_;
+  double overhang_ = 0;
   QPoint targetOffset_;
 };
 

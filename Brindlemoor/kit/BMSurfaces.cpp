@@ -12,6 +12,21 @@
 
 namespace bm {
 
+namespace {
+
+// The shape pulled in by half a point on every side, so a 1-point line along
+// it stays inside the frame whatever the shape.
+QPainterPath insetByHalfAPoint(const QPainterPath& shape, const QRectF& rect) {
+  if (rect.width() <= 1 || rect.height() <= 1) return shape;
+  QTransform inset;
+  inset.translate(rect.center().x(), rect.center().y());
+  inset.scale((rect.width() - 1) / rect.width(), (rect.height() - 1) / rect.height());
+  inset.translate(-rect.center().x(), -rect.center().y());
+  return inset.map(shape);
+}
+
+}  // namespace
+
 BMOverlay::BMOverlay(QWidget* target, Painter painter) : QWidget(target), painter_(std::move(painter)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -169,12 +184,7 @@ void BMGlassSurface::paint(QPainter& painter, const QPainterPath& shape, const Q
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const double scale = std::min((rect.width() - 1) / rect.width(), (rect.height() - 1) / rect.height());
-    QTransform inset;
-    inset.translate(rect.center().x(), rect.center().y());
-    inset.scale(scale, scale);
-    inset.translate(-rect.center().x(), -rect.center().y());
-    painter.drawPath(inset.map(shape));
+    painter.drawPath(insetByHalfAPoint(shape, rect));
     painter.restore();
     return;
   }
@@ -193,12 +203,7 @@ void BMGlassSurface::paint(QPainter& painter, const QPainterPath& shape, const Q
   QPen pen(QBrush(edge), 1);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  const double scale = std::min((rect.width() - 1) / rect.width(), (rect.height() - 1) / rect.height());
-  QTransform inset;
-  inset.translate(rect.center().x(), rect.center().y());
-  inset.scale(scale, scale);
-  inset.translate(-rect.center().x(), -rect.center().y());
-  painter.drawPath(inset.map(shape));
+  painter.drawPath(insetByHalfAPoint(shape, rect));
   painter.restore();
 }
 

@@ -230,7 +230,12 @@ BMText::Styled BMText::styled(double scale, std::optional<BMScheme> scheme) cons
       const QChar c = text[i];
       return c.isDigit() && c.unicode() < 128 ? widestDigit - metrics.horizontalAdvance(c) : 0.0;
     };
-    auto spacingOf = [&](int i) { return tracking_ * scale + extraOf(i) / 2 + extraOf(i + 1) / 2; };
+    // The text's very first digit has no character before it to take its
+    // leading half, so it keeps all its extra room after it.
+    const bool textStart = result.text.isEmpty();
+    auto spacingOf = [&](int i) {
+      return tracking_ * scale + extraOf(i) / 2 + extraOf(i + 1) / 2 + (textStart && i == 0 ? extraOf(0) / 2 : 0);
+    };
     int index = 0;
     while (index < text.size()) {
       const double spacing = spacingOf(index);
@@ -266,12 +271,17 @@ BMText::Laid BMText::layoutFor(double width, std::optional<BMScheme> scheme) con
       // An ideal-width text keeps its own lines.
     }
     if (natural > width && minimumScale_ < 1 && natural > 0) {
-      const double scale = std::max(minimumScale_, width / natural);
+      // Widths do not scale exactly with the size; step down until it fits
+      // or the factor is reached.
+      double scale = 1;
       QFont scaled = font_;
-      scaled.setPointSizeF(font_.pointSizeF() * scale);
-      line = styled(scale, scheme);
-      line.text = plainLine(line.text);
-      natural = measureLine(line, scaled).width;
+      for (int attempt = 0; attempt < 6 && natural > width && scale > minimumScale_; ++attempt) {
+        scale = std::max(minimumScale_, scale * width / natural * (attempt ? 0.995 : 1.0));
+        scaled.setPointSizeF(font_.pointSizeF() * scale);
+        line = styled(scale, scheme);
+        line.text = plainLine(line.text);
+        natural = measureLine(line, scaled).width;
+      }
       if (natural > width && !idealWidth_) line = elide(line, width, truncation_, scaled);
       addLine(line, scaled);
       return laid;
@@ -412,7 +422,7 @@ BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& 
     format.setFont(font);
     format.setForeground(color);
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    format.setFontLetterSpacing(extraOf(i) / 2 + extraOf(i + 1) / 2);
+    format.setFontLetterSpacing(extraOf(i) / 2 + extraOf(i + 1) / 2 + (i == 0 ? extraOf(0) / 2 : 0));
     styled.formats.push_back({i, 1, format});
   }
   return styled;

@@ -129,6 +129,12 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
   return abbreviateHomePath(path, context);
 }
 
+std::string plainExplanation(const Finding& finding) {
+  return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration);
+}
+
+std::string locationLine(const Finding& finding) { return findingLocationLine(finding.url, finding.catalogTitle); }
+
 std::string plainExplanation(const Target& target) {
   if (target.narration && !target.narration->empty()) return *target.narration;
   if (!target.subtitle.empty()) return target.subtitle;

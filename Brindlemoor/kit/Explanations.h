@@ -29,6 +29,10 @@ std::string findingExplanation(std::string_view path, bool isDir, bool isUserDat
 std::string findingLocationLine(std::string_view path, const std::optional<std::string>& catalogTitle,
                                 const HomeContext& context = HomeContext::system());
 
+// The same for a finding: its explanation and its row's second line.
+std::string plainExplanation(const Finding& finding);
+std::string locationLine(const Finding& finding);
+
 // The explanation of a cleanup target by its narration, subtitle, tier or risk.
 std::string plainExplanation(const Target& target);
 

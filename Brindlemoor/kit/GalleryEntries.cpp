@@ -5,6 +5,15 @@
 #include <QVBoxLayout>
 
 #include "kit/BMButton.h"
+#include "kit/BMHeroLoop.h"
+#include "kit/BMRollingNumber.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMSweepOrb.h"
+#include "kit/BMToggle.h"
+#include "kit/BMWorkBar.h"
+#include "kit/BMWorkStatus.h"
+#include "kit/ConfirmTrashSheet.h"
+#include "kit/KitGeometry.h"
 #include "kit/BMCapacityRing.h"
 #include "kit/BMFlowLayout.h"
 #include "kit/BMNoticeRow.h"
@@ -108,6 +117,65 @@ QWidget* chip(const QString& title) {
   padded(new BMText(title, BMType::system(12, QFont::Medium), BMPalette::ink()), 12, 6, surface);
   surface->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return surface;
+}
+
+WorkCenter::Job sampleJob(std::optional<double> fraction, bool canStop, bool stopping = false) {
+  WorkCenter::Job job;
+  job.id = Uuid::random();
+  job.title = "Moving 14 items to the Trash";
+  job.detail = "Developer caches";
+  job.fraction = fraction;
+  job.startedAt = Date{kGalleryTime + kReferenceDateOffset - 120};
+  job.canStop = canStop;
+  job.stopping = stopping;
+  if (stopping) job.detail = QString::fromUtf8("Stopping after this step…");
+  return job;
+}
+
+WorkCenter::Job endedJob(WorkCenter::Job::Outcome outcome) {
+  WorkCenter::Job job = sampleJob(1.0, false);
+  job.title = "Sweep";
+  job.outcome = outcome;
+  return job;
+}
+
+std::vector<ConfirmTrashSheet::Item> trashItems(int count) {
+  constexpr uint64_t MB = 1024ull * 1024;
+  std::vector<ConfirmTrashSheet::Item> items;
+  const char* names[] = {"DerivedData", "com.apple.Safari.SafeBrowsing", "node_modules",
+                         "A folder with a very long name that loses its middle to an ellipsis in the row",
+                         "Caches", "ollama-models"};
+  for (int i = 0; i < count; ++i)
+    items.push_back({QUuid::createUuid(), names[i % 6], static_cast<uint64_t>((i * 7919 % 4000 + 12) * MB)});
+  return items;
+}
+
+// A window-sized backdrop with a sheet presented in it.
+QWidget* hostedSheet() {
+  auto* window = new BMAuroraBackground();
+  window->setFixedSize(640, 520);
+  auto* page = new QVBoxLayout(window);
+  page->setContentsMargins(28, 24, 28, 24);
+  page->addWidget(new BMPageHeader("Cleanup", "What rebuilds itself, ready to go.", nullptr));
+  page->addStretch(1);
+  auto* host = new BMSheetHost(window);
+  host->present(new ConfirmTrashSheet(trashItems(3), std::nullopt, std::nullopt, [] {}, [] {}), [] {});
+  return window;
+}
+
+QWidget* hostedPopover() {
+  auto* window = new BMAuroraBackground();
+  window->setFixedSize(420, 240);
+  auto* anchor = new BMButton("Filters", BMButton::Style::bordered, window);
+  anchor->setFontSize(12.5);
+  anchor->move(24, 24);
+  auto* host = new BMPopoverHost(window);
+  auto* content = column({new BMText("Show", BMType::system(12, QFont::DemiBold), BMPalette::inkSecondary()),
+                          new BMSegmentedControl({"All", "Safe only"}, 0),
+                          row({new BMToggle(true), new BMText("Include installers", BMType::body(), BMPalette::ink())}, 8)},
+                         10);
+  host->present(content, QRect(24, 24, anchor->sizeHint().width(), anchor->sizeHint().height()));
+  return window;
 }
 
 }  // namespace
@@ -261,6 +329,82 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        padded(new BMText("Glass panel", BMType::body(), BMPalette::ink()), 18, 16, glassPanel);
                        return column({panel, row({glass, tinted, solid}), row({sheet, glassPanel})}, 18);
                      }});
+  entries.push_back({"work-bar", 300, [] {
+                       auto* still = new BMWorkBar(std::nullopt, BMPalette::accent(), 5);
+                       renderContext::set(still, {std::nullopt, true, std::nullopt, std::nullopt});
+                       return column({new BMWorkBar(0.0, BMPalette::accent(), 5), new BMWorkBar(0.01, BMPalette::accent(), 5),
+                                      new BMWorkBar(0.5, BMPalette::accent(), 5), new BMWorkBar(1.0, BMPalette::accent(), 5),
+                                      new BMWorkBar(std::nullopt, BMPalette::accent(), 5), still,
+                                      new BMWorkBar(0.42, BMPalette::info(), 4)},
+                                     10);
+                     }});
+  entries.push_back({"work-status", 560, [] {
+                       auto* running = new BMPanel(14);
+                       padded(new BMWorkStatus(sampleJob(0.4, true), BMPalette::accent()), 0, 0, running);
+                       auto* stopping = new BMPanel(14);
+                       padded(new BMWorkStatus(sampleJob(0.4, true, true), BMPalette::accent()), 0, 0, stopping);
+                       auto* plain = new BMPanel(14);
+                       padded(new BMWorkStatus(sampleJob(std::nullopt, false), BMPalette::assistant()), 0, 0, plain);
+                       return column({running, stopping, plain});
+                     }});
+  entries.push_back({"work-card", 220, [] {
+                       WorkCenter::Job withContext = sampleJob(0.4, true);
+                       withContext.context = "Cleanup";
+                       return column({new BMWorkCard(withContext, [] {}),
+                                      new BMWorkCard(sampleJob(std::nullopt, false), [] {}),
+                                      new BMWorkCard(sampleJob(0.6, true, true), [] {}),
+                                      new BMWorkCard(endedJob(WorkCenter::Job::Outcome::done(
+                                                         QString::fromUtf8("18.2 GB moved to the Trash · Put Back from Activity"))),
+                                                     [] {}),
+                                      new BMWorkCard(endedJob(WorkCenter::Job::Outcome::stopped("Stopped after 6 of 14 items.")),
+                                                     [] {}),
+                                      new BMWorkCard(endedJob(WorkCenter::Job::Outcome::failed("The Trash refused 2 items.")),
+                                                     [] {})},
+                                     16);
+                     }});
+  entries.push_back({"confirm-trash", 0, [] {
+                       return new ConfirmTrashSheet(
+                           trashItems(3),
+                           QString("These rebuild themselves the next time an app needs them. Brindlemoor checked each "
+                                   "one again just now."),
+                           QString("2 items were left out: they changed since they were measured."), [] {}, [] {});
+                     }});
+  entries.push_back({"confirm-trash-one", 0, [] {
+                       return new ConfirmTrashSheet(trashItems(1), std::nullopt, std::nullopt, [] {}, [] {});
+                     }});
+  entries.push_back({"confirm-trash-none", 0, [] {
+                       return new ConfirmTrashSheet({}, std::nullopt, std::nullopt, [] {}, [] {});
+                     }});
+  entries.push_back({"confirm-trash-many", 0, [] {
+                       return new ConfirmTrashSheet(trashItems(1500), std::nullopt, std::nullopt, [] {}, [] {});
+                     }});
+  entries.push_back({"sheet-host", 640, [] { return hostedSheet(); }});
+  entries.push_back({"popover", 420, [] { return hostedPopover(); }});
+  entries.push_back({"sweep-orb", 0, [] {
+                       auto* disabled = new BMSweepOrb("Sweep", 120, std::nullopt);
+                       disabled->setEnabled(false);
+                       auto* pressed = new BMSweepOrb("Sweep", 120, 0.0);
+                       pressed->setDown(true);
+                       return row({new BMSweepOrb("Sweep", 160, std::nullopt), new BMSweepOrb("Sweep", 120, 0.42),
+                                   pressed, disabled},
+                                  28);
+                     }});
+  entries.push_back({"controls", 0, [] {
+                       auto* off = new BMToggle(false);
+                       auto* disabled = new BMToggle(true);
+                       disabled->setEnabled(false);
+                       auto* number = new BMRollingNumber("23.2 GB", BMType::display(), BMPalette::ink());
+                       return column({row({off, new BMToggle(true), disabled}),
+                                      new BMSegmentedControl({"Installed", "Left behind", "Kept"}, 1), number});
+                     }});
+  entries.push_back({"hero", 432, [] { return sized(new BMHeroLoop(), 432, 243); }});
+  entries.push_back({"hero-moving", 432, [] {
+                       // A moment of travel between two stops (no halo), in motion mode.
+                       auto* hero = sized(new BMHeroLoop(), 432, 243);
+                       renderContext::set(hero, {std::nullopt, false, std::nullopt, false});
+                       return hero;
+                     }});
+  entries.push_back({"fall", 300, [] { return sized(new BMFallView(true, 9), 300, 480); }});
   entries.push_back({"aurora", 620, [] { return sized(new BMAuroraBackground(), 620, 400); }});
   entries.push_back({"aurora-reduced", 320, [] {
                        return withEnvironment(sized(new BMAuroraBackground(), 320, 120),

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Home.h"
+#include "platform/Trash.h"
 
 namespace bm {
 
@@ -94,7 +95,7 @@ const HomeContext& HomeContext::system() {
   static const HomeContext context = [] {
     HomeContext made;
     made.home = userHomePath();
-    made.homeTrash = xdgDataHome() + "/Trash";
+    made.homeTrash = Trash::homeTrashPath();
     made.extraPersonalFolders = parseXdgUserDirectories(readFile(xdgConfigHome() + "/user-dirs.dirs"), made.home);
     return made;
   }();
@@ -153,5 +154,11 @@ std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std:
   }
   return folders;
 }
+
+BMVerdict displayVerdict(const Finding& finding) {
+  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
+}
+
+bool isPersonalDataPath(const Finding& finding) { return isPersonalDataPath(finding.url); }
 
 }  // namespace bm

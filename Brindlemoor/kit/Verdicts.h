@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleanup/CleanupModel.h"
+#include "scan/Finding.h"
 
 namespace bm {
 
@@ -41,6 +42,10 @@ bool isPersonalDataPath(std::string_view path, const HomeContext& context = Home
 // the catalogue's risk, else the user's own.
 BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
                          const HomeContext& context = HomeContext::system());
+
+// The verdict shown for a home-scan finding, and its personal-data test.
+BMVerdict displayVerdict(const Finding& finding);
+bool isPersonalDataPath(const Finding& finding);
 
 // The user-dirs.dirs entries below `home`, relative to it ("$HOME" alone,
 // which marks a disabled folder, and folders outside home are left out).

@@ -111,3 +111,20 @@ TEST(Explanations, CacheGroupsByFragmentInGroupOrder) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST(Explanations, FindingsUseTheProcessHome) {
+  Finding finding;
+  finding.url = HomeContext::system().home + "/Library/Caches/Foo";
+  finding.isDir = true;
+  EXPECT_EQ(plainExplanation(finding),
+            "A cache folder. Apps rebuild what they need from it, so it fills up again over time.");
+  EXPECT_EQ(locationLine(finding), "~/Library/Caches");
+  finding.catalogTitle = "Foo caches";
+  EXPECT_EQ(locationLine(finding), "~/Library/Caches/Foo");
+}
+
+}  // namespace
+}  // namespace bm

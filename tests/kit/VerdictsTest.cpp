@@ -76,3 +76,23 @@ TEST(Verdicts, XdgUserDirectoriesBelowHomeOnly) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST(Verdicts, FindingsUseTheProcessHome) {
+  const std::string home = HomeContext::system().home;
+  Finding finding;
+  finding.url = home + "/Documents/report.pdf";
+  EXPECT_EQ(displayVerdict(finding), BMVerdict::protectedItem);
+  EXPECT_TRUE(isPersonalDataPath(finding));
+  finding.url = HomeContext::system().homeTrash + "/files/old.iso";
+  EXPECT_EQ(displayVerdict(finding), BMVerdict::yoursAlready);
+  finding.url = home + "/Library/Caches/Foo";
+  finding.verdict = CatalogVerdict::catalogued;
+  finding.risk = RiskLevel::safe;
+  EXPECT_EQ(displayVerdict(finding), BMVerdict::rebuilds);
+}
+
+}  // namespace
+}  // namespace bm

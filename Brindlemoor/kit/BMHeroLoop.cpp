@@ -1,0 +1,357 @@
+#include "kit/BMHeroLoop.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cmath>
+
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMShadow.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "kit/IllustrationMotion.h"
+
+namespace bm {
+
+namespace {
+
+const QColor kInk = rgbColor(0x1D1836);
+const QColor kMuted = rgbColor(0x1D1836, 0.55);
+const QColor kFaint = rgbColor(0x1D1836, 0.08);
+const QColor kViolet = rgbColor(0x5B3BD6);
+const QColor kBrightViolet = rgbColor(0x6D4AE8);
+const QColor kPink = rgbColor(0xDE3F8E);
+const QColor kTeal = rgbColor(0x1F9AAE);
+const QColor kPeach = rgbColor(0xFFB27A);
+const QColor kLavender = rgbColor(0xBEACFF);
+const QColor kGround = rgbColor(0xF6F5FB);
+constexpr double kLensRadius = 92.796;
+
+enum class Anchor { leading, centre, trailing };
+
+void text(QPainter& painter, const QString& value, double size, QFont::Weight weight, const QColor& color, QPointF at,
+          Anchor anchor, bool monospacedDigits = false) {
+  const QFont font = BMType::system(size, weight);
+  const QFontMetricsF metrics(font);
+  const double width = textLineWidth(value, font, monospacedDigits);
+  double x = at.x();
+  if (anchor == Anchor::centre) x -= width / 2;
+  if (anchor == Anchor::trailing) x -= width;
+  // Centred vertically on the point: the line box's middle.
+  drawTextLine(painter, QPointF(x, at.y() - textLineHeight(font) / 2), value, font, color, monospacedDigits);
+}
+
+void halo(QPainter& painter, const QRectF& rect, double focus) {
+  if (focus <= 0.01) return;
+  const QPainterPath shape = continuousRoundedRect(rect, 12);
+  painter.fillPath(shape, withOpacity(kLavender, 0.16 * focus));
+  painter.strokePath(shape, QPen(withOpacity(kViolet, 0.55 * focus), 3));
+}
+
+void arc(QPainter& painter, QPointF centre, double radius, double fromDegrees, double toDegrees, const QColor& color,
+         double width) {
+  // Degrees clockwise on screen from 3 o'clock.
+  QPainterPath path;
+  const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+  path.arcMoveTo(box, -fromDegrees);
+  path.arcTo(box, -fromDegrees, -(toDegrees - fromDegrees));
+  painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+}
+
+void paintMockWindow(QPainter& painter, int stop, double focus) {
+  const QRectF window(280, 111, 974, 518);
+  painter.save();
+  painter.setClipRect(window);
+  painter.fillRect(window, kGround);
+  painter.fillPath(continuousRoundedRect(QRectF(294, 125, 190, 490), 16), rgbColor(0xFFFFFF, 0.75));
+  const QColor lights[] = {rgbColor(0xFF5F57, 0.55), rgbColor(0xFEBC2E, 0.55), rgbColor(0x28C840, 0.55)};
+  for (int i = 0; i < 3; ++i) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(lights[i]);
+    painter.drawEllipse(QRectF(310 + 18 * i, 141, 11, 11));
+  }
+  const char* items[] = {"Today", "Cleanup", "Space Map", "Apps", "Activity"};
+  for (int i = 0; i < 5; ++i) {
+    const double y = 189 + 40 * i;
+    if (i == 0) painter.fillPath(continuousRoundedRect(QRectF(302, y - 15, 174, 30), 9), withOpacity(kLavender, 0.45));
+    painter.setBrush(i == 0 ? kViolet : withOpacity(kMuted, 0.6));
+    painter.drawEllipse(QRectF(314, y - 5, 10, 10));
+    text(painter, items[i], 15, i == 0 ? QFont::DemiBold : QFont::Normal, kInk, {336, y}, Anchor::leading);
+  }
+
+  const QPointF centre(640, 372);
+  arc(painter, centre, 135, 0, 360, kFaint, 30);
+  const double fractions[] = {0.57, 0.15, 0.12, 0.08};
+  const QColor colors[] = {kBrightViolet, kPink, kTeal, kPeach};
+  double start = -90;
+  for (int i = 0; i < 4; ++i) {
+    const double end = start + fractions[i] * 360;
+    const double width = (i == 0 && stop == 0) ? 30 + 6 * focus : 30;
+    arc(painter, centre, 135, start + 0.6, end - 0.6, colors[i], width);
+    start = end;
+  }
+  text(painter, "18.3 GB", 40, QFont::Bold, kInk, {640, 364}, Anchor::centre);
+  text(painter, "free of 494 GB", 15, QFont::Normal, kMuted, {640, 398}, Anchor::centre);
+  if (stop == 4) halo(painter, QRectF(550, 332, 180, 90), focus);
+
+  text(painter, "23.2 GB can come back", 26, QFont::Bold, kInk, {830, 210}, Anchor::leading);
+  text(painter, "Caches, build products and used installers", 14, QFont::Normal, kMuted, {830, 242}, Anchor::leading);
+  painter.fillPath(continuousRoundedRect(QRectF(818, 268, 412, 192), 14), rgbColor(0xFFFFFF));
+  const char* titles[] = {"Xcode build products", "App caches", "Installers already used", "Benchmark disk images"};
+  const char* sizes[] = {"12.4 GB", "6.2 GB", "4.6 GB", "188 GB"};
+  for (int j = 0; j < 4; ++j) {
+    const double y = 296 + 46 * j;
+    if (j >= 1) painter.fillRect(QRectF(830, y - 23, 388, 1), kFaint);
+    if (j == 3) BMSymbols::paint(painter, QRectF(838 - 10, y - 10, 20, 20), "sparkle", 13, QFont::DemiBold, kPink);
+    text(painter, titles[j], 15, QFont::Medium, kInk, {j == 3 ? 854.0 : 838.0, y}, Anchor::leading);
+    text(painter, sizes[j], 15, QFont::DemiBold, kInk, {1218, y}, Anchor::trailing, true);
+    if ((j == 0 && stop == 1) || (j == 3 && stop == 2)) halo(painter, QRectF(826, y - 20, 396, 40), focus);
+  }
+  painter.fillPath(continuousRoundedRect(QRectF(818, 540, 190, 44), 12), kViolet);
+  text(painter, "Reclaim 23.2 GB", 16, QFont::Bold, rgbColor(0xFFFFFF), {913, 562}, Anchor::centre);
+  if (stop == 3) halo(painter, QRectF(812, 534, 202, 56), focus);
+  painter.restore();
+}
+
+void paintScene(QPainter& painter, int stop, double focus) {
+  HeroCanvas::paintDesk(painter);
+  paintMockWindow(painter, stop, focus);
+}
+
+}  // namespace
+
+namespace HeroCanvas {
+
+void paintDesk(QPainter& painter) {
+  painter.save();
+  QLinearGradient wall(0, 0, 0, 1024);
+  wall.setColorAt(0, rgbColor(0xEEEAFB));
+  wall.setColorAt(1, rgbColor(0xDCD4F4));
+  painter.fillRect(QRectF(0, 0, 1536, 1024), wall);
+  QRadialGradient light(QPointF(1200, 80), 700);
+  light.setColorAt(0, rgbColor(0xFFFFFF, 0.75));
+  light.setColorAt(1, rgbColor(0xFFFFFF, 0));
+  painter.fillRect(QRectF(0, 0, 1536, 1024), light);
+  // The desk.
+  QLinearGradient desk(0, 842, 0, 1024);
+  desk.setColorAt(0, rgbColor(0xC9BDF0));
+  desk.setColorAt(1, rgbColor(0xB3A4E6));
+  painter.fillRect(QRectF(0, 842, 1536, 182), desk);
+  painter.fillRect(QRectF(0, 842, 1536, 6), rgbColor(0xFFFFFF, 0.55));
+  // The monitor: bezel, neck and foot.
+  QPainterPath neck;
+  neck.addRect(QRectF(730, 640, 76, 170));
+  painter.fillPath(neck, rgbColor(0xA89BD8));
+  painter.fillPath(continuousRoundedRect(QRectF(620, 800, 296, 34), 14), rgbColor(0x9D8FD2));
+  painter.fillPath(continuousRoundedRect(QRectF(260, 91, 1014, 558), 30), rgbColor(0x2A2350));
+  painter.fillPath(continuousRoundedRect(QRectF(266, 97, 1002, 546), 26), rgbColor(0x1D1836));
+  // A plant at the left and a mug at the right.
+  painter.fillPath(continuousRoundedRect(QRectF(120, 760, 120, 90), 18), rgbColor(0xF28CC0));
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 5; ++i) {
+    QPainterPath leaf;
+    const double angle = -60 + i * 30;
+    painter.save();
+    painter.translate(180, 762);
+    painter.rotate(angle);
+    leaf.moveTo(0, 0);
+    leaf.cubicTo(-28, -60, -10, -130, 0, -150);
+    leaf.cubicTo(10, -130, 28, -60, 0, 0);
+    painter.fillPath(leaf, rgbColor(i % 2 ? 0x1F9AAE : 0x2398AE, 0.9));
+    painter.restore();
+  }
+  painter.fillPath(continuousRoundedRect(QRectF(1320, 770, 84, 80), 16), rgbColor(0xFFFFFF, 0.9));
+  painter.strokePath(continuousRoundedRect(QRectF(1394, 788, 34, 38), 14), QPen(rgbColor(0xFFFFFF, 0.9), 10));
+  painter.restore();
+}
+
+void paintLens(QPainter& painter) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(200.86, 189.904);
+  // The handle, running down to the right.
+  painter.save();
+  painter.translate(centre);
+  painter.rotate(45);
+  QLinearGradient grip(0, -19, 0, 19);
+  grip.setColorAt(0, rgbColor(0x6D4AE8));
+  grip.setColorAt(1, rgbColor(0x3F2A9E));
+  painter.fillPath(continuousRoundedRect(QRectF(118, -19, 150, 38), 19), grip);
+  painter.fillPath(continuousRoundedRect(QRectF(104, -14, 26, 28), 6), rgbColor(0xD9CFFF));
+  painter.restore();
+  // The rim around the glass.
+  QPainterPath rim;
+  rim.addEllipse(centre, kLensRadius + 16, kLensRadius + 16);
+  QPainterPath glass;
+  glass.addEllipse(centre, kLensRadius, kLensRadius);
+  QLinearGradient metal(centre.x(), centre.y() - 110, centre.x(), centre.y() + 110);
+  metal.setColorAt(0, rgbColor(0xFFFFFF));
+  metal.setColorAt(1, rgbColor(0xC3B2F7));
+  painter.fillPath(rim.subtracted(glass), metal);
+  painter.strokePath(rim, QPen(rgbColor(0x3C2A8C, 0.35), 2));
+  painter.strokePath(glass, QPen(rgbColor(0x3C2A8C, 0.25), 2));
+  painter.restore();
+}
+
+void paint(QPainter& painter, const QSizeF& size, double time) {
+  const double s = std::max(size.width() / 1536, size.height() / 1024);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipRect(QRectF(QPointF(0, 0), size));
+  painter.translate((size.width() - 1536 * s) / 2, (size.height() - 1024 * s) / 2);
+  painter.scale(s, s);
+
+  const LensPose pose = heroLensPose(time);
+  const int stop = pose.focus > 0 ? pose.stop : -1;
+  paintScene(painter, stop, pose.focus);
+
+  QPainterPath lens;
+  lens.addEllipse(QPointF(pose.x, pose.y), kLensRadius, kLensRadius);
+  painter.save();
+  painter.setClipPath(lens, Qt::IntersectClip);
+  painter.translate(pose.x, pose.y);
+  painter.scale(1.75, 1.75);
+  painter.translate(-pose.x, -pose.y);
+  paintScene(painter, stop, pose.focus);
+  painter.restore();
+
+  QRadialGradient tint(QPointF(pose.x, pose.y), kLensRadius);
+  tint.setColorAt(0.55, withOpacity(kLavender, 0));
+  tint.setColorAt(1, withOpacity(kLavender, 0.16));
+  painter.fillPath(lens, tint);
+  painter.save();
+  painter.setClipPath(lens, Qt::IntersectClip);
+  painter.setCompositionMode(QPainter::CompositionMode_Plus);
+  const double r = kLensRadius;
+  QRadialGradient glint(QPointF(pose.x - 0.42 * r, pose.y - 0.46 * r), 0.42 * r);
+  glint.setColorAt(0, rgbColor(0xFFFFFF, 0.42));
+  glint.setColorAt(1, rgbColor(0xFFFFFF, 0));
+  QPainterPath glintShape;
+  glintShape.addEllipse(QRectF(pose.x - 0.84 * r, pose.y - 0.70 * r, 0.84 * r, 0.48 * r));
+  painter.fillPath(glintShape, glint);
+  painter.restore();
+
+  painter.save();
+  painter.translate(pose.x, pose.y);
+  painter.rotate(pose.tiltDegrees);
+  QPainterPath frame;
+  frame.addEllipse(QPointF(0, 0), kLensRadius + 16, kLensRadius + 16);
+  paintShadows(painter, frame.translated(0, 0), {{QColor::fromRgbF(0.26f, 0.15f, 0.69f, 0.22f), 22, {0, 16}}});
+  painter.translate(-200.86, -189.904);
+  paintLens(painter);
+  painter.restore();
+  painter.restore();
+}
+
+}  // namespace HeroCanvas
+
+BMHeroLoop::BMHeroLoop(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  ticker_.setInterval(33);  // at most 30 frames a second
+  connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void BMHeroLoop::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  const bool still = environment.reduceMotion || environment.snapshotMode;
+  const double time = still ? kHeroStillTime : BMFrameClock::shared().now();
+  QPainter painter(this);
+  HeroCanvas::paint(painter, size(), time);
+  const bool running = !still && isVisible() && window()->isActiveWindow();
+  if (running && !ticker_.isActive()) ticker_.start();
+  if (!running && ticker_.isActive()) ticker_.stop();
+}
+
+BMFallView::BMFallView(bool active, int cubeCount, QWidget* parent)
+    : QWidget(parent), active_(active), cubeCount_(std::max(0, cubeCount)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  start_ = BMFrameClock::shared().now();
+}
+
+void BMFallView::setActive(bool active) {
+  if (active && !active_) start_ = BMFrameClock::shared().now();
+  active_ = active;
+  update();
+}
+
+void BMFallView::showEvent(QShowEvent* event) {
+  start_ = BMFrameClock::shared().now();
+  QWidget::showEvent(event);
+}
+
+void BMFallView::paintTrash(QPainter& painter, const QRectF& frame) {
+  // The artwork is 100 × 112; fitted to the frame and resting on its bottom.
+  const double scale = std::min(frame.width() / 100, frame.height() / 112);
+  const double w = 100 * scale, h = 112 * scale;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(frame.center().x() - w / 2, frame.bottom() - h);
+  painter.scale(scale, scale);
+  QPainterPath body;
+  body.moveTo(10, 22);
+  body.lineTo(90, 22);
+  body.lineTo(83, 104);
+  body.quadTo(82.5, 112, 74, 112);
+  body.lineTo(26, 112);
+  body.quadTo(17.5, 112, 17, 104);
+  body.closeSubpath();
+  QLinearGradient glass(0, 22, 0, 112);
+  glass.setColorAt(0, rgbColor(0xE9E1FF));
+  glass.setColorAt(1, rgbColor(0xB9A6F5));
+  painter.fillPath(body, glass);
+  painter.strokePath(body, QPen(rgbColor(0x5B3BD6, 0.35), 1.2));
+  for (double x : {34.0, 50.0, 66.0}) {
+    QPainterPath rib;
+    rib.moveTo(x, 36);
+    rib.lineTo(x + (x - 50) * 0.06, 98);
+    painter.strokePath(rib, QPen(rgbColor(0xFFFFFF, 0.7), 3.2, Qt::SolidLine, Qt::RoundCap));
+  }
+  // The open top: a dark mouth with a light rim.
+  painter.fillPath(continuousRoundedRect(QRectF(4, 12, 92, 14), 7), rgbColor(0xF4F0FF));
+  painter.fillPath(continuousRoundedRect(QRectF(10, 15, 80, 8), 4), rgbColor(0x3C2A8C, 0.55));
+  painter.restore();
+}
+
+void BMFallView::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double w = width(), h = height();
+  const QPointF centre(0.5 * w, 0.72 * h);
+  QRadialGradient glow(centre, 0.55 * w, centre, 4);
+  glow.setColorAt(0, withOpacity(BMPalette::accent().in(environment), 0.14));
+  glow.setColorAt(0.5, withOpacity(BMPalette::assistant().in(environment), 0.06));
+  glow.setColorAt(1, Qt::transparent);
+  painter.fillRect(rect(), glow);
+  if (active_ && !environment.reduceMotion) {
+    const double t = BMFrameClock::shared().now() - start_;
+    for (int i = 0; i < cubeCount_; ++i) {
+      const CubeState cube = fallingCube(i, t, w, h);
+      painter.save();
+      painter.setOpacity(cube.opacity);
+      painter.translate(cube.centerX, cube.centerY);
+      painter.rotate(cube.angleDegrees);
+      const double s = cube.side;
+      const QRectF square(-s / 2, -s / 2, s, s);
+      QLinearGradient fill(square.topLeft(), square.bottomRight());
+      fill.setColorAt(0, withOpacity(BMPalette::highlight().in(environment), 0.95));
+      fill.setColorAt(0.5, withOpacity(BMPalette::lilac().in(environment), 0.85));
+      fill.setColorAt(1, withOpacity(BMPalette::rose().in(environment), 0.85));
+      const QPainterPath shape = continuousRoundedRect(square, 0.24 * s);
+      painter.fillPath(shape, fill);
+      painter.strokePath(shape, QPen(withOpacity(BMPalette::accent().in(environment), 0.25), 1));
+      painter.restore();
+    }
+    BMFrameClock::shared().requestFrame(this);
+  }
+  paintTrash(painter, QRectF((w - 0.78 * w) / 2, 0, 0.78 * w, h));
+}
+
+}  // namespace bm

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QPainter;
+
+namespace bm {
+
+// One frame of the welcome illustration at a time: the desk picture with a
+// mock window of the app, and a lens gliding between five points of interest
+// that light up in turn (a 17-second loop). All figures in it are fixed
+// sample content.
+namespace HeroCanvas {
+void paint(QPainter& painter, const QSizeF& size, double time);
+// The artwork, drawn by our own code: the backdrop in its 1536 × 1024 design
+// space, and the magnifier in its 440 × 440 frame.
+void paintDesk(QPainter& painter);
+void paintLens(QPainter& painter);
+}  // namespace HeroCanvas
+
+// The animated illustration: the clock's time while the window is active (at
+// most 30 frames a second), the still frame (time 9.45) under reduce motion
+// or in snapshot mode. Hidden from accessibility.
+class BMHeroLoop : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit BMHeroLoop(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {432, 243}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QTimer ticker_;
+};
+
+// The after-reclaim animation: rounded cubes fall one after another into the
+// Trash over a soft glow, timed from when the view appeared or was switched
+// on; no cubes (and no timeline) when inactive or under reduce motion.
+class BMFallView : public QWidget {
+  Q_OBJECT
+
+ public:
+  BMFallView(bool active, int cubeCount, QWidget* parent = nullptr);
+  void setActive(bool active);
+  QSize sizeHint() const override { return {300, 480}; }
+
+  static void paintTrash(QPainter& painter, const QRectF& frame);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool active_;
+  int cubeCount_;
+  double start_ = 0;
+};
+
+}  // namespace bm

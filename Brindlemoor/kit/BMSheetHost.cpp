@@ -1,0 +1,169 @@
+#include "kit/BMSheetHost.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMShadow.h"
+#include "kit/BMSurfaces.h"
+
+namespace bm {
+
+BMSheetHost::BMSheetHost(QWidget* window) : QWidget(window) {
+  setProperty(BMShadowUnderlay::hostProperty, true);
+  setFocusPolicy(Qt::StrongFocus);
+  hide();
+  window->installEventFilter(this);
+}
+
+bool BMSheetHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void BMSheetHost::place() {
+  setGeometry(parentWidget()->rect());
+  if (!sheet_) return;
+  const QSize size = sheet_->sizeHint().boundedTo(this->size() - QSize(48, 48));
+  const int top = std::max(24, (height() - size.height()) / 3);
+  sheet_->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
+}
+
+void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
+  if (sheet_) sheet_->deleteLater();
+  sheet_ = sheet;
+  onEscape_ = std::move(onEscape);
+  sheet->setParent(this);
+  // A shadow under the sheet: the window's deep, soft shadow.
+  new BMShadowUnderlay(
+      sheet,
+      [sheet] { return continuousRoundedRect(sheet->rect(), 20); },
+      [this] {
+        const QColor soft = BMPalette::shadowSoft().in(renderContext::of(this));
+        return std::vector<BMShadow>{{withOpacity(soft, shown_.value()), 30, {0, 14}}};
+      });
+  const bool animated = isVisible() && !renderContext::of(this).snapshotMode && !renderContext::of(this).reduceMotion;
+  shown_.setTarget(0, BMMotion::quick(), false);
+  shown_.setTarget(1, BMMotion::standard(), animated);
+  place();
+  raise();
+  show();
+  sheet->show();
+  setFocus();
+  sheet->setFocus();
+  update();
+}
+
+void BMSheetHost::dismiss() {
+  if (!sheet_) return;
+  sheet_->deleteLater();
+  sheet_ = nullptr;
+  onEscape_ = nullptr;
+  hide();
+}
+
+void BMSheetHost::paintEvent(QPaintEvent*) {
+  if (!sheet_) return;
+  const BMEnvironment environment = renderContext::of(this);
+  const double shown = shown_.value();
+  QPainter painter(this);
+  painter.fillRect(rect(), appearanceAdaptiveColor(environment.scheme, 0x000000, 0.42 * shown, 0x1D1836, 0.22 * shown));
+  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(sheet_->graphicsEffect())) {
+    if (shown >= 1) sheet_->setGraphicsEffect(nullptr);
+    else effect->setOpacity(shown);
+  } else if (shown < 1) {
+    auto* fade = new QGraphicsOpacityEffect(sheet_);
+    fade->setOpacity(shown);
+    sheet_->setGraphicsEffect(fade);
+  }
+  if (shown_.isMoving()) BMFrameClock::shared().requestFrame(this);
+}
+
+void BMSheetHost::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && sheet_) {
+    if (onEscape_) onEscape_();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// The scrim takes clicks: a sheet is modal to its window.
+void BMSheetHost::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+BMPopoverHost::BMPopoverHost(QWidget* window) : QWidget(window) {
+  setProperty(BMShadowUnderlay::hostProperty, true);
+  setFocusPolicy(Qt::StrongFocus);
+  hide();
+  window->installEventFilter(this);
+}
+
+bool BMPopoverHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void BMPopoverHost::present(QWidget* content, const QRect& anchor) {
+  close();
+  anchor_ = anchor;
+  content_ = content;
+  panel_ = new QWidget(this);
+  panel_->setProperty(BMShadowUnderlay::hostProperty, true);
+  auto* ground = new BMSheetBackground(14, panel_);
+  ground->lower();
+  auto* layout = new QVBoxLayout(panel_);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->addWidget(content);
+  new BMShadowUnderlay(
+      panel_, [this] { return continuousRoundedRect(panel_->rect(), 14); },
+      [this] { return std::vector<BMShadow>{{BMPalette::shadowSoft().in(renderContext::of(this)), 24, {0, 10}}}; });
+  BMHairline::apply(panel_, 14, false);
+  panel_->installEventFilter(this);
+  place();
+  raise();
+  show();
+  panel_->show();
+  setFocus();
+}
+
+void BMPopoverHost::place() {
+  setGeometry(parentWidget()->rect());
+  if (!panel_) return;
+  const QSize size = panel_->sizeHint();
+  int x = anchor_.center().x() - size.width() / 2;
+  x = std::clamp(x, 8, std::max(8, width() - size.width() - 8));
+  int y = anchor_.bottom() + 8;
+  if (y + size.height() > height() - 8) y = std::max(8, anchor_.top() - 8 - size.height());
+  panel_->setGeometry(x, y, size.width(), size.height());
+  for (QObject* child : panel_->children())
+    if (auto* ground = qobject_cast<BMSheetBackground*>(child)) ground->setGeometry(panel_->rect());
+}
+
+void BMPopoverHost::close() {
+  if (!panel_) return;
+  panel_->deleteLater();
+  panel_ = nullptr;
+  content_ = nullptr;
+  hide();
+  emit closed();
+}
+
+void BMPopoverHost::mousePressEvent(QMouseEvent* event) {
+  close();
+  event->accept();
+}
+
+void BMPopoverHost::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace bm

@@ -1,0 +1,114 @@
+#include "kit/BMToggle.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "kit/BMEnvironment.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMShadow.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+
+namespace bm {
+
+namespace {
+QFont segmentFont() { return BMType::system(12, QFont::Medium); }
+constexpr double kSegmentPadX = 14, kSegmentHeight = 28, kInset = 2;
+}  // namespace
+
+BMToggle::BMToggle(bool on, QWidget* parent) : QAbstractButton(parent), position_(on ? 1 : 0) {
+  setCheckable(true);
+  setChecked(on);
+  setFocusPolicy(Qt::TabFocus);
+  setFixedSize(sizeHint());
+  connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+    position_.setTarget(checked ? 1 : 0, BMMotion::spring(), isVisible() && !renderContext::of(this).snapshotMode);
+    update();
+  });
+}
+
+void BMToggle::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(isEnabled() ? 1 : 0.45);
+  const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double t = std::clamp(position_.value(), 0.0, 1.0);
+  const QColor off = BMPalette::lineNineTenths(0.12).in(environment);
+  const QColor on = BMPalette::accent().in(environment);
+  QColor fill;
+  fill.setRgbF(off.redF() + (on.redF() - off.redF()) * t, off.greenF() + (on.greenF() - off.greenF()) * t,
+               off.blueF() + (on.blueF() - off.blueF()) * t, off.alphaF() + (on.alphaF() - off.alphaF()) * t);
+  painter.fillPath(capsule(track), fill);
+  const double knob = height() - 4;
+  const double x = 2 + (width() - 4 - knob) * position_.value();
+  const QRectF knobRect(x, 2, knob, knob);
+  QPainterPath knobShape;
+  knobShape.addEllipse(knobRect);
+  paintShadows(painter, knobShape, {{rgbColor(0x000000, 0.18), 2, {0, 1}}});
+  painter.fillPath(knobShape, rgbColor(0xFFFFFF));
+  if (position_.isMoving()) BMFrameClock::shared().requestFrame(this);
+}
+
+BMSegmentedControl::BMSegmentedControl(QStringList titles, int current, QWidget* parent)
+    : QWidget(parent), titles_(std::move(titles)), current_(current), slide_(current) {
+  setFocusPolicy(Qt::TabFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BMSegmentedControl::sizeHint() const {
+  double widest = 0;
+  for (const QString& title : titles_) widest = std::max(widest, textLineWidth(title, segmentFont()));
+  const double width = titles_.size() * (widest + 2 * kSegmentPadX) + 2 * kInset;
+  return {static_cast<int>(std::ceil(width)), static_cast<int>(kSegmentHeight)};
+}
+
+QRectF BMSegmentedControl::segmentRect(int index) const {
+  const double segment = (width() - 2 * kInset) / std::max<qsizetype>(1, titles_.size());
+  return QRectF(kInset + index * segment, kInset, segment, height() - 2 * kInset);
+}
+
+void BMSegmentedControl::setCurrent(int index) {
+  if (index < 0 || index >= titles_.size() || index == current_) return;
+  current_ = index;
+  slide_.setTarget(index, BMMotion::spring(), isVisible() && !renderContext::of(this).snapshotMode);
+  update();
+  emit currentChanged(index);
+}
+
+void BMSegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
+  for (int i = 0; i < titles_.size(); ++i)
+    if (segmentRect(i).contains(event->position())) setCurrent(i);
+}
+
+void BMSegmentedControl::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Left) setCurrent(current_ - 1);
+  else if (event->key() == Qt::Key_Right) setCurrent(current_ + 1);
+  else QWidget::keyPressEvent(event);
+}
+
+void BMSegmentedControl::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(capsule(rect()), BMPalette::fillFaint().in(environment));
+  const double segment = (width() - 2 * kInset) / std::max<qsizetype>(1, titles_.size());
+  const QRectF selected(kInset + slide_.value() * segment, kInset, segment, height() - 2 * kInset);
+  const QPainterPath thumb = capsule(selected);
+  paintShadows(painter, thumb, {{BMPalette::panelShadow().in(environment), 3, {0, 1}}});
+  painter.fillPath(thumb, (environment.isDark() ? BMPalette::lineNineTenths(0.12) : BMPalette::card()).in(environment));
+  strokeInside(painter, selected, selected.height() / 2, BMPalette::panelStroke().in(environment));
+  for (int i = 0; i < titles_.size(); ++i) {
+    const QRectF box = segmentRect(i);
+    const double width = textLineWidth(titles_[i], segmentFont());
+    const QColor color = (i == current_ ? BMPalette::ink() : BMPalette::inkSecondary()).in(environment);
+    drawTextLine(painter, QPointF(box.center().x() - width / 2, box.center().y() - textLineHeight(segmentFont()) / 2),
+                 titles_[i], segmentFont(), color);
+  }
+  if (slide_.isMoving()) BMFrameClock::shared().requestFrame(this);
+}
+
+}  // namespace bm

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include "kit/BMFrameClock.h"
+
+namespace bm {
+
+// A switch: a capsule track (accent when on) with a round knob that springs
+// to the side of its state. Checkable; toggled() reports the new state.
+class BMToggle : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit BMToggle(bool on = false, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {34, 20}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BMAnimatedValue position_;
+};
+
+// A capsule of segments of which one is selected; the selection slides.
+class BMSegmentedControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit BMSegmentedControl(QStringList titles, int current = 0, QWidget* parent = nullptr);
+  int current() const { return current_; }
+  void setCurrent(int index);
+  QSize sizeHint() const override;
+
+ signals:
+  void currentChanged(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QRectF segmentRect(int index) const;
+
+  QStringList titles_;
+  int current_;
+  BMAnimatedValue slide_;
+};
+
+}  // namespace bm

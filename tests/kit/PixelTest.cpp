@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "KitTestSupport.h"
+#include "kit/BMCapacityRing.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMStorageBar.h"
+#include "kit/KitGeometry.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t GB = 1024ull * 1024 * 1024;
+
+QRgb opaque(const QColor& color) { return color.rgba(); }
+
+// Renders a widget on the light canvas so translucent colours have a ground.
+QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {
+  renderContext::set(&widget, {scheme, false, false, true});
+  widget.setAttribute(Qt::WA_DontShowOnScreen);
+  widget.show();
+  QApplication::processEvents();
+  QImage ground(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  ground.fill(BMPalette::canvas().resolve(scheme));
+  // Children and the widget's own painting only, not a window background.
+  widget.render(&ground, QPoint(), QRegion(), QWidget::DrawChildren);
+  return ground;
+}
+
+TEST(Pixels, BarSegmentsStartAtTheirShareOfTheWidth) {
+  std::vector<BMStorageSegment> segments = {{QUuid::createUuid(), "Home", 50 * GB, BMPalette::storageHome()},
+                                            {QUuid::createUuid(), "Apps", 0, BMPalette::storageApps()},
+                                            {QUuid::createUuid(), "System", 30 * GB, BMPalette::storageSystem()},
+                                            {QUuid::createUuid(), "Free", 20 * GB, BMPalette::storageFree()}};
+  BMStorageBar bar(segments, 20);
+  bar.resize(400, 20);
+  const QImage image = onCanvas(bar);
+  const int y = 10;
+  // 50 % → 0...200, then 0, then 30 % → 200...320, then free.
+  EXPECT_TRUE(near(image.pixel(100, y), opaque(BMPalette::storageHome().resolve(BMScheme::light))));
+  EXPECT_TRUE(near(image.pixel(198, y), opaque(BMPalette::storageHome().resolve(BMScheme::light))));
+  EXPECT_TRUE(near(image.pixel(202, y), opaque(BMPalette::storageSystem().resolve(BMScheme::light))));
+  EXPECT_TRUE(near(image.pixel(318, y), opaque(BMPalette::storageSystem().resolve(BMScheme::light))));
+  EXPECT_FALSE(near(image.pixel(322, y), opaque(BMPalette::storageSystem().resolve(BMScheme::light)), 20));
+  // No apps colour anywhere: an empty part takes no width.
+  for (int x = 0; x < 400; ++x)
+    EXPECT_FALSE(near(image.pixel(x, y), opaque(BMPalette::storageApps().resolve(BMScheme::light)), 10)) << x;
+  // The ends are round: the corner pixel stays the canvas.
+  EXPECT_TRUE(near(image.pixel(0, 0), opaque(BMPalette::canvas().resolve(BMScheme::light))));
+}
+
+TEST(Pixels, HatchStripesSitWhereTheGeometrySays) {
+  QImage image(100, 10, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&image);
+    paintHatch(painter, image.rect(), Qt::black, Qt::white, 4);
+  }
+  // The first stripe's top edge runs from x = 0 to 4 on the top row; the gap
+  // from 4 to 8; stripes repeat every 8.
+  const int top = 0;
+  EXPECT_EQ(qRed(image.pixel(2, top)), 0);
+  EXPECT_EQ(qRed(image.pixel(6, top)), 255);
+  EXPECT_EQ(qRed(image.pixel(10, top)), 0);
+  // One row lower everything shifts one to the left (45°).
+  EXPECT_EQ(qRed(image.pixel(5, 1)), 255);
+  EXPECT_EQ(qRed(image.pixel(1, 1)), 0);
+  // A stripe of zero fills the ground only.
+  QImage ground(20, 10, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&ground);
+    paintHatch(painter, ground.rect(), Qt::black, Qt::white, 0);
+  }
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(qRed(ground.pixel(x, 5)), 255);
+}
+
+TEST(Pixels, RingArcsFollowTheirFractions) {
+  // Two halves with a gap of 0.006: the top and bottom points (fractions 0 and
+  // 0.5) are in the gaps and show the track; 3 and 9 o'clock show the parts.
+  std::vector<BMStorageSegment> segments = {{QUuid::createUuid(), "A", 50, BMPalette::storageHome()},
+                                            {QUuid::createUuid(), "B", 50, BMPalette::storageApps()}};
+  BMCapacityRing ring(segments, 26, 0.006);
+  ring.resize(300, 200);
+  const QImage image = onCanvas(ring);
+  const RingCircle circle = capacityRingCircle(300, 200, 26);
+  auto at = [&](double fraction) {
+    const double angle = fraction * 2 * M_PI;
+    return image.pixel(static_cast<int>(std::lround(circle.centerX + circle.radius * std::sin(angle))),
+                       static_cast<int>(std::lround(circle.centerY - circle.radius * std::cos(angle))));
+  };
+  const QRgb home = opaque(BMPalette::storageHome().resolve(BMScheme::light));
+  const QRgb apps = opaque(BMPalette::storageApps().resolve(BMScheme::light));
+  EXPECT_TRUE(near(at(0.25), home));
+  EXPECT_TRUE(near(at(0.75), apps));
+  EXPECT_TRUE(near(at(0.1), home));
+  EXPECT_TRUE(near(at(0.6), apps));
+  EXPECT_FALSE(near(at(0.0), home, 40));
+  EXPECT_FALSE(near(at(0.5), apps, 40));
+  // The stroke spans radii 74 to 100 around (150, 100): the left and right 50
+  // points stay free.
+  EXPECT_TRUE(near(image.pixel(40, 100), opaque(BMPalette::canvas().resolve(BMScheme::light))));
+  EXPECT_TRUE(near(image.pixel(52, 100), apps));
+  EXPECT_TRUE(near(image.pixel(150, 2), opaque(BMPalette::canvas().resolve(BMScheme::light)), 60));  // top gap
+  EXPECT_TRUE(near(image.pixel(150, 190), apps, 60) == false);
+}
+
+TEST(Pixels, RingPaintsHatchedAndOutlinedArcsTheirOwnWay) {
+  std::vector<BMStorageSegment> segments = {{QUuid::createUuid(), "P", 50, BMPalette::storageHome(), true},
+                                            {QUuid::createUuid(), "F", 50, BMPalette::storageHome(), true, true}};
+  BMCapacityRing ring(segments, 26, 0.006);
+  ring.resize(200, 200);
+  const QImage image = onCanvas(ring, BMScheme::dark);
+  const QRgb home = opaque(BMPalette::storageHome().resolve(BMScheme::dark));
+  // Neither arc uses the segment colour: stripes on the right, hairline on the left.
+  bool sawStripe = false, sawWash = false;
+  for (int x = 175; x < 199; ++x) {
+    const QRgb pixel = image.pixel(x, 100);
+    EXPECT_FALSE(near(pixel, home, 10));
+    sawStripe |= near(pixel, opaque(BMPalette::storagePurgeable().resolve(BMScheme::dark)), 30);
+    sawWash |= near(pixel, opaque(BMPalette::storagePurgeableWash().resolve(BMScheme::dark)), 12);
+  }
+  EXPECT_TRUE(sawStripe);
+  EXPECT_TRUE(sawWash);
+  EXPECT_FALSE(near(image.pixel(13, 100), home, 10));
+}
+
+}  // namespace
+}  // namespace bm

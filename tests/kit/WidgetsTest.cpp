@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "KitTestSupport.h"
+#include "kit/BMButton.h"
+#include "kit/BMCheckbox.h"
+#include "kit/BMEyebrow.h"
+#include "kit/BMFlowLayout.h"
+#include "kit/BMNoticeRow.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "kit/BMVerdictPill.h"
+#include "kit/BMWindowReader.h"
+#include "kit/BMWorkBar.h"
+#include "kit/BMWorkStatus.h"
+#include "kit/ConfirmTrashSheet.h"
+#include "kit/FlowGeometry.h"
+#include "kit/KitGeometry.h"
+
+namespace bm {
+namespace {
+
+void typeKey(QWidget* widget, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void clickAt(QWidget* widget, QPoint point) {
+  const QPointF global = widget->mapToGlobal(QPointF(point));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void showOffscreen(QWidget& widget) {
+  widget.setAttribute(Qt::WA_DontShowOnScreen);
+  widget.show();
+  QApplication::processEvents();
+}
+
+TEST(Palette, ResolvesByScheme) {
+  EXPECT_EQ(BMPalette::ink().resolve(std::nullopt), BMPalette::ink().resolve(BMScheme::light));
+  EXPECT_EQ(BMPalette::panelShadow().resolve(BMScheme::dark).alpha(), 0);
+  EXPECT_EQ(BMPalette::panelFill().resolve(BMScheme::light), QColor(255, 255, 255));
+  EXPECT_NEAR(BMPalette::panelFill().resolve(BMScheme::dark).alphaF(), 0.055, 0.003);
+  EXPECT_EQ(BMPalette::selectionHighlight(), BMPalette::highlight());
+  EXPECT_EQ(BMPalette::lilacSegment(), BMPalette::lilac());
+  EXPECT_NEAR(BMPalette::inkSecondary().resolve(BMScheme::light).alphaF(), 0.66, 0.003);
+  EXPECT_NEAR(BMPalette::inkSecondary().resolve(BMScheme::dark).alphaF(), 0.68, 0.003);
+  EXPECT_EQ(appearanceAdaptiveColor(BMScheme::dark, 0x102030, 0.5, 0x405060, 1).rgba(), qRgba(16, 32, 48, 128));
+  EXPECT_EQ(appearanceAdaptiveColor(BMScheme::light, 0x102030, 0.5, 0x405060, 1).rgba(), qRgba(64, 80, 96, 255));
+  EXPECT_EQ(BMVerdictColors::dot(BMVerdict::rebuilds).resolve(BMScheme::dark),
+            BMVerdictColors::dot(BMVerdict::rebuilds).resolve(BMScheme::light));
+  EXPECT_NE(BMVerdictColors::dot(BMVerdict::yours).resolve(BMScheme::dark),
+            BMVerdictColors::dot(BMVerdict::yours).resolve(BMScheme::light));
+  EXPECT_EQ(BMVerdictColors::wash(BMVerdict::protectedItem), BMVerdictColors::wash(BMVerdict::yoursAlready));
+}
+
+TEST(RenderContext, TheNearestSettingWins) {
+  QWidget outer;
+  auto* inner = new QWidget(&outer);
+  auto* leaf = new QWidget(inner);
+  renderContext::set(&outer, {BMScheme::dark, true, std::nullopt, std::nullopt});
+  renderContext::set(inner, {BMScheme::light, std::nullopt, std::nullopt, true});
+  const BMEnvironment environment = renderContext::of(leaf);
+  EXPECT_EQ(environment.scheme, BMScheme::light);
+  EXPECT_TRUE(environment.reduceMotion);
+  EXPECT_TRUE(environment.snapshotMode);
+  EXPECT_FALSE(environment.reduceTransparency);
+}
+
+TEST(Text, LimitsLinesAndTruncates) {
+  BMText lines(QString("word ").repeated(80), BMType::footnote(), BMPalette::ink());
+  lines.setMaxLines(4);
+  const QStringList shown = lines.visibleLines(200);
+  ASSERT_EQ(shown.size(), 4);
+  EXPECT_TRUE(shown.last().endsWith(QChar(0x2026)));
+  EXPECT_FALSE(shown.first().endsWith(QChar(0x2026)));
+
+  BMText middle("/home/ann/Projects/brindlemoor/build/tests", BMType::body(), BMPalette::ink());
+  middle.setMaxLines(1);
+  middle.setTruncation(BMText::Truncation::middle);
+  const QString cut = middle.visibleLines(120).first();
+  EXPECT_TRUE(cut.startsWith("/home"));
+  EXPECT_TRUE(cut.endsWith("tests"));
+  EXPECT_TRUE(cut.contains(QChar(0x2026)));
+
+  BMText head("/home/ann/Projects/brindlemoor/build/tests", BMType::body(), BMPalette::ink());
+  head.setMaxLines(1);
+  head.setTruncation(BMText::Truncation::head);
+  EXPECT_TRUE(head.visibleLines(120).first().startsWith(QChar(0x2026)));
+
+  BMText fits("Short", BMType::body(), BMPalette::ink());
+  fits.setMaxLines(1);
+  EXPECT_EQ(fits.visibleLines(200), QStringList{"Short"});
+  // Extra line spacing adds to the height between lines only.
+  BMText spaced(QString("word ").repeated(40), BMType::footnote(), BMPalette::ink());
+  const double plain = spaced.heightForLineWidth(150);
+  spaced.setLineSpacing(2);
+  EXPECT_NEAR(spaced.heightForLineWidth(150) - plain, 2.0 * (spaced.visibleLines(150).size() - 1), 0.01);
+}
+
+TEST(Text, ShrinksBeforeTruncating) {
+  BMText title("Sweep finished in 1:05", BMType::system(12), BMPalette::ink());
+  title.setMaxLines(1);
+  title.setMinimumScaleFactor(0.85);
+  const double natural = title.naturalWidth();
+  // 90 % of the room: the text shrinks and stays whole.
+  EXPECT_FALSE(title.visibleLines(natural * 0.9).first().contains(QChar(0x2026)));
+  // 70 %: beyond the factor, so it truncates.
+  EXPECT_TRUE(title.visibleLines(natural * 0.7).first().contains(QChar(0x2026)));
+}
+
+TEST(Text, DigitsOfEqualWidth) {
+  const QFont font = BMType::system(13, QFont::DemiBold);
+  EXPECT_NEAR(textLineWidth("1111", font, true), textLineWidth("8888", font, true), 0.05);
+  EXPECT_LT(textLineWidth("1111", font, false), textLineWidth("8888", font, false));
+}
+
+TEST(Eyebrow, SentenceCase) {
+  EXPECT_EQ(sentenceCase(""), "");
+  EXPECT_EQ(sentenceCase("A"), "A");
+  EXPECT_EQ(sentenceCase("ABC"), "Abc");
+  EXPECT_EQ(sentenceCase("aBC"), "abc");
+  EXPECT_EQ(BMEyebrow("SPACE MAP").text(), "Space map");
+}
+
+TEST(Buttons, SizesFollowTheirStyle) {
+  BMButton fixed("Scan again", BMButton::Style::bordered);
+  fixed.setFontSize(13);
+  fixed.setFixedButtonHeight(36);
+  EXPECT_EQ(fixed.sizeHint().height(), 36);
+  BMButton padded("Scan again", BMButton::Style::bordered);
+  padded.setFontSize(13);
+  EXPECT_EQ(padded.sizeHint().height(), static_cast<int>(std::ceil(textLineHeight(BMType::system(13, QFont::Medium)) + 12)));
+  BMButton shortLabel("Go", BMButton::Style::filled), longLabel("Go somewhere far away", BMButton::Style::filled);
+  EXPECT_GT(longLabel.sizeHint().width(), shortLabel.sizeHint().width());
+  EXPECT_EQ(BMButton("Reclaim 23.2 GB", BMButton::Style::reclaim).sizeHint().height(), 40);
+}
+
+TEST(SelectAll, TicksUnlessEverythingIsTicked) {
+  std::vector<bool> calls;
+  BMSelectAllButton some(BMTicked::some, "Select all", 13, true, [&](bool value) { calls.push_back(value); });
+  EXPECT_EQ(some.text(), "Select all");
+  EXPECT_EQ(some.sizeHint().height(), 36);
+  some.click();
+  BMSelectAllButton all(BMTicked::all, "Select all", 13, false, [&](bool value) { calls.push_back(value); });
+  EXPECT_EQ(all.text(), "Deselect all");
+  all.click();
+  BMSelectAllButton none(BMTicked::none, "Pick every one", 13, false, [&](bool value) { calls.push_back(value); });
+  EXPECT_EQ(none.text(), "Pick every one");
+  none.click();
+  EXPECT_EQ(calls, (std::vector<bool>{true, false, true}));
+}
+
+TEST(VerdictPill, WordsPerVerdict) {
+  EXPECT_EQ(verdictTitle(BMVerdict::rebuilds), "Rebuilds itself");
+  EXPECT_EQ(verdictTitle(BMVerdict::yours), QString::fromUtf8("Yours — look first"));
+  EXPECT_EQ(verdictTitle(BMVerdict::protectedItem), "Protected");
+  BMVerdictPill pill(BMVerdict::protectedItem);
+  EXPECT_GT(pill.sizeHint().width(), pill.sizeHint().height());
+}
+
+TEST(NoticeRow, ShowsTheButtonOnlyWithTitleAndAction) {
+  BMNoticeRow both("Note", QString("Review"), [] {});
+  BMNoticeRow titleOnly("Note", QString("Review"));
+  BMNoticeRow actionOnly("Note", std::nullopt, [] {});
+  EXPECT_EQ(both.findChildren<BMButton*>().size(), 1);
+  EXPECT_TRUE(titleOnly.findChildren<BMButton*>().isEmpty());
+  EXPECT_TRUE(actionOnly.findChildren<BMButton*>().isEmpty());
+  int pressed = 0;
+  BMPartialBanner banner("Partial", QString("Scan again"), [&] { ++pressed; });
+  banner.findChild<BMButton*>()->click();
+  EXPECT_EQ(pressed, 1);
+}
+
+TEST(ConfirmTrash, TitleTotalAndKeys) {
+  EXPECT_EQ(ConfirmTrashSheet::title(1), "Move 1 item to your Trash?");
+  EXPECT_EQ(ConfirmTrashSheet::title(0), "Move 0 items to your Trash?");
+  EXPECT_EQ(ConfirmTrashSheet::title(1500), "Move 1500 items to your Trash?");
+  EXPECT_EQ(ConfirmTrashSheet::total({}), 0u);
+  EXPECT_EQ(ConfirmTrashSheet::total({{QUuid::createUuid(), "a", UINT64_MAX}, {QUuid::createUuid(), "b", 5}}),
+            UINT64_MAX);
+  int cancelled = 0, confirmed = 0;
+  std::vector<ConfirmTrashSheet::Item> items(1500, {QUuid::createUuid(), "cache", 1024});
+  ConfirmTrashSheet sheet(items, std::nullopt, std::nullopt, [&] { ++cancelled; }, [&] { ++confirmed; });
+  showOffscreen(sheet);
+  typeKey(&sheet, Qt::Key_Return);
+  EXPECT_EQ(confirmed, 0);
+  typeKey(&sheet, Qt::Key_Escape);
+  EXPECT_EQ(cancelled, 1);
+  // The list never grows past 220 points, however many items.
+  bool sawList = false;
+  for (QWidget* child : sheet.findChildren<QWidget*>())
+    if (child->height() == 220) sawList = true;
+  EXPECT_TRUE(sawList);
+  for (BMButton* button : sheet.findChildren<BMButton*>()) button->click();
+  EXPECT_EQ(cancelled, 2);
+  EXPECT_EQ(confirmed, 1);
+}
+
+WorkCenter::Job job(std::optional<double> fraction, bool canStop) {
+  WorkCenter::Job made;
+  made.id = Uuid::random();
+  made.title = "Sweep";
+  made.detail = "Reading caches";
+  made.fraction = fraction;
+  made.startedAt = Date{kReferenceDateOffset + 1000 - 120};
+  made.canStop = canStop;
+  return made;
+}
+
+TEST(WorkViews, ProgressLineAndLabels) {
+  const Date now{kReferenceDateOffset + 1000};
+  EXPECT_EQ(jobProgressLine(job(0.4, true), now), QString::fromUtf8("Reading caches · About 3 min left"));
+  EXPECT_EQ(jobProgressLine(job(std::nullopt, true), now), "Reading caches");
+  EXPECT_EQ(BMWorkBar::accessibilityLabel(std::nullopt), "Working");
+  EXPECT_EQ(BMWorkBar::accessibilityLabel(0.427), "42 percent");
+  EXPECT_EQ(BMWorkBar::accessibilityLabel(1.0), "100 percent");
+}
+
+TEST(WorkViews, StopAndDismissReachTheirActions) {
+  const WorkCenter::Job running = job(0.4, true);
+  std::vector<Uuid> stopped, dismissed;
+  BMWorkStatus status(running, BMPalette::accent());
+  status.setStopAction([&](const Uuid& id) { stopped.push_back(id); });
+  status.findChild<BMButton*>()->click();
+  EXPECT_EQ(stopped, std::vector<Uuid>{running.id});
+
+  BMWorkStatus cannot(job(0.4, false), BMPalette::accent());
+  showOffscreen(cannot);
+  EXPECT_FALSE(cannot.findChild<BMButton*>()->isVisible());
+
+  WorkCenter::Job stopping = running;
+  stopping.stopping = true;
+  BMWorkStatus waiting(stopping, BMPalette::accent());
+  EXPECT_FALSE(waiting.findChild<BMButton*>()->isEnabled());
+  EXPECT_EQ(waiting.findChild<BMButton*>()->text(), QString::fromUtf8("Stopping…"));
+
+  int opened = 0;
+  WorkCenter::Job ended = running;
+  ended.outcome = WorkCenter::Job::Outcome::done("Done.");
+  BMWorkCard card(ended, [&] { ++opened; });
+  card.setDismissAction([&](const Uuid& id) { dismissed.push_back(id); });
+  card.resize(220, 80);
+  showOffscreen(card);
+  card.findChild<BMButton*>()->click();
+  EXPECT_EQ(dismissed, std::vector<Uuid>{running.id});
+  EXPECT_EQ(opened, 0);
+  clickAt(&card, QPoint(20, 40));
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(WindowReader, ReportsEachWindowItEnters) {
+  std::vector<QWidget*> reported;
+  QWidget first, second;
+  auto* reader = new BMWindowReader([&](QWidget* window) { reported.push_back(window); });
+  reader->setParent(&first);
+  showOffscreen(first);
+  EXPECT_EQ(reported, std::vector<QWidget*>{&first});
+  reader->setParent(nullptr);
+  EXPECT_EQ(reported.size(), 1u);
+  reader->setParent(&second);
+  EXPECT_EQ(reported, (std::vector<QWidget*>{&first, &second}));
+  BMWindowRef ref;
+  {
+    auto* window = new QWidget();
+    ref.setWindow(window);
+    EXPECT_EQ(ref.window(), window);
+    delete window;
+  }
+  EXPECT_EQ(ref.window(), nullptr);
+}
+
+TEST(FlowLayout, PlacesChildrenLikeTheGeometry) {
+  QWidget holder;
+  auto* flow = new BMFlowLayout(8, 6, &holder);
+  std::vector<QWidget*> children;
+  for (int i = 0; i < 3; ++i) {
+    auto* child = new QWidget();
+    child->setFixedSize(40, 10 + 10 * (i == 1));
+    flow->addWidget(child);
+    children.push_back(child);
+  }
+  EXPECT_EQ(flow->heightForWidth(100), 36);
+  holder.resize(100, 36);
+  showOffscreen(holder);
+  EXPECT_EQ(children[1]->pos(), QPoint(48, 0));
+  EXPECT_EQ(children[2]->pos(), QPoint(0, 26));
+}
+
+TEST(Symbols, EveryNameTheScreensUseExists) {
+  const char* names[] = {"checkmark", "xmark", "minus", "clock", "lock", "folder", "sparkle", "sparkles",
+                         "magnifyingglass", "gearshape", "hourglass", "internaldrive", "shippingbox", "trash", "tray",
+                         "doc", "film", "opticaldiscdrive", "archivebox", "arrow.clockwise", "arrow.uturn.backward",
+                         "shield", "shield.lefthalf.filled", "checkmark.shield", "lock.shield", "info.circle",
+                         "checkmark.circle.fill", "pause.circle.fill", "exclamationmark.circle.fill",
+                         "exclamationmark", "clock.arrow.circlepath", "circle.dashed", "app.dashed",
+                         "chart.line.uptrend.xyaxis", "list.bullet", "menubar.rectangle", "smallcircle.circle",
+                         "square.grid.2x2", "square.on.square", "wifi.slash"};
+  for (const char* name : names) {
+    EXPECT_TRUE(BMSymbols::exists(name)) << name;
+    const QImage glyph = BMSymbols::image(name, 16, QFont::Normal, Qt::black);
+    ASSERT_FALSE(glyph.isNull()) << name;
+    bool inked = false;
+    for (int y = 0; y < glyph.height() && !inked; ++y)
+      for (int x = 0; x < glyph.width() && !inked; ++x) inked = qAlpha(glyph.pixel(x, y)) > 0;
+    EXPECT_TRUE(inked) << name << " draws nothing";
+  }
+  EXPECT_FALSE(BMSymbols::exists("no.such.symbol"));
+}
+
+}  // namespace
+}  // namespace bm
