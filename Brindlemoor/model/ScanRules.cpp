@@ -119,6 +119,14 @@ std::optional<int64_t> leadingCount(std::string_view message) {
   return value;
 }
 
+double estimateScanFraction(int64_t scannedCount, std::optional<int64_t> rememberedCount, double elapsed,
+                            double budgetSeconds) {
+  const double fraction = rememberedCount && *rememberedCount > 0
+                              ? static_cast<double>(scannedCount) / static_cast<double>(*rememberedCount)
+                              : elapsed / std::max(budgetSeconds, 1.0);
+  return std::min(fraction, 0.97);
+}
+
 ScanWarningEffect readScanWarning(std::string_view warning) {
   ScanWarningEffect effect;
   if (lowerASCII(warning).find("time limit") != std::string::npos) {

@@ -44,6 +44,12 @@ std::vector<StreamedItem> noteBigItem(std::vector<StreamedItem> items, const std
 // nothing when it does not start with a number.
 std::optional<int64_t> leadingCount(std::string_view message);
 
+// The estimated progress of a running scan: items counted against the
+// remembered count of the last complete scan when there is one, else time
+// spent against the budget (at least 1 s); never above 0.97.
+double estimateScanFraction(int64_t scannedCount, std::optional<int64_t> rememberedCount, double elapsed,
+                            double budgetSeconds);
+
 // What a scan warning means for the model.
 struct ScanWarningEffect {
   bool truncated = false;              // the time limit ended the scan

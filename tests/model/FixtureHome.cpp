@@ -18,7 +18,10 @@ std::string& homePath() {
 class FixtureHomeEnvironment final : public testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/bm-model-home-XXXXXX";
+    // Beside the test program, not in the temporary folder: the vault refuses
+    // everything below the system roots, /tmp among them.
+    const std::filesystem::path base = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::string pattern = (base / "bm-model-home-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     homePath() = std::filesystem::canonical(pattern).string();
     setUserHomePathForTesting(homePath());

@@ -4,7 +4,8 @@
 
 namespace bm::test {
 
-// The whole test program runs against one fixture home folder (made before
+// The whole test program runs against one fixture home folder beside the
+// test program (made before
 // the first test, removed after the last), with its own XDG data and config
 // folders inside it, so nothing touches the real user's home, Trash,
 // journal or preferences.

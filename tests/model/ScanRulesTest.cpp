@@ -77,6 +77,13 @@ TEST(ScanRulesTest, LeadingCount) {
   EXPECT_FALSE(leadingCount("99999999999999999999999 items"));
 }
 
+TEST(ScanRulesTest, ScanFraction) {
+  EXPECT_DOUBLE_EQ(estimateScanFraction(50000, 200000, 99, 300), 0.25);
+  EXPECT_DOUBLE_EQ(estimateScanFraction(50000, std::nullopt, 15, 300), 0.05);
+  EXPECT_DOUBLE_EQ(estimateScanFraction(0, 0, 0.25, 0.5), 0.25);  // the budget counts as 1 s
+  EXPECT_DOUBLE_EQ(estimateScanFraction(400000, 200000, 0, 300), 0.97);
+}
+
 TEST(ScanRulesTest, ScanWarnings) {
   struct Case {
     std::string warning;
