@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "cleanup/CleanerError.h"
+#include "fs/CloneAttributes.h"
+#include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "scan/SharedCloneLedger.h"
 #include "scan/SharedHardlinkLedger.h"
@@ -167,16 +169,19 @@ class SpaceScanWalk {
  private:
   void report(const ProgressEvent& event) const { scanner_.report(event); }
 
+  // A later member of a clone group reports the bytes it shares with an
+  // earlier one; its own bytes stay counted in full.
   void noteClone(int dirfd, const char* name, const FileStatus& status, uint64_t bytes) {
-    std::optional<CloneInfo> info;
+    std::optional<CloneAttributes> record;
     try {
-      info = CloneAttributeReader::current().read(dirfd, name, status);
+      record = CoreFileSystem::readCloneAttributes(dirfd, name, status, state_.scratchPath);
     } catch (const std::exception&) {
-      return;  // counted in full, without a clone adjustment
+      return;  // counted without a clone adjustment
     }
-    if (!info || !info->cloneId || info->cloneRefCount.value_or(1) < 2) return;
-    if (!state_.clones->recordSighting(*info->cloneId))
-      partial_.cloneSharedBytes = saturatingAdd(partial_.cloneSharedBytes, bytes - std::min(info->privateBytes, bytes));
+    if (!record || !record->cloneID || record->cloneRefCount < 2) return;
+    if (!state_.clones->recordSighting(*record->cloneID))
+      partial_.cloneSharedBytes =
+          saturatingAdd(partial_.cloneSharedBytes, bytes - std::min(record->privateBytes, bytes));
   }
 
   // True when the walk must stop (cancelled or at the deadline).

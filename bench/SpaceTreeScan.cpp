@@ -1,0 +1,162 @@
+// The space tree scan against the reference walker, and its peak memory.
+//
+//   bench_SpaceTreeScan generate DIR ENTRIES   make a home-like tree of about ENTRIES entries
+//   bench_SpaceTreeScan compare ROOT [RUNS] [WALKLIMIT]
+//                                              median times of SpaceTreeScanner::scan (standard
+//                                              options) and of `WALKLIMIT ROOT 8`, alternated on a
+//                                              warm cache, and their ratio
+//   bench_SpaceTreeScan rss ROOT               one scan; the process's peak resident memory
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/SpaceTreeScanner.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bm::SpaceScanResult scanOnce(const std::string& root) {
+  bm::SpaceTreeScanner scanner;
+  scanner.options = bm::SpaceScanOptions::standard();
+  scanner.budget = 3600;
+  return scanner.scan(root);
+}
+
+double timeWalklimit(const std::string& walklimit, const std::string& root) {
+  std::vector<std::string> args = {walklimit, root, "8"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, walklimit.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    std::perror("walklimit");
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double elapsed = secondsSince(start);
+  posix_spawn_file_actions_destroy(&actions);
+  return elapsed;
+}
+
+int compare(const std::string& root, int runs, const std::string& walklimit) {
+  bm::SpaceScanResult warm = scanOnce(root);
+  timeWalklimit(walklimit, root);
+  std::vector<double> ours, reference;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    bm::SpaceScanResult result = scanOnce(root);
+    ours.push_back(secondsSince(start));
+    reference.push_back(timeWalklimit(walklimit, root));
+  }
+  double a = median(ours), b = median(reference);
+  std::printf("%s: %llu entries, %llu bytes, %lld nodes%s\n", root.c_str(),
+              static_cast<unsigned long long>(warm.tree.scannedNodeCount),
+              static_cast<unsigned long long>(warm.tree.root.bytes), static_cast<long long>(warm.tree.root.nodeCount()),
+              warm.tree.isTruncated ? " (truncated)" : "");
+  std::printf("space tree scan  median %.3f s over %d runs\n", a, runs);
+  std::printf("walklimit 8      median %.3f s\n", b);
+  std::printf("ratio            %.2f\n", a / b);
+  return 0;
+}
+
+int rss(const std::string& root) {
+  auto start = Clock::now();
+  bm::SpaceScanResult result = scanOnce(root);
+  double elapsed = secondsSince(start);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%s: %llu entries, %lld nodes, %.3f s, peak RSS %ld KiB\n", root.c_str(),
+              static_cast<unsigned long long>(result.tree.scannedNodeCount),
+              static_cast<long long>(result.tree.root.nodeCount()), elapsed, usage.ru_maxrss);
+  return 0;
+}
+
+void makeFile(const std::string& path, bool withData) {
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  if (withData && ::write(fd, "x", 1) != 1) std::perror(path.c_str());
+  ::close(fd);
+}
+
+// Folders of 10 to 60 files (one in four holding data, so it takes a block)
+// and up to 6 subfolders down to depth 10, breadth first. The top-level
+// folders get uneven shares, one of them 40 %, like a real home.
+int generate(const std::string& root, long entries) {
+  ::mkdir(root.c_str(), 0755);
+  const std::vector<int> shares = {40, 15, 10, 8, 7, 5, 5, 4, 3, 3};
+  std::mt19937 random(20260213);
+  long made = 0;
+  for (size_t top = 0; top < shares.size(); ++top) {
+    const long budget = entries * shares[top] / 100;
+    long mine = 0;
+    std::deque<std::pair<std::string, int>> queue;
+    std::string topPath = root + "/top" + std::to_string(top);
+    ::mkdir(topPath.c_str(), 0755);
+    ++mine;
+    queue.emplace_back(topPath, 1);
+    while (!queue.empty() && mine < budget) {
+      auto [dir, depth] = queue.front();
+      queue.pop_front();
+      int files = 10 + static_cast<int>(random() % 51);
+      for (int f = 0; f < files && mine < budget; ++f, ++mine)
+        makeFile(dir + "/f" + std::to_string(f) + ".dat", random() % 4 == 0);
+      int subfolders = depth < 10 ? 1 + static_cast<int>(random() % 6) : 0;
+      for (int s = 0; s < subfolders && mine < budget; ++s, ++mine) {
+        std::string sub = dir + "/d" + std::to_string(s);
+        ::mkdir(sub.c_str(), 0755);
+        queue.emplace_back(sub, depth + 1);
+      }
+    }
+    made += mine;
+  }
+  std::printf("%s: %ld entries\n", root.c_str(), made);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 3 && args[0] == "generate") return generate(args[1], std::atol(args[2].c_str()));
+  if (args.size() >= 2 && args[0] == "compare")
+    return compare(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 5,
+                   args.size() >= 4 ? args[3] : "/tmp/walklimit");
+  if (args.size() >= 2 && args[0] == "rss") return rss(args[1]);
+  std::fprintf(stderr,
+               "usage: bench_SpaceTreeScan generate DIR ENTRIES | compare ROOT [RUNS] [WALKLIMIT] | rss ROOT\n");
+  return 2;
+}
