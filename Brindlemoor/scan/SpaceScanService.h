@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cleanup/CancellationFlag.h"
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleaningError.h"
+#include "cleanup/CleanupModel.h"
+#include "scan/SpaceScanResult.h"
+
+namespace bm {
+
+// The one door through which the scan model starts the home space scan:
+// clears the stop flag, holds the folder's security-scoped access for the
+// scan, runs the space tree scanner with the standard options and turns the
+// core's errors into the ones the scan model shows.
+class SpaceScanService {
+ public:
+  using ProgressHandler = std::function<void(const ProgressEvent&)>;
+
+  // Security-scoped access to the scanned folder. Linux has no sandbox
+  // grants: the stand-in counts starts and stops and grants nothing.
+  struct FolderAccess {
+    std::function<bool(const std::string& folder)> start;  // true when access was started
+    std::function<void(const std::string& folder)> stop;
+  };
+
+  explicit SpaceScanService(CancellationFlagRef flag = std::make_shared<CancellationFlag>());
+  SpaceScanService(CancellationFlagRef flag, FolderAccess access);
+
+  // Whoever stops the home scan cancels this flag.
+  const CancellationFlagRef& cancellationFlag() const { return cancellationFlag_; }
+
+  // Measures `folder` within `budget` seconds; progress comes on the
+  // scanner's threads. Throws CleaningError cancelled when stopped,
+  // CleaningError ioError (same message) for any other core error.
+  SpaceScanResult scan(const std::string& folder, DistributionMode distribution, double budget,
+                       ProgressHandler progress) const;
+
+  // Accesses the stand-in started and has not stopped yet.
+  int openAccessCount() const;
+
+  // The scan model's error for a core error: cancelled for a cancellation,
+  // ioError with the same message for anything else.
+  static CleaningError cleaningError(const CleanerError& error);
+
+ private:
+  CancellationFlagRef cancellationFlag_;
+  FolderAccess access_;
+  std::shared_ptr<std::atomic<int>> openAccesses_ = std::make_shared<std::atomic<int>>(0);
+};
+
+}  // namespace bm
