@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
 
@@ -44,6 +45,13 @@ bool isLetter(UChar32 c) {
   return c >= 0 && u_isalpha(c);
 }
 
+bool isLetterOrNumber(UChar32 c) {
+  if (c < 0) return false;
+  if (u_isalpha(c)) return true;
+  const int8_t type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
 // Splits UTF-8 text into the runs of code points that `keep` accepts.
 template <typename Keep>
 std::vector<std::string_view> words(std::string_view text, Keep keep) {
@@ -69,6 +77,10 @@ std::vector<std::string_view> words(std::string_view text, Keep keep) {
 
 }  // namespace
 
+std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords) {
+  return digitsInWords ? words(text, isLetterOrNumber) : words(text, isLetter);
+}
+
 std::string foldedPath(std::string_view text) {
   return foldedForComparison(text);
 }
@@ -83,7 +95,7 @@ bool isSensitiveName(std::string_view path) {
     if (name == exact) return true;
   for (std::string_view suffix : sensitiveSuffixes)
     if (endsWith(name, suffix)) return true;
-  for (std::string_view word : words(name, isLetter))
+  for (std::string_view word : textWords(name, false))
     for (std::string_view prefix : sensitiveWordPrefixes)
       if (word.substr(0, prefix.size()) == prefix) return true;
   size_t dot = name.rfind('.');
@@ -181,6 +193,33 @@ std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view req
       canonical[firmlink.size()] == '/')
     return canonical.substr(firmlink.size());
   return canonical;
+}
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
+                                                       const std::vector<std::string>& roots) {
+  if (roots.empty()) return std::nullopt;
+  std::string folder = parentOf(resolvedPath);
+  for (;;) {
+    const bool inRoots =
+        std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return pathIsWithin(folder, root); });
+    if (!inRoots) return std::nullopt;
+    for (const char* marker : versionControlMarkersInOrder) {
+      const std::string candidate = folder == "/" ? std::string("/") + marker : folder + "/" + marker;
+      if (statPath(candidate)) return EnclosingRepository{folder, marker};
+    }
+    if (folder == "/") return std::nullopt;
+    folder = parentOf(folder);
+  }
 }
 
 }  // namespace bm

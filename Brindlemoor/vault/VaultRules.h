@@ -36,6 +36,10 @@ bool isCloudProtectedDirectory(std::string_view relative);
 // The 14 system roots every caller passes, in order.
 const std::vector<std::string>& vaultSystemRoots();
 
+// The words of a text: its runs of letters (and, with `digitsInWords`, of
+// letters and digits); every other character separates.
+std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords);
+
 // The pieces of a path split at "/", empty pieces dropped.
 std::vector<std::string_view> pathPieces(std::string_view path);
 
@@ -44,5 +48,17 @@ std::vector<std::string_view> pathPieces(std::string_view path);
 // a NUL byte is outsideGrantedScope, "." or ".." is symlinkInPath, a prefix
 // that cannot be read is unreadable.
 std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view requested);
+
+// The version-control working tree around a resolved path: from its parent
+// up, while inside one of `roots`, the first folder holding ".fossil",
+// ".git", ".hg" or ".svn" (tried in that order), with that marker. The path
+// itself is never taken as a working tree's root.
+struct EnclosingRepository {
+  std::string folder;
+  std::string marker;
+  bool operator==(const EnclosingRepository&) const = default;
+};
+std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
+                                                       const std::vector<std::string>& roots);
 
 }  // namespace bm

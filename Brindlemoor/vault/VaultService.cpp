@@ -12,6 +12,7 @@
 #include "reviews/LstatIdentityToken.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
+#include "vault/VaultPolicy.h"
 
 namespace bm {
 namespace {
@@ -70,6 +71,11 @@ class Validations {
 
 VaultService::VaultService(Planner planner, Validator validator, RecycleOperation recycle)
     : planner_(std::move(planner)), validator_(std::move(validator)), recycle_(std::move(recycle)) {}
+
+VaultService VaultService::makeDefault() {
+  return VaultService(defaultVaultPlanner, defaultVaultValidator,
+                      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+}
 
 VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                              const VaultMeterRef& meter, const CancellationCheck& cancelled) const {

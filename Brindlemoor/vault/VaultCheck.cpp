@@ -1,0 +1,261 @@
+// The per-path check, the folder walk and re-validation of VaultPolicy.
+#include <algorithm>
+#include <unordered_map>
+
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupModel.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/FreeableAccumulator.h"
+#include "fs/PathPolicy.h"
+#include "platform/CloneAttributes.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
+
+namespace bm {
+namespace {
+
+constexpr int64_t maxWalkedEntries = 2'000'000;
+constexpr int maxFolderDepth = 255;
+constexpr int64_t meterStride = 4096;
+
+std::string lastComponent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void fillIdentity(VaultPlanItem& item, const FileStatus& status) {
+  item.dev = status.device;
+  item.ino = status.inode;
+  item.ctimeSec = status.changed.seconds;
+  item.ctimeNsec = status.changed.nanoseconds;
+  item.birthtimeSec = status.born ? status.born->seconds : 0;
+  item.birthtimeNsec = status.born ? status.born->nanoseconds : 0;
+  item.size = status.size;
+  item.vaultIdentityToken = std::to_string(item.dev) + ":" + std::to_string(item.ino) + ":" +
+                            std::to_string(item.ctimeSec) + ":" + std::to_string(item.birthtimeSec) + ":" +
+                            std::to_string(item.size);
+}
+
+// A regular file's freeable bytes: what deleting it alone would free.
+uint64_t fileFreeableBytes(const std::string& path, const FileStatus& status) {
+  FreeableAccumulator accumulator;
+  std::vector<std::string> warnings;
+  try {
+    CoreFileSystem::vaultFreeableFootprint(path, FileIdentity{status.device, status.inode}, warnings,
+                                           [&](const CloneAttributes& record) { accumulator.add(record); });
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return std::min(status.allocatedBytes(), accumulator.freeableBytes());
+}
+
+bool sameObject(const FileStatus& a, const FileStatus& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+bool grewBeyondTolerance(uint64_t plannedBytes, uint64_t nowBytes) {
+  const uint64_t margin = plannedBytes / 10 + 4096;
+  if (plannedBytes > UINT64_MAX - margin) return false;
+  return nowBytes > plannedBytes + margin;
+}
+
+std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries, int64_t changeSeconds) {
+  std::vector<std::string> descriptors;
+  descriptors.reserve(entries.size());
+  for (const DirectoryEntry& entry : entries) {
+    const std::optional<FileStatus> status = statAt(fd, entry.name);
+    descriptors.push_back(entry.name + ":" + std::to_string(status ? status->inode : 0));
+  }
+  sortNamesByCodePoint(descriptors);
+  std::string fingerprint = std::to_string(entries.size()) + "|";
+  for (size_t i = 0; i < descriptors.size(); ++i) {
+    if (i) fingerprint += ',';
+    fingerprint += descriptors[i];
+  }
+  return fingerprint + "|" + std::to_string(changeSeconds);
+}
+
+VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
+                                     const std::string& planNonce, const VaultMeterRef& meter) const {
+  VaultPlanItem item;
+  item.requestedPath = item.resolvedPath = requestedPath;
+  item.planNonce = planNonce;
+  auto refuse = [&](VaultDenyReason reason) {
+    item.denied = reason;
+    item.physicalBytes = item.displayedBytes = item.freeableBytes = 0;
+    item.dirFingerprint.reset();
+    return item;
+  };
+
+  if (meter && meter->isStopped()) return refuse(VaultDenyReason::stalePlan);
+  auto resolved = resolveVaultPath(requestedPath);
+  if (auto* reason = std::get_if<VaultDenyReason>(&resolved)) return refuse(*reason);
+  item.resolvedPath = std::get<std::string>(resolved);
+  const std::string& path = item.resolvedPath;
+
+  const bool inScope = std::any_of(roots.begin(), roots.end(),
+                                   [&](const std::string& root) { return root != path && pathIsWithin(path, root); });
+  if (!inScope) return refuse(VaultDenyReason::outsideGrantedScope);
+  if (auto reason = denyReasonForPath(path)) return refuse(*reason);
+
+  const std::optional<FileStatus> status = statPath(path);
+  if (!status) return refuse(VaultDenyReason::unreadable);
+  if (DatalessPredicate::isDataless(*status, path)) return refuse(VaultDenyReason::datalessFile);
+
+  const std::optional<EnclosingRepository> repository = enclosingRepository(path, roots);
+  if (repository) {
+    const bool ignored = repository->marker == ".git" && vcsIgnore_ && vcsIgnore_(repository->folder, path);
+    if (!ignored) return refuse(VaultDenyReason::gitWorkingTree);
+  }
+
+  fillIdentity(item, *status);
+  if (status->isDirectory()) {
+    item.isDir = true;
+    auto folder = checkFolder(path, *status, repository.has_value(), meter);
+    if (auto* reason = std::get_if<VaultDenyReason>(&folder)) return refuse(*reason);
+    auto& sizes = std::get<FolderCheck>(folder);
+    item.physicalBytes = sizes.physicalBytes;
+    item.dirFingerprint = std::move(sizes.fingerprint);
+    item.freeableBytes = std::min(sizes.physicalBytes, sizes.freeableBytes);
+  } else if (status->isRegular()) {
+    item.physicalBytes = status->allocatedBytes();
+    item.freeableBytes = fileFreeableBytes(path, *status);
+  } else {
+    return refuse(VaultDenyReason::unreadable);
+  }
+
+  if (isSensitiveName(path)) {
+    item.friction = VaultFriction::confirmOwnFiles;
+    item.classification = VaultClassification::obviousUserData;
+  } else {
+    item.friction = VaultFriction::uncataloguedMedium;
+    item.classification = VaultClassification::uncataloguedLarge;
+  }
+  item.displayedBytes = item.physicalBytes;
+  item.defaultSelected = false;
+  return item;
+}
+
+std::variant<VaultDenyReason, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(const std::string& path,
+                                                                                 const FileStatus& status,
+                                                                                 bool inRepository,
+                                                                                 const VaultMeterRef& meter) const {
+  UniqueFd fd;
+  try {
+    fd = CoreFileSystem::openDirectory(path);
+  } catch (const std::exception&) {
+    return VaultDenyReason::unreadable;
+  }
+  if (!fd) return VaultDenyReason::unreadable;
+  const std::optional<FileStatus> opened = statFd(fd.get());
+  if (!opened || !sameObject(*opened, status)) return VaultDenyReason::identityChanged;
+  std::vector<DirectoryEntry> entries;
+  try {
+    entries = listDirectoryEntries(fd.get(), path);
+  } catch (const std::exception&) {
+    return VaultDenyReason::unreadable;
+  }
+  const std::optional<FileStatus> again = statPath(path);
+  if (!again) return VaultDenyReason::unreadable;
+
+  FolderCheck result;
+  result.fingerprint = folderFingerprint(fd.get(), entries, again->changed.seconds);
+  if (isVersionControlFolderName(lastComponent(path))) return VaultDenyReason::gitWorkingTree;
+  for (const DirectoryEntry& entry : entries)
+    if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
+
+  auto walked = walkFolder(fd.get(), path, std::move(entries), opened->device, inRepository, meter);
+  if (auto* reason = std::get_if<VaultDenyReason>(&walked)) return *reason;
+  result.physicalBytes = std::get<FolderSizes>(walked).physicalBytes;
+  result.freeableBytes = std::get<FolderSizes>(walked).freeableBytes;
+  return result;
+}
+
+std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, const std::string& path,
+                                                                                std::vector<DirectoryEntry> entries,
+                                                                                uint64_t device, bool inRepository,
+                                                                                const VaultMeterRef& meter) const {
+  // Descriptors of the folders below are owned by their stack entries, so
+  // every way out closes them; the examined folder's stays with its check.
+  std::vector<Pending> stack;
+  stack.push_back(Pending{fd, UniqueFd(), path, std::move(entries), 1, 0});
+  int64_t visited = 1;
+  uint64_t physical = 0;
+  std::unordered_map<HardlinkLedger::Key, uint64_t, HardlinkLedger::KeyHash> hardLinks;
+  FreeableAccumulator accumulator;
+  std::string child;
+
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    if (top.next >= top.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const DirectoryEntry& entry = top.entries[top.next++];
+    if (++visited > maxWalkedEntries) return VaultDenyReason::protectedDescendant;
+    if (meter && visited % meterStride == 0) {
+      meter->addEntries(meterStride);
+      if (meter->isStopped()) return VaultDenyReason::stalePlan;
+    }
+    child = joinPath(top.path, entry.name);
+    const std::optional<FileStatus> status = statAt(top.fd, entry.name);
+    if (!status) return VaultDenyReason::protectedDescendant;
+    if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
+    if (denyReasonForPath(child)) return VaultDenyReason::protectedDescendant;
+    if (status->device != device) return VaultDenyReason::protectedDescendant;
+    if (status->isSymlink()) continue;
+
+    if (status->isDirectory()) {
+      if (DatalessPredicate::isDataless(*status, child)) return VaultDenyReason::datalessFile;
+      if (top.depth > maxFolderDepth) return VaultDenyReason::protectedDescendant;
+      UniqueFd opened = openChildDirectory(top.fd, entry.name);
+      if (!opened) return VaultDenyReason::protectedDescendant;
+      const std::optional<FileStatus> openedStatus = statFd(opened.get());
+      if (!openedStatus || !sameObject(*openedStatus, *status)) return VaultDenyReason::protectedDescendant;
+      std::vector<DirectoryEntry> listing;
+      try {
+        listing = listDirectoryEntries(opened.get(), child);
+      } catch (const std::exception&) {
+        return VaultDenyReason::protectedDescendant;
+      }
+      const int depth = top.depth + 1;
+      const int childFd = opened.get();
+      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), depth, 0});
+    } else if (status->isRegular()) {
+      if (DatalessPredicate::isDataless(*status, child)) return VaultDenyReason::datalessFile;
+      if (!inRepository && isSensitiveName(child)) return VaultDenyReason::protectedDescendant;
+      bool counted = true;
+      if (status->linkCount >= 2) counted = ++hardLinks[{status->device, status->inode}] == 1;
+      if (counted) physical = saturatingAdd(physical, status->allocatedBytes());
+      try {
+        if (auto record = CoreFileSystem::readCloneAttributes(top.fd, entry.name, *status, child))
+          accumulator.add(*record);
+      } catch (const std::exception&) {
+        // Only the freeable figure is lower for it.
+      }
+    }
+  }
+  if (meter) meter->addEntries(visited % meterStride);
+  return FolderSizes{physical, accumulator.freeableBytes()};
+}
+
+void VaultPolicy::revalidate(const VaultPlanItem& item, const std::string& planNonce,
+                             const VaultMeterRef& meter) const {
+  auto deny = [](VaultDenyReason reason) {
+    throw CleanerError::safetyViolation(std::string("vault denied: ") + toString(reason));
+  };
+  if (planNonce != item.planNonce) deny(VaultDenyReason::stalePlan);
+  if (item.denied) deny(*item.denied);
+  const VaultPlanItem fresh = checkPath(item.resolvedPath, {home_, "/Applications"}, planNonce, meter);
+  if (fresh.denied) deny(*fresh.denied);
+  if (fresh.dev != item.dev || fresh.ino != item.ino || fresh.ctimeSec != item.ctimeSec ||
+      fresh.ctimeNsec != item.ctimeNsec || fresh.birthtimeSec != item.birthtimeSec ||
+      fresh.birthtimeNsec != item.birthtimeNsec)
+    deny(VaultDenyReason::identityChanged);
+  if (grewBeyondTolerance(item.displayedBytes, fresh.displayedBytes)) deny(VaultDenyReason::sizeChangedSinceScan);
+  if (item.isDir && item.dirFingerprint != fresh.dirFingerprint) deny(VaultDenyReason::protectedDescendant);
+}
+
+}  // namespace bm

@@ -1,0 +1,155 @@
+#include "vault/VaultPolicy.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "fs/PathPolicy.h"
+#include "platform/Home.h"
+#include "vault/ClassifiedItems.h"
+#include "vault/Nonce.h"
+#include "vault/VaultRules.h"
+
+namespace bm {
+namespace {
+
+constexpr std::array<std::string_view, 8> libraryMarkers = {
+    ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary",
+    ".lrcat",         ".lrdata",       ".cocatalog", ".sparsebundle",
+};
+constexpr std::array<std::string_view, 4> keyFilePrefixes = {"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
+constexpr std::array<std::string_view, 6> secretSuffixes = {".pem", ".p12",      ".key",
+                                                            ".pfx", ".keychain", ".keychain-db"};
+
+const std::unordered_set<std::string_view>& secretComponentNames() {
+  static const std::unordered_set<std::string_view> set = {
+      ".ssh",    ".gnupg",          ".aws",      ".env",       ".envrc", ".netrc", ".npmrc",
+      ".pypirc", ".password-store", ".electrum", "wallet.dat",
+  };
+  return set;
+}
+
+const std::unordered_set<std::string_view>& secretComponentWords() {
+  static const std::unordered_set<std::string_view> set = {"keychain", "keychains", "credentials", "secrets"};
+  return set;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool hasSecretName(std::string_view component) {
+  if (secretComponentNames().count(component)) return true;
+  if (startsWith(component, ".env.") || endsWith(component, ".env")) return true;
+  for (std::string_view prefix : keyFilePrefixes)
+    if (startsWith(component, prefix)) return true;
+  for (std::string_view suffix : secretSuffixes)
+    if (endsWith(component, suffix)) return true;
+  for (std::string_view word : textWords(component, true))
+    if (secretComponentWords().count(word)) return true;
+  return false;
+}
+
+// Planning may hold up to 256 folder descriptors per worker.
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 4096);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &limit);  // best effort: the walks close what they open either way
+}
+
+}  // namespace
+
+VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots, VaultIgnoreCheck vcsIgnore)
+    : home_(std::move(home)),
+      systemRoots_(std::move(systemRoots)),
+      vcsIgnore_(std::move(vcsIgnore)),
+      foldedHome_(foldedPath(home_)) {
+  for (const std::string& root : systemRoots_) foldedSystemRoots_.push_back(foldedPath(root));
+  for (const std::string& relative : vaultProtectedDirectories())
+    foldedProtectedDirectories_.push_back({foldedPath(home_ + "/" + relative), relative});
+}
+
+VaultPolicy VaultPolicy::defaultPolicy() {
+  // Until the file system core's live git question is wired in, a path in a
+  // git working tree counts as tracked: it is refused, never moved.
+  return VaultPolicy(userHomePath(), vaultSystemRoots(), [](const std::string&, const std::string&) { return false; });
+}
+
+std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {
+  const std::string folded = foldedPath(path);
+  for (const std::string& root : foldedSystemRoots_)
+    if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
+  if (folded == foldedHome_) return VaultDenyReason::protectedUserDir;
+  for (const ProtectedDirectory& directory : foldedProtectedDirectories_)
+    if (pathIsWithin(folded, directory.path))
+      return isCloudProtectedDirectory(directory.relative) ? VaultDenyReason::cloudStorage
+                                                           : VaultDenyReason::protectedUserDir;
+  // The user's XDG folders and secret stores, and the Trash with its parents.
+  if (isProtectedPath(path, false) || isTrashFolderOrAncestor(path)) return VaultDenyReason::protectedUserDir;
+  for (std::string_view marker : libraryMarkers)
+    if (folded.find(marker) != std::string::npos) return VaultDenyReason::photosLibraryInternal;
+  for (std::string_view piece : pathPieces(path)) {
+    const std::string component = foldedPath(piece);
+    if (hasSecretName(component)) return VaultDenyReason::protectedUserDir;
+  }
+  return std::nullopt;
+}
+
+std::string VaultPolicy::expandTilde(const std::string& path) const {
+  if (path == "~") return home_;
+  if (startsWith(path, "~/")) return home_ + path.substr(1);
+  return path;
+}
+
+VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                                const VaultMeterRef& meter) const {
+  raiseOpenFileLimit();
+  VaultPlan plan;
+  plan.planNonce = makeNonce();
+  std::vector<std::string> expandedRoots;
+  for (const std::string& root : roots) expandedRoots.push_back(expandTilde(root));
+  if (expandedRoots.empty()) expandedRoots = {home_, "/Applications"};
+
+  ClassifiedItems classified(paths.size());
+  auto worker = [&] {
+    while (std::optional<size_t> index = classified.take()) {
+      VaultPlanItem item = checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter);
+      classified.store(*index, std::move(item));
+      if (meter) meter->finishItem();
+    }
+  };
+  const size_t workers = std::clamp<size_t>(paths.size(), 1, 4);
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < workers; ++i) {
+    try {
+      helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // fewer threads; the cursor still hands out every path
+    }
+  }
+  worker();
+  for (std::thread& helper : helpers) helper.join();
+  plan.items = classified.collect();
+  return plan;
+}
+
+VaultPlan defaultVaultPlanner(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                              const VaultMeterRef& meter) {
+  return VaultPolicy::defaultPolicy().makePlan(paths, roots, meter);
+}
+
+void defaultVaultValidator(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
+  VaultPolicy::defaultPolicy().revalidate(item, planNonce, meter);
+}
+
+}  // namespace bm

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
+#include "scan/DirectoryListing.h"
+#include "vault/VaultDenyReason.h"
+#include "vault/VaultMeter.h"
+#include "vault/VaultPlanItem.h"
+
+namespace bm {
+
+// Whether git ignores a path inside the working tree rooted at a folder and
+// tracks nothing at or below it. Called from several checks at once.
+using VaultIgnoreCheck = std::function<bool(const std::string& repositoryFolder, const std::string& path)>;
+
+// The vault's rules for one planning run or re-validation: the home folder,
+// the system roots, the git question and the protected user folders, in
+// folded form. Immutable once built; safe to share between threads.
+//
+// Besides the fixed tables, the user's XDG folders, the secret stores and the
+// Trash with its parent folders are refused (the path policy of the file
+// system core, for the process's home folder).
+class VaultPolicy {
+ public:
+  struct ProtectedDirectory {
+    std::string path;      // folded home + "/" + relative
+    std::string relative;  // as in the table
+  };
+
+  // One open folder on the walk's stack.
+  struct Pending {
+    int fd = -1;
+    UniqueFd owned;  // empty for the examined folder, which its check closes
+    std::string path;
+    std::vector<DirectoryEntry> entries;
+    int depth = 1;
+    size_t next = 0;
+  };
+
+  struct FolderSizes {
+    uint64_t physicalBytes = 0;
+    uint64_t freeableBytes = 0;
+  };
+  struct FolderCheck {
+    uint64_t physicalBytes = 0;
+    uint64_t freeableBytes = 0;
+    std::string fingerprint;
+  };
+
+  VaultPolicy(std::string home, std::vector<std::string> systemRoots, VaultIgnoreCheck vcsIgnore);
+
+  // The app's policy: the home folder, the 14 system roots and the live git
+  // question.
+  static VaultPolicy defaultPolicy();
+
+  const std::string& home() const { return home_; }
+  const std::vector<std::string>& systemRoots() const { return systemRoots_; }
+  const std::string& foldedHome() const { return foldedHome_; }
+  const std::vector<std::string>& foldedSystemRoots() const { return foldedSystemRoots_; }
+  const std::vector<ProtectedDirectory>& foldedProtectedDirectories() const { return foldedProtectedDirectories_; }
+
+  // Where a path lies and how its components are named; reads nothing.
+  std::optional<VaultDenyReason> denyReasonForPath(const std::string& path) const;
+
+  // Judges one requested path ("~" already expanded). Never throws, never
+  // changes anything on disk.
+  VaultPlanItem checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
+                          const std::string& planNonce, const VaultMeterRef& meter) const;
+  std::variant<VaultDenyReason, FolderCheck> checkFolder(const std::string& path, const FileStatus& status,
+                                                         bool inRepository, const VaultMeterRef& meter) const;
+  std::variant<VaultDenyReason, FolderSizes> walkFolder(int fd, const std::string& path,
+                                                        std::vector<DirectoryEntry> entries, uint64_t device,
+                                                        bool inRepository, const VaultMeterRef& meter) const;
+
+  // Just before an item moves: throws CleanerError SafetyViolation "vault
+  // denied: <reason>" unless it may move now.
+  void revalidate(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) const;
+
+  // Judges every path on up to four threads; one item per path, in request
+  // order, all with one fresh nonce. Blocks until done; never throws. Roots
+  // "~" and "~/..." are expanded; no roots means [home, "/Applications"].
+  VaultPlan makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                     const VaultMeterRef& meter) const;
+
+ private:
+  std::string expandTilde(const std::string& path) const;
+
+  std::string home_;
+  std::vector<std::string> systemRoots_;
+  VaultIgnoreCheck vcsIgnore_;
+  std::string foldedHome_;
+  std::vector<std::string> foldedSystemRoots_;
+  std::vector<ProtectedDirectory> foldedProtectedDirectories_;
+};
+
+// The planner and validator the app gives VaultService: the default policy's
+// makePlan and revalidate.
+VaultPlan defaultVaultPlanner(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                              const VaultMeterRef& meter);
+void defaultVaultValidator(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter);
+
+// Whether an item shown at `plannedBytes` now has more than a tenth plus
+// 4096 bytes more; never when that limit would pass 64 bits.
+bool grewBeyondTolerance(uint64_t plannedBytes, uint64_t nowBytes);
+
+// "<entry count>|<name:inode,...>|<change time seconds>" of a folder's direct
+// entries (inode 0 for an entry that cannot be read).
+std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries, int64_t changeSeconds);
+
+}  // namespace bm

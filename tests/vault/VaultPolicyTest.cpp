@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+
+#include "cleanup/CleanerError.h"
+#include "platform/CloneAttributes.h"
+#include "platform/Home.h"
+#include "support/TempTree.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
+
+namespace bm {
+namespace {
+
+std::string reasonText(const std::optional<VaultDenyReason>& reason) {
+  return reason ? toString(*reason) : "none";
+}
+
+// The system roots without /tmp, where the fixtures live.
+std::vector<std::string> fixtureSystemRoots() {
+  std::vector<std::string> roots;
+  for (const std::string& root : vaultSystemRoots())
+    if (root != "/tmp") roots.push_back(root);
+  return roots;
+}
+
+TEST(VaultPolicyRulesTest, LocationAndNameRules) {
+  const VaultPolicy policy("/Users/a", vaultSystemRoots(), nullptr);
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/Applications/Tool.app", "systemPath"},
+      {"/Library/Caches/x", "systemPath"},
+      {"/private/var/x", "systemPath"},
+      {"/tmp", "systemPath"},
+      {"/Users/a", "protectedUserDir"},
+      {"/Users/a/Downloads/big.iso", "protectedUserDir"},
+      {"/users/A/DOCUMENTS/x", "protectedUserDir"},
+      {"/Users/a/Library/Mobile Documents/x", "cloudStorage"},
+      {"/Users/a/Library/CloudStorage", "cloudStorage"},
+      {"/Users/a/Library/Caches/x", "none"},
+      {"/Users/a/Pictures/Photos Library.photoslibrary", "protectedUserDir"},
+      {"/Users/a/Old Pictures.photoslibrary/database", "photosLibraryInternal"},
+      {"/Users/a/Archive/x.sparsebundle", "photosLibraryInternal"},
+      {"/Users/a/p/.env.local", "protectedUserDir"},
+      {"/Users/a/keys/id_ed25519.pub", "protectedUserDir"},
+      {"/Users/a/site.pem", "protectedUserDir"},
+      {"/Users/a/aws_secrets", "protectedUserDir"},
+      {"/Users/a/login.keychain-db", "protectedUserDir"},
+      {"/Users/a/AWS-Credentials/x", "protectedUserDir"},
+      {"/Users/a/environment", "none"},
+      {"/Users/a/keychainaccess", "none"},
+      {"/Users/a/.envrc", "protectedUserDir"},
+      {"/Users/a/Documentsx/y", "none"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
+
+  const VaultPolicy secrets("/Users/secrets", vaultSystemRoots(), nullptr);
+  EXPECT_EQ(reasonText(secrets.denyReasonForPath("/Users/secrets/build/x")), "protectedUserDir");
+
+  // A decomposed e-acute in the home folder matches a precomposed one.
+  const VaultPolicy accented("/Users/Ame\xcc\x81lie", vaultSystemRoots(), nullptr);
+  EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "protectedUserDir");
+  EXPECT_EQ(accented.foldedProtectedDirectories().size(), 25u);
+  EXPECT_EQ(accented.foldedProtectedDirectories()[14].relative, "Library/CloudStorage");
+}
+
+TEST(VaultPolicyRulesTest, GrowthTolerance) {
+  EXPECT_TRUE(grewBeyondTolerance(102'400, 117'760));  // limit 116,736
+  EXPECT_FALSE(grewBeyondTolerance(1'048'576, 1'153'434));
+  EXPECT_FALSE(grewBeyondTolerance(0, 4096));
+  EXPECT_TRUE(grewBeyondTolerance(0, 4097));
+  EXPECT_FALSE(grewBeyondTolerance(100, 0));
+  EXPECT_FALSE(grewBeyondTolerance(UINT64_MAX - 10, UINT64_MAX));  // the limit would overflow: passes
+}
+
+// A fixture home that the path policy of the file system core sees as the
+// user's, with the policy built for it.
+class VaultPolicyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    home = tree.dir("home");
+    tree.file("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    setUserHomePathForTesting(home);
+  }
+  void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
+
+  VaultPolicy policy() {
+    return VaultPolicy(home, fixtureSystemRoots(), [this](const std::string& repository, const std::string& path) {
+      ++gitQuestions;
+      return ignoredInGit.count(repository + "|" + path) > 0;
+    });
+  }
+  VaultPlanItem check(const std::string& relative, std::vector<std::string> roots = {}) {
+    if (roots.empty()) roots = {home};
+    return policy().checkPath(tree.path(relative), roots, "n", nullptr);
+  }
+  std::string denied(const std::string& relative, std::vector<std::string> roots = {}) {
+    return reasonText(check(relative, std::move(roots)).denied);
+  }
+
+  test::TempTree tree;
+  std::string home;
+  std::set<std::string> ignoredInGit;
+  std::atomic<int> gitQuestions = 0;
+};
+
+TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
+  tree.dir("home/Dokumente/notes");
+  tree.dir("home/.local/bin");
+  tree.dir("home/.local/share/Trash/files");
+  tree.dir("home/.pki/nssdb");
+  EXPECT_EQ(denied("home/Dokumente/notes"), "protectedUserDir");
+  EXPECT_EQ(denied("home/.local"), "protectedUserDir");
+  EXPECT_EQ(denied("home/.local/share/Trash"), "protectedUserDir");
+  EXPECT_EQ(denied("home/.pki/nssdb"), "protectedUserDir");
+  EXPECT_EQ(denied("home/.local/bin"), "none");
+}
+
+TEST_F(VaultPolicyTest, AllowedFileCarriesItsIdentityAndSizes) {
+  const std::string path = tree.sizedFile("home/build/out.bin", 10000);
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  const VaultPlanItem item = check("home//build/out.bin/");
+  EXPECT_FALSE(item.denied);
+  EXPECT_EQ(item.requestedPath, tree.path("home//build/out.bin/"));
+  EXPECT_EQ(item.resolvedPath, path);
+  EXPECT_EQ(item.dev, st.st_dev);
+  EXPECT_EQ(item.ino, st.st_ino);
+  EXPECT_EQ(item.size, 10000u);
+  EXPECT_EQ(item.physicalBytes, static_cast<uint64_t>(st.st_blocks) * 512);
+  EXPECT_EQ(item.displayedBytes, item.physicalBytes);
+  EXPECT_EQ(item.freeableBytes, item.physicalBytes);
+  EXPECT_EQ(item.ctimeSec, st.st_ctim.tv_sec);
+  EXPECT_EQ(item.ctimeNsec, st.st_ctim.tv_nsec);
+  EXPECT_EQ(item.vaultIdentityToken, std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                                         std::to_string(st.st_ctim.tv_sec) + ":" + std::to_string(item.birthtimeSec) +
+                                         ":10000");
+  EXPECT_EQ(item.classification, VaultClassification::uncataloguedLarge);
+  EXPECT_EQ(item.friction, VaultFriction::uncataloguedMedium);
+  EXPECT_FALSE(item.isDir);
+  EXPECT_FALSE(item.dirFingerprint);
+  EXPECT_EQ(item.planNonce, "n");
+
+  tree.file("home/holiday.JPG", "x");
+  const VaultPlanItem photo = check("home/holiday.JPG");
+  EXPECT_FALSE(photo.denied);
+  EXPECT_EQ(photo.classification, VaultClassification::obviousUserData);
+  EXPECT_EQ(photo.friction, VaultFriction::confirmOwnFiles);
+}
+
+TEST_F(VaultPolicyTest, RequestsThatNeverPass) {
+  tree.file("home/real/file", "x");
+  tree.symlink(tree.path("home/real"), "home/link");
+  tree.symlink(tree.path("home/real/file"), "home/filelink");
+  EXPECT_EQ(denied("home/link/file"), "symlinkInPath");
+  EXPECT_EQ(denied("home/filelink"), "symlinkInPath");
+  EXPECT_EQ(denied("home/real/./file"), "symlinkInPath");
+  EXPECT_EQ(denied("home/missing/file"), "unreadable");
+  EXPECT_EQ(denied("home/real", {tree.path("home/real")}), "outsideGrantedScope");
+  EXPECT_EQ(reasonText(policy().checkPath(tree.path("home/real/file"), {}, "n", nullptr).denied),
+            "outsideGrantedScope");
+  EXPECT_EQ(reasonText(policy().checkPath("home/real", {home}, "n", nullptr).denied), "outsideGrantedScope");
+
+  const VaultPlanItem refused = check("home/link/file");
+  EXPECT_EQ(refused.resolvedPath, refused.requestedPath);
+  EXPECT_EQ(refused.physicalBytes, 0u);
+  EXPECT_EQ(refused.vaultIdentityToken, "");
+  EXPECT_EQ(refused.classification, VaultClassification::obviousUserData);
+  EXPECT_EQ(refused.friction, VaultFriction::confirmOwnFiles);
+}
+
+TEST_F(VaultPolicyTest, ASocketIsUnreadableWithItsIdentity) {
+  const std::string path = tree.path("home/app.sock");
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+  const VaultPlanItem item = check("home/app.sock");
+  EXPECT_EQ(reasonText(item.denied), "unreadable");
+  EXPECT_NE(item.ino, 0u);
+  EXPECT_FALSE(item.vaultIdentityToken.empty());
+  EXPECT_EQ(item.physicalBytes, 0u);
+}
+
+TEST_F(VaultPolicyTest, FolderWalkRules) {
+  tree.file("home/plain/a/b/c.o", "x");
+  tree.symlink("/etc/passwd", "home/plain/a/link");  // skipped, never followed
+  EXPECT_EQ(denied("home/plain"), "none");
+
+  tree.file("home/personal/backup.zip", "x");
+  EXPECT_EQ(denied("home/personal"), "protectedDescendant");
+
+  tree.file("home/deep/one/two/.git/HEAD", "x");
+  EXPECT_EQ(denied("home/deep"), "gitWorkingTree");
+  tree.dir("home/holder/.svn");
+  EXPECT_EQ(denied("home/holder"), "gitWorkingTree");
+  tree.dir("home/marker/.hg");
+  EXPECT_EQ(denied("home/marker/.hg"), "gitWorkingTree");  // the marker itself, through its parent
+
+  tree.file("home/secretive/config/id_rsa", "x");
+  EXPECT_EQ(denied("home/secretive"), "protectedDescendant");
+}
+
+TEST_F(VaultPolicyTest, WorkingTrees) {
+  tree.dir("home/repo/.git");
+  tree.file("home/repo/build/out/personal-backup.tar", "x");
+  tree.file("home/repo/src/main.c", "x");
+  ignoredInGit.insert(tree.path("home/repo") + "|" + tree.path("home/repo/build"));
+  // Ignored and untracked: it may go, and personal-looking names inside a
+  // working tree's build output do not stop it.
+  EXPECT_EQ(denied("home/repo/build"), "none");
+  EXPECT_EQ(denied("home/repo/src"), "gitWorkingTree");
+  // The walk up stops where the granted roots end.
+  EXPECT_EQ(denied("home/repo/src/main.c", {tree.path("home/repo/src")}), "none");
+
+  tree.dir("home/hgrepo/.hg");
+  tree.file("home/hgrepo/out/x", "x");
+  const int asked = gitQuestions;
+  EXPECT_EQ(denied("home/hgrepo/out"), "gitWorkingTree");
+  EXPECT_EQ(gitQuestions, asked);  // only git is asked
+
+  const auto found = enclosingRepository(tree.path("home/repo/build/out"), {home});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->folder, tree.path("home/repo"));
+  EXPECT_EQ(found->marker, ".git");
+  EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {tree.path("home/repo/build")}));
+  EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {}));
+}
+
+TEST_F(VaultPolicyTest, DatalessContentIsRefused) {
+  DatalessPredicate::setForTesting(
+      [](const FileStatus&, const std::string& path) { return path.find("evicted") != std::string::npos; });
+  tree.file("home/cloudy/evicted.mov", "x");
+  tree.file("home/evicted-alone", "x");
+  tree.dir("home/dircloud/evicted-folder");
+  EXPECT_EQ(denied("home/cloudy"), "datalessFile");
+  EXPECT_EQ(denied("home/evicted-alone"), "datalessFile");
+  EXPECT_EQ(denied("home/dircloud"), "datalessFile");
+}
+
+TEST_F(VaultPolicyTest, HardLinksCountOnceAndFreeOnlyWhenAllAreInside) {
+  tree.sizedFile("home/linked/a", 8192);
+  tree.hardlink("home/linked/a", "home/linked/b");
+  const VaultPlanItem both = check("home/linked");
+  ASSERT_FALSE(both.denied);
+  struct stat st {};
+  lstat(tree.path("home/linked/a").c_str(), &st);
+  const uint64_t blocks = static_cast<uint64_t>(st.st_blocks) * 512;
+  EXPECT_EQ(both.physicalBytes, blocks);
+  EXPECT_EQ(both.freeableBytes, blocks);
+  EXPECT_TRUE(both.isDir);
+  ASSERT_TRUE(both.dirFingerprint);
+  EXPECT_EQ(both.dirFingerprint->substr(0, 2), "2|");
+
+  tree.sizedFile("home/half/a", 8192);
+  tree.hardlink("home/half/a", "home/elsewhere");
+  const VaultPlanItem half = check("home/half");
+  EXPECT_EQ(half.physicalBytes, blocks);
+  EXPECT_EQ(half.freeableBytes, 0u);
+}
+
+TEST_F(VaultPolicyTest, StoppedMeterMakesEveryCheckStale) {
+  tree.dir("home/big");
+  for (int i = 0; i < 5000; ++i) tree.file("home/big/f" + std::to_string(i), "");
+  auto meter = std::make_shared<VaultMeter>(1, nullptr);
+  meter->stop();
+  EXPECT_EQ(reasonText(policy().checkPath(tree.path("home/big"), {home}, "n", meter).denied), "stalePlan");
+
+  // Stopped while walking: the walk notices at its next 4096 entries.
+  std::shared_ptr<VaultMeter> walking;
+  walking = std::make_shared<VaultMeter>(
+      1, [&](const VaultMeter::Reading&) { walking->stop(); }, [] { return 1000.0; });
+  EXPECT_EQ(reasonText(policy().checkPath(tree.path("home/big"), {home}, "n", walking).denied), "stalePlan");
+  EXPECT_EQ(walking->reading().entries, 4096);
+}
+
+TEST_F(VaultPolicyTest, RevalidationRefusesWhatChanged) {
+  const VaultPolicy vault = policy();
+  auto refusal = [&](const VaultPlanItem& item, const std::string& nonce = "n") -> std::string {
+    try {
+      vault.revalidate(item, nonce, nullptr);
+      return "passes";
+    } catch (const CleanerError& error) {
+      EXPECT_EQ(error.kind(), CleanerError::Kind::SafetyViolation);
+      return error.message();
+    }
+  };
+  tree.file("home/grow.log", "x");
+  const VaultPlanItem file = check("home/grow.log");
+  EXPECT_EQ(refusal(file), "passes");
+  EXPECT_EQ(refusal(file, "other"), "vault denied: stalePlan");
+  VaultPlanItem refused = file;
+  refused.denied = VaultDenyReason::cloudStorage;
+  EXPECT_EQ(refusal(refused), "vault denied: cloudStorage");
+
+  VaultPlanItem shown = file;
+  shown.displayedBytes = 0;  // now physical 4096 at most: within the tolerance
+  EXPECT_EQ(refusal(shown), "passes");
+
+  tree.sizedFile("home/big.log", 100000);
+  const VaultPlanItem bigFile = check("home/big.log");
+  {
+    std::ofstream out(tree.path("home/big.log"), std::ios::app);
+    out << std::string(200000, 'y');
+  }
+  // Appending changed the change time as well; the size is what it shows
+  // when the identity holds.
+  VaultPlanItem sameIdentity = check("home/big.log");
+  sameIdentity.displayedBytes = bigFile.displayedBytes;
+  EXPECT_EQ(refusal(sameIdentity), "vault denied: sizeChangedSinceScan");
+  EXPECT_EQ(refusal(bigFile), "vault denied: identityChanged");
+
+  tree.file("home/folder/a", "x");
+  const VaultPlanItem folder = check("home/folder");
+  EXPECT_EQ(refusal(folder), "passes");
+  tree.file("home/folder/b", "x");
+  EXPECT_EQ(refusal(folder), "vault denied: identityChanged");
+  VaultPlanItem fingerprinted = check("home/folder");
+  fingerprinted.dirFingerprint = "0||0";
+  EXPECT_EQ(refusal(fingerprinted), "vault denied: protectedDescendant");
+
+  auto stopped = std::make_shared<VaultMeter>(1, nullptr);
+  stopped->stop();
+  EXPECT_THROW(vault.revalidate(file, "n", stopped), CleanerError);
+
+  // Swapped for a link between plan and move.
+  tree.file("home/swap", "x");
+  const VaultPlanItem swap = check("home/swap");
+  std::remove(tree.path("home/swap").c_str());
+  tree.symlink(tree.path("home/grow.log"), "home/swap");
+  EXPECT_EQ(refusal(swap), "vault denied: symlinkInPath");
+}
+
+TEST_F(VaultPolicyTest, PlanningKeepsRequestOrder) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 10; ++i) {
+    tree.file("home/p/f" + std::to_string(i), "x");
+    paths.push_back("~/p/f" + std::to_string(i));
+  }
+  paths.push_back("~/p/f3");
+  paths.push_back("~");
+  std::atomic<int> finished = 0;
+  auto meter = std::make_shared<VaultMeter>(12, [&](const VaultMeter::Reading&) { ++finished; });
+  const VaultPlan plan = policy().makePlan(paths, {"~"}, meter);
+  ASSERT_EQ(plan.items.size(), 12u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(plan.items[i].requestedPath, tree.path("home/p/f" + std::to_string(i)));
+    EXPECT_FALSE(plan.items[i].denied);
+    EXPECT_EQ(plan.items[i].planNonce, plan.planNonce);
+  }
+  EXPECT_EQ(plan.items[10], plan.items[3]);
+  EXPECT_EQ(reasonText(plan.items[11].denied), "outsideGrantedScope");
+  EXPECT_EQ(finished, 12);
+  EXPECT_EQ(meter->reading().done, 12);
+
+  // No roots: the home folder and /Applications.
+  const VaultPlan defaults = policy().makePlan({"~/p/f1", "~"}, {}, nullptr);
+  EXPECT_FALSE(defaults.items[0].denied);
+  EXPECT_EQ(reasonText(defaults.items[1].denied), "outsideGrantedScope");
+  // "~/p" as the only root: the folder itself may not go, what is in it may.
+  const VaultPlan scoped = policy().makePlan({"~/p", "~/p/f2"}, {"~/p"}, nullptr);
+  EXPECT_EQ(reasonText(scoped.items[0].denied), "outsideGrantedScope");
+  EXPECT_FALSE(scoped.items[1].denied);
+
+  const VaultPlan empty = policy().makePlan({}, {}, nullptr);
+  EXPECT_TRUE(empty.items.empty());
+  EXPECT_NE(empty.planNonce, plan.planNonce);
+}
+
+TEST_F(VaultPolicyTest, ChecksCloseEveryDescriptor) {
+  tree.file("home/tree/a/b/c/d", "x");
+  tree.file("home/tree/a/backup.txt", "x");  // refused deep inside
+  const int before = test::openDescriptorCount();
+  for (int i = 0; i < 5; ++i) {
+    check("home/tree");
+    check("home/tree/a/b");
+  }
+  EXPECT_EQ(test::openDescriptorCount(), before);
+}
+
+}  // namespace
+}  // namespace bm
