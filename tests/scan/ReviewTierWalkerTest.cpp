@@ -391,6 +391,21 @@ TEST_F(ReviewTierWalkerTest, CancellingDuringPlanning) {
   EXPECT_TRUE(stopped.candidates.empty());
 }
 
+TEST_F(ReviewTierWalkerTest, CancellationAtACheckKeepsWhatWasFound) {
+  for (int i = 0; i < 4100; ++i) sparseFile(tree, "root/f" + std::to_string(i), 2 * MiB);
+  ReviewTierWalker w = plainWalker();
+  w.maximumCandidates = 10000;
+  // Asked by the root listing, by the worker before its item, then at the
+  // 4096th entry.
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  w.cancelled = [asked] { return ++*asked >= 3; };
+  ReviewWalkResult result = w.run();
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.truncated);
+  EXPECT_EQ(result.nodeCount, 4096u);
+  EXPECT_EQ(result.candidates.size(), 4095u);  // the entry that saw the stop is not looked at
+}
+
 TEST_F(ReviewTierWalkerTest, PlanningPutsTheUsersFoldersFirstAndInterleaves) {
   tree.dir("root/Zeta/z1");
   tree.dir("root/Zeta/z2");
