@@ -13,3 +13,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Qt keeps allocations for the life of the process; the leak checker is for
+// the logic's test programs.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
