@@ -247,7 +247,14 @@ TEST_F(TrashFixture, AgreesWithGio) {
 
   std::string ours = tree.file("home/by us.txt", "u");
   ASSERT_TRUE(trashOne(ours).trashedPath);
-  request.arguments = {"trash", "--list"};
+  // Listing goes through the trash:// backend of gvfs, which lives on a
+  // session bus: give it a private one.
+  auto busRunner = findExecutable("dbus-run-session");
+  if (!busRunner) GTEST_SKIP() << "dbus-run-session is not installed (package dbus)";
+  environment.erase("GIO_USE_VFS");
+  request.executable = *busRunner;
+  request.arguments = {"--", *gio, "trash", "--list"};
+  request.environment = environment;
   result = ProcessRunner::system().run(request);
   if (!result.succeeded())
     GTEST_SKIP() << "gio cannot list the Trash here (it needs the trash:// backend of gvfs): " << result.standardError;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeNotifier.h"
+#include "vault/FakeNotifier.h"
 #include "vault/FormatCompactCount.h"
 #include "vault/qt/WorkCenter.h"
 
