@@ -1,0 +1,123 @@
+#include "fs/OwnedMockRootSetup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fs/FsTestHelpers.h"
+#include "fs/HomeFixture.h"
+#include "fs/OwnedMockRoots.h"
+#include "fs/ScopeChecks.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+using test::thrownBy;
+
+const char* const kFolders[] = {
+    "Caches/com.apple.Safari", "Caches/com.google.Chrome", "Caches/com.apple.QuickLook.thumbnailcache",
+    "Caches/com.test.app1",    "Caches/com.test.app2",     "cache/huggingface/hub",
+    "cache/torch/kernels",     "cache/pip/http",           "npm/_cacache/content-v2",
+    "DerivedData/TestProject-abc123", "DerivedData/AnotherProject-def456", "Logs/DiagnosticReports",
+};
+
+class OwnedMockRootSetupTest : public test::HomeFixture {
+ protected:
+  void TearDown() override {
+    for (const std::string& root : made)
+      if (isInsideOwnedMockRoot(root)) {
+        // Whatever a test left inside is cleared the ordinary way.
+        std::filesystem::remove_all(root);
+      }
+    std::lock_guard lock(ownedMockRoots().lock);
+    ownedMockRoots().roots.clear();
+  }
+  std::string create() {
+    made.push_back(createOwnedMockRoot());
+    return made.back();
+  }
+  std::vector<std::string> made;
+  int descriptorsBefore = test::openDescriptorCount();
+};
+
+TEST_F(OwnedMockRootSetupTest, CreatesTheMockTreeAndRegistersIt) {
+  std::string root = create();
+  std::string name = root.substr(root.rfind('/') + 1);
+  ASSERT_EQ(name.size(), std::string("BrindlemoorMock-").size() + 36);
+  EXPECT_EQ(name.rfind("BrindlemoorMock-", 0), 0u);
+  for (char c : name.substr(16)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-') << name;
+  EXPECT_EQ(root.substr(0, root.rfind('/')), resolvedTemporaryDirectory());
+  EXPECT_EQ(statPath(root)->mode & 07777, 0700u);
+  uint64_t total = 0;
+  for (const char* folder : kFolders) {
+    for (int i = 0; i < 5; ++i) {
+      std::string file = root + "/" + folder + "/mock_file_" + std::to_string(i) + ".cache";
+      auto status = statPath(file);
+      ASSERT_TRUE(status) << file;
+      EXPECT_EQ(status->size, (i + 1) * 102400u);
+      EXPECT_EQ(status->mode & 07777, 0600u);
+      EXPECT_TRUE(isInsideOwnedMockRoot(file));
+      total += status->size;
+    }
+    // Every folder but the logs one is a recognised cache.
+    if (std::string(folder) != "Logs/DiagnosticReports") {
+      EXPECT_NO_THROW(classifyPathScope(root + "/" + folder)) << folder;
+    }
+  }
+  EXPECT_EQ(total, 18432000u);
+  EXPECT_EQ(verifyOwnedMockRoot(root), root);
+  EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(OwnedMockRootSetupTest, TeardownRemovesEverythingAndUnregisters) {
+  std::string root = create();
+  removeOwnedMockRoot(root);
+  EXPECT_FALSE(test::pathExists(root));
+  EXPECT_FALSE(isInsideOwnedMockRoot(root + "/Caches"));
+  EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(root); }).message(), "Mock root was not created by this process");
+  EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(OwnedMockRootSetupTest, ALinkInsideKeepsTheRootRegistered) {
+  std::string root = create();
+  std::string folder = root + "/cache/torch/kernels";
+  ASSERT_EQ(symlink("/etc", (folder + "/link").c_str()), 0);
+  CleanerError e = thrownBy([&] { removeOwnedMockRoot(root); });
+  EXPECT_EQ(e.kind(), CleanerError::Kind::IoError);
+  // The guard refuses the link before anything is opened; its folder then stays.
+  EXPECT_EQ(e.message(), "Symlinks are not allowed: " + folder + "/link");
+  EXPECT_TRUE(test::pathExists(folder + "/link"));
+  EXPECT_FALSE(test::pathExists(root + "/Caches"));
+  EXPECT_TRUE(isInsideOwnedMockRoot(folder));
+  unlink((folder + "/link").c_str());
+  removeOwnedMockRoot(root);  // a later teardown finishes the job
+  EXPECT_FALSE(test::pathExists(root));
+}
+
+TEST_F(OwnedMockRootSetupTest, ASensitiveFolderInsideStaysToo) {
+  std::string root = create();
+  std::string folder = root + "/Logs/DiagnosticReports";
+  ASSERT_EQ(mkdir((folder + "/old-backup").c_str(), 0700), 0);
+  CleanerError e = thrownBy([&] { removeOwnedMockRoot(root); });
+  EXPECT_EQ(e.message(), "Removing " + folder + ": " + systemErrorText(ENOTEMPTY));
+  EXPECT_TRUE(test::pathExists(folder + "/old-backup"));
+}
+
+TEST_F(OwnedMockRootSetupTest, OnlyOwnedRootsAreTornDown) {
+  test::TempTree foreign(kMockRootPrefix);
+  EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(foreign.root()); }).message(),
+            "Mock root was not created by this process");
+  EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(home); }).message(), "Not an owned temporary mock root");
+  std::string root = create();
+  EXPECT_EQ(thrownBy([&] { mockTeardownGuard(home + "/x", root); }).message(), "Mock teardown escaped its owned root");
+  ASSERT_EQ(symlink("/etc", (root + "/Caches/link").c_str()), 0);
+  EXPECT_EQ(thrownBy([&] { mockTeardownGuard(root + "/Caches/link", root); }).message(),
+            "Symlinks are not allowed: " + root + "/Caches/link");
+  EXPECT_NO_THROW(mockTeardownGuard(root + "/Caches", root));
+}
+
+}  // namespace
+}  // namespace bm
