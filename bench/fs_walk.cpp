@@ -1,0 +1,142 @@
+// The footprint walk against the reference walker, and the path-protection
+// test on ASCII paths.
+//
+//   cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c
+//   build/bench/bench/bench_fs_walk [TREE] [WALKLIMIT]
+//
+// TREE (default /tmp/bm-bench-walk) is generated on first use: 30 × 50
+// folders of 100 files each, 151,530 entries. The walk runs single-threaded
+// in this process; walklimit runs with 1 thread. Both warm once, then
+// alternate; the figures are medians.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool makeTree(const std::string& root) {
+  struct stat st;
+  if (::stat((root + "/.complete").c_str(), &st) == 0) return true;
+  std::printf("generating %s ...\n", root.c_str());
+  ::mkdir(root.c_str(), 0755);
+  for (int a = 0; a < 30; ++a) {
+    std::string top = root + "/top" + std::to_string(a);
+    ::mkdir(top.c_str(), 0755);
+    for (int b = 0; b < 50; ++b) {
+      std::string mid = top + "/folder-" + std::to_string(b);
+      ::mkdir(mid.c_str(), 0755);
+      for (int c = 0; c < 100; ++c) {
+        std::string file = mid + "/file-with-a-longer-name-" + std::to_string(c) + ".dat";
+        int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        if (c % 10 == 0) (void)!::write(fd, "data", 4);
+        ::close(fd);
+      }
+    }
+  }
+  int fd = ::open((root + "/.complete").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+  return true;
+}
+
+double timeWalk(const std::string& root, uint64_t& entries) {
+  auto start = Clock::now();
+  auto parent = bm::CoreFileSystem::openParent(root);
+  auto parentStatus = bm::statFd(parent->fd.get());
+  std::vector<std::string> warnings;
+  bm::HardlinkLedger ledger;
+  uint64_t total = 0;
+  bm::CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, root, parentStatus->device, 0, [] { return false; },
+                                    warnings, root, {}, ledger, {}, total);
+  auto end = Clock::now();
+  entries = ledger.visited;
+  return seconds(start, end);
+}
+
+double timeWalkLimit(const std::string& program, const std::string& root) {
+  std::vector<std::string> args = {program, root, "1"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto start = Clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto end = Clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return seconds(start, end);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-walk";
+  std::string walklimit = argc > 2 ? argv[2] : "/tmp/walklimit";
+  if (!makeTree(root)) {
+    std::perror("generating the tree");
+    return 1;
+  }
+  bool haveReference = ::access(walklimit.c_str(), X_OK) == 0;
+  if (!haveReference) std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
+
+  uint64_t entries = 0;
+  timeWalk(root, entries);  // warm the cache
+  if (haveReference) timeWalkLimit(walklimit, root);
+  std::vector<double> ours, reference;
+  for (int run = 0; run < 9; ++run) {
+    ours.push_back(timeWalk(root, entries));
+    if (haveReference) reference.push_back(timeWalkLimit(walklimit, root));
+  }
+  std::printf("walkFootprint: %llu entries, median %.1f ms\n", static_cast<unsigned long long>(entries),
+              median(ours) * 1000);
+  if (haveReference) {
+    std::printf("walklimit (1 thread): median %.1f ms\n", median(reference) * 1000);
+    std::printf("ratio walkFootprint / walklimit: %.2f (target <= 1.50)\n", median(ours) / median(reference));
+  }
+
+  const std::string& home = bm::userHomePath();
+  const std::vector<std::string> paths = {
+      home + "/Library/Caches/com.example.app/data/file123.bin",
+      home + "/Projects/brindlemoor/build/CMakeFiles/bm_fs.dir/FootprintWalk.cpp.o",
+      home + "/.cache/pip/http/a/b/c/d/e/0123456789abcdef",
+      home + "/Documents/Reports/2024/Quarterly Report.pdf",
+      "/var/lib/something/else/entirely/with/a/few/components.txt",
+      home + "/.npm/_cacache/content-v2/sha512/ab/cd/ef0123",
+  };
+  volatile bool sink = false;
+  constexpr int kCalls = 2000000;
+  std::vector<double> perCall;
+  for (int run = 0; run < 5; ++run) {
+    auto start = Clock::now();
+    for (int i = 0; i < kCalls; ++i) sink = sink ^ bm::isProtectedPath(paths[i % paths.size()], true);
+    perCall.push_back(seconds(start, Clock::now()) / kCalls * 1e9);
+  }
+  std::printf("isProtectedPath (ASCII, sensitive names on): median %.1f ns per call (target < 200)\n", median(perCall));
+  return 0;
+}
