@@ -374,6 +374,79 @@ TEST_F(ScannerEdges, EqualChildrenAreOrderedByName) {
   EXPECT_EQ(folder->children[2].name, "c");
 }
 
+TEST_F(ScannerEdges, EmptyFilesCountNoBytesButTheirTimes) {
+  std::string home = tree.dir("h");
+  tree.sizedFile("h/f/data.bin", 100 * KiB);
+  tree.file("h/f/empty", "");
+  tree.setTimes("h/f/data.bin", 100, 100);
+  tree.setTimes("h/f/empty", 9999, 9999);
+  tree.setTimes("h/f", 100, 100);
+  SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
+  const SpaceNode* folder = result.tree.root.find(home + "/f");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->fileCount, 1u);
+  EXPECT_EQ(folder->latestChange, 9999);
+  EXPECT_EQ(folder->bytes, physical(home + "/f/data.bin"));
+}
+
+// The shape every tree keeps, however the retention and the budget cut it.
+void expectBounded(const SpaceNode& node, const SpaceScanOptions& options, bool isRoot) {
+  if (!isRoot) {
+    EXPECT_GE(node.bytes, options.minimumNodeBytes) << node.path;
+  }
+  EXPECT_LE(static_cast<int64_t>(node.children.size()), options.maxChildren) << node.path;
+  uint64_t sum = node.otherBytes;
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    sum += node.children[i].bytes;
+    if (i > 0) {
+      EXPECT_FALSE(precedesInNodeOrder(node.children[i], node.children[i - 1])) << node.path;
+    }
+    expectBounded(node.children[i], options, false);
+  }
+  EXPECT_EQ(sum, node.bytes) << node.path;
+}
+
+TEST_F(ScannerEdges, CrowdedTreesStayWithinTheirBounds) {
+  std::string home = tree.dir("h");
+  for (int top = 0; top < 6; ++top)
+    for (int sub = 0; sub < 4; ++sub)
+      for (int file = 0; file < 10; ++file)
+        tree.sizedFile("h/t" + std::to_string(top) + "/s" + std::to_string(sub) + "/x/f" + std::to_string(file),
+                       (8 + 4 * ((top + sub + file) % 9)) * KiB);
+  const SpaceScanOptions options{4, 10, 8 * KiB, 3, OpenScanOptions{5, 4, 8 * KiB, true}};
+  std::optional<uint64_t> total;
+  for (bool eager : {false, true}) {
+    ScopedEagerSharing sharing(eager);
+    for (int processors : {1, 8}) {
+      SpaceScanResult result = scannerWith(options, processors).scan(home);
+      expectBounded(result.tree.root, options, true);
+      EXPECT_LE(result.tree.root.nodeCount() - 1, options.nodeBudget);
+      EXPECT_TRUE(result.tree.root.isComplete);
+      if (total) {
+        EXPECT_EQ(result.tree.root.bytes, *total);
+      }
+      total = result.tree.root.bytes;
+    }
+  }
+}
+
+TEST(ScannerMounts, OtherVolumesAreNotEntered) {
+  // /dev/shm and /dev/pts are mounts of their own on Linux systems.
+  std::vector<std::string> mounts;
+  std::optional<FileStatus> dev = statPath("/dev");
+  for (const char* path : {"/dev/shm", "/dev/pts"}) {
+    std::optional<FileStatus> status = statPath(path);
+    if (dev && status && status->isDirectory() && status->device != dev->device) mounts.push_back(path);
+  }
+  if (mounts.empty()) GTEST_SKIP() << "no mount below /dev here";
+  SpaceScanResult result = scannerWith(smallOptions(), 2).scan("/dev");
+  for (const std::string& mount : mounts) {
+    const std::string warning = "Scan didn't enter " + mount + ": another disk is mounted there";
+    EXPECT_NE(std::find(result.tree.warnings.begin(), result.tree.warnings.end(), warning), result.tree.warnings.end());
+    EXPECT_EQ(result.tree.root.find(mount), nullptr);
+  }
+}
+
 TEST_F(ScannerEdges, DeepFilesCountInEveryAncestorButAreNoNodes) {
   std::string home = tree.dir("h");
   std::string deep = tree.sizedFile("h/1/2/3/4/5/6/7/big.bin", 2 * 1024 * KiB);
