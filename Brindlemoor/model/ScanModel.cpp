@@ -1,0 +1,258 @@
+#include "model/ScanModel.h"
+
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "kit/BMPalette.h"
+#include "kit/ByteFormat.h"
+#include "kit/Verdicts.h"
+#include "model/RelativeTimeText.h"
+#include "model/ScanRules.h"
+#include "model/StorageBar.h"
+#include "model/VolumeStorageProbe.h"
+#include "platform/Home.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SystemNames.h"
+#include "platform/Trash.h"
+#include "scan/SpaceScanService.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+// The workers of the scan models: scans, storage probes, vault checks.
+QThreadPool& modelWorkers() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+    return made;
+  }();
+  return *pool;
+}
+
+uint64_t lastOutsideHomeBytes(const PreferenceStore& preferences) {
+  std::optional<int64_t> stored = preferences.intValue("bm.systemData.lastOutsideHome");
+  return stored && *stored > 0 ? static_cast<uint64_t>(*stored) : 0;
+}
+
+const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
+  switch (role) {
+    case StoragePieceRole::home:
+      return BMPalette::storageHome();
+    case StoragePieceRole::apps:
+      return BMPalette::storageApps();
+    case StoragePieceRole::system:
+      return BMPalette::storageSystem();
+    case StoragePieceRole::purgeable:
+      return BMPalette::storagePurgeable();
+    case StoragePieceRole::free:
+      break;
+  }
+  return BMPalette::storageFree();
+}
+
+}  // namespace
+
+ScanModel::Environment ScanModel::Environment::live() {
+  Environment env;
+  env.probeStorage = volumeStorageReport;
+  env.preferences = &PreferenceStore::shared();
+  env.workCenter = &WorkCenter::shared();
+  env.outsideHomeBytes = [] { return lastOutsideHomeBytes(PreferenceStore::shared()); };
+  env.now = Date::now;
+  env.homeFolder = trimTrailingSlashes(userHomePath());
+  env.trashFolder = Trash::homeTrashPath();
+  env.runInBackground = [](std::function<void()> work) { modelWorkers().start(std::move(work)); };
+  return env;
+}
+
+ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
+                     Environment environment, QObject* parent)
+    : QObject(parent),
+      spaceService_(environment.folderAccess ? std::make_shared<SpaceScanService>(std::make_shared<CancellationFlag>(),
+                                                                                  *environment.folderAccess)
+                                             : std::make_shared<SpaceScanService>()),
+      vault_(std::move(vault)),
+      journalStore_(journal),
+      readStorage_(std::move(readStorage)),
+      env_(std::move(environment)),
+      relay_(std::make_shared<MainThreadRelay>(this)),
+      planningGeneration_(Uuid::random()) {
+  if (!readStorage_) readStorage_ = env_.probeStorage;
+  if (env_.preferences) lastHome_ = loadHomeMeasurement(*env_.preferences);
+}
+
+ScanModel::~ScanModel() {
+  relay_->detach();
+  // A scan still running has nobody to report to.
+  spaceService_->cancellationFlag()->cancel();
+  if (meter_) meter_->stop();
+  cancelPlanningTask();
+}
+
+const std::string& ScanModel::volumeName() {
+  static const std::string name = systemNames::rootVolumeName();
+  return name;
+}
+
+// --- Plain assignments -------------------------------------------------------
+
+void ScanModel::setApplicationsBytes(std::optional<uint64_t> bytes) {
+  assign(applicationsBytes_, bytes, &ScanModel::applicationsBytesChanged);
+  saveHomeMeasurement();
+}
+
+void ScanModel::setHoldsPreview(bool holds) {
+  assign(holdsPreview_, holds, &ScanModel::holdsPreviewChanged);
+}
+
+void ScanModel::setPageNotice(std::optional<std::string> notice) {
+  assign(pageNotice_, std::move(notice), &ScanModel::pageNoticeChanged);
+}
+
+void ScanModel::setSelection(std::set<std::string> selection) {
+  assign(selection_, std::move(selection), &ScanModel::selectionChanged);
+}
+
+void ScanModel::setExpandedPath(std::optional<std::string> path) {
+  assign(expandedPath_, std::move(path), &ScanModel::expandedPathChanged);
+}
+
+// --- Home measurement and storage refresh ------------------------------------
+
+std::optional<ScanModel::HomeMeasurement> ScanModel::loadHomeMeasurement(const PreferenceStore& preferences) {
+  std::optional<std::string> data = preferences.dataValue(lastMeasurementKey);
+  if (!data) return std::nullopt;
+  return decodeHomeMeasurement(*data);
+}
+
+void ScanModel::saveHomeMeasurement() {
+  if (holdsPreview_ || !hasScanned_ || wasTruncated_ || homeFootprintBytes_ == 0) return;
+  HomeMeasurement measurement{homeFootprintBytes_, applicationsBytes_, env_.now(),
+                              scannedCount_ > 0 ? std::optional<int64_t>(scannedCount_) : std::nullopt};
+  assign(lastHome_, std::optional<HomeMeasurement>(measurement), &ScanModel::lastHomeChanged);
+  if (env_.preferences) env_.preferences->setData(lastMeasurementKey, encodeHomeMeasurement(measurement));
+}
+
+std::optional<uint64_t> ScanModel::knownHomeFootprintBytes() const {
+  if (hasScanned_) return homeFootprintBytes_ > 0 ? std::optional<uint64_t>(homeFootprintBytes_) : std::nullopt;
+  if (lastHome_) return lastHome_->homeFootprintBytes;
+  return std::nullopt;
+}
+
+std::optional<uint64_t> ScanModel::knownApplicationsBytes() const {
+  if (applicationsBytes_) return applicationsBytes_;
+  if (lastHome_) return lastHome_->applicationsBytes;
+  return std::nullopt;
+}
+
+void ScanModel::refreshStorage(bool homeAccessAvailable) {
+  auto relay = relay_;
+  auto probe = env_.probeStorage;
+  env_.runInBackground([this, relay, probe, homeAccessAvailable] {
+    std::optional<StorageReport> report = probe(homeAccessAvailable, false);
+    relay->post([this, report = std::move(report), homeAccessAvailable] {
+      // The quick report only fills an empty bar.
+      if (!storage_) assign(storage_, report, &ScanModel::storageChanged);
+      if (homeAccessAvailable) refreshFullStorage(true);
+    });
+  });
+}
+
+void ScanModel::refreshFullStorage(bool homeAccessAvailable) {
+  auto relay = relay_;
+  auto read = readStorage_;
+  env_.runInBackground([this, relay, read, homeAccessAvailable] {
+    std::optional<StorageReport> report = read(homeAccessAvailable, true);
+    relay->post([this, report = std::move(report)] {
+      // A running scan stores its own report when it ends.
+      if (report && !isScanning_) assign(storage_, report, &ScanModel::storageChanged);
+    });
+  });
+}
+
+// --- Selection of findings ----------------------------------------------------
+
+std::vector<Finding> ScanModel::rankedFindings() const {
+  return rankFindings(findings_, env_.homeFolder);
+}
+
+uint64_t ScanModel::selectedBytes() const {
+  uint64_t total = 0;
+  for (const Finding& finding : findings_)
+    if (selection_.contains(finding.url)) total = saturatingAdd(total, finding.physicalBytes);
+  return total;
+}
+
+void ScanModel::toggleSelection(const Finding& finding) {
+  if (!finding.actionable || deniedPaths_.contains(finding.url)) return;
+  const BMVerdict verdict =
+      displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
+  if (verdict == BMVerdict::yoursAlready || verdict == BMVerdict::protectedItem) return;
+  std::set<std::string> selection = selection_;
+  if (!selection.erase(finding.url)) selection.insert(finding.url);
+  setSelection(std::move(selection));
+}
+
+void ScanModel::clearSelection() {
+  selection_.clear();
+  emit selectionChanged();
+}
+
+void ScanModel::planSelectedFindings() {
+  std::vector<std::string> paths;
+  for (const Finding& finding : findings_)
+    if (selection_.contains(finding.url)) paths.push_back(finding.url);
+  planReclaim(paths, "Findings", BMSection::findings);
+}
+
+void ScanModel::returnToBrowsing() {
+  if (isPuttingBack_ || stage_ == Stage::browsing) return;
+  if (stage_ == Stage::planning) {
+    // Leaving a plan midway abandons it: its work stops and its job goes.
+    stopWork();
+  } else if (stage_ == Stage::working) {
+    // A move cannot be left half done: ask it to stop; its ending shows what
+    // moved (with Put Back) or returns to browsing.
+    stopJob();
+  } else {
+    setStage(Stage::browsing);
+  }
+}
+
+// --- Storage bar and home summary ---------------------------------------------
+
+std::vector<BMStorageSegment> ScanModel::storageSegments() const {
+  StorageBarInputs inputs;
+  inputs.storage = storage_ ? &*storage_ : nullptr;
+  inputs.hasScanned = hasScanned_;
+  inputs.wasTruncated = wasTruncated_;
+  inputs.hasSavedHome = lastHome_.has_value();
+  inputs.home = knownHomeFootprintBytes().value_or(0);
+  inputs.apps = knownApplicationsBytes().value_or(0);
+  inputs.outside = env_.outsideHomeBytes;
+  std::vector<BMStorageSegment> segments;
+  for (const StorageBarPiece& piece : storageBarPieces(inputs)) {
+    BMStorageSegment segment;  // a fresh id on every read
+    segment.label = QString::fromStdString(piece.label);
+    segment.bytes = piece.bytes;
+    segment.color = pieceColor(piece.role);
+    segment.hatched = piece.hatched;
+    segment.outlined = piece.outlined;
+    segments.push_back(std::move(segment));
+  }
+  return segments;
+}
+
+std::string ScanModel::homeSummary() const {
+  if (!storage_ || storage_->totalCapacity == 0) return "Measuring this volume…";
+  std::string text = volumeName() + " · " + formatByteCount(storage_->totalCapacity);
+  if (hasScanned_ || !lastHome_) return text;
+  const auto seconds = static_cast<int64_t>(std::trunc(lastHome_->measuredAt.secondsSince1970));
+  return text + " · home folder measured " + relativeTimeText(seconds, env_.now());
+}
+
+}  // namespace bm

@@ -1,0 +1,386 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/BMSection.h"
+#include "cleanup/CleanupModel.h"
+#include "disk/StorageReport.h"
+#include "kit/BMStorageBar.h"
+#include "model/HomeMeasurement.h"
+#include "model/MainThreadRelay.h"
+#include "model/ScanModelTypes.h"
+#include "platform/Date.h"
+#include "scan/Finding.h"
+#include "scan/SpaceScanService.h"
+#include "scan/SpaceTree.h"
+#include "vault/JournalEntry.h"
+#include "vault/Uuid.h"
+#include "vault/VaultMeter.h"
+#include "vault/VaultPlanItem.h"
+
+class QTimer;
+
+namespace bm {
+
+class PreferenceStore;
+class ReclaimJournal;
+class VaultService;
+class WorkCenter;
+struct PutBackSummary;
+struct VaultMoveProgress;
+struct VaultMoveResult;
+
+// The observable model behind the findings page, the space map, the storage
+// bar and the reclaim screens: the last home scan (findings, home sizes, the
+// space tree), the progress of a running scan, the user's selection, the
+// reclaim flow (vault planning, confirmation, the checked move, the result,
+// Put Back), the storage report and the last home measurement.
+//
+// Lives on the main thread; every property changes there and notifies only
+// when its value changes. The scan, the storage probes, vault planning and
+// the vault's checks run on worker threads and hand their results back as
+// queued calls; a plan's results are dropped once a newer plan started or the
+// plan was stopped (its planning generation).
+class ScanModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(std::vector<bm::Finding> findings READ findings NOTIFY findingsChanged)
+  Q_PROPERTY(std::optional<bm::StorageReport> storage READ storage NOTIFY storageChanged)
+  Q_PROPERTY(uint64_t homeBytes READ homeBytes NOTIFY homeBytesChanged)
+  Q_PROPERTY(uint64_t homeFootprintBytes READ homeFootprintBytes NOTIFY homeFootprintBytesChanged)
+  Q_PROPERTY(std::optional<uint64_t> applicationsBytes READ applicationsBytes WRITE setApplicationsBytes NOTIFY
+                 applicationsBytesChanged)
+  Q_PROPERTY(std::optional<bm::HomeMeasurement> lastHome READ lastHome NOTIFY lastHomeChanged)
+  Q_PROPERTY(bool holdsPreview READ holdsPreview WRITE setHoldsPreview NOTIFY holdsPreviewChanged)
+  Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+  Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+  Q_PROPERTY(int64_t scannedCount READ scannedCount NOTIFY scannedCountChanged)
+  Q_PROPERTY(std::optional<std::string> currentPath READ currentPath NOTIFY currentPathChanged)
+  Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
+  Q_PROPERTY(double budgetSeconds READ budgetSeconds NOTIFY budgetSecondsChanged)
+  Q_PROPERTY(std::vector<bm::StreamedItem> biggestSoFar READ biggestSoFar NOTIFY biggestSoFarChanged)
+  Q_PROPERTY(bool wasTruncated READ wasTruncated NOTIFY wasTruncatedChanged)
+  Q_PROPERTY(std::vector<std::string> skippedPaths READ skippedPaths NOTIFY skippedPathsChanged)
+  Q_PROPERTY(std::optional<std::string> pageNotice READ pageNotice WRITE setPageNotice NOTIFY pageNoticeChanged)
+  Q_PROPERTY(bool rootUnreadable READ rootUnreadable NOTIFY rootUnreadableChanged)
+  Q_PROPERTY(std::set<std::string> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+  Q_PROPERTY(std::optional<std::string> expandedPath READ expandedPath WRITE setExpandedPath NOTIFY expandedPathChanged)
+  Q_PROPERTY(bm::ScanStage stage READ stage NOTIFY stageChanged)
+  Q_PROPERTY(std::vector<bm::VaultPlanItem> confirmItems READ confirmItems NOTIFY confirmItemsChanged)
+  Q_PROPERTY(int64_t deniedCount READ deniedCount NOTIFY deniedCountChanged)
+  Q_PROPERTY(std::string planNonce READ planNonce NOTIFY planNonceChanged)
+  Q_PROPERTY(uint64_t reclaimedBytes READ reclaimedBytes NOTIFY reclaimedBytesChanged)
+  Q_PROPERTY(uint64_t reclaimedFreeableBytes READ reclaimedFreeableBytes NOTIFY reclaimedFreeableBytesChanged)
+  Q_PROPERTY(int64_t reclaimedCount READ reclaimedCount NOTIFY reclaimedCountChanged)
+  Q_PROPERTY(uint64_t freeAfterReclaim READ freeAfterReclaim NOTIFY freeAfterReclaimChanged)
+  Q_PROPERTY(bool canPutBack READ canPutBack NOTIFY canPutBackChanged)
+  Q_PROPERTY(std::set<std::string> lastMovedPaths READ lastMovedPaths NOTIFY lastMovedPathsChanged)
+  Q_PROPERTY(bool isPuttingBack READ isPuttingBack NOTIFY isPuttingBackChanged)
+  Q_PROPERTY(std::optional<bm::Uuid> reclaimEntryID READ reclaimEntryID NOTIFY reclaimEntryIDChanged)
+  Q_PROPERTY(std::vector<bm::VaultPlanItem> movedPlanItems READ movedPlanItems NOTIFY movedPlanItemsChanged)
+  Q_PROPERTY(std::optional<bm::ScanWork> work READ work NOTIFY workChanged)
+  Q_PROPERTY(std::optional<bm::Uuid> workJob READ workJob NOTIFY workJobChanged)
+  Q_PROPERTY(bm::VaultMeterRef meter READ meter NOTIFY meterChanged)
+  Q_PROPERTY(std::string workLabel READ workLabel NOTIFY workLabelChanged)
+  Q_PROPERTY(std::optional<bm::BMSection> workOrigin READ workOrigin NOTIFY workOriginChanged)
+  Q_PROPERTY(bm::Uuid planningGeneration READ planningGeneration NOTIFY planningGenerationChanged)
+  Q_PROPERTY(std::set<std::string> deniedPaths READ deniedPaths NOTIFY deniedPathsChanged)
+  Q_PROPERTY(std::shared_ptr<const bm::SpaceTree> spaceTree READ spaceTree NOTIFY spaceTreeChanged)
+  Q_PROPERTY(int64_t spaceTreeGeneration READ spaceTreeGeneration NOTIFY spaceTreeGenerationChanged)
+  Q_PROPERTY(bool spaceTreeIsStale READ spaceTreeIsStale NOTIFY spaceTreeIsStaleChanged)
+  Q_PROPERTY(std::vector<bm::SpaceTreeMove> lastSpaceMoves READ lastSpaceMoves NOTIFY lastSpaceMovesChanged)
+
+ public:
+  using Stage = ScanStage;
+  using Work = ScanWork;
+  using HomeMeasurement = bm::HomeMeasurement;
+  // (home access available, measure the developer bucket) → the report of
+  // the data volume, nothing when it cannot be read. Blocking; runs on a
+  // worker thread.
+  using ReadStorage = std::function<std::optional<StorageReport>(bool, bool)>;
+
+  static constexpr const char* lastMeasurementKey = "bm.home.lastMeasurement";
+
+  // What the model needs of its surroundings; tests give their own.
+  struct Environment {
+    // The storage probe that scans and the quick refresh call directly.
+    ReadStorage probeStorage;
+    PreferenceStore* preferences = nullptr;
+    WorkCenter* workCenter = nullptr;
+    // Bytes of the volume known to lie outside the home folder.
+    std::function<uint64_t()> outsideHomeBytes;
+    std::function<Date()> now;
+    std::string homeFolder;   // scanned, and the vault's one granted root
+    std::string trashFolder;  // where moved items are credited in the space tree
+    // Runs blocking work off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+    // Access to the scanned folder around each scan; the space scan
+    // service's own stand-in when none.
+    std::optional<SpaceScanService::FolderAccess> folderAccess;
+
+    static Environment live();
+  };
+
+  // `journal` nullptr: moves and Put Back use ReclaimJournal::shared().
+  ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
+            Environment environment = Environment::live(), QObject* parent = nullptr);
+  ~ScanModel() override;
+
+  // The name of the volume at "/", read once per process.
+  static const std::string& volumeName();
+
+  // Stored properties.
+  const std::vector<Finding>& findings() const { return findings_; }
+  const std::optional<StorageReport>& storage() const { return storage_; }
+  uint64_t homeBytes() const { return homeBytes_; }
+  uint64_t homeFootprintBytes() const { return homeFootprintBytes_; }
+  const std::optional<uint64_t>& applicationsBytes() const { return applicationsBytes_; }
+  // Every assignment, even of the same value, saves the home measurement.
+  void setApplicationsBytes(std::optional<uint64_t> bytes);
+  const std::optional<HomeMeasurement>& lastHome() const { return lastHome_; }
+  bool holdsPreview() const { return holdsPreview_; }
+  void setHoldsPreview(bool holds);
+  bool isScanning() const { return isScanning_; }
+  bool hasScanned() const { return hasScanned_; }
+  int64_t scannedCount() const { return scannedCount_; }
+  const std::optional<std::string>& currentPath() const { return currentPath_; }
+  double elapsed() const { return elapsed_; }
+  double budgetSeconds() const { return budgetSeconds_; }
+  const std::vector<StreamedItem>& biggestSoFar() const { return biggestSoFar_; }
+  bool wasTruncated() const { return wasTruncated_; }
+  const std::vector<std::string>& skippedPaths() const { return skippedPaths_; }
+  const std::optional<std::string>& pageNotice() const { return pageNotice_; }
+  void setPageNotice(std::optional<std::string> notice);  // views dismiss it with nothing
+  bool rootUnreadable() const { return rootUnreadable_; }
+  const std::set<std::string>& selection() const { return selection_; }
+  void setSelection(std::set<std::string> selection);
+  const std::optional<std::string>& expandedPath() const { return expandedPath_; }
+  void setExpandedPath(std::optional<std::string> path);
+  Stage stage() const { return stage_; }
+  const std::vector<VaultPlanItem>& confirmItems() const { return confirmItems_; }
+  int64_t deniedCount() const { return deniedCount_; }
+  const std::string& planNonce() const { return planNonce_; }
+  uint64_t reclaimedBytes() const { return reclaimedBytes_; }
+  uint64_t reclaimedFreeableBytes() const { return reclaimedFreeableBytes_; }
+  int64_t reclaimedCount() const { return reclaimedCount_; }
+  uint64_t freeAfterReclaim() const { return freeAfterReclaim_; }
+  bool canPutBack() const { return canPutBack_; }
+  const std::set<std::string>& lastMovedPaths() const { return lastMovedPaths_; }
+  bool isPuttingBack() const { return isPuttingBack_; }
+  const std::optional<Uuid>& reclaimEntryID() const { return reclaimEntryID_; }
+  const std::vector<VaultPlanItem>& movedPlanItems() const { return movedPlanItems_; }
+  const std::optional<Work>& work() const { return work_; }
+  const std::optional<Uuid>& workJob() const { return workJob_; }
+  const VaultMeterRef& meter() const { return meter_; }
+  const std::string& workLabel() const { return workLabel_; }
+  const std::optional<BMSection>& workOrigin() const { return workOrigin_; }
+  const Uuid& planningGeneration() const { return planningGeneration_; }
+  const std::set<std::string>& deniedPaths() const { return deniedPaths_; }
+  const std::shared_ptr<const SpaceTree>& spaceTree() const { return spaceTree_; }
+  int64_t spaceTreeGeneration() const { return spaceTreeGeneration_; }
+  bool spaceTreeIsStale() const { return spaceTreeIsStale_; }
+  const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return lastSpaceMoves_; }
+
+  // The space scan service; views stop a running scan through its flag.
+  SpaceScanService& spaceService() { return *spaceService_; }
+
+  // Home scan.
+  void startScan(DistributionMode distribution, bool homeAccessAvailable, double budgetSeconds);
+  // One progress event of the space scan, on a scanner thread: copied and
+  // applied on the main thread, in order, none dropped or merged.
+  void handleScanEvent(const ProgressEvent& event);
+  // Estimated progress of a running scan, at most 0.97; nothing when idle.
+  std::optional<double> scanFraction() const;
+
+  // Home measurement and storage.
+  static std::optional<HomeMeasurement> loadHomeMeasurement(const PreferenceStore& preferences);
+  void saveHomeMeasurement();
+  std::optional<uint64_t> knownHomeFootprintBytes() const;
+  std::optional<uint64_t> knownApplicationsBytes() const;
+  void refreshStorage(bool homeAccessAvailable);
+  void refreshFullStorage(bool homeAccessAvailable);
+
+  // Selection of findings.
+  std::vector<Finding> rankedFindings() const;
+  uint64_t selectedBytes() const;
+  void toggleSelection(const Finding& finding);
+  void clearSelection();
+  void planSelectedFindings();
+  void returnToBrowsing();
+
+  // Vault planning, the checked move and Put Back.
+  void planReclaim(const std::vector<std::string>& paths, const std::string& workLabel,
+                   std::optional<BMSection> origin);
+  void stopWork();
+  void stopJob();
+  void confirmReclaim(const std::string& title);
+  void putBack();
+
+  // Storage bar and home summary.
+  std::vector<BMStorageSegment> storageSegments() const;
+  std::string homeSummary() const;
+
+  // Progress reports of the vault (main thread).
+  void applyMeterReading(int64_t done, int64_t total, int64_t entries, std::optional<Uuid> generation);
+  void applyMoveProgress(const VaultMoveProgress& progress);
+
+ signals:
+  void findingsChanged();
+  void storageChanged();
+  void homeBytesChanged();
+  void homeFootprintBytesChanged();
+  void applicationsBytesChanged();
+  void lastHomeChanged();
+  void holdsPreviewChanged();
+  void isScanningChanged();
+  void hasScannedChanged();
+  void scannedCountChanged();
+  void currentPathChanged();
+  void elapsedChanged();
+  void budgetSecondsChanged();
+  void biggestSoFarChanged();
+  void wasTruncatedChanged();
+  void skippedPathsChanged();
+  void pageNoticeChanged();
+  void rootUnreadableChanged();
+  void selectionChanged();
+  void expandedPathChanged();
+  void stageChanged();
+  void confirmItemsChanged();
+  void deniedCountChanged();
+  void planNonceChanged();
+  void reclaimedBytesChanged();
+  void reclaimedFreeableBytesChanged();
+  void reclaimedCountChanged();
+  void freeAfterReclaimChanged();
+  void canPutBackChanged();
+  void lastMovedPathsChanged();
+  void isPuttingBackChanged();
+  void reclaimEntryIDChanged();
+  void movedPlanItemsChanged();
+  void workChanged();
+  void workJobChanged();
+  void meterChanged();
+  void workLabelChanged();
+  void workOriginChanged();
+  void planningGenerationChanged();
+  void deniedPathsChanged();
+  void spaceTreeChanged();
+  void spaceTreeGenerationChanged();
+  void spaceTreeIsStaleChanged();
+  void lastSpaceMovesChanged();
+
+ private:
+  // The ending of a scan, as the worker saw it.
+  struct ScanEnding;
+
+  template <typename T>
+  void assign(T& field, T value, void (ScanModel::*changed)()) {
+    if (field == value) return;
+    field = std::move(value);
+    emit(this->*changed)();
+  }
+
+  // Scan steps.
+  void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget);
+  void finishScan(ScanEnding ending, bool homeAccessAvailable);
+  void applyScanEvent(const ProgressEvent& event);
+  void noteBigItem(const std::string& path, uint64_t bytes);
+  void applyScanWarnings(const std::vector<std::string>& warnings);
+  void applySpaceTree(std::shared_ptr<const SpaceTree> tree);
+  void startElapsedTimer();
+  void stopElapsedTimer();
+
+  // Reclaim steps.
+  WorkCenter& workCenter() const;
+  ReclaimJournal& journal() const;
+  void startJob(const std::string& title, const std::string& detail);
+  void arrivePlan(const VaultPlan& plan, const Uuid& generation);
+  void failPlan(const Uuid& generation);
+  void abandonPlan();
+  void runMove(std::vector<VaultPlanItem> items, std::string nonce, Uuid entry, std::string title, VaultMeterRef meter);
+  // Cancels the planning task: its vault call ends with a cancellation.
+  void cancelPlanningTask();
+  void finishMove(const VaultMoveResult& outcome, const std::vector<VaultPlanItem>& items);
+  void applySpaceMoves(const std::set<std::string>& movedPaths, const std::vector<VaultPlanItem>& items);
+  void finishPutBack(const PutBackSummary& summary, const Uuid& entry);
+  void revertSpaceMoves(const std::set<std::string>& restoredPaths);
+  VaultMeterRef makeMeter(int64_t total, std::optional<Uuid> generation);
+  void setStage(Stage stage) { assign(stage_, stage, &ScanModel::stageChanged); }
+  void setWork(std::optional<Work> work) { assign(work_, std::move(work), &ScanModel::workChanged); }
+  void setWorkJob(std::optional<Uuid> job) { assign(workJob_, std::move(job), &ScanModel::workJobChanged); }
+  void raiseSpaceTreeGeneration();
+
+  // Constants.
+  std::shared_ptr<SpaceScanService> spaceService_;
+  std::shared_ptr<VaultService> vault_;
+  ReclaimJournal* journalStore_;
+  ReadStorage readStorage_;
+  Environment env_;
+  MainThreadRelayRef relay_;
+
+  // Stored properties.
+  std::vector<Finding> findings_;
+  std::optional<StorageReport> storage_;
+  uint64_t homeBytes_ = 0;
+  uint64_t homeFootprintBytes_ = 0;
+  std::optional<uint64_t> applicationsBytes_;
+  std::optional<HomeMeasurement> lastHome_;
+  bool holdsPreview_ = false;
+  bool isScanning_ = false;
+  bool hasScanned_ = false;
+  int64_t scannedCount_ = 0;
+  std::optional<std::string> currentPath_;
+  double elapsed_ = 0;
+  double budgetSeconds_ = 30;
+  std::vector<StreamedItem> biggestSoFar_;
+  bool wasTruncated_ = false;
+  std::vector<std::string> skippedPaths_;
+  std::optional<std::string> pageNotice_;
+  bool rootUnreadable_ = false;
+  std::set<std::string> selection_;
+  std::optional<std::string> expandedPath_;
+  Stage stage_ = Stage::browsing;
+  std::vector<VaultPlanItem> confirmItems_;
+  int64_t deniedCount_ = 0;
+  std::string planNonce_;
+  uint64_t reclaimedBytes_ = 0;
+  uint64_t reclaimedFreeableBytes_ = 0;
+  int64_t reclaimedCount_ = 0;
+  uint64_t freeAfterReclaim_ = 0;
+  bool canPutBack_ = false;
+  std::set<std::string> lastMovedPaths_;
+  bool isPuttingBack_ = false;
+  std::optional<Uuid> reclaimEntryID_;
+  std::vector<VaultPlanItem> movedPlanItems_;
+  std::optional<Work> work_;
+  std::optional<Uuid> workJob_;
+  VaultMeterRef meter_;
+  std::string workLabel_ = "Selected items";
+  std::optional<BMSection> workOrigin_;
+  Uuid planningGeneration_;
+  std::shared_ptr<std::atomic<bool>> planningTask_;  // set: the plan in flight; true: it was cancelled
+  QTimer* elapsedTimer_ = nullptr;
+  Date scanStartedAt_;
+  std::set<std::string> deniedPaths_;
+  std::shared_ptr<const SpaceTree> spaceTree_;
+  int64_t spaceTreeGeneration_ = 0;
+  bool spaceTreeIsStale_ = false;
+  std::vector<SpaceTreeMove> lastSpaceMoves_;
+};
+
+}  // namespace bm
+
+Q_DECLARE_METATYPE(std::optional<bm::StorageReport>)
+Q_DECLARE_METATYPE(std::optional<bm::HomeMeasurement>)
+Q_DECLARE_METATYPE(std::optional<bm::ScanWork>)
+Q_DECLARE_METATYPE(std::optional<bm::Uuid>)
+Q_DECLARE_METATYPE(std::optional<bm::BMSection>)

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+
+#include "FixtureHome.h"
+#include "model/ScanModel.h"
+#include "platform/Notifier.h"
+#include "platform/PreferenceStore.h"
+#include "support/TempTree.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/VaultService.h"
+#include "vault/qt/WorkCenter.h"
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace bm::test {
+
+inline constexpr size_t MiB = 1024 * 1024;
+
+// Runs the event loop until `done` holds; false when it never did.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::yieldCurrentThread();
+  }
+  return true;
+}
+
+class SilentNotifier final : public Notifier {
+ public:
+  bool available() const override { return false; }
+  void post(const Request&) override {}
+  void setResponseHandler(ResponseHandler) override {}
+};
+
+// A work center that keeps finished jobs listed (no dismissal) and posts
+// nothing.
+inline WorkCenter::Environment quietWorkCenter() {
+  WorkCenter::Environment env;
+  env.now = Date::now;
+  env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+  env.isRunningAsAppBundle = [] { return false; };
+  env.applicationExists = [] { return false; };
+  env.isApplicationActive = [] { return true; };
+  env.setBadgeLabel = [](const QString&) {};
+  env.notifier = []() -> Notifier& {
+    static SilentNotifier notifier;
+    return notifier;
+  };
+  return env;
+}
+
+// A file of `bytes` real bytes (so it occupies blocks), parents made.
+inline void writeSizedFile(const std::string& path, size_t bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot create " + path);
+  std::string chunk(1 << 16, 'x');
+  for (size_t written = 0; written < bytes; written += chunk.size())
+    std::fwrite(chunk.data(), 1, std::min(chunk.size(), bytes - written), file);
+  std::fclose(file);
+}
+
+// Empties the fixture home (the Trash included) so each test scans only
+// what it made.
+inline void clearFixtureHome() {
+  for (const auto& entry : std::filesystem::directory_iterator(fixtureHome()))
+    std::filesystem::remove_all(entry.path());
+}
+
+// One scan model over the fixture home with a test work center, an
+// in-memory journal, its own preference file and a fixed storage report.
+struct ScanModelHarness {
+  const std::string home = fixtureHome();
+  TempTree outside{"bm-model-prefs-"};
+  std::string preferencesFile = outside.path("preferences.json");
+  std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(preferencesFile);
+  WorkCenter workCenter{quietWorkCenter()};
+  ReclaimJournal journal{std::nullopt};
+  std::atomic<int> probes{0};
+  std::atomic<int> fullReads{0};
+  StorageReport report = [] {
+    StorageReport r;
+    r.totalCapacity = 500'000'000'000;
+    r.rawFree = 100'000'000'000;
+    r.importantAvailable = 120'000'000'000;
+    r.purgeable = 20'000'000'000;
+    return r;
+  }();
+  std::shared_ptr<VaultService> vault = std::make_shared<VaultService>(VaultService::makeDefault());
+  std::unique_ptr<ScanModel> model;
+  // Given to the next model made.
+  std::optional<SpaceScanService::FolderAccess> folderAccess;
+  std::optional<std::string> scannedFolder;
+
+  ScanModelHarness() {
+    clearFixtureHome();
+    makeModel();
+  }
+  ~ScanModelHarness() {
+    // Work still running uses the journal and the work center below.
+    waitUntil([&] {
+      return !model || (!model->isScanning() && !model->isPuttingBack() && model->stage() != ScanStage::working);
+    });
+    model.reset();
+  }
+
+  ScanModel::Environment environment() {
+    ScanModel::Environment env = ScanModel::Environment::live();
+    env.probeStorage = [this](bool, bool) {
+      ++probes;
+      return std::optional<StorageReport>(report);
+    };
+    env.preferences = preferences.get();
+    env.workCenter = &workCenter;
+    env.outsideHomeBytes = [] { return uint64_t{0}; };
+    env.folderAccess = folderAccess;
+    if (scannedFolder) env.homeFolder = *scannedFolder;
+    return env;
+  }
+
+  void makeModel() {
+    model.reset();
+    model = std::make_unique<ScanModel>(
+        vault, &journal,
+        [this](bool, bool) {
+          ++fullReads;
+          return std::optional<StorageReport>(report);
+        },
+        environment());
+  }
+
+  // Reopens the preference file, as a new run of the app would.
+  void restart() {
+    model.reset();
+    preferences->flush();
+    preferences = std::make_unique<PreferenceStore>(preferencesFile);
+    makeModel();
+  }
+
+  std::string path(const std::string& relative) const { return home + "/" + relative; }
+
+  // A file of real blocks below the home folder.
+  std::string file(const std::string& relative, size_t bytes) {
+    writeSizedFile(path(relative), bytes);
+    return path(relative);
+  }
+
+  bool scan(double budget = 300) {
+    model->startScan(DistributionMode::direct, true, budget);
+    return waitUntil([&] { return !model->isScanning(); });
+  }
+
+  const WorkCenter::Job* lastJob() const { return workCenter.jobs().empty() ? nullptr : &workCenter.jobs().back(); }
+};
+
+}  // namespace bm::test

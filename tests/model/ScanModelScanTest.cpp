@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ScanModelHarness.h"
+#include "SignalCounter.h"
+#include "model/HomeMeasurement.h"
+
+namespace bm {
+namespace {
+
+using test::ScanModelHarness;
+using test::SignalCounter;
+using test::waitUntil;
+
+using test::MiB;
+
+TEST(ScanModelStateTest, ANewModelStartsEmpty) {
+  ScanModelHarness h;
+  ScanModel& m = *h.model;
+  EXPECT_EQ(m.stage(), ScanStage::browsing);
+  EXPECT_EQ(m.budgetSeconds(), 30);
+  EXPECT_EQ(m.workLabel(), "Selected items");
+  EXPECT_FALSE(m.storage());
+  EXPECT_FALSE(m.spaceTree());
+  EXPECT_FALSE(m.lastHome());
+  EXPECT_FALSE(m.scanFraction());
+  EXPECT_TRUE(m.storageSegments().empty());
+  EXPECT_EQ(m.homeSummary(), "Measuring this volume…");
+}
+
+TEST(ScanModelStateTest, AssigningTheSameValueNotifiesNobody) {
+  ScanModelHarness h;
+  ScanModel& m = *h.model;
+  SignalCounter notice(&m, &ScanModel::pageNoticeChanged);
+  SignalCounter selection(&m, &ScanModel::selectionChanged);
+  SignalCounter expanded(&m, &ScanModel::expandedPathChanged);
+  m.setPageNotice(std::nullopt);
+  m.setSelection({});
+  m.setExpandedPath(std::nullopt);
+  EXPECT_EQ(notice.count() + selection.count() + expanded.count(), 0);
+  m.setPageNotice("x");
+  m.setPageNotice("x");
+  m.setSelection({"/a"});
+  m.setExpandedPath("/a");
+  EXPECT_EQ(notice.count(), 1);
+  EXPECT_EQ(selection.count(), 1);
+  EXPECT_EQ(expanded.count(), 1);
+  // Emptying the selection always tells.
+  m.clearSelection();
+  m.clearSelection();
+  EXPECT_EQ(selection.count(), 3);
+}
+
+TEST(ScanModelStateTest, TheLastMeasurementIsReadAtCreation) {
+  ScanModelHarness h;
+  HomeMeasurement saved{52'000'000'000, std::nullopt, Date::now().addingSeconds(-100'000), 180'000};
+  h.preferences->setData(ScanModel::lastMeasurementKey, encodeHomeMeasurement(saved));
+  h.restart();
+  ASSERT_TRUE(h.model->lastHome());
+  EXPECT_EQ(h.model->lastHome()->homeFootprintBytes, saved.homeFootprintBytes);
+  EXPECT_EQ(h.model->knownHomeFootprintBytes(), saved.homeFootprintBytes);
+  h.preferences->setData(ScanModel::lastMeasurementKey, "not json");
+  h.restart();
+  EXPECT_FALSE(h.model->lastHome());
+}
+
+TEST(ScanModelStateTest, ApplicationsSizeBeforeTheFirstScanIsNotSaved) {
+  ScanModelHarness h;
+  SignalCounter changed(h.model.get(), &ScanModel::applicationsBytesChanged);
+  h.model->setApplicationsBytes(7'000);
+  h.model->setApplicationsBytes(7'000);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(h.model->knownApplicationsBytes(), 7'000u);
+  EXPECT_FALSE(h.preferences->contains(ScanModel::lastMeasurementKey));
+}
+
+TEST(ScanModelScanTest, ACompleteScanStoresFindingsSizesTreeAndMeasurement) {
+  ScanModelHarness h;
+  h.file("Projects/app/build/a.bin", 12 * MiB);
+  h.file("Projects/app/build/b.bin", 11 * MiB);
+  h.file("media/film.mkv", 14 * MiB);
+  ScanModel& m = *h.model;
+  SignalCounter scanning(&m, &ScanModel::isScanningChanged);
+  SignalCounter generation(&m, &ScanModel::spaceTreeGenerationChanged);
+  SignalCounter findings(&m, &ScanModel::findingsChanged);
+  m.setSelection({"/stale"});
+
+  m.startScan(DistributionMode::direct, true, 300);
+  EXPECT_TRUE(m.isScanning());
+  EXPECT_TRUE(m.selection().empty());
+  EXPECT_EQ(m.budgetSeconds(), 300);
+  ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
+
+  EXPECT_EQ(scanning.count(), 2);
+  EXPECT_TRUE(m.hasScanned());
+  EXPECT_FALSE(m.wasTruncated());
+  EXPECT_FALSE(m.pageNotice());
+  EXPECT_FALSE(m.rootUnreadable());
+  EXPECT_EQ(findings.count(), 1);
+  EXPECT_GE(m.homeBytes(), 37 * MiB);
+  EXPECT_EQ(m.homeFootprintBytes(), m.homeBytes());
+  EXPECT_GT(m.scannedCount(), 0);
+  ASSERT_TRUE(m.spaceTree());
+  EXPECT_EQ(m.spaceTree()->root.path, h.home);
+  EXPECT_EQ(generation.count(), 1);
+  EXPECT_EQ(m.storage(), h.report);
+  const std::vector<Finding> ranked = m.rankedFindings();
+  ASSERT_FALSE(ranked.empty());
+  for (const Finding& finding : ranked) EXPECT_NE(finding.url, h.home);
+
+  // The measurement is saved, and read back by the next run of the app.
+  ASSERT_TRUE(m.lastHome());
+  EXPECT_EQ(m.lastHome()->homeFootprintBytes, m.homeFootprintBytes());
+  EXPECT_EQ(m.lastHome()->scannedCount, m.scannedCount());
+  const HomeMeasurement saved = *m.lastHome();
+  h.restart();
+  EXPECT_EQ(h.model->lastHome(), saved);
+  EXPECT_FALSE(h.model->hasScanned());
+  EXPECT_EQ(h.model->knownHomeFootprintBytes(), saved.homeFootprintBytes);
+}
+
+TEST(ScanModelScanTest, AScanRefreshesTheFullReportAfterwardsUnlessScanning) {
+  ScanModelHarness h;
+  ASSERT_TRUE(h.scan());
+  ASSERT_TRUE(waitUntil([&] { return h.fullReads >= 1; }));
+  EXPECT_GE(h.probes, 1);
+}
+
+TEST(ScanModelScanTest, AStoppedScanKeepsThePreviousResults) {
+  ScanModelHarness h;
+  // Stops the scan as it takes hold of the folder, after the service has
+  // cleared its flag: the scanner sees the stop at once.
+  auto stopping = std::make_shared<std::atomic<ScanModel*>>(nullptr);
+  h.folderAccess = SpaceScanService::FolderAccess{[stopping](const std::string&) {
+                                                    if (ScanModel* model = stopping->load())
+                                                      model->spaceService().cancellationFlag()->cancel();
+                                                    return true;
+                                                  },
+                                                  [](const std::string&) {}};
+  h.makeModel();
+  h.file("big/one.bin", 12 * MiB);
+  ASSERT_TRUE(h.scan());
+  const std::vector<Finding> findings = h.model->findings();
+  const auto tree = h.model->spaceTree();
+  const int64_t generation = h.model->spaceTreeGeneration();
+  stopping->store(h.model.get());
+  ASSERT_TRUE(h.scan());
+  EXPECT_FALSE(h.model->hasScanned());
+  EXPECT_FALSE(h.model->pageNotice());
+  EXPECT_EQ(h.model->findings(), findings);
+  EXPECT_EQ(h.model->spaceTree(), tree);
+  EXPECT_EQ(h.model->spaceTreeGeneration(), generation);
+  EXPECT_EQ(h.model->storage(), h.report);
+  // The next scan clears the stop and runs to its end.
+  stopping->store(nullptr);
+  ASSERT_TRUE(h.scan());
+  EXPECT_TRUE(h.model->hasScanned());
+}
+
+TEST(ScanModelScanTest, AHomeThatCannotBeListedIsFlagged) {
+  ScanModelHarness h;
+  h.scannedFolder = h.file("not-a-folder", 10);
+  h.makeModel();
+  ASSERT_TRUE(h.scan());
+  EXPECT_TRUE(h.model->hasScanned());
+  EXPECT_TRUE(h.model->rootUnreadable());
+  EXPECT_EQ(h.model->skippedPaths(), std::vector<std::string>{*h.scannedFolder});
+  EXPECT_TRUE(h.model->findings().empty());
+}
+
+TEST(ScanModelScanTest, ProgressEventsCrossToTheMainThreadInOrder) {
+  ScanModelHarness h;
+  ScanModel& m = *h.model;
+  SignalCounter big(&m, &ScanModel::biggestSoFarChanged);
+  std::thread scanner([&] {
+    auto event = [](std::string message, std::optional<std::string> target, uint64_t bytes) {
+      ProgressEvent e;
+      e.message = std::move(message);
+      e.currentTarget = std::move(target);
+      e.bytesProcessed = bytes;
+      return e;
+    };
+    m.handleScanEvent(event("1,200 items", h.path("a"), 0));
+    m.handleScanEvent(event("BM_BIG", h.path("a"), 10));
+    m.handleScanEvent(event("BM_BIG", h.path("a/b"), 20));
+    m.handleScanEvent(event("BM_BIG", h.path("c"), 0));  // no bytes: ignored
+    m.handleScanEvent(event("900 items", h.path("d"), 0));
+    m.handleScanEvent(event("Scan complete", std::nullopt, 0));
+  });
+  scanner.join();
+  ASSERT_TRUE(waitUntil([&] { return m.currentPath() == h.path("d"); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m.scannedCount(), 1200);  // never goes down
+  EXPECT_EQ(m.biggestSoFar(), (std::vector<StreamedItem>{{h.path("a/b"), 20}, {h.path("a"), 10}}));
+  EXPECT_EQ(big.count(), 2);
+}
+
+TEST(ScanModelScanTest, AStartedScanKeepsThePreviousResultsUntilItEnds) {
+  ScanModelHarness h;
+  h.file("big/one.bin", 12 * MiB);
+  ASSERT_TRUE(h.scan());
+  const std::vector<Finding> before = h.model->findings();
+  const auto tree = h.model->spaceTree();
+  h.model->startScan(DistributionMode::direct, true, 300);
+  EXPECT_EQ(h.model->findings(), before);
+  EXPECT_EQ(h.model->spaceTree(), tree);
+  EXPECT_FALSE(h.model->hasScanned());
+  // While the new scan runs the saved measurement shows in the caption again.
+  EXPECT_NE(h.model->homeSummary().find(" · home folder measured just now"), std::string::npos);
+  ASSERT_TRUE(waitUntil([&] { return !h.model->isScanning(); }));
+  EXPECT_EQ(h.model->homeSummary().find("home folder measured"), std::string::npos);
+}
+
+TEST(ScanModelScanTest, StorageRefreshQuickThenFull) {
+  ScanModelHarness h;
+  ScanModel& m = *h.model;
+  SignalCounter storage(&m, &ScanModel::storageChanged);
+  m.refreshStorage(true);
+  ASSERT_TRUE(waitUntil([&] { return h.fullReads >= 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m.storage(), h.report);
+  EXPECT_EQ(storage.count(), 1);  // the full report equals the quick one
+  // A quick report never replaces one already shown.
+  StorageReport shown = h.report;
+  h.report.totalCapacity = 1;
+  m.refreshStorage(false);
+  ASSERT_TRUE(waitUntil([&] { return h.probes >= 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m.storage(), shown);
+}
+
+TEST(ScanModelScanTest, SegmentsAndSummaryFollowTheHomeMeasurement) {
+  ScanModelHarness h;
+  h.file("big/one.bin", 12 * MiB);
+  ScanModel& m = *h.model;
+  m.refreshStorage(false);
+  ASSERT_TRUE(waitUntil([&] { return m.storage().has_value(); }));
+  std::vector<BMStorageSegment> before = m.storageSegments();
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[0].label, "Used");
+  EXPECT_EQ(before[1].label, "Purgeable");
+  EXPECT_TRUE(before[1].hatched);
+  EXPECT_EQ(before[2].label, "Free");
+  EXPECT_TRUE(before[2].outlined);
+  EXPECT_NE(m.storageSegments()[0].id, before[0].id);  // fresh ids on every read
+  EXPECT_EQ(m.homeSummary(), ScanModel::volumeName() + " · 465 GB");
+
+  ASSERT_TRUE(h.scan());
+  std::vector<BMStorageSegment> after = m.storageSegments();
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(after[0].label, "Your home folder");
+  EXPECT_EQ(after[0].bytes, m.homeFootprintBytes());
+  EXPECT_EQ(after[1].label, "System & everything else");
+}
+
+}  // namespace
+}  // namespace bm
