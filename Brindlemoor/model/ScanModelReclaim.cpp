@@ -345,8 +345,7 @@ void ScanModel::applySpaceMoves(const std::set<std::string>& movedPaths, const s
   assign(spaceTree_, std::shared_ptr<const SpaceTree>(std::make_shared<SpaceTree>(std::move(tree))),
          &ScanModel::spaceTreeChanged);
   raiseSpaceTreeGeneration();
-  lastSpaceMoves_ = std::move(moves);
-  emit lastSpaceMovesChanged();
+  assign(lastSpaceMoves_, std::move(moves), &ScanModel::lastSpaceMovesChanged);
 }
 
 void ScanModel::revertSpaceMoves(const std::set<std::string>& restoredPaths) {

@@ -84,6 +84,32 @@ inline void clearFixtureHome() {
     std::filesystem::remove_all(entry.path());
 }
 
+// The storage reports the probes answer, counted.
+struct FakeStorage {
+  std::atomic<int> probes{0};
+  std::atomic<int> fullReads{0};
+
+  StorageReport current() {
+    std::lock_guard lock(mutex);
+    return report;
+  }
+  void set(StorageReport changed) {
+    std::lock_guard lock(mutex);
+    report = changed;
+  }
+
+ private:
+  std::mutex mutex;
+  StorageReport report = [] {
+    StorageReport r;
+    r.totalCapacity = 500'000'000'000;
+    r.rawFree = 100'000'000'000;
+    r.importantAvailable = 120'000'000'000;
+    r.purgeable = 20'000'000'000;
+    return r;
+  }();
+};
+
 // One scan model over the fixture home with a test work center, an
 // in-memory journal, its own preference file and a fixed storage report.
 struct ScanModelHarness {
@@ -93,16 +119,8 @@ struct ScanModelHarness {
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(preferencesFile);
   WorkCenter workCenter{quietWorkCenter()};
   ReclaimJournal journal{std::nullopt};
-  std::atomic<int> probes{0};
-  std::atomic<int> fullReads{0};
-  StorageReport report = [] {
-    StorageReport r;
-    r.totalCapacity = 500'000'000'000;
-    r.rawFree = 100'000'000'000;
-    r.importantAvailable = 120'000'000'000;
-    r.purgeable = 20'000'000'000;
-    return r;
-  }();
+  // Probes may still run on workers after the test: they share this.
+  std::shared_ptr<FakeStorage> storage = std::make_shared<FakeStorage>();
   std::shared_ptr<VaultService> vault = std::make_shared<VaultService>(VaultService::makeDefault());
   std::unique_ptr<ScanModel> model;
   // Given to the next model made.
@@ -123,9 +141,9 @@ struct ScanModelHarness {
 
   ScanModel::Environment environment() {
     ScanModel::Environment env = ScanModel::Environment::live();
-    env.probeStorage = [this](bool, bool) {
-      ++probes;
-      return std::optional<StorageReport>(report);
+    env.probeStorage = [storage = storage](bool, bool) {
+      ++storage->probes;
+      return std::optional<StorageReport>(storage->current());
     };
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
@@ -139,9 +157,9 @@ struct ScanModelHarness {
     model.reset();
     model = std::make_unique<ScanModel>(
         vault, &journal,
-        [this](bool, bool) {
-          ++fullReads;
-          return std::optional<StorageReport>(report);
+        [storage = storage](bool, bool) {
+          ++storage->fullReads;
+          return std::optional<StorageReport>(storage->current());
         },
         environment());
   }

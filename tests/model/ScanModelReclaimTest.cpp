@@ -130,7 +130,7 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
   EXPECT_EQ(m().reclaimedBytes(), 12 * MiB);
   EXPECT_EQ(m().lastMovedPaths(), std::set<std::string>{build});
   EXPECT_TRUE(m().canPutBack());
-  EXPECT_EQ(m().freeAfterReclaim(), h.report.importantAvailable);
+  EXPECT_EQ(m().freeAfterReclaim(), h.storage->current().importantAvailable);
   EXPECT_EQ(findingAt(m(), build), nullptr);
   EXPECT_EQ(findingAt(m(), build + "/a.bin"), nullptr);
   EXPECT_EQ(m().lastSpaceMoves().size(), 1u);
@@ -305,9 +305,10 @@ TEST_F(ScanModelPlanStopTest, ProgressLinesOfThePlan) {
   m().applyMeterReading(10, 10, 1234, m().planningGeneration());
   EXPECT_EQ(h.lastJob()->detail, "Checking 10 of 10 · 1,234 files read");
   EXPECT_EQ(h.lastJob()->fraction, 1.0);
-  // A reading of another plan changes nothing.
+  // A reading of another plan, or a move report while checking, changes nothing.
   SignalCounter work(&m(), &ScanModel::workChanged);
   m().applyMeterReading(1, 10, 5, Uuid::random());
+  m().applyMoveProgress(VaultMoveProgress{1, 1, 10, 5, 50});
   EXPECT_EQ(work.count(), 0);
 }
 
@@ -341,6 +342,18 @@ TEST_F(ScanModelPlanStopTest, LeavingAPlanMidwayStopsItsWork) {
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   EXPECT_TRUE(h.workCenter.jobs().empty());
   EXPECT_TRUE(m().meter()->isStopped());
+}
+
+TEST_F(ScanModelPlanStopTest, AScanDropsAPlanInFlight) {
+  m().planReclaim(paths(2), "Findings", BMSection::findings);
+  m().startScan(DistributionMode::direct, true, 300);
+  EXPECT_TRUE(m().isScanning());
+  EXPECT_EQ(m().stage(), ScanStage::browsing);
+  EXPECT_TRUE(h.workCenter.jobs().empty());
+  gate->release();
+  ASSERT_TRUE(waitUntil([&] { return !m().isScanning(); }));
+  EXPECT_EQ(m().stage(), ScanStage::browsing);
+  EXPECT_TRUE(m().confirmItems().empty());
 }
 
 TEST_F(ScanModelPlanStopTest, APlanNeedsBrowsingAndPaths) {

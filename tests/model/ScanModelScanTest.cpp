@@ -104,7 +104,7 @@ TEST(ScanModelScanTest, ACompleteScanStoresFindingsSizesTreeAndMeasurement) {
   ASSERT_TRUE(m.spaceTree());
   EXPECT_EQ(m.spaceTree()->root.path, h.home);
   EXPECT_EQ(generation.count(), 1);
-  EXPECT_EQ(m.storage(), h.report);
+  EXPECT_EQ(m.storage(), h.storage->current());
   const std::vector<Finding> ranked = m.rankedFindings();
   ASSERT_FALSE(ranked.empty());
   for (const Finding& finding : ranked) EXPECT_NE(finding.url, h.home);
@@ -123,8 +123,8 @@ TEST(ScanModelScanTest, ACompleteScanStoresFindingsSizesTreeAndMeasurement) {
 TEST(ScanModelScanTest, AScanRefreshesTheFullReportAfterwardsUnlessScanning) {
   ScanModelHarness h;
   ASSERT_TRUE(h.scan());
-  ASSERT_TRUE(waitUntil([&] { return h.fullReads >= 1; }));
-  EXPECT_GE(h.probes, 1);
+  ASSERT_TRUE(waitUntil([&] { return h.storage->fullReads >= 1; }));
+  EXPECT_GE(h.storage->probes, 1);
 }
 
 TEST(ScanModelScanTest, AStoppedScanKeepsThePreviousResults) {
@@ -151,7 +151,7 @@ TEST(ScanModelScanTest, AStoppedScanKeepsThePreviousResults) {
   EXPECT_EQ(h.model->findings(), findings);
   EXPECT_EQ(h.model->spaceTree(), tree);
   EXPECT_EQ(h.model->spaceTreeGeneration(), generation);
-  EXPECT_EQ(h.model->storage(), h.report);
+  EXPECT_EQ(h.model->storage(), h.storage->current());
   // The next scan clears the stop and runs to its end.
   stopping->store(nullptr);
   ASSERT_TRUE(h.scan());
@@ -217,15 +217,17 @@ TEST(ScanModelScanTest, StorageRefreshQuickThenFull) {
   ScanModel& m = *h.model;
   SignalCounter storage(&m, &ScanModel::storageChanged);
   m.refreshStorage(true);
-  ASSERT_TRUE(waitUntil([&] { return h.fullReads >= 1; }));
+  ASSERT_TRUE(waitUntil([&] { return h.storage->fullReads >= 1; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(m.storage(), h.report);
+  EXPECT_EQ(m.storage(), h.storage->current());
   EXPECT_EQ(storage.count(), 1);  // the full report equals the quick one
   // A quick report never replaces one already shown.
-  StorageReport shown = h.report;
-  h.report.totalCapacity = 1;
+  StorageReport shown = h.storage->current();
+  StorageReport other = shown;
+  other.totalCapacity = 1;
+  h.storage->set(other);
   m.refreshStorage(false);
-  ASSERT_TRUE(waitUntil([&] { return h.probes >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return h.storage->probes >= 2; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(m.storage(), shown);
 }
