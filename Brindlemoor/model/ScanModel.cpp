@@ -91,6 +91,8 @@ ScanModel::~ScanModel() {
   spaceService_->cancellationFlag()->cancel();
   if (meter_) meter_->stop();
   cancelPlanningTask();
+  // Nobody is left to finish the job of a plan or move in flight.
+  if (workJob_) workCenter().remove(*workJob_);
 }
 
 const std::string& ScanModel::volumeName() {
