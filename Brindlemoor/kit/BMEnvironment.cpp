@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/Home.h"
+#include "platform/PreferenceStore.h"
 
 Q_DECLARE_METATYPE(bm::BMEnvironmentOverride)
 
@@ -117,6 +118,13 @@ BMSystemAppearance& BMSystemAppearance::shared() {
 
 BMSystemAppearance::BMSystemAppearance() {
   if (qApp) qApp->installEventFilter(this);
+  // The app's preferences answer where the desktop says nothing; a change of
+  // either key is followed at once (on the thread that made it).
+  preferences_ = [](const std::string& key) { return PreferenceStore::shared().boolValue(key); };
+  PreferenceStore::shared().addObserver([this](const std::string& key) {
+    if (key != reduceMotionKey && key != reduceTransparencyKey) return;
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+  });
   refresh();
 }
 

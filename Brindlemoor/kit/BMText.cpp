@@ -21,6 +21,7 @@ const QChar kEllipsis(0x2026);
 Styled slice(const Styled& source, int start, int length) {
   Styled piece;
   piece.text = source.text.mid(start, length);
+  if (start == 0) piece.lead = source.lead;
   const int end = start + length;
   for (const QTextLayout::FormatRange& range : source.formats) {
     const int from = std::max(range.start, start);
@@ -71,7 +72,7 @@ OneLine measureLine(const Styled& text, const QFont& font) {
   OneLine measured;
   if (line.isValid()) {
     line.setLineWidth(1e7);
-    measured = {line.naturalTextWidth(), line.height(), line.ascent()};
+    measured = {line.naturalTextWidth() + text.lead, line.height(), line.ascent()};
   }
   layout.endLayout();
   if (text.text.isEmpty()) {
@@ -230,12 +231,8 @@ BMText::Styled BMText::styled(double scale, std::optional<BMScheme> scheme) cons
       const QChar c = text[i];
       return c.isDigit() && c.unicode() < 128 ? widestDigit - metrics.horizontalAdvance(c) : 0.0;
     };
-    // The text's very first digit has no character before it to take its
-    // leading half, so it keeps all its extra room after it.
-    const bool textStart = result.text.isEmpty();
-    auto spacingOf = [&](int i) {
-      return tracking_ * scale + extraOf(i) / 2 + extraOf(i + 1) / 2 + (textStart && i == 0 ? extraOf(0) / 2 : 0);
-    };
+    if (result.text.isEmpty()) result.lead = extraOf(0) / 2;
+    auto spacingOf = [&](int i) { return tracking_ * scale + extraOf(i) / 2 + extraOf(i + 1) / 2; };
     int index = 0;
     while (index < text.size()) {
       const double spacing = spacingOf(index);
@@ -398,7 +395,7 @@ void BMText::paintEvent(QPaintEvent*) {
     double x = 0;
     if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2;
     if (alignment_ & Qt::AlignRight) x = width() - line.width;
-    layout.draw(&painter, QPointF(x, y));
+    layout.draw(&painter, QPointF(x + line.content.lead, y));
     y += line.height + lineSpacing_;
   }
 }
@@ -422,9 +419,10 @@ BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& 
     format.setFont(font);
     format.setForeground(color);
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    format.setFontLetterSpacing(extraOf(i) / 2 + extraOf(i + 1) / 2 + (i == 0 ? extraOf(0) / 2 : 0));
+    format.setFontLetterSpacing(extraOf(i) / 2 + extraOf(i + 1) / 2);
     styled.formats.push_back({i, 1, format});
   }
+  styled.lead = extraOf(0) / 2;
   return styled;
 }
 
@@ -452,7 +450,7 @@ double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& te
     height = line.height();
   }
   layout.endLayout();
-  layout.draw(&painter, topLeft);
+  layout.draw(&painter, topLeft + QPointF(styled.lead, 0));
   return height;
 }
 

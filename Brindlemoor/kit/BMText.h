@@ -79,6 +79,9 @@ class BMText : public QWidget {
   struct Styled {
     QString text;
     QVector<QTextLayout::FormatRange> formats;
+    // Room before the first character (half the extra of a narrow first
+    // digit, which letter spacing cannot put in front).
+    double lead = 0;
   };
   struct Line {
     Styled content;

@@ -193,7 +193,7 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        tall->setFixedButtonHeight(36);
                        return column({buttonRow(BMButton::Style::filled, "Move to Trash", 13),
                                       buttonRow(BMButton::Style::bordered, "Show in Files", 12.5),
-                                      row({tall, pill, button("Pressed", BMButton::Style::pill, 13, true)}),
+                                      row({tall, pill, [] { auto* p = button("Pressed", BMButton::Style::pill, 13, true); p->setFixedButtonHeight(34); return p; }()}),
                                       buttonRow(BMButton::Style::neutral, "Cancel", 13),
                                       buttonRow(BMButton::Style::quiet, "Review", 12),
                                       row({button("Reclaim 23.2 GB", BMButton::Style::reclaim, 15),

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 #include "kit/BMEnvironment.h"
 #include "kit/BMType.h"
+#include "platform/Home.h"
 
 namespace bm {
 
@@ -27,6 +29,10 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 class KitEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    // A fixture home, so the preference store and the XDG folders the kit
+    // reads are the test's own.
+    static QTemporaryDir home;
+    setUserHomePathForTesting(home.path().toStdString());
     loadAppFonts();
     BMSystemAppearance::shared().setFixedForTesting(BMEnvironment{});
   }
