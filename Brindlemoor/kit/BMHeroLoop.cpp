@@ -67,7 +67,7 @@ void arc(QPainter& painter, QPointF centre, double radius, double fromDegrees, d
 void paintMockWindow(QPainter& painter, int stop, double focus) {
   const QRectF window(280, 111, 974, 518);
   painter.save();
-  painter.setClipRect(window);
+  painter.setClipRect(window, Qt::IntersectClip);
   painter.fillRect(window, kGround);
   painter.fillPath(continuousRoundedRect(QRectF(294, 125, 190, 490), 16), rgbColor(0xFFFFFF, 0.75));
   const QColor lights[] = {rgbColor(0xFF5F57, 0.55), rgbColor(0xFEBC2E, 0.55), rgbColor(0x28C840, 0.55)};
@@ -204,7 +204,7 @@ void paint(QPainter& painter, const QSizeF& size, double time) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setClipRect(QRectF(QPointF(0, 0), size));
+  painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
   painter.translate((size.width() - 1536 * s) / 2, (size.height() - 1024 * s) / 2);
   painter.scale(s, s);
 

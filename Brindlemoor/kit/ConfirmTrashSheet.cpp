@@ -57,7 +57,7 @@ class TrashItemList : public QWidget {
     // The total row ends the rounded list: its lower corners follow the frame.
     const QRectF box(0, totalTop, width(), row);
     painter.save();
-    painter.setClipRect(box);
+    painter.setClipRect(box, Qt::IntersectClip);
     painter.fillPath(continuousRoundedRect(box.adjusted(0, -15, 0, 0), 15), BMPalette::card().in(environment));
     painter.restore();
     paintRow(painter, totalTop, "Together", ConfirmTrashSheet::total(items_), true, environment);
