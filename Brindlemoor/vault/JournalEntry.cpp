@@ -1,6 +1,9 @@
 #include "vault/JournalEntry.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -10,7 +13,6 @@ namespace bm {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 constexpr const char* kindNames[] = {"sweep", "findings", "caches", "uninstall", "leftovers"};
 
@@ -87,28 +89,123 @@ JournalEntry decodeEntry(const json& object) {
   return entry;
 }
 
-ordered_json encodeEntry(const JournalEntry& entry) {
-  ordered_json object;
-  object["id"] = entry.id.uuidString();
-  object["date"] = entry.date.iso8601();
-  object["title"] = entry.title;
-  object["kind"] = toString(entry.kind);
-  ordered_json items = ordered_json::array();
-  for (const TrashedItem& item : entry.items) {
-    ordered_json o;
-    o["originalPath"] = item.originalPath;
-    o["trashPath"] = item.trashPath;
-    o["bytes"] = item.bytes;
-    o["identityToken"] = item.identityToken;
-    o["group"] = item.group;
-    o["restored"] = item.restored;
-    if (item.targetID) o["targetID"] = *item.targetID;
-    items.push_back(std::move(o));
+// journal.json is written by hand: it is rewritten after every moved item,
+// and a generic JSON tree of thousands of items costs more than the write.
+class JournalWriter {
+ public:
+  std::string text;
+
+  void string(std::string_view value) {
+    text += '"';
+    const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
+    const auto length = static_cast<int32_t>(value.size());
+    int32_t run = 0;  // start of the bytes that go out unchanged
+    int32_t at = 0;
+    auto flush = [&](int32_t end) { text.append(value.substr(run, end - run)); };
+    while (at < length) {
+      const uint8_t byte = bytes[at];
+      if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\' && byte != '/') {
+        ++at;
+        continue;
+      }
+      if (byte >= 0x80) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (c >= 0) continue;  // valid UTF-8 stays in the run
+        flush(start);
+        text += "\\ufffd";  // not UTF-8: Put Back then finds nothing there and leaves the item
+        run = at;
+        continue;
+      }
+      flush(at);
+      if (byte == '"') {
+        text += "\\\"";
+      } else if (byte == '\\') {
+        text += "\\\\";
+      } else if (byte == '/') {
+        text += "\\/";
+      } else {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(byte));
+        text += escaped;
+      }
+      run = ++at;
+    }
+    flush(length);
+    text += '"';
   }
-  object["items"] = std::move(items);
-  if (entry.targetBytes) object["targetBytes"] = *entry.targetBytes;
-  if (entry.targetRemainingBytes) object["targetRemainingBytes"] = *entry.targetRemainingBytes;
-  return object;
+  // Objects and arrays nest; each knows whether it has a member yet.
+  void open(char bracket) {
+    text += bracket;
+    empty_.push_back(true);
+  }
+  void close(char bracket) {
+    text += bracket;
+    empty_.pop_back();
+  }
+  // Starts the next member of the innermost object ("name":) or array.
+  void next(const char* name = nullptr) {
+    if (!empty_.back()) text += ',';
+    empty_.back() = false;
+    if (!name) return;
+    text += '"';
+    text += name;
+    text += "\":";
+  }
+  void stringField(const char* name, std::string_view value) {
+    next(name);
+    string(value);
+  }
+  void numberField(const char* name, uint64_t value) {
+    next(name);
+    text += std::to_string(value);
+  }
+  void byteMapField(const char* name, const std::map<std::string, uint64_t>& map) {
+    next(name);
+    open('{');
+    for (const auto& [key, value] : map) {
+      next();
+      string(key);
+      text += ':';
+      text += std::to_string(value);
+    }
+    close('}');
+  }
+
+ private:
+  std::vector<bool> empty_;
+};
+
+void encodeItem(JournalWriter& out, const TrashedItem& item) {
+  out.open('{');
+  out.stringField("originalPath", item.originalPath);
+  out.stringField("trashPath", item.trashPath);
+  out.numberField("bytes", item.bytes);
+  out.stringField("identityToken", item.identityToken);
+  out.stringField("group", item.group);
+  out.next("restored");
+  out.text += item.restored ? "true" : "false";
+  if (item.targetID) out.stringField("targetID", *item.targetID);
+  out.close('}');
+}
+
+void encodeEntry(JournalWriter& out, const JournalEntry& entry) {
+  out.open('{');
+  out.stringField("id", entry.id.uuidString());
+  out.stringField("date", entry.date.iso8601());
+  out.stringField("title", entry.title);
+  out.stringField("kind", toString(entry.kind));
+  out.next("items");
+  out.open('[');
+  for (const TrashedItem& item : entry.items) {
+    out.next();
+    encodeItem(out, item);
+  }
+  out.close(']');
+  if (entry.targetBytes) out.byteMapField("targetBytes", *entry.targetBytes);
+  if (entry.targetRemainingBytes) out.byteMapField("targetRemainingBytes", *entry.targetRemainingBytes);
+  out.close('}');
 }
 
 }  // namespace
@@ -152,20 +249,16 @@ uint64_t JournalEntry::remainingBytesInGroup(const std::string& group) const {
 }
 
 std::string encodeJournal(const std::vector<JournalEntry>& entries) {
-  ordered_json array = ordered_json::array();
-  for (const JournalEntry& entry : entries) array.push_back(encodeEntry(entry));
-  // A path that is not UTF-8 cannot stand in JSON: its bad bytes become
-  // U+FFFD, so Put Back finds nothing there and leaves that item in the Trash
-  // instead of the whole journal failing to save.
-  const std::string plain = array.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-  // "/" never stands outside a string in JSON, so escaping every one is safe.
-  std::string escaped;
-  escaped.reserve(plain.size() + plain.size() / 8);
-  for (char c : plain) {
-    if (c == '/') escaped += '\\';
-    escaped += c;
+  JournalWriter out;
+  out.text.reserve(256 * entries.size() + 64);
+  out.open('[');
+  for (const JournalEntry& entry : entries) {
+    if (entry.items.empty()) continue;  // never written
+    out.next();
+    encodeEntry(out, entry);
   }
-  return escaped;
+  out.close(']');
+  return std::move(out.text);
 }
 
 std::vector<JournalEntry> decodeJournal(std::string_view text) {

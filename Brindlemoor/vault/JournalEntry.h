@@ -61,8 +61,9 @@ struct JournalContext {
   bool operator==(const JournalContext&) const = default;
 };
 
-// journal.json: a compact JSON array of entries, dates as whole-second UTC
-// ISO 8601, UUIDs upper case, "/" written as "\/".
+// journal.json: a compact JSON array of the entries that hold items, dates
+// as whole-second UTC ISO 8601, UUIDs upper case, "/" written as "\/". Bytes
+// that are not UTF-8 are written as U+FFFD.
 std::string encodeJournal(const std::vector<JournalEntry>& entries);
 // Throws std::runtime_error saying what is wrong; all or nothing.
 std::vector<JournalEntry> decodeJournal(std::string_view text);

@@ -25,7 +25,10 @@ ReclaimJournal::ReclaimJournal(std::optional<std::string> filePath, Clock now)
   if (filePath_) file_ = std::make_unique<StateFile>(*filePath_);
 }
 
-ReclaimJournal::~ReclaimJournal() = default;
+ReclaimJournal::~ReclaimJournal() {
+  if (self_) *self_ = nullptr;
+  flush();
+}
 
 ReclaimJournal& ReclaimJournal::shared() {
   static ReclaimJournal* journal = [] {
@@ -71,14 +74,31 @@ void ReclaimJournal::load() {
 
 void ReclaimJournal::save() {
   if (!file_) return;
-  std::vector<JournalEntry> withItems = nonEmptyEntries();
   try {
     makeDirectories(parentFolder(*filePath_), 0700);
-    file_->save(encodeJournal(withItems));
-    setLastSaveError(std::nullopt);
+    std::string text = encodeJournal(entries_);  // entries without items are left out
+    if (!toOwnerThread_) {
+      file_->save(text);
+      setLastSaveError(std::nullopt);
+      return;
+    }
+    file_->saveAsync(std::move(text), [self = self_, post = toOwnerThread_](std::optional<std::string> error) {
+      post([self, error = std::move(error)] {
+        if (ReclaimJournal* journal = *self) journal->setLastSaveError(error);
+      });
+    });
   } catch (const std::exception& error) {
     setLastSaveError(std::string(error.what()));
   }
+}
+
+void ReclaimJournal::writeInBackground(OwnerThreadPoster toOwnerThread) {
+  toOwnerThread_ = std::move(toOwnerThread);
+  if (!self_) self_ = std::make_shared<ReclaimJournal*>(this);
+}
+
+void ReclaimJournal::flush() {
+  if (file_) file_->flush();
 }
 
 void ReclaimJournal::setEntries(std::vector<JournalEntry> entries) {

@@ -47,6 +47,15 @@ class ReclaimJournal {
   void load();
   // Writes the entries that have items. Never throws; see lastSaveError().
   void save();
+  // From now on save() only encodes on the owner thread and hands the write
+  // to the file's serial writer; `toOwnerThread` brings each write's outcome
+  // back to the owner thread (lastSaveError, observers). A newer write that
+  // is queued supersedes an older one.
+  using OwnerThreadPoster = std::function<void(std::function<void()>)>;
+  void writeInBackground(OwnerThreadPoster toOwnerThread);
+  // Waits until every queued write has landed (outcomes still arrive through
+  // the poster).
+  void flush();
 
   const std::vector<JournalEntry>& entries() const { return entries_; }
   // Notifies only when the list differs; does not save.
@@ -85,6 +94,8 @@ class ReclaimJournal {
   std::vector<JournalEntry> entries_;
   std::optional<std::string> lastSaveError_;
   std::map<uint64_t, Observer> observers_;
+  OwnerThreadPoster toOwnerThread_;
+  std::shared_ptr<ReclaimJournal*> self_;  // background outcomes check it is still there
   uint64_t nextObserver_ = 1;
 };
 

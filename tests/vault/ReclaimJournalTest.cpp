@@ -204,6 +204,20 @@ TEST_F(ReclaimJournalTest, TargetBytesAndRemainingBytes) {
   (void)before;
 }
 
+TEST_F(ReclaimJournalTest, AwkwardTextsRoundTrip) {
+  auto journal = open();
+  const Uuid id = journal->beginEntry("Title \"quoted\" \\ back\tslash\x01", JournalEntry::Kind::leftovers);
+  TrashedItem odd = item("/home/u/caf\xc3\xa9 \"x\"\n/\\y", "/t/\x7f", 1, "g/h", "t\"1");
+  journal->appendItems({odd}, id);
+  auto again = open();
+  ASSERT_TRUE(again->entry(id));
+  EXPECT_EQ(*again->entry(id), *journal->entry(id));
+
+  TrashedItem broken = item("/home/u/bad\xff name", "/t/bad", 1);
+  journal->appendItems({broken}, id);
+  EXPECT_EQ(open()->entry(id)->items.back().originalPath, "/home/u/bad\xef\xbf\xbd name");
+}
+
 TEST_F(ReclaimJournalTest, DatesKeepWholeSeconds) {
   auto journal = open(Date::fromSeconds(1'800'000'000.75));
   const Uuid id = journal->beginEntry("x", JournalEntry::Kind::uninstall);
@@ -222,6 +236,28 @@ TEST_F(ReclaimJournalTest, AFailedSaveIsReported) {
   EXPECT_NE(journal.lastSaveError()->find("blocked"), std::string::npos) << *journal.lastSaveError();
   EXPECT_EQ(notified, 3);                          // begin, append, the error
   EXPECT_EQ(journal.entry(id)->items.size(), 1u);  // kept in memory
+}
+
+TEST_F(ReclaimJournalTest, BackgroundWritesReportBackThroughThePoster) {
+  std::vector<std::function<void()>> posted;
+  auto journal = open();
+  journal->writeInBackground([&](std::function<void()> task) { posted.push_back(std::move(task)); });
+  const Uuid id = journal->beginEntry("x", JournalEntry::Kind::sweep);
+  journal->appendItems({item("/a", "/t/a", 1)}, id);
+  journal->flush();
+  EXPECT_EQ(open()->entry(id)->items.size(), 1u);
+  for (auto& task : posted) task();
+  EXPECT_FALSE(journal->lastSaveError());
+
+  tree.file("blocked", "a file where a folder should be");
+  ReclaimJournal failing(tree.path("blocked/deeper/journal.json"));
+  posted.clear();
+  failing.writeInBackground([&](std::function<void()> task) { posted.push_back(std::move(task)); });
+  const Uuid other = failing.beginEntry("x", JournalEntry::Kind::sweep);
+  failing.appendItems({item("/a", "/t/a", 1)}, other);
+  failing.flush();
+  for (auto& task : posted) task();
+  EXPECT_TRUE(failing.lastSaveError());
 }
 
 TEST_F(ReclaimJournalTest, InMemoryWithoutAFile) {
