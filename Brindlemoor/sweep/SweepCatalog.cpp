@@ -1,0 +1,123 @@
+#include "sweep/SweepCatalog.h"
+
+#include <algorithm>
+
+#include "platform/Unicode.h"
+
+namespace bm {
+namespace {
+
+bool containsAny(const std::string& text, std::initializer_list<const char*> fragments) {
+  return std::any_of(fragments.begin(), fragments.end(),
+                     [&](const char* fragment) { return text.find(fragment) != std::string::npos; });
+}
+
+void keepLargest(std::map<std::string, uint64_t>& map, const std::string& key, uint64_t bytes) {
+  auto [it, inserted] = map.emplace(key, bytes);
+  if (!inserted) it->second = std::max(it->second, bytes);
+}
+
+}  // namespace
+
+std::optional<SweepTile::Kind> sweepKindOfTarget(const Target& target) {
+  using Kind = SweepTile::Kind;
+  if (target.riskTier == RiskTier::irreplaceable) return std::nullopt;
+  if (target.riskTier == RiskTier::largeRedownload) return Kind::redownloads;
+  if (!target.riskTier && target.risk == RiskLevel::disruptive) return Kind::redownloads;
+  const std::string text = lowercased(target.id + " " + target.title);
+  if (containsAny(text, {"browser", "safari", "chrome", "firefox", "edge", "brave", "arc", "webkit"}) ||
+      containsAny(text, {"slack", "zoom", "teams", "discord", "messag", "telegram", "signal", "whatsapp", "meeting"}))
+    return Kind::appCaches;
+  if (containsAny(text, {"xcode",      "derived",   "npm",     "yarn",   "cargo", "gradle",  "maven",     "java",
+                         "python",     "pip",       "node",    "docker", "ide",   "devtool", "dev_tool",  "homebrew",
+                         "javascript", "cocoapods", "swiftpm", "rust",   "go ",   "deno",    "playwright"}))
+    return Kind::developer;
+  return Kind::appCaches;
+}
+
+std::vector<Target> targetsOfKind(const std::vector<Target>& catalog, SweepTile::Kind kind) {
+  std::vector<Target> copy = catalog;
+  for (Target& target : copy) target.enabled = sweepKindOfTarget(target) == kind;
+  return copy;
+}
+
+std::map<std::string, uint64_t> largestBytesPerTarget(const ScanResult& result) {
+  std::map<std::string, uint64_t> bytes;
+  for (const TargetSize& size : result.perTargetBytes) keepLargest(bytes, size.targetId, size.bytes);
+  return bytes;
+}
+
+std::map<std::string, uint64_t> largestBytesPerPath(const ScanResult& result) {
+  std::map<std::string, uint64_t> bytes;
+  for (const PathSize& size : result.perPathBytes) keepLargest(bytes, size.id(), size.bytes);
+  return bytes;
+}
+
+SweepTile sweepCatalogTile(SweepTile::Kind kind, const ScanResult& result, const std::vector<Target>& catalog) {
+  const std::map<std::string, uint64_t> perTarget = largestBytesPerTarget(result);
+  const std::map<std::string, uint64_t> perPath = largestBytesPerPath(result);
+  SweepTile tile;
+  tile.kind = kind;
+  tile.itemCount = result.itemCount;
+  tile.warnings = result.warnings;
+  for (const Target& target : catalog) {
+    if (sweepKindOfTarget(target) != kind) continue;
+    tile.targets.push_back(target);
+    auto measured = perTarget.find(target.id);
+    tile.measured[target.id] = measured == perTarget.end() ? 0 : measured->second;
+
+    std::map<std::string, std::string> appNames;
+    for (const AppGroup& app : target.apps) appNames.emplace(app.id, app.name);  // the first of an id wins
+    for (const PathSpec& path : target.paths) {
+      if (!path.id) continue;
+      auto bytes = perPath.find(target.id + "/" + *path.id);
+      if (bytes == perPath.end() || bytes->second == 0) continue;
+      std::string appName = target.title;
+      if (path.app)
+        if (auto name = appNames.find(*path.app); name != appNames.end()) appName = name->second;
+      uint64_t& slot = tile.appBytesByTarget[target.id][appName];
+      slot = saturatingAdd(slot, bytes->second);
+    }
+  }
+  tile.scanResult = result;
+  tile.applySkipped({});
+  return tile;
+}
+
+std::optional<ScanResult> joinCatalogParts(const std::map<SweepTile::Kind, ScanResult>& parts) {
+  using Kind = SweepTile::Kind;
+  std::vector<const ScanResult*> present;
+  for (Kind kind : {Kind::developer, Kind::appCaches, Kind::redownloads})
+    if (auto it = parts.find(kind); it != parts.end()) present.push_back(&it->second);
+  if (present.empty()) return std::nullopt;
+
+  std::map<std::string, uint64_t> perTarget;
+  std::map<std::string, PathSize> perPath;
+  ScanResult joined;
+  for (const ScanResult* part : present) {
+    for (const TargetSize& size : part->perTargetBytes) keepLargest(perTarget, size.targetId, size.bytes);
+    for (const PathSize& size : part->perPathBytes) {
+      auto [it, inserted] = perPath.emplace(size.id(), size);
+      if (!inserted && size.bytes >= it->second.bytes) it->second = size;
+    }
+    joined.warnings.insert(joined.warnings.end(), part->warnings.begin(), part->warnings.end());
+    joined.durationMs = std::max(joined.durationMs, part->durationMs);
+    joined.itemCount = saturatingAdd(joined.itemCount, part->itemCount);
+  }
+  for (const auto& [id, bytes] : perTarget) {
+    joined.perTargetBytes.push_back({id, bytes});
+    joined.totalBytes = saturatingAdd(joined.totalBytes, bytes);
+  }
+  for (const auto& entry : perPath) joined.perPathBytes.push_back(entry.second);
+  return joined;
+}
+
+std::vector<Target> sweepTargetsForTile(const SweepTile& tile, const std::vector<Target>& catalog,
+                                        const std::set<std::string>& skipped) {
+  const std::set<std::string> moving = tile.movingTargetIds();
+  std::vector<Target> copy = catalog;
+  for (Target& target : copy) target.enabled = moving.count(target.id) && !skipped.count(target.id);
+  return copy;
+}
+
+}  // namespace bm

@@ -1,0 +1,99 @@
+#include "sweep/SweepRecord.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace bm {
+namespace {
+
+// Records count dates from 2001-01-01 00:00:00 UTC.
+constexpr double kReferenceDateSince1970 = 978307200;
+
+using nlohmann::json;
+
+std::optional<uint64_t> unsignedValue(const json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (number >= 0 && number < 18446744073709551616.0 && std::floor(number) == number)
+      return static_cast<uint64_t>(number);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SweepRecord::deductMoved(uint64_t moved, SweepTile::Kind kind) {
+  const std::string raw = SweepTile::rawValue(kind);
+  for (auto it = tiles.begin(); it != tiles.end(); ++it) {
+    if (it->kind != raw) continue;
+    it->bytes -= std::min(moved, it->bytes);
+    if (it->bytes == 0) tiles.erase(it);
+    return;
+  }
+}
+
+uint64_t SweepRecord::comingBackBytes() const {
+  uint64_t total = 0;
+  for (const Tile& tile : tiles)
+    if (tile.comesBack) total = saturatingAdd(total, tile.bytes);
+  return total;
+}
+
+std::optional<std::string> encodeSweepRecord(const SweepRecord& record) {
+  const double date = record.date.secondsSince1970 - kReferenceDateSince1970;
+  if (!std::isfinite(date) || (record.duration && !std::isfinite(*record.duration))) return std::nullopt;
+  json object = json::object();
+  object["date"] = date;
+  if (record.duration) object["duration"] = *record.duration;
+  object["itemsSeen"] = record.itemsSeen;
+  json tiles = json::array();
+  for (const SweepRecord::Tile& tile : record.tiles)
+    tiles.push_back({{"kind", tile.kind}, {"title", tile.title}, {"bytes", tile.bytes}, {"comesBack", tile.comesBack}});
+  object["tiles"] = std::move(tiles);
+  try {
+    return object.dump();
+  } catch (const json::exception&) {
+    return std::nullopt;  // a text that is not UTF-8
+  }
+}
+
+std::optional<SweepRecord> decodeSweepRecord(const std::string& text) {
+  const json object = json::parse(text, nullptr, false);
+  if (!object.is_object()) return std::nullopt;
+  SweepRecord record;
+
+  auto date = object.find("date");
+  if (date == object.end() || !date->is_number()) return std::nullopt;
+  record.date = Date::fromSeconds(date->get<double>() + kReferenceDateSince1970);
+
+  if (auto duration = object.find("duration"); duration != object.end() && !duration->is_null()) {
+    if (!duration->is_number()) return std::nullopt;
+    record.duration = duration->get<double>();
+  }
+
+  auto items = object.find("itemsSeen");
+  if (items == object.end()) return std::nullopt;
+  auto itemsSeen = unsignedValue(*items);
+  if (!itemsSeen) return std::nullopt;
+  record.itemsSeen = *itemsSeen;
+
+  auto tiles = object.find("tiles");
+  if (tiles == object.end() || !tiles->is_array()) return std::nullopt;
+  for (const json& entry : *tiles) {
+    if (!entry.is_object()) return std::nullopt;
+    auto kind = entry.find("kind");
+    auto title = entry.find("title");
+    auto bytes = entry.find("bytes");
+    auto comesBack = entry.find("comesBack");
+    if (kind == entry.end() || !kind->is_string() || title == entry.end() || !title->is_string() ||
+        bytes == entry.end() || comesBack == entry.end() || !comesBack->is_boolean())
+      return std::nullopt;
+    auto tileBytes = unsignedValue(*bytes);
+    if (!tileBytes) return std::nullopt;
+    record.tiles.push_back({kind->get<std::string>(), title->get<std::string>(), *tileBytes, comesBack->get<bool>()});
+  }
+  return record;
+}
+
+}  // namespace bm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "sweep/SweepInstallerPlan.h"
+#include "sweep/SweepLeftoverPlan.h"
+
+namespace bm {
+
+// One result tile of a Sweep: everything of one kind that can go.
+struct SweepTile {
+  // In tile order.
+  enum class Kind { developer, appCaches, installers, redownloads, leftovers, trash };
+  static constexpr std::array<Kind, 6> allKinds{Kind::developer,   Kind::appCaches, Kind::installers,
+                                                Kind::redownloads, Kind::leftovers, Kind::trash};
+
+  // "developer", "appCaches", ...: the case names, as records store them.
+  static const char* rawValue(Kind kind);
+  static std::optional<Kind> kindFromRawValue(std::string_view text);
+  // developer, appCaches and installers.
+  static bool rebuildsItself(Kind kind);
+  // Every kind but leftovers and trash can be ticked.
+  static bool isTickable(Kind kind);
+
+  Kind kind = Kind::developer;
+  std::vector<Target> targets;  // catalogue kinds only, in catalogue order
+  uint64_t bytes = 0;
+  std::map<std::string, uint64_t> perTarget;  // after the skipped list: 0 for a left-out target
+  std::optional<SweepInstallerPlan> installers;
+  std::vector<SweepLeftoverGroup> orphans;
+  std::map<std::string, uint64_t> appBytes;  // per app name, left-out targets excluded
+  std::vector<std::string> skippedTitles;    // left-out targets that measured something
+  std::map<std::string, uint64_t> measured;  // per target, before anything is left out
+  std::map<std::string, std::map<std::string, uint64_t>> appBytesByTarget;
+  std::set<std::string> leftOut;
+  uint64_t itemCount = 0;
+  std::vector<std::string> warnings;
+  std::optional<ScanResult> scanResult;
+
+  // Recomputes the totals of a catalogue tile for the targets left out of
+  // every sweep. A tile without measured targets stays as it is.
+  void applySkipped(const std::set<std::string>& skipped);
+  // Targets that are not left out and hold bytes: what a reclaim starts from.
+  std::set<std::string> movingTargetIds() const;
+
+  std::string title() const;
+  std::string detailText() const;
+  // The group name of what this tile moves, in the job line and the journal.
+  std::string reclaimLabel() const;
+  // Every target holding bytes is a local AI model store.
+  bool isModelsOnly() const;
+  // Removed apps behind the leftover groups, counted once per vendor prefix.
+  int64_t distinctAppCount() const;
+  // The biggest apps first, ties by name in code-point order.
+  std::vector<std::string> topAppNames(size_t limit) const;
+
+  bool operator==(const SweepTile&) const = default;
+};
+
+// "A", "A and B", "A, B and C".
+std::string joinNameList(const std::vector<std::string>& names);
+
+}  // namespace bm

@@ -1,0 +1,170 @@
+#include <algorithm>
+
+#include "platform/Unicode.h"
+#include "sweep/SweepTile.h"
+#include "sweep/TextPieces.h"
+
+namespace bm {
+namespace {
+
+const std::set<std::string>& modelTargetIds() {
+  static const std::set<std::string> ids{"local_llm_models", "ml_framework_caches"};
+  return ids;
+}
+
+uint64_t perTargetBytes(const SweepTile& tile, const std::string& id) {
+  auto it = tile.perTarget.find(id);
+  return it == tile.perTarget.end() ? 0 : it->second;
+}
+
+// Titles of the measured targets, largest first (stable), at most three.
+std::vector<std::string> topTitles(const SweepTile& tile) {
+  std::vector<const Target*> measured;
+  for (const Target& target : tile.targets)
+    if (perTargetBytes(tile, target.id) > 0) measured.push_back(&target);
+  std::stable_sort(measured.begin(), measured.end(), [&](const Target* a, const Target* b) {
+    return perTargetBytes(tile, a->id) > perTargetBytes(tile, b->id);
+  });
+  std::vector<std::string> titles;
+  for (size_t i = 0; i < measured.size() && i < 3; ++i) titles.push_back(measured[i]->title);
+  return titles;
+}
+
+std::string joinedWithCommas(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+  return text;
+}
+
+std::string leftOutSuffix(const SweepTile& tile) {
+  if (tile.skippedTitles.empty()) return {};
+  return " \u00B7 " + joinNameList(tile.skippedTitles) + " left out";
+}
+
+const char* plural(int64_t count, const char* one, const char* many) {
+  return count == 1 ? one : many;
+}
+
+}  // namespace
+
+std::string joinNameList(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  if (names.size() == 1) return names.front();
+  std::vector<std::string> head(names.begin(), names.end() - 1);
+  return joinedWithCommas(head) + " and " + names.back();
+}
+
+bool SweepTile::isModelsOnly() const {
+  bool any = false;
+  for (const Target& target : targets) {
+    if (perTargetBytes(*this, target.id) == 0) continue;
+    if (!modelTargetIds().count(target.id)) return false;
+    any = true;
+  }
+  return any;
+}
+
+int64_t SweepTile::distinctAppCount() const {
+  std::set<std::string> vendors;
+  for (const SweepLeftoverGroup& group : orphans) {
+    const std::vector<std::string> pieces = nonEmptyPieces(lowercased(group.bundleIdentifier), '.');
+    std::string vendor = pieces.empty() ? std::string() : pieces[0];
+    if (pieces.size() > 1) vendor += "." + pieces[1];
+    vendors.insert(vendor);
+  }
+  return static_cast<int64_t>(vendors.size());
+}
+
+std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
+  std::vector<std::pair<std::string, uint64_t>> apps;
+  for (const auto& [name, appTotal] : appBytes)
+    if (appTotal > 0) apps.emplace_back(name, appTotal);
+  // The map is already in code-point order, so a stable sort keeps ties by name.
+  std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<std::string> names;
+  for (size_t i = 0; i < apps.size() && i < limit; ++i) names.push_back(apps[i].first);
+  return names;
+}
+
+std::string SweepTile::title() const {
+  switch (kind) {
+    case Kind::developer: {
+      const Target* leading = nullptr;
+      for (const Target& target : targets)
+        if (!leading || perTargetBytes(*this, target.id) > perTargetBytes(*this, leading->id)) leading = &target;
+      if (leading && leading->id == "xcode_ios") return "Xcode build products & caches";
+      return "Build products & tool caches";
+    }
+    case Kind::appCaches:
+      return "App caches that rebuild themselves";
+    case Kind::installers:
+      return "Installers for apps you already installed";
+    case Kind::redownloads:
+      return isModelsOnly() ? "AI models you can re-download" : "Downloads apps fetch again";
+    case Kind::leftovers:
+      return "Leftovers of removed apps";
+    case Kind::trash:
+      return "Already in your Trash";
+  }
+  return {};
+}
+
+std::string SweepTile::detailText() const {
+  switch (kind) {
+    case Kind::developer: {
+      const std::vector<std::string> apps = topAppNames(3);
+      const std::vector<std::string> titles = topTitles(*this);
+      std::string text = !apps.empty()     ? "Build products from " + joinNameList(apps)
+                         : !titles.empty() ? joinedWithCommas(titles)
+                                           : "Build products and tool caches";
+      return text + leftOutSuffix(*this);
+    }
+    case Kind::appCaches: {
+      int64_t count = 0;
+      if (appBytes.empty()) {
+        for (const Target& target : targets)
+          if (perTargetBytes(*this, target.id) > 0) ++count;
+      } else {
+        for (const auto& entry : appBytes)
+          if (entry.second > 0) ++count;
+      }
+      return std::to_string(count) + " " + plural(count, "app", "apps") + " \u00B7 each rebuilds what it needs" +
+             leftOutSuffix(*this);
+    }
+    case Kind::installers:
+      if (installers && !installers->items.empty())
+        return std::to_string(installers->items.size()) + " .dmg/.pkg whose app is in Applications, installed later";
+      return "Disk images and packages for apps already in Applications";
+    case Kind::redownloads: {
+      const std::vector<std::string> apps = topAppNames(3);
+      if (isModelsOnly() && !apps.empty())
+        return joinNameList(apps) + " models \u00B7 downloaded again on use" + leftOutSuffix(*this);
+      const std::vector<std::string> titles = topTitles(*this);
+      return "Big, but slow to get back \u2014 " +
+             (titles.empty() ? std::string("review first") : joinedWithCommas(titles)) + leftOutSuffix(*this);
+    }
+    case Kind::leftovers: {
+      const int64_t count = distinctAppCount();
+      return std::to_string(count) + " removed " + plural(count, "app", "apps") +
+             " \u00B7 matched by bundle ID, never by name";
+    }
+    case Kind::trash:
+      return "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button.";
+  }
+  return {};
+}
+
+std::string SweepTile::reclaimLabel() const {
+  switch (kind) {
+    case Kind::developer:
+      return "Developer junk";
+    case Kind::appCaches:
+      return "App caches";
+    case Kind::installers:
+      return "Installers already used";
+    default:
+      return title();  // the other kinds are filed under their titles
+  }
+}
+
+}  // namespace bm

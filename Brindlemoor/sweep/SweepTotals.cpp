@@ -1,0 +1,100 @@
+#include "sweep/SweepTotals.h"
+
+namespace bm::SweepTotals {
+namespace {
+
+bool isNeverSelected(Kind kind) {
+  return kind == Kind::leftovers || kind == Kind::trash;
+}
+
+uint64_t bytesOfKinds(const std::vector<SweepTile>& tiles, std::initializer_list<Kind> kinds) {
+  uint64_t total = 0;
+  for (Kind kind : kinds)
+    if (const SweepTile* tile = tileForKind(tiles, kind)) total = saturatingAdd(total, tile->bytes);
+  return total;
+}
+
+}  // namespace
+
+const SweepTile* tileForKind(const std::vector<SweepTile>& tiles, Kind kind) {
+  for (const SweepTile& tile : tiles)
+    if (tile.kind == kind) return &tile;
+  return nullptr;
+}
+
+bool kindHasBytes(const std::vector<SweepTile>& tiles, Kind kind) {
+  const SweepTile* tile = tileForKind(tiles, kind);
+  return tile && tile->bytes > 0;
+}
+
+std::vector<SweepTile> selectedTiles(const std::vector<SweepTile>& tiles, const KindSet& selection) {
+  std::vector<SweepTile> selected;
+  for (const SweepTile& tile : tiles)
+    if (selection.count(tile.kind) && !isNeverSelected(tile.kind)) selected.push_back(tile);
+  return selected;
+}
+
+uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selection) {
+  uint64_t total = 0;
+  for (const SweepTile& tile : selectedTiles(tiles, selection)) total = saturatingAdd(total, tile.bytes);
+  return total;
+}
+
+int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection) {
+  int64_t count = 0;
+  for (const SweepTile& tile : selectedTiles(tiles, selection)) {
+    if (tile.installers) {
+      count += static_cast<int64_t>(tile.installers->items.size());
+      continue;
+    }
+    for (const Target& target : tile.targets)
+      if (auto it = tile.perTarget.find(target.id); it != tile.perTarget.end() && it->second > 0) ++count;
+  }
+  return count;
+}
+
+uint64_t readyBytes(const std::vector<SweepTile>& tiles) {
+  return bytesOfKinds(tiles, {Kind::developer, Kind::appCaches, Kind::installers});
+}
+
+uint64_t reviewBytes(const std::vector<SweepTile>& tiles) {
+  return bytesOfKinds(tiles, {Kind::redownloads, Kind::leftovers});
+}
+
+bool hasSweepableBytes(const std::vector<SweepTile>& tiles) {
+  for (const SweepTile& tile : tiles)
+    if (!isNeverSelected(tile.kind) && tile.bytes > 0) return true;
+  return false;
+}
+
+std::vector<Kind> stillMeasuringKinds(SweepStage stage, const std::map<Kind, double>& moduleFractions,
+                                      const KindSet& finishedKinds) {
+  std::vector<Kind> kinds;
+  if (stage != SweepStage::results && stage != SweepStage::reclaiming) return kinds;
+  for (Kind kind : SweepTile::allKinds)
+    if (moduleFractions.count(kind) && !finishedKinds.count(kind)) kinds.push_back(kind);
+  return kinds;
+}
+
+std::optional<uint64_t> finishedBytes(Kind kind, const KindSet& finishedKinds,
+                                      const std::map<Kind, uint64_t>& moduleBytes) {
+  if (!finishedKinds.count(kind)) return std::nullopt;
+  auto it = moduleBytes.find(kind);
+  return it == moduleBytes.end() ? 0 : it->second;
+}
+
+SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> sweptAt,
+                       std::optional<double> lastDuration, uint64_t itemsSeen, Date now) {
+  SweepRecord record;
+  record.date = sweptAt.value_or(now);
+  record.duration = lastDuration;
+  record.itemsSeen = itemsSeen;
+  for (const SweepTile& tile : tiles) {
+    if (tile.kind == Kind::trash || tile.bytes == 0) continue;
+    record.tiles.push_back(
+        {SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, SweepTile::rebuildsItself(tile.kind)});
+  }
+  return record;
+}
+
+}  // namespace bm::SweepTotals

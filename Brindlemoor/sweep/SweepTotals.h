@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/Date.h"
+#include "sweep/SweepRecord.h"
+#include "sweep/SweepStage.h"
+#include "sweep/SweepTile.h"
+
+namespace bm {
+
+// The totals and lists worked out from a Sweep's tiles and ticks. Pure:
+// the model calls them on every read, so nothing is ever stale.
+namespace SweepTotals {
+
+using Kind = SweepTile::Kind;
+using KindSet = std::set<Kind>;
+
+const SweepTile* tileForKind(const std::vector<SweepTile>& tiles, Kind kind);
+bool kindHasBytes(const std::vector<SweepTile>& tiles, Kind kind);
+// Ticked tiles in tile order, never the leftovers or the Trash.
+std::vector<SweepTile> selectedTiles(const std::vector<SweepTile>& tiles, const KindSet& selection);
+uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selection);
+// Installer items, or catalogue targets holding bytes, of the ticked tiles.
+int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection);
+// developer, appCaches and installers, ticked or not.
+uint64_t readyBytes(const std::vector<SweepTile>& tiles);
+// redownloads and leftovers.
+uint64_t reviewBytes(const std::vector<SweepTile>& tiles);
+bool hasSweepableBytes(const std::vector<SweepTile>& tiles);
+// Kinds that started and have not finished, while results already show.
+std::vector<Kind> stillMeasuringKinds(SweepStage stage, const std::map<Kind, double>& moduleFractions,
+                                      const KindSet& finishedKinds);
+std::optional<uint64_t> finishedBytes(Kind kind, const KindSet& finishedKinds,
+                                      const std::map<Kind, uint64_t>& moduleBytes);
+
+// The record of the tiles as they stand: every tile but the Trash and the
+// empty ones.
+SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> sweptAt,
+                       std::optional<double> lastDuration, uint64_t itemsSeen, Date now);
+
+}  // namespace SweepTotals
+}  // namespace bm

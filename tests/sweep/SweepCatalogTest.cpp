@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "cleanup/Catalog.h"
+#include "sweep/SweepCatalog.h"
+#include "sweep/SweepTestSupport.h"
+
+namespace bm {
+namespace {
+
+using Kind = SweepTile::Kind;
+using test::pathSpec;
+using test::sweepTarget;
+
+TEST(SweepCatalogTest, KindOfTarget) {
+  struct Case {
+    Target target;
+    std::optional<Kind> kind;
+  };
+  const std::vector<Case> cases = {
+      {sweepTarget("x", "Anything", RiskTier::irreplaceable), std::nullopt},
+      {sweepTarget("x", "Anything", RiskTier::largeRedownload), Kind::redownloads},
+      {sweepTarget("x", "Anything", std::nullopt, RiskLevel::disruptive), Kind::redownloads},
+      {sweepTarget("node_chrome", "Node", std::nullopt, RiskLevel::safe), Kind::appCaches},  // browsers first
+      {sweepTarget("npm_cache", "npm"), Kind::developer},
+      {sweepTarget("x", "Video tools"), Kind::developer},  // "ide" inside a word
+      {sweepTarget("x", "Go caches"), Kind::developer},
+      {sweepTarget("x", "Lingo"), Kind::appCaches},  // "go" without a space
+      {sweepTarget("x", "Team Meeting notes"), Kind::appCaches},
+      {sweepTarget("x", "Photos"), Kind::appCaches},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sweepKindOfTarget(c.target), c.kind) << c.target.id << " " << c.target.title;
+}
+
+TEST(SweepCatalogTest, EveryBuiltInTargetThatSweepsHasOneKind) {
+  for (const Target& target : catalogTargets(DistributionMode::direct)) {
+    const auto kind = sweepKindOfTarget(target);
+    if (target.riskTier == RiskTier::irreplaceable) {
+      EXPECT_EQ(kind, std::nullopt) << target.id;
+      continue;
+    }
+    ASSERT_TRUE(kind) << target.id;
+    EXPECT_TRUE(*kind == Kind::developer || *kind == Kind::appCaches || *kind == Kind::redownloads) << target.id;
+  }
+}
+
+TEST(SweepCatalogTest, CatalogTileSplitsBytesByAppAndCountsARepeatedTargetOnce) {
+  const Target chat = sweepTarget("chat", "Chat", RiskTier::rebuildsInstantly, RiskLevel::safe,
+                                  {{"slack", "Slack", true}, {"zoom", "Zoom", true}, {"slack", "Other", true}},
+                                  {pathSpec("a", "slack"), pathSpec("b", "zoom"), pathSpec("c", "missing"),
+                                   pathSpec(std::nullopt, "zoom"), pathSpec("zero", "zoom")});
+  const Target browser = sweepTarget("browser", "Browser");
+  const Target dev = sweepTarget("npm", "npm");
+  ScanResult result;
+  // One folder reported twice must not count twice.
+  result.perTargetBytes = {{"chat", 700}, {"chat", 700}, {"npm", 99}};
+  result.perPathBytes = {
+      {"chat", "a", 400}, {"chat", "a", 400}, {"chat", "b", 200}, {"chat", "c", 100}, {"chat", "zero", 0}};
+  result.itemCount = 12;
+  result.warnings = {"Cannot read x"};
+
+  const SweepTile tile = sweepCatalogTile(Kind::appCaches, result, {chat, dev, browser});
+  EXPECT_EQ(tile.kind, Kind::appCaches);
+  ASSERT_EQ(tile.targets.size(), 2u);
+  EXPECT_EQ(tile.targets[0].id, "chat");
+  EXPECT_EQ(tile.targets[1].id, "browser");
+  EXPECT_EQ(tile.measured, (std::map<std::string, uint64_t>{{"chat", 700}, {"browser", 0}}));
+  EXPECT_EQ(tile.appBytesByTarget.at("chat"),
+            (std::map<std::string, uint64_t>{{"Slack", 400}, {"Zoom", 200}, {"Chat", 100}}));
+  EXPECT_EQ(tile.bytes, 700u);
+  EXPECT_EQ(tile.perTarget, (std::map<std::string, uint64_t>{{"chat", 700}, {"browser", 0}}));
+  EXPECT_EQ(tile.appBytes, (std::map<std::string, uint64_t>{{"Slack", 400}, {"Zoom", 200}, {"Chat", 100}}));
+  EXPECT_EQ(tile.itemCount, 12u);
+  EXPECT_EQ(tile.warnings, result.warnings);
+  EXPECT_EQ(tile.scanResult, result);
+  EXPECT_TRUE(tile.leftOut.empty());
+
+  EXPECT_TRUE(sweepCatalogTile(Kind::trash, result, {chat}).targets.empty());
+}
+
+TEST(SweepCatalogTest, JoinedMeasurementKeepsTheLargestFigures) {
+  ScanResult developer;
+  developer.perTargetBytes = {{"shared", 10}, {"dev", 5}};
+  developer.perPathBytes = {{"shared", "p", 10}};
+  developer.warnings = {"w1"};
+  developer.durationMs = 40;
+  developer.itemCount = 3;
+  ScanResult redownloads;
+  redownloads.perTargetBytes = {{"shared", 30}};
+  redownloads.perPathBytes = {{"shared", "p", 30}};
+  redownloads.warnings = {"w2"};
+  redownloads.durationMs = 90;
+  redownloads.itemCount = 4;
+
+  EXPECT_EQ(joinCatalogParts({}), std::nullopt);
+  EXPECT_EQ(joinCatalogParts({{Kind::trash, developer}}), std::nullopt);
+  const auto joined = joinCatalogParts({{Kind::redownloads, redownloads}, {Kind::developer, developer}});
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(largestBytesPerTarget(*joined), (std::map<std::string, uint64_t>{{"shared", 30}, {"dev", 5}}));
+  EXPECT_EQ(joined->totalBytes, 35u);
+  EXPECT_EQ(joined->perPathBytes, (std::vector<PathSize>{{"shared", "p", 30}}));
+  EXPECT_EQ(joined->warnings, (std::vector<std::string>{"w1", "w2"}));  // in part order
+  EXPECT_EQ(joined->durationMs, 90u);
+  EXPECT_EQ(joined->itemCount, 7u);
+}
+
+TEST(SweepCatalogTest, TargetsForTileEnableOnlyMovingTargetsNotSkippedNow) {
+  const Target a = sweepTarget("a", "A");
+  const Target b = sweepTarget("b", "B");
+  const Target c = sweepTarget("c", "C");
+  const Target other = sweepTarget("other", "Other", RiskTier::largeRedownload);
+  SweepTile tile = test::measuredTile(Kind::developer, {{a, 5}, {b, 0}, {c, 7}});
+  tile.applySkipped({"c"});
+  const auto targets = sweepTargetsForTile(tile, {a, other, b, c}, {});
+  ASSERT_EQ(targets.size(), 4u);
+  EXPECT_EQ((std::vector<bool>{targets[0].enabled, targets[1].enabled, targets[2].enabled, targets[3].enabled}),
+            (std::vector<bool>{true, false, false, false}));
+  EXPECT_FALSE(sweepTargetsForTile(tile, {a}, {"a"}).front().enabled);
+  EXPECT_EQ(targetsOfKind({a, other}, Kind::redownloads)[1].enabled, true);
+  EXPECT_EQ(targetsOfKind({a, other}, Kind::redownloads)[0].enabled, false);
+}
+
+}  // namespace
+}  // namespace bm

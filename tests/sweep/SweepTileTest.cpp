@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "sweep/SweepTestSupport.h"
+#include "sweep/SweepTile.h"
+
+namespace bm {
+namespace {
+
+using Kind = SweepTile::Kind;
+using test::measuredTile;
+using test::sweepTarget;
+
+TEST(SweepTileTest, KindsKeepTheirCaseNamesAndGroups) {
+  const std::vector<std::string> raw = {"developer", "appCaches", "installers", "redownloads", "leftovers", "trash"};
+  for (size_t i = 0; i < SweepTile::allKinds.size(); ++i) {
+    const Kind kind = SweepTile::allKinds[i];
+    EXPECT_EQ(SweepTile::rawValue(kind), raw[i]);
+    EXPECT_EQ(SweepTile::kindFromRawValue(raw[i]), kind);
+    EXPECT_EQ(SweepTile::rebuildsItself(kind), i < 3) << raw[i];
+    EXPECT_EQ(SweepTile::isTickable(kind), i < 4) << raw[i];
+  }
+  EXPECT_EQ(SweepTile::kindFromRawValue("appcaches"), std::nullopt);
+}
+
+TEST(SweepTileTest, LeavingTargetsOutRecomputesTotalsAppsAndTitles) {
+  const Target gradle = sweepTarget("gradle", "Gradle");
+  const Target npm = sweepTarget("npm", "npm");
+  const Target quiet = sweepTarget("quiet", "Quiet");
+  SweepTile tile = measuredTile(Kind::developer, {{gradle, 300}, {npm, 200}, {quiet, 0}},
+                                {{"gradle", {{"Studio", 300}}}, {"npm", {{"Studio", 50}, {"Node", 150}}}});
+  EXPECT_EQ(tile.bytes, 500u);
+  EXPECT_EQ(tile.appBytes, (std::map<std::string, uint64_t>{{"Studio", 350}, {"Node", 150}}));
+
+  tile.applySkipped({"gradle", "quiet", "someone_else"});
+  EXPECT_EQ(tile.leftOut, (std::set<std::string>{"gradle", "quiet"}));
+  EXPECT_EQ(tile.perTarget, (std::map<std::string, uint64_t>{{"gradle", 0}, {"npm", 200}, {"quiet", 0}}));
+  EXPECT_EQ(tile.bytes, 200u);
+  EXPECT_EQ(tile.appBytes, (std::map<std::string, uint64_t>{{"Studio", 50}, {"Node", 150}}));
+  // A left-out target that measured nothing is left out but not named.
+  EXPECT_EQ(tile.skippedTitles, std::vector<std::string>{"Gradle"});
+  EXPECT_EQ(tile.movingTargetIds(), std::set<std::string>{"npm"});
+
+  tile.applySkipped({"gradle", "npm"});
+  EXPECT_EQ(tile.bytes, 0u);
+  EXPECT_TRUE(tile.appBytes.empty());  // apps whose only targets are out disappear
+  EXPECT_TRUE(tile.movingTargetIds().empty());
+
+  tile.applySkipped({});
+  EXPECT_EQ(tile.bytes, 500u);
+  EXPECT_TRUE(tile.leftOut.empty());
+  EXPECT_TRUE(tile.skippedTitles.empty());
+}
+
+TEST(SweepTileTest, TilesWithoutMeasuredTargetsIgnoreTheSkippedList) {
+  SweepTile installers;
+  installers.kind = Kind::installers;
+  installers.bytes = 4096;
+  installers.installers = SweepInstallerPlan{};
+  const SweepTile before = installers;
+  installers.applySkipped({"anything"});
+  EXPECT_EQ(installers, before);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "sweep/SweepTestSupport.h"
+#include "sweep/SweepTile.h"
+
+namespace bm {
+namespace {
+
+using Kind = SweepTile::Kind;
+using test::measuredTile;
+using test::sweepTarget;
+
+SweepTile withApps(SweepTile tile, std::map<std::string, uint64_t> apps) {
+  tile.appBytes = std::move(apps);
+  return tile;
+}
+
+SweepTile leftovers(std::vector<std::string> identifiers) {
+  SweepTile tile;
+  tile.kind = Kind::leftovers;
+  for (auto& id : identifiers) tile.orphans.push_back({id, 1, 10});
+  return tile;
+}
+
+TEST(SweepTileTextsTest, JoinNameList) {
+  EXPECT_EQ(joinNameList({}), "");
+  EXPECT_EQ(joinNameList({"Xcode"}), "Xcode");
+  EXPECT_EQ(joinNameList({"Xcode", "npm"}), "Xcode and npm");
+  EXPECT_EQ(joinNameList({"Xcode", "npm", "Docker"}), "Xcode, npm and Docker");
+}
+
+TEST(SweepTileTextsTest, DetailLines) {
+  const Target gradle = sweepTarget("gradle", "Gradle");
+  const Target npm = sweepTarget("npm", "npm caches");
+  const Target yarn = sweepTarget("yarn", "Yarn");
+  const Target cargo = sweepTarget("cargo", "Cargo");
+  const Target llm = sweepTarget("local_llm_models", "Local LLM models", RiskTier::largeRedownload);
+  const Target pip = sweepTarget("python_tools", "Python package caches", RiskTier::largeRedownload);
+
+  SweepTile devLeftOut = measuredTile(Kind::developer, {{gradle, 10}, {npm, 20}},
+                                      {{"npm", {{"Xcode", 9}, {"npm", 5}, {"Docker", 3}, {"Tiny", 1}}}});
+  devLeftOut.applySkipped({"gradle"});
+  SweepTile installersWithPlan;
+  installersWithPlan.kind = Kind::installers;
+  installersWithPlan.installers = test::installerPlan({"A.dmg"});
+  SweepTile installersNoItems = installersWithPlan;
+  installersNoItems.installers->items.clear();
+  SweepTile trash;
+  trash.kind = Kind::trash;
+
+  struct Case {
+    const char* name;
+    SweepTile tile;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"developer, nothing", measuredTile(Kind::developer, {{gradle, 0}}), "Build products and tool caches"},
+      {"developer, titles", measuredTile(Kind::developer, {{gradle, 5}, {npm, 30}, {yarn, 20}, {cargo, 10}}),
+       "npm caches, Yarn, Cargo"},
+      {"developer, apps and left out", devLeftOut, "Build products from Xcode, npm and Docker \u00B7 Gradle left out"},
+      {"appCaches, one app", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 5}}),
+       "1 app \u00B7 each rebuilds what it needs"},
+      {"appCaches, apps at zero", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 0}}),
+       "0 apps \u00B7 each rebuilds what it needs"},
+      {"appCaches, targets counted", measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}),
+       "2 apps \u00B7 each rebuilds what it needs"},
+      {"installers, plan", installersWithPlan, "1 .dmg/.pkg whose app is in Applications, installed later"},
+      {"installers, no items", installersNoItems, "Disk images and packages for apps already in Applications"},
+      {"redownloads, models",
+       measuredTile(Kind::redownloads, {{llm, 50}, {pip, 0}}, {{"local_llm_models", {{"Ollama", 50}}}}),
+       "Ollama models \u00B7 downloaded again on use"},
+      {"redownloads, mixed", measuredTile(Kind::redownloads, {{llm, 50}, {pip, 60}}),
+       "Big, but slow to get back \u2014 Python package caches, Local LLM models"},
+      {"redownloads, nothing", measuredTile(Kind::redownloads, {{pip, 0}}),
+       "Big, but slow to get back \u2014 review first"},
+      {"leftovers", leftovers({"com.example.one", "com.example.two", "COM.Example.x", "org.other"}),
+       "2 removed apps \u00B7 matched by bundle ID, never by name"},
+      {"leftovers, one", leftovers({"Vendor"}), "1 removed app \u00B7 matched by bundle ID, never by name"},
+      {"trash", trash,
+       "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.tile.detailText(), c.detail) << c.name;
+
+  SweepTile three = measuredTile(Kind::appCaches, {{gradle, 1}, {npm, 2}, {yarn, 3}});
+  three.applySkipped({"gradle", "npm", "yarn"});
+  EXPECT_EQ(three.detailText(),
+            "0 apps \u00B7 each rebuilds what it needs \u00B7 Gradle, npm caches and Yarn left out");
+}
+
+TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
+  const Target xcode = sweepTarget("xcode_ios", "Xcode");
+  const Target npm = sweepTarget("npm", "npm");
+  const Target llm = sweepTarget("local_llm_models", "Local LLM models", RiskTier::largeRedownload);
+  const Target ml = sweepTarget("ml_framework_caches", "ML framework caches", RiskTier::largeRedownload);
+  const Target pip = sweepTarget("python_tools", "Python", RiskTier::largeRedownload);
+
+  EXPECT_EQ(measuredTile(Kind::developer, {{xcode, 10}, {npm, 10}}).title(), "Xcode build products & caches");
+  EXPECT_EQ(measuredTile(Kind::developer, {{xcode, 10}, {npm, 11}}).title(), "Build products & tool caches");
+  EXPECT_EQ(measuredTile(Kind::developer, {{npm, 10}, {xcode, 10}}).title(), "Build products & tool caches");
+  SweepTile empty;
+  EXPECT_EQ(empty.title(), "Build products & tool caches");
+  SweepTile firstWins;
+  firstWins.targets = {xcode, npm};  // nothing measured: the first target leads
+  EXPECT_EQ(firstWins.title(), "Xcode build products & caches");
+
+  for (auto targets : {std::vector<std::pair<Target, uint64_t>>{{llm, 5}}, {{ml, 5}}, {{llm, 5}, {ml, 5}, {pip, 0}}}) {
+    const SweepTile tile = measuredTile(Kind::redownloads, targets);
+    EXPECT_TRUE(tile.isModelsOnly());
+    EXPECT_EQ(tile.title(), "AI models you can re-download");
+    EXPECT_EQ(tile.reclaimLabel(), "AI models you can re-download");
+  }
+  const SweepTile mixed = measuredTile(Kind::redownloads, {{llm, 5}, {pip, 1}});
+  EXPECT_FALSE(mixed.isModelsOnly());
+  EXPECT_EQ(mixed.title(), "Downloads apps fetch again");
+  EXPECT_EQ(mixed.reclaimLabel(), "Downloads apps fetch again");
+  EXPECT_FALSE(measuredTile(Kind::redownloads, {{llm, 0}}).isModelsOnly());
+
+  const std::vector<std::pair<Kind, std::pair<std::string, std::string>>> fixed = {
+      {Kind::developer, {"Build products & tool caches", "Developer junk"}},
+      {Kind::appCaches, {"App caches that rebuild themselves", "App caches"}},
+      {Kind::installers, {"Installers for apps you already installed", "Installers already used"}},
+      {Kind::leftovers, {"Leftovers of removed apps", "Leftovers of removed apps"}},
+      {Kind::trash, {"Already in your Trash", "Already in your Trash"}},
+  };
+  for (const auto& [kind, texts] : fixed) {
+    SweepTile tile;
+    tile.kind = kind;
+    EXPECT_EQ(tile.title(), texts.first);
+    EXPECT_EQ(tile.reclaimLabel(), texts.second);
+  }
+}
+
+TEST(SweepTileTextsTest, TopAppNamesAndVendorCount) {
+  SweepTile tile;
+  tile.appBytes = {{"b", 5}, {"a", 5}, {"d", 5}, {"c", 5}, {"zero", 0}, {"big", 9}};
+  EXPECT_EQ(tile.topAppNames(3), (std::vector<std::string>{"big", "a", "b"}));
+  EXPECT_EQ(tile.topAppNames(10).size(), 5u);
+
+  EXPECT_EQ(leftovers({"com.Vendor.App.Agent", "com.vendor.other", "Vendor", "", "..x..y..z"}).distinctAppCount(), 4);
+}
+
+}  // namespace
+}  // namespace bm
