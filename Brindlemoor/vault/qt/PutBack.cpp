@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "kit/ByteFormat.h"
+#include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "vault/ReclaimJournal.h"
 
@@ -53,7 +54,16 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
 
   QPointer<WorkCenter> centerGuard(&center);
   QThreadPool::globalInstance()->start([pending, &trash, centerGuard, &journal, entryID, job, done]() {
-    TrashRestoreResult result = TrashRestore::restoreItems(pending, trash);
+    TrashRestoreResult result;
+    try {
+      result = TrashRestore::restoreItems(pending, trash);
+    } catch (const std::exception& error) {
+      // Out of memory or the like: claim nothing back, so the job still ends
+      // and no item is marked that might not be in place.
+      logLine("journal", std::string("Put Back stopped: ") + error.what());
+      result = TrashRestoreResult{};
+      for (const TrashedItem& item : pending) result.skipped.push_back(item.originalPath);
+    }
     if (!centerGuard) return;  // the app is going away
     QMetaObject::invokeMethod(
         centerGuard.data(),

@@ -106,6 +106,9 @@ class WorkCenter : public QObject {
   void remove(const Uuid& id);
   void refreshDockBadge();
   void postFinishNotification(const Job& job);
+  // 15 seconds after a job starts (scheduled by start): the one permission
+  // step of a run, only while that job still runs.
+  void requestNotificationsForLongJob(const Uuid& id);
 
  signals:
   void jobsChanged();
@@ -117,7 +120,6 @@ class WorkCenter : public QObject {
   void setJobs(std::vector<Job> jobs);
   // Applies `change` to the job and notifies when it changed anything.
   void changeJob(const Uuid& id, const std::function<void(Job&)>& change);
-  void requestNotificationsForLongJob(const Uuid& id);
   void setDockLabel(const QString& label);
   void assertOwnerThread() const;
 
