@@ -3,10 +3,184 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "cleanup/CacheSelectionPlanner.h"
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/FreeableAccumulator.h"
+#include "fs/HardlinkLedger.h"
+#include "fs/PathPolicy.h"
+#include "fs/ScopeChecks.h"
+#include "platform/FileStatus.h"
 #include "platform/Unicode.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {
+
+constexpr int kExpandDepthLimit = 8;
+constexpr size_t kPreservedSplitLimit = 2000;
+constexpr size_t kSplitLimit = 500;
+
+ProgressEvent cleaningEvent(double fraction, std::optional<std::string> current, const char* message,
+                            uint64_t bytes = 0) {
+  return ProgressEvent{Phase::cleaning, fraction, std::move(current), message, bytes, 0};
+}
+
+// The state of one build. The ledger counts each multiply-linked file once
+// across the plan; an inspection that does not become an item (and a
+// candidate that splits too far) is taken back through the ledger's undo
+// journal, so trying an entry costs what it sighted, not a ledger copy.
+class PlanRun {
+ public:
+  explicit PlanRun(ProgressCallback& callback)
+      : callback_(callback),
+        isCancelled_([&callback] { return CoreCancellationState::shared().isCancelled() || callback.isCancelled(); }) {}
+
+  CleanPlan build(const std::vector<Target>& targets) {
+    CacheSelection selection = planCacheSelections(targets, callback_, isCancelled_);
+    errors_ = std::move(selection.errors);
+    const size_t n = selection.candidates.size();
+    for (size_t i = 0; i < n; ++i) {
+      throwIfStopped();
+      const CacheCleaningCandidate& candidate = selection.candidates[i];
+      callback_.report(cleaningEvent(0.5 * static_cast<double>(i) / static_cast<double>(std::max<size_t>(n, 1)),
+                                     candidate.path, "Checking caches"));
+      planCandidate(candidate);
+    }
+    throwIfStopped();
+    std::vector<CleanPath> kept = orderAndPrune(std::move(items_));
+    uint64_t physical = 0;
+    for (const CleanPath& item : kept) physical = saturatingAdd(physical, item.physicalBytes);
+    const uint64_t planned = std::min(measurePlannedFreeable(kept), physical);
+    callback_.report(cleaningEvent(1.0, std::nullopt, "Clean complete", physical));
+    return CleanPlan{std::move(kept), std::move(errors_), planned};
+  }
+
+ private:
+  void throwIfStopped() const {
+    if (isCancelled_()) throw CleanerError::operationCancelled();
+  }
+
+  // A failure that is not a stop leaves the path in place with its reason.
+  void keep(const std::string& path, const CleanerError& error) {
+    CoreFileSystem::throwIfCancelled(error, isCancelled_);
+    errors_.push_back(CleanError{path, error.message()});
+  }
+
+  void planCandidate(const CacheCleaningCandidate& candidate) {
+    target_ = candidate.targetID;
+    const size_t before = items_.size();
+    const HardlinkLedger::Checkpoint start = ledger_.checkpoint();
+    if (std::optional<FileStatus> status = statPath(candidate.path)) {
+      device_ = status->device;
+      planEntry(candidate.path, candidate.path, candidate.excludes, candidate.preserveRoot, 0);
+      const size_t limit = candidate.preserveRoot ? kPreservedSplitLimit : kSplitLimit;
+      if (items_.size() - before > limit) {
+        items_.resize(before);
+        ledger_.rollback(start);
+        errors_.push_back(CleanError{candidate.path, "Kept in place: it would split into more than " +
+                                                         std::to_string(limit) + " separate Trash items"});
+      }
+    }
+    ledger_.commit();
+  }
+
+  void planEntry(const std::string& path, const std::string& root, const std::vector<std::string>& excludes,
+                 bool preserveRoot, int depth) {
+    throwIfStopped();
+    if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, root, excludes)) return;
+    try {
+      classifyPathScope(path);
+    } catch (const CleanerError& error) {
+      keep(path, error);
+      return;
+    }
+    if (preserveRoot) {
+      expandFolder(path, root, excludes, depth);
+      return;
+    }
+
+    const HardlinkLedger::Checkpoint tried = ledger_.checkpoint();
+    std::optional<CleanCandidateInspection> report;
+    try {
+      report = CoreFileSystem::inspectCleanCandidate(path, root, excludes, ledger_, isCancelled_);
+    } catch (const CleanerError& error) {
+      ledger_.rollback(tried);
+      keep(path, error);
+      return;
+    }
+    if (!report) {
+      ledger_.rollback(tried);
+      return;
+    }
+    if (report->metadata.device != device_) {
+      ledger_.rollback(tried);
+      errors_.push_back(CleanError{path, "Kept in place: it is on another volume"});
+      return;
+    }
+    if (report->isComplete) {
+      // Its sightings stay in the ledger.
+      items_.push_back(
+          CleanPath::measured(path, report->physicalBytes, report->metadata.device, report->metadata.inode, target_));
+      return;
+    }
+    ledger_.rollback(tried);
+    if (report->isDirectory && depth < kExpandDepthLimit)
+      expandFolder(path, root, excludes, depth);
+    else
+      errors_.push_back(CleanError{path, "Kept in place: it contains protected or unreadable entries"});
+  }
+
+  void expandFolder(const std::string& path, const std::string& root, const std::vector<std::string>& excludes,
+                    int depth) {
+    std::vector<std::string> names;
+    try {
+      UniqueFd fd = CoreFileSystem::openDirectory(path);
+      names = CoreFileSystem::readDirectoryNames(fd.get(), path, isCancelled_);
+    } catch (const CleanerError& error) {
+      keep(path, error);
+      return;
+    }
+    for (const std::string& name : names) planEntry(path + "/" + name, root, excludes, false, depth + 1);
+  }
+
+  // Sets each item's freeable bytes and returns those of the whole set: one
+  // walk per item feeds the item's accumulator and the plan's, so clones and
+  // links shared between items meet in the plan's figure.
+  uint64_t measurePlannedFreeable(std::vector<CleanPath>& items) {
+    FreeableAccumulator total;
+    const size_t m = items.size();
+    for (size_t i = 0; i < m; ++i) {
+      throwIfStopped();
+      CleanPath& item = items[i];
+      callback_.report(cleaningEvent(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(std::max<size_t>(m, 1)),
+                                     item.url, "Measuring what emptying the Trash frees"));
+      FreeableAccumulator own;
+      std::vector<std::string> scratch;
+      try {
+        CoreFileSystem::freeableFootprint(item.url, FileIdentity{item.dev, item.ino}, isCancelled_, scratch,
+                                          [&](const CloneAttributes& record) {
+                                            own.add(record);
+                                            total.add(record);
+                                          });
+      } catch (const CleanerError& error) {
+        // What was counted before the failure stands; a replaced item counts 0.
+        CoreFileSystem::throwIfCancelled(error, isCancelled_);
+      }
+      item.freeableBytes = std::min(own.freeableBytes(), item.physicalBytes);
+    }
+    return total.freeableBytes();
+  }
+
+  ProgressCallback& callback_;
+  CancellationCheck isCancelled_;
+  std::vector<CleanError> errors_;
+  uint64_t device_ = 0;
+  HardlinkLedger ledger_;
+  std::vector<CleanPath> items_;
+  std::optional<std::string> target_;
+};
 
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> out;
@@ -21,6 +195,10 @@ std::vector<std::string> components(const std::string& path) {
 }
 
 }  // namespace
+
+CleanPlan buildCleanPlan(const std::vector<Target>& targets, ProgressCallback& callback) {
+  return PlanRun(callback).build(targets);
+}
 
 std::vector<CleanPath> orderAndPrune(std::vector<CleanPath> items) {
   std::vector<size_t> depth(items.size());

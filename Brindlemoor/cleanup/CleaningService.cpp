@@ -3,8 +3,11 @@
 #include <chrono>
 
 #include "cleanup/CatalogMeasure.h"
+#include "cleanup/CleanPlanBuilder.h"
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleaningError.h"
+#include "cleanup/Recycle.h"
+#include "fs/ScopeChecks.h"
 #include "reviews/LstatIdentityToken.h"
 #include "scan/CoreCancellationState.h"
 #include "scan/ProgressCallback.h"
@@ -152,9 +155,36 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   freeableBytes = std::min(freeableBytes, bytesRemoved);
   if (outcome.error) errors.push_back(CleanError{"", *outcome.error});
 
-  if (journal && !outcome.moved.empty()) runOnMain([&] { journal(outcome.moved, physical, targetIds); });
+  if (journal && !outcome.moved.empty()) {
+    // The move happened: a journal that cannot take it is reported, never thrown.
+    try {
+      runOnMain([&] { journal(outcome.moved, physical, targetIds); });
+    } catch (const std::exception& failure) {
+      errors.push_back(CleanError{"", failure.what()});
+    }
+  }
   return CleanResult{bytesRemoved, outcome.moved.size(),       std::move(errors),
                      std::nullopt, elapsedMilliseconds(start), freeableBytes};
+}
+
+CleaningService::Engine liveCleaningEngine() {
+  return CleaningService::Engine{measureCatalogTargets, buildCleanPlan, classifyPathScope};
+}
+
+namespace {
+
+CleaningService::RecycleOutcome adapted(RecycleOutcome outcome) {
+  return CleaningService::RecycleOutcome{std::move(outcome.moved), std::move(outcome.error)};
+}
+
+}  // namespace
+
+CleaningService::RecycleOperation recycleIntoTrash() {
+  return [](const std::vector<std::string>& paths) { return adapted(recycleURLs(paths)); };
+}
+
+CleaningService::RecycleOperation recycleIntoTrash(Trash& trash) {
+  return [&trash](const std::vector<std::string>& paths) { return adapted(recycleURLs(paths, trash)); };
 }
 
 }  // namespace bm

@@ -15,6 +15,7 @@ namespace bm {
 
 class CoreCancellationState;
 class ProgressCallback;
+class Trash;
 
 // Measures catalogue targets and moves their cache items to the Trash. One
 // operation at a time: starting one cancels the one before, and `cancel`
@@ -38,7 +39,8 @@ class CleaningService {
   using ProgressHandler = std::function<void(const ProgressEvent&)>;
   // Runs a step that belongs to the main thread (the exclusions check, the
   // move and the journal append) and waits for it. Default: on the caller's
-  // thread.
+  // thread. A runner that cannot run the step (the app is quitting) throws
+  // CleaningError::cancelled without running it.
   using MainThreadRunner = std::function<void(const std::function<void()>&)>;
   // Records one moved batch (moved map, physical bytes and target ids keyed
   // by original path); called through the main-thread runner, only for a
@@ -73,11 +75,22 @@ class CleaningService {
  private:
   void runOnMain(const std::function<void()>& step) const;
 
+  // Guards activeOperation_ only; a state's flag is taken inside it, never
+  // the other way round.
   std::mutex operationLock_;
   std::shared_ptr<CoreCancellationState> activeOperation_;
   RecycleOperation recycle_;
   MainThreadRunner onMain_;
   Engine engine_;
 };
+
+// The app's file-system work: the catalogue measuring, the clean plan
+// builder, and classifyPathScope as the scope test right before a move.
+CleaningService::Engine liveCleaningEngine();
+
+// The service's move over the one recycle operation: into the user's Trash,
+// or into `trash`.
+CleaningService::RecycleOperation recycleIntoTrash();
+CleaningService::RecycleOperation recycleIntoTrash(Trash& trash);
 
 }  // namespace bm

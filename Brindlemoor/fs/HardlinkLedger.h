@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/FileStatus.h"
 
@@ -30,7 +32,33 @@ struct HardlinkLedger {
   // Counts one more sighting of the key and returns the new count.
   uint64_t countSighting(const Key& key);
 
-  bool operator==(const HardlinkLedger&) const = default;
+  // An optional undo journal, so a planner can try a measurement on the
+  // ledger and take it back without copying the whole ledger each time.
+  // While a journal is active every sighting records the count it replaced.
+  struct Checkpoint {
+    size_t journalSize = 0;
+    uint64_t visited = 0;
+  };
+  // Starts the journal when none is active. A checkpoint stays valid until
+  // commit(); checkpoints nest.
+  Checkpoint checkpoint();
+  // Restores every count touched since the checkpoint, and `visited`.
+  void rollback(const Checkpoint& point);
+  // Keeps the counts as they are and drops the journal.
+  void commit();
+
+  // The counts and `visited`; the journal takes no part.
+  bool operator==(const HardlinkLedger& other) const {
+    return sightings == other.sightings && visited == other.visited;
+  }
+
+ private:
+  struct Undo {
+    Key key;
+    uint64_t previous = 0;  // 0: the key was absent
+  };
+  bool journaling_ = false;
+  std::vector<Undo> journal_;
 };
 
 }  // namespace bm

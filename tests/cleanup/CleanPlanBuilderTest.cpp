@@ -29,3 +29,203 @@ TEST(CleanPlanBuilderTest, PlanTotalsSaturate) {
 
 }  // namespace
 }  // namespace bm
+
+#include <memory>
+
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupHomeFixture.h"
+#include "platform/CloneAttributes.h"
+#include "platform/FileStatus.h"
+
+namespace bm {
+namespace {
+
+class CleanPlanFixture : public test::CleanupHomeFixture {
+ protected:
+  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
+
+  static uint64_t allocated(const std::string& path) { return statPath(path)->blocks * 512; }
+
+  std::vector<std::string> urls(const CleanPlan& plan) const {
+    std::vector<std::string> out;
+    for (const CleanPath& p : plan.paths) out.push_back(p.url.substr(home.size()));
+    return out;
+  }
+
+  CleanPlan plan(const std::vector<Target>& targets) {
+    callback.events.clear();
+    return buildCleanPlan(targets, callback);
+  }
+
+  test::RecordingCallback callback;
+};
+
+TEST_F(CleanPlanFixture, PreservedRootBecomesItsEntriesAndLeavesWhatMustStay) {
+  const std::string big = file(".gradle/caches/big.bin", 20000);
+  const std::string whole = file(".gradle/caches/modules-2/files/a", 8192);
+  file(".gradle/caches/credentials.properties", 100);  // a secret-looking name stays, silently
+  const std::string data = file(".gradle/caches/mixed/data/x", 4096);
+  file(".gradle/caches/mixed/keep.lock", 10);  // excluded: its folder cannot move whole
+  const std::string precious = file("Documents/precious.txt", 100);
+  tree.symlink(home + "/Documents", "home/.gradle/caches/link");
+
+  const CleanPlan result = plan({target("gradle", {spec("g", "~/.gradle/caches", std::nullopt, {"*.lock"})})});
+
+  EXPECT_EQ(urls(result), (std::vector<std::string>{"/.gradle/caches/big.bin", "/.gradle/caches/mixed/data",
+                                                    "/.gradle/caches/modules-2"}));
+  // The scope test before the inspection is what refuses the link.
+  const std::string link = home + "/.gradle/caches/link";
+  EXPECT_EQ(result.errors, (std::vector<CleanError>{{link, "Symlinks are not allowed: " + link}}));
+  const FileStatus bigStatus = *statPath(big);
+  EXPECT_EQ(result.paths[0],
+            (CleanPath{big, allocated(big), allocated(big), bigStatus.device, bigStatus.inode, std::string("gradle")}));
+  EXPECT_EQ(result.paths[1].physicalBytes, allocated(data));
+  EXPECT_EQ(result.paths[2].physicalBytes, allocated(whole));
+  EXPECT_EQ(result.paths[2].ino, statPath(home + "/.gradle/caches/modules-2")->inode);
+  EXPECT_EQ(result.plannedFreeableBytes, allocated(big) + allocated(data) + allocated(whole));
+  EXPECT_TRUE(test::pathExists(precious));
+
+  const std::string root = home + "/.gradle/caches";
+  std::vector<ProgressEvent> expected = {
+      {Phase::cleaning, 0, root, "Checking caches", 0, 0},
+      {Phase::cleaning, 0.5, big, "Measuring what emptying the Trash frees", 0, 0},
+      {Phase::cleaning, 0.5 + 0.5 / 3, root + "/mixed/data", "Measuring what emptying the Trash frees", 0, 0},
+      {Phase::cleaning, 0.5 + 1.0 / 3, root + "/modules-2", "Measuring what emptying the Trash frees", 0, 0},
+      {Phase::cleaning, 1.0, std::nullopt, "Clean complete", result.plannedFreeableBytes, 0},
+  };
+  EXPECT_EQ(callback.events, expected);
+}
+
+TEST_F(CleanPlanFixture, RootThatSplitsTooFarStaysWhole) {
+  struct Case {
+    bool preserved;
+    int entries;
+    bool split;
+  } cases[] = {{true, 2000, false}, {true, 2001, true}, {false, 500, false}, {false, 501, true}};
+  for (const Case& c : cases) {
+    const std::string folder = ".cache/split" + std::to_string(c.entries) + (c.preserved ? "/Caches" : "/many");
+    for (int i = 0; i < c.entries; ++i) tree.file("home/" + folder + "/f" + std::to_string(i));
+    if (!c.preserved) tree.file("home/" + folder + "/keep");  // so the root cannot move whole
+    const CleanPlan result = plan({target("t", {spec("p", "~/" + folder, std::nullopt, {"keep"})})});
+    const std::string limit = c.preserved ? "2000" : "500";
+    if (c.split) {
+      EXPECT_TRUE(result.paths.empty()) << folder;
+      EXPECT_EQ(result.errors, (std::vector<CleanError>{{home + "/" + folder,
+                                                         "Kept in place: it would split into "
+                                                         "more than " +
+                                                             limit + " separate Trash items"}}));
+    } else {
+      EXPECT_EQ(result.paths.size(), static_cast<size_t>(c.entries)) << folder;
+      EXPECT_TRUE(result.errors.empty()) << folder;
+    }
+  }
+}
+
+// A multiply-linked file counts once in the plan; sightings of an inspection
+// that did not become an item, and of a candidate that split too far, are
+// forgotten, exactly as if each had worked on a copy of the ledger.
+TEST_F(CleanPlanFixture, HardLinksCountOnceAndRejectedSightingsAreForgotten) {
+  const std::string l = file(".cache/one/L", 8192);
+  tree.hardlink("home/.cache/one/L", "home/.cache/one/sub/L2");
+  file(".cache/one/keep", 10);
+  for (int i = 0; i < 500; ++i) tree.file("home/.cache/two/f" + std::to_string(i));
+  const std::string m = file(".cache/two/M", 4096);
+  file(".cache/two/keep", 10);
+  tree.hardlink("home/.cache/two/M", "home/.cache/three/M2");
+  const std::string other = file(".cache/three/other", 8192);
+
+  const CleanPlan result = plan({target("one", {spec("1", "~/.cache/one", std::nullopt, {"keep"})}),
+                                 target("two", {spec("2", "~/.cache/two", std::nullopt, {"keep"})}),
+                                 target("three", {spec("3", "~/.cache/three")})});
+
+  // "one" could not move whole: its walk sighted L, but L still counts in full
+  // as the first item, and its second link inside "sub" counts nothing.
+  EXPECT_EQ(urls(result), (std::vector<std::string>{"/.cache/one/L", "/.cache/one/sub", "/.cache/three"}));
+  ASSERT_EQ(result.paths.size(), 3u);
+  EXPECT_EQ(result.paths[0].physicalBytes, allocated(l));
+  EXPECT_EQ(result.paths[1].physicalBytes, 0u);
+  // "two" split into 501 items and stayed; its sighting of M is forgotten, so
+  // M2 counts in full in "three".
+  EXPECT_EQ(result.paths[2].physicalBytes, allocated(m) + allocated(other));
+  EXPECT_EQ(result.errors,
+            (std::vector<CleanError>{
+                {home + "/.cache/two", "Kept in place: it would split into more than 500 separate Trash items"}}));
+  // Alone, neither link of L frees anything; together they do. M's other link
+  // stays behind, so M2 frees nothing.
+  EXPECT_EQ(result.paths[0].freeableBytes, 0u);
+  EXPECT_EQ(result.paths[1].freeableBytes, 0u);
+  EXPECT_EQ(result.paths[2].freeableBytes, allocated(other));
+  EXPECT_EQ(result.plannedFreeableBytes, allocated(l) + allocated(other));
+}
+
+// Reports every "clone-*" file as a member of one clone group of two, and
+// "solo" as one of a group whose other member lies outside the plan.
+class FakeClones : public CloneAttributeReader {
+ public:
+  std::optional<CloneInfo> read(int, const std::string& name, const FileStatus&) override {
+    if (name.rfind("clone-", 0) == 0) return CloneInfo{0, 42, 2};
+    if (name == "solo") return CloneInfo{0, 43, 2};
+    return std::nullopt;
+  }
+};
+
+TEST_F(CleanPlanFixture, ClonesCountTheirSharedBlocksOnlyWhenTheWholeGroupGoes) {
+  const std::string a = file(".cache/c/cache/clone-a", 8192);
+  const std::string b = file(".cache/c/cache/clone-b", 8192);
+  const std::string solo = file(".cache/c/cache/solo", 8192);
+  CloneAttributeReader::setCurrent(std::make_shared<FakeClones>());
+
+  const CleanPlan result = plan({target("c", {spec("c", "~/.cache/c/cache")})});
+
+  ASSERT_EQ(result.paths.size(), 3u);
+  for (const CleanPath& item : result.paths) {
+    EXPECT_EQ(item.freeableBytes, 0u) << item.url;
+    EXPECT_GT(item.physicalBytes, 0u) << item.url;
+  }
+  EXPECT_EQ(result.plannedFreeableBytes, allocated(a));
+  EXPECT_EQ(result.physicalTotal(), allocated(a) + allocated(b) + allocated(solo));
+}
+
+TEST_F(CleanPlanFixture, FractionsFollowCandidatesThenItems) {
+  for (const char* name : {"a", "b", "c", "d"}) dir(std::string(".cache/") + name + "/cache");
+  file(".cache/b/cache/x");
+  file(".cache/d/cache/y");
+  std::vector<PathSpec> specs;
+  for (const char* name : {"a", "b", "c", "d"}) specs.push_back(spec(name, std::string("~/.cache/") + name + "/cache"));
+
+  const CleanPlan result = plan({target("t", specs)});
+
+  ASSERT_EQ(result.paths.size(), 2u);
+  std::vector<double> fractions;
+  for (const ProgressEvent& e : callback.events) fractions.push_back(e.fraction);
+  EXPECT_EQ(fractions, (std::vector<double>{0, 0.125, 0.25, 0.375, 0.5, 0.75, 1.0}));
+}
+
+TEST_F(CleanPlanFixture, EmptyPlanReportsOnlyTheCompletion) {
+  Target vanished = target("t", {spec("p", "~/.cache/nothing-here")});
+  const CleanPlan result = plan({vanished});
+  EXPECT_EQ(result, (CleanPlan{{}, {}, 0}));
+  EXPECT_EQ(callback.events,
+            (std::vector<ProgressEvent>{{Phase::cleaning, 1.0, std::nullopt, "Clean complete", 0, 0}}));
+  EXPECT_EQ(plan({}), (CleanPlan{{}, {}, 0}));
+}
+
+TEST_F(CleanPlanFixture, RefusedScopeIsAnErrorAndCancellationThrows) {
+  file("notes/a.txt", 100);
+  file(".cache/pip/b", 100);
+  const CleanPlan result = plan({target("t", {spec("p", "~/notes")})});
+  EXPECT_TRUE(result.paths.empty());
+  EXPECT_EQ(result.errors,
+            (std::vector<CleanError>{{home + "/notes", "Path is not a recognized cache: " + home + "/notes"}}));
+
+  callback.cancelAfter = 1;  // after the first "Checking caches"
+  try {
+    plan({target("t", {spec("p", "~/.cache/pip")})});
+    ADD_FAILURE() << "not cancelled";
+  } catch (const CleanerError& error) {
+    EXPECT_TRUE(error.isCancellation());
+  }
+}
+
+}  // namespace
+}  // namespace bm

@@ -14,6 +14,7 @@
 
 #include "cleanup/CleanupModel.h"
 #include "cleanup/qt/CleanupPreferences.h"
+#include "cleanup/qt/DefaultCleaningService.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -45,8 +46,9 @@ class CleanerViewModel : public QObject {
   using ServiceFactory = std::function<std::shared_ptr<CleaningService>()>;
 
   // `makeService` gives a new service for each run (the app's one moves
-  // through the Trash).
-  CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, QObject* parent = nullptr);
+  // through the Trash; tests give fakes).
+  explicit CleanerViewModel(CleanupPreferences preferences,
+                            ServiceFactory makeService = defaultCleaningServiceFactory(), QObject* parent = nullptr);
   ~CleanerViewModel() override;
 
   AppStep step() const { return step_; }

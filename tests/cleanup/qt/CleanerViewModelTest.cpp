@@ -9,6 +9,7 @@
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "cleanup/qt/WaitUntil.h"
 #include "scan/ProgressCallback.h"
 
 namespace bm {
@@ -23,16 +24,7 @@ struct SignalCount {
   }
 };
 
-template <typename Predicate>
-bool waitUntil(Predicate done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 10000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using test::waitUntil;
 
 // A fake file system behind the service: sizes per target id, what each run
 // was handed, and optional failures.

@@ -1,0 +1,112 @@
+#include "cleanup/CacheRemoval.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "cleanup/CacheSelectionPlanner.h"
+#include "cleanup/CatalogMeasure.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "fs/ScopeChecks.h"
+#include "platform/FileStatus.h"
+#include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
+
+namespace bm {
+namespace {
+
+class RemovalRun {
+ public:
+  explicit RemovalRun(ProgressCallback& progress)
+      : progress_(progress),
+        isCancelled_([&progress] { return CoreCancellationState::shared().isCancelled() || progress.isCancelled(); }) {}
+
+  CleanResult run(const std::vector<Target>& targets) {
+    CacheSelection selection = planCacheSelections(targets, progress_, isCancelled_);
+    errors_ = std::move(selection.errors);
+    const size_t n = selection.candidates.size();
+    for (size_t i = 0; i < n; ++i) {
+      const CacheCleaningCandidate& candidate = selection.candidates[i];
+      throwIfStopped();
+      progress_.report(ProgressEvent{Phase::cleaning,
+                                     static_cast<double>(i) / static_cast<double>(std::max<size_t>(n, 1)),
+                                     candidate.path, "Cleaning caches", bytes_, 0});
+      throwIfStopped();
+      removeCandidate(candidate);
+    }
+    throwIfStopped();
+    progress_.report(ProgressEvent{Phase::cleaning, 1.0, std::nullopt, "Clean complete", bytes_, 0});
+    return soFar();
+  }
+
+  CleanResult soFar() const {
+    return CleanResult{bytes_, files_, errors_, std::nullopt, elapsedMilliseconds(start_), bytes_};
+  }
+
+ private:
+  void throwIfStopped() const {
+    if (isCancelled_()) throw CleanerError::operationCancelled();
+  }
+
+  void removeCandidate(const CacheCleaningCandidate& candidate) {
+    std::string path;
+    std::optional<OpenedParent> parent;
+    FileStatus parentStatus;
+    try {
+      path = normalizeUserPath(candidate.path);
+      classifyPathScope(path);
+      if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, candidate.excludes)) return;
+      parent = CoreFileSystem::openParent(path);
+      if (!parent) return;
+      std::optional<FileStatus> status = statFd(parent->fd.get());
+      if (!status) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", path, errno);
+      parentStatus = *status;
+    } catch (const CleanerError& error) {
+      CoreFileSystem::throwIfCancelled(error, isCancelled_);
+      errors_.push_back(CleanError{candidate.path, error.message()});
+      return;
+    }
+
+    RemovalTally tally;
+    try {
+      tally.rootRemoved =
+          CoreFileSystem::removeCacheTree(parent->fd.get(), parent->name, path, parentStatus.device, 0, path,
+                                          candidate.excludes, tally, candidate.preserveRoot, progress_);
+    } catch (const CleanerError& error) {
+      if (error.isCancellation() || isCancelled_()) {
+        add(tally);  // what went before the stop is reported
+        throw CleanerError::operationCancelled();
+      }
+      tally.errors.push_back(CleanError{path, error.message()});
+    }
+    add(tally);
+  }
+
+  void add(RemovalTally& tally) {
+    bytes_ = saturatingAdd(bytes_, tally.bytesRemoved);
+    files_ = saturatingAdd(files_, tally.itemsRemoved);
+    for (CleanError& error : tally.errors) errors_.push_back(std::move(error));
+    tally = RemovalTally{};
+  }
+
+  ProgressCallback& progress_;
+  CancellationCheck isCancelled_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  uint64_t bytes_ = 0;
+  uint64_t files_ = 0;
+  std::vector<CleanError> errors_;
+};
+
+}  // namespace
+
+CleanResult cleanCachesInPlace(const std::vector<Target>& targets, ProgressCallback& progress) {
+  RemovalRun run(progress);
+  try {
+    return run.run(targets);
+  } catch (const CleanerError& error) {
+    if (error.isCancellation()) throw CacheRemovalCancelled(run.soFar());
+    throw;
+  }
+}
+
+}  // namespace bm
