@@ -8,7 +8,7 @@ namespace bm {
 std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory() {
   watchApplicationQuit();
   return [] {
-    return std::make_shared<CleaningService>(liveCleaningEngine(), recycleIntoTrash(), runOnMainThreadAndWait);
+    return std::make_shared<CleaningService>(liveCleaningEngine(), recycleIntoTrash(), runCleaningStepOnMainThread);
   };
 }
 

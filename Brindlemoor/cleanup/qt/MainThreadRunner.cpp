@@ -34,7 +34,7 @@ void watchApplicationQuit() {
   std::call_once(once, [app] { QObject::connect(app, &QCoreApplication::aboutToQuit, [] { quitting.store(true); }); });
 }
 
-void runOnMainThreadAndWait(const std::function<void()>& step) {
+void runCleaningStepOnMainThread(const std::function<void()>& step) {
   watchApplicationQuit();
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || QThread::currentThread() == app->thread()) {

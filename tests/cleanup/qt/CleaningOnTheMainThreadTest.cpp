@@ -28,10 +28,10 @@ bool onMainThread() {
 TEST(MainThreadRunnerTest, RunsTheStepOnTheMainThreadAndPassesItsFailureBack) {
   auto worker = std::async(std::launch::async, [] {
     bool ranOnMain = false;
-    runOnMainThreadAndWait([&] { ranOnMain = onMainThread(); });
+    runCleaningStepOnMainThread([&] { ranOnMain = onMainThread(); });
     std::string failure;
     try {
-      runOnMainThreadAndWait([] { throw std::runtime_error("journal could not be saved"); });
+      runCleaningStepOnMainThread([] { throw std::runtime_error("journal could not be saved"); });
     } catch (const std::runtime_error& error) {
       failure = error.what();
     }
@@ -58,7 +58,7 @@ TEST(MainThreadRunnerDeathTest, AfterQuitAStepIsAbandonedNotAwaited) {
         bool cancelled = false;
         std::thread worker([&] {
           try {
-            runOnMainThreadAndWait([&] { ran = true; });
+            runCleaningStepOnMainThread([&] { ran = true; });
           } catch (const CleaningError& error) {
             cancelled = error.kind() == CleaningError::Kind::cancelled;
           }
@@ -100,7 +100,7 @@ TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithMovesOnTheM
           if (!onMainThread()) ++movesOffMain;
           return recycle(paths);
         },
-        runOnMainThreadAndWait);
+        runCleaningStepOnMainThread);
   };
   CleanerViewModel model(preferences, factory);
 
