@@ -131,7 +131,7 @@ int main() {
   std::vector<std::string> systemRoots;
   for (const std::string& r : bm::vaultSystemRoots())
     if (r != "/tmp") systemRoots.push_back(r);
-  const bm::VaultPolicy policy(home, systemRoots, nullptr);
+  const bm::VaultPolicy policy(home, systemRoots, bm::VCSIgnoreCheck{});
   bm::FreedesktopTrash trash(home + "/.local/share/Trash");
   const bm::VaultService service([&](const std::vector<std::string>& p, const std::vector<std::string>& r,
                                      const bm::VaultMeterRef& m) { return policy.makePlan(p, r, m); },

@@ -106,7 +106,8 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
 
   const std::optional<EnclosingRepository> repository = enclosingRepository(path, roots);
   if (repository) {
-    const bool ignored = repository->marker == ".git" && vcsIgnore_ && vcsIgnore_(repository->folder, path);
+    const bool ignored = repository->marker == ".git" && vcsIgnore_.isIgnoredAndUntracked &&
+                         vcsIgnore_.isIgnoredAndUntracked(repository->folder, path);
     if (!ignored) return refuse(VaultDenyReason::gitWorkingTree);
   }
 

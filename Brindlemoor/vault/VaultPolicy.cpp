@@ -69,7 +69,7 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
-VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots, VaultIgnoreCheck vcsIgnore)
+VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore)
     : home_(std::move(home)),
       systemRoots_(std::move(systemRoots)),
       vcsIgnore_(std::move(vcsIgnore)),
@@ -80,9 +80,7 @@ VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots,
 }
 
 VaultPolicy VaultPolicy::defaultPolicy() {
-  // Until the file system core's live git question is wired in, a path in a
-  // git working tree counts as tracked: it is refused, never moved.
-  return VaultPolicy(userHomePath(), vaultSystemRoots(), [](const std::string&, const std::string&) { return false; });
+  return VaultPolicy(userHomePath(), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
 std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "fs/GitIgnoreCheck.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/DirectoryListing.h"
@@ -16,10 +17,6 @@
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
-
-// Whether git ignores a path inside the working tree rooted at a folder and
-// tracks nothing at or below it. Called from several checks at once.
-using VaultIgnoreCheck = std::function<bool(const std::string& repositoryFolder, const std::string& path)>;
 
 // The vault's rules for one planning run or re-validation: the home folder,
 // the system roots, the git question and the protected user folders, in
@@ -55,16 +52,19 @@ class VaultPolicy {
     std::string fingerprint;
   };
 
-  VaultPolicy(std::string home, std::vector<std::string> systemRoots, VaultIgnoreCheck vcsIgnore);
+  // `vcsIgnore` may be asked from several checks at once; an empty one
+  // answers "tracked", so working trees are refused.
+  VaultPolicy(std::string home, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
 
   // The app's policy: the home folder, the 14 system roots and the live git
-  // question.
+  // check.
   static VaultPolicy defaultPolicy();
 
   const std::string& home() const { return home_; }
   const std::vector<std::string>& systemRoots() const { return systemRoots_; }
   const std::string& foldedHome() const { return foldedHome_; }
   const std::vector<std::string>& foldedSystemRoots() const { return foldedSystemRoots_; }
+  const VCSIgnoreCheck& vcsIgnore() const { return vcsIgnore_; }
   const std::vector<ProtectedDirectory>& foldedProtectedDirectories() const { return foldedProtectedDirectories_; }
 
   // Where a path lies and how its components are named; reads nothing.
@@ -95,7 +95,7 @@ class VaultPolicy {
 
   std::string home_;
   std::vector<std::string> systemRoots_;
-  VaultIgnoreCheck vcsIgnore_;
+  VCSIgnoreCheck vcsIgnore_;
   std::string foldedHome_;
   std::vector<std::string> foldedSystemRoots_;
   std::vector<ProtectedDirectory> foldedProtectedDirectories_;

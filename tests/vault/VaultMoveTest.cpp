@@ -28,7 +28,7 @@ class VaultMoveTest : public ::testing::Test {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (root != "/tmp") roots.push_back(root);
-    return VaultPolicy(home, roots, nullptr);
+    return VaultPolicy(home, roots, VCSIgnoreCheck{});
   }
   VaultService service() {
     return VaultService([this](const std::vector<std::string>& paths, const std::vector<std::string>& roots,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -32,7 +33,7 @@ std::vector<std::string> fixtureSystemRoots() {
 }
 
 TEST(VaultPolicyRulesTest, LocationAndNameRules) {
-  const VaultPolicy policy("/Users/a", vaultSystemRoots(), nullptr);
+  const VaultPolicy policy("/Users/a", vaultSystemRoots(), VCSIgnoreCheck{});
   struct Case {
     const char* path;
     const char* reason;
@@ -64,11 +65,11 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
   };
   for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
 
-  const VaultPolicy secrets("/Users/secrets", vaultSystemRoots(), nullptr);
+  const VaultPolicy secrets("/Users/secrets", vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(secrets.denyReasonForPath("/Users/secrets/build/x")), "protectedUserDir");
 
   // A decomposed e-acute in the home folder matches a precomposed one.
-  const VaultPolicy accented("/Users/Ame\xcc\x81lie", vaultSystemRoots(), nullptr);
+  const VaultPolicy accented("/Users/Ame\xcc\x81lie", vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "protectedUserDir");
   EXPECT_EQ(accented.foldedProtectedDirectories().size(), 25u);
   EXPECT_EQ(accented.foldedProtectedDirectories()[14].relative, "Library/CloudStorage");
@@ -97,10 +98,11 @@ class VaultPolicyTest : public ::testing::Test {
   void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
 
   VaultPolicy policy() {
-    return VaultPolicy(home, fixtureSystemRoots(), [this](const std::string& repository, const std::string& path) {
-      ++gitQuestions;
-      return ignoredInGit.count(repository + "|" + path) > 0;
-    });
+    return VaultPolicy(home, fixtureSystemRoots(),
+                       VCSIgnoreCheck{[this](const std::string& repository, const std::string& path) {
+                         ++gitQuestions;
+                         return ignoredInGit.count(repository + "|" + path) > 0;
+                       }});
   }
   VaultPlanItem check(const std::string& relative, std::vector<std::string> roots = {}) {
     if (roots.empty()) roots = {home};
@@ -241,6 +243,18 @@ TEST_F(VaultPolicyTest, WorkingTrees) {
   EXPECT_EQ(found->marker, ".git");
   EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {tree.path("home/repo/build")}));
   EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {}));
+}
+
+TEST_F(VaultPolicyTest, TheLiveGitCheckLetsIgnoredBuildOutputGo) {
+  if (access("/usr/bin/git", X_OK) != 0 && access("/usr/local/bin/git", X_OK) != 0) GTEST_SKIP() << "no git";
+  tree.file("home/proj/.gitignore", "build/\n");
+  tree.file("home/proj/src/main.c", "int main;");
+  tree.file("home/proj/build/out.o", "o");
+  const std::string repo = tree.path("home/proj");
+  ASSERT_EQ(std::system(("git -C '" + repo + "' init -q && git -C '" + repo + "' add .gitignore src").c_str()), 0);
+  const VaultPolicy live(home, fixtureSystemRoots(), VCSIgnoreCheck::live());
+  EXPECT_EQ(reasonText(live.checkPath(tree.path("home/proj/build"), {home}, "n", nullptr).denied), "none");
+  EXPECT_EQ(reasonText(live.checkPath(tree.path("home/proj/src"), {home}, "n", nullptr).denied), "gitWorkingTree");
 }
 
 TEST_F(VaultPolicyTest, DatalessContentIsRefused) {
