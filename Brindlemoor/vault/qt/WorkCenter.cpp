@@ -140,11 +140,7 @@ void WorkCenter::update(const Uuid& id, const std::optional<QString>& title, con
   if (fraction) {
     std::optional<double> value = *fraction;
     if (value) value = std::isnan(*value) || *value < 0 ? 0.0 : std::min(*value, 1.0);
-    // Set and reported even when equal: a number given is a fresh reading.
-    if (Job* current = findJob(id)) {
-      current->fraction = value;
-      emit jobsChanged();
-    }
+    changeJob(id, [&](Job& j) { j.fraction = value; });
   }
   refreshDockBadge();
 }
