@@ -43,11 +43,20 @@ auto runCancellable(CoreCancellationState& state, Body body) {
   }
 }
 
-// Ends the operation on every way out.
+bool stopped(const CleaningService::CallerStopped& callerStopped) {
+  return callerStopped && callerStopped();
+}
+
+// Ends the operation on every way out. A caller stopped before the operation
+// began stops it now, as a cancellation handler installed on an already
+// cancelled task would.
 class OperationScope {
  public:
-  OperationScope(CleaningService& service, std::shared_ptr<CoreCancellationState> state)
-      : service_(service), state_(std::move(state)) {}
+  OperationScope(CleaningService& service, const CleaningService::CallerStopped& callerStopped) : service_(service) {
+    if (stopped(callerStopped)) throw CleaningError::cancelled();
+    state_ = service_.beginOperation();
+    if (stopped(callerStopped)) state_->setCancelled(true);
+  }
   ~OperationScope() { service_.endOperation(state_); }
   CoreCancellationState& state() const { return *state_; }
 
@@ -87,16 +96,18 @@ void CleaningService::runOnMain(const std::function<void()>& step) const {
     step();
 }
 
-ScanResult CleaningService::scan(const std::vector<Target>& targets, const ProgressHandler& progress) {
-  OperationScope operation(*this, beginOperation());
+ScanResult CleaningService::scan(const std::vector<Target>& targets, const ProgressHandler& progress,
+                                 const CallerStopped& callerStopped) {
+  OperationScope operation(*this, callerStopped);
   auto callback = ClosureProgressCallback::stopAware(operation.state(), progress);
   return runCancellable(operation.state(), [&] { return engine_.measure(targets, *callback); });
 }
 
 CleanResult CleaningService::clean(const std::vector<Target>& targets, const JournalRecorder& journal,
-                                   const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress) {
+                                   const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress,
+                                   const CallerStopped& callerStopped) {
   const auto start = std::chrono::steady_clock::now();
-  OperationScope operation(*this, beginOperation());
+  OperationScope operation(*this, callerStopped);
   CoreCancellationState& state = operation.state();
   auto callback = ClosureProgressCallback::stopAware(state, progress);
   const CleanPlan plan = runCancellable(state, [&] { return engine_.plan(targets, *callback); });
@@ -128,7 +139,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   RecycleOutcome outcome;
   bool cancelledBeforeMove = false;
   runOnMain([&] {
-    if (state.isCancelled()) {
+    if (state.isCancelled() || stopped(callerStopped)) {
       cancelledBeforeMove = true;
       return;
     }
@@ -136,7 +147,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
       outcome.error = CleaningError::ioError(kExclusionsChanged).what();
       return;
     }
-    if (state.isCancelled()) {
+    if (state.isCancelled() || stopped(callerStopped)) {
       cancelledBeforeMove = true;
       return;
     }

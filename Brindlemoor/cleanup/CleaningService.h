@@ -58,14 +58,22 @@ class CleaningService {
     std::function<void(const std::string&)> checkScope;
   };
 
+  // Whether the caller's run was stopped (it was replaced, or its owner went
+  // away). Asked when an operation is entered and once it has begun, so a
+  // stop that came before the operation existed still reaches it; a later
+  // stop comes through `cancel`.
+  using CallerStopped = std::function<bool()>;
+
   CleaningService(Engine engine, RecycleOperation recycle, MainThreadRunner onMain = {});
 
-  ScanResult scan(const std::vector<Target>& targets, const ProgressHandler& progress);
+  ScanResult scan(const std::vector<Target>& targets, const ProgressHandler& progress,
+                  const CallerStopped& callerStopped = {});
 
   // `journal` absent: the moves are not recorded. `exclusionsStillHold` is
   // asked right before the move; false moves nothing.
   CleanResult clean(const std::vector<Target>& targets, const JournalRecorder& journal,
-                    const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress);
+                    const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress,
+                    const CallerStopped& callerStopped = {});
 
   void cancel();
 

@@ -30,12 +30,16 @@ TEST(CleanPlanBuilderTest, PlanTotalsSaturate) {
 }  // namespace
 }  // namespace bm
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleanupHomeFixture.h"
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
+#include "support/ProcessHelpers.h"
 
 namespace bm {
 namespace {
@@ -225,6 +229,37 @@ TEST_F(CleanPlanFixture, RefusedScopeIsAnErrorAndCancellationThrows) {
   } catch (const CleanerError& error) {
     EXPECT_TRUE(error.isCancellation());
   }
+}
+
+TEST_F(CleanPlanFixture, FoldersThatCannotBeOpenedStayWithTheirReason) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  const std::string closedRoot = dir(".cache/a/cache");
+  file(".cache/a/cache/x");
+  const std::string open = file(".cache/b/open", 4096);
+  file(".cache/b/keep");
+  const std::string closed = dir(".cache/b/closed");
+  file(".cache/b/closed/y");
+  chmod(closedRoot.c_str(), 0);
+  chmod(closed.c_str(), 0);
+  const std::vector<Target> targets = {
+      target("t", {spec("a", "~/.cache/a/cache"), spec("b", "~/.cache/b", std::nullopt, {"keep"})})};
+  std::string why;
+  EXPECT_TRUE(test::runUnprivileged(
+      [&] {
+        test::RecordingCallback quiet;
+        const CleanPlan result = buildCleanPlan(targets, quiet);
+        const std::vector<CleanError> expected = {
+            {closedRoot, "Opening directory " + closedRoot + ": Permission denied"},
+            {closed, "Opening directory " + closed + ": Permission denied"},
+        };
+        const bool ok = result.errors == expected && result.paths.size() == 1 && result.paths[0].url == open;
+        if (!ok)
+          for (const CleanError& e : result.errors) std::fprintf(stderr, "%s: %s\n", e.path.c_str(), e.message.c_str());
+        return ok;
+      },
+      &why))
+      << why;
 }
 
 }  // namespace

@@ -186,6 +186,19 @@ TEST(CleaningServiceTest, JournalGetsOnlyTheMovedItemsWithTheirTargetsAndSizes) 
   EXPECT_EQ(targets.at(b), "npm");
 }
 
+TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
+  test::TempTree tree;
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
+  CleaningService service = f.make();
+  const CleanResult result = cleanWith(service, true, [](const auto&, const auto&, const auto&) {
+    throw std::runtime_error("Saving journal.json: No space left on device");
+  });
+  EXPECT_EQ(result.filesRemoved, 1u);
+  EXPECT_EQ(result.bytesRemoved, 10u);
+  EXPECT_EQ(result.errors, (std::vector<CleanError>{{"", "Saving journal.json: No space left on device"}}));
+}
+
 TEST(CleaningServiceTest, EngineErrorsAreMappedAndOthersPassThrough) {
   struct Case {
     CleanerError error;
@@ -283,6 +296,38 @@ TEST(CleaningServiceTest, CancelIsSafeWhenIdleAndDoesNotStopAStartedMove) {
   const CleanResult result = cleanWith(service);
   EXPECT_EQ(result.filesRemoved, 1u);
   EXPECT_EQ(result.bytesRemoved, 7u);
+}
+
+// The caller's stop is asked on entry, once the operation has begun (a stop
+// that came before the operation existed) and right before the move.
+TEST(CleaningServiceTest, ACallerStoppedBeforeTheMoveMovesNothing) {
+  test::TempTree tree;
+  const std::string a = tree.file("a", "a");
+  for (int stopAtAsk : {1, 2, 3}) {
+    Fixture f;
+    f.plan = CleanPlan::summed({itemFor(a, 7)}, {});
+    int planned = 0;
+    CleaningService::Engine engine{[](const std::vector<Target>&, ProgressCallback&) { return ScanResult{}; },
+                                   [&](const std::vector<Target>&, ProgressCallback&) {
+                                     ++planned;
+                                     return f.plan;
+                                   },
+                                   [](const std::string&) {}};
+    CleaningService service(engine, [&](const std::vector<std::string>& batch) {
+      f.recycled.push_back(batch);
+      return Outcome{};
+    });
+    int asks = 0;
+    try {
+      service.clean(
+          {}, {}, [] { return true; }, [](const ProgressEvent&) {}, [&] { return ++asks >= stopAtAsk; });
+      ADD_FAILURE() << "not stopped at ask " << stopAtAsk;
+    } catch (const CleaningError& e) {
+      EXPECT_EQ(e.kind(), CleaningError::Kind::cancelled);
+    }
+    EXPECT_EQ(planned, stopAtAsk == 3 ? 1 : 0) << stopAtAsk;
+    EXPECT_TRUE(f.recycled.empty()) << stopAtAsk;
+  }
 }
 
 TEST(CleaningServiceTest, EndOperationKeepsANewerOperation) {

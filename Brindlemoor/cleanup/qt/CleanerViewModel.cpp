@@ -38,6 +38,7 @@ CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactor
 }
 
 CleanerViewModel::~CleanerViewModel() {
+  if (operationStop_) operationStop_->store(true);
   if (cleaningService_) cleaningService_->cancel();
 }
 
@@ -178,6 +179,10 @@ void CleanerViewModel::applyCatalogResult(const ScanResult& result, Date measure
 
 void CleanerViewModel::cancelOperation() {
   ++operationGeneration_;
+  // Raised before the service is told, so a worker that has not begun its
+  // operation yet still sees the stop.
+  if (operationStop_) operationStop_->store(true);
+  operationStop_ = std::make_shared<std::atomic<bool>>(false);
   if (cleaningService_) cleaningService_->cancel();
 }
 
@@ -231,6 +236,10 @@ void CleanerViewModel::runInBackground(std::function<Result()> work, std::functi
       });
 }
 
+std::function<bool()> CleanerViewModel::runStop() const {
+  return [stop = operationStop_] { return stop->load(); };
+}
+
 void CleanerViewModel::spawnProgressUpdate(const QPointer<CleanerViewModel>& model, uint64_t token,
                                            const ProgressEvent& event, ProgressUpdate apply) {
   QMetaObject::invokeMethod(
@@ -272,22 +281,23 @@ void CleanerViewModel::startScan() {
     m.setProgress(e.fraction);
     m.setCurrentMessage(QString::fromStdString(e.message));
   });
-  runInBackground<ScanResult>([service, targets, onProgress] { return service->scan(targets, onProgress); },
-                              [this](ScanResult result) {
-                                setScanResult(result);
-                                setScanWarnings(toStringList(result.warnings));
-                                setHasScanned(true);
-                                applyMeasuredSizes(result.perTargetBytes);
-                                applyPathPreferences();
-                                setMeasuredAt(Date::now());
-                                setStep(AppStep::scanned);
-                                setProgress(1);
-                                ++operationGeneration_;
-                              },
-                              [this](QString error) {
-                                ++operationGeneration_;
-                                handleOperationError(error);
-                              });
+  runInBackground<ScanResult>(
+      [service, targets, onProgress, stop = runStop()] { return service->scan(targets, onProgress, stop); },
+      [this](ScanResult result) {
+        setScanResult(result);
+        setScanWarnings(toStringList(result.warnings));
+        setHasScanned(true);
+        applyMeasuredSizes(result.perTargetBytes);
+        applyPathPreferences();
+        setMeasuredAt(Date::now());
+        setStep(AppStep::scanned);
+        setProgress(1);
+        ++operationGeneration_;
+      },
+      [this](QString error) {
+        ++operationGeneration_;
+        handleOperationError(error);
+      });
 }
 
 void CleanerViewModel::startClean() {
@@ -313,9 +323,9 @@ void CleanerViewModel::startClean() {
     m.setCurrentMessage(QString::fromStdString(e.message));
   });
   runInBackground<CleanResult>(
-      [service, targets, onProgress] {
+      [service, targets, onProgress, stop = runStop()] {
         return service->clean(
-            targets, {}, [] { return true; }, onProgress);
+            targets, {}, [] { return true; }, onProgress, stop);
       },
       [this](CleanResult result) {
         setCleanResult(result);
@@ -339,7 +349,7 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
     m.setCurrentMessage(QStringLiteral("Verifying: ") + QString::fromStdString(e.message));
   });
   runInBackground<ScanResult>(
-      [service, targets, onProgress] { return service->scan(targets, onProgress); },
+      [service, targets, onProgress, stop = runStop()] { return service->scan(targets, onProgress, stop); },
       [this](ScanResult result) {
         setScanResult(result);
         setScanWarnings(scanWarnings_ + toStringList(result.warnings, QStringLiteral("Verification: ")));

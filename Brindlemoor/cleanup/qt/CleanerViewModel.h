@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -152,6 +153,8 @@ class CleanerViewModel : public QObject {
                                   ProgressUpdate apply);
   std::function<void(const ProgressEvent&)> progressHandler(uint64_t token, ProgressUpdate apply);
   bool isCurrent(uint64_t token) const { return token == operationGeneration_; }
+  // Whether the current run has been stopped; safe on any thread.
+  std::function<bool()> runStop() const;
 
   AppStep step_ = AppStep::idle;
   double progress_ = 0;
@@ -168,6 +171,8 @@ class CleanerViewModel : public QObject {
   ServiceFactory makeService_;
   std::shared_ptr<CleaningService> cleaningService_;
   uint64_t operationGeneration_ = 0;
+  // The stop of the current run, read by its worker; raised by cancelOperation.
+  std::shared_ptr<std::atomic<bool>> operationStop_ = std::make_shared<std::atomic<bool>>(false);
   std::set<std::string> catalogSelection_;
   std::optional<Date> measuredAt_;
 };

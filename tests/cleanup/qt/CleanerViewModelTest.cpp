@@ -10,7 +10,9 @@
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "cleanup/qt/WaitUntil.h"
+#include "platform/FileStatus.h"
 #include "scan/ProgressCallback.h"
+#include "support/TempTree.h"
 
 namespace bm {
 namespace {
@@ -298,6 +300,50 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
   EXPECT_EQ(worth, std::vector<std::string>{"ide_caches"});
   EXPECT_NE(model->currentMessage(), "stale");
+}
+
+// A clean replaced before its worker got to run must not move anything when
+// the worker finally starts.
+TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
+  test::TempTree tree;
+  const std::string item = tree.file("item", "x");
+  const FileStatus status = *statPath(item);
+  std::atomic<int> moves{0};
+  auto model = std::make_unique<CleanerViewModel>(preferences_, [&]() {
+    CleaningService::Engine engine{
+        [](const std::vector<Target>&, ProgressCallback&) {
+          ScanResult r;
+          r.perTargetBytes = {{"browser_caches", 30'000'000}};
+          return r;
+        },
+        [&](const std::vector<Target>&, ProgressCallback&) {
+          return CleanPlan::summed({CleanPath::measured(item, 1, status.device, status.inode, "browser_caches")}, {});
+        },
+        [](const std::string&) {}};
+    return std::make_shared<CleaningService>(engine, [&](const std::vector<std::string>&) {
+      ++moves;
+      return CleaningService::RecycleOutcome{};
+    });
+  });
+  scan(*model);
+  model->toggleCatalogSelection("browser_caches");
+
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  pool->start([released] { released.wait(); });  // holds the only worker
+  model->confirmClean();
+  model->reset();
+  release.set_value();
+  pool->waitForDone();
+  pool->setMaxThreadCount(threads);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(moves.load(), 0);
+  EXPECT_EQ(model->step(), AppStep::idle);
+  EXPECT_FALSE(model->cleanResult().has_value());
 }
 
 TEST_F(CleanerViewModelTest, WithoutPreferencesNoRunStarts) {
