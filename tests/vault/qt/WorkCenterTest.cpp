@@ -13,10 +13,12 @@ using Outcome = WorkCenter::Job::Outcome;
 struct SignalCounter {
   template <typename Signal>
   SignalCounter(WorkCenter* center, Signal signal) {
-    QObject::connect(center, signal, [this] { ++emitted; });
+    connection = QObject::connect(center, signal, [this] { ++emitted; });
   }
+  ~SignalCounter() { QObject::disconnect(connection); }
   int count() const { return emitted; }
   int emitted = 0;
+  QMetaObject::Connection connection;
 };
 
 // A work center whose clock, timers, application state and badge the test
@@ -103,6 +105,11 @@ TEST_F(WorkCenterTest, UpdateClampsAndIgnoresFinishedJobs) {
   EXPECT_FALSE(job(id).fraction);
   center->update(id, QString("Renamed"));
   EXPECT_EQ(job(id).title, "Renamed");
+  {
+    SignalCounter same(center.get(), &WorkCenter::jobsChanged);
+    center->update(id, QString("Renamed"), QString("b"), WorkCenter::indeterminate);
+    EXPECT_EQ(same.count(), 0);  // nothing changed, nothing reported
+  }
   EXPECT_FALSE(job(id).fraction);  // not given: left alone
 
   center->finish(id, Outcome::done("Done."));
