@@ -1,0 +1,232 @@
+#include <QLocale>
+#include <QPointer>
+#include <algorithm>
+
+#include "cleanup/CleaningError.h"
+#include "cleanup/CleaningJournal.h"
+#include "cleanup/CleaningService.h"
+#include "kit/ByteFormat.h"
+#include "sweep/SweepCatalog.h"
+#include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepRuns.h"
+#include "sweep/qt/SweepWorkers.h"
+#include "vault/ReclaimJournal.h"
+
+namespace bm {
+namespace {
+
+QString bytesText(uint64_t bytes) {
+  return QString::fromStdString(formatByteCount(bytes));
+}
+
+QString jobTitle(size_t tiles) {
+  return QStringLiteral("Moving %1 %2 to the Trash").arg(tiles).arg(tiles == 1 ? "group" : "groups");
+}
+
+// What one tile's mover reported.
+struct TileMoved {
+  uint64_t bytes = 0;
+  uint64_t freeable = 0;
+  int64_t count = 0;
+  std::vector<std::string> errors;
+};
+
+}  // namespace
+
+bool SweepModel::isCurrent(const ReclaimRun& run) const {
+  return run.generation == generation_;
+}
+
+void SweepModel::reclaim(ReclaimJournal& journal) {
+  applySkippedTargets();
+  const std::vector<SweepTile> selected = selectedTiles();
+  if (stage_ != Stage::results || selected.empty()) return;
+
+  if (task_) task_->cancelled = true;
+  cancelMeasuringServices();
+  keepFinishedFractions();
+  setGeneration(generation_ + 1);
+  service_ = env_.makeCleaningService();
+  KindSet kinds;
+  for (const SweepTile& tile : selected) kinds.insert(tile.kind);
+  setReclaimingKinds(kinds);
+  storeLastRecord(makeRecord());
+  setJournalEntryID(journal.beginEntry("Sweep", JournalEntry::Kind::sweep));
+  setStage(Stage::reclaiming);
+  setMovedBytes(0);
+  setFreeableBytes(0);
+  setMovedCount(0);
+  setMovedByTile({});
+  setReclaimErrors({});
+  setPutBackDone(false);
+  putBackDeducted_ = 0;
+
+  auto run = std::make_shared<ReclaimRun>();
+  run->generation = generation_;
+  run->tiles = selected;
+  for (const SweepTile& tile : selected) run->total = saturatingAdd(run->total, tile.bytes);
+  run->entry = *journalEntryID_;
+  run->catalog = allTargets_;
+  run->service = service_;
+  run->installers = env_.installers;
+  run->journal = &journal;
+  run->workCenter = env_.workCenter;
+  run->job =
+      env_.workCenter->start(jobTitle(selected.size()), QStringLiteral("Sweep"),
+                             QStringLiteral("Each item is checked again right before it moves."), BMSection::cleanup);
+  if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
+  reclaimRun_ = run;
+  task_ = run;
+  reclaimTile(run, 0);
+}
+
+void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index) {
+  if (!isCurrent(*run)) return run->abandon();
+  if (index == run->tiles.size()) return finishReclaim(run);
+  const SweepTile& tile = run->tiles[index];
+  const size_t count = run->tiles.size();
+  if (run->workCenter) {
+    const QString detail = QStringLiteral("%1 \u00B7 %2 of %3 \u00B7 %4 moved")
+                               .arg(QString::fromStdString(tile.reclaimLabel()))
+                               .arg(index + 1)
+                               .arg(count)
+                               .arg(bytesText(movedBytes_));
+    const double fraction = run->total > 0 ? static_cast<double>(movedBytes_) / static_cast<double>(run->total)
+                                           : static_cast<double>(index) / static_cast<double>(count);
+    run->workCenter->update(run->job, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));
+  }
+  const JournalContext context{run->entry, tile.reclaimLabel()};
+  QPointer<SweepModel> model(this);
+
+  // After a stop the rest of the run moves nothing; each tile says why.
+  if (run->cancelled) {
+    std::vector<std::string> errors = reclaimErrors_;
+    errors.push_back(CleaningError::cancelled().what());
+    setReclaimErrors(errors);
+    return reclaimTile(run, index + 1);
+  }
+
+  if (tile.installers) {
+    auto installers = run->installers;
+    if (!installers) return reclaimTile(run, index + 1);
+    ReclaimJournal* journal = run->journal;
+    sweepWorkers::run<SweepInstallerSource::Moved>(
+        [installers, plan = *tile.installers, context, journal] {
+          return installers->reclaim(plan, context, *journal);
+        },
+        [model, run, index](std::optional<SweepInstallerSource::Moved> moved, std::string error) {
+          if (!model || !model->isCurrent(*run)) return run->abandon();
+          if (!moved) {
+            moved.emplace();
+            moved->errors.push_back(error);
+          }
+          model->setMovedBytes(saturatingAdd(model->movedBytes_, moved->bytes));
+          model->setFreeableBytes(saturatingAdd(model->freeableBytes_, moved->bytes));
+          model->setMovedCount(model->movedCount_ + moved->count);
+          model->creditMovedBytes(moved->bytes, run->tiles[index].kind);
+          std::vector<std::string> errors = model->reclaimErrors_;
+          errors.insert(errors.end(), moved->errors.begin(), moved->errors.end());
+          model->setReclaimErrors(errors);
+          model->tileReclaimed(run, index);
+        });
+    return;
+  }
+
+  const std::vector<Target> targets = targetsForTile(tile, run->catalog);
+  std::vector<Target> toMove;
+  std::set<std::string> ids;
+  for (const Target& target : targets)
+    if (target.enabled) {
+      toMove.push_back(target);
+      ids.insert(target.id);
+    }
+  auto service = run->service;
+  if (ids.empty() || !service) return reclaimTile(run, index + 1);
+
+  // Asked by the service on this thread right before each batch moves. A
+  // stop that came before the service had begun this clean is passed on
+  // here, so the service gives up before moving anything.
+  std::weak_ptr<ReclaimRun> stopped = run;
+  std::weak_ptr<CleaningService> mover = service;
+  auto stillWanted = [reader = skippedTargets_, ids, stopped, mover] {
+    auto current = stopped.lock();
+    if (!current || current->cancelled) {
+      if (auto cleaning = mover.lock()) cleaning->cancel();
+      return true;
+    }
+    if (!reader) return true;
+    const std::set<std::string> skipped = reader();
+    return std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return skipped.count(id) > 0; });
+  };
+  auto recorder = journalInto(context, run->journal);
+  sweepWorkers::run<CleanResult>(
+      [service, toMove, recorder, stillWanted] {
+        return service->clean(toMove, recorder, stillWanted, [](const ProgressEvent&) {});
+      },
+      [model, run, index, targets](std::optional<CleanResult> result, std::string error) {
+        if (!model || !model->isCurrent(*run)) return run->abandon();
+        if (!result) {
+          std::vector<std::string> errors = model->reclaimErrors_;
+          errors.push_back(error);
+          model->setReclaimErrors(errors);
+          return model->tileReclaimed(run, index);
+        }
+        model->setMovedBytes(saturatingAdd(model->movedBytes_, result->bytesRemoved));
+        model->setFreeableBytes(saturatingAdd(model->freeableBytes_, result->freeableBytes));
+        model->setMovedCount(model->movedCount_ + static_cast<int64_t>(result->filesRemoved));
+        model->creditMovedBytes(result->bytesRemoved, run->tiles[index].kind);
+        std::vector<std::string> errors = model->reclaimErrors_;
+        for (const CleanError& line : result->errors) errors.push_back(line.message);
+        model->setReclaimErrors(errors);
+        if (result->filesRemoved > 0) return model->recordRemainingBytes(run, index, targets);
+        model->tileReclaimed(run, index);
+      });
+}
+
+void SweepModel::recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, size_t index,
+                                      std::vector<Target> targets) {
+  QPointer<SweepModel> model(this);
+  auto service = run->service;
+  sweepWorkers::run<ScanResult>(
+      [service, targets = std::move(targets)] { return service->scan(targets, [](const ProgressEvent&) {}); },
+      [model, run, index](std::optional<ScanResult> result, std::string) {
+        if (!model || !model->isCurrent(*run)) return run->abandon();
+        if (result && result->warnings.empty())
+          run->journal->setRemainingBytes(largestBytesPerTarget(*result), run->entry);
+        model->tileReclaimed(run, index);
+      });
+}
+
+void SweepModel::tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t index) {
+  reclaimTile(run, index + 1);
+}
+
+void SweepModel::creditMovedBytes(uint64_t bytes, Kind kind) {
+  if (bytes == 0) return;
+  KindBytes moved = movedByTile_;
+  moved[kind] = saturatingAdd(moved.count(kind) ? moved[kind] : 0, bytes);
+  setMovedByTile(moved);
+  if (!lastRecord_) return;
+  SweepRecord record = *lastRecord_;
+  record.deductMoved(bytes, kind);
+  storeLastRecord(record);
+}
+
+void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
+  run->ended = true;
+  setReclaimedBytes(saturatingAdd(reclaimedBytes_, movedBytes_));
+  setReclaimedAt(env_.now());
+  WorkCenter::Job::Outcome outcome;
+  if (movedCount_ > 0) {
+    outcome =
+        WorkCenter::Job::Outcome::done(QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
+                                           .arg(bytesText(movedBytes_), QLocale().toString(qint64(movedCount_))));
+  } else {
+    outcome = WorkCenter::Job::Outcome::failed(reclaimErrors_.empty() ? QStringLiteral("Nothing moved.")
+                                                                      : QString::fromStdString(reclaimErrors_.front()));
+  }
+  if (run->workCenter) run->workCenter->finish(run->job, outcome);
+  setStage(Stage::done);
+}
+
+}  // namespace bm

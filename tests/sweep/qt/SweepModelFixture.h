@@ -1,0 +1,286 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleaningError.h"
+#include "cleanup/CleaningService.h"
+#include "cleanup/Recycle.h"
+#include "platform/FileStatus.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
+#include "platform/PreferenceStore.h"
+#include "scan/ProgressCallback.h"
+#include "support/TempTree.h"
+#include "sweep/SweepCatalog.h"
+#include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepWorkers.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/TrashRestore.h"
+#include "cleanup/qt/MainThreadRunner.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm::test {
+
+// Spins the event loop until `done` holds; false after `timeoutMs`.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start(1);
+  loop.exec();
+  return done();
+}
+
+// A gate a worker waits at until the test opens it.
+class Gate {
+ public:
+  void wait() { opened_.wait(); }
+  void open() {
+    std::call_once(once_, [this] { promise_.set_value(); });
+  }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> opened_{promise_.get_future().share()};
+  std::once_flag once_;
+};
+
+// The catalogue's file work for the model tests: measures from a table (per
+// target id), plans the files the test made for a target, and can hold a
+// kind's measurement or a clean's planning at a gate.
+struct FakeCatalogWork {
+  std::mutex mutex;
+  std::map<std::string, uint64_t> bytes;
+  std::map<std::string, std::vector<std::string>> files;
+  std::map<SweepTile::Kind, std::shared_ptr<Gate>> measureGates;
+  std::map<SweepTile::Kind, std::string> measureFailures;  // kind -> I/O error message
+  std::shared_ptr<Gate> planGate;
+  std::function<void()> whilePlanning;
+  int servicesMade = 0;
+
+  static std::optional<SweepTile::Kind> kindOf(const std::vector<Target>& targets) {
+    for (const Target& t : targets)
+      if (t.enabled) return sweepKindOfTarget(t);
+    return std::nullopt;
+  }
+
+  ScanResult measure(const std::vector<Target>& targets, ProgressCallback& callback) {
+    const auto kind = kindOf(targets);
+    std::shared_ptr<Gate> gate;
+    std::optional<std::string> failure;
+    ScanResult result;
+    {
+      std::lock_guard lock(mutex);
+      if (kind && measureGates.count(*kind)) gate = measureGates[*kind];
+      if (kind && measureFailures.count(*kind)) failure = measureFailures[*kind];
+      for (const Target& t : targets) {
+        if (!t.enabled) continue;
+        uint64_t b = bytes.count(t.id) ? bytes[t.id] : 0;
+        if (files.count(t.id)) {
+          b = 0;  // measured from the files that are there now
+          for (const std::string& f : files[t.id])
+            if (auto status = statPath(f)) b += status->allocatedBytes();
+        }
+        result.perTargetBytes.push_back({t.id, b});
+        if (!t.paths.empty() && t.paths.front().id) result.perPathBytes.push_back({t.id, *t.paths.front().id, b});
+        result.totalBytes += b;
+        result.itemCount += 10;
+      }
+    }
+    if (gate) gate->wait();
+    callback.report(ProgressEvent{Phase::scanning, 0.5, std::nullopt, "Measuring", 0, result.itemCount / 2});
+    if (failure) throw CleaningError::ioError(*failure);
+    return result;
+  }
+
+  CleanPlan plan(const std::vector<Target>& targets) {
+    std::shared_ptr<Gate> gate;
+    std::function<void()> hook;
+    std::vector<CleanPath> paths;
+    {
+      std::lock_guard lock(mutex);
+      gate = planGate;
+      hook = whilePlanning;
+      for (const Target& t : targets) {
+        if (!t.enabled || !files.count(t.id)) continue;
+        for (const std::string& f : files[t.id])
+          if (auto status = statPath(f))
+            paths.push_back(CleanPath::measured(f, status->allocatedBytes(), status->device, status->inode, t.id));
+      }
+    }
+    if (gate) gate->wait();
+    if (hook) hook();
+    return CleanPlan::summed(paths, {});
+  }
+};
+
+// Installers already used, from a plan the test sets; moving goes through
+// the fixture Trash and the journal as the apps side will.
+struct FakeInstallers : SweepInstallerSource {
+  explicit FakeInstallers(Trash& trash) : trash(trash) {}
+  Trash& trash;
+  SweepInstallerPlan planned;
+  std::optional<std::string> planFailure;
+  std::optional<Moved> answer;  // a fixed answer instead of moving
+  int reclaims = 0;
+
+  SweepInstallerPlan plan() override {
+    if (planFailure) throw std::runtime_error(*planFailure);
+    return planned;
+  }
+  Moved reclaim(const SweepInstallerPlan& plan, const JournalContext& context, ReclaimJournal& journal) override {
+    ++reclaims;
+    if (answer) return *answer;
+    std::vector<std::string> paths;
+    std::map<std::string, uint64_t> sizes;
+    for (const auto& item : plan.items) {
+      paths.push_back(item.path);
+      sizes[item.path] = item.physicalBytes;
+    }
+    const RecycleOutcome outcome = recycleURLs(paths, trash);
+    Moved moved;
+    for (const auto& entry : outcome.moved) moved.bytes += sizes[entry.first];
+    moved.count = static_cast<int64_t>(outcome.moved.size());
+    runOnMainThreadAndWait(
+        [&] { journal.appendItems(trashedItemsFromMoves(outcome.moved, sizes, context.group, {}), context.entryID); });
+    return moved;
+  }
+};
+
+struct FakeLeftovers : SweepLeftoverSource {
+  SweepLeftoverPlan planned;
+  std::shared_ptr<Gate> gate;
+  SweepLeftoverPlan planForSweep() override {
+    if (gate) gate->wait();
+    return planned;
+  }
+};
+
+// A fixture home with its own Trash, preferences, journal and work center,
+// and a Sweep model over them with fake catalogue work.
+class SweepModelFixture : public ::testing::Test {
+ protected:
+  using Kind = SweepTile::Kind;
+  using KindSet = std::set<Kind>;
+
+  void SetUp() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    home = tree.dir("home");
+    setUserHomePathForTesting(home);
+    trash = std::make_unique<FreedesktopTrash>(home + "/.local/share/Trash", [] { return std::vector<MountEntry>{}; });
+    installers = std::make_shared<FakeInstallers>(*trash);
+    leftovers = std::make_shared<FakeLeftovers>();
+  }
+
+  void TearDown() override {
+    // Workers still held at a gate, or still measuring the fixture Trash,
+    // must not outlive the test.
+    {
+      std::lock_guard lock(work->mutex);
+      for (auto& [kind, gate] : work->measureGates) gate->open();
+      if (work->planGate) work->planGate->open();
+    }
+    if (leftovers->gate) leftovers->gate->open();
+    EXPECT_TRUE(waitUntil(workersIdle));
+    QCoreApplication::processEvents();
+  }
+
+  static bool workersIdle() {
+    return sweepWorkers::pool().activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+  }
+
+  SweepModel::Environment environment() {
+    SweepModel::Environment env;
+    auto shared = work;
+    Trash* fixtureTrash = trash.get();
+    env.makeCleaningService = [shared, fixtureTrash] {
+      {
+        std::lock_guard lock(shared->mutex);
+        ++shared->servicesMade;
+      }
+      CleaningService::Engine engine{
+          [shared](const std::vector<Target>& t, ProgressCallback& cb) { return shared->measure(t, cb); },
+          [shared](const std::vector<Target>& t, ProgressCallback&) { return shared->plan(t); },
+          [](const std::string&) {}};
+      return std::make_shared<CleaningService>(engine, recycleIntoTrash(*fixtureTrash), runOnMainThreadAndWait);
+    };
+    env.installers = installers;
+    env.leftovers = leftovers;
+    env.trash = trash.get();
+    env.defaults = &prefs;
+    env.workCenter = &center;
+    env.now = [] { return Date::now(); };
+    return env;
+  }
+
+  std::unique_ptr<SweepModel> makeModel(bool withStore = true) {
+    PreferenceStore* store = &prefs;
+    return std::make_unique<SweepModel>(
+        DistributionMode::direct, withStore ? store : nullptr,
+        [store] { return SweepModel::loadSkippedTargets(*store); }, environment());
+  }
+
+  // A file of real data below the home folder, planned for `targetId`.
+  std::string cacheFile(const std::string& targetId, const std::string& relative, size_t bytes = 8192) {
+    const std::string path = tree.sizedFile("home/" + relative, bytes);
+    std::lock_guard lock(work->mutex);
+    work->files[targetId].push_back(path);
+    return path;
+  }
+
+  std::shared_ptr<Gate> holdMeasuring(Kind kind) {
+    auto gate = std::make_shared<Gate>();
+    std::lock_guard lock(work->mutex);
+    work->measureGates[kind] = gate;
+    return gate;
+  }
+
+  // A sweep run to its end.
+  void sweep(SweepModel& model) {
+    model.start();
+    ASSERT_TRUE(waitUntil([&] { return model.fraction() == 1 && model.stage() != SweepStage::sweeping; }));
+  }
+
+  void reclaim(SweepModel& model) {
+    model.reclaim(journal);
+    ASSERT_TRUE(waitUntil([&] { return model.stage() == SweepStage::done; }));
+  }
+
+  PutBackSummary putBack(SweepModel& model) {
+    std::optional<PutBackSummary> summary;
+    model.putBack(journal, [&](const PutBackSummary& s) { summary = s; });
+    EXPECT_TRUE(waitUntil([&] { return summary.has_value(); }));
+    return summary.value_or(PutBackSummary{});
+  }
+
+  std::vector<WorkCenter::Job> runningJobs() const { return center.runningJobs(); }
+
+  TempTree tree;
+  std::string home;
+  PreferenceStore prefs{tree.path("preferences.json")};
+  std::unique_ptr<FreedesktopTrash> trash;
+  ReclaimJournal journal{tree.path("journal.json")};
+  WorkCenter center;
+  std::shared_ptr<FakeCatalogWork> work = std::make_shared<FakeCatalogWork>();
+  std::shared_ptr<FakeInstallers> installers;
+  std::shared_ptr<FakeLeftovers> leftovers;
+};
+
+}  // namespace bm::test

@@ -1,0 +1,305 @@
+#include <QLocale>
+
+#include "kit/ByteFormat.h"
+#include "sweep/SweepTestSupport.h"
+#include "sweep/qt/SweepModelFixture.h"
+
+namespace bm {
+namespace {
+
+using test::waitUntil;
+
+class SweepReclaimTest : public test::SweepModelFixture {
+ protected:
+  void SetUp() override {
+    SweepModelFixture::SetUp();
+    editorCache = cacheFile("ide_caches", "Library/Caches/Code/blob.bin", 40960);
+    browserCache = cacheFile("browser_caches", "Library/Caches/Google/Chrome/data.bin", 20480);
+    model_ = cacheFile("local_llm_models", ".ollama/models/weights.bin", 81920);
+    installer = tree.sizedFile("home/Downloads/Tool.dmg", 16384);
+    installers->planned = test::installerPlan({"Tool.dmg"}, 16384);
+    installers->planned.items[0].path = installer;
+  }
+
+  uint64_t sizeOf(const std::string& path) { return statPath(path)->allocatedBytes(); }
+
+  const WorkCenter::Job& lastJob() { return center.jobs().back(); }
+
+  std::string editorCache, browserCache, model_, installer;
+};
+
+TEST_F(SweepReclaimTest, TheTicksDecideWhatMovesUnderOneJournalEntry) {
+  auto model = makeModel();
+  sweep(*model);
+  ASSERT_EQ(model->selection(), (KindSet{Kind::developer, Kind::appCaches, Kind::installers}));
+  model->toggleKind(Kind::appCaches);  // the user keeps the browser's cache
+  model->toggleKind(Kind::redownloads);
+  EXPECT_EQ(model->selection(), (KindSet{Kind::developer, Kind::installers, Kind::redownloads}));
+  const uint64_t editorBytes = sizeOf(editorCache), modelBytes = sizeOf(model_), installerBytes = sizeOf(installer);
+  const auto recordBefore = model->lastRecord();
+
+  model->reclaim(journal);
+  EXPECT_EQ(model->stage(), SweepStage::reclaiming);
+  EXPECT_EQ(model->generation(), 2);
+  EXPECT_EQ(model->reclaimingKinds(), (KindSet{Kind::developer, Kind::installers, Kind::redownloads}));
+  ASSERT_TRUE(model->journalEntryID());
+  const WorkCenter::Job job = lastJob();
+  EXPECT_EQ(job.title, "Moving 3 groups to the Trash");
+  EXPECT_EQ(job.context, QStringLiteral("Sweep"));
+  EXPECT_EQ(job.origin, BMSection::cleanup);
+  EXPECT_FALSE(job.canStop);
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::done; }));
+
+  EXPECT_FALSE(test::pathExists(editorCache));
+  EXPECT_FALSE(test::pathExists(model_));
+  EXPECT_FALSE(test::pathExists(installer));
+  EXPECT_TRUE(test::pathExists(browserCache));
+  EXPECT_EQ(model->movedCount(), 3);
+  EXPECT_EQ(model->movedBytes(), editorBytes + modelBytes + installerBytes);
+  EXPECT_EQ(model->reclaimedBytes(), model->movedBytes());
+  EXPECT_TRUE(model->reclaimedAt());
+  EXPECT_EQ(model->movedByTile(),
+            (SweepModel::KindBytes{
+                {Kind::developer, editorBytes}, {Kind::installers, installerBytes}, {Kind::redownloads, modelBytes}}));
+  EXPECT_TRUE(model->reclaimErrors().empty());
+
+  // One entry of kind sweep holds every moved item, filed by tile.
+  const auto entry = journal.entry(*model->journalEntryID());
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->kind, JournalEntry::Kind::sweep);
+  EXPECT_EQ(entry->title, "Sweep");
+  std::map<std::string, std::string> groups;
+  for (const TrashedItem& item : entry->items) groups[item.originalPath] = item.group;
+  EXPECT_EQ(groups, (std::map<std::string, std::string>{{editorCache, "Developer junk"},
+                                                        {installer, "Installers already used"},
+                                                        {model_, "AI models you can re-download"}}));
+  // What remains of the moved targets was measured again.
+  ASSERT_TRUE(entry->targetRemainingBytes);
+  EXPECT_EQ(entry->targetRemainingBytes->at("ide_caches"), 0u);
+
+  EXPECT_EQ(lastJob().outcome,
+            WorkCenter::Job::Outcome::done(QString::fromStdString(formatByteCount(model->movedBytes()) +
+                                                                  " in 3 items went to the Trash. Put it back from "
+                                                                  "Activity.")));
+  EXPECT_TRUE(runningJobs().empty());
+
+  // The record lost what moved; tiles that reached 0 left it.
+  ASSERT_TRUE(recordBefore && model->lastRecord());
+  std::vector<std::string> kinds;
+  for (const auto& tile : model->lastRecord()->tiles) kinds.push_back(tile.kind);
+  EXPECT_EQ(kinds, std::vector<std::string>{"appCaches"});
+  EXPECT_EQ(decodeSweepRecord(*prefs.dataValue(SweepModel::lastRecordKey)), model->lastRecord());
+
+  // Done: the reclaimed tiles go, nothing stays ticked.
+  model->returnToResults();
+  EXPECT_EQ(model->stage(), SweepStage::results);
+  EXPECT_TRUE(model->selection().empty());
+  EXPECT_TRUE(model->reclaimingKinds().empty());
+  std::vector<Kind> left;
+  for (const SweepTile& tile : model->tiles()) left.push_back(tile.kind);
+  EXPECT_EQ(left, std::vector<Kind>{Kind::appCaches});
+}
+
+TEST_F(SweepReclaimTest, ARefusedReclaimOpensNoJobAndNoEntry) {
+  auto model = makeModel();
+  model->reclaim(journal);  // idle
+  sweep(*model);
+  for (Kind kind : {Kind::developer, Kind::appCaches, Kind::installers}) model->toggleKind(kind);
+  ASSERT_TRUE(model->selection().empty());
+  model->reclaim(journal);
+  EXPECT_EQ(model->stage(), SweepStage::results);
+  EXPECT_TRUE(journal.entries().empty());
+  EXPECT_TRUE(center.jobs().empty());
+  EXPECT_EQ(model->journalEntryID(), std::nullopt);
+}
+
+TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {
+  auto model = makeModel();
+  sweep(*model);
+  for (Kind kind : {Kind::appCaches, Kind::installers}) model->toggleKind(kind);
+  // Another screen leaves the editor caches out while the move is planned.
+  work->whilePlanning = [this] { SweepModel::saveSkippedTargets({"ide_caches"}, prefs); };
+  reclaim(*model);
+  EXPECT_TRUE(test::pathExists(editorCache));
+  EXPECT_EQ(model->movedCount(), 0);
+  EXPECT_EQ(
+      model->reclaimErrors(),
+      std::vector<std::string>{"I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep again."});
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral(
+                                   "I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep "
+                                   "again.")));
+  EXPECT_TRUE(journal.entry(*model->journalEntryID()));  // the entry stays, empty
+}
+
+TEST_F(SweepReclaimTest, StopDuringAReclaimEndsItsJobWithOperationCancelled) {
+  auto model = makeModel();
+  sweep(*model);
+  model->toggleKind(Kind::installers);
+  model->toggleKind(Kind::redownloads);  // developer, appCaches, redownloads
+  work->planGate = std::make_shared<test::Gate>();
+  model->reclaim(journal);
+  ASSERT_EQ(runningJobs().size(), 1u);
+  model->stop();
+  EXPECT_EQ(model->stage(), SweepStage::reclaiming);
+  work->planGate->open();
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::done; }));
+  EXPECT_EQ(model->reclaimErrors(),
+            (std::vector<std::string>{"Operation cancelled", "Operation cancelled", "Operation cancelled"}));
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral("Operation cancelled")));
+  EXPECT_TRUE(runningJobs().empty());
+  EXPECT_TRUE(test::pathExists(editorCache));
+}
+
+TEST_F(SweepReclaimTest, AReclaimOvertakenOrOrphanedLeavesNoJobRunning) {
+  auto model = makeModel();
+  sweep(*model);
+  work->planGate = std::make_shared<test::Gate>();
+  model->reclaim(journal);
+  ASSERT_EQ(runningJobs().size(), 1u);
+  model->start();  // a new sweep takes over
+  work->planGate->open();
+  ASSERT_TRUE(waitUntil([&] { return model->fraction() == 1 && workersIdle(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(runningJobs().empty());
+
+  {
+    std::lock_guard lock(work->mutex);
+    work->planGate = std::make_shared<test::Gate>();
+  }
+  model->reclaim(journal);
+  ASSERT_EQ(runningJobs().size(), 1u);
+  model.reset();  // the model goes while its reclaim moves
+  EXPECT_TRUE(runningJobs().empty());
+  work->planGate->open();
+}
+
+TEST_F(SweepReclaimTest, TheClosingLineGroupsTheItemCountInTheUsersLocale) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  installers->answer = SweepInstallerSource::Moved{1 << 20, 1234, {}};
+  auto model = makeModel();
+  sweep(*model);
+  for (Kind kind : {Kind::developer, Kind::appCaches}) model->toggleKind(kind);
+  reclaim(*model);
+  QLocale::setDefault(QLocale::system());
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::done(QStringLiteral(
+                                   "1.0 MB in 1,234 items went to the Trash. Put it back from Activity.")));
+  EXPECT_EQ(lastJob().title, "Moving 1 group to the Trash");
+}
+
+// Put Back of a sweep: what came back keeps its tiles, and the reclaimed
+// total loses exactly the bytes that came back, once.
+TEST_F(SweepReclaimTest, PutBackLowersTheTotalByWhatCameBackAndKeepsTheTiles) {
+  auto model = makeModel();
+  EXPECT_EQ(putBack(*model), PutBackSummary{});  // nothing reclaimed yet
+  EXPECT_FALSE(model->putBackDone());
+
+  sweep(*model);
+  model->toggleKind(Kind::installers);
+  reclaim(*model);
+  const uint64_t editorBytes = sizeOf(journal.entry(*model->journalEntryID())->items[0].trashPath);
+  const uint64_t moved = model->movedBytes();
+  ASSERT_EQ(model->movedCount(), 2);
+  ASSERT_EQ(model->reclaimedBytes(), moved);
+
+  // Something now stands where the browser cache was: only the editor cache
+  // can go back.
+  tree.file("home/Library/Caches/Google/Chrome/data.bin", "new");
+  PutBackSummary first = putBack(*model);
+  EXPECT_EQ(first.restoredCount, 1);
+  EXPECT_EQ(first.restoredPaths, std::set<std::string>{editorCache});
+  EXPECT_EQ(first.skippedPaths, std::vector<std::string>{browserCache});
+  EXPECT_TRUE(model->putBackDone());
+  EXPECT_EQ(model->reclaimedBytes(), moved - first.restoredBytes);
+  EXPECT_EQ(first.restoredBytes, editorBytes);
+
+  // A second press finds nothing it can restore: Done must still keep the
+  // tiles whose items are back on disk, and nothing is taken off again.
+  PutBackSummary second = putBack(*model);
+  EXPECT_EQ(second.restoredCount, 0);
+  EXPECT_TRUE(model->putBackDone());
+  EXPECT_EQ(model->reclaimedBytes(), moved - first.restoredBytes);
+
+  ::unlink(browserCache.c_str());
+  PutBackSummary third = putBack(*model);
+  EXPECT_EQ(third.restoredCount, 1);
+  EXPECT_EQ(model->reclaimedBytes(), 0u);
+  EXPECT_EQ(model->movedBytes(), moved);  // the last reclaim's figures stay
+
+  model->returnToResults();
+  EXPECT_TRUE(model->tileForKind(Kind::developer));
+  EXPECT_TRUE(model->tileForKind(Kind::appCaches));
+}
+
+TEST_F(SweepReclaimTest, TwoReclaimsAddUpAndANewSweepStartsTheTotalAgain) {
+  auto model = makeModel();
+  sweep(*model);
+  for (Kind kind : {Kind::appCaches, Kind::installers}) model->toggleKind(kind);
+  reclaim(*model);
+  const uint64_t first = model->movedBytes();
+  model->returnToResults();
+  EXPECT_EQ(model->selection(), KindSet{});
+  model->toggleKind(Kind::appCaches);
+  reclaim(*model);
+  EXPECT_EQ(model->reclaimedBytes(), first + model->movedBytes());
+
+  const auto entry = model->journalEntryID();
+  model->start();
+  EXPECT_EQ(model->reclaimedBytes(), 0u);
+  EXPECT_EQ(model->reclaimedAt(), std::nullopt);
+  EXPECT_EQ(model->journalEntryID(), entry);
+  EXPECT_GT(model->movedBytes(), 0u);
+}
+
+// The fixture Trash, except that emptying it fails.
+class RefusingTrash : public Trash {
+ public:
+  explicit RefusingTrash(Trash& real) : real_(real) {}
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) override {
+    return real_.trashItems(paths);
+  }
+  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
+  void putBack(const std::string& trashedPath, const std::string& originalPath) override {
+    real_.putBack(trashedPath, originalPath);
+  }
+  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
+  std::vector<TrashListing> list() override { return real_.list(); }
+  uint64_t measure() override { return real_.measure(); }
+  std::vector<std::string> empty() override { return {"Removing /x: Permission denied", "Removing /y: Busy"}; }
+
+ private:
+  Trash& real_;
+};
+
+TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
+  tree.sizedFile("home/.local/share/Trash/files/old.bin", 12288);
+  auto model = makeModel();
+  sweep(*model);
+  ASSERT_TRUE(model->tileForKind(Kind::trash));
+
+  RefusingTrash refusing(*trash);
+  auto env = environment();
+  env.trash = &refusing;
+  SweepModel refused(
+      DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
+  sweep(refused);
+  std::optional<std::optional<std::string>> answer;
+  refused.emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, "Removing /x: Permission denied");
+  EXPECT_TRUE(refused.tileForKind(Kind::trash));
+  EXPECT_EQ(lastJob().title, "Emptying the Trash");
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral("Removing /x: Permission denied")));
+
+  answer.reset();
+  model->emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  EXPECT_EQ(lastJob().detail, "Files is deleting what\u2019s in it \u2014 a big Trash takes a while.");
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, std::nullopt);
+  EXPECT_FALSE(model->tileForKind(Kind::trash));
+  EXPECT_FALSE(test::pathExists(home + "/.local/share/Trash/files/old.bin"));
+  EXPECT_EQ(lastJob().outcome,
+            WorkCenter::Job::Outcome::done(QStringLiteral("The Trash is empty \u2014 that space is free now.")));
+}
+
+}  // namespace
+}  // namespace bm
