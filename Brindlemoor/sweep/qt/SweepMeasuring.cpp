@@ -111,8 +111,8 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
       });
     };
     sweepWorkers::run<SweepTile>(
-        [service, targets, progress, kind, catalog = run->catalog] {
-          return sweepCatalogTile(kind, service->scan(targets, progress), catalog);
+        [service, targets, progress, kind, catalog = run->catalog, stopped = callerStopped(run)] {
+          return sweepCatalogTile(kind, service->scan(targets, progress, stopped), catalog);
         },
         land(kind));
   }

@@ -95,6 +95,14 @@ SweepRecord SweepModel::makeRecord() const {
 
 // MARK: stop
 
+std::function<bool()> SweepModel::callerStopped(const std::shared_ptr<Task>& task) {
+  std::weak_ptr<Task> weak = task;
+  return [weak] {
+    auto current = weak.lock();
+    return !current || current->cancelled.load();
+  };
+}
+
 void SweepModel::cancelMeasuringServices() {
   for (const auto& service : services_) service->cancel();
   services_.clear();

@@ -281,6 +281,9 @@ class SweepModel : public QObject {
   void setModuleItems(const KindBytes& v) { assign(moduleItems_, v, &SweepModel::moduleItemsChanged); }
   void setGeneration(int64_t v) { assign(generation_, v, &SweepModel::generationChanged); }
 
+  // The question a cleaning service asks of the run it works for.
+  static std::function<bool()> callerStopped(const std::shared_ptr<Task>& task);
+
   void loadLastRecord();
   void cancelMeasuringServices();
   void keepFinishedFractions();

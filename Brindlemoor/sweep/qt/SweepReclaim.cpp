@@ -143,25 +143,18 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
   auto service = run->service;
   if (ids.empty() || !service) return reclaimTile(run, index + 1);
 
-  // Asked by the service on this thread right before each batch moves. A
-  // stop that came before the service had begun this clean is passed on
-  // here, so the service gives up before moving anything.
-  std::weak_ptr<ReclaimRun> stopped = run;
-  std::weak_ptr<CleaningService> mover = service;
-  auto stillWanted = [reader = skippedTargets_, ids, stopped, mover] {
-    auto current = stopped.lock();
-    if (!current || current->cancelled) {
-      if (auto cleaning = mover.lock()) cleaning->cancel();
-      return true;
-    }
+  // Asked by the service on this thread right before each batch moves.
+  auto stillWanted = [reader = skippedTargets_, ids] {
     if (!reader) return true;
     const std::set<std::string> skipped = reader();
     return std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return skipped.count(id) > 0; });
   };
+  auto stopped = callerStopped(run);
   auto recorder = journalInto(context, run->journal);
   sweepWorkers::run<CleanResult>(
-      [service, toMove, recorder, stillWanted] {
-        return service->clean(toMove, recorder, stillWanted, [](const ProgressEvent&) {});
+      [service, toMove, recorder, stillWanted, stopped] {
+        return service->clean(
+            toMove, recorder, stillWanted, [](const ProgressEvent&) {}, stopped);
       },
       [model, run, index, targets](std::optional<CleanResult> result, std::string error) {
         if (!model || !model->isCurrent(*run)) return run->abandon();
@@ -188,7 +181,10 @@ void SweepModel::recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, si
   QPointer<SweepModel> model(this);
   auto service = run->service;
   sweepWorkers::run<ScanResult>(
-      [service, targets = std::move(targets)] { return service->scan(targets, [](const ProgressEvent&) {}); },
+      [service, targets = std::move(targets), stopped = callerStopped(run)] {
+        return service->scan(
+            targets, [](const ProgressEvent&) {}, stopped);
+      },
       [model, run, index](std::optional<ScanResult> result, std::string) {
         if (!model || !model->isCurrent(*run)) return run->abandon();
         if (result && result->warnings.empty())

@@ -3,6 +3,7 @@
 // The running work of a SweepModel; only its own sources include this.
 
 #include <QPointer>
+#include <atomic>
 
 #include "sweep/qt/SweepModel.h"
 #include "vault/qt/WorkCenter.h"
@@ -12,7 +13,9 @@ namespace bm {
 // What stop() cancels: a measuring run or a reclaim.
 struct SweepModel::Task {
   virtual ~Task() = default;
-  bool cancelled = false;  // main thread only
+  // Set on the main thread; the cleaning services ask it from their workers
+  // so that a stop before their operation began still reaches them.
+  std::atomic<bool> cancelled{false};
 };
 
 struct SweepModel::MeasuringRun : SweepModel::Task {

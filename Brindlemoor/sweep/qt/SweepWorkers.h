@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-
 namespace bm::sweepWorkers {
 
 // The Sweep's own worker threads: its six measurements run at the same time
