@@ -53,6 +53,10 @@ TEST_F(SweepMeasuringTest, ResultsShowOnceTheKindsThatRebuildThemselvesAreIn) {
   for (const SweepTile& tile : model->tiles()) kinds.push_back(tile.kind);
   EXPECT_EQ(kinds, (std::vector<Kind>{Kind::developer, Kind::appCaches, Kind::installers, Kind::redownloads,
                                       Kind::leftovers}));  // an empty Trash gives no tile
+  model->toggleKind(Kind::leftovers);                      // never ticked
+  model->toggleKind(Kind::redownloads);
+  model->toggleKind(Kind::redownloads);
+  EXPECT_EQ(model->selection(), (KindSet{Kind::developer, Kind::appCaches, Kind::installers}));
   EXPECT_EQ(model->tileForKind(Kind::installers)->itemCount, 5u);
   EXPECT_EQ(model->tileForKind(Kind::leftovers)->itemCount, 3u);
   EXPECT_EQ(model->readyBytes(), 5000u + 4000 + 8192);

@@ -38,6 +38,11 @@ TEST_F(SweepReclaimTest, TheTicksDecideWhatMovesUnderOneJournalEntry) {
   const uint64_t editorBytes = sizeOf(editorCache), modelBytes = sizeOf(model_), installerBytes = sizeOf(installer);
   const auto recordBefore = model->lastRecord();
 
+  std::vector<QString> details;
+  QObject::connect(&center, &WorkCenter::jobsChanged, [&] {
+    if (!center.jobs().empty() && (details.empty() || details.back() != center.jobs().back().detail))
+      details.push_back(center.jobs().back().detail);
+  });
   model->reclaim(journal);
   EXPECT_EQ(model->stage(), SweepStage::reclaiming);
   EXPECT_EQ(model->generation(), 2);
@@ -62,6 +67,11 @@ TEST_F(SweepReclaimTest, TheTicksDecideWhatMovesUnderOneJournalEntry) {
             (SweepModel::KindBytes{
                 {Kind::developer, editorBytes}, {Kind::installers, installerBytes}, {Kind::redownloads, modelBytes}}));
   EXPECT_TRUE(model->reclaimErrors().empty());
+  // Each tile's line names it, its place and what moved before it.
+  EXPECT_NE(std::find(details.begin(), details.end(),
+                      QString::fromStdString("Installers already used \u00B7 2 of 3 \u00B7 " +
+                                             formatByteCount(editorBytes) + " moved")),
+            details.end());
 
   // One entry of kind sweep holds every moved item, filed by tile.
   const auto entry = journal.entry(*model->journalEntryID());
@@ -103,6 +113,8 @@ TEST_F(SweepReclaimTest, TheTicksDecideWhatMovesUnderOneJournalEntry) {
 TEST_F(SweepReclaimTest, ARefusedReclaimOpensNoJobAndNoEntry) {
   auto model = makeModel();
   model->reclaim(journal);  // idle
+  model->toggleKind(Kind::developer);
+  EXPECT_TRUE(model->selection().empty());
   sweep(*model);
   for (Kind kind : {Kind::developer, Kind::appCaches, Kind::installers}) model->toggleKind(kind);
   ASSERT_TRUE(model->selection().empty());
