@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace bm {
@@ -38,3 +39,10 @@ class CleanerError : public std::exception {
 };
 
 }  // namespace bm
+
+template <>
+struct std::hash<bm::CleanerError> {
+  size_t operator()(const bm::CleanerError& error) const noexcept {
+    return std::hash<std::string>{}(error.message()) * 31 + static_cast<size_t>(error.kind());
+  }
+};

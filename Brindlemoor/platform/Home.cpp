@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <list>
+#include <optional>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,18 +22,36 @@ struct HomeFolder {
   bool fixture = false;  // BM_HOME or a test override
 };
 
+// "/" and the non-empty pieces of `path` joined with "/" (repeated and
+// trailing slashes disappear); nothing when no piece remains or a piece is
+// "." or "..".
+std::optional<std::string> tidiedHome(const char* path) {
+  if (!path) return std::nullopt;
+  std::string tidied;
+  const std::string text = path;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t slash = text.find('/', at);
+    if (slash == std::string::npos) slash = text.size();
+    std::string piece = text.substr(at, slash - at);
+    if (piece == "." || piece == "..") return std::nullopt;
+    if (!piece.empty()) tidied += "/" + piece;
+    at = slash + 1;
+  }
+  if (tidied.empty()) return std::nullopt;
+  return tidied;
+}
+
 HomeFolder computeHome() {
   if (const char* fixture = std::getenv("BM_HOME"); fixture && *fixture) {
-    std::string home = fixture;
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return {home, true};
+    if (auto home = tidiedHome(fixture)) return {*home, true};
   }
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* result = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir &&
-      result->pw_dir[0] == '/')
-    return {result->pw_dir, false};
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result) {
+    if (auto home = tidiedHome(result->pw_dir)) return {*home, false};
+  }
   const char* login = getlogin();
   return {std::string("/home/") + (login ? login : "user"), false};
 }
@@ -74,8 +95,13 @@ const std::string& userHomePath() {
 }
 
 void setUserHomePathForTesting(const std::string& path) {
-  // Leaked on purpose: references handed out earlier stay valid.
-  homeOverride.store(new std::string(path), std::memory_order_release);
+  // Every override is kept for the life of the process, so references handed
+  // out earlier stay valid.
+  static std::mutex mutex;
+  static std::list<std::string> kept;
+  std::lock_guard lock(mutex);
+  kept.push_back(path);
+  homeOverride.store(&kept.back(), std::memory_order_release);
 }
 
 std::string xdgDataHome() {
