@@ -86,6 +86,17 @@ function(bm_folder_library folder)
   endif()
 endfunction()
 
+# Test code is compiled without optimisation and with AddressSanitizer only:
+# it is light at run time, and the undefined-behaviour checks of the logic
+# libraries are what matter; this keeps the sanitizer build quick.
+function(bm_test_flags target)
+  target_compile_options(${target} PRIVATE ${BM_WARNINGS})
+  if(BM_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0 -fsanitize=address -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
 # Executables (the app, tests, benchmarks) link the sanitizer runtime when the
 # logic is instrumented.
 function(bm_executable_flags target)
