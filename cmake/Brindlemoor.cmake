@@ -86,13 +86,13 @@ function(bm_folder_library folder)
   endif()
 endfunction()
 
-# Test code is compiled without optimisation and with AddressSanitizer only:
-# it is light at run time, and the undefined-behaviour checks of the logic
-# libraries are what matter; this keeps the sanitizer build quick.
+# Test code is compiled with AddressSanitizer only: the undefined-behaviour
+# checks of the logic libraries are what matter, and instrumenting the
+# tests' macro-heavy code for them doubles the build.
 function(bm_test_flags target)
   target_compile_options(${target} PRIVATE ${BM_WARNINGS})
   if(BM_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -fsanitize=address -fno-omit-frame-pointer)
+    target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()

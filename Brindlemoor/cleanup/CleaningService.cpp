@@ -182,20 +182,12 @@ CleaningService::Engine liveCleaningEngine() {
   return CleaningService::Engine{measureCatalogTargets, buildCleanPlan, classifyPathScope};
 }
 
-namespace {
-
-CleaningService::RecycleOutcome adapted(RecycleOutcome outcome) {
-  return CleaningService::RecycleOutcome{std::move(outcome.moved), std::move(outcome.error)};
-}
-
-}  // namespace
-
 CleaningService::RecycleOperation recycleIntoTrash() {
-  return [](const std::vector<std::string>& paths) { return adapted(recycleURLs(paths)); };
+  return [](const std::vector<std::string>& paths) { return recycleURLs(paths); };
 }
 
 CleaningService::RecycleOperation recycleIntoTrash(Trash& trash) {
-  return [&trash](const std::vector<std::string>& paths) { return adapted(recycleURLs(paths, trash)); };
+  return [&trash](const std::vector<std::string>& paths) { return recycleURLs(paths, trash); };
 }
 
 }  // namespace bm

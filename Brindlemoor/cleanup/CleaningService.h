@@ -10,6 +10,7 @@
 
 #include "cleanup/CleanPlan.h"
 #include "cleanup/CleanupModel.h"
+#include "cleanup/Recycle.h"
 
 namespace bm {
 
@@ -31,11 +32,8 @@ class CleaningService {
  public:
   // Moves a batch to the Trash: each moved path mapped to where it landed
   // (paths that did not move are absent), and the batch's error, if any.
-  struct RecycleOutcome {
-    std::map<std::string, std::string> moved;
-    std::optional<std::string> error;
-  };
-  using RecycleOperation = std::function<RecycleOutcome(const std::vector<std::string>&)>;
+  using RecycleOutcome = bm::RecycleOutcome;
+  using RecycleOperation = bm::RecycleOperation;
   using ProgressHandler = std::function<void(const ProgressEvent&)>;
   // Runs a step that belongs to the main thread (the exclusions check, the
   // move and the journal append) and waits for it. Default: on the caller's

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cleanup/CleanerError.h"
+#include "platform/Home.h"
 #include "platform/Unicode.h"
+#include "platform/UserDirectories.h"
 
 namespace bm {
 namespace {
@@ -56,43 +58,15 @@ std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
   return out;
 }
 
-// The folders the user's ~/.config/user-dirs.dirs names (XDG_DOCUMENTS_DIR,
-// translated names included), as normalised absolute paths. A folder that is
-// the home folder itself (the way a desktop disables one) is left out.
+// The folders the user's user-dirs.dirs names (translated names included),
+// as normalised absolute paths.
 std::vector<std::string> xdgUserFolders(const std::string& home) {
   std::vector<std::string> folders;
-  std::ifstream in(xdgConfigHome() + "/user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') continue;
-    size_t equals = line.find('=', start);
-    if (equals == std::string::npos) continue;
-    std::string key = line.substr(start, equals - start);
-    if (key.rfind("XDG_", 0) != 0 || key.size() < 9 || key.compare(key.size() - 4, 4, "_DIR") != 0) continue;
-    std::string value = line.substr(equals + 1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
-    value = value.substr(1, value.size() - 2);
-    std::string expanded;
-    for (size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '\\' && i + 1 < value.size()) {
-        expanded += value[++i];
-      } else {
-        expanded += value[i];
-      }
-    }
-    if (expanded.rfind("$HOME", 0) == 0) expanded = home + expanded.substr(5);
-    if (expanded.empty() || expanded[0] != '/') continue;
-    std::string normalised;
+  for (const std::string& folder : userDirectories(home)) {
     try {
-      normalised = normalizeUserPath(expanded);
+      folders.push_back(normalizeUserPath(folder));
     } catch (const CleanerError&) {
-      continue;
     }
-    // Never the home folder or one of its ancestors: that would protect everything.
-    if (pathIsWithin(home, normalised)) continue;
-    folders.push_back(std::move(normalised));
   }
   return folders;
 }

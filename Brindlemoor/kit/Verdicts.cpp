@@ -6,6 +6,7 @@
 
 #include "platform/Home.h"
 #include "platform/Trash.h"
+#include "platform/UserDirectories.h"
 
 namespace bm {
 
@@ -82,13 +83,6 @@ bool containsPerDeviceTrash(std::string_view path) {
   return false;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 const HomeContext& HomeContext::system() {
@@ -96,7 +90,10 @@ const HomeContext& HomeContext::system() {
     HomeContext made;
     made.home = userHomePath();
     made.homeTrash = Trash::homeTrashPath();
-    made.extraPersonalFolders = parseXdgUserDirectories(readFile(xdgConfigHome() + "/user-dirs.dirs"), made.home);
+    for (const std::string& folder : userDirectories(made.home))
+      if (folder.size() > made.home.size() + 1 && folder.compare(0, made.home.size(), made.home) == 0 &&
+          folder[made.home.size()] == '/')
+        made.extraPersonalFolders.push_back(folder.substr(made.home.size() + 1));
     return made;
   }();
   return context;
@@ -135,24 +132,13 @@ BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<R
 }
 
 std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std::string_view home) {
-  std::vector<std::string> folders;
-  std::istringstream lines{std::string(fileText)};
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos || line.compare(0, 4, "XDG_") != 0) continue;
-    std::string value = line.substr(equals + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    std::string relative;
-    if (value.rfind("$HOME/", 0) == 0) {
-      relative = value.substr(6);
-    } else if (value.size() > home.size() + 1 && value.compare(0, home.size(), home) == 0 && value[home.size()] == '/') {
-      relative = value.substr(home.size() + 1);
-    }
-    while (!relative.empty() && relative.back() == '/') relative.pop_back();
-    if (!relative.empty()) folders.push_back(relative);
-  }
-  return folders;
+  const std::string homeText(home);
+  std::vector<std::string> relative;
+  for (const std::string& folder : parseUserDirectories(fileText, homeText))
+    if (folder.size() > homeText.size() + 1 && folder.compare(0, homeText.size(), homeText) == 0 &&
+        folder[homeText.size()] == '/')
+      relative.push_back(folder.substr(homeText.size() + 1));
+  return relative;
 }
 
 BMVerdict displayVerdict(const Finding& finding) {

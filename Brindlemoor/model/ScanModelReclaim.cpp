@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "cleanup/qt/MainThreadRunner.h"
+#include "platform/qt/MainThread.h"
 #include "kit/ByteFormat.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"

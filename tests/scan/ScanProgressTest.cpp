@@ -47,15 +47,15 @@ TEST(CoreCancellationStateTest, FreshInstanceIgnoresTheSharedOne) {
 
 TEST(CoreCancellationStateTest, EveryReadAfterCancelSeesIt) {
   CoreCancellationState state;
-  std::atomic<bool> cancelledSeen{false};
   std::atomic<bool> regressed{false};
   std::vector<std::thread> readers;
   for (int i = 0; i < 2; ++i)
     readers.emplace_back([&] {
+      bool seen = false;  // per reader: once it saw the stop, it must keep seeing it
       for (int n = 0; n < 100000; ++n) {
         bool now = state.isCancelled();
-        if (cancelledSeen && !now) regressed = true;
-        if (now) cancelledSeen = true;
+        if (seen && !now) regressed = true;
+        seen = seen || now;
       }
     });
   state.setCancelled(true);

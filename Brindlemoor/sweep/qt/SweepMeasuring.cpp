@@ -7,6 +7,7 @@
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
+#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepWorkers.h"
 
 namespace bm {
@@ -106,7 +107,7 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
     ++run->pending;
     const int64_t generation = run->generation;
     auto progress = [model, kind, generation](const ProgressEvent& event) {
-      sweepWorkers::toMain([model, kind, generation, event] {
+      postToMainThread([model, kind, generation, event] {
         if (model) model->applyProgress(kind, event, generation);
       });
     };
@@ -122,7 +123,7 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
     sweepWorkers::run<SweepTile>([installers] { return installersTile(installers->plan()); }, land(Kind::installers));
   } else {
     // Nothing plans installers yet: the kind finishes at once with nothing.
-    sweepWorkers::toMain([model, run] {
+    postToMainThread([model, run] {
       if (model) model->takeMeasurement(run, Measured{Kind::installers, installersTile({}), {}});
     });
   }
@@ -132,7 +133,7 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
     sweepWorkers::run<SweepTile>([leftovers] { return leftoversTile(leftovers->planForSweep()); },
                                  land(Kind::leftovers));
   } else {
-    sweepWorkers::toMain([model, run] {
+    postToMainThread([model, run] {
       if (model) model->takeMeasurement(run, Measured{Kind::leftovers, leftoversTile({}), {}});
     });
   }

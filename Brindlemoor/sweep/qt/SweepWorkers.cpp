@@ -1,7 +1,5 @@
 #include "sweep/qt/SweepWorkers.h"
 
-#include <QCoreApplication>
-
 namespace bm::sweepWorkers {
 
 QThreadPool& pool() {
@@ -13,11 +11,6 @@ QThreadPool& pool() {
     return created;
   }();
   return *workers;
-}
-
-void toMain(std::function<void()> task) {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
 }
 
 }  // namespace bm::sweepWorkers

@@ -6,15 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt/MainThread.h"
+
 namespace bm::sweepWorkers {
 
 // The Sweep's own worker threads: its six measurements run at the same time
 // and must not wait behind other work of the process.
 QThreadPool& pool();
-
-// Queues `task` on the application's (main) thread; dropped once the
-// application is gone.
-void toMain(std::function<void()> task);
 
 // Runs `work` on a worker; its value, or the description of what it threw,
 // then reaches `land` on the main thread.
@@ -30,7 +28,7 @@ void run(std::function<Result()> work, std::function<void(std::optional<Result> 
     } catch (...) {
       error = "Unknown error";
     }
-    toMain([value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
+    postToMainThread([value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
       land(std::move(value), std::move(error));
     });
   });

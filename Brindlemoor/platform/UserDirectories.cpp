@@ -1,0 +1,57 @@
+#include "platform/UserDirectories.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Home.h"
+
+namespace bm {
+namespace {
+
+bool isAtOrAbove(const std::string& folder, const std::string& home) {
+  if (folder == "/" || folder == home) return true;
+  return home.size() > folder.size() && home.compare(0, folder.size(), folder) == 0 && home[folder.size()] == '/';
+}
+
+std::string unquoted(std::string value) {
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return {};
+  value = value.substr(1, value.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) ++i;
+    out += value[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> parseUserDirectories(std::string_view text, const std::string& home) {
+  std::vector<std::string> folders;
+  std::istringstream lines{std::string(text)};
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    const size_t equals = line.find('=', start);
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(start, equals - start);
+    if (key.rfind("XDG_", 0) != 0 || key.size() < 9 || key.compare(key.size() - 4, 4, "_DIR") != 0) continue;
+    std::string folder = unquoted(line.substr(equals + 1));
+    if (folder.rfind("$HOME", 0) == 0) folder = home + folder.substr(5);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || folder[0] != '/' || isAtOrAbove(folder, home)) continue;
+    folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+std::vector<std::string> userDirectories(const std::string& home) {
+  std::ifstream in(xdgConfigHome() + "/user-dirs.dirs");
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseUserDirectories(text.str(), home);
+}
+
+}  // namespace bm

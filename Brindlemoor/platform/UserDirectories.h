@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bm {
+
+// The folders of the desktop's user-dirs.dirs text (XDG_DOCUMENTS_DIR="$HOME/Dokumente"
+// and so on, translated names included): "$HOME" expanded, backslash escapes
+// removed, trailing slashes dropped, absolute paths only. A folder that is the
+// home folder itself or above it (how a desktop disables one) is left out.
+std::vector<std::string> parseUserDirectories(std::string_view text, const std::string& home);
+
+// The same, read from $XDG_CONFIG_HOME/user-dirs.dirs; empty when missing.
+std::vector<std::string> userDirectories(const std::string& home);
+
+}  // namespace bm
