@@ -18,7 +18,10 @@
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "support/TempTree.h"
+#include "fs/PathPolicy.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -110,6 +113,25 @@ struct FakeStorage {
   }();
 };
 
+// The real vault over the fixture home, with the system roots that do not
+// hold the fixture (a build folder may lie below /tmp, which the vault
+// refuses as a system root).
+inline VaultService fixtureVaultService() {
+  auto policy = [] {
+    std::vector<std::string> roots;
+    for (const std::string& root : vaultSystemRoots())
+      if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
+    return VaultPolicy(fixtureHome(), roots, VCSIgnoreCheck::live());
+  };
+  return VaultService(
+      [policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+               const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
+      [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+        policy().revalidate(item, nonce, meter);
+      },
+      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+}
+
 // One scan model over the fixture home with a test work center, an
 // in-memory journal, its own preference file and a fixed storage report.
 struct ScanModelHarness {
@@ -121,7 +143,7 @@ struct ScanModelHarness {
   ReclaimJournal journal{std::nullopt};
   // Probes may still run on workers after the test: they share this.
   std::shared_ptr<FakeStorage> storage = std::make_shared<FakeStorage>();
-  std::shared_ptr<VaultService> vault = std::make_shared<VaultService>(VaultService::makeDefault());
+  std::shared_ptr<VaultService> vault = std::make_shared<VaultService>(fixtureVaultService());
   std::unique_ptr<ScanModel> model;
   // Given to the next model made.
   std::optional<SpaceScanService::FolderAccess> folderAccess;
