@@ -74,7 +74,7 @@ std::string abbreviateHomePath(std::string_view path, const HomeContext& context
   const std::string& home = context.home;
   if (path == home) return "~";
   if (path.size() > home.size() && startsWith(path, home) && path[home.size()] == '/')
-    return "~" + std::string(path.substr(home.size()));
+    return std::string(path.substr(home.size())).insert(0, 1, '~');
   return std::string(path);
 }
 

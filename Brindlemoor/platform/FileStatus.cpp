@@ -66,13 +66,13 @@ int openComponents(int dirfd, const std::string& name, int flags, mode_t mode) {
       at = slash + 1;
       continue;
     }
-    if (part.empty()) part = ".";
+    const char* component = part.empty() ? "." : part.c_str();
     int f = last ? ((flags | O_NOFOLLOW | O_CLOEXEC)) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int fd = ::openat(base, part.c_str(), f, mode);
+    int fd = ::openat(base, component, f, mode);
     if (fd < 0) {
       int saved = errno;
       struct stat st;
-      if ((saved == ENOTDIR || saved == ELOOP) && fstatat(base, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      if ((saved == ENOTDIR || saved == ELOOP) && fstatat(base, component, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISLNK(st.st_mode))
         saved = ELOOP;
       errno = saved;

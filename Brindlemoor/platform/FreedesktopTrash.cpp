@@ -475,7 +475,7 @@ std::vector<TrashListing> FreedesktopTrash::list() {
     if (folder.size() > 8 + uid.size() &&
         folder.compare(folder.size() - 8 - uid.size(), std::string::npos, "/.Trash/" + uid) == 0)
       base = base.substr(0, base.rfind('/'));
-    if (base.empty()) base = "/";
+    if (base.empty()) base.push_back('/');
     UniqueFd infoDir(::open((folder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     UniqueFd filesDir(::open((folder + "/files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!infoDir || !filesDir) continue;

@@ -197,8 +197,9 @@ TEST(BundleIdentifierTest, Shapes) {
   for (const Case& c : cases) EXPECT_EQ(isPlausibleBundleIdentifier(c.text), c.plausible) << c.text;
   // 255 bytes pass, 256 do not.
   std::string id = "org";
-  while (id.size() + 61 <= 255) id += "." + std::string(60, 'b');
-  id += "." + std::string(255 - id.size() - 1, 'c');
+  while (id.size() + 61 <= 255) id.append(".").append(60, 'b');
+  const size_t rest = 255 - id.size() - 1;
+  id.append(".").append(rest, 'c');
   ASSERT_EQ(id.size(), 255u);
   EXPECT_TRUE(isPlausibleBundleIdentifier(id));
   EXPECT_FALSE(isPlausibleBundleIdentifier(id + "c"));
