@@ -57,10 +57,14 @@ std::optional<std::string> TrashRestore::identityToken(const std::string& path) 
   }
 }
 
+int TrashRestore::renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName) {
+  return renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE);
+}
+
 namespace {
 
 // Puts one item back; false when it stays in the Trash.
-bool restoreOne(const TrashedItem& item) {
+bool restoreOne(const TrashedItem& item, TrashRestore::ExclusiveRename rename) {
   try {
     TrashRestore::ParentDirectory from = TrashRestore::openParentDirectory(item.trashPath, false);
     if (item.identityToken.empty()) return false;
@@ -69,7 +73,7 @@ bool restoreOne(const TrashedItem& item) {
     TrashRestore::ParentDirectory to = TrashRestore::openParentDirectory(item.originalPath, true);
     // Never over anything. A file system without RENAME_NOREPLACE answers
     // EINVAL: the item stays, there is no plain-rename fallback.
-    return renameat2(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str(), RENAME_NOREPLACE) == 0;
+    return rename(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str()) == 0;
   } catch (const std::exception&) {
     return false;
   }
@@ -77,11 +81,12 @@ bool restoreOne(const TrashedItem& item) {
 
 }  // namespace
 
-TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& items, Trash& trash) {
+TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& items, Trash& trash,
+                                              ExclusiveRename rename) {
   TrashRestoreResult result;
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
-    if (!restoreOne(item)) {
+    if (!restoreOne(item, rename)) {
       result.skipped.push_back(item.originalPath);
       continue;
     }

@@ -49,12 +49,18 @@ ParentDirectory openParentDirectory(const std::string& path, bool createMissing)
 // nothing when it cannot be read.
 std::optional<std::string> identityToken(const std::string& path);
 
+// The rename that never replaces anything: renameat2 with RENAME_NOREPLACE.
+// 0, or -1 with errno set (EINVAL where the file system cannot do it).
+using ExclusiveRename = int (*)(int fromDir, const char* fromName, int toDir, const char* toName);
+int renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName);
+
 // Moves each item not yet restored back to its original path, only when the
-// object in the Trash is the one recorded, only by a rename that never
-// replaces anything, never through a link; then removes its .trashinfo so the
-// desktop's Trash no longer lists it. Every failure skips the item; the run
-// always goes on.
-TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash);
+// object in the Trash is the one recorded, only by `rename` (tests give their
+// own), never through a link; then removes its .trashinfo so the desktop's
+// Trash no longer lists it. Every failure skips the item; the run always
+// goes on.
+TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash,
+                                ExclusiveRename rename = renameNoReplace);
 
 }  // namespace TrashRestore
 

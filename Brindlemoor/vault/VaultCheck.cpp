@@ -1,5 +1,6 @@
 // The per-path check, the folder walk and re-validation of VaultPolicy.
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "cleanup/CleanerError.h"
@@ -14,7 +15,8 @@
 namespace bm {
 namespace {
 
-constexpr int64_t maxWalkedEntries = 2'000'000;
+constexpr int64_t defaultWalkEntryLimit = 2'000'000;
+std::atomic<int64_t> walkEntryLimit{defaultWalkEntryLimit};
 constexpr int maxFolderDepth = 255;
 constexpr int64_t meterStride = 4096;
 
@@ -54,6 +56,10 @@ bool sameObject(const FileStatus& a, const FileStatus& b) {
 }
 
 }  // namespace
+
+void setVaultWalkEntryLimitForTesting(int64_t limit) {
+  walkEntryLimit = limit > 0 ? limit : defaultWalkEntryLimit;
+}
 
 bool grewBeyondTolerance(uint64_t plannedBytes, uint64_t nowBytes) {
   const uint64_t margin = plannedBytes / 10 + 4096;
@@ -187,6 +193,7 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
   std::unordered_map<HardlinkLedger::Key, uint64_t, HardlinkLedger::KeyHash> hardLinks;
   FreeableAccumulator accumulator;
   std::string child;
+  const int64_t maxWalkedEntries = walkEntryLimit;
 
   while (!stack.empty()) {
     Pending& top = stack.back();

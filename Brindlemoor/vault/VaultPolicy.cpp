@@ -10,6 +10,7 @@
 
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
+#include "platform/Trash.h"
 #include "vault/ClassifiedItems.h"
 #include "vault/Nonce.h"
 #include "vault/VaultRules.h"
@@ -73,7 +74,8 @@ VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots,
     : home_(std::move(home)),
       systemRoots_(std::move(systemRoots)),
       vcsIgnore_(std::move(vcsIgnore)),
-      foldedHome_(foldedPath(home_)) {
+      foldedHome_(foldedPath(home_)),
+      foldedTrash_(foldedPath(Trash::homeTrashPath())) {
   for (const std::string& root : systemRoots_) foldedSystemRoots_.push_back(foldedPath(root));
   for (const std::string& relative : vaultProtectedDirectories())
     foldedProtectedDirectories_.push_back({foldedPath(home_ + "/" + relative), relative});
@@ -92,8 +94,10 @@ std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string&
     if (pathIsWithin(folded, directory.path))
       return isCloudProtectedDirectory(directory.relative) ? VaultDenyReason::cloudStorage
                                                            : VaultDenyReason::protectedUserDir;
-  // The user's XDG folders and secret stores, and the Trash with its parents.
-  if (isProtectedPath(path, false) || isTrashFolderOrAncestor(path)) return VaultDenyReason::protectedUserDir;
+  // The user's XDG folders and secret stores, the Trash with its parents, and
+  // what lies in the Trash when it is not below .local/share.
+  if (isProtectedPath(path, false) || isTrashFolderOrAncestor(path) || pathIsWithin(folded, foldedTrash_))
+    return VaultDenyReason::protectedUserDir;
   for (std::string_view marker : libraryMarkers)
     if (folded.find(marker) != std::string::npos) return VaultDenyReason::photosLibraryInternal;
   for (std::string_view piece : pathPieces(path)) {

@@ -22,9 +22,10 @@ namespace bm {
 // the system roots, the git question and the protected user folders, in
 // folded form. Immutable once built; safe to share between threads.
 //
-// Besides the fixed tables, the user's XDG folders, the secret stores and the
-// Trash with its parent folders are refused (the path policy of the file
-// system core, for the process's home folder).
+// Besides the fixed tables, the user's XDG folders, the secret stores, the
+// Trash with its parent folders (the path policy of the file system core, for
+// the process's home folder) and everything in the Trash, wherever
+// XDG_DATA_HOME puts it, are refused.
 class VaultPolicy {
  public:
   struct ProtectedDirectory {
@@ -99,6 +100,7 @@ class VaultPolicy {
   std::string foldedHome_;
   std::vector<std::string> foldedSystemRoots_;
   std::vector<ProtectedDirectory> foldedProtectedDirectories_;
+  std::string foldedTrash_;
 };
 
 // The planner and validator the app gives VaultService: the default policy's
@@ -106,6 +108,10 @@ class VaultPolicy {
 VaultPlan defaultVaultPlanner(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                               const VaultMeterRef& meter);
 void defaultVaultValidator(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter);
+
+// Tests only: a folder walk refuses a folder with this many entries or more
+// (2,000,000; 0 restores that).
+void setVaultWalkEntryLimitForTesting(int64_t limit);
 
 // Whether an item shown at `plannedBytes` now has more than a tenth plus
 // 4096 bytes more; never when that limit would pass 64 bits.

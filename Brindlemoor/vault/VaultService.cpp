@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cleanup/CleanerError.h"
@@ -33,14 +34,14 @@ class Validations {
     for (auto& [index, thread] : threads_) thread.join();
   }
 
-  void start(std::function<std::optional<std::string>()> validate, size_t index) {
+  // On a thread of its own; where none can be had, here and now.
+  void start(const std::function<std::optional<std::string>()>& validate, size_t index) {
     ++inFlight_;
-    threads_.emplace(index, std::thread([this, validate = std::move(validate), index] {
-                       std::optional<std::string> failure = validate();
-                       std::lock_guard guard(lock_);
-                       finished_.push_back({index, std::move(failure)});
-                       ready_.notify_one();
-                     }));
+    try {
+      threads_.emplace(index, std::thread([this, validate, index] { hand(index, validate()); }));
+    } catch (const std::system_error&) {
+      hand(index, validate());
+    }
   }
 
   size_t inFlight() const { return inFlight_; }
@@ -54,12 +55,20 @@ class Validations {
     guard.unlock();
     // Its thread has only to return now.
     auto thread = threads_.find(result.index);
-    thread->second.join();
-    threads_.erase(thread);
+    if (thread != threads_.end()) {
+      thread->second.join();
+      threads_.erase(thread);
+    }
     return result;
   }
 
  private:
+  void hand(size_t index, std::optional<std::string> failure) {
+    std::lock_guard guard(lock_);
+    finished_.push_back({index, std::move(failure)});
+    ready_.notify_one();
+  }
+
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<Finished> finished_;
@@ -87,7 +96,7 @@ VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::v
   bool finished = false;
   VaultPlan result;
   std::exception_ptr failure;
-  std::thread planning([&] {
+  auto run = [&] {
     VaultPlan plan;
     std::exception_ptr error;
     try {
@@ -100,7 +109,13 @@ VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::v
     failure = error;
     finished = true;
     done.notify_one();
-  });
+  };
+  std::thread planning;
+  try {
+    planning = std::thread(run);
+  } catch (const std::system_error&) {
+    run();  // no thread to be had: a cancellation then only drops the plan
+  }
 
   bool stopRequested = false;
   {
@@ -118,7 +133,7 @@ VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::v
       }
     }
   }
-  planning.join();
+  if (planning.joinable()) planning.join();
   if (failure) std::rethrow_exception(failure);
   if (stopRequested || isCancelled()) throw CleanerError::operationCancelled();
   return result;
@@ -187,7 +202,12 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
       } else if (lstatIdentityToken(item.resolvedPath) != deviceInodeText(item.dev, item.ino)) {
         result.errors.push_back(item.resolvedPath + ": object identity changed since planning");
       } else {
-        const RecycleOutcome outcome = recycle_({item.resolvedPath});
+        RecycleOutcome outcome;
+        try {
+          outcome = recycle_({item.resolvedPath});
+        } catch (const std::exception& error) {
+          outcome.error = item.resolvedPath + ": " + error.what();
+        }
         if (outcome.error) result.errors.push_back(*outcome.error);
         if (outcome.moved.count(item.resolvedPath)) {
           movedItems.push_back(item);

@@ -249,15 +249,24 @@ TEST_F(ReclaimJournalTest, BackgroundWritesReportBackThroughThePoster) {
   for (auto& task : posted) task();
   EXPECT_FALSE(journal->lastSaveError());
 
-  tree.file("blocked", "a file where a folder should be");
-  ReclaimJournal failing(tree.path("blocked/deeper/journal.json"));
+  // The folder can be made; the write itself fails on the writer's thread (a
+  // folder stands where the file should go), and the failure comes back
+  // through the poster.
+  tree.file("taken/journal.json/inside", "x");
+  ReclaimJournal failing(tree.path("taken/journal.json"));
   posted.clear();
   failing.writeInBackground([&](std::function<void()> task) { posted.push_back(std::move(task)); });
   const Uuid other = failing.beginEntry("x", JournalEntry::Kind::sweep);
   failing.appendItems({item("/a", "/t/a", 1)}, other);
   failing.flush();
-  for (auto& task : posted) task();
-  EXPECT_TRUE(failing.lastSaveError());
+  EXPECT_FALSE(failing.lastSaveError());  // not known before the outcome arrives
+  ASSERT_EQ(posted.size(), 1u);
+  posted[0]();
+  ASSERT_TRUE(failing.lastSaveError());
+  EXPECT_NE(failing.lastSaveError()->find(tree.path("taken/journal.json")), std::string::npos)
+      << *failing.lastSaveError();
+  EXPECT_EQ(test::readFile(tree.path("taken/journal.json/inside")), "x");
+  EXPECT_EQ(failing.entry(other)->items.size(), 1u);  // kept in memory
 }
 
 TEST_F(ReclaimJournalTest, InMemoryWithoutAFile) {

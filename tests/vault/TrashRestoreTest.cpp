@@ -121,5 +121,27 @@ TEST_F(RestoreItemsTest, NeverOverAnythingNeverAnotherObjectNeverThroughALink) {
   EXPECT_TRUE(trash.removedInfo.empty());
 }
 
+int exclusiveRenamesTried = 0;
+
+// A file system that cannot rename without replacing.
+int renameWithoutNoReplace(int, const char*, int, const char*) {
+  ++exclusiveRenamesTried;
+  errno = EINVAL;
+  return -1;
+}
+
+TEST_F(RestoreItemsTest, AFileSystemWithoutAnExclusiveRenameKeepsItsItems) {
+  tree.dir("home/docs");
+  const TrashedItem item = trashed("docs/a.txt", "a", 10);
+  exclusiveRenamesTried = 0;
+  const auto result = TrashRestore::restoreItems({item}, trash, renameWithoutNoReplace);
+  EXPECT_EQ(exclusiveRenamesTried, 1);
+  EXPECT_TRUE(result.restoredIDs.empty());
+  EXPECT_EQ(result.skipped, std::vector<std::string>{item.originalPath});
+  EXPECT_FALSE(test::pathExists(item.originalPath));  // no plain rename in its place
+  EXPECT_EQ(test::readFile(item.trashPath), "a");
+  EXPECT_TRUE(trash.removedInfo.empty());
+}
+
 }  // namespace
 }  // namespace bm

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,7 +98,11 @@ class VaultPolicyTest : public ::testing::Test {
     tree.file("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     setUserHomePathForTesting(home);
   }
-  void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
+  void TearDown() override {
+    DatalessPredicate::setForTesting(nullptr);
+    setVaultWalkEntryLimitForTesting(0);
+    unsetenv("XDG_DATA_HOME");
+  }
 
   VaultPolicy policy() {
     return VaultPolicy(home, fixtureSystemRoots(),
@@ -128,6 +135,19 @@ TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
   EXPECT_EQ(denied("home/.local/share/Trash"), "protectedUserDir");
   EXPECT_EQ(denied("home/.pki/nssdb"), "protectedUserDir");
   EXPECT_EQ(denied("home/.local/bin"), "none");
+}
+
+TEST_F(VaultPolicyTest, NothingInATrashOutsideLocalShareMayGo) {
+  setenv("XDG_DATA_HOME", tree.path("home/data").c_str(), 1);
+  tree.file("home/data/Trash/files/old.iso", "x");
+  tree.file("home/data/Trash/info/old.iso.trashinfo", "x");
+  tree.file("home/data/Trash/files/folder/inside", "x");
+  tree.file("home/data/other/x", "x");
+  EXPECT_EQ(denied("home/data/Trash/files/old.iso"), "protectedUserDir");
+  EXPECT_EQ(denied("home/data/Trash/info/old.iso.trashinfo"), "protectedUserDir");
+  EXPECT_EQ(denied("home/data/Trash/files/folder/inside"), "protectedUserDir");
+  EXPECT_EQ(denied("home/data"), "protectedUserDir");
+  EXPECT_EQ(denied("home/data/other"), "none");
 }
 
 TEST_F(VaultPolicyTest, AllowedFileCarriesItsIdentityAndSizes) {
@@ -217,6 +237,40 @@ TEST_F(VaultPolicyTest, FolderWalkRules) {
 
   tree.file("home/secretive/config/id_rsa", "x");
   EXPECT_EQ(denied("home/secretive"), "protectedDescendant");
+}
+
+TEST_F(VaultPolicyTest, AFolderWithAVolumeMountedInsideIsRefused) {
+  tree.file("home/withmount/a.o", "x");
+  const std::string mountPoint = tree.dir("home/withmount/volume");
+  EXPECT_EQ(denied("home/withmount"), "none");
+
+  // The volume is mounted in a mount namespace of a child's own, so nothing
+  // outside the child ever sees it.
+  constexpr int noNamespace = 99;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+      _exit(noNamespace);
+    const std::optional<VaultDenyReason> reason = check("home/withmount").denied;
+    _exit(reason ? static_cast<int>(*reason) : vaultDenyReasonCount);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == noNamespace) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VaultDenyReason::protectedDescendant));
+}
+
+TEST_F(VaultPolicyTest, TheWalkRefusesAFolderOfTooManyEntries) {
+  setVaultWalkEntryLimitForTesting(10);  // stands in for 2,000,000
+  for (int i = 0; i < 9; ++i) tree.file("home/nine/f" + std::to_string(i), "");
+  for (int i = 0; i < 9; ++i) tree.file("home/ten/sub/f" + std::to_string(i), "");
+  EXPECT_EQ(denied("home/nine"), "none");
+  EXPECT_EQ(denied("home/ten"), "protectedDescendant");  // the folder sub counts too
+  EXPECT_EQ(denied("home/ten/sub"), "none");
 }
 
 TEST_F(VaultPolicyTest, WorkingTrees) {

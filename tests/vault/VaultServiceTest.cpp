@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 
 #include "FakeTrash.h"
 #include "cleanup/CleanerError.h"
+#include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -152,6 +154,26 @@ TEST_F(VaultServiceTest, TrashErrorsAreReportedAndNothingCounted) {
   EXPECT_EQ(result.movedBytes, 0u);
 }
 
+TEST_F(VaultServiceTest, ATrashThatThrowsIsOneLineAndTheRestStillMoves) {
+  VaultPlanItem first = planned("first");
+  VaultPlanItem second = planned("second");
+  VaultService svc([](const std::vector<std::string>&, const std::vector<std::string>&,
+                      const VaultMeterRef&) { return VaultPlan{}; },
+                   [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
+                   [&](const std::vector<std::string>& paths) {
+                     if (paths.at(0) == first.resolvedPath) throw std::runtime_error("the Trash is gone");
+                     return recycleURLs(paths, trash);
+                   });
+  auto r = request({first, second});
+  r.cancelled = [] { return false; };
+  VaultMoveResult result;
+  ASSERT_NO_THROW(result = svc.moveToTrash(r));
+  EXPECT_EQ(result.errors, std::vector<std::string>{first.resolvedPath + ": the Trash is gone"});
+  EXPECT_EQ(result.movedPaths, std::set<std::string>{"~/second"});
+  EXPECT_TRUE(test::pathExists(first.resolvedPath));
+  EXPECT_EQ(reports.back(), (VaultMoveProgress{1, 2, 2, 100, 200}));
+}
+
 TEST_F(VaultServiceTest, SumsSaturate) {
   const VaultMoveResult result = service().moveToTrash(request({planned("a", UINT64_MAX), planned("b", 5)}));
   EXPECT_EQ(result.movedBytes, UINT64_MAX);
@@ -234,6 +256,62 @@ TEST(VaultServicePlanTest, CancellingStopsTheMeterAndDropsThePlan) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(counting.plan({"/x"}, {}, nullptr).planNonce, "n");
   EXPECT_EQ(calls, 1);
+}
+
+// In a process that may start no further thread (an unprivileged child
+// allowed one process), planning and moving still run, on the caller's thread.
+TEST(VaultServiceThreadsTest, WithoutThreadsToSpareEverythingRunsHere) {
+  auto allowOneProcess = [] {
+    const rlimit one{1, 1};
+    return setrlimit(RLIMIT_NPROC, &one) == 0;
+  };
+  const bool threadsRefused = test::runUnprivileged([&] {
+    if (!allowOneProcess()) return false;
+    try {
+      std::thread([] {}).join();
+    } catch (const std::system_error&) {
+      return true;
+    }
+    return false;
+  });
+  if (!threadsRefused) GTEST_SKIP() << "thread creation cannot be refused here";
+
+  std::string whyNot;
+  const bool ran = test::runUnprivileged(
+      [&] {
+        if (!allowOneProcess()) return false;
+        struct stat root {};
+        if (lstat("/", &root) != 0) return false;
+        std::vector<VaultPlanItem> items(2);
+        for (size_t i = 0; i < items.size(); ++i) {
+          items[i].requestedPath = "~/" + std::to_string(i);
+          items[i].resolvedPath = "/";
+          items[i].dev = root.st_dev;
+          items[i].ino = root.st_ino;
+          items[i].planNonce = "n";
+        }
+        int validated = 0;
+        VaultService svc([](const std::vector<std::string>&, const std::vector<std::string>&,
+                            const VaultMeterRef&) { return VaultPlan{{}, "planned"}; },
+                         [&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validated; },
+                         [](const std::vector<std::string>& paths) {
+                           RecycleOutcome outcome;
+                           outcome.moved[paths.at(0)] = "/nowhere";
+                           return outcome;
+                         });
+        try {
+          if (svc.plan({"/x"}, {}, nullptr, [] { return false; }).planNonce != "planned") return false;
+          VaultService::MoveRequest request;
+          request.items = items;
+          request.planNonce = "n";
+          const VaultMoveResult result = svc.moveToTrash(request);
+          return validated == 2 && result.errors.empty() && result.movedPaths == std::set<std::string>{"~/0", "~/1"};
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      &whyNot);
+  EXPECT_TRUE(ran) << whyNot;
 }
 
 }  // namespace
