@@ -39,12 +39,12 @@ int walkWorkerCount(int maximum, int processors, size_t items) {
   return std::max<int>(1, static_cast<int>(n));
 }
 
-void runConcurrently(int workers, const std::function<void(int)>& body) {
+void runConcurrently(int workers, const std::function<void(int)>& body, const std::function<void(int)>& unstarted) {
   std::mutex failureLock;
   std::exception_ptr failure;
-  auto guarded = [&](int index) {
+  auto guarded = [&](const std::function<void(int)>& run, int index) {
     try {
-      body(index);
+      run(index);
     } catch (...) {
       std::lock_guard<std::mutex> guard(failureLock);
       if (!failure) failure = std::current_exception();
@@ -53,12 +53,14 @@ void runConcurrently(int workers, const std::function<void(int)>& body) {
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(std::max(0, workers - 1)));
   try {
-    for (int i = 1; i < workers; ++i) threads.emplace_back(guarded, i);
+    for (int i = 1; i < workers; ++i) threads.emplace_back(guarded, std::cref(body), i);
   } catch (...) {
-    // No thread could be started: the calling thread and those running do
-    // the work between them.
+    // No more threads could be started: the calling thread and those running
+    // do the work between them.
   }
-  if (workers > 0) guarded(0);
+  const int missing = std::max(0, workers - 1 - static_cast<int>(threads.size()));
+  if (missing > 0 && unstarted) guarded(unstarted, missing);
+  if (workers > 0) guarded(body, 0);
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
 }

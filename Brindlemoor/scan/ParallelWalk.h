@@ -29,8 +29,11 @@ int walkWorkerCount(int maximum, int processors, size_t items);
 
 // Runs body(0) ... body(workers - 1) on their own threads and returns when
 // all have ended. An exception thrown by a body is rethrown here (the first
-// one) after every thread was joined.
-void runConcurrently(int workers, const std::function<void(int)>& body);
+// one) after every thread was joined. When some threads cannot be started,
+// their bodies do not run and the others share the work: `unstarted` (when
+// given) hears how many are missing, on the calling thread, before body(0)
+// runs there.
+void runConcurrently(int workers, const std::function<void(int)>& body, const std::function<void(int)>& unstarted = {});
 
 // Raises the soft limit on open files to the smaller of the hard limit and
 // 4096 when it is below that. Each worker holds one descriptor per folder

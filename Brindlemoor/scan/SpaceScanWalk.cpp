@@ -469,7 +469,16 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
     result.node.fileCount = bytes != 0 ? 1 : 0;
     result.node.latestChange = status->modified.seconds;
     walk.finishItem(index, item.path, item.depth, false, std::move(result));
+    return;
   }
+
+  // A pipe, socket or device node holds no bytes: it was looked at, so it
+  // leaves its folder complete, as it does below the top two levels.
+  SpaceTreeScanner::ItemResult special;
+  special.node.name = holder->name;
+  special.node.path = item.path;
+  special.node.kind = SpaceNode::Kind::file;
+  if (state.results) state.results->emplace(index, std::move(special));
 }
 
 }  // namespace
@@ -518,7 +527,10 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
     partials.push_back(std::move(partial));
     drained.results.merge(mine);
   };
-  runConcurrently(workers, runWorker);
+  // A worker whose thread never started must not be waited for.
+  runConcurrently(workers, runWorker, [&](int missing) {
+    for (int i = 0; i < missing; ++i) sharing.leave();
+  });
 
   if (isCancelled()) throw CleanerError::operationCancelled();
   std::stable_sort(partials.begin(), partials.end(), [](const ScanPartial& a, const ScanPartial& b) {

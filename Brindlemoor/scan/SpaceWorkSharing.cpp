@@ -27,7 +27,7 @@ std::optional<SpaceFolderTask> SpaceWorkSharing::take(bool stopped) {
     if (done_) return std::nullopt;
     ++idle_;
     if (!stopped) ++idleWalkers_;
-    if (idle_ == workers_) {
+    if (idle_ >= workers_) {
       // Nobody is walking, so nobody can hand out more work.
       done_ = true;
       --idle_;

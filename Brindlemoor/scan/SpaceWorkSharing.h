@@ -69,7 +69,8 @@ class SpaceWorkSharing {
   // not ask for them.
   std::optional<SpaceFolderTask> take(bool stopped);
 
-  // A worker that failed and takes no more part.
+  // A worker that failed, or whose thread never started, and takes no more
+  // part.
   void leave();
 
  private:

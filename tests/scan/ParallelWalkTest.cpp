@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "scan/ParallelWalk.h"
 #include "scan/WorkQueue.h"
+#include "support/ProcessHelpers.h"
 
 namespace bm {
 namespace {
@@ -63,6 +65,22 @@ TEST(ParallelWalkTest, RunsEveryWorkerOnceAndRethrowsAfterJoining) {
                                }),
                std::runtime_error);
   EXPECT_EQ(finished, 2);
+}
+
+TEST(ParallelWalkTest, ThreadsThatCannotStartAreReportedAndTheirBodiesDoNotRun) {
+  std::string why;
+  bool passed = test::runUnprivileged(
+      [] {
+        rlimit none{1, 1};  // this user may start no thread
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return false;
+        std::atomic<int> mask{0};
+        int missing = -1;
+        runConcurrently(
+            4, [&](int index) { mask |= 1 << index; }, [&](int count) { missing = count; });
+        return missing == 3 && mask == 1;
+      },
+      &why);
+  EXPECT_TRUE(passed) << why;
 }
 
 TEST(ParallelWalkTest, BudgetsAndDeadlines) {

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -531,6 +533,46 @@ TEST_F(ScannerEdges, UnreadableTopLevelFolderIsAWarning) {
         const std::string expected = "Cannot read " + home + "/closed: Permission denied";
         return result.tree.warnings == std::vector<std::string>{expected} && !result.tree.root.isComplete &&
                result.tree.root.bytes == physical(home + "/open/data.bin");
+      },
+      &why);
+  EXPECT_TRUE(passed) << why;
+}
+
+TEST_F(ScannerEdges, PipesLeaveTheirFoldersComplete) {
+  std::string home = tree.dir("h");
+  const std::string data = tree.sizedFile("h/A/a.bin", 100 * KiB);
+  ASSERT_EQ(mkfifo((home + "/pipe").c_str(), 0644), 0);    // a top-level item of its own
+  ASSERT_EQ(mkfifo((home + "/A/pipe").c_str(), 0644), 0);  // a second-level item of the split folder A
+  for (int processors : {1, 3}) {
+    SpaceScanResult result = scannerWith(smallOptions(), processors).scan(home);
+    EXPECT_TRUE(result.tree.root.isComplete) << ::testing::PrintToString(result.tree.root);
+    const SpaceNode* a = result.tree.root.find(home + "/A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isComplete);
+    EXPECT_EQ(a->bytes, physical(data));
+    EXPECT_EQ(a->otherCount, 1u);  // the pipe, an entry of its own files' walk
+    EXPECT_EQ(result.tree.root.bytes, physical(data));
+    EXPECT_EQ(result.tree.root.otherCount, 1u);  // the top-level pipe
+  }
+}
+
+TEST_F(ScannerEdges, WorkersWhoseThreadsCannotStartAreNotWaitedFor) {
+  chmod(tree.root().c_str(), 0755);
+  std::string home = tree.dir("h");
+  for (int i = 0; i < 6; ++i) tree.sizedFile("h/t" + std::to_string(i) + "/s/f.bin", 100 * KiB);
+  const SpaceNode expected = scannerWith(smallOptions(), 4).scan(home).tree.root;
+  test::giveToUnprivilegedUser(home);
+  std::string why;
+  bool passed = test::runUnprivileged(
+      [&] {
+        // This user may start no thread: only the calling thread walks, and
+        // a scan waiting for its three missing workers would never end.
+        rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return false;
+        alarm(20);
+        SpaceScanResult result = scannerWith(smallOptions(), 4).scan(home);
+        return result.tree.root.bytes == expected.bytes && result.tree.root.isComplete &&
+               result.tree.root.children.size() == expected.children.size();
       },
       &why);
   EXPECT_TRUE(passed) << why;
