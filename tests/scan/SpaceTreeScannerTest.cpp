@@ -468,15 +468,20 @@ TEST_F(ScannerEdges, DeepFilesCountInEveryAncestorButAreNoNodes) {
 
 TEST_F(ScannerEdges, FoldersNestedDeeperThan256LevelsAreNotEntered) {
   std::string home = tree.dir("h");
-  std::string path = "h/top";
-  for (int i = 0; i < 300; ++i) path += "/d";
-  tree.dir(path);
-  tree.file(path + "/lost.txt", "x");
+  std::string level256 = "h/top";  // top is level 1
+  for (int level = 2; level <= 256; ++level) level256 += "/d";
+  std::string chain = level256;
+  for (int level = 257; level <= 300; ++level) chain += "/d";
+  tree.dir(chain);
+  const std::string counted = tree.file(level256 + "/in.txt", "x");
+  tree.file(level256 + "/d/lost.txt", "x");
+  tree.file(chain + "/lost.txt", "x");
   SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
   EXPECT_EQ(result.tree.warnings, std::vector<std::string>{"Scan skipped folders nested deeper than 256 levels"});
   EXPECT_FALSE(result.tree.isTruncated);
   EXPECT_FALSE(result.tree.root.isComplete);
-  EXPECT_EQ(result.tree.root.bytes, 0u);
+  EXPECT_EQ(result.tree.root.bytes, physical(counted));
+  EXPECT_EQ(result.tree.root.fileCount, 1u);
 }
 
 TEST_F(ScannerEdges, BigFilesAndItemsAreStreamed) {
