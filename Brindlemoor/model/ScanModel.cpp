@@ -200,8 +200,7 @@ void ScanModel::toggleSelection(const Finding& finding) {
 }
 
 void ScanModel::clearSelection() {
-  selection_.clear();
-  emit selectionChanged();
+  setSelection({});
 }
 
 void ScanModel::planSelectedFindings() {

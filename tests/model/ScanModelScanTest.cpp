@@ -46,10 +46,11 @@ TEST(ScanModelStateTest, AssigningTheSameValueNotifiesNobody) {
   EXPECT_EQ(notice.count(), 1);
   EXPECT_EQ(selection.count(), 1);
   EXPECT_EQ(expanded.count(), 1);
-  // Emptying the selection always tells.
+  // Emptying the selection tells once; emptying it again tells nobody.
   m.clearSelection();
   m.clearSelection();
-  EXPECT_EQ(selection.count(), 3);
+  EXPECT_TRUE(m.selection().empty());
+  EXPECT_EQ(selection.count(), 2);
 }
 
 TEST(ScanModelStateTest, TheLastMeasurementIsReadAtCreation) {
