@@ -73,6 +73,7 @@ void SweepModel::start() {
   setCatalogParts({});
   setReclaimedBytes(0);
   setReclaimedAt(std::nullopt);
+  earlierPutBackRoom_.clear();
   setStartedAt(env_.now());
   setAllTargets(catalogTargets(distribution_));
   KindFractions fractions;

@@ -133,23 +133,36 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
     return;
   }
   QPointer<SweepModel> model(this);
+  const Uuid entry = *journalEntryID_;
   bm::putBack(
-      journal, *journalEntryID_, std::nullopt,
-      [model, done = std::move(done)](const PutBackSummary& summary) {
-        if (model && summary.restoredCount > 0) {
-          // Once anything of the entry is back on disk, Done must keep its
-          // tiles, whatever a later press finds left to restore.
-          model->setPutBackDone(true);
-          // Only what came back leaves the reclaimed total, and never more
-          // than the reclaim had added.
-          const uint64_t room = model->movedBytes_ - std::min(model->putBackDeducted_, model->movedBytes_);
-          const uint64_t taken = std::min({summary.restoredBytes, room, model->reclaimedBytes_});
-          model->putBackDeducted_ += taken;
-          model->setReclaimedBytes(model->reclaimedBytes_ - taken);
-        }
+      journal, entry, std::nullopt,
+      [model, entry, done = std::move(done)](const PutBackSummary& summary) {
+        if (model && summary.restoredCount > 0) model->tookBack(entry, summary.restoredBytes);
         if (done) done(summary);
       },
       *env_.workCenter, *env_.trash);
+}
+
+void SweepModel::tookBack(const Uuid& entry, uint64_t bytes) {
+  if (journalEntryID_ == entry) {
+    // Once anything of the entry is back on disk, Done must keep its tiles,
+    // whatever a later press finds left to restore.
+    setPutBackDone(true);
+    // Only what came back leaves the reclaimed total, and never more than
+    // the reclaim had added.
+    const uint64_t room = movedBytes_ - std::min(putBackDeducted_, movedBytes_);
+    const uint64_t taken = std::min({bytes, room, reclaimedBytes_});
+    putBackDeducted_ += taken;
+    setReclaimedBytes(reclaimedBytes_ - taken);
+    return;
+  }
+  // A newer reclaim began meanwhile: its after-reclaim state is not this
+  // one's; only the total loses what came back of the earlier reclaim.
+  auto room = earlierPutBackRoom_.find(entry);
+  if (room == earlierPutBackRoom_.end()) return;
+  const uint64_t taken = std::min({bytes, room->second, reclaimedBytes_});
+  room->second -= taken;
+  setReclaimedBytes(reclaimedBytes_ - taken);
 }
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {

@@ -305,6 +305,8 @@ class SweepModel : public QObject {
   void finishReclaim(const std::shared_ptr<ReclaimRun>& run);
   void creditMovedBytes(uint64_t bytes, Kind kind);
   bool isCurrent(const ReclaimRun& run) const;
+  // Items of the reclaim under `entry` came back from the Trash.
+  void tookBack(const Uuid& entry, uint64_t bytes);
 
   Stage stage_ = Stage::idle;
   std::vector<SweepTile> tiles_;
@@ -351,6 +353,10 @@ class SweepModel : public QObject {
   std::shared_ptr<ReclaimRun> reclaimRun_;
   // Bytes of the last reclaim already taken off reclaimedBytes by Put Back.
   uint64_t putBackDeducted_ = 0;
+  // Earlier reclaims since the last measuring run, by journal entry: the
+  // bytes each still adds to reclaimedBytes, for a Put Back of that entry
+  // that comes back after a newer reclaim began.
+  std::map<Uuid, uint64_t> earlierPutBackRoom_;
 
   const Environment env_;
 };

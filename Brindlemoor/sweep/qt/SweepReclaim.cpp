@@ -51,6 +51,10 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
   setReclaimingKinds(kinds);
   storeLastRecord(makeRecord());
+  // The last reclaim ended and still counts in reclaimedBytes (no measuring
+  // run since): a Put Back of it may yet take its share off.
+  if (journalEntryID_ && reclaimedAt_)
+    earlierPutBackRoom_[*journalEntryID_] = movedBytes_ - std::min(putBackDeducted_, movedBytes_);
   setJournalEntryID(journal.beginEntry("Sweep", JournalEntry::Kind::sweep));
   setStage(Stage::reclaiming);
   setMovedBytes(0);

@@ -242,6 +242,34 @@ TEST_F(SweepReclaimTest, PutBackLowersTheTotalByWhatCameBackAndKeepsTheTiles) {
   EXPECT_TRUE(model->tileForKind(Kind::appCaches));
 }
 
+// A Put Back that comes back after the next reclaim began belongs to the
+// earlier reclaim: the newer one is not marked put back, and the total loses
+// only what came back.
+TEST_F(SweepReclaimTest, ALatePutBackLeavesTheNewerReclaimAlone) {
+  auto model = makeModel();
+  sweep(*model);
+  for (Kind kind : {Kind::appCaches, Kind::installers}) model->toggleKind(kind);
+  reclaim(*model);
+  const uint64_t first = model->movedBytes();
+  ASSERT_GT(first, 0u);
+
+  std::optional<PutBackSummary> summary;
+  model->putBack(journal, [&](const PutBackSummary& s) { summary = s; });
+  model->returnToResults();
+  model->toggleKind(Kind::appCaches);
+  model->reclaim(journal);
+  ASSERT_TRUE(waitUntil([&] { return summary && model->stage() == SweepStage::done; }));
+  EXPECT_EQ(summary->restoredCount, 1);
+  EXPECT_TRUE(test::pathExists(editorCache));
+  EXPECT_FALSE(test::pathExists(browserCache));
+  EXPECT_FALSE(model->putBackDone());
+  EXPECT_EQ(model->reclaimedBytes(), first + model->movedBytes() - summary->restoredBytes);
+
+  // Done removes the tile that really moved.
+  model->returnToResults();
+  EXPECT_FALSE(model->tileForKind(Kind::appCaches));
+}
+
 TEST_F(SweepReclaimTest, TwoReclaimsAddUpAndANewSweepStartsTheTotalAgain) {
   auto model = makeModel();
   sweep(*model);
