@@ -255,7 +255,11 @@ class SweepModelFixture : public ::testing::Test {
   // A sweep run to its end.
   void sweep(SweepModel& model) {
     model.start();
-    ASSERT_TRUE(waitUntil([&] { return model.fraction() == 1 && model.stage() != SweepStage::sweeping; }));
+    // A kind's progress can reach 1 before its tile lands: wait for every
+    // worker, then take what they posted.
+    ASSERT_TRUE(waitUntil(
+        [&] { return model.fraction() == 1 && model.stage() != SweepStage::sweeping && workersIdle(); }));
+    QCoreApplication::processEvents();
   }
 
   void reclaim(SweepModel& model) {
