@@ -85,6 +85,26 @@ TEST_F(CacheSelectionPlannerTest, InvalidDisabledPatternBlocksTheRootsItTouches)
                 {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"}}));
 }
 
+// A disabled template without a literal prefix cannot say which roots it
+// touches, so it blocks every enabled root; an enabled spec's own refusals
+// are errors under its template.
+TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
+  dir(".cache/pip");
+  dir(".npm/_cacache");
+  Target off = target("off", {spec("relative", "Library/Caches")});
+  off.enabled = false;
+  const CacheSelection s =
+      plan({target("t", {spec("pip", "~/.cache/pip"), spec("npm", "~/.npm/_cacache"), spec("outside", "/etc")}), off});
+  EXPECT_TRUE(s.candidates.empty());
+  EXPECT_EQ(
+      s.errors,
+      (std::vector<CleanError>{
+          {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
+          {"Library/Caches", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
+          {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
+          {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));
+}
+
 TEST_F(CacheSelectionPlannerTest, CancellationThrows) {
   test::RecordingCallback callback;
   callback.cancelAfter = 0;

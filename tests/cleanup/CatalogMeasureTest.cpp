@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "cleanup/CatalogMeasure.h"
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleanupHomeFixture.h"
+#include "support/ProcessHelpers.h"
 
 namespace bm {
 namespace {
@@ -76,6 +80,48 @@ TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {
       {target("a", {spec("pip", "~/.cache/pip", std::nullopt, {"pip"}), spec("ssh", "~/.ssh/cache")})}, callback);
   EXPECT_EQ(result.totalBytes, 0u);
   EXPECT_TRUE(result.warnings.empty()) << result.warnings[0];
+}
+
+// A root that cannot be measured is a warning and the rest is still counted:
+// refusals of a spec, a root the scope test refuses ("Skipped " + root), a
+// root that cannot be opened and a folder below one that cannot.
+TEST_F(CatalogMeasureTest, RootsThatCannotBeMeasuredAreWarnings) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  file("notes/a.txt", 4096);
+  file(".cache/pip/a", 8192);
+  const std::string closed = dir(".cache/closed");
+  file(".cache/closed/b", 8192);
+  file(".cache/half/c", 4096);
+  const std::string shut = dir(".cache/half/shut");
+  file(".cache/half/shut/d", 8192);
+  chmod(closed.c_str(), 0);
+  chmod(shut.c_str(), 0);
+  const std::vector<Target> targets = {
+      target("t", {spec("notes", "~/notes"), spec("glob", "~/.cache", std::string("../x")), spec("pip", "~/.cache/pip"),
+                   spec("closed", "~/.cache/closed"), spec("half", "~/.cache/half")})};
+  const std::vector<std::string> expected = {
+      "Skipped " + home + "/notes: Path is not a recognized cache: " + home + "/notes",
+      "Rejected invalid relative glob: ../x",
+      "Opening directory " + closed + ": Permission denied",
+      "Opening directory " + shut + ": Permission denied",
+  };
+  std::string why;
+  EXPECT_TRUE(test::runUnprivileged(
+      [&] {
+        test::RecordingCallback quiet;
+        const ScanResult result = measureCatalogTargets(targets, quiet);
+        const bool ok =
+            result.warnings == expected && result.totalBytes == 8192 + 4096 &&
+            result.perPathBytes ==
+                std::vector<PathSize>{
+                    {"t", "notes", 0}, {"t", "glob", 0}, {"t", "pip", 8192}, {"t", "closed", 0}, {"t", "half", 4096}};
+        if (!ok)
+          for (const std::string& w : result.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+        return ok;
+      },
+      &why))
+      << why;
 }
 
 TEST_F(CatalogMeasureTest, CancellingBetweenTargetsStopsBeforeTheNextEvent) {

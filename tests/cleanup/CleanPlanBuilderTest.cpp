@@ -37,6 +37,7 @@ TEST(CleanPlanBuilderTest, PlanTotalsSaturate) {
 
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleanupHomeFixture.h"
+#include "fs/FsTestHelpers.h"
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "support/ProcessHelpers.h"
@@ -229,6 +230,28 @@ TEST_F(CleanPlanFixture, RefusedScopeIsAnErrorAndCancellationThrows) {
   } catch (const CleanerError& error) {
     EXPECT_TRUE(error.isCancellation());
   }
+}
+
+// Below a root that cannot move whole, an entry on another volume stays, and
+// a folder eight levels down that still cannot move whole is not opened.
+TEST_F(CleanPlanFixture, EntriesThatCannotMoveWholeStayWithTheirReason) {
+  std::string deepest = ".cache/deep";
+  for (const char* level : {"a", "b", "c", "d", "e", "f", "g", "h"}) deepest += std::string("/") + level;
+  file(deepest + "/held.lock", 10);
+  file(deepest + "/y", 4096);
+  const std::string x = file(".cache/vol/x", 4096);
+  const std::string mountPoint = dir(".cache/vol/mnt");
+  test::ScopedTmpfs tmpfs(mountPoint);
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.whyNot();
+  tree.file("home/.cache/vol/mnt/on-the-other-volume", "data");
+
+  const CleanPlan result =
+      plan({target("t", {spec("deep", "~/.cache/deep", std::nullopt, {"*.lock"}), spec("vol", "~/.cache/vol")})});
+
+  EXPECT_EQ(urls(result), (std::vector<std::string>{"/.cache/vol/x"}));
+  EXPECT_EQ(result.errors, (std::vector<CleanError>{
+                               {home + "/" + deepest, "Kept in place: it contains protected or unreadable entries"},
+                               {mountPoint, "Kept in place: it is on another volume"}}));
 }
 
 TEST_F(CleanPlanFixture, FoldersThatCannotBeOpenedStayWithTheirReason) {
