@@ -304,7 +304,8 @@ class ScanModel : public QObject {
   ReclaimJournal& journal() const;
   void startJob(const std::string& title, const std::string& detail);
   void arrivePlan(const VaultPlan& plan, const Uuid& generation);
-  void failPlan(const Uuid& generation);
+  // `failure`: what went wrong when it was no stop.
+  void failPlan(const Uuid& generation, const std::optional<std::string>& failure);
   void abandonPlan();
   void runMove(std::vector<VaultPlanItem> items, std::string nonce, Uuid entry, std::string title, VaultMeterRef meter);
   // Cancels the planning task: its vault call ends with a cancellation.

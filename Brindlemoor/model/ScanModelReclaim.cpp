@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/qt/MainThread.h"
+#include "cleanup/CleanerError.h"
 #include "kit/ByteFormat.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
+#include "platform/Logging.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
+#include "platform/qt/MainThread.h"
 #include "vault/FormatCompactCount.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -78,16 +80,19 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   planningTask_ = cancelled;
   env_.runInBackground([this, relay, vault, paths, roots, meter, generation, cancelled] {
     std::optional<VaultPlan> plan;
+    std::optional<std::string> failure;  // a failure that is no stop
     try {
       plan = vault->plan(paths, roots, meter, [cancelled] { return cancelled->load(); });
-    } catch (const std::exception&) {
-      // Planning throws only when it was cancelled; the failure steps follow.
+    } catch (const CleanerError& error) {
+      if (!error.isCancellation()) failure = error.what();
+    } catch (const std::exception& error) {
+      failure = error.what();
     }
-    relay->post([this, plan = std::move(plan), generation] {
+    relay->post([this, plan = std::move(plan), failure = std::move(failure), generation] {
       if (plan)
         arrivePlan(*plan, generation);
       else
-        failPlan(generation);
+        failPlan(generation, failure);
     });
   });
 }
@@ -138,10 +143,16 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   setStage(Stage::confirming);
 }
 
-void ScanModel::failPlan(const Uuid& generation) {
+void ScanModel::failPlan(const Uuid& generation, const std::optional<std::string>& failure) {
   if (generation != planningGeneration_) return;
   planningTask_.reset();
   setWork(std::nullopt);
+  if (failure && workJob_) {
+    // The vault itself failed: the job says why rather than vanishing.
+    logLine("ScanModel", "Checking before the move failed: " + *failure);
+    workCenter().finish(*workJob_, WorkCenter::Job::Outcome::failed(QString::fromStdString(*failure)));
+    setWorkJob(std::nullopt);
+  }
   abandonPlan();
 }
 

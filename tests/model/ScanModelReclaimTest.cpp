@@ -275,6 +275,28 @@ TEST_F(ScanModelReclaimTest, AMoveAndAScanCannotOverlap) {
   ASSERT_TRUE(waitUntil([&] { return m().stage() == ScanStage::result; }));
 }
 
+// A vault that fails, rather than being stopped, ends the plan's job with
+// its reason instead of letting the job vanish without a word.
+TEST(ScanModelPlanFailureTest, AFailingVaultEndsThePlansJobWithItsReason) {
+  ScanModelHarness h;
+  h.vault = std::make_shared<VaultService>(
+      [](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) -> VaultPlan {
+        throw std::runtime_error("the disk went away");
+      },
+      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
+      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+  h.makeModel();
+  testing::internal::CaptureStdout();
+  h.model->planReclaim({h.path("item")}, "Findings", BMSection::findings);
+  ASSERT_TRUE(waitUntil([&] { return h.model->stage() == ScanStage::browsing; }));
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("ScanModel: Checking before the move failed: the disk went away\n"), std::string::npos);
+  ASSERT_EQ(h.workCenter.jobs().size(), 1u);
+  EXPECT_EQ(h.lastJob()->outcome, WorkCenter::Job::Outcome::failed(QStringLiteral("the disk went away")));
+  EXPECT_FALSE(h.model->workJob());
+  EXPECT_FALSE(h.model->work());
+}
+
 class ScanModelPlanStopTest : public testing::Test {
  protected:
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
