@@ -94,6 +94,9 @@ std::optional<CloneAttributes> CoreFileSystem::readCloneAttributes(int dirfd, co
     int code = error.code().value();
     if (code == ENOENT) return std::nullopt;
     if (code == EINVAL || code == ENOTSUP || code == EOPNOTSUPP) return record;
+    // The extents of a file can only be asked through a descriptor opened for
+    // reading; a file we may not read simply has no clone information.
+    if (code == EACCES || code == EPERM) return record;
     throw posixErrorMessage("Reading clone attributes for", path, code);
   }
   if (!info) return record;

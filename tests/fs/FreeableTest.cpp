@@ -121,6 +121,14 @@ TEST_F(FreeableFootprintTest, ReadCloneAttributesMapsTheReadersAnswers) {
   auto rc = CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c);
   EXPECT_EQ(rc->privateBytes, rc->allocatedBytes);
   EXPECT_FALSE(CoreFileSystem::readCloneAttributes(fd.get(), "d", stat("d"), d));
+  // Asking for the extents needs a read right; without it the file counts whole.
+  for (int denied : {EACCES, EPERM}) {
+    reader->failures["c"] = denied;
+    auto unreadable = CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c);
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->privateBytes, unreadable->allocatedBytes);
+    EXPECT_EQ(unreadable->cloneID, std::nullopt);
+  }
   reader->failures["c"] = EIO;
   CleanerError e = thrownBy([&] { CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c); });
   EXPECT_EQ(e.kind(), CleanerError::Kind::IoError);
