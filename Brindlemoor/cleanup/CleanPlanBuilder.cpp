@@ -73,7 +73,7 @@ class PlanRun {
     const size_t before = items_.size();
     const HardlinkLedger::Checkpoint start = ledger_.checkpoint();
     if (std::optional<FileStatus> status = statPath(candidate.path)) {
-      device_ = status->device;
+      root_ = *status;
       planEntry(candidate.path, candidate.path, candidate.excludes, candidate.preserveRoot, 0);
       const size_t limit = candidate.preserveRoot ? kPreservedSplitLimit : kSplitLimit;
       if (items_.size() - before > limit) {
@@ -114,7 +114,7 @@ class PlanRun {
       ledger_.rollback(tried);
       return;
     }
-    if (report->metadata.device != device_) {
+    if (isOtherMount(report->metadata, root_)) {
       ledger_.rollback(tried);
       errors_.push_back(CleanError{path, "Kept in place: it is on another volume"});
       return;
@@ -176,7 +176,7 @@ class PlanRun {
   ProgressCallback& callback_;
   CancellationCheck isCancelled_;
   std::vector<CleanError> errors_;
-  uint64_t device_ = 0;
+  FileStatus root_;  // the current candidate's root: its device and mount
   HardlinkLedger ledger_;
   std::vector<CleanPath> items_;
   std::optional<std::string> target_;

@@ -35,6 +35,9 @@ void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_
     inspection.isComplete = false;
     return;
   }
+  // The folder's own mount, so that a bind mount below it (same device) is
+  // seen as the other volume it is.
+  const std::optional<FileStatus> folder = statFd(fd);
   std::vector<std::string> names;
   try {
     names = readDirectoryNames(fd, path, isCancelled);
@@ -60,7 +63,7 @@ void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_
       continue;
     }
     if (status->isSymlink()) continue;
-    if (status->device != device) {
+    if (status->device != device || (folder && isOtherMount(*status, *folder))) {
       inspection.isComplete = false;
       continue;
     }

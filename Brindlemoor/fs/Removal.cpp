@@ -30,8 +30,10 @@ struct Removal {
                        : CoreFileSystem::readDirectoryNamesUnchecked(fd, path);
   }
 
+  // `expectedMount` is the mount of the folder holding the entry (0: not
+  // known); a bind mount keeps its source's device, so only it tells.
   bool remove(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
-              int depth) {
+              uint64_t expectedMount, int depth) {
     if (stopped()) throw CleanerError::operationCancelled();
     if (depth > kDepthLimit) throw CleanerError::safetyViolation("Traversal depth limit: " + path);
     if (isProtectedPath(path, true)) return false;
@@ -39,14 +41,15 @@ struct Removal {
     validator(path);
     std::optional<FileStatus> first = CoreFileSystem::statEntry(parentFd, name, path);
     if (!first || first->isSymlink()) return false;
-    if (expectedDevice && first->device != *expectedDevice)
+    if (expectedDevice && (first->device != *expectedDevice ||
+                           (expectedMount != 0 && first->mountId != 0 && first->mountId != expectedMount)))
       throw CleanerError::safetyViolation("Refusing to cross mounted filesystem: " + path);
     if (first->isDirectory()) {
       UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *first);
       for (const std::string& child : list(fd.get(), path)) {
         std::string childPath = path + "/" + child;
         try {
-          remove(fd.get(), child, childPath, first->device, depth + 1);
+          remove(fd.get(), child, childPath, first->device, first->mountId, depth + 1);
         } catch (const CleanerError& error) {
           if (error.isCancellation()) throw;
           if (stopped()) throw CleanerError::operationCancelled();
@@ -91,8 +94,11 @@ bool CoreFileSystem::removeTreeEntry(int parentFd, const std::string& name, cons
                                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                                      const CancellationCheck& isCancelled, const RemovalValidator& validator) {
-  return Removal{rootPath, exclusions, tally, keepRoot, validator, isCancelled}.remove(parentFd, name, path,
-                                                                                      expectedDevice, depth);
+  uint64_t parentMount = 0;
+  if (expectedDevice)
+    if (std::optional<FileStatus> parent = statFd(parentFd)) parentMount = parent->mountId;
+  return Removal{rootPath, exclusions, tally, keepRoot, validator, isCancelled}.remove(
+      parentFd, name, path, expectedDevice, parentMount, depth);
 }
 
 bool CoreFileSystem::removeCacheTree(int parentFd, const std::string& name, const std::string& path,

@@ -32,13 +32,14 @@ FileStatus fromStatx(const struct statx& sx) {
   status.modified = fromStatx(sx.stx_mtime);
   status.changed = fromStatx(sx.stx_ctime);
   if (sx.stx_mask & STATX_BTIME) status.born = fromStatx(sx.stx_btime);
+  if (sx.stx_mask & STATX_MNT_ID) status.mountId = sx.stx_mnt_id;
   return status;
 }
 
 std::optional<FileStatus> doStatx(int dirfd, const char* name, int flags) {
   struct statx sx {};
-  if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) !=
-      0)
+  if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+            STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) != 0)
     return std::nullopt;
   return fromStatx(sx);
 }

@@ -33,6 +33,10 @@ struct FileStatus {
   FileTime modified;
   FileTime changed;
   std::optional<FileTime> born;  // absent when the file system does not report it
+  // The mount the entry belongs to (statx mount id); 0 when the kernel does not
+  // say. A bind mount keeps the device of its source, so only this tells that
+  // a walk would step into another mount.
+  uint64_t mountId = 0;
 
   bool isDirectory() const;
   bool isRegular() const;
@@ -40,6 +44,13 @@ struct FileStatus {
   uint64_t allocatedBytes() const { return blocks * 512; }
   bool operator==(const FileStatus&) const = default;
 };
+
+// Whether `entry` lies in another mount than `folder`: another device, or
+// (for a bind mount of the same file system) another mount id.
+inline bool isOtherMount(const FileStatus& entry, const FileStatus& folder) {
+  return entry.device != folder.device ||
+         (entry.mountId != 0 && folder.mountId != 0 && entry.mountId != folder.mountId);
+}
 
 // statx(dirfd, name, AT_SYMLINK_NOFOLLOW, basic stats + birth time). With an
 // empty name, the status of `dirfd` itself (AT_EMPTY_PATH). On failure,

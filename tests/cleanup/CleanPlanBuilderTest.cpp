@@ -254,6 +254,22 @@ TEST_F(CleanPlanFixture, EntriesThatCannotMoveWholeStayWithTheirReason) {
                                {mountPoint, "Kept in place: it is on another volume"}}));
 }
 
+// A folder bind-mounted into a cache keeps its source's device; it still stays
+// in place, and the cache folder holding it does not move whole.
+TEST_F(CleanPlanFixture, ABindMountInsideACacheStaysInPlace) {
+  const std::string source = dir("Projects");
+  file("Projects/work", 8192);
+  const std::string x = file(".cache/bind/x", 4096);
+  const std::string mountPoint = dir(".cache/bind/bound");
+  test::ScopedBindMount bind(source, mountPoint);
+  if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
+
+  const CleanPlan result = plan({target("t", {spec("bind", "~/.cache/bind")})});
+
+  EXPECT_EQ(urls(result), (std::vector<std::string>{"/.cache/bind/x"}));
+  EXPECT_EQ(result.errors, (std::vector<CleanError>{{mountPoint, "Kept in place: it is on another volume"}}));
+}
+
 TEST_F(CleanPlanFixture, FoldersThatCannotBeOpenedStayWithTheirReason) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   chmod(tree.root().c_str(), 0755);

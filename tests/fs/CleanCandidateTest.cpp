@@ -110,6 +110,19 @@ TEST_F(CleanCandidateTest, AVolumeMountedInsideMakesItIncomplete) {
   EXPECT_EQ(result->physicalBytes, physicalBytes(kept));
 }
 
+TEST_F(CleanCandidateTest, AFolderBindMountedInsideMakesItIncomplete) {
+  std::string kept = tree.sizedFile("home/Library/Caches/c/kept", 20000);
+  std::string source = tree.dir("home/Projects");
+  tree.sizedFile("home/Projects/work", 50000);
+  std::string mountPoint = tree.dir("home/Library/Caches/c/bound");
+  test::ScopedBindMount bind(source, mountPoint);
+  if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
+  ASSERT_EQ(statPath(mountPoint)->device, statPath(kept)->device);
+  auto result = inspect(home + "/Library/Caches/c");
+  EXPECT_FALSE(result->isComplete);
+  EXPECT_EQ(result->physicalBytes, physicalBytes(kept));
+}
+
 TEST_F(CleanCandidateTest, ANamedPipeIsCompleteAndEmpty) {
   tree.dir("home/Library/Caches");
   ASSERT_EQ(mkfifo((home + "/Library/Caches/pipe").c_str(), 0600), 0);

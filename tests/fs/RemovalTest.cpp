@@ -122,6 +122,26 @@ TEST_F(RemovalTest, MountPointsAreNeverCrossed) {
   EXPECT_TRUE(test::pathExists(mountPoint + "/inner"));
 }
 
+// A bind mount has the device of its source; it is still another mount.
+TEST_F(RemovalTest, BindMountsAreNeverCrossed) {
+  std::string source = tree.dir("home/Projects");
+  tree.file("home/Projects/work");
+  std::string mountPoint = tree.dir("home/c/bound");
+  tree.file("home/c/sibling");
+  test::ScopedBindMount bind(source, mountPoint);
+  if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
+  EXPECT_THROW(remove(home + "/c"), CleanerError);
+  EXPECT_EQ(tally.errors,
+            (std::vector<CleanError>{{mountPoint, "Refusing to cross mounted filesystem: " + mountPoint}}));
+  EXPECT_TRUE(test::pathExists(source + "/work"));
+  EXPECT_FALSE(test::pathExists(home + "/c/sibling"));
+
+  tally = {};
+  CleanerError top = thrownBy([&] { remove(mountPoint); });
+  EXPECT_EQ(top.message(), "Refusing to cross mounted filesystem: " + mountPoint);
+  EXPECT_TRUE(test::pathExists(source + "/work"));
+}
+
 TEST_F(RemovalTest, AnEntryReplacedBeforeItsUnlinkStays) {
   tree.file("home/c/victim", "old");
   tree.file("home/c/other", "new");
