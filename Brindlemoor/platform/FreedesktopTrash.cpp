@@ -137,12 +137,18 @@ uint64_t measureFolder(int dirfd, std::set<std::pair<uint64_t, uint64_t>>& linke
   return total;
 }
 
-// Removes one entry below `dirfd`, a folder's contents first. Owned folders
-// without the rights to empty them are opened up first.
-void removeEntry(int dirfd, const std::string& name, const std::string& path, std::vector<std::string>& errors) {
+// Removes one entry below `dirfd` (whose status is `folder`), a folder's
+// contents first. Owned folders without the rights to empty them are opened
+// up first. Another file system mounted inside is never entered.
+void removeEntry(int dirfd, const FileStatus& folder, const std::string& name, const std::string& path,
+                 std::vector<std::string>& errors) {
   auto status = statAt(dirfd, name);
   if (!status) {
     if (errno != ENOENT) errors.push_back("Removing " + path + ": " + errnoText());
+    return;
+  }
+  if (isOtherMount(*status, folder)) {
+    errors.push_back("Removing " + path + ": another file system is mounted there");
     return;
   }
   if (status->isDirectory()) {
@@ -152,8 +158,9 @@ void removeEntry(int dirfd, const std::string& name, const std::string& path, st
       errors.push_back("Removing " + path + ": " + errnoText());
       return;
     }
-    forEachEntry(child.get(),
-                 [&](int fd, const std::string& inner) { removeEntry(fd, inner, path + "/" + inner, errors); });
+    forEachEntry(child.get(), [&](int fd, const std::string& inner) {
+      removeEntry(fd, *status, inner, path + "/" + inner, errors);
+    });
   }
   if (::unlinkat(dirfd, name.c_str(), status->isDirectory() ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
     errors.push_back("Removing " + path + ": " + errnoText());
@@ -518,17 +525,18 @@ std::vector<std::string> FreedesktopTrash::empty() {
       continue;
     }
     UniqueFd files = openNoSymlinks(trash.get(), "files", O_RDONLY | O_DIRECTORY);
-    if (files)
-      forEachEntry(files.get(),
-                   [&](int fd, const std::string& name) { removeEntry(fd, name, folder + "/files/" + name, errors); });
+    if (std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt)
+      forEachEntry(files.get(), [&](int fd, const std::string& name) {
+        removeEntry(fd, *filesStatus, name, folder + "/files/" + name, errors);
+      });
     // Information stays only for what could not be removed.
     UniqueFd info = openNoSymlinks(trash.get(), "info", O_RDONLY | O_DIRECTORY);
-    if (info)
+    if (std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt)
       forEachEntry(info.get(), [&](int fd, const std::string& name) {
         if (name.size() > kInfoSuffixLength && files &&
             statAt(files.get(), name.substr(0, name.size() - kInfoSuffixLength)))
           return;
-        removeEntry(fd, name, folder + "/info/" + name, errors);
+        removeEntry(fd, *infoStatus, name, folder + "/info/" + name, errors);
       });
     ::unlinkat(trash.get(), "directorysizes", 0);
   }

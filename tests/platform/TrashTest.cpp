@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/ProcessRunner.h"
 #include "support/ProcessHelpers.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -213,6 +215,33 @@ TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
   EXPECT_EQ(trash.measure(), 0u);
+}
+
+// A file system mounted inside a trashed folder (another device, or a bind
+// mount of a folder kept elsewhere) is never emptied with it.
+TEST_F(TrashFixture, EmptyingNeverEntersAMountInside) {
+  tree.file("home/folder/loose", "goes");
+  tree.dir("home/folder/disk");
+  tree.dir("home/folder/bound");
+  const std::string kept = tree.file("home/Projects/work", "stays");
+  auto outcomes = trash.trashItems({home + "/folder"});
+  ASSERT_TRUE(outcomes[0].trashedPath) << outcomes[0].error.value_or("");
+  const std::string trashed = *outcomes[0].trashedPath;
+  test::ScopedTmpfs disk(trashed + "/disk");
+  test::ScopedBindMount bound(home + "/Projects", trashed + "/bound");
+  if (!disk.mounted() || !bound.mounted()) GTEST_SKIP() << disk.whyNot() << bound.whyNot();
+  tree.file(trashed.substr(tree.root().size() + 1) + "/disk/inside", "stays");
+
+  std::vector<std::string> errors = trash.empty();
+  std::sort(errors.begin(), errors.end());  // listing order is the file system's
+
+  EXPECT_EQ(test::readFile(kept), "stays");
+  EXPECT_EQ(test::readFile(trashed + "/disk/inside"), "stays");
+  EXPECT_FALSE(test::pathExists(trashed + "/loose"));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "Removing " + trashed + "/bound: another file system is mounted there");
+  EXPECT_EQ(errors[1], "Removing " + trashed + "/disk: another file system is mounted there");
+  EXPECT_EQ(errors[2].rfind("Removing " + trashed + ": ", 0), 0u) << errors[2];  // not empty
 }
 
 TEST_F(TrashFixture, ShortensNamesThatWouldNotFitWithTheirInformation) {
