@@ -198,9 +198,10 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
   struct PackageFrame {
     DirectoryStream stream;
     int depth = 0;
+    std::string path;  // for the dataless test, which is asked with the entry's own path
   };
   std::vector<PackageFrame> stack;
-  stack.push_back(PackageFrame{std::move(stream), 0});
+  stack.push_back(PackageFrame{std::move(stream), 0, path});
 
   while (!stack.empty()) {
     PackageFrame& top = stack.back();
@@ -216,7 +217,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
     const int topFd = top.stream.fd();
     std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
     if (!entryStatus || entryStatus->device != status.device) continue;
-    joinPathInto(state.scratchPath, path, entry->d_name);
+    joinPathInto(state.scratchPath, top.path, entry->d_name);
     if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
       ++partial.datalessSkipped;
       return std::nullopt;
@@ -229,7 +230,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
       DirectoryStream childStream = streamIfSame(openFolderAt(topFd, entry->d_name), *entryStatus);
       if (!childStream) return std::nullopt;  // a package that changed under us is given up
       const int childDepth = top.depth + 1;
-      stack.push_back(PackageFrame{std::move(childStream), childDepth});
+      stack.push_back(PackageFrame{std::move(childStream), childDepth, state.scratchPath});
     }
   }
 

@@ -192,6 +192,25 @@ TEST_F(ReviewTierWalkerTest, DatalessFilesAreCountedAndGiveUpTheirPackage) {
   EXPECT_EQ(result.datalessSkipped, 2);
 }
 
+// The one placeholder the dataless test below knows, by its full path.
+std::string& placeholderPath() {
+  static std::string path;
+  return path;
+}
+bool isThePlaceholder(const FileStatus&, const std::string& path) {
+  return path == placeholderPath();
+}
+
+TEST_F(ReviewTierWalkerTest, ADatalessFileDeepInAPackageIsKnownByItsOwnPath) {
+  fileWithBlocks(tree, "root/a/Pkg.app/bin", 2 * MiB, 2 * MiB);
+  placeholderPath() = sparseFile(tree, "root/a/Pkg.app/Contents/Resources/part");
+  tree.file("root/a/Pkg.app/part");  // the same name higher up is real
+  DatalessPredicate::setForTesting(isThePlaceholder);
+  ReviewWalkResult result = plainWalker().run();
+  EXPECT_TRUE(result.candidates.empty());
+  EXPECT_EQ(result.datalessSkipped, 1);
+}
+
 TEST_F(ReviewTierWalkerTest, CloneIdentifiersOnlyForSharedClones) {
   sparseFile(tree, "root/a/clone-shared.bin");
   sparseFile(tree, "root/a/clone-single.bin");
