@@ -23,8 +23,11 @@ struct FootprintWalk {
 
   // `path` is a buffer the walk appends child names to and trims again, so a
   // deep walk does not allocate a path per entry.
-  void walk(int parentFd, const std::string& name, std::string& path, std::optional<uint64_t> expectedDevice,
-            int depth) {
+  // `folder` is the status of the folder holding the entry when the walk read
+  // it (not for the starting entry): a bind mount keeps its source's device,
+  // so only the mount tells it apart.
+  void walk(int parentFd, const std::string& name, std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+            const FileStatus* folder = nullptr) {
     if (Stop::polls && stop()) throw CleanerError::operationCancelled();
     if (depth > kDepthLimit) {
       warnings.push_back("Traversal depth limit: " + path);
@@ -34,7 +37,7 @@ struct FootprintWalk {
     if (!exclusions.empty() && CoreFileSystem::matchesExclusion(path, root, exclusions)) return;
     std::optional<FileStatus> status = CoreFileSystem::statEntry(parentFd, name, path);
     if (!status || status->isSymlink()) return;
-    if (expectedDevice && status->device != *expectedDevice) {
+    if ((expectedDevice && status->device != *expectedDevice) || (folder && isOtherMount(*status, *folder))) {
       warnings.push_back("Skipped mounted filesystem: " + path);
       return;
     }
@@ -52,7 +55,7 @@ struct FootprintWalk {
     for (const std::string& child : names) {
       path.append(1, '/').append(child);
       try {
-        walk(fd.get(), child, path, status->device, depth + 1);
+        walk(fd.get(), child, path, status->device, depth + 1, &*status);
       } catch (const CleanerError& error) {
         stop.throwIfCancelled(error);
         warnings.push_back(error.message());

@@ -37,7 +37,6 @@ void traverse(const Stop& stop, const std::string& path, std::optional<FileIdent
       visit(*record);
     return;
   }
-  const uint64_t device = start->device;
   std::vector<CoreFileSystem::FootprintFrame> stack;
   {
     UniqueFd fd = openVerifiedDirectory(parent->fd.get(), parent->name, normalised, *start);
@@ -56,7 +55,7 @@ void traverse(const Stop& stop, const std::string& path, std::optional<FileIdent
     try {
       std::optional<FileStatus> status = CoreFileSystem::statEntry(frame.fd.get(), name, child);
       if (!status || status->isSymlink()) continue;
-      if (status->device != device) {
+      if (isOtherMount(*status, *start)) {
         warnings.push_back("Skipped mounted filesystem: " + child);
         continue;
       }

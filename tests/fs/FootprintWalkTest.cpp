@@ -151,6 +151,17 @@ TEST_F(FootprintWalkTest, AMountPointIsSkippedWithAWarning) {
   EXPECT_EQ(warnings, std::vector<std::string>{"Skipped mounted filesystem: " + mountPoint});
 }
 
+TEST_F(FootprintWalkTest, ABindMountBelowIsSkippedWithAWarning) {
+  std::string source = tree.dir("home/Projects");
+  tree.sizedFile("home/Projects/work", 50000);
+  std::string mountPoint = tree.dir("home/m/bound");
+  std::string kept = tree.sizedFile("home/m/kept", 7000);
+  test::ScopedBindMount bind(source, mountPoint);
+  if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
+  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(kept));
+  EXPECT_EQ(warnings, std::vector<std::string>{"Skipped mounted filesystem: " + mountPoint});
+}
+
 TEST_F(FootprintWalkTest, CancellationReachesTheCallerFromAnyDepth) {
   tree.sizedFile("home/m/a/b/c/file", 5000);
   int calls = 0;

@@ -213,6 +213,16 @@ TEST_F(FreeableFootprintTest, OtherVolumes) {
   // Started on a mount point, the walk follows that volume.
   EXPECT_EQ(walk(mountPoint).size(), 1u);
   EXPECT_TRUE(warnings.empty());
+
+  // A bind mount keeps its source's device; it is still another mount.
+  std::string bound = tree.dir("home/q/bound");
+  tree.sizedFile("home/q/kept", 100);
+  tree.sizedFile("home/Projects/work", 100);
+  test::ScopedBindMount bind(home + "/Projects", bound);
+  if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
+  warnings.clear();
+  EXPECT_EQ(walk(home + "/q").size(), 1u);
+  EXPECT_EQ(warnings, std::vector<std::string>{"Skipped mounted filesystem: " + bound});
 }
 
 TEST_F(FreeableFootprintTest, Cancellation) {
