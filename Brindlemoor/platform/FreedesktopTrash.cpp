@@ -49,10 +49,13 @@ std::string localTimestamp() {
 }
 
 // Cuts a name to at most `limit` bytes without splitting a UTF-8 sequence.
+// A sequence is at most 4 bytes long: bytes that are no UTF-8 are cut where
+// they are, so the name never shrinks to nothing.
 std::string fitted(const std::string& name, size_t limit) {
   if (name.size() <= limit) return name;
   size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && limit - end < 3 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  if ((static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) end = limit;
   return name.substr(0, end);
 }
 

@@ -245,13 +245,20 @@ TEST_F(TrashFixture, EmptyingNeverEntersAMountInside) {
 }
 
 TEST_F(TrashFixture, ShortensNamesThatWouldNotFitWithTheirInformation) {
-  std::string name(NAME_MAX, 'n');
-  std::string original = tree.file("home/" + name, "long");
-  auto outcome = trashOne(original);
-  ASSERT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
-  std::string trashedName = outcome.trashedPath->substr(outcome.trashedPath->rfind('/') + 1);
-  EXPECT_EQ(trashedName.size(), static_cast<size_t>(NAME_MAX - 10));
-  EXPECT_EQ(parseTrashInfo(infoOf(*outcome.trashedPath))->path, original);
+  // Plain bytes, and bytes that are no UTF-8 at all (only continuation bytes).
+  for (char byte : {'n', '\x80'}) {
+    std::string name(NAME_MAX, byte);
+    for (size_t expected : {NAME_MAX - 10, NAME_MAX - 16 + 2}) {  // the second one collides: "….2"
+      std::string original = tree.file("home/" + name, "long");
+      auto outcome = trashOne(original);
+      ASSERT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+      std::string trashedName = outcome.trashedPath->substr(outcome.trashedPath->rfind('/') + 1);
+      EXPECT_EQ(trashedName.size(), expected);
+      EXPECT_EQ(trashedName.substr(0, 200), name.substr(0, 200));
+      EXPECT_EQ(parseTrashInfo(infoOf(*outcome.trashedPath))->path, original);
+      EXPECT_FALSE(test::pathExists(original));
+    }
+  }
 }
 
 // Files made by the desktop's own tool are understood, and ours by it.
