@@ -302,11 +302,16 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
 
   if (result.timedOut || result.cancelled) {
     // The child stays unreaped until the end, so its process group id cannot
-    // be reused while we signal it.
-    ::kill(-pid, SIGTERM);
+    // be reused while we signal it. A child that moved to another group is
+    // signalled by itself as well, or waiting for it could last forever.
+    auto signalAll = [pid](int signal) {
+      ::kill(-pid, signal);
+      if (::getpgid(pid) != pid) ::kill(pid, signal);
+    };
+    signalAll(SIGTERM);
     const auto graceEnd = Clock::now() + request.terminationGrace;
     while (!finished() && Clock::now() < graceEnd) pump(graceEnd, 0);
-    ::kill(-pid, SIGKILL);
+    signalAll(SIGKILL);
   }
 
   int status = 0;

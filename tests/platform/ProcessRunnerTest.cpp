@@ -149,6 +149,26 @@ TEST(ProcessRunnerTest, TimesOutNearTheDeadlineEvenWhenAGrandchildHoldsThePipe) 
   }
 }
 
+// A child that moved itself into another process group (here: its parent's)
+// is out of reach of the group signals; it is still ended on time.
+TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
+  auto perl = findExecutable("perl");
+  if (!perl) GTEST_SKIP() << "perl is not installed";
+  ProcessRequest request;
+  request.executable = *perl;
+  request.arguments = {"-e", "$| = 1; $SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; print "
+                             "\"moved\\n\"; sleep 20"};
+  request.timeout = 300ms;
+  request.terminationGrace = 200ms;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(r.standardOutput, "moved\n") << r.standardError;
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.terminationSignal, SIGKILL);
+  expectNoChildrenLeft();
+}
+
 TEST(ProcessRunnerTest, StopsWhenCancelled) {
   std::atomic<int> polls{0};
   auto start = std::chrono::steady_clock::now();
