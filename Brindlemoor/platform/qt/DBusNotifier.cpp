@@ -30,6 +30,16 @@ DBusNotifier::DBusNotifier(QDBusConnection connection, QObject* parent)
                       SLOT(onActionInvoked(uint, QString)));
   connection_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                       SLOT(onClosed(uint, uint)));
+  QDBusMessage capabilities = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+  auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(capabilities), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    QDBusPendingReply<QStringList> reply = *w;
+    bodyMarkup_ = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+    w->deleteLater();
+    std::vector<Request> queued;
+    queued.swap(waiting_);
+    for (const Request& request : queued) send(request);
+  });
 }
 
 bool DBusNotifier::available() const {
@@ -52,6 +62,12 @@ void DBusNotifier::post(const Request& request) {
 }
 
 void DBusNotifier::send(const Request& request) {
+  if (!bodyMarkup_) {
+    waiting_.push_back(request);
+    return;
+  }
+  QString body = QString::fromStdString(request.body);
+  if (*bodyMarkup_) body = body.toHtmlEscaped();
   QStringList actions;
   for (const Action& action : request.actions)
     actions << QString::fromStdString(action.identifier) << QString::fromStdString(action.title);
@@ -60,7 +76,7 @@ void DBusNotifier::send(const Request& request) {
     hints.insert(QStringLiteral("x-brindlemoor-category"), QString::fromStdString(request.category));
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QStringLiteral("Brindlemoor") << uint(0) << QString() << QString::fromStdString(request.title)
-       << QString::fromStdString(request.body) << actions << hints << int(-1);
+       << body << actions << hints << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
   const QString identifier = QString::fromStdString(request.identifier);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher* w) {

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QObject>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/Notifier.h"
 
@@ -12,7 +14,9 @@ namespace bm {
 // Desktop notifications through org.freedesktop.Notifications. Unavailable
 // when the bus is not connected or no notification service is there.
 // ActionInvoked answers (identifier, action); a notification the user
-// dismissed answers (identifier, "dismiss").
+// dismissed answers (identifier, "dismiss"). Bodies are plain text: for a
+// server that reads markup in bodies they are escaped, so names from the
+// disk are never taken as markup or links.
 class DBusNotifier final : public QObject, public Notifier {
   Q_OBJECT
 
@@ -34,6 +38,10 @@ class DBusNotifier final : public QObject, public Notifier {
 
   QDBusConnection connection_;
   bool available_ = false;
+  // Whether the server reads bodies as markup; unknown until it answers,
+  // and what is posted meanwhile waits.
+  std::optional<bool> bodyMarkup_;
+  std::vector<Request> waiting_;
   QHash<uint, QString> identifiers_;  // notification id → request identifier
   std::mutex handlerMutex_;
   ResponseHandler handler_;

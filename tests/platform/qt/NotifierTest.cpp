@@ -25,8 +25,10 @@ class FakeNotifications : public QObject {
     QStringList actions;
   };
   QList<Posted> posted;
+  QStringList capabilities;
 
  public slots:
+  QStringList GetCapabilities() { return capabilities; }
   uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
               const QStringList& actions, const QVariantMap&, int) {
     posted.append({summary, body, actions});
@@ -60,22 +62,39 @@ TEST(NotifierTest, IsUnavailableWithoutABus) {
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-none"));
 }
 
+// A bus daemon of the test's own; stopped when the test ends.
+struct PrivateBus {
+  QString address;
+  pid_t pid = 0;
+  std::string problem;
+  PrivateBus() {
+    auto daemon = findExecutable("dbus-daemon");
+    if (!daemon) {
+      problem = "dbus-daemon is not installed";
+      return;
+    }
+    ProcessRequest request;
+    request.executable = *daemon;
+    request.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
+    request.timeout = std::chrono::seconds(10);
+    ProcessResult started = ProcessRunner::system().run(request);
+    QStringList lines = QString::fromStdString(started.standardOutput).split('\n', Qt::SkipEmptyParts);
+    if (!started.succeeded() || lines.size() < 2) {
+      problem = "no private bus: " + started.standardError;
+      return;
+    }
+    address = lines[0];
+    pid = lines[1].toInt();
+  }
+  ~PrivateBus() {
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+};
+
 TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
-  auto daemon = findExecutable("dbus-daemon");
-  if (!daemon) GTEST_SKIP() << "dbus-daemon is not installed";
-  ProcessRequest request;
-  request.executable = *daemon;
-  request.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
-  request.timeout = std::chrono::seconds(10);
-  ProcessResult started = ProcessRunner::system().run(request);
-  QStringList lines = QString::fromStdString(started.standardOutput).split('\n', Qt::SkipEmptyParts);
-  if (!started.succeeded() || lines.size() < 2) GTEST_SKIP() << "no private bus: " << started.standardError;
-  const QString address = lines[0];
-  const pid_t daemonPid = lines[1].toInt();
-  struct Stop {
-    pid_t pid;
-    ~Stop() { kill(pid, SIGTERM); }
-  } stop{daemonPid};
+  PrivateBus privateBus;
+  if (privateBus.address.isEmpty()) GTEST_SKIP() << privateBus.problem;
+  const QString address = privateBus.address;
 
   auto serviceBus = QDBusConnection::connectToBus(address, QStringLiteral("bm-service"));
   FakeNotifications service;
@@ -110,6 +129,44 @@ TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
                                                                          {"bm.lowdisk-1", "dismiss"}}));
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-service"));
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-client"));
+}
+
+// A file or app name in a notification is shown as it is, never read as
+// markup (or a link) by a server that renders markup in bodies.
+TEST(NotifierTest, SendsBodiesAsPlainText) {
+  PrivateBus privateBus;
+  if (privateBus.address.isEmpty()) GTEST_SKIP() << privateBus.problem;
+  const QString body = QStringLiteral("Moved <a href=\"https://x.test\">Tom & Jerry</a> <b>now</b>");
+  struct Case {
+    QStringList capabilities;
+    QString expected;
+  };
+  const Case cases[] = {
+      {{"body", "body-markup", "body-hyperlinks", "actions"},
+       "Moved &lt;a href=&quot;https://x.test&quot;&gt;Tom &amp; Jerry&lt;/a&gt; &lt;b&gt;now&lt;/b&gt;"},
+      {{"body", "actions"}, body},
+  };
+  auto serviceBus = QDBusConnection::connectToBus(privateBus.address, QStringLiteral("bm-service"));
+  FakeNotifications service;
+  ASSERT_TRUE(serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                        QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  int round = 0;
+  for (const Case& c : cases) {
+    service.capabilities = c.capabilities;
+    service.posted.clear();
+    const QString clientName = QStringLiteral("bm-client-%1").arg(++round);
+    {
+      DBusNotifier notifier(QDBusConnection::connectToBus(privateBus.address, clientName));
+      ASSERT_TRUE(notifier.available());
+      notifier.post({"work-1", "Moved <b>2</b>", body.toStdString(), "", {}});
+      ASSERT_TRUE(waitFor([&] { return !service.posted.isEmpty(); }));
+      EXPECT_EQ(service.posted[0].summary.toStdString(), "Moved <b>2</b>");  // the summary is never markup
+      EXPECT_EQ(service.posted[0].body.toStdString(), c.expected.toStdString()) << c.capabilities.join(' ').toStdString();
+    }
+    QDBusConnection::disconnectFromBus(clientName);
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("bm-service"));
 }
 
 }  // namespace
