@@ -41,7 +41,7 @@ InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string
     } catch (const CleanerError&) {
       continue;  // unreadable entries are left out of the totals
     }
-    if (!status || status->isSymlink() || status->device != metadata.device) continue;
+    if (!status || status->isSymlink() || isOtherMount(*status, metadata)) continue;
     if (!status->isDirectory() && !status->isRegular()) continue;
     InventoryNode child;
     try {

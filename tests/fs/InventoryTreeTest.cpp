@@ -121,6 +121,21 @@ TEST_F(InventoryTreeTest, AProtectedSubfolderIsLeftOut) {
   EXPECT_TRUE(node.isComplete);
 }
 
+TEST_F(InventoryTreeTest, OtherMountsAreLeftOut) {
+  tree.file("home/f/x", "x");
+  std::string disk = tree.dir("home/f/disk");
+  std::string bound = tree.dir("home/f/bound");
+  tree.file("home/Projects/work", "x");
+  test::ScopedTmpfs tmpfs(disk);
+  test::ScopedBindMount bind(home + "/Projects", bound);
+  if (!tmpfs.mounted() || !bind.mounted()) GTEST_SKIP() << tmpfs.whyNot() << bind.whyNot();
+  tree.file("home/f/disk/inside", "x");
+  InventoryNode node = build("f");
+  EXPECT_EQ(node.fileCount, 1u);
+  EXPECT_EQ(node.children.size(), 1u);
+  EXPECT_TRUE(node.isComplete);
+}
+
 TEST_F(InventoryTreeTest, APastDeadlineGivesAnEmptyIncompleteRoot) {
   tree.file("home/f/x", "x");
   InventoryNode node = build("f", Clock::now() - std::chrono::seconds(1));
