@@ -258,6 +258,14 @@ BMHeroLoop::BMHeroLoop(QWidget* parent) : QWidget(parent) {
   connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
+bool BMHeroLoop::event(QEvent* event) {
+  // The loop pauses while its window is inactive; a paint on activation
+  // restarts it (the widget is not repainted by itself when the active and
+  // inactive palettes are the same).
+  if (event->type() == QEvent::WindowActivate) update();
+  return QWidget::event(event);
+}
+
 void BMHeroLoop::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
   const bool still = environment.reduceMotion || environment.snapshotMode;

@@ -30,6 +30,7 @@ class BMHeroLoop : public QWidget {
   QSize sizeHint() const override { return {432, 243}; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "kit/BMHeroLoop.h"
+
+namespace bm {
+namespace {
+
+// Runs the event loop until `done` holds or a second has passed.
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class CountingHero : public BMHeroLoop {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    BMHeroLoop::paintEvent(event);
+  }
+};
+
+TEST(HeroLoop, ResumesWhenItsWindowBecomesActiveAgain) {
+  QWidget window;
+  auto* hero = new CountingHero;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(hero);
+  window.resize(432, 243);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window.isActiveWindow() && hero->paints > 2; }));
+
+  QWidget other;
+  other.resize(50, 50);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); }));
+  hero->repaint();  // drawn while inactive: the loop pauses
+  hero->paints = 0;
+
+  window.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+  EXPECT_TRUE(waitFor([&] { return hero->paints > 2; }));
+}
+
+}  // namespace
+}  // namespace bm
