@@ -1,5 +1,6 @@
 #include "kit/BMStorageBar.h"
 
+#include <QImage>
 #include <QPainter>
 #include <cmath>
 
@@ -21,8 +22,12 @@ void BMStorageBar::setSegments(std::vector<BMStorageSegment> segments) {
   update();
 }
 
-QSize BMStorageBar::sizeHint() const { return {240, static_cast<int>(std::ceil(height_))}; }
-QSize BMStorageBar::minimumSizeHint() const { return {0, static_cast<int>(std::ceil(height_))}; }
+QSize BMStorageBar::sizeHint() const {
+  return {240, static_cast<int>(std::ceil(height_))};
+}
+QSize BMStorageBar::minimumSizeHint() const {
+  return {0, static_cast<int>(std::ceil(height_))};
+}
 
 void BMStorageBar::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
@@ -33,18 +38,33 @@ void BMStorageBar::paintEvent(QPaintEvent*) {
   std::vector<uint64_t> bytes;
   for (const BMStorageSegment& segment : segments_) bytes.push_back(segment.bytes);
   const std::vector<double> widths = storageBarWidths(bytes, bar.width());
+  // The parts go into a layer of their own, each running on to the bar's end
+  // and replaced (source operator) by the parts after it: the antialiased
+  // pixel two parts share then mixes their two colours, translucent ones
+  // too, and the ground behind the bar never shows through as a seam.
+  const qreal ratio = devicePixelRatioF();
+  QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  if (!layer.isNull()) {
+    QPainter parts(&layer);
+    parts.setRenderHint(QPainter::Antialiasing);
+    parts.setCompositionMode(QPainter::CompositionMode_Source);
+    double x = bar.left();
+    for (size_t i = 0; i < segments_.size(); ++i) {
+      if (widths[i] <= 0) continue;
+      const QRectF part(x, bar.top(), bar.right() - x, bar.height());
+      if (segments_[i].hatched)
+        paintHatch(parts, part, BMPalette::storagePurgeable().in(environment),
+                   BMPalette::storagePurgeableWash().in(environment), 4);
+      else
+        parts.fillRect(part, segments_[i].color.in(environment));
+      x += widths[i];
+    }
+  }
   painter.save();
   painter.setClipPath(outline);
-  double x = bar.left();
-  for (size_t i = 0; i < segments_.size(); ++i) {
-    const QRectF part(x, bar.top(), widths[i], bar.height());
-    if (segments_[i].hatched)
-      paintHatch(painter, part, BMPalette::storagePurgeable().in(environment),
-                 BMPalette::storagePurgeableWash().in(environment), 4);
-    else
-      painter.fillRect(part, segments_[i].color.in(environment));
-    x += widths[i];
-  }
+  painter.drawImage(QPointF(0, 0), layer);
   painter.restore();
   strokeInside(painter, bar, height_ / 2, BMPalette::hairline().in(environment), 1);
 }

@@ -54,6 +54,24 @@ TEST(Pixels, BarSegmentsStartAtTheirShareOfTheWidth) {
   EXPECT_TRUE(near(image.pixel(0, 0), opaque(BMPalette::canvas().resolve(BMScheme::light))));
 }
 
+TEST(Pixels, BarPartsMeetWithoutASeamOfTheGround) {
+  // Thirds of 200 points end at 66.7 and 133.3: the pixel that two parts
+  // share mixes their colours only, never the green ground behind the bar.
+  std::vector<BMStorageSegment> segments = {{QUuid::createUuid(), "A", 1, BMAdaptiveColor::fixed(0xFF0000)},
+                                            {QUuid::createUuid(), "B", 1, BMAdaptiveColor::fixed(0x0000FF)},
+                                            {QUuid::createUuid(), "C", 1, BMAdaptiveColor::fixed(0xFF0000)}};
+  BMStorageBar bar(segments, 20);
+  bar.resize(200, 20);
+  renderContext::set(&bar, {BMScheme::light, false, false, true});
+  QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(0, 255, 0));
+  bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (int x : {66, 133}) {
+    EXPECT_LE(qGreen(image.pixel(x, 10)), 3) << x;
+    EXPECT_GT(qRed(image.pixel(x, 10)) + qBlue(image.pixel(x, 10)), 250) << x;
+  }
+}
+
 TEST(Pixels, HatchStripesSitWhereTheGeometrySays) {
   QImage image(100, 10, QImage::Format_ARGB32_Premultiplied);
   {
