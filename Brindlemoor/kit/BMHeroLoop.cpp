@@ -277,6 +277,13 @@ void BMHeroLoop::paintEvent(QPaintEvent*) {
   if (!running && ticker_.isActive()) ticker_.stop();
 }
 
+void BMHeroLoop::hideEvent(QHideEvent* event) {
+  // A hidden loop gets no paints that could stop it: stop it here (showing
+  // it again paints, which starts it at the clock's phase).
+  ticker_.stop();
+  QWidget::hideEvent(event);
+}
+
 BMFallView::BMFallView(bool active, int cubeCount, QWidget* parent)
     : QWidget(parent), active_(active), cubeCount_(std::max(0, cubeCount)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);

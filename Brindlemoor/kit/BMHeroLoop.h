@@ -32,9 +32,10 @@ class BMHeroLoop : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
-  QTimer ticker_;
+  QTimer ticker_{this};
 };
 
 // The after-reclaim animation: rounded cubes fall one after another into the

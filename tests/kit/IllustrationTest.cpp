@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -50,6 +51,21 @@ TEST(HeroLoop, ResumesWhenItsWindowBecomesActiveAgain) {
   window.activateWindow();
   ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
   EXPECT_TRUE(waitFor([&] { return hero->paints > 2; }));
+}
+
+TEST(HeroLoop, StopsTickingWhileHidden) {
+  QWidget window;
+  auto* hero = new CountingHero;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(hero);
+  window.resize(432, 243);
+  window.show();
+  window.activateWindow();
+  auto* ticker = hero->findChild<QTimer*>();
+  ASSERT_NE(ticker, nullptr);
+  ASSERT_TRUE(waitFor([&] { return ticker->isActive(); }));
+  window.hide();
+  EXPECT_FALSE(ticker->isActive());
 }
 
 }  // namespace
