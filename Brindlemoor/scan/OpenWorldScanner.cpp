@@ -101,7 +101,7 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
     }
     if (rootStatus) {
       std::optional<FileStatus> status = statFd(folder.get());
-      if (!status || status->device != rootStatus->device) {
+      if (!status || isOtherMount(*status, *rootStatus)) {
         result.otherDevicePaths.push_back(std::move(path));
         continue;
       }
@@ -121,7 +121,7 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
         UniqueFd sub = openFolderAt(folder.get(), child.name);
         if (sub && rootStatus) {
           std::optional<FileStatus> status = statFd(sub.get());
-          if (!status || status->device != rootStatus->device) {
+          if (!status || isOtherMount(*status, *rootStatus)) {
             result.otherDevicePaths.push_back(std::move(childPath));
             continue;
           }

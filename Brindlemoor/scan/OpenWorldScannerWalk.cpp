@@ -126,6 +126,12 @@ void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, Work
 
 uint64_t OpenWorldScanner::walkDirectory(UniqueFd descriptor, const std::string& path, int depth, uint64_t device,
                                          bool filesOnly, ScanPartial& partial, WorkerState& state) const {
+  // The walk stays in the item's mount: a bind mount below keeps the device
+  // of its source, so only the mount id tells it apart.
+  FileStatus volume;
+  volume.device = device;
+  if (std::optional<FileStatus> own = statFd(descriptor.get()); own && own->device == device)
+    volume.mountId = own->mountId;
   DirectoryStream stream(std::move(descriptor));
   if (!stream) return 0;
 
@@ -165,7 +171,7 @@ uint64_t OpenWorldScanner::walkDirectory(UniqueFd descriptor, const std::string&
     UniqueFd fd = openFolderAt(top.stream.fd(), name);
     if (!fd) return;
     std::optional<FileStatus> status = statFd(fd.get());
-    if (!status || status->device != device) return;
+    if (!status || isOtherMount(*status, volume)) return;
     DirectoryStream child(std::move(fd));
     if (!child) return;
     std::string childPath = joinPath(top.path, name);

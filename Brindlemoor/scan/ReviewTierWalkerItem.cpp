@@ -103,7 +103,6 @@ void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std
   DirectoryStream stream = streamIfSame(std::move(fd), status);
   if (!stream) return;
 
-  const uint64_t device = status.device;
   std::vector<Frame> stack;
   stack.push_back(Frame{std::move(stream), path, depth, passThrough});
   state.currentPath = path;
@@ -146,7 +145,7 @@ void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std
 
     if (!entryStatus->isDirectory()) continue;
     if (filesOnly) continue;
-    if (entryStatus->device != device) continue;
+    if (isOtherMount(*entryStatus, status)) continue;  // another volume, or a bind mount
     const std::string childName(entry->d_name);
     if (isVersionControlFolderName(childName) || scope.skippedNames.count(childName) ||
         ReviewTier::isSensitiveName(childName))
@@ -216,7 +215,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
     if (directoryEntryType(entry) == DT_LNK) continue;
     const int topFd = top.stream.fd();
     std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
-    if (!entryStatus || entryStatus->device != status.device) continue;
+    if (!entryStatus || isOtherMount(*entryStatus, status)) continue;
     joinPathInto(state.scratchPath, top.path, entry->d_name);
     if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
       ++partial.datalessSkipped;

@@ -115,13 +115,13 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
   const std::vector<DirectoryEntry> listing = readDirectoryListing(root.get(), path, cancelled);
 
   // The tests an entry of the root or of one of its folders must pass to be
-  // planned at all: a real folder on the root's device, not skipped by name,
+  // planned at all: a real folder in the root's mount, not skipped by name,
   // and not outside the scope. Answers the entry's path and placement.
   auto admit = [&](int folder, const std::string& folderPath, const DirectoryEntry& entry,
                    std::string& childPath) -> std::optional<Placement> {
     if (entry.kind != DirectoryEntryKind::directory && entry.kind != DirectoryEntryKind::other) return std::nullopt;
     std::optional<FileStatus> status = statAt(folder, entry.name);
-    if (!status || !status->isDirectory() || status->device != device) return std::nullopt;
+    if (!status || !status->isDirectory() || isOtherMount(*status, *rootStatus)) return std::nullopt;
     if (isVersionControlFolderName(entry.name) || scope.skippedNames.count(entry.name) ||
         ReviewTier::isSensitiveName(entry.name))
       return std::nullopt;

@@ -57,7 +57,10 @@ class SpaceScanWalk {
   // finished, here or, for folders with subfolders out, by whoever brings
   // back the last one. A bottom frame without an item index or upward link
   // leaves its result in `result`.
-  void walk(std::vector<Frame>& stack, uint64_t device, std::optional<ItemResult>* result) {
+  // `volume` is the device and mount of the walked item: a subfolder in
+  // another mount (another device, or a bind mount of the same one) is not
+  // entered.
+  void walk(std::vector<Frame>& stack, const FileStatus& volume, std::optional<ItemResult>* result) {
     result_ = result;
     while (!stack.empty() && !state_.stopped) {
       Frame& top = stack.back();
@@ -76,7 +79,7 @@ class SpaceScanWalk {
       const unsigned char type = directoryEntryType(entry);
       if (type == DT_LNK) continue;
       if (type == DT_DIR) {
-        folderStep(stack, entry->d_name, device);
+        folderStep(stack, entry->d_name, volume);
         continue;
       }
       std::optional<FileStatus> status = statAt(top.stream.fd(), entry->d_name);
@@ -84,7 +87,7 @@ class SpaceScanWalk {
       if (status->isRegular())
         fileStep(top, entry->d_name, *status);
       else if (status->isDirectory() && type == DT_UNKNOWN)
-        folderStep(stack, entry->d_name, device);
+        folderStep(stack, entry->d_name, volume);
     }
     if (stack.empty()) return;
     if (state_.stopped)
@@ -112,7 +115,7 @@ class SpaceScanWalk {
     std::vector<Frame> stack;
     stack.reserve(16);
     stack.push_back(std::move(frame));
-    walk(stack, task.device, nullptr);
+    walk(stack, task.volume, nullptr);
   }
 
   // What every finished work item adds: its folder totals up to the root, a
@@ -204,7 +207,7 @@ class SpaceScanWalk {
     return stop;
   }
 
-  void folderStep(std::vector<Frame>& stack, const char* name, uint64_t device) {
+  void folderStep(std::vector<Frame>& stack, const char* name, const FileStatus& volume) {
     Frame& top = stack.back();
     if (top.filesOnly) return;
     if (top.depth > deepestWalkedDepth) {
@@ -216,7 +219,7 @@ class SpaceScanWalk {
     UniqueFd fd = openFolderAt(top.stream.fd(), name);
     if (!fd) return;
     std::optional<FileStatus> status = statFd(fd.get());
-    if (!status || status->device != device) return;  // another volume mounted inside
+    if (!status || isOtherMount(*status, volume)) return;  // another volume mounted inside
     DirectoryStream stream(std::move(fd));
     if (!stream) return;
 
@@ -227,7 +230,7 @@ class SpaceScanWalk {
         std::lock_guard guard(top.junction->lock);
         ++top.junction->outstanding;
       }
-      state_.sharing->give(SpaceFolderTask{std::move(stream), std::move(path), top.depth + 1, device,
+      state_.sharing->give(SpaceFolderTask{std::move(stream), std::move(path), top.depth + 1, volume,
                                            status->modified.seconds, top.junction});
       return;
     }
@@ -388,6 +391,10 @@ SpaceTreeScanner::ItemResult SpaceTreeScanner::walkDirectory(UniqueFd descriptor
                                                              int64_t depth, bool filesOnly, uint64_t device,
                                                              int64_t modified, ScanPartial& partial,
                                                              WorkerState& state) const {
+  FileStatus volume;
+  volume.device = device;
+  if (std::optional<FileStatus> own = statFd(descriptor.get()); own && own->device == device)
+    volume.mountId = own->mountId;
   DirectoryStream stream(std::move(descriptor));
   if (!stream) return unreadFolder(path, modified);
   Frame frame;
@@ -403,7 +410,7 @@ SpaceTreeScanner::ItemResult SpaceTreeScanner::walkDirectory(UniqueFd descriptor
   std::vector<Frame> stack;
   stack.reserve(16);
   stack.push_back(std::move(frame));
-  SpaceScanWalk(*this, partial, state).walk(stack, device, &result);
+  SpaceScanWalk(*this, partial, state).walk(stack, volume, &result);
   state.sharing = sharing;
   return result ? std::move(*result) : unreadFolder(path, modified);
 }
@@ -454,7 +461,7 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
     std::vector<SpaceTreeScanner::Frame> stack;
     stack.reserve(16);
     stack.push_back(std::move(frame));
-    walk.walk(stack, status->device, nullptr);
+    walk.walk(stack, *status, nullptr);
     return;
   }
 

@@ -35,7 +35,7 @@ struct SpaceFolderTask {
   DirectoryStream stream;
   std::string path;
   int64_t depth = 0;
-  uint64_t device = 0;
+  FileStatus volume;  // device and mount the walk stays in
   int64_t modified = 0;
   std::shared_ptr<SpaceFolderJunction> parent;
 };

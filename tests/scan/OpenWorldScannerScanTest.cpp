@@ -325,6 +325,26 @@ TEST_F(OpenWorldScanTest, OtherVolumesAreNotEnteredAndTheTopTwoLevelsAreReported
   EXPECT_EQ(outcome, 1);
 }
 
+// A bind mount keeps the device of its source; it is another mount all the same.
+TEST_F(OpenWorldScanTest, BindMountsAreNotEnteredEither) {
+  const std::string counted = tree.sizedFile("root/A/f.bin", 5000);
+  const std::string source = tree.dir("elsewhere");
+  tree.sizedFile("elsewhere/x.bin", 100000);
+  const std::string top = tree.dir("root/bound");
+  const std::string second = tree.dir("root/A/bound");
+  const std::string deep = tree.dir("root/A/B/bound");
+  const std::set<std::string> expectedWarnings = {"Scan didn't enter " + top + ": another disk is mounted there",
+                                                  "Scan didn't enter " + second + ": another disk is mounted there"};
+  int outcome = test::runWithBindMounts(source, {top, second, deep}, [&] {
+    OpenScanResult result = scanner.scan({root});
+    std::set<std::string> warnings(result.warnings.begin(), result.warnings.end());
+    return result.totalPhysicalBytes == allocated(counted) && result.warnings.size() == 2 &&
+           warnings == expectedWarnings;
+  });
+  if (outcome < 0) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(outcome, 1);
+}
+
 TEST_F(OpenWorldScanTest, RunOpenWorldScanUsesTheStandardBudgetAndStreamSize) {
   tree.sizedFile("root/f.bin", 5000);
   OpenScanResult result = runOpenWorldScan({root}, DistributionMode::direct, OpenScanOptions{5, 6, 1, false}, callback);

@@ -342,6 +342,26 @@ TEST_F(ReviewTierWalkerTest, MountedVolumesAreNotEntered) {
   EXPECT_EQ(outcome, 1);
 }
 
+TEST_F(ReviewTierWalkerTest, BindMountsAreNotEnteredEither) {
+  const std::string source = tree.dir("elsewhere");
+  sparseFile(tree, "elsewhere/there.bin");
+  fileWithBlocks(tree, "elsewhere/There.app/bin", 2 * MiB, 2 * MiB);
+  sparseFile(tree, "root/a/b/here.bin");
+  fileWithBlocks(tree, "root/a/Pkg.app/bin", 2 * MiB, 2 * MiB);
+  const std::string inPackage = tree.dir("root/a/Pkg.app/bound");
+  const std::string points[] = {tree.dir("root/top"), tree.dir("root/a/second"), tree.dir("root/a/b/deep")};
+  int outcome = test::runWithBindMounts(source, {points[0], points[1], points[2], inPackage}, [&] {
+    ReviewWalkResult result = plainWalker().run();
+    auto pkg = std::find_if(result.candidates.begin(), result.candidates.end(),
+                            [](const ReviewCandidate& c) { return c.isPackage; });
+    return candidatePaths(result, root) == std::vector<std::string>{"a/Pkg.app", "a/b/here.bin"} &&
+           pkg != result.candidates.end() && pkg->physicalBytes == 2 * MiB && result.warnings.empty() &&
+           result.unreadable == 0;
+  });
+  if (outcome < 0) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(outcome, 1);
+}
+
 TEST_F(ReviewTierWalkerTest, UnreadableFoldersAreCountedAndReported) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "permissions are not enforced here";
   sparseFile(tree, "root/a/b/locked/x.bin");

@@ -35,19 +35,17 @@ struct RecordingCallback : ProgressCallback {
   }
 };
 
-// Runs `body` in a child process with a mount namespace of its own, in which
-// a small tmpfs is mounted on each of `mountPoints` (existing folders), so a
-// walk meets another volume without touching the machine's mounts. Answers
-// 1 when the body passed, 0 when it failed, -1 when mounts cannot be made
-// here (the test then skips).
-inline int runWithMounts(const std::vector<std::string>& mountPoints, const std::function<bool()>& body) {
+// Runs `body` in a child process with a mount namespace of its own, after
+// `mountAll` made its mounts there, so a walk meets another mount without
+// touching the machine's mounts. Answers 1 when the body passed, 0 when it
+// failed, -1 when mounts cannot be made here (the test then skips).
+inline int runInMountNamespace(const std::function<bool()>& mountAll, const std::function<bool()>& body) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
-    for (const std::string& point : mountPoints)
-      if (mount("bm-test", point.c_str(), "tmpfs", 0, "size=4m") != 0) _exit(3);
+    if (!mountAll()) _exit(3);
     _exit(body() ? 0 : 1);
   }
   int status = 0;
@@ -56,6 +54,30 @@ inline int runWithMounts(const std::vector<std::string>& mountPoints, const std:
   if (!WIFEXITED(status)) return 0;
   if (WEXITSTATUS(status) == 3) return -1;
   return WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+// A small tmpfs (another device) on each of `mountPoints` (existing folders).
+inline int runWithMounts(const std::vector<std::string>& mountPoints, const std::function<bool()>& body) {
+  return runInMountNamespace(
+      [&] {
+        for (const std::string& point : mountPoints)
+          if (mount("bm-test", point.c_str(), "tmpfs", 0, "size=4m") != 0) return false;
+        return true;
+      },
+      body);
+}
+
+// `source` bind-mounted on each of `mountPoints`: the same device on both
+// sides, only the mount differs.
+inline int runWithBindMounts(const std::string& source, const std::vector<std::string>& mountPoints,
+                             const std::function<bool()>& body) {
+  return runInMountNamespace(
+      [&] {
+        for (const std::string& point : mountPoints)
+          if (mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        return true;
+      },
+      body);
 }
 
 }  // namespace bm::test

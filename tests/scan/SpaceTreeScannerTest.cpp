@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <system_error>
 
+#include "ScanTestSupport.h"
 #include "SpaceNodePrinter.h"
 #include "cleanup/CleanerError.h"
 #include "platform/CloneAttributes.h"
@@ -446,6 +448,33 @@ TEST(ScannerMounts, OtherVolumesAreNotEntered) {
     const std::string warning = "Scan didn't enter " + mount + ": another disk is mounted there";
     EXPECT_NE(std::find(result.tree.warnings.begin(), result.tree.warnings.end(), warning), result.tree.warnings.end());
     EXPECT_EQ(result.tree.root.find(mount), nullptr);
+  }
+}
+
+// A bind mount keeps the device of its source; it is another mount all the
+// same, at the top two levels (with a warning) and below (silently), whoever
+// walks the folder holding it.
+TEST(ScannerMounts, BindMountsAreNotEntered) {
+  test::TempTree tree;
+  const std::string home = tree.dir("home");
+  const std::string counted = tree.sizedFile("home/A/f.bin", 100 * KiB);
+  const std::string source = tree.dir("elsewhere");
+  tree.sizedFile("elsewhere/x.bin", 300 * KiB);
+  const std::vector<std::string> points = {tree.dir("home/bound"), tree.dir("home/A/bound"),
+                                           tree.dir("home/A/B/bound"), tree.dir("home/A/B/C/bound")};
+  const std::set<std::string> expectedWarnings = {
+      "Scan didn't enter " + points[0] + ": another disk is mounted there",
+      "Scan didn't enter " + points[1] + ": another disk is mounted there"};
+  for (bool eager : {false, true}) {
+    ScopedEagerSharing sharing(eager);
+    int outcome = test::runWithBindMounts(source, points, [&] {
+      SpaceScanResult result = scannerWith(smallOptions(), 2).scan(home);
+      std::set<std::string> warnings(result.tree.warnings.begin(), result.tree.warnings.end());
+      return result.tree.root.bytes == physical(counted) && result.openScan.totalPhysicalBytes == physical(counted) &&
+             warnings == expectedWarnings && result.tree.warnings.size() == 2;
+    });
+    if (outcome < 0) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, 1) << (eager ? "every subfolder shared" : "walked alone");
   }
 }
 
