@@ -244,7 +244,8 @@ StateFile::LoadResult StateFile::load() {
     impl_->writer->markPending(result.problem);
     return result;
   };
-  UniqueFd fd(::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a pipe at the path must not hold the load up.
+  UniqueFd fd(::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     if (errno == ENOENT) return result;
     return unreadable(errnoText());

@@ -1,7 +1,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -103,6 +106,27 @@ TEST(StateFileTest, MovesAsideAFileItCannotRead) {
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(test::readFile(tree.path("state/" + names[1])), "secret");
   EXPECT_EQ(test::readFile(path), "{}");
+}
+
+// Something at the path that is no file (here a pipe nobody writes to) is
+// reported unreadable at once and moved aside, never waited on.
+TEST(StateFileTest, NeverWaitsOnSomethingThatIsNoFile) {
+  test::TempTree tree;
+  std::string path = tree.path("growth.json");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  StateFile file(path);
+  auto loading = std::async(std::launch::async, [&] { return file.load(); });
+  if (loading.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+    ADD_FAILURE() << "load waits for a writer of the pipe";
+    int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // lets it go on
+    if (writer >= 0) close(writer);
+  }
+  auto loaded = loading.get();
+  EXPECT_TRUE(loaded.unreadable);
+  EXPECT_EQ(loaded.problem, "not a regular file");
+  file.save("{}");
+  EXPECT_EQ(test::readFile(path), "{}");
+  EXPECT_EQ(entriesOf(tree.root()).size(), 2u);
 }
 
 TEST(StateFileTest, ConcurrentWritesLandInRequestOrder) {
