@@ -173,7 +173,7 @@ std::variant<VaultDenyReason, VaultPolicy::FolderCheck> VaultPolicy::checkFolder
   for (const DirectoryEntry& entry : entries)
     if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
 
-  auto walked = walkFolder(fd.get(), path, std::move(entries), opened->device, inRepository, meter);
+  auto walked = walkFolder(fd.get(), path, std::move(entries), *opened, inRepository, meter);
   if (auto* reason = std::get_if<VaultDenyReason>(&walked)) return *reason;
   result.physicalBytes = std::get<FolderSizes>(walked).physicalBytes;
   result.freeableBytes = std::get<FolderSizes>(walked).freeableBytes;
@@ -182,7 +182,8 @@ std::variant<VaultDenyReason, VaultPolicy::FolderCheck> VaultPolicy::checkFolder
 
 std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, const std::string& path,
                                                                                 std::vector<DirectoryEntry> entries,
-                                                                                uint64_t device, bool inRepository,
+                                                                                const FileStatus& folder,
+                                                                                bool inRepository,
                                                                                 const VaultMeterRef& meter) const {
   // Descriptors of the folders below are owned by their stack entries, so
   // every way out closes them; the examined folder's stays with its check.
@@ -212,7 +213,8 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
     if (!status) return VaultDenyReason::protectedDescendant;
     if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
     if (denyReasonForPath(child)) return VaultDenyReason::protectedDescendant;
-    if (status->device != device) return VaultDenyReason::protectedDescendant;
+    // Another device, or a bind mount that keeps the device.
+    if (isOtherMount(*status, folder)) return VaultDenyReason::protectedDescendant;
     if (status->isSymlink()) continue;
 
     if (status->isDirectory()) {

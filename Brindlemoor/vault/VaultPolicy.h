@@ -78,7 +78,7 @@ class VaultPolicy {
   std::variant<VaultDenyReason, FolderCheck> checkFolder(const std::string& path, const FileStatus& status,
                                                          bool inRepository, const VaultMeterRef& meter) const;
   std::variant<VaultDenyReason, FolderSizes> walkFolder(int fd, const std::string& path,
-                                                        std::vector<DirectoryEntry> entries, uint64_t device,
+                                                        std::vector<DirectoryEntry> entries, const FileStatus& folder,
                                                         bool inRepository, const VaultMeterRef& meter) const;
 
   // Just before an item moves: throws CleanerError SafetyViolation "vault

@@ -242,26 +242,41 @@ TEST_F(VaultPolicyTest, FolderWalkRules) {
 TEST_F(VaultPolicyTest, AFolderWithAVolumeMountedInsideIsRefused) {
   tree.file("home/withmount/a.o", "x");
   const std::string mountPoint = tree.dir("home/withmount/volume");
+  const std::string elsewhere = tree.dir("home/elsewhere");
+  tree.file("home/elsewhere/b.o", "x");
   EXPECT_EQ(denied("home/withmount"), "none");
 
-  // The volume is mounted in a mount namespace of a child's own, so nothing
-  // outside the child ever sees it.
-  constexpr int noNamespace = 99;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-      _exit(noNamespace);
-    const std::optional<VaultDenyReason> reason = check("home/withmount").denied;
-    _exit(reason ? static_cast<int>(*reason) : vaultDenyReasonCount);
+  // Another file system, and a bind mount that keeps its source's device.
+  // Each is mounted in a mount namespace of a child's own, so nothing outside
+  // the child ever sees it.
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* type;
+    unsigned long flags;
+    const char* options;
+  };
+  const Case cases[] = {{"tmpfs", "tmpfs", "tmpfs", 0, "size=64k"},
+                        {"bind mount", elsewhere.c_str(), nullptr, MS_BIND, nullptr}};
+  for (const Case& mounted : cases) {
+    SCOPED_TRACE(mounted.name);
+    constexpr int noNamespace = 99;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(mounted.source, mountPoint.c_str(), mounted.type, mounted.flags, mounted.options) != 0)
+        _exit(noNamespace);
+      const std::optional<VaultDenyReason> reason = check("home/withmount").denied;
+      _exit(reason ? static_cast<int>(*reason) : vaultDenyReasonCount);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == noNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VaultDenyReason::protectedDescendant));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == noNamespace) GTEST_SKIP() << "no private mount namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VaultDenyReason::protectedDescendant));
 }
 
 TEST_F(VaultPolicyTest, TheWalkRefusesAFolderOfTooManyEntries) {
