@@ -124,17 +124,20 @@ bool forEachEntry(int dirfd, const DirectoryVisitor& visit) {
   return true;
 }
 
-uint64_t measureFolder(int dirfd, std::set<std::pair<uint64_t, uint64_t>>& linked, int depth) {
+// Allocated bytes below `dirfd` (whose status is `folder`); another file
+// system mounted inside counts nothing, as emptying leaves it alone.
+uint64_t measureFolder(int dirfd, const FileStatus& folder, std::set<std::pair<uint64_t, uint64_t>>& linked,
+                       int depth) {
   uint64_t total = 0;
   forEachEntry(dirfd, [&](int fd, const std::string& name) {
     auto status = statAt(fd, name);
-    if (!status) return;
+    if (!status || isOtherMount(*status, folder)) return;
     if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
       return;
     total += status->allocatedBytes();
     if (status->isDirectory() && depth < 512) {
       UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (child) total += measureFolder(child.get(), linked, depth + 1);
+      if (child) total += measureFolder(child.get(), *status, linked, depth + 1);
     }
   });
   return total;
@@ -514,7 +517,8 @@ uint64_t FreedesktopTrash::measure() {
   std::set<std::pair<uint64_t, uint64_t>> linked;
   for (const std::string& folder : trashDirectories()) {
     UniqueFd files(::open((folder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (files) total += measureFolder(files.get(), linked, 0);
+    if (std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt)
+      total += measureFolder(files.get(), *filesStatus, linked, 0);
   }
   return total;
 }

@@ -244,6 +244,25 @@ TEST_F(TrashFixture, EmptyingNeverEntersAMountInside) {
   EXPECT_EQ(errors[2].rfind("Removing " + trashed + ": ", 0), 0u) << errors[2];  // not empty
 }
 
+// The Trash's size holds only what emptying it can give back: nothing of a
+// file system mounted inside a trashed folder.
+TEST_F(TrashFixture, MeasuringLeavesOutAMountInside) {
+  tree.sizedFile("home/folder/own", 100000);
+  tree.dir("home/folder/disk");
+  tree.dir("home/folder/bound");
+  tree.sizedFile("home/Projects/big", 1000000);
+  auto outcomes = trash.trashItems({home + "/folder"});
+  ASSERT_TRUE(outcomes[0].trashedPath) << outcomes[0].error.value_or("");
+  const std::string trashed = *outcomes[0].trashedPath;
+  const uint64_t before = trash.measure();
+  EXPECT_GE(before, 100000u);
+  test::ScopedTmpfs disk(trashed + "/disk");
+  test::ScopedBindMount bound(home + "/Projects", trashed + "/bound");
+  if (!disk.mounted() || !bound.mounted()) GTEST_SKIP() << disk.whyNot() << bound.whyNot();
+  tree.sizedFile(trashed.substr(tree.root().size() + 1) + "/disk/inside", 1000000);
+  EXPECT_LE(trash.measure(), before);
+}
+
 TEST_F(TrashFixture, ShortensNamesThatWouldNotFitWithTheirInformation) {
   // Plain bytes, and bytes that are no UTF-8 at all (only continuation bytes).
   for (char byte : {'n', '\x80'}) {
