@@ -84,8 +84,18 @@ BMWorkStatus::BMWorkStatus(const WorkCenter::Job& job, BMAdaptiveColor tint, QWi
   row->addWidget(stop_, 0, Qt::AlignVCenter);
   ticker_.setInterval(kRefreshMs);
   connect(&ticker_, &QTimer::timeout, this, &BMWorkStatus::refreshProgress);
-  ticker_.start();
   refreshProgress();
+}
+
+void BMWorkStatus::showEvent(QShowEvent* event) {
+  refreshProgress();
+  ticker_.start();
+  QWidget::showEvent(event);
+}
+
+void BMWorkStatus::hideEvent(QHideEvent* event) {
+  ticker_.stop();
+  QWidget::hideEvent(event);
 }
 
 void BMWorkStatus::setJob(const WorkCenter::Job& job) {
@@ -185,7 +195,7 @@ void BMWorkCard::rebuild() {
       column->addWidget(stop, 0, Qt::AlignLeft);
     }
     refreshProgress();
-    ticker_.start();
+    if (isVisible()) ticker_.start();
   } else {
     ticker_.stop();
     column->addWidget(text(job_.outcome->line, BMType::system(11), BMPalette::inkAt(0.7), 4));
@@ -213,6 +223,19 @@ void BMWorkCard::rebuild() {
 
 void BMWorkCard::refreshProgress() {
   if (progress_) progress_->setText(jobProgressLine(job_, frameClockDate()));
+}
+
+void BMWorkCard::showEvent(QShowEvent* event) {
+  if (progress_) {
+    refreshProgress();
+    ticker_.start();
+  }
+  QWidget::showEvent(event);
+}
+
+void BMWorkCard::hideEvent(QHideEvent* event) {
+  ticker_.stop();
+  QWidget::hideEvent(event);
 }
 
 void BMWorkCard::resizeEvent(QResizeEvent*) {

@@ -30,6 +30,10 @@ class BMWorkStatus : public QWidget {
   // What Stop does (the shared work center's stop unless replaced).
   void setStopAction(std::function<void(const Uuid&)> stop);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void refreshProgress();
 
@@ -38,7 +42,7 @@ class BMWorkStatus : public QWidget {
   BMWorkBar* bar_;
   BMText* progress_;
   BMButton* stop_;
-  QTimer ticker_;
+  QTimer ticker_{this};  // runs while the block is shown
   std::function<void(const Uuid&)> stopAction_;
 };
 
@@ -58,6 +62,8 @@ class BMWorkCard : public QWidget {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void rebuild();
@@ -70,7 +76,7 @@ class BMWorkCard : public QWidget {
   QWidget* content_ = nullptr;
   BMText* progress_ = nullptr;
   BMButton* dismiss_ = nullptr;
-  QTimer ticker_;
+  QTimer ticker_{this};  // runs while the job runs and the card is shown
 };
 
 }  // namespace bm

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "KitTestSupport.h"
 #include "kit/BMButton.h"
@@ -225,6 +226,25 @@ TEST(WorkViews, ProgressLineAndLabels) {
   EXPECT_EQ(BMWorkBar::accessibilityLabel(std::nullopt), "Working");
   EXPECT_EQ(BMWorkBar::accessibilityLabel(0.427), "42 percent");
   EXPECT_EQ(BMWorkBar::accessibilityLabel(1.0), "100 percent");
+}
+
+TEST(WorkViews, ProgressTimersRunOnlyWhileShownAndRunning) {
+  BMWorkStatus status(job(0.4, true), BMPalette::accent());
+  BMWorkCard card(job(0.4, true), [] {});
+  for (QWidget* view : {static_cast<QWidget*>(&status), static_cast<QWidget*>(&card)}) {
+    auto* ticker = view->findChild<QTimer*>();
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_FALSE(ticker->isActive());
+    showOffscreen(*view);
+    EXPECT_TRUE(ticker->isActive());
+    view->hide();
+    EXPECT_FALSE(ticker->isActive());
+  }
+  WorkCenter::Job ended = job(0.4, true);
+  ended.outcome = WorkCenter::Job::Outcome::done("Done.");
+  card.setJob(ended);
+  showOffscreen(card);
+  EXPECT_FALSE(card.findChild<QTimer*>()->isActive());
 }
 
 TEST(WorkViews, StopAndDismissReachTheirActions) {
