@@ -9,13 +9,17 @@ namespace bm {
 
 namespace {
 
+// The children that take part: a hidden child takes no place and no spacing.
+QList<QLayoutItem*> shownItems(const QList<QLayoutItem*>& items) {
+  QList<QLayoutItem*> shown;
+  for (QLayoutItem* item : items)
+    if (!item->isEmpty()) shown.append(item);
+  return shown;
+}
+
 std::vector<FlowSize> idealSizes(const QList<QLayoutItem*>& items) {
   std::vector<FlowSize> sizes;
-  for (QLayoutItem* item : items) {
-    if (item->isEmpty()) {
-      sizes.push_back({0, 0});
-      continue;
-    }
+  for (QLayoutItem* item : shownItems(items)) {
     const QSize hint = item->sizeHint();
     sizes.push_back({static_cast<double>(hint.width()), static_cast<double>(hint.height())});
   }
@@ -56,7 +60,7 @@ QSize BMFlowLayout::sizeHint() const {
 
 QSize BMFlowLayout::minimumSize() const {
   int widest = 0;
-  for (QLayoutItem* item : items_) widest = std::max(widest, item->sizeHint().width());
+  for (QLayoutItem* item : shownItems(items_)) widest = std::max(widest, item->sizeHint().width());
   const QMargins margins = contentsMargins();
   return {std::min(widest, sizeHint().width()) + margins.left() + margins.right(), 0};
 }
@@ -64,15 +68,16 @@ QSize BMFlowLayout::minimumSize() const {
 void BMFlowLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   const QRect inner = rect.marginsRemoved(contentsMargins());
+  const QList<QLayoutItem*> shown = shownItems(items_);
   const std::vector<FlowSize> sizes = idealSizes(items_);
   const std::vector<FlowPoint> places =
       flowPlace(sizes, spacing_, lineSpacing_, inner.left(), inner.top(), inner.left() + inner.width());
-  for (int i = 0; i < items_.size(); ++i) {
+  for (int i = 0; i < shown.size(); ++i) {
     const auto index = static_cast<size_t>(i);
-    items_[i]->setGeometry(QRect(static_cast<int>(std::lround(places[index].x)),
-                                 static_cast<int>(std::lround(places[index].y)),
-                                 static_cast<int>(std::lround(sizes[index].width)),
-                                 static_cast<int>(std::lround(sizes[index].height))));
+    shown[i]->setGeometry(QRect(static_cast<int>(std::lround(places[index].x)),
+                                static_cast<int>(std::lround(places[index].y)),
+                                static_cast<int>(std::lround(sizes[index].width)),
+                                static_cast<int>(std::lround(sizes[index].height))));
   }
 }
 

@@ -315,6 +315,15 @@ TEST(FlowLayout, PlacesChildrenLikeTheGeometry) {
   showOffscreen(holder);
   EXPECT_EQ(children[1]->pos(), QPoint(48, 0));
   EXPECT_EQ(children[2]->pos(), QPoint(0, 26));
+
+  // A hidden child takes no place and no spacing: the others close up from
+  // the leading edge.
+  children[0]->hide();
+  EXPECT_EQ(flow->heightForWidth(100), 20);
+  EXPECT_EQ(flow->sizeHint(), QSize(88, 20));
+  flow->setGeometry(QRect(0, 0, 100, 36));
+  EXPECT_EQ(children[1]->pos(), QPoint(0, 0));
+  EXPECT_EQ(children[2]->pos(), QPoint(48, 0));
 }
 
 TEST(Symbols, EveryNameTheScreensUseExists) {
