@@ -358,7 +358,18 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
       ok &= check(test::readFile(item) == "v", "put back");
       // 2. A sticky shared .Trash gets a folder per user; a .Trash that is a
       // link is not used.
-      mkdir((shared + "/.Trash").c_str(), 01777);
+      // Without its sticky bit anyone could take another user's folder in it:
+      // it is not used, and nothing is made in it.
+      mkdir((shared + "/.Trash").c_str(), 0777);
+      chmod((shared + "/.Trash").c_str(), 0777);
+      std::string first = shared + "/first";
+      f = std::fopen(first.c_str(), "w");
+      std::fclose(f);
+      outcome = trash.trashItems({first})[0];
+      ok &= check(outcome.trashedPath == shared + "/.Trash-" + std::to_string(getuid()) + "/files/first",
+                  "a .Trash without its sticky bit is ignored");
+      ok &= check(access((shared + "/.Trash/" + std::to_string(getuid())).c_str(), F_OK) != 0,
+                  "nothing is made in a .Trash without its sticky bit");
       chmod((shared + "/.Trash").c_str(), 01777);
       std::string second = shared + "/second";
       f = std::fopen(second.c_str(), "w");
@@ -366,6 +377,10 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
       outcome = trash.trashItems({second})[0];
       ok &= check(outcome.trashedPath == shared + "/.Trash/" + std::to_string(getuid()) + "/files/second",
                   "lands in .Trash/$uid");
+      listed = false;
+      for (const TrashListing& l : trash.list())
+        listed |= l.trashedPath == *outcome.trashedPath && l.originalPath == second;
+      ok &= check(listed, "an item in .Trash/$uid is listed with its absolute original path");
       symlink(shared.c_str(), (volume + "/.Trash").c_str());
       f = std::fopen((volume + "/third").c_str(), "w");
       std::fclose(f);
