@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -74,9 +75,10 @@ TEST(CleaningServiceTest, RecheckKeepsReplacedVanishedAndOutOfScopeItems) {
   f.plan = CleanPlan::summed({itemFor(grown, 10), itemFor(refused, 20), itemFor(replaced, 30), itemFor(vanished, 40)},
                              {{"/planner", "planner error"}});
   tree.file("grown", std::string(100000, 'x'));  // same object, new size: still moves
-  ::unlink(replaced.c_str());
-  tree.file("keep-inode-busy", "x");
-  tree.file("replaced", "new object");
+  // The new object is made while the old one still holds its inode, so the
+  // two can never share an inode number.
+  const std::string newObject = tree.file("replacement", "new object");
+  ASSERT_EQ(::rename(newObject.c_str(), replaced.c_str()), 0);
   ::unlink(vanished.c_str());
   f.checkScope = [&](const std::string& p) {
     if (p == refused) throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
