@@ -2,8 +2,6 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
-#include <QUrl>
 
 #include "platform/FileManager.h"
 #include "platform/Logging.h"
@@ -19,8 +17,9 @@ void installDBusFileManagerRevealer(QDBusConnection connection) {
         !(bus->isServiceRegistered(service).value() || bus->activatableServiceNames().value().contains(service)))
       return false;
     QStringList uris;
+    // Escaped from the path's bytes, so a name that is no UTF-8 keeps them.
     for (const std::string& path : paths)
-      uris << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))).toString(QUrl::FullyEncoded);
+      uris << QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
                                        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

@@ -10,6 +10,7 @@
 #include "platform/Notifier.h"
 #include "platform/ProcessRunner.h"
 #include "platform/qt/DBusNotifier.h"
+#include "PrivateBus.h"
 
 namespace bm {
 namespace {
@@ -62,37 +63,8 @@ TEST(NotifierTest, IsUnavailableWithoutABus) {
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-none"));
 }
 
-// A bus daemon of the test's own; stopped when the test ends.
-struct PrivateBus {
-  QString address;
-  pid_t pid = 0;
-  std::string problem;
-  PrivateBus() {
-    auto daemon = findExecutable("dbus-daemon");
-    if (!daemon) {
-      problem = "dbus-daemon is not installed";
-      return;
-    }
-    ProcessRequest request;
-    request.executable = *daemon;
-    request.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
-    request.timeout = std::chrono::seconds(10);
-    ProcessResult started = ProcessRunner::system().run(request);
-    QStringList lines = QString::fromStdString(started.standardOutput).split('\n', Qt::SkipEmptyParts);
-    if (!started.succeeded() || lines.size() < 2) {
-      problem = "no private bus: " + started.standardError;
-      return;
-    }
-    address = lines[0];
-    pid = lines[1].toInt();
-  }
-  ~PrivateBus() {
-    if (pid > 0) kill(pid, SIGTERM);
-  }
-};
-
 TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
-  PrivateBus privateBus;
+  test::PrivateBus privateBus;
   if (privateBus.address.isEmpty()) GTEST_SKIP() << privateBus.problem;
   const QString address = privateBus.address;
 
@@ -134,7 +106,7 @@ TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
 // A file or app name in a notification is shown as it is, never read as
 // markup (or a link) by a server that renders markup in bodies.
 TEST(NotifierTest, SendsBodiesAsPlainText) {
-  PrivateBus privateBus;
+  test::PrivateBus privateBus;
   if (privateBus.address.isEmpty()) GTEST_SKIP() << privateBus.problem;
   const QString body = QStringLiteral("Moved <a href=\"https://x.test\">Tom & Jerry</a> <b>now</b>");
   struct Case {
