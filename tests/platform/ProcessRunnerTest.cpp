@@ -156,8 +156,9 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
   if (!perl) GTEST_SKIP() << "perl is not installed";
   ProcessRequest request;
   request.executable = *perl;
-  request.arguments = {"-e", "$| = 1; $SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; print "
-                             "\"moved\\n\"; sleep 20"};
+  request.arguments = {"-e",
+                       "$| = 1; $SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; print "
+                       "\"moved\\n\"; sleep 20"};
   request.timeout = 300ms;
   request.terminationGrace = 200ms;
   auto start = std::chrono::steady_clock::now();

@@ -75,8 +75,8 @@ void DBusNotifier::send(const Request& request) {
   if (!request.category.empty())
     hints.insert(QStringLiteral("x-brindlemoor-category"), QString::fromStdString(request.category));
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << QStringLiteral("Brindlemoor") << uint(0) << QString() << QString::fromStdString(request.title)
-       << body << actions << hints << int(-1);
+  call << QStringLiteral("Brindlemoor") << uint(0) << QString() << QString::fromStdString(request.title) << body
+       << actions << hints << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
   const QString identifier = QString::fromStdString(request.identifier);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher* w) {

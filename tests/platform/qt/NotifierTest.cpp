@@ -7,10 +7,10 @@
 #include <QElapsedTimer>
 #include <QVariantMap>
 
+#include "PrivateBus.h"
 #include "platform/Notifier.h"
 #include "platform/ProcessRunner.h"
 #include "platform/qt/DBusNotifier.h"
-#include "PrivateBus.h"
 
 namespace bm {
 namespace {
@@ -134,7 +134,8 @@ TEST(NotifierTest, SendsBodiesAsPlainText) {
       notifier.post({"work-1", "Moved <b>2</b>", body.toStdString(), "", {}});
       ASSERT_TRUE(waitFor([&] { return !service.posted.isEmpty(); }));
       EXPECT_EQ(service.posted[0].summary.toStdString(), "Moved <b>2</b>");  // the summary is never markup
-      EXPECT_EQ(service.posted[0].body.toStdString(), c.expected.toStdString()) << c.capabilities.join(' ').toStdString();
+      EXPECT_EQ(service.posted[0].body.toStdString(), c.expected.toStdString())
+          << c.capabilities.join(' ').toStdString();
     }
     QDBusConnection::disconnectFromBus(clientName);
   }
