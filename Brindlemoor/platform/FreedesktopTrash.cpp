@@ -532,19 +532,27 @@ std::vector<std::string> FreedesktopTrash::empty() {
       continue;
     }
     UniqueFd files = openNoSymlinks(trash.get(), "files", O_RDONLY | O_DIRECTORY);
-    if (std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt)
-      forEachEntry(files.get(), [&](int fd, const std::string& name) {
-        removeEntry(fd, *filesStatus, name, folder + "/files/" + name, errors);
-      });
+    std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
+    if (!filesStatus && errno != ENOENT) {
+      // What is in it keeps its information.
+      errors.push_back("Emptying " + folder + "/files: " + errnoText());
+      continue;
+    }
+    if (filesStatus && !forEachEntry(files.get(), [&](int fd, const std::string& name) {
+          removeEntry(fd, *filesStatus, name, folder + "/files/" + name, errors);
+        }))
+      errors.push_back("Emptying " + folder + "/files: " + errnoText());
     // Information stays only for what could not be removed.
     UniqueFd info = openNoSymlinks(trash.get(), "info", O_RDONLY | O_DIRECTORY);
-    if (std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt)
-      forEachEntry(info.get(), [&](int fd, const std::string& name) {
-        if (name.size() > kInfoSuffixLength && files &&
-            statAt(files.get(), name.substr(0, name.size() - kInfoSuffixLength)))
-          return;
-        removeEntry(fd, *infoStatus, name, folder + "/info/" + name, errors);
-      });
+    std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt;
+    if (!infoStatus && errno != ENOENT) errors.push_back("Emptying " + folder + "/info: " + errnoText());
+    if (infoStatus && !forEachEntry(info.get(), [&](int fd, const std::string& name) {
+          if (name.size() > kInfoSuffixLength && files &&
+              statAt(files.get(), name.substr(0, name.size() - kInfoSuffixLength)))
+            return;
+          removeEntry(fd, *infoStatus, name, folder + "/info/" + name, errors);
+        }))
+      errors.push_back("Emptying " + folder + "/info: " + errnoText());
     ::unlinkat(trash.get(), "directorysizes", 0);
   }
   return errors;

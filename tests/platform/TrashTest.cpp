@@ -263,6 +263,19 @@ TEST_F(TrashFixture, MeasuringLeavesOutAMountInside) {
   EXPECT_LE(trash.measure(), before);
 }
 
+// A files/ folder that cannot be opened (here a link) is reported, and the
+// information of the items in it stays: they remain restorable.
+TEST_F(TrashFixture, EmptyingSaysWhenAFilesFolderCannotBeOpened) {
+  std::string original = tree.file("home/a.txt", "a");
+  ASSERT_TRUE(trashOne(original).trashedPath);
+  ASSERT_EQ(rename((trashPath + "/files").c_str(), (home + "/elsewhere").c_str()), 0);
+  ASSERT_EQ(symlink((home + "/elsewhere").c_str(), (trashPath + "/files").c_str()), 0);
+  EXPECT_EQ(trash.empty(),
+            std::vector<std::string>{"Emptying " + trashPath + "/files: Too many levels of symbolic links"});
+  EXPECT_EQ(entries(trashPath + "/info"), std::vector<std::string>{"a.txt.trashinfo"});
+  EXPECT_EQ(test::readFile(home + "/elsewhere/a.txt"), "a");
+}
+
 TEST_F(TrashFixture, ShortensNamesThatWouldNotFitWithTheirInformation) {
   // Plain bytes, and bytes that are no UTF-8 at all (only continuation bytes).
   for (char byte : {'n', '\x80'}) {
