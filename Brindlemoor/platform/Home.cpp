@@ -44,7 +44,14 @@ std::optional<std::string> tidiedHome(const char* path) {
 
 HomeFolder computeHome() {
   if (const char* fixture = std::getenv("BM_HOME"); fixture && *fixture) {
-    if (auto home = tidiedHome(fixture)) return {*home, true};
+    // A relative fixture counts from the working folder, not from "/".
+    std::string path = fixture;
+    if (path[0] != '/') {
+      char* cwd = ::getcwd(nullptr, 0);
+      path = std::string(cwd ? cwd : "") + "/" + path;
+      std::free(cwd);
+    }
+    if (auto home = tidiedHome(path.c_str())) return {*home, true};
   }
   std::vector<char> buffer(16384);
   passwd entry{};

@@ -18,7 +18,7 @@ namespace {
 // copy of this test program started with the environment under test.
 constexpr const char* kChildSwitch = "BM_HOME_TEST_CHILD";
 
-ProcessResult runChild(const std::map<std::string, std::string>& extra) {
+ProcessResult runChild(const std::map<std::string, std::string>& extra, const std::string& workingDirectory = {}) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     std::string text = *entry;
@@ -37,13 +37,14 @@ ProcessResult runChild(const std::map<std::string, std::string>& extra) {
   if (n > 0) request.executable.assign(self, static_cast<size_t>(n));
   request.arguments = {"--gtest_filter=HomeChild.*"};
   request.environment = environment;
+  request.workingDirectory = workingDirectory;
   return ProcessRunner::system().run(request);
 }
 
 // Runs only inside the child started above.
 TEST(HomeChild, FoldersFollowTheFixtureHome) {
   if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
-  std::string home = std::getenv("BM_HOME");
+  std::string home = std::getenv(std::getenv("EXPECT_HOME") ? "EXPECT_HOME" : "BM_HOME");
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   EXPECT_EQ(userHomePath(), home);
   setenv("BM_HOME", "/elsewhere", 1);
@@ -75,11 +76,14 @@ TEST(HomeTest, FixtureHomeGivesFixtureFolders) {
        {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", "/root/.local/share"}, {"XDG_CONFIG_HOME", "/root/.config"}},
        tree.root() + "/.local/share"},
       {"relative XDG is ignored", {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", "data"}}, tree.root() + "/.local/share"},
+      {"a relative home counts from the working folder",
+       {{"BM_HOME", "fixture//home/"}, {"EXPECT_HOME", tree.root() + "/fixture/home"}},
+       tree.root() + "/fixture/home/.local/share"},
   };
   for (const Case& c : cases) {
     auto environment = c.environment;
     environment["EXPECT_DATA"] = c.expectedData;
-    ProcessResult r = runChild(environment);
+    ProcessResult r = runChild(environment, tree.root());
     EXPECT_TRUE(r.succeeded()) << c.name << "\n" << r.standardOutput << r.standardError << r.launchError;
     EXPECT_NE(r.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << c.name << "\n" << r.standardOutput;
   }
