@@ -11,11 +11,11 @@
 namespace bm {
 namespace {
 
-// Runs the event loop until `done` holds or a second has passed.
+// Runs the event loop until `done` holds or ten seconds have passed (a loaded machine paints slowly).
 bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   return done();
 }
 

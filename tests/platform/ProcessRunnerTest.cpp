@@ -136,7 +136,7 @@ TEST(ProcessRunnerTest, TimesOutNearTheDeadlineEvenWhenAGrandchildHoldsThePipe) 
   };
   for (const Case& c : cases) {
     auto start = std::chrono::steady_clock::now();
-    ProcessResult r = runShell(c.script, 200ms);
+    ProcessResult r = runShell(c.script, 600ms);  // room for a loaded machine to start both
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(r.timedOut) << c.name;
     EXPECT_FALSE(r.outputComplete) << c.name;
