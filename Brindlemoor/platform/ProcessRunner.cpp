@@ -315,10 +315,12 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   }
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.terminationSignal = WTERMSIG(status);
+  // Without its status (reaped elsewhere) the end stays unknown: exitStatus -1.
+  if (waited == pid && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (waited == pid && WIFSIGNALED(status)) result.terminationSignal = WTERMSIG(status);
   result.outputComplete = streams[0].eof && streams[1].eof && !result.timedOut && !result.cancelled;
   return result;
 }

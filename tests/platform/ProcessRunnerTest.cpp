@@ -170,6 +170,20 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
   expectNoChildrenLeft();
 }
 
+// When the child's end cannot be learnt (here: the process reaps its children
+// on its own), the run does not pass for a success.
+TEST(ProcessRunnerTest, AnEndItCouldNotLearnIsNoSuccess) {
+  struct sigaction ignore {}, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+  ProcessResult r = runShell("exit 3");
+  sigaction(SIGCHLD, &saved, nullptr);
+  EXPECT_TRUE(r.launched);
+  EXPECT_FALSE(r.succeeded());
+  EXPECT_NE(r.exitStatus, 0);
+}
+
 TEST(ProcessRunnerTest, StopsWhenCancelled) {
   std::atomic<int> polls{0};
   auto start = std::chrono::steady_clock::now();
