@@ -173,7 +173,8 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
 // When the child's end cannot be learnt (here: the process reaps its children
 // on its own), the run does not pass for a success.
 TEST(ProcessRunnerTest, AnEndItCouldNotLearnIsNoSuccess) {
-  struct sigaction ignore {}, saved{};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
