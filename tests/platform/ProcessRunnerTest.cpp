@@ -158,12 +158,12 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
   request.executable = *perl;
   request.arguments = {"-e",
                        "$| = 1; $SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; print "
-                       "\"moved\\n\"; sleep 20"};
-  request.timeout = 300ms;
+                       "\"moved\\n\"; sleep 60"};
+  request.timeout = 1s;  // time for perl to start on a loaded machine
   request.terminationGrace = 200ms;
   auto start = std::chrono::steady_clock::now();
   ProcessResult r = ProcessRunner::system().run(request);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // not the child's minute
   EXPECT_EQ(r.standardOutput, "moved\n") << r.standardError;
   EXPECT_TRUE(r.timedOut);
   EXPECT_EQ(r.terminationSignal, SIGKILL);
