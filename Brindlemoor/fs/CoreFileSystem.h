@@ -136,7 +136,7 @@ uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::str
 // The entries that a path spec (template and optional relative glob) names
 // on disk now, inside the home folder or an owned mock root: unique, sorted,
 // reached from "/" without following links, protected ones left out.
-// Problems with the spec are appended to `warnings`; only cancellation and a
+// Problems with `spec` are appended to `warnings`; only cancellation and a
 // "/" that cannot be opened throw.
 std::vector<std::string> resolveRoots(const PathSpec& spec, const CancellationCheck& isCancelled,
                                       std::vector<std::string>& warnings);
