@@ -30,14 +30,24 @@ class CountingHero : public BMHeroLoop {
   }
 };
 
-TEST(HeroLoop, ResumesWhenItsWindowBecomesActiveAgain) {
+// The illustration alone in an active window.
+struct ShownHero {
   QWidget window;
-  auto* hero = new CountingHero;
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(hero);
-  window.resize(432, 243);
-  window.show();
-  window.activateWindow();
+  CountingHero* hero = new CountingHero;
+
+  ShownHero() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(hero);
+    window.resize(432, 243);
+    window.show();
+    window.activateWindow();
+  }
+};
+
+TEST(HeroLoop, ResumesWhenItsWindowBecomesActiveAgain) {
+  ShownHero shown;
+  QWidget& window = shown.window;
+  CountingHero* hero = shown.hero;
   ASSERT_TRUE(waitFor([&] { return window.isActiveWindow() && hero->paints > 2; }));
 
   QWidget other;
@@ -54,13 +64,9 @@ TEST(HeroLoop, ResumesWhenItsWindowBecomesActiveAgain) {
 }
 
 TEST(HeroLoop, StopsTickingWhileHidden) {
-  QWidget window;
-  auto* hero = new CountingHero;
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(hero);
-  window.resize(432, 243);
-  window.show();
-  window.activateWindow();
+  ShownHero shown;
+  QWidget& window = shown.window;
+  CountingHero* hero = shown.hero;
   auto* ticker = hero->findChild<QTimer*>();
   ASSERT_NE(ticker, nullptr);
   ASSERT_TRUE(waitFor([&] { return ticker->isActive(); }));
