@@ -175,7 +175,7 @@ TEST(GitIgnoreCheckFailures, EveryFailedRunIsFalseAndCached) {
 
 TEST(AnswerCacheTest, EmptiesItselfPastTheLimit) {
   AnswerCache cache;
-  for (int i = 0; i <= 4096; ++i) cache.store(true, "k" + std::to_string(i));
+  for (int i = 0; i <= 4096; ++i) cache.store(true, std::to_string(i).insert(0, 1, 'k'));
   EXPECT_EQ(cache.size(), 4097u);
   cache.store(false, "last");
   EXPECT_EQ(cache.size(), 1u);
