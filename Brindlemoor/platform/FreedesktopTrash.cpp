@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -21,6 +22,12 @@ namespace bm {
 namespace {
 
 constexpr const char* kInfoSuffix = ".trashinfo";
+
+// Held while an item moves in after its information was written, and while
+// emptying decides that some information has no item: an item on its way in
+// must not lose its information.
+std::mutex informationLock;
+
 constexpr size_t kInfoSuffixLength = 10;
 
 std::string errnoText(int error = errno) {
@@ -370,6 +377,8 @@ TrashMoveOutcome FreedesktopTrash::trashOne(const std::string& requested, const 
   const std::string first = fitted(base, room);
   const std::string stem = fitted(base, room - 6);
   for (int attempt = 1; attempt < 100000; ++attempt) {
+    // From its information to its move, the item is not taken for an orphan.
+    std::lock_guard<std::mutex> settling(informationLock);
     std::string name = attempt == 1 ? first : stem + "." + std::to_string(attempt);
     std::string infoName = name + kInfoSuffix;
     UniqueFd infoFile(
@@ -547,6 +556,7 @@ std::vector<std::string> FreedesktopTrash::empty() {
     std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt;
     if (!infoStatus && errno != ENOENT) errors.push_back("Emptying " + folder + "/info: " + errnoText());
     if (infoStatus && !forEachEntry(info.get(), [&](int fd, const std::string& name) {
+          std::lock_guard<std::mutex> settled(informationLock);
           if (name.size() > kInfoSuffixLength && files &&
               statAt(files.get(), name.substr(0, name.size() - kInfoSuffixLength)))
             return;

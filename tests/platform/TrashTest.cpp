@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
@@ -215,6 +217,30 @@ TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
   EXPECT_EQ(trash.measure(), 0u);
+}
+
+// Emptying while items are being trashed never leaves a trashed item without
+// its information (the desktop could neither list nor restore it).
+TEST_F(TrashFixture, EmptyingWhileTrashingKeepsEveryItemsInformation) {
+  tree.dir("home/.local/share/Trash/files");
+  tree.dir("home/.local/share/Trash/info");
+  std::atomic<bool> stop{false};
+  std::thread emptier([&] {
+    FreedesktopTrash other{trashPath, noMounts};
+    while (!stop) other.empty();
+  });
+  int orphans = 0;
+  for (int i = 0; i < 500 && orphans == 0; ++i) {
+    const TrashMoveOutcome outcome = trashOne(tree.file("home/f" + std::to_string(i), "x"));
+    if (!outcome.trashedPath) continue;
+    const std::string name = outcome.trashedPath->substr(outcome.trashedPath->rfind('/') + 1);
+    // Information first: emptying removes an item before its information.
+    const bool informed = test::pathExists(trashPath + "/info/" + name + ".trashinfo");
+    if (!informed && test::pathExists(*outcome.trashedPath)) ++orphans;
+  }
+  stop = true;
+  emptier.join();
+  EXPECT_EQ(orphans, 0);
 }
 
 // A file system mounted inside a trashed folder (another device, or a bind
