@@ -1,9 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -362,17 +360,16 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
   std::string volume = tree.dir("volume");
   std::string shared = tree.dir("shared");
   std::string readOnly = tree.dir("readonly");
-  std::fflush(nullptr);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  auto mountVolumes = [&] {
+    for (const std::string& point : {volume, shared, readOnly})
+      if (mount("tmpfs", point.c_str(), "tmpfs", 0, "mode=0755") != 0) return false;
+    return true;
+  };
+  const int passed = test::runInMountNamespace(mountVolumes, [&] {
     auto check = [](bool ok, const char* what) {
       if (!ok) std::fprintf(stderr, "failed: %s\n", what);
       return ok;
     };
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-    for (const std::string& point : {volume, shared, readOnly})
-      if (mount("tmpfs", point.c_str(), "tmpfs", 0, "mode=0755") != 0) _exit(77);
     bool ok = true;
     try {
       FreedesktopTrash trash(homeTrash);
@@ -438,13 +435,10 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
       std::fprintf(stderr, "exception: %s\n", error.what());
       ok = false;
     }
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-    GTEST_SKIP() << "cannot mount a scratch volume in a private mount namespace here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the child's messages above";
+    return ok;
+  });
+  if (passed < 0) GTEST_SKIP() << "cannot mount a scratch volume in a private mount namespace here";
+  EXPECT_EQ(passed, 1) << "see the child's messages above";
 }
 
 }  // namespace
