@@ -11,7 +11,6 @@
 //    a child process of its own (peak resident set minus the child's
 //    resident set before the walk).
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,26 +28,17 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ReviewScope.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 
 void die(const std::string& what) {
   std::perror(what.c_str());
@@ -163,16 +152,9 @@ struct WalkOutcome {
 
 WalkOutcome runWalklimit(const std::string& binary, const std::string& root) {
   int out[2];
-  if (pipe(out) != 0) die("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> argv{const_cast<char*>(binary.c_str()), const_cast<char*>(root.c_str()), const_cast<char*>("8"),
-                          nullptr};
+  if (pipe2(out, O_CLOEXEC) != 0) die("pipe");
   auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) die("spawn walklimit");
+  pid_t pid = bench::spawnWalklimit(binary, root, 8, out[1]);
   close(out[1]);
   std::string text;
   char buffer[256];
@@ -181,7 +163,6 @@ WalkOutcome runWalklimit(const std::string& binary, const std::string& root) {
   waitpid(pid, &status, 0);
   WalkOutcome outcome{secondsSince(start), std::strtoull(text.c_str(), nullptr, 10), 0};
   close(out[0]);
-  posix_spawn_file_actions_destroy(&actions);
   return outcome;
 }
 

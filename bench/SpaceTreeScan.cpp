@@ -8,14 +8,10 @@
 //   bench_SpaceTreeScan rss ROOT               one scan; the process's peak resident memory
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -23,23 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "scan/SpaceTreeScanner.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 
 bm::SpaceScanResult scanOnce(const std::string& root) {
   bm::SpaceTreeScanner scanner;
@@ -48,36 +35,15 @@ bm::SpaceScanResult scanOnce(const std::string& root) {
   return scanner.scan(root);
 }
 
-double timeWalklimit(const std::string& walklimit, const std::string& root) {
-  std::vector<std::string> args = {walklimit, root, "8"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, walklimit.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror("walklimit");
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double elapsed = secondsSince(start);
-  posix_spawn_file_actions_destroy(&actions);
-  return elapsed;
-}
-
 int compare(const std::string& root, int runs, const std::string& walklimit) {
   bm::SpaceScanResult warm = scanOnce(root);
-  timeWalklimit(walklimit, root);
+  bench::timeWalklimit(walklimit, root, 8);
   std::vector<double> ours, reference;
   for (int i = 0; i < runs; ++i) {
     auto start = Clock::now();
     bm::SpaceScanResult result = scanOnce(root);
     ours.push_back(secondsSince(start));
-    reference.push_back(timeWalklimit(walklimit, root));
+    reference.push_back(bench::timeWalklimit(walklimit, root, 8));
   }
   double a = median(ours), b = median(reference);
   std::printf("%s: %llu entries, %llu bytes, %lld nodes%s\n", root.c_str(),

@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CatalogMeasure.h"
 #include "scan/ProgressCallback.h"
@@ -62,14 +61,9 @@ void generate(const std::string& home) {
 }
 
 double secondsOf(const auto& body) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = bench::Clock::now();
   body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return bench::secondsSince(start);
 }
 
 }  // namespace
@@ -101,7 +95,7 @@ int main(int argc, char** argv) {
     oursTimes.push_back(secondsOf(ours));
     referenceTimes.push_back(secondsOf(reference));
   }
-  const double a = median(oursTimes), b = median(referenceTimes);
+  const double a = bench::median(oursTimes), b = bench::median(referenceTimes);
   std::printf("measureCatalogTargets: %.3f s median (%llu entries, %llu bytes)\n", a,
               static_cast<unsigned long long>(items), static_cast<unsigned long long>(bytes));
   std::printf("walklimit ROOT 1:      %.3f s median\n", b);

@@ -9,32 +9,22 @@
 // in this process; walklimit runs with 1 thread. Both warm once, then
 // alternate; the figures are medians.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 
 bool makeTree(const std::string& root) {
   struct stat st;
@@ -70,27 +60,9 @@ double timeWalk(const std::string& root, uint64_t& entries) {
   uint64_t total = 0;
   bm::CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, root, parentStatus->device, 0, [] { return false; },
                                     warnings, root, {}, ledger, {}, total);
-  auto end = Clock::now();
+  const double elapsed = secondsSince(start);
   entries = ledger.visited;
-  return seconds(start, end);
-}
-
-double timeWalkLimit(const std::string& program, const std::string& root) {
-  std::vector<std::string> args = {program, root, "1"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  auto start = Clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto end = Clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  return seconds(start, end);
+  return elapsed;
 }
 
 }  // namespace
@@ -107,11 +79,11 @@ int main(int argc, char** argv) {
 
   uint64_t entries = 0;
   timeWalk(root, entries);  // warm the cache
-  if (haveReference) timeWalkLimit(walklimit, root);
+  if (haveReference) bench::timeWalklimit(walklimit, root, 1);
   std::vector<double> ours, reference;
   for (int run = 0; run < 9; ++run) {
     ours.push_back(timeWalk(root, entries));
-    if (haveReference) reference.push_back(timeWalkLimit(walklimit, root));
+    if (haveReference) reference.push_back(bench::timeWalklimit(walklimit, root, 1));
   }
   std::printf("walkFootprint: %llu entries, median %.1f ms\n", static_cast<unsigned long long>(entries),
               median(ours) * 1000);
@@ -135,7 +107,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 5; ++run) {
     auto start = Clock::now();
     for (int i = 0; i < kCalls; ++i) sink = sink ^ bm::isProtectedPath(paths[i % paths.size()], true);
-    perCall.push_back(seconds(start, Clock::now()) / kCalls * 1e9);
+    perCall.push_back(secondsSince(start) / kCalls * 1e9);
   }
   std::printf("isProtectedPath (ASCII, sensitive names on): median %.1f ns per call (target < 200)\n", median(perCall));
   return 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchTiming.h"
 #include "platform/FreedesktopTrash.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -27,11 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 void writeSmallFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -1,0 +1,63 @@
+// Timing shared by the benchmarks: medians and runs of the reference walker.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Starts `walklimit ROOT THREADS` with its output on `outputFd` (or
+// /dev/null when -1); exits the benchmark when it cannot start.
+inline pid_t spawnWalklimit(const std::string& walklimit, const std::string& root, int threads, int outputFd = -1) {
+  std::string threadCount = std::to_string(threads);
+  std::vector<char*> argv{const_cast<char*>(walklimit.c_str()), const_cast<char*>(root.c_str()), threadCount.data(),
+                          nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outputFd < 0)
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, walklimit.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    std::fprintf(stderr, "spawn %s: %s\n", walklimit.c_str(), std::strerror(error));
+    std::exit(1);
+  }
+  return pid;
+}
+
+// Seconds one `walklimit ROOT THREADS` takes, its output discarded.
+inline double timeWalklimit(const std::string& walklimit, const std::string& root, int threads) {
+  auto start = Clock::now();
+  pid_t pid = spawnWalklimit(walklimit, root, threads);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return secondsSince(start);
+}
+
+}  // namespace bench
