@@ -39,20 +39,13 @@ const std::unordered_set<std::string_view>& secretComponentWords() {
   return set;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool hasSecretName(std::string_view component) {
   if (secretComponentNames().count(component)) return true;
-  if (startsWith(component, ".env.") || endsWith(component, ".env")) return true;
+  if (component.starts_with(".env.") || component.ends_with(".env")) return true;
   for (std::string_view prefix : keyFilePrefixes)
-    if (startsWith(component, prefix)) return true;
+    if (component.starts_with(prefix)) return true;
   for (std::string_view suffix : secretSuffixes)
-    if (endsWith(component, suffix)) return true;
+    if (component.ends_with(suffix)) return true;
   for (std::string_view word : textWords(component, true))
     if (secretComponentWords().count(word)) return true;
   return false;
@@ -109,7 +102,7 @@ std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string&
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {
   if (path == "~") return home_;
-  if (startsWith(path, "~/")) return home_ + path.substr(1);
+  if (path.starts_with("~/")) return home_ + path.substr(1);
   return path;
 }
 
