@@ -22,6 +22,12 @@ bool holdsAll(const std::set<Kind>& kinds, const Kind (&wanted)[3]) {
   return std::all_of(std::begin(wanted), std::end(wanted), [&](Kind kind) { return kinds.count(kind) > 0; });
 }
 
+uint64_t totalOf(const SweepModel::KindBytes& perKind) {
+  uint64_t sum = 0;
+  for (const auto& entry : perKind) sum = saturatingAdd(sum, entry.second);
+  return sum;
+}
+
 bool isReadyKind(Kind kind) {
   return std::find(std::begin(kReadyKinds), std::end(kReadyKinds), kind) != std::end(kReadyKinds);
 }
@@ -185,19 +191,16 @@ void SweepModel::endMeasuringRun() {
 void SweepModel::applyProgress(Kind kind, const ProgressEvent& event, int64_t generation) {
   if (generation != generation_ || stage_ != Stage::sweeping) return;
   KindFractions fractions = moduleFractions_;
-  fractions[kind] = std::max(fractions.count(kind) ? fractions[kind] : 0.0, event.fraction);
+  fractions[kind] = std::max(fractions[kind], event.fraction);
   setModuleFractions(fractions);
   updateFraction();
 
   auto items = moduleItems_.find(kind);
-  if ((items == moduleItems_.end() && event.itemsProcessed > 0) ||
-      (items != moduleItems_.end() && event.itemsProcessed > items->second)) {
+  if (event.itemsProcessed > (items == moduleItems_.end() ? uint64_t{0} : items->second)) {
     KindBytes counts = moduleItems_;
     counts[kind] = event.itemsProcessed;
     setModuleItems(counts);
-    uint64_t sum = 0;
-    for (const auto& entry : moduleItems_) sum = saturatingAdd(sum, entry.second);
-    setItemsSeen(sum);
+    setItemsSeen(totalOf(moduleItems_));
   }
 
   if (event.currentTarget && !event.currentTarget->empty())
@@ -223,16 +226,12 @@ void SweepModel::addTile(SweepTile tile) {
   KindBytes bytes = moduleBytes_;
   bytes[tile.kind] = tile.bytes;
   setModuleBytes(bytes);
-  uint64_t measured = 0;
-  for (const auto& entry : moduleBytes_) measured = saturatingAdd(measured, entry.second);
-  setMeasuredBytes(measured);
+  setMeasuredBytes(totalOf(moduleBytes_));
 
   KindBytes items = moduleItems_;
-  items[tile.kind] = std::max(items.count(tile.kind) ? items[tile.kind] : 0, tile.itemCount);
+  items[tile.kind] = std::max(items[tile.kind], tile.itemCount);
   setModuleItems(items);
-  uint64_t seen = 0;
-  for (const auto& entry : moduleItems_) seen = saturatingAdd(seen, entry.second);
-  setItemsSeen(seen);
+  setItemsSeen(totalOf(moduleItems_));
 
   std::vector<SweepHighlight> highlights = highlights_;
   for (const Target& target : tile.targets)
