@@ -216,7 +216,7 @@ void SweepModel::addTile(SweepTile tile) {
     parts[tile.kind] = *tile.scanResult;
     setCatalogParts(parts);
   }
-  tile.applySkipped(skippedTargets_ ? skippedTargets_() : std::set<std::string>{});
+  tile.applySkipped(currentSkipped());
 
   std::vector<std::string> warnings = warnings_;
   for (const std::string& warning : tile.warnings)

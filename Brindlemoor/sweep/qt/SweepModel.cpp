@@ -218,7 +218,7 @@ void SweepModel::setTargetIncluded(const std::string& targetId, bool included) {
 }
 
 void SweepModel::applySkippedTargets() {
-  const std::set<std::string> skipped = skippedTargets_ ? skippedTargets_() : std::set<std::string>{};
+  const std::set<std::string> skipped = currentSkipped();
   for (size_t i = 0; i < tiles_.size(); ++i) {
     SweepTile tile = tiles_[i];
     tile.applySkipped(skipped);
@@ -230,6 +230,10 @@ void SweepModel::applySkippedTargets() {
   for (Kind kind : selection_)
     if (SweepTotals::kindHasBytes(tiles_, kind)) kept.insert(kind);
   setSelection(kept);
+}
+
+std::set<std::string> SweepModel::currentSkipped() const {
+  return skippedTargets_ ? skippedTargets_() : std::set<std::string>{};
 }
 
 void SweepModel::returnToResults() {
@@ -287,7 +291,7 @@ std::optional<uint64_t> SweepModel::finishedBytes(Kind kind) const {
 }
 
 std::vector<Target> SweepModel::targetsForTile(const SweepTile& tile, const std::vector<Target>& catalog) const {
-  return sweepTargetsForTile(tile, catalog, skippedTargets_ ? skippedTargets_() : std::set<std::string>{});
+  return sweepTargetsForTile(tile, catalog, currentSkipped());
 }
 
 }  // namespace bm

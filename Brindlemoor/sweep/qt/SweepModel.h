@@ -285,6 +285,8 @@ class SweepModel : public QObject {
   static std::function<bool()> callerStopped(const std::shared_ptr<Task>& task);
 
   void loadLastRecord();
+  // What the reader says is left out of every sweep; nothing without one.
+  std::set<std::string> currentSkipped() const;
   void cancelMeasuringServices();
   void keepFinishedFractions();
 
