@@ -23,14 +23,6 @@ QString jobTitle(size_t tiles) {
   return QStringLiteral("Moving %1 %2 to the Trash").arg(tiles).arg(tiles == 1 ? "group" : "groups");
 }
 
-// What one tile's mover reported.
-struct TileMoved {
-  uint64_t bytes = 0;
-  uint64_t freeable = 0;
-  int64_t count = 0;
-  std::vector<std::string> errors;
-};
-
 }  // namespace
 
 bool SweepModel::isCurrent(const ReclaimRun& run) const {
