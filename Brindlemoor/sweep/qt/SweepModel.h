@@ -305,6 +305,9 @@ class SweepModel : public QObject {
   void tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t index);
   void recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, size_t index, std::vector<Target> targets);
   void finishReclaim(const std::shared_ptr<ReclaimRun>& run);
+  // Adds what one tile's move reported to the reclaim's figures.
+  void countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind);
+  void addReclaimErrors(const std::vector<std::string>& lines);
   void creditMovedBytes(uint64_t bytes, Kind kind);
   bool isCurrent(const ReclaimRun& run) const;
   // Items of the reclaim under `entry` came back from the Trash.

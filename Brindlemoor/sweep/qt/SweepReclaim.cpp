@@ -96,9 +96,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
 
   // After a stop the rest of the run moves nothing; each tile says why.
   if (run->cancelled) {
-    std::vector<std::string> errors = reclaimErrors_;
-    errors.push_back(CleaningError::cancelled().what());
-    setReclaimErrors(errors);
+    addReclaimErrors({CleaningError::cancelled().what()});
     return reclaimTile(run, index + 1);
   }
 
@@ -116,13 +114,8 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
             moved.emplace();
             moved->errors.push_back(error);
           }
-          model->setMovedBytes(saturatingAdd(model->movedBytes_, moved->bytes));
-          model->setFreeableBytes(saturatingAdd(model->freeableBytes_, moved->bytes));
-          model->setMovedCount(model->movedCount_ + moved->count);
-          model->creditMovedBytes(moved->bytes, run->tiles[index].kind);
-          std::vector<std::string> errors = model->reclaimErrors_;
-          errors.insert(errors.end(), moved->errors.begin(), moved->errors.end());
-          model->setReclaimErrors(errors);
+          model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
+          model->addReclaimErrors(moved->errors);
           model->tileReclaimed(run, index);
         });
     return;
@@ -155,18 +148,14 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
       [model, run, index, targets](std::optional<CleanResult> result, std::string error) {
         if (!model || !model->isCurrent(*run)) return run->abandon();
         if (!result) {
-          std::vector<std::string> errors = model->reclaimErrors_;
-          errors.push_back(error);
-          model->setReclaimErrors(errors);
+          model->addReclaimErrors({error});
           return model->tileReclaimed(run, index);
         }
-        model->setMovedBytes(saturatingAdd(model->movedBytes_, result->bytesRemoved));
-        model->setFreeableBytes(saturatingAdd(model->freeableBytes_, result->freeableBytes));
-        model->setMovedCount(model->movedCount_ + static_cast<int64_t>(result->filesRemoved));
-        model->creditMovedBytes(result->bytesRemoved, run->tiles[index].kind);
-        std::vector<std::string> errors = model->reclaimErrors_;
-        for (const CleanError& line : result->errors) errors.push_back(line.message);
-        model->setReclaimErrors(errors);
+        model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->filesRemoved),
+                          run->tiles[index].kind);
+        std::vector<std::string> lines;
+        for (const CleanError& line : result->errors) lines.push_back(line.message);
+        model->addReclaimErrors(lines);
         if (result->filesRemoved > 0) return model->recordRemainingBytes(run, index, targets);
         model->tileReclaimed(run, index);
       });
@@ -193,10 +182,23 @@ void SweepModel::tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t in
   reclaimTile(run, index + 1);
 }
 
+void SweepModel::countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind) {
+  setMovedBytes(saturatingAdd(movedBytes_, bytes));
+  setFreeableBytes(saturatingAdd(freeableBytes_, freeable));
+  setMovedCount(movedCount_ + count);
+  creditMovedBytes(bytes, kind);
+}
+
+void SweepModel::addReclaimErrors(const std::vector<std::string>& lines) {
+  std::vector<std::string> errors = reclaimErrors_;
+  errors.insert(errors.end(), lines.begin(), lines.end());
+  setReclaimErrors(errors);
+}
+
 void SweepModel::creditMovedBytes(uint64_t bytes, Kind kind) {
   if (bytes == 0) return;
   KindBytes moved = movedByTile_;
-  moved[kind] = saturatingAdd(moved.count(kind) ? moved[kind] : 0, bytes);
+  moved[kind] = saturatingAdd(moved[kind], bytes);
   setMovedByTile(moved);
   if (!lastRecord_) return;
   SweepRecord record = *lastRecord_;
