@@ -77,16 +77,11 @@ void SweepModel::loadLastRecord() {
 void SweepModel::storeLastRecord(const std::optional<SweepRecord>& record) {
   setLastRecord(record);
   if (!store_) return;
-  if (!record) {
+  const std::optional<std::string> json = record ? encodeSweepRecord(*record) : std::nullopt;
+  if (json)
+    store_->setData(lastRecordKey, *json);
+  else
     store_->remove(lastRecordKey);
-    return;
-  }
-  const std::optional<std::string> json = encodeSweepRecord(*record);
-  if (!json) {
-    store_->remove(lastRecordKey);
-    return;
-  }
-  store_->setData(lastRecordKey, *json);
 }
 
 SweepRecord SweepModel::makeRecord() const {
@@ -116,12 +111,11 @@ void SweepModel::keepFinishedFractions() {
 }
 
 void SweepModel::stop() {
-  const bool hadTask = static_cast<bool>(task_);
   if (task_) task_->cancelled = true;
   if (service_) service_->cancel();
   cancelMeasuringServices();
   keepFinishedFractions();
-  if (hadTask) task_.reset();
+  task_.reset();
   if (stage_ == Stage::sweeping) setStage(tiles_.empty() ? Stage::idle : Stage::results);
 }
 
