@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cleanup/CleanerError.h"
+#include "fs/PathPolicy.h"
 #include "kit/ByteFormat.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
@@ -346,9 +347,8 @@ void ScanModel::applySpaceMoves(const std::set<std::string>& movedPaths, const s
   SpaceTree tree = *spaceTree_;
   std::vector<SpaceTreeMove> moves;
   for (const std::string& path : moved) {
-    const bool inside = std::any_of(moves.begin(), moves.end(), [&](const SpaceTreeMove& move) {
-      return path == move.node.path || path.starts_with(move.node.path + "/");
-    });
+    const bool inside = std::any_of(moves.begin(), moves.end(),
+                                    [&](const SpaceTreeMove& move) { return pathIsWithin(path, move.node.path); });
     if (inside) continue;
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(path, bytesByPath[path], env_.trashFolder))
       moves.push_back(std::move(*move));
