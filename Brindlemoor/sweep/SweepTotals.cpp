@@ -3,10 +3,6 @@
 namespace bm::SweepTotals {
 namespace {
 
-bool isNeverSelected(Kind kind) {
-  return kind == Kind::leftovers || kind == Kind::trash;
-}
-
 uint64_t bytesOfKinds(const std::vector<SweepTile>& tiles, std::initializer_list<Kind> kinds) {
   uint64_t total = 0;
   for (Kind kind : kinds)
@@ -30,7 +26,7 @@ bool kindHasBytes(const std::vector<SweepTile>& tiles, Kind kind) {
 std::vector<SweepTile> selectedTiles(const std::vector<SweepTile>& tiles, const KindSet& selection) {
   std::vector<SweepTile> selected;
   for (const SweepTile& tile : tiles)
-    if (selection.count(tile.kind) && !isNeverSelected(tile.kind)) selected.push_back(tile);
+    if (selection.count(tile.kind) && SweepTile::isTickable(tile.kind)) selected.push_back(tile);
   return selected;
 }
 
@@ -63,7 +59,7 @@ uint64_t reviewBytes(const std::vector<SweepTile>& tiles) {
 
 bool hasSweepableBytes(const std::vector<SweepTile>& tiles) {
   for (const SweepTile& tile : tiles)
-    if (!isNeverSelected(tile.kind) && tile.bytes > 0) return true;
+    if (SweepTile::isTickable(tile.kind) && tile.bytes > 0) return true;
   return false;
 }
 
