@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "cleanup/CleanupModel.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -111,7 +112,7 @@ QString ConfirmTrashSheet::title(size_t count) {
 
 uint64_t ConfirmTrashSheet::total(const std::vector<Item>& items) {
   uint64_t sum = 0;
-  for (const Item& item : items) sum = sum + item.bytes < sum ? UINT64_MAX : sum + item.bytes;
+  for (const Item& item : items) sum = saturatingAdd(sum, item.bytes);
   return sum;
 }
 
