@@ -1,8 +1,6 @@
 #include "kit/Verdicts.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Home.h"
 #include "platform/Trash.h"
@@ -83,6 +81,15 @@ bool containsPerDeviceTrash(std::string_view path) {
   return false;
 }
 
+// The folders strictly below `home`, relative to it.
+std::vector<std::string> relativeBelow(const std::vector<std::string>& folders, const std::string& home) {
+  std::vector<std::string> relative;
+  for (const std::string& folder : folders)
+    if (folder.size() > home.size() + 1 && folder.compare(0, home.size(), home) == 0 && folder[home.size()] == '/')
+      relative.push_back(folder.substr(home.size() + 1));
+  return relative;
+}
+
 }  // namespace
 
 const HomeContext& HomeContext::system() {
@@ -90,10 +97,7 @@ const HomeContext& HomeContext::system() {
     HomeContext made;
     made.home = userHomePath();
     made.homeTrash = Trash::homeTrashPath();
-    for (const std::string& folder : userDirectories(made.home))
-      if (folder.size() > made.home.size() + 1 && folder.compare(0, made.home.size(), made.home) == 0 &&
-          folder[made.home.size()] == '/')
-        made.extraPersonalFolders.push_back(folder.substr(made.home.size() + 1));
+    made.extraPersonalFolders = relativeBelow(userDirectories(made.home), made.home);
     return made;
   }();
   return context;
@@ -133,12 +137,7 @@ BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<R
 
 std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std::string_view home) {
   const std::string homeText(home);
-  std::vector<std::string> relative;
-  for (const std::string& folder : parseUserDirectories(fileText, homeText))
-    if (folder.size() > homeText.size() + 1 && folder.compare(0, homeText.size(), homeText) == 0 &&
-        folder[homeText.size()] == '/')
-      relative.push_back(folder.substr(homeText.size() + 1));
-  return relative;
+  return relativeBelow(parseUserDirectories(fileText, homeText), homeText);
 }
 
 BMVerdict displayVerdict(const Finding& finding) {
