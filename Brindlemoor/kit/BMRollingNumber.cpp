@@ -28,11 +28,7 @@ BMRollingNumber::BMRollingNumber(const QString& text, const QFont& font, BMAdapt
 }
 
 double BMRollingNumber::cellWidth(QChar c) const {
-  const QFontMetricsF metrics(font_);
-  if (!c.isDigit()) return metrics.horizontalAdvance(c);
-  double widest = 0;
-  for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
-  return widest;
+  return c.isDigit() ? widestDigitWidth(font_) : QFontMetricsF(font_).horizontalAdvance(c);
 }
 
 void BMRollingNumber::setText(const QString& text) {

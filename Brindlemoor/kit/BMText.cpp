@@ -220,9 +220,7 @@ BMText::Styled BMText::styled(double scale, std::optional<BMScheme> scheme) cons
     if (scale != 1) font.setPointSizeF(font.pointSizeF() * scale);
     const QColor color = run.color.value_or(color_).resolve(scheme);
     const QFontMetricsF metrics(font);
-    double widestDigit = 0;
-    if (monospacedDigits_)
-      for (char digit = '0'; digit <= '9'; ++digit) widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(digit)));
+    const double widestDigit = monospacedDigits_ ? widestDigitWidth(font) : 0;
     const QString text = run.text;
     // A narrow digit sits centred in the widest digit's cell: half of its
     // extra room goes after it, half after the character before it.
@@ -406,9 +404,7 @@ BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& 
   BMText::Styled styled;
   styled.text = plainLine(text);
   const QFontMetricsF metrics(font);
-  double widest = 0;
-  if (monospacedDigits)
-    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+  const double widest = monospacedDigits ? widestDigitWidth(font) : 0;
   auto extraOf = [&](int i) {
     if (!monospacedDigits || i >= styled.text.size()) return 0.0;
     const QChar c = styled.text[i];
@@ -433,6 +429,13 @@ double textLineWidth(const QString& text, const QFont& font, bool monospacedDigi
 }
 
 double textLineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+double widestDigitWidth(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  double widest = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+  return widest;
+}
 
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font,
                     const QColor& color, bool monospacedDigits) {

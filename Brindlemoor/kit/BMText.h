@@ -27,6 +27,9 @@ double textLineWidth(const QString& text, const QFont& font, bool monospacedDigi
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font,
                     const QColor& color, bool monospacedDigits = false);
 double textLineHeight(const QFont& font);
+// The advance of the font's widest digit: every digit's cell when digits are
+// of equal width.
+double widestDigitWidth(const QFont& font);
 
 // The kit's text: plain text only (never markup), in a token colour, with a
 // line limit, extra line spacing, a minimum scale factor for one-line texts,
