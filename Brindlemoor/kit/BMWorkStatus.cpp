@@ -30,9 +30,12 @@ BMText* text(const QString& value, const QFont& font, const BMAdaptiveColor& col
   return made;
 }
 
+QString stopTitle(const WorkCenter::Job& job) {
+  return job.stopping ? QString::fromUtf8("Stopping…") : QString("Stop");
+}
+
 BMButton* stopButton(const WorkCenter::Job& job, double size) {
-  auto* button = new BMButton(job.stopping ? QString::fromUtf8("Stopping…") : QString("Stop"),
-                              BMButton::Style::bordered);
+  auto* button = new BMButton(stopTitle(job), BMButton::Style::bordered);
   button->setFontSize(size);
   button->setEnabled(!job.stopping);
   return button;
@@ -102,7 +105,7 @@ void BMWorkStatus::setJob(const WorkCenter::Job& job) {
   job_ = job;
   title_->setText(job.title);
   bar_->setFraction(job.fraction);
-  stop_->setText(job.stopping ? QString::fromUtf8("Stopping…") : QString("Stop"));
+  stop_->setText(stopTitle(job));
   stop_->setEnabled(!job.stopping);
   stop_->setVisible(job.canStop);
   stop_->updateGeometry();
