@@ -19,7 +19,7 @@ QList<QLayoutItem*> shownItems(const QList<QLayoutItem*>& items) {
 
 std::vector<FlowSize> idealSizes(const QList<QLayoutItem*>& items) {
   std::vector<FlowSize> sizes;
-  for (QLayoutItem* item : shownItems(items)) {
+  for (QLayoutItem* item : items) {
     const QSize hint = item->sizeHint();
     sizes.push_back({static_cast<double>(hint.width()), static_cast<double>(hint.height())});
   }
@@ -47,13 +47,13 @@ QLayoutItem* BMFlowLayout::takeAt(int index) {
 int BMFlowLayout::heightForWidth(int width) const {
   const QMargins margins = contentsMargins();
   const FlowSize size =
-      flowMeasure(idealSizes(items_), spacing_, lineSpacing_, width - margins.left() - margins.right());
+      flowMeasure(idealSizes(shownItems(items_)), spacing_, lineSpacing_, width - margins.left() - margins.right());
   return static_cast<int>(std::ceil(size.height)) + margins.top() + margins.bottom();
 }
 
 QSize BMFlowLayout::sizeHint() const {
   const QMargins margins = contentsMargins();
-  const FlowSize size = flowMeasure(idealSizes(items_), spacing_, lineSpacing_);
+  const FlowSize size = flowMeasure(idealSizes(shownItems(items_)), spacing_, lineSpacing_);
   return QSize(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height))) +
          QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
@@ -69,7 +69,7 @@ void BMFlowLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   const QRect inner = rect.marginsRemoved(contentsMargins());
   const QList<QLayoutItem*> shown = shownItems(items_);
-  const std::vector<FlowSize> sizes = idealSizes(items_);
+  const std::vector<FlowSize> sizes = idealSizes(shown);
   const std::vector<FlowPoint> places =
       flowPlace(sizes, spacing_, lineSpacing_, inner.left(), inner.top(), inner.left() + inner.width());
   for (int i = 0; i < shown.size(); ++i) {
