@@ -32,6 +32,8 @@ const QColor kPeach = rgbColor(0xFFB27A);
 const QColor kLavender = rgbColor(0xBEACFF);
 const QColor kGround = rgbColor(0xF6F5FB);
 constexpr double kLensRadius = 92.796;
+// The glass's centre in the magnifier's own frame.
+const QPointF kLensCentre(200.86, 189.904);
 
 enum class Anchor { leading, centre, trailing };
 
@@ -174,7 +176,7 @@ void paintDesk(QPainter& painter) {
 void paintLens(QPainter& painter) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const QPointF centre(200.86, 189.904);
+  const QPointF centre = kLensCentre;
   // The handle, running down to the right.
   painter.save();
   painter.translate(centre);
@@ -243,8 +245,8 @@ void paint(QPainter& painter, const QSizeF& size, double time) {
   painter.rotate(pose.tiltDegrees);
   QPainterPath frame;
   frame.addEllipse(QPointF(0, 0), kLensRadius + 16, kLensRadius + 16);
-  paintShadows(painter, frame.translated(0, 0), {{QColor::fromRgbF(0.26f, 0.15f, 0.69f, 0.22f), 22, {0, 16}}});
-  painter.translate(-200.86, -189.904);
+  paintShadows(painter, frame, {{QColor::fromRgbF(0.26f, 0.15f, 0.69f, 0.22f), 22, {0, 16}}});
+  painter.translate(-kLensCentre);
   paintLens(painter);
   painter.restore();
   painter.restore();
