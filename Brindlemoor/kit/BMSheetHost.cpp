@@ -122,7 +122,6 @@ void BMPopoverHost::present(QWidget* content, const QRect& anchor) {
       panel_, [this] { return continuousRoundedRect(panel_->rect(), 14); },
       [this] { return std::vector<BMShadow>{{BMPalette::shadowSoft().in(renderContext::of(this)), 24, {0, 10}}}; });
   BMHairline::apply(panel_, 14, false);
-  panel_->installEventFilter(this);
   place();
   raise();
   show();
