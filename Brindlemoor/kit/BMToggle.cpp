@@ -66,9 +66,9 @@ QSize BMSegmentedControl::sizeHint() const {
   return {static_cast<int>(std::ceil(width)), static_cast<int>(kSegmentHeight)};
 }
 
-QRectF BMSegmentedControl::segmentRect(int index) const {
+QRectF BMSegmentedControl::segmentRect(double position) const {
   const double segment = (width() - 2 * kInset) / std::max<qsizetype>(1, titles_.size());
-  return QRectF(kInset + index * segment, kInset, segment, height() - 2 * kInset);
+  return QRectF(kInset + position * segment, kInset, segment, height() - 2 * kInset);
 }
 
 void BMSegmentedControl::setCurrent(int index) {
@@ -95,8 +95,7 @@ void BMSegmentedControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillPath(capsule(rect()), BMPalette::fillFaint().in(environment));
-  const double segment = (width() - 2 * kInset) / std::max<qsizetype>(1, titles_.size());
-  const QRectF selected(kInset + slide_.value() * segment, kInset, segment, height() - 2 * kInset);
+  const QRectF selected = segmentRect(slide_.value());
   const QPainterPath thumb = capsule(selected);
   paintShadows(painter, thumb, {{BMPalette::panelShadow().in(environment), 3, {0, 1}}});
   painter.fillPath(thumb, (environment.isDark() ? BMPalette::lineNineTenths(0.12) : BMPalette::card()).in(environment));

@@ -41,7 +41,8 @@ class BMSegmentedControl : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QRectF segmentRect(int index) const;
+  // The slot of a segment; a fractional position lies between two slots.
+  QRectF segmentRect(double position) const;
 
   QStringList titles_;
   int current_;
