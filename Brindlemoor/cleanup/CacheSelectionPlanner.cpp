@@ -23,18 +23,6 @@ std::string plainLower(const std::string& text) {
   return lowercased(text);
 }
 
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at <= path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) out.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return out;
-}
-
 class Planner {
  public:
   Planner(ProgressCallback& progress, const CancellationCheck& isCancelled)
@@ -182,10 +170,10 @@ std::string resolveDisabledPattern(const PathSpec& spec) {
     base = userHomePath() + base.substr(1);
   if (!spec.pattern) return normalizeUserPath(base);
   const std::string& pattern = *spec.pattern;
-  const std::vector<std::string> parts = components(pattern);
+  const std::vector<std::string_view> parts = pathComponents(pattern);
   const bool invalid =
       pattern.starts_with("/") || pattern.find('\0') != std::string::npos ||
-      std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "." || p == ".."; });
+      std::any_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; });
   if (invalid) throw CleanerError::invalidPath("Invalid disabled relative pattern");
   return normalizeUserPath(base + "/" + pattern);
 }
@@ -198,15 +186,16 @@ std::optional<std::string> globLiteralPrefix(const std::string& templatePath) {
     return std::nullopt;  // no prefix: the selection is always resolved
   }
   std::string prefix;
-  for (const std::string& part : components(normalized)) {
+  for (std::string_view part : pathComponents(normalized)) {
     if (hasGlobMetacharacters(part)) break;
-    prefix += (prefix.empty() ? "" : "/") + part;
+    if (!prefix.empty()) prefix += '/';
+    prefix += part;
   }
   return "/" + prefix;
 }
 
-bool hasGlobMetacharacters(const std::string& text) {
-  return text.find_first_of("*?[\\") != std::string::npos;
+bool hasGlobMetacharacters(std::string_view text) {
+  return text.find_first_of("*?[\\") != std::string_view::npos;
 }
 
 bool pathsOverlap(const std::string& a, const std::string& b) {

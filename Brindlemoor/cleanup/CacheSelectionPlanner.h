@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,7 @@ std::string resolveDisabledPattern(const PathSpec& spec);
 // character; nothing when it cannot be normalised.
 std::optional<std::string> globLiteralPrefix(const std::string& templatePath);
 
-bool hasGlobMetacharacters(const std::string& text);
+bool hasGlobMetacharacters(std::string_view text);
 
 // Whether either path lies within the other, after plain lower-casing.
 bool pathsOverlap(const std::string& a, const std::string& b);

@@ -182,18 +182,6 @@ class PlanRun {
   std::optional<std::string> target_;
 };
 
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at <= path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) out.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 CleanPlan buildCleanPlan(const std::vector<Target>& targets, ProgressCallback& callback) {
@@ -204,7 +192,7 @@ std::vector<CleanPath> orderAndPrune(std::vector<CleanPath> items) {
   std::vector<size_t> depth(items.size());
   std::vector<size_t> order(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    depth[i] = components(items[i].url).size();
+    depth[i] = pathComponents(items[i].url).size();
     order[i] = i;
   }
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -215,7 +203,8 @@ std::vector<CleanPath> orderAndPrune(std::vector<CleanPath> items) {
   std::unordered_set<std::string> kept;
   std::vector<CleanPath> result;
   for (size_t index : order) {
-    const std::vector<std::string> parts = components(lowercased(items[index].url));
+    const std::string lowered = lowercased(items[index].url);
+    const std::vector<std::string_view> parts = pathComponents(lowered);
     std::string key;
     bool inside = false;
     for (size_t k = 0; k < std::max<size_t>(parts.size(), 1) && !inside; ++k) {
