@@ -8,8 +8,8 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "fs/StopSource.h"
 #include "platform/FileStatus.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/ProgressCallback.h"
 
 namespace bm {
@@ -17,9 +17,7 @@ namespace {
 
 class RemovalRun {
  public:
-  explicit RemovalRun(ProgressCallback& progress)
-      : progress_(progress),
-        isCancelled_([&progress] { return CoreCancellationState::shared().isCancelled() || progress.isCancelled(); }) {}
+  explicit RemovalRun(ProgressCallback& progress) : progress_(progress), isCancelled_(progressCancellation(progress)) {}
 
   CleanResult run(const std::vector<Target>& targets) {
     CacheSelection selection = planCacheSelections(targets, progress_, isCancelled_);

@@ -8,6 +8,7 @@
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "fs/StopSource.h"
 #include "scan/CoreCancellationState.h"
 #include "scan/ProgressCallback.h"
 
@@ -88,7 +89,7 @@ ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t byte
 ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback) {
   const auto start = std::chrono::steady_clock::now();
   Measurement m;
-  m.isCancelled = [&callback] { return CoreCancellationState::shared().isCancelled() || callback.isCancelled(); };
+  m.isCancelled = progressCancellation(callback);
 
   std::vector<const Target*> enabled;
   for (const Target& t : targets)

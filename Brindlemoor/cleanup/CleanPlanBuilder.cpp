@@ -10,9 +10,9 @@
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "fs/StopSource.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/ProgressCallback.h"
 
 namespace bm {
@@ -33,9 +33,7 @@ ProgressEvent cleaningEvent(double fraction, std::optional<std::string> current,
 // journal, so trying an entry costs what it sighted, not a ledger copy.
 class PlanRun {
  public:
-  explicit PlanRun(ProgressCallback& callback)
-      : callback_(callback),
-        isCancelled_([&callback] { return CoreCancellationState::shared().isCancelled() || callback.isCancelled(); }) {}
+  explicit PlanRun(ProgressCallback& callback) : callback_(callback), isCancelled_(progressCancellation(callback)) {}
 
   CleanPlan build(const std::vector<Target>& targets) {
     CacheSelection selection = planCacheSelections(targets, callback_, isCancelled_);

@@ -3,7 +3,6 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/StopSource.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/ProgressCallback.h"
 
 namespace bm {
@@ -141,9 +140,7 @@ uint64_t CoreFileSystem::measureFootprint(const std::string& path, const std::ve
 
 uint64_t CoreFileSystem::measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
                                              std::vector<std::string>& warnings, ProgressCallback& progress) {
-  CancellationCheck stopped = [&progress] {
-    return CoreCancellationState::shared().isCancelled() || progress.isCancelled();
-  };
+  const CancellationCheck stopped = progressCancellation(progress);
   return measure(ClosureStop{stopped}, path, exclusions, warnings);
 }
 

@@ -6,7 +6,6 @@
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "fs/StopSource.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/ProgressCallback.h"
 
 namespace bm {
@@ -83,11 +82,8 @@ bool CoreFileSystem::removeTree(int parentFd, const std::string& name, const std
                                 std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                                 const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                                 ProgressCallback& progress, const RemovalValidator& validator) {
-  CancellationCheck isCancelled = [&progress] {
-    return CoreCancellationState::shared().isCancelled() || progress.isCancelled();
-  };
   return removeTreeEntry(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
-                         isCancelled, validator);
+                         progressCancellation(progress), validator);
 }
 
 bool CoreFileSystem::removeTreeEntry(int parentFd, const std::string& name, const std::string& path,

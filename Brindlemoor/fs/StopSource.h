@@ -5,6 +5,7 @@
 
 #include "fs/CoreFileSystem.h"
 #include "scan/CoreCancellationState.h"
+#include "scan/ProgressCallback.h"
 
 namespace bm {
 
@@ -40,6 +41,12 @@ struct NoStop {
     if (auto* error = dynamic_cast<const CleanerError*>(&caught); error && error->isCancellation()) throw *error;
   }
 };
+
+// The stop test of a job that reports to `progress`: the core's cancellation
+// or the caller's. `progress` must outlive the check.
+inline CancellationCheck progressCancellation(ProgressCallback& progress) {
+  return [&progress] { return CoreCancellationState::shared().isCancelled() || progress.isCancelled(); };
+}
 
 // Opens `name` under `parentFd` for listing and checks that the descriptor is
 // the directory `expected` describes. Throws the error of "Opening directory"
