@@ -19,10 +19,6 @@ struct EnabledRoot {
   std::string root;
 };
 
-std::string plainLower(const std::string& text) {
-  return lowercased(text);
-}
-
 class Planner {
  public:
   Planner(ProgressCallback& progress, const CancellationCheck& isCancelled)
@@ -199,7 +195,7 @@ bool hasGlobMetacharacters(std::string_view text) {
 }
 
 bool pathsOverlap(const std::string& a, const std::string& b) {
-  const std::string la = plainLower(a), lb = plainLower(b);
+  const std::string la = lowercased(a), lb = lowercased(b);
   return pathIsWithin(la, lb) || pathIsWithin(lb, la);
 }
 
