@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 
 #include "kit/BMHeroLoop.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {
-
-// Runs the event loop until `done` holds or ten seconds have passed (a loaded machine paints slowly).
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 class CountingHero : public BMHeroLoop {
  public:
@@ -48,19 +39,19 @@ TEST(HeroLoop, ResumesWhenItsWindowBecomesActiveAgain) {
   ShownHero shown;
   QWidget& window = shown.window;
   CountingHero* hero = shown.hero;
-  ASSERT_TRUE(waitFor([&] { return window.isActiveWindow() && hero->paints > 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow() && hero->paints > 2; }));
 
   QWidget other;
   other.resize(50, 50);
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return other.isActiveWindow(); }));
   hero->repaint();  // drawn while inactive: the loop pauses
   hero->paints = 0;
 
   window.activateWindow();
-  ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
-  EXPECT_TRUE(waitFor([&] { return hero->paints > 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return hero->paints > 2; }));
 }
 
 TEST(HeroLoop, StopsTickingWhileHidden) {
@@ -69,7 +60,7 @@ TEST(HeroLoop, StopsTickingWhileHidden) {
   CountingHero* hero = shown.hero;
   auto* ticker = hero->findChild<QTimer*>();
   ASSERT_NE(ticker, nullptr);
-  ASSERT_TRUE(waitFor([&] { return ticker->isActive(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return ticker->isActive(); }));
   window.hide();
   EXPECT_FALSE(ticker->isActive());
 }

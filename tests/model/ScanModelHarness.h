@@ -18,6 +18,7 @@
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "support/TempTree.h"
+#include "support/WaitUntil.h"
 #include "fs/PathPolicy.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -33,17 +34,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 namespace bm::test {
 
 inline constexpr size_t MiB = 1024 * 1024;
-
-// Runs the event loop until `done` holds; false when it never did.
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::yieldCurrentThread();
-  }
-  return true;
-}
 
 class SilentNotifier final : public Notifier {
  public:

@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QVariantMap>
 
 #include "PrivateBus.h"
 #include "platform/Notifier.h"
 #include "platform/ProcessRunner.h"
 #include "platform/qt/DBusNotifier.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {
@@ -36,13 +36,6 @@ class FakeNotifications : public QObject {
     return static_cast<uint>(posted.size() + 100);
   }
 };
-
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 TEST(NotifierTest, DropsEverythingUntilTheAppInstallsOne) {
   Notifier& notifier = Notifier::current();
@@ -81,7 +74,7 @@ TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
       [&](const std::string& id, const std::string& action) { responses.emplace_back(id, action); });
   notifier.post(
       {"bm.lowdisk-1", "Low disk", "Only 9 GB left", "bm.lowdisk", {{"bm.review", "Review"}, {"bm.keep", "Keep"}}});
-  ASSERT_TRUE(waitFor([&] { return !service.posted.isEmpty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !service.posted.isEmpty(); }));
   EXPECT_EQ(service.posted[0].summary, "Low disk");
   EXPECT_EQ(service.posted[0].actions, (QStringList{"bm.review", "Review", "bm.keep", "Keep"}));
 
@@ -96,7 +89,7 @@ TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
   emitSignal(QStringLiteral("ActionInvoked"), {uint(999), QStringLiteral("bm.review")});  // not ours
   emitSignal(QStringLiteral("ActionInvoked"), {uint(101), QStringLiteral("bm.review")});
   emitSignal(QStringLiteral("NotificationClosed"), {uint(101), uint(2)});
-  ASSERT_TRUE(waitFor([&] { return responses.size() >= 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return responses.size() >= 2; }));
   EXPECT_EQ(responses, (std::vector<std::pair<std::string, std::string>>{{"bm.lowdisk-1", "bm.review"},
                                                                          {"bm.lowdisk-1", "dismiss"}}));
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-service"));
@@ -132,7 +125,7 @@ TEST(NotifierTest, SendsBodiesAsPlainText) {
       DBusNotifier notifier(QDBusConnection::connectToBus(privateBus.address, clientName));
       ASSERT_TRUE(notifier.available());
       notifier.post({"work-1", "Moved <b>2</b>", body.toStdString(), "", {}});
-      ASSERT_TRUE(waitFor([&] { return !service.posted.isEmpty(); }));
+      ASSERT_TRUE(test::waitUntil([&] { return !service.posted.isEmpty(); }));
       EXPECT_EQ(service.posted[0].summary.toStdString(), "Moved <b>2</b>");  // the summary is never markup
       EXPECT_EQ(service.posted[0].body.toStdString(), c.expected.toStdString())
           << c.capabilities.join(' ').toStdString();

@@ -23,6 +23,7 @@
 #include "platform/PreferenceStore.h"
 #include "scan/ProgressCallback.h"
 #include "support/TempTree.h"
+#include "support/WaitUntil.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepWorkers.h"
@@ -32,20 +33,6 @@
 #include "vault/qt/WorkCenter.h"
 
 namespace bm::test {
-
-// Spins the event loop until `done` holds; false after `timeoutMs`.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(1);
-  loop.exec();
-  return done();
-}
 
 // A gate a worker waits at until the test opens it.
 class Gate {
