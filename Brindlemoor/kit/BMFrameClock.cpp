@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/KitGeometry.h"
+#include "platform/Date.h"
 
 namespace bm {
 
@@ -21,7 +22,7 @@ BMFrameClock::BMFrameClock() {
 
 double BMFrameClock::now() const {
   if (source_) return source_();
-  return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kReferenceDateOffset;
+  return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kSecondsFrom1970To2001;
 }
 
 void BMFrameClock::setTimeSource(std::function<double()> source) { source_ = std::move(source); }

@@ -17,6 +17,7 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkBar.h"
 #include "kit/KitGeometry.h"
+#include "platform/Date.h"
 
 namespace bm {
 
@@ -47,7 +48,7 @@ std::function<void(const Uuid&)> sharedStop() {
 
 }  // namespace
 
-Date frameClockDate() { return Date{BMFrameClock::shared().now() + kReferenceDateOffset}; }
+Date frameClockDate() { return Date{BMFrameClock::shared().now() + kSecondsFrom1970To2001}; }
 
 QString jobProgressLine(const WorkCenter::Job& job, Date now) {
   const std::optional<QString> eta = job.etaText(now);

@@ -31,6 +31,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/BMVerdictPill.h"
+#include "platform/Date.h"
 
 namespace bm {
 
@@ -125,7 +126,7 @@ WorkCenter::Job sampleJob(std::optional<double> fraction, bool canStop, bool sto
   job.title = "Moving 14 items to the Trash";
   job.detail = "Developer caches";
   job.fraction = fraction;
-  job.startedAt = Date{kGalleryTime + kReferenceDateOffset - 120};
+  job.startedAt = Date{kGalleryTime + kSecondsFrom1970To2001 - 120};
   job.canStop = canStop;
   job.stopping = stopping;
   if (stopping) job.detail = QString::fromUtf8("Stopping after this step…");

@@ -7,10 +7,6 @@
 
 namespace bm {
 
-// Seconds from 1970 to the clock's reference date, 1 January 2001 UTC, from
-// which every looping drawing takes its phase.
-inline constexpr double kReferenceDateOffset = 978307200.0;
-
 // Storage bar: the divisor (the sum of the parts, at least 1) and the width
 // of each part, max(0, bytes / total × width), unrounded.
 double storageTotal(const std::vector<uint64_t>& bytes);

@@ -6,7 +6,6 @@ namespace bm {
 namespace {
 
 // Seconds from 1970-01-01 to 2001-01-01, the epoch of the stored dates.
-constexpr double referenceDateOffset = 978307200;
 
 bool isUnsigned(const nlohmann::json& value) {
   return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
@@ -29,7 +28,7 @@ std::string encodeHomeMeasurement(const HomeMeasurement& measurement) {
   nlohmann::ordered_json json;
   json["homeFootprintBytes"] = measurement.homeFootprintBytes;
   if (measurement.applicationsBytes) json["applicationsBytes"] = *measurement.applicationsBytes;
-  json["measuredAt"] = measurement.measuredAt.secondsSince1970 - referenceDateOffset;
+  json["measuredAt"] = measurement.measuredAt.secondsSince1970 - kSecondsFrom1970To2001;
   if (measurement.scannedCount) json["scannedCount"] = *measurement.scannedCount;
   return json.dump();
 }
@@ -43,7 +42,7 @@ std::optional<HomeMeasurement> decodeHomeMeasurement(const std::string& bytes) {
   if (measuredAt == json.end() || !measuredAt->is_number()) return std::nullopt;
   HomeMeasurement measurement;
   measurement.homeFootprintBytes = footprint->get<uint64_t>();
-  measurement.measuredAt = Date::fromSeconds(measuredAt->get<double>() + referenceDateOffset);
+  measurement.measuredAt = Date::fromSeconds(measuredAt->get<double>() + kSecondsFrom1970To2001);
   if (!readOptional<uint64_t>(json, "applicationsBytes", isUnsigned, measurement.applicationsBytes))
     return std::nullopt;
   auto isInteger = [](const nlohmann::json& value) { return value.is_number_integer(); };

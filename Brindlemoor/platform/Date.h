@@ -32,6 +32,10 @@ struct Date {
   bool operator==(const Date&) const = default;
 };
 
+// Seconds from 1970 to 2001-01-01 00:00:00 UTC, where the stored dates of
+// property lists, the sweep record and the home measurement count from.
+inline constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
 // Monotonic uptime in nanoseconds (deadlines, nonces).
 uint64_t uptimeNanoseconds();
 

@@ -21,7 +21,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr double kSecondsFrom1970To2001 = 978307200.0;
 constexpr size_t kLargestList = 64 * 1024 * 1024;
 
 struct PlistFree {

@@ -7,7 +7,6 @@ namespace bm {
 namespace {
 
 // Records count dates from 2001-01-01 00:00:00 UTC.
-constexpr double kReferenceDateSince1970 = 978307200;
 
 using nlohmann::json;
 
@@ -41,7 +40,7 @@ uint64_t SweepRecord::comingBackBytes() const {
 }
 
 std::optional<std::string> encodeSweepRecord(const SweepRecord& record) {
-  const double date = record.date.secondsSince1970 - kReferenceDateSince1970;
+  const double date = record.date.secondsSince1970 - kSecondsFrom1970To2001;
   if (!std::isfinite(date) || (record.duration && !std::isfinite(*record.duration))) return std::nullopt;
   json object = json::object();
   object["date"] = date;
@@ -65,7 +64,7 @@ std::optional<SweepRecord> decodeSweepRecord(const std::string& text) {
 
   auto date = object.find("date");
   if (date == object.end() || !date->is_number()) return std::nullopt;
-  record.date = Date::fromSeconds(date->get<double>() + kReferenceDateSince1970);
+  record.date = Date::fromSeconds(date->get<double>() + kSecondsFrom1970To2001);
 
   if (auto duration = object.find("duration"); duration != object.end() && !duration->is_null()) {
     if (!duration->is_number()) return std::nullopt;

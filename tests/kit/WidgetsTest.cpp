@@ -22,6 +22,7 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/FlowGeometry.h"
 #include "kit/KitGeometry.h"
+#include "platform/Date.h"
 
 namespace bm {
 namespace {
@@ -214,13 +215,13 @@ WorkCenter::Job job(std::optional<double> fraction, bool canStop) {
   made.title = "Sweep";
   made.detail = "Reading caches";
   made.fraction = fraction;
-  made.startedAt = Date{kReferenceDateOffset + 1000 - 120};
+  made.startedAt = Date{kSecondsFrom1970To2001 + 1000 - 120};
   made.canStop = canStop;
   return made;
 }
 
 TEST(WorkViews, ProgressLineAndLabels) {
-  const Date now{kReferenceDateOffset + 1000};
+  const Date now{kSecondsFrom1970To2001 + 1000};
   EXPECT_EQ(jobProgressLine(job(0.4, true), now), QString::fromUtf8("Reading caches · About 3 min left"));
   EXPECT_EQ(jobProgressLine(job(std::nullopt, true), now), "Reading caches");
   EXPECT_EQ(BMWorkBar::accessibilityLabel(std::nullopt), "Working");
