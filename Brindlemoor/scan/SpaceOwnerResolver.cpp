@@ -50,13 +50,7 @@ bool isOneOf(const std::array<std::string_view, N>& set, std::string_view text) 
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> parts;
-  size_t at = 0;
-  while (at <= path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
+  for (std::string_view piece : pathComponents(path)) parts.emplace_back(piece);
   return parts;
 }
 
