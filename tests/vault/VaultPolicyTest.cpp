@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include "cleanup/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -260,22 +259,11 @@ TEST_F(VaultPolicyTest, AFolderWithAVolumeMountedInsideIsRefused) {
                         {"bind mount", elsewhere.c_str(), nullptr, MS_BIND, nullptr}};
   for (const Case& mounted : cases) {
     SCOPED_TRACE(mounted.name);
-    constexpr int noNamespace = 99;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount(mounted.source, mountPoint.c_str(), mounted.type, mounted.flags, mounted.options) != 0)
-        _exit(noNamespace);
-      const std::optional<VaultDenyReason> reason = check("home/withmount").denied;
-      _exit(reason ? static_cast<int>(*reason) : vaultDenyReasonCount);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == noNamespace) GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VaultDenyReason::protectedDescendant));
+    const int passed = test::runInMountNamespace(
+        [&] { return mount(mounted.source, mountPoint.c_str(), mounted.type, mounted.flags, mounted.options) == 0; },
+        [&] { return check("home/withmount").denied == VaultDenyReason::protectedDescendant; });
+    if (passed < 0) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(passed, 1);
   }
 }
 

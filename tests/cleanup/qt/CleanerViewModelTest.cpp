@@ -9,7 +9,7 @@
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
-#include "cleanup/qt/WaitUntil.h"
+#include "support/WaitUntil.h"
 #include "platform/FileStatus.h"
 #include "scan/ProgressCallback.h"
 #include "support/TempTree.h"

@@ -12,7 +12,7 @@
 #include "cleanup/qt/CleanerViewModel.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "cleanup/qt/MainThreadRunner.h"
-#include "cleanup/qt/WaitUntil.h"
+#include "support/WaitUntil.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 
