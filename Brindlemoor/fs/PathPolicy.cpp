@@ -9,6 +9,7 @@
 
 #include "cleanup/CleanerError.h"
 #include "platform/Home.h"
+#include "platform/Logging.h"
 #include "platform/Unicode.h"
 #include "platform/UserDirectories.h"
 
@@ -65,7 +66,8 @@ std::vector<std::string> xdgUserFolders(const std::string& home) {
   for (const std::string& folder : userDirectories(home)) {
     try {
       folders.push_back(normalizeUserPath(folder));
-    } catch (const CleanerError&) {
+    } catch (const CleanerError& error) {
+      logLine("PathPolicy", std::string("A user folder is not protected: ") + error.what());
     }
   }
   return folders;
