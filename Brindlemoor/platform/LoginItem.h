@@ -31,7 +31,7 @@ class LoginItem {
   std::string desktopEntry() const;
   // Whether the app was started at login (its arguments, without argv[0]).
   static bool isLoginItemLaunch(const std::vector<std::string>& arguments);
-  // One Exec argument quoted as the Desktop Entry specification asks.
+  // One Exec argument quoted as desktop entry files want it.
   static std::string quoteExecArgument(const std::string& argument);
 
  private:

@@ -25,7 +25,7 @@ struct TrashListing {
   std::optional<Date> deletionDate;
 };
 
-// The freedesktop.org Trash (specification 1.0). Home trash at
+// The freedesktop.org Trash, version 1.0. Home trash at
 // $XDG_DATA_HOME/Trash; an item on another device goes to $topdir/.Trash/$uid
 // (when that is a sticky, non-link folder) or $topdir/.Trash-$uid (made 0700);
 // otherwise it is not trashable. The .trashinfo is written first with O_EXCL

@@ -88,7 +88,7 @@ TEST_F(TrashFixture, RoundTripsAwkwardNames) {
   EXPECT_TRUE(trash.list().empty());
 }
 
-TEST_F(TrashFixture, EncodesPathsAsTheSpecificationAsks) {
+TEST_F(TrashFixture, EncodesPathsAsTrashInformationWantsThem) {
   EXPECT_EQ(encodeTrashInfoPath("/home/u/a b/new\nline%.txt"), "/home/u/a%20b/new%0Aline%25.txt");
   EXPECT_EQ(encodeTrashInfoPath("/x/\xff~_-."), "/x/%FF~_-.");
   EXPECT_EQ(decodeTrashInfoPath("/a%20b%zz%4"), "/a b%zz%4");
