@@ -58,8 +58,9 @@ double timeWalk(const std::string& root, uint64_t& entries) {
   std::vector<std::string> warnings;
   bm::HardlinkLedger ledger;
   uint64_t total = 0;
-  bm::CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, root, parentStatus->device, 0, [] { return false; },
-                                    warnings, root, {}, ledger, {}, total);
+  bm::CoreFileSystem::walkFootprint(
+      parent->fd.get(), parent->name, root, parentStatus->device, 0, [] { return false; }, warnings, root, {}, ledger,
+      {}, total);
   const double elapsed = secondsSince(start);
   entries = ledger.visited;
   return elapsed;
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool haveReference = ::access(walklimit.c_str(), X_OK) == 0;
-  if (!haveReference) std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
+  if (!haveReference)
+    std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
 
   uint64_t entries = 0;
   timeWalk(root, entries);  // warm the cache

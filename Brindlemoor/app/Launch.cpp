@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QImage>
 #include <QWidget>
-
 #include <cstdlib>
 
 namespace bm {

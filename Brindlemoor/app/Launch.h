@@ -6,7 +6,7 @@
 namespace bm {
 
 struct LaunchOptions {
-  bool loginItem = false;  // started by the desktop's autostart (--login-item)
+  bool loginItem = false;     // started by the desktop's autostart (--login-item)
   QString snapshotDirectory;  // BM_SNAPSHOT_DIR: render the windows there and quit
 };
 

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
-
 #include <cstdio>
 
 #include "app/Launch.h"

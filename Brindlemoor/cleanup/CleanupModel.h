@@ -19,7 +19,9 @@ enum class DistributionMode { appStore, direct };
 
 enum class CleanMode { clean, deepClean };
 inline constexpr CleanMode allCleanModes[] = {CleanMode::clean, CleanMode::deepClean};
-inline int cleanModeId(CleanMode mode) { return mode == CleanMode::clean ? 0 : 1; }
+inline int cleanModeId(CleanMode mode) {
+  return mode == CleanMode::clean ? 0 : 1;
+}
 
 // The caches page's filter and step.
 enum class RiskFilter { all, safeOnly };
@@ -36,8 +38,8 @@ struct AppGroup {
 struct PathSpec {
   std::optional<std::string> id;
   std::optional<std::string> name;
-  std::optional<std::string> app;  // id of the owning target's AppGroup
-  std::string templatePath;        // "~/..." or, for a custom target, the user's path
+  std::optional<std::string> app;      // id of the owning target's AppGroup
+  std::string templatePath;            // "~/..." or, for a custom target, the user's path
   std::optional<std::string> pattern;  // glob relative to the root; absent: the root itself
   std::vector<std::string> exclude;
   bool enabled = true;

@@ -121,7 +121,9 @@ struct TaskStop {
   bool operator()() const { return token.stop_requested(); }
 };
 
-bool globMatch(const char* name, const char* pattern) { return ::fnmatch(pattern, name, FNM_PERIOD) == 0; }
+bool globMatch(const char* name, const char* pattern) {
+  return ::fnmatch(pattern, name, FNM_PERIOD) == 0;
+}
 
 }  // namespace
 
@@ -163,8 +165,7 @@ UniqueFd CoreFileSystem::openDirectory(const std::string& path) {
   std::optional<FileStatus> status = statEntry(parent->fd.get(), parent->name, path);
   // A missing directory is reported like a missing ancestor.
   if (!status) throw posixErrorMessage("Opening directory", path, ENOENT);
-  if (!status->isDirectory())
-    throw CleanerError::safetyViolation("Expected a non-symlink directory: " + path);
+  if (!status->isDirectory()) throw CleanerError::safetyViolation("Expected a non-symlink directory: " + path);
   return openVerifiedDirectory(parent->fd.get(), parent->name, path, *status);
 }
 
@@ -242,7 +243,9 @@ int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out) {
   return 0;
 }
 
-UniqueFd openSearchNoFollow(int parentFd, const std::string& name) { return openDirectoryForSearch(parentFd, name); }
+UniqueFd openSearchNoFollow(int parentFd, const std::string& name) {
+  return openDirectoryForSearch(parentFd, name);
+}
 
 UniqueFd openDirectoryAt(int parentFd, const std::string& name, bool searchOnly) {
   return searchOnly ? openDirectoryForSearch(parentFd, name) : openDirectoryForListing(parentFd, name);
@@ -252,7 +255,9 @@ int unlinkEntryAt(int parentFd, const std::string& name, bool isDirectory) {
   return ::unlinkat(parentFd, name.c_str(), isDirectory ? AT_REMOVEDIR : 0);
 }
 
-bool globMatches(const std::string& name, const std::string& pattern) { return globMatch(name.c_str(), pattern.c_str()); }
+bool globMatches(const std::string& name, const std::string& pattern) {
+  return globMatch(name.c_str(), pattern.c_str());
+}
 
 void sortNamesByCodePoint(std::vector<std::string>& names) {
   bool anyNonAscii = false;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -12,8 +13,6 @@
 
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleanupModel.h"
-#include <chrono>
-
 #include "fs/CleanCandidateInspection.h"
 #include "fs/CloneAttributes.h"
 #include "fs/HardlinkLedger.h"
@@ -105,8 +104,8 @@ void throwIfCoreCancelled(const std::exception& caught);
 void walkFootprint(int parentFd, const std::string& name, const std::string& path,
                    std::optional<uint64_t> expectedDevice, int depth, const CancellationCheck& isCancelled,
                    std::vector<std::string>& warnings, const std::string& root,
-                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
-                   const VisitedProgress& progress, uint64_t& total);
+                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger, const VisitedProgress& progress,
+                   uint64_t& total);
 // The same walk, stopped only by the shared CoreCancellationState.
 void walkFootprintWithCoreCancellation(int parentFd, const std::string& name, const std::string& path,
                                        std::optional<uint64_t> expectedDevice, int depth,
@@ -218,8 +217,8 @@ InventoryNode buildInventoryTree(int parentFd, const std::string& name, const st
 // cancellation (the shared CoreCancellationState or the callback), the tally
 // keeping what was removed.
 bool removeTree(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
-                int depth, const std::string& rootPath, const std::vector<std::string>& exclusions,
-                RemovalTally& tally, bool keepRoot, ProgressCallback& progress, const RemovalValidator& validator);
+                int depth, const std::string& rootPath, const std::vector<std::string>& exclusions, RemovalTally& tally,
+                bool keepRoot, ProgressCallback& progress, const RemovalValidator& validator);
 // The same below the top, with the stop test removeTree builds. An empty
 // test means no stop source at all (listings never stop early).
 bool removeTreeEntry(int parentFd, const std::string& name, const std::string& path,

@@ -89,8 +89,8 @@ uint64_t measure(const Stop& stop, const std::string& path, const std::vector<st
   std::optional<FileStatus> parentStatus = statFd(parent->fd.get());
   if (!parentStatus) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", normalised, errno);
   try {
-    runWalk(stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised,
-            exclusions, ledger, VisitedProgress{}, total);
+    runWalk(stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised, exclusions,
+            ledger, VisitedProgress{}, total);
   } catch (const CleanerError& error) {
     stop.throwIfCancelled(error);
     warnings.push_back(error.message());
@@ -115,8 +115,7 @@ void CoreFileSystem::walkFootprintWithCoreCancellation(int parentFd, const std::
                                                        const std::vector<std::string>& exclusions,
                                                        HardlinkLedger& ledger, const VisitedProgress& progress,
                                                        uint64_t& total) {
-  runWalk(CoreStop{}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress,
-          total);
+  runWalk(CoreStop{}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress, total);
 }
 
 void CoreFileSystem::walkFootprintWithoutCancellation(int parentFd, const std::string& name, const std::string& path,

@@ -13,8 +13,8 @@ void FreeableAccumulator::add(const CloneAttributes& record) {
   privateTotal = saturatingAdd(privateTotal, record.privateBytes);
   if (!record.cloneID || record.cloneRefCount < 2) return;
   uint64_t shared = record.allocatedBytes > record.privateBytes ? record.allocatedBytes - record.privateBytes : 0;
-  auto [it, inserted] = groups.try_emplace(GroupKey{record.device, *record.cloneID},
-                                           Group{0, record.cloneRefCount, shared});
+  auto [it, inserted] =
+      groups.try_emplace(GroupKey{record.device, *record.cloneID}, Group{0, record.cloneRefCount, shared});
   Group& group = it->second;
   if (group.members == UINT64_MAX) {
     std::fputs("FreeableAccumulator: member count overflow\n", stderr);

@@ -16,9 +16,14 @@ constexpr size_t kCacheLimit = 4096;
 // system setting can start a pager, a prompt, a monitor or a hook.
 std::map<std::string, std::string> gitEnvironment() {
   return {
-      {"GIT_OPTIONAL_LOCKS", "0"},     {"GIT_TERMINAL_PROMPT", "0"},        {"GIT_PAGER", "cat"},
-      {"GIT_CONFIG_COUNT", "1"},       {"GIT_CONFIG_KEY_0", "core.fsmonitor"}, {"GIT_CONFIG_VALUE_0", "false"},
-      {"GIT_CONFIG_NOSYSTEM", "1"},    {"PATH", "/usr/bin:/bin"},
+      {"GIT_OPTIONAL_LOCKS", "0"},
+      {"GIT_TERMINAL_PROMPT", "0"},
+      {"GIT_PAGER", "cat"},
+      {"GIT_CONFIG_COUNT", "1"},
+      {"GIT_CONFIG_KEY_0", "core.fsmonitor"},
+      {"GIT_CONFIG_VALUE_0", "false"},
+      {"GIT_CONFIG_NOSYSTEM", "1"},
+      {"PATH", "/usr/bin:/bin"},
   };
 }
 

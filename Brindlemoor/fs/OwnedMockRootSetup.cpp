@@ -85,14 +85,17 @@ void fillMockTree(int rootFd) {
 
 }  // namespace
 
-UniqueFd openDirectoryNoFollow(int fd, const std::string& name) { return openDirectoryForListing(fd, name); }
+UniqueFd openDirectoryNoFollow(int fd, const std::string& name) {
+  return openDirectoryForListing(fd, name);
+}
 
 std::string createOwnedMockRoot() {
   std::string temporary = resolvedTemporaryDirectory();
   UniqueFd dir = CoreFileSystem::openDirectory(temporary);
   std::string name = std::string(kMockRootPrefix) + newUuid();
   std::string root = temporary + "/" + name;
-  if (::mkdirat(dir.get(), name.c_str(), 0700) != 0) throw CleanerError::ioError("Could not create a unique mock directory");
+  if (::mkdirat(dir.get(), name.c_str(), 0700) != 0)
+    throw CleanerError::ioError("Could not create a unique mock directory");
   std::optional<FileStatus> made = statAt(dir.get(), name);
   if (!made || !made->isDirectory()) {
     ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR);

@@ -53,6 +53,8 @@ std::optional<std::string> ownedMockRootContaining(const std::string& path) {
   return std::nullopt;
 }
 
-bool isInsideOwnedMockRoot(const std::string& path) { return ownedMockRootContaining(path).has_value(); }
+bool isInsideOwnedMockRoot(const std::string& path) {
+  return ownedMockRootContaining(path).has_value();
+}
 
 }  // namespace bm

@@ -75,10 +75,10 @@ std::vector<std::string> xdgUserFolders(const std::string& home) {
 
 struct Tables {
   const std::string* homeSource = nullptr;
-  std::string foldedHomeSlash;             // folded home + "/"
-  std::vector<std::string> belowHome;      // folded locations relative to the home folder
-  std::vector<std::string> elsewhere;      // folded absolute prefixes outside the home folder
-  std::vector<std::string> trashFolders;   // trash folders and their ancestors below home
+  std::string foldedHomeSlash;            // folded home + "/"
+  std::vector<std::string> belowHome;     // folded locations relative to the home folder
+  std::vector<std::string> elsewhere;     // folded absolute prefixes outside the home folder
+  std::vector<std::string> trashFolders;  // trash folders and their ancestors below home
 };
 
 const Tables* buildTables(const std::string& home) {
@@ -88,7 +88,8 @@ const Tables* buildTables(const std::string& home) {
   t->foldedHomeSlash = foldedHome == "/" ? "/" : foldedHome + "/";
   auto addFolded = [&](const std::string& absolute) {
     std::string folded = foldedForComparison(absolute);
-    if (folded.size() > t->foldedHomeSlash.size() && folded.compare(0, t->foldedHomeSlash.size(), t->foldedHomeSlash) == 0)
+    if (folded.size() > t->foldedHomeSlash.size() &&
+        folded.compare(0, t->foldedHomeSlash.size(), t->foldedHomeSlash) == 0)
       t->belowHome.push_back(folded.substr(t->foldedHomeSlash.size()));
     else
       t->elsewhere.push_back(std::move(folded));
@@ -106,8 +107,8 @@ const Tables* buildTables(const std::string& home) {
     t->trashFolders.push_back(trash + "/files");
     t->trashFolders.push_back(trash + "/info");
     t->trashFolders.push_back(trash);
-    for (std::string folder = trash.substr(0, trash.rfind('/')); folder.size() > home.size() && pathIsWithin(folder, home);
-         folder = folder.substr(0, folder.rfind('/')))
+    for (std::string folder = trash.substr(0, trash.rfind('/'));
+         folder.size() > home.size() && pathIsWithin(folder, home); folder = folder.substr(0, folder.rfind('/')))
       t->trashFolders.push_back(folder);
   }
   return t;

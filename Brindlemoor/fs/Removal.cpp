@@ -106,9 +106,9 @@ bool CoreFileSystem::removeCacheTree(int parentFd, const std::string& name, cons
 }
 
 bool CoreFileSystem::removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
-                                        std::optional<uint64_t> expectedDevice, int depth,
-                                        const std::string& rootPath, const std::vector<std::string>& exclusions,
-                                        RemovalTally& tally, bool keepRoot, ProgressCallback& progress) {
+                                        std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                                        const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                                        ProgressCallback& progress) {
   return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
                     validateAppLibraryPath);
 }

@@ -13,9 +13,10 @@ namespace bm {
 namespace {
 
 constexpr std::string_view kCacheFolderNames[] = {
-    "caches",     "cache",       ".cache",          "cache2",     "startupcache", "tmp",        "temp",
-    "deriveddata", "_cacache",   "cacheddata",      "gpucache",   "shadercache",  "code cache", "persistentcache",
-    "appcache",   "depotcache",  ".pnpm-store",     ".pub-cache", "media cache",  "media cache files",
+    "caches",     "cache",       ".cache",      "cache2",          "startupcache",
+    "tmp",        "temp",        "deriveddata", "_cacache",        "cacheddata",
+    "gpucache",   "shadercache", "code cache",  "persistentcache", "appcache",
+    "depotcache", ".pnpm-store", ".pub-cache",  "media cache",     "media cache files",
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {
@@ -81,7 +82,8 @@ std::string checkProtectedOrOutOfHome(const std::string& path) {
   if (p == home || (!pathIsWithin(p, home) && !isInsideOwnedMockRoot(p)) || isProtectedPath(p, true) ||
       isTrashFolderOrAncestor(p))
     throw CleanerError::safetyViolation("Protected or out-of-home path: " + p);
-  if (lowercased(p) == lowercased(home + "/Library")) throw CleanerError::safetyViolation("Cannot operate on the Library root");
+  if (lowercased(p) == lowercased(home + "/Library"))
+    throw CleanerError::safetyViolation("Cannot operate on the Library root");
   if (std::optional<std::string> root = ownedMockRootContaining(p)) verifyOwnedMockRoot(*root);
   CoreFileSystem::refuseSymlink(p);
   return p;

@@ -19,7 +19,8 @@ BMButton::BMButton(const QString& title, Style style, QWidget* parent) : QAbstra
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (style == Style::filled || style == Style::bordered || style == Style::pill || style == Style::reclaim) {
-    shadow_ = new BMShadowUnderlay(this, [this] { return surfacePath(); }, [this] { return shadows(); });
+    shadow_ = new BMShadowUnderlay(
+        this, [this] { return surfacePath(); }, [this] { return shadows(); });
   }
   connect(this, &QAbstractButton::pressed, this, &BMButton::pressedChanged);
   connect(this, &QAbstractButton::released, this, &BMButton::pressedChanged);
@@ -96,7 +97,9 @@ double BMButton::opacity() const {
   }
 }
 
-double BMButton::pressScale() const { return scale_.value(); }
+double BMButton::pressScale() const {
+  return scale_.value();
+}
 
 void BMButton::pressedChanged() {
   const bool animated = isVisible() && !renderContext::of(this).snapshotMode;
@@ -123,7 +126,9 @@ QPainterPath BMButton::surfacePath() const {
 std::vector<BMShadow> BMButton::shadows() const {
   const BMEnvironment environment = renderContext::of(this);
   const double fade = opacity();
-  auto shade = [&](const BMAdaptiveColor& color, double alpha) { return withOpacity(color.in(environment), alpha * fade); };
+  auto shade = [&](const BMAdaptiveColor& color, double alpha) {
+    return withOpacity(color.in(environment), alpha * fade);
+  };
   switch (style_) {
     case Style::filled:
       return {{shade(BMPalette::accent(), 0.2), 3, {0, 1}}};
@@ -138,7 +143,9 @@ std::vector<BMShadow> BMButton::shadows() const {
   }
 }
 
-bool BMButton::hitButton(const QPoint& position) const { return rect().contains(position); }
+bool BMButton::hitButton(const QPoint& position) const {
+  return rect().contains(position);
+}
 
 void BMButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {

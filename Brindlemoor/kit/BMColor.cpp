@@ -5,8 +5,7 @@
 namespace bm {
 
 QColor rgbColor(uint32_t rgb, double alpha) {
-  QColor color(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
-               static_cast<int>(rgb & 0xff));
+  QColor color(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff), static_cast<int>(rgb & 0xff));
   color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
   return color;
 }
@@ -21,7 +20,9 @@ QColor BMAdaptiveColor::resolve(std::optional<BMScheme> scheme) const {
   return appearanceAdaptiveColor(scheme, dark, darkAlpha, light, lightAlpha);
 }
 
-QColor BMAdaptiveColor::in(const QWidget* widget) const { return in(renderContext::of(widget)); }
+QColor BMAdaptiveColor::in(const QWidget* widget) const {
+  return in(renderContext::of(widget));
+}
 
 BMAdaptiveColor BMAdaptiveColor::opacity(double factor) const {
   return {dark, darkAlpha * factor, light, lightAlpha * factor};

@@ -87,7 +87,9 @@ void set(QWidget* widget, const BMEnvironmentOverride& values) {
   for (QWidget* child : widget->findChildren<QWidget*>()) child->update();
 }
 
-void clear(QWidget* widget) { widget->setProperty(kProperty, QVariant()); }
+void clear(QWidget* widget) {
+  widget->setProperty(kProperty, QVariant());
+}
 
 BMEnvironment of(const QWidget* widget) {
   BMEnvironment environment = BMSystemAppearance::shared().environment();
@@ -123,7 +125,8 @@ BMSystemAppearance::BMSystemAppearance() {
   preferences_ = [](const std::string& key) { return PreferenceStore::shared().boolValue(key); };
   PreferenceStore::shared().addObserver([this](const std::string& key) {
     if (key != reduceMotionKey && key != reduceTransparencyKey) return;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
   });
   refresh();
 }

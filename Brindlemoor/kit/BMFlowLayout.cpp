@@ -37,9 +37,15 @@ BMFlowLayout::~BMFlowLayout() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void BMFlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
-int BMFlowLayout::count() const { return static_cast<int>(items_.size()); }
-QLayoutItem* BMFlowLayout::itemAt(int index) const { return items_.value(index); }
+void BMFlowLayout::addItem(QLayoutItem* item) {
+  items_.append(item);
+}
+int BMFlowLayout::count() const {
+  return static_cast<int>(items_.size());
+}
+QLayoutItem* BMFlowLayout::itemAt(int index) const {
+  return items_.value(index);
+}
 QLayoutItem* BMFlowLayout::takeAt(int index) {
   return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
@@ -74,10 +80,9 @@ void BMFlowLayout::setGeometry(const QRect& rect) {
       flowPlace(sizes, spacing_, lineSpacing_, inner.left(), inner.top(), inner.left() + inner.width());
   for (int i = 0; i < shown.size(); ++i) {
     const auto index = static_cast<size_t>(i);
-    shown[i]->setGeometry(QRect(static_cast<int>(std::lround(places[index].x)),
-                                static_cast<int>(std::lround(places[index].y)),
-                                static_cast<int>(std::lround(sizes[index].width)),
-                                static_cast<int>(std::lround(sizes[index].height))));
+    shown[i]->setGeometry(
+        QRect(static_cast<int>(std::lround(places[index].x)), static_cast<int>(std::lround(places[index].y)),
+              static_cast<int>(std::lround(sizes[index].width)), static_cast<int>(std::lround(sizes[index].height))));
   }
 }
 

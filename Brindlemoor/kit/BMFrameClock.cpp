@@ -25,7 +25,9 @@ double BMFrameClock::now() const {
   return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kSecondsFrom1970To2001;
 }
 
-void BMFrameClock::setTimeSource(std::function<double()> source) { source_ = std::move(source); }
+void BMFrameClock::setTimeSource(std::function<double()> source) {
+  source_ = std::move(source);
+}
 
 void BMFrameClock::requestFrame(QWidget* widget) {
   if (std::find(waiting_.begin(), waiting_.end(), widget) == waiting_.end()) waiting_.emplace_back(widget);

@@ -29,11 +29,11 @@ BMButton* actionButton(const std::optional<QString>& title, std::function<void()
 
 BMNoticeRow::BMNoticeRow(const QString& text, std::optional<QString> actionTitle, std::function<void()> action,
                          bool emphasised, QWidget* parent)
-    : BMNoticeRow(std::vector<BMTextRun>{{text, std::nullopt, std::nullopt}}, std::move(actionTitle),
-                  std::move(action), emphasised, parent) {}
+    : BMNoticeRow(std::vector<BMTextRun>{{text, std::nullopt, std::nullopt}}, std::move(actionTitle), std::move(action),
+                  emphasised, parent) {}
 
-BMNoticeRow::BMNoticeRow(std::vector<BMTextRun> text, std::optional<QString> actionTitle,
-                         std::function<void()> action, bool emphasised, QWidget* parent)
+BMNoticeRow::BMNoticeRow(std::vector<BMTextRun> text, std::optional<QString> actionTitle, std::function<void()> action,
+                         bool emphasised, QWidget* parent)
     : QWidget(parent), emphasised_(emphasised) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   auto* row = new QHBoxLayout(this);
@@ -62,8 +62,8 @@ void BMNoticeRow::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), (emphasised_ ? BMPalette::canvas() : BMPalette::fillFaint()).in(environment));
 }
 
-BMPartialBanner::BMPartialBanner(const QString& text, std::optional<QString> actionTitle,
-                                 std::function<void()> action, QWidget* parent)
+BMPartialBanner::BMPartialBanner(const QString& text, std::optional<QString> actionTitle, std::function<void()> action,
+                                 QWidget* parent)
     : QWidget(parent) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   auto* row = new QHBoxLayout(this);

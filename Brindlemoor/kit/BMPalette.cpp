@@ -2,10 +2,10 @@
 
 namespace bm::BMPalette {
 
-#define BM_TOKEN(name, dark, darkAlpha, light, lightAlpha)              \
-  const BMAdaptiveColor& name() {                                      \
+#define BM_TOKEN(name, dark, darkAlpha, light, lightAlpha)                  \
+  const BMAdaptiveColor& name() {                                           \
     static const BMAdaptiveColor token{dark, darkAlpha, light, lightAlpha}; \
-    return token;                                                      \
+    return token;                                                           \
   }
 
 BM_TOKEN(ink, 0xF1EEFF, 1, 0x1D1836, 1)
@@ -57,7 +57,9 @@ const BMAdaptiveColor& lilacSegment() {
   return token;
 }
 
-QColor orbInk() { return rgbColor(0x2E2266); }
+QColor orbInk() {
+  return rgbColor(0x2E2266);
+}
 
 const std::vector<QColor>& progressGradient() {
   static const std::vector<QColor> stops = {rgbColor(0x8B6CFF), rgbColor(0xB98BEA)};
@@ -69,11 +71,23 @@ const std::vector<QColor>& flowGradient() {
   return stops;
 }
 
-BMAdaptiveColor inkAt(double alpha) { return {0xF1EEFF, alpha, 0x1D1836, alpha}; }
-BMAdaptiveColor lineNineTenths(double alpha) { return {0xFFFFFF, alpha, 0x1D1836, 0.9 * alpha}; }
-BMAdaptiveColor lineEightTenths(double alpha) { return {0xFFFFFF, alpha, 0x1D1836, 0.8 * alpha}; }
-BMAdaptiveColor accentTint(double alpha) { return {0xA78BFA, alpha, 0x6A3FC8, alpha}; }
-BMAdaptiveColor frost(double dark, double light) { return {0xFFFFFF, dark, 0xFFFFFF, light}; }
-BMAdaptiveColor contrastLine(double dark, double light) { return {0xFFFFFF, dark, 0x000000, light}; }
+BMAdaptiveColor inkAt(double alpha) {
+  return {0xF1EEFF, alpha, 0x1D1836, alpha};
+}
+BMAdaptiveColor lineNineTenths(double alpha) {
+  return {0xFFFFFF, alpha, 0x1D1836, 0.9 * alpha};
+}
+BMAdaptiveColor lineEightTenths(double alpha) {
+  return {0xFFFFFF, alpha, 0x1D1836, 0.8 * alpha};
+}
+BMAdaptiveColor accentTint(double alpha) {
+  return {0xA78BFA, alpha, 0x6A3FC8, alpha};
+}
+BMAdaptiveColor frost(double dark, double light) {
+  return {0xFFFFFF, dark, 0xFFFFFF, light};
+}
+BMAdaptiveColor contrastLine(double dark, double light) {
+  return {0xFFFFFF, dark, 0x000000, light};
+}
 
 }  // namespace bm::BMPalette

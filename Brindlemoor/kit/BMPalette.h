@@ -56,11 +56,11 @@ const std::vector<QColor>& progressGradient();
 const std::vector<QColor>& flowGradient();
 
 // One-off families used at the point of use.
-BMAdaptiveColor inkAt(double alpha);              // ink at an opacity, both schemes
-BMAdaptiveColor lineNineTenths(double alpha);     // white at a / ink 29,24,54 at 0.9 × a
-BMAdaptiveColor lineEightTenths(double alpha);    // white at a / ink at 0.8 × a
-BMAdaptiveColor accentTint(double alpha);         // 167,139,250 / 106,63,200 at a
-BMAdaptiveColor frost(double dark, double light);  // white at a / white at b
+BMAdaptiveColor inkAt(double alpha);                      // ink at an opacity, both schemes
+BMAdaptiveColor lineNineTenths(double alpha);             // white at a / ink 29,24,54 at 0.9 × a
+BMAdaptiveColor lineEightTenths(double alpha);            // white at a / ink at 0.8 × a
+BMAdaptiveColor accentTint(double alpha);                 // 167,139,250 / 106,63,200 at a
+BMAdaptiveColor frost(double dark, double light);         // white at a / white at b
 BMAdaptiveColor contrastLine(double dark, double light);  // white at a / black at b
 }  // namespace BMPalette
 

@@ -15,7 +15,9 @@ BMScrollBar::BMScrollBar(Qt::Orientation orientation, QWidget* parent) : QScroll
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-QSize BMScrollBar::sizeHint() const { return orientation() == Qt::Vertical ? QSize(10, 40) : QSize(40, 10); }
+QSize BMScrollBar::sizeHint() const {
+  return orientation() == Qt::Vertical ? QSize(10, 40) : QSize(40, 10);
+}
 
 void BMScrollBar::enterEvent(QEnterEvent* event) {
   hovered_ = true;

@@ -157,7 +157,8 @@ void BMShadowUnderlay::setSurface(SurfacePainter painter, double overhang) {
 double BMShadowUnderlay::reach() const {
   double furthest = overhang_ + (surface_ ? 1 : 0);
   for (const BMShadow& shadow : shadows_())
-    furthest = std::max(furthest, shadow.blur * 1.5 + 2 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
+    furthest =
+        std::max(furthest, shadow.blur * 1.5 + 2 + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
   return std::ceil(furthest);
 }
 

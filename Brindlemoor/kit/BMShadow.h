@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
-#include <QWidget>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <vector>
 
@@ -33,7 +33,7 @@ class BMShadowUnderlay : public QWidget {
   Q_OBJECT
 
  public:
-  using ShapeProvider = std::function<QPainterPath()>;     // in the target's coordinates
+  using ShapeProvider = std::function<QPainterPath()>;  // in the target's coordinates
   using ShadowProvider = std::function<std::vector<BMShadow>()>;
 
   BMShadowUnderlay(QWidget* target, ShapeProvider shape, ShadowProvider shadows);

@@ -40,8 +40,7 @@ void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
   sheet->setParent(this);
   // A shadow under the sheet: the window's deep, soft shadow.
   new BMShadowUnderlay(
-      sheet,
-      [sheet] { return continuousRoundedRect(sheet->rect(), 20); },
+      sheet, [sheet] { return continuousRoundedRect(sheet->rect(), 20); },
       [this] {
         const QColor soft = BMPalette::shadowSoft().in(renderContext::of(this));
         return std::vector<BMShadow>{{withOpacity(soft, shown_.value()), 30, {0, 14}}};
@@ -73,8 +72,10 @@ void BMSheetHost::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), appearanceAdaptiveColor(environment.scheme, 0x000000, 0.42 * shown, 0x1D1836, 0.22 * shown));
   if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(sheet_->graphicsEffect())) {
-    if (shown >= 1) sheet_->setGraphicsEffect(nullptr);
-    else effect->setOpacity(shown);
+    if (shown >= 1)
+      sheet_->setGraphicsEffect(nullptr);
+    else
+      effect->setOpacity(shown);
   } else if (shown < 1) {
     auto* fade = new QGraphicsOpacityEffect(sheet_);
     fade->setOpacity(shown);
@@ -93,7 +94,9 @@ void BMSheetHost::keyPressEvent(QKeyEvent* event) {
 }
 
 // The scrim takes clicks: a sheet is modal to its window.
-void BMSheetHost::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void BMSheetHost::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+}
 
 BMPopoverHost::BMPopoverHost(QWidget* window) : QWidget(window) {
   setProperty(BMShadowUnderlay::hostProperty, true);
@@ -120,7 +123,9 @@ void BMPopoverHost::present(QWidget* content, const QRect& anchor) {
   layout->addWidget(content);
   new BMShadowUnderlay(
       panel_, [this] { return continuousRoundedRect(panel_->rect(), 14); },
-      [this] { return std::vector<BMShadow>{{BMPalette::shadowSoft().in(renderContext::of(this)), 24, {0, 10}}}; });
+      [this] {
+        return std::vector<BMShadow>{{BMPalette::shadowSoft().in(renderContext::of(this)), 24, {0, 10}}};
+      });
   BMHairline::apply(panel_, 14, false);
   place();
   raise();

@@ -59,9 +59,10 @@ void paint(QPainter& painter, const QRectF& rect, double radius, bool faint, con
 }
 
 BMOverlay* apply(QWidget* target, double radius, bool faint) {
-  return new BMOverlay(target, [radius, faint](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
-    paint(painter, rect, radius, faint, environment);
-  });
+  return new BMOverlay(target,
+                       [radius, faint](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
+                         paint(painter, rect, radius, faint, environment);
+                       });
 }
 
 }  // namespace BMHairline

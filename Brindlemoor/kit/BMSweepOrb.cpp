@@ -14,7 +14,10 @@
 namespace bm {
 
 BMSweepOrb::BMSweepOrb(const QString& title, double diameter, std::optional<double> progress, QWidget* parent)
-    : QAbstractButton(parent), diameter_(diameter), progress_(progress), arc_(progress ? orbArcFraction(*progress) : 0) {
+    : QAbstractButton(parent),
+      diameter_(diameter),
+      progress_(progress),
+      arc_(progress ? orbArcFraction(*progress) : 0) {
   setText(title);
   setAccessibleName(title);
   setFocusPolicy(Qt::TabFocus);

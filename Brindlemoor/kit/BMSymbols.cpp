@@ -10,7 +10,9 @@
 
 #include "kit/BMEnvironment.h"
 
-static void initSymbolResources() { Q_INIT_RESOURCE(symbols); }
+static void initSymbolResources() {
+  Q_INIT_RESOURCE(symbols);
+}
 
 namespace bm {
 
@@ -72,12 +74,13 @@ bool exists(const QString& name) {
 QStringList names() {
   ensureResources();
   QStringList list;
-  for (const QString& file : QDir(":/symbols").entryList({"*.svg"}, QDir::Files, QDir::Name))
-    list << file.chopped(4);
+  for (const QString& file : QDir(":/symbols").entryList({"*.svg"}, QDir::Files, QDir::Name)) list << file.chopped(4);
   return list;
 }
 
-double side(double pointSize) { return pointSize * 1.2; }
+double side(double pointSize) {
+  return pointSize * 1.2;
+}
 
 QImage image(const QString& name, double pointSize, QFont::Weight weight, const QColor& color,
              double devicePixelRatio) {
@@ -122,8 +125,7 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, double poi
 
 }  // namespace BMSymbols
 
-BMSymbolView::BMSymbolView(QString name, double pointSize, QFont::Weight weight, BMAdaptiveColor color,
-                           QWidget* parent)
+BMSymbolView::BMSymbolView(QString name, double pointSize, QFont::Weight weight, BMAdaptiveColor color, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), pointSize_(pointSize), weight_(weight), color_(color) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -34,8 +34,7 @@ class BMSymbolView : public QWidget {
   Q_OBJECT
 
  public:
-  BMSymbolView(QString name, double pointSize, QFont::Weight weight, BMAdaptiveColor color,
-               QWidget* parent = nullptr);
+  BMSymbolView(QString name, double pointSize, QFont::Weight weight, BMAdaptiveColor color, QWidget* parent = nullptr);
 
   void setName(const QString& name);
   void setColor(const BMAdaptiveColor& color);

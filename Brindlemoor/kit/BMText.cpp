@@ -120,8 +120,7 @@ QString plainLine(QString text) {
 
 }  // namespace
 
-BMText::BMText(const QString& text, QWidget* parent)
-    : BMText(text, BMType::body(), BMPalette::ink(), parent) {}
+BMText::BMText(const QString& text, QWidget* parent) : BMText(text, BMType::body(), BMPalette::ink(), parent) {}
 
 BMText::BMText(const QString& text, const QFont& font, const BMAdaptiveColor& color, QWidget* parent)
     : QWidget(parent), runs_{{text, std::nullopt, std::nullopt}}, font_(font), color_(color) {
@@ -131,8 +130,7 @@ BMText::BMText(const QString& text, const QFont& font, const BMAdaptiveColor& co
 
 void BMText::changed() {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  if (idealWidth_)
-    policy.setHorizontalPolicy(QSizePolicy::Fixed);
+  if (idealWidth_) policy.setHorizontalPolicy(QSizePolicy::Fixed);
   if (maxLines_ == 1) policy.setVerticalPolicy(QSizePolicy::Fixed);
   policy.setHeightForWidth(hasHeightForWidth());
   setSizePolicy(policy);
@@ -342,7 +340,9 @@ double BMText::naturalWidth() const {
   return widest;
 }
 
-double BMText::heightForLineWidth(double width) const { return layoutFor(width, BMScheme::light).height; }
+double BMText::heightForLineWidth(double width) const {
+  return layoutFor(width, BMScheme::light).height;
+}
 
 QSize BMText::sizeHint() const {
   const double natural = naturalWidth();
@@ -356,15 +356,20 @@ QSize BMText::minimumSizeHint() const {
   if (idealWidth_) return sizeHint();
   const double line = heightForLineWidth(1e6);
   if (maxLines_ == 1) {
-    const int minimum = static_cast<int>(std::ceil(std::min(naturalWidth(), QFontMetricsF(font_).horizontalAdvance("W…"))));
+    const int minimum =
+        static_cast<int>(std::ceil(std::min(naturalWidth(), QFontMetricsF(font_).horizontalAdvance("W…"))));
     return {minimum, static_cast<int>(std::ceil(line))};
   }
   return {std::min(static_cast<int>(std::ceil(naturalWidth())), 40), static_cast<int>(std::ceil(line))};
 }
 
-bool BMText::hasHeightForWidth() const { return maxLines_ != 1 && !idealWidth_; }
+bool BMText::hasHeightForWidth() const {
+  return maxLines_ != 1 && !idealWidth_;
+}
 
-int BMText::heightForWidth(int width) const { return static_cast<int>(std::ceil(heightForLineWidth(width))); }
+int BMText::heightForWidth(int width) const {
+  return static_cast<int>(std::ceil(heightForLineWidth(width)));
+}
 
 void BMText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) update();
@@ -428,7 +433,9 @@ double textLineWidth(const QString& text, const QFont& font, bool monospacedDigi
   return measureLine(lineStyled(text, font, Qt::black, monospacedDigits), font).width;
 }
 
-double textLineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+double textLineHeight(const QFont& font) {
+  return QFontMetricsF(font).height();
+}
 
 double widestDigitWidth(const QFont& font) {
   const QFontMetricsF metrics(font);

@@ -15,7 +15,9 @@
 namespace bm {
 
 namespace {
-QFont segmentFont() { return BMType::system(12, QFont::Medium); }
+QFont segmentFont() {
+  return BMType::system(12, QFont::Medium);
+}
 constexpr double kSegmentPadX = 14, kSegmentHeight = 28, kInset = 2;
 }  // namespace
 
@@ -85,9 +87,12 @@ void BMSegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void BMSegmentedControl::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Left) setCurrent(current_ - 1);
-  else if (event->key() == Qt::Key_Right) setCurrent(current_ + 1);
-  else QWidget::keyPressEvent(event);
+  if (event->key() == Qt::Key_Left)
+    setCurrent(current_ - 1);
+  else if (event->key() == Qt::Key_Right)
+    setCurrent(current_ + 1);
+  else
+    QWidget::keyPressEvent(event);
 }
 
 void BMSegmentedControl::paintEvent(QPaintEvent*) {

@@ -28,14 +28,17 @@ bool loadAppFonts() {
     if (!families.isEmpty()) loadedFamily() = families.first();
     loaded = true;
   }
-  if (!loaded && !QFontDatabase::families().contains("Inter")) loadedFamily() = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  if (!loaded && !QFontDatabase::families().contains("Inter"))
+    loadedFamily() = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   if (qApp) QApplication::setFont(BMType::body());
   return loaded;
 }
 
 namespace BMType {
 
-QString family() { return loadedFamily(); }
+QString family() {
+  return loadedFamily();
+}
 
 QFont system(double size, QFont::Weight weight) {
   QFont font(loadedFamily());
@@ -57,14 +60,30 @@ QFont mono(double size) {
   return font;
 }
 
-QFont caption() { return system(11); }
-QFont footnote() { return system(12); }
-QFont body() { return system(13); }
-QFont bodyStrong() { return system(13, QFont::DemiBold); }
-QFont headline() { return system(15, QFont::DemiBold); }
-QFont sheetTitle() { return system(15, QFont::Bold); }
-QFont pageTitle() { return system(19, QFont::Bold); }
-QFont display() { return system(22, QFont::Bold); }
+QFont caption() {
+  return system(11);
+}
+QFont footnote() {
+  return system(12);
+}
+QFont body() {
+  return system(13);
+}
+QFont bodyStrong() {
+  return system(13, QFont::DemiBold);
+}
+QFont headline() {
+  return system(15, QFont::DemiBold);
+}
+QFont sheetTitle() {
+  return system(15, QFont::Bold);
+}
+QFont pageTitle() {
+  return system(19, QFont::Bold);
+}
+QFont display() {
+  return system(22, QFont::Bold);
+}
 
 }  // namespace BMType
 

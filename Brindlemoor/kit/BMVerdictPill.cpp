@@ -26,7 +26,9 @@ Family familyOf(BMVerdict verdict) {
   }
 }
 
-QFont pillFont() { return BMType::system(11, QFont::DemiBold); }
+QFont pillFont() {
+  return BMType::system(11, QFont::DemiBold);
+}
 constexpr double kMarkerGap = 6;
 constexpr double kPadX = 9;
 constexpr double kPadY = 2.5;
@@ -106,7 +108,8 @@ void BMVerdictPill::setVerdict(BMVerdict verdict) {
 }
 
 QSize BMVerdictPill::sizeHint() const {
-  const double width = kPadX * 2 + markerWidth(verdict_) + kMarkerGap + textLineWidth(verdictTitle(verdict_), pillFont());
+  const double width =
+      kPadX * 2 + markerWidth(verdict_) + kMarkerGap + textLineWidth(verdictTitle(verdict_), pillFont());
   const double height = kPadY * 2 + textLineHeight(pillFont());
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }

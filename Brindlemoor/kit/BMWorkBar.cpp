@@ -25,8 +25,12 @@ void BMWorkBar::setFraction(std::optional<double> fraction) {
   update();
 }
 
-QSize BMWorkBar::sizeHint() const { return {200, static_cast<int>(std::ceil(height_))}; }
-QSize BMWorkBar::minimumSizeHint() const { return {0, static_cast<int>(std::ceil(height_))}; }
+QSize BMWorkBar::sizeHint() const {
+  return {200, static_cast<int>(std::ceil(height_))};
+}
+QSize BMWorkBar::minimumSizeHint() const {
+  return {0, static_cast<int>(std::ceil(height_))};
+}
 
 QString BMWorkBar::accessibilityLabel(std::optional<double> fraction) {
   if (!fraction) return "Working";

@@ -48,7 +48,9 @@ std::function<void(const Uuid&)> sharedStop() {
 
 }  // namespace
 
-Date frameClockDate() { return Date{BMFrameClock::shared().now() + kSecondsFrom1970To2001}; }
+Date frameClockDate() {
+  return Date{BMFrameClock::shared().now() + kSecondsFrom1970To2001};
+}
 
 QString jobProgressLine(const WorkCenter::Job& job, Date now) {
   const std::optional<QString> eta = job.etaText(now);
@@ -77,8 +79,9 @@ BMWorkStatus::BMWorkStatus(const WorkCenter::Job& job, BMAdaptiveColor tint, QWi
   progress_ = text(QString(), BMType::system(12), BMPalette::inkSecondary(), 2);
   progress_->setMonospacedDigits(true);
   column->addWidget(progress_);
-  column->addWidget(text(QString::fromUtf8("You can keep using Brindlemoor — this goes on, and the sidebar shows where it is."),
-                         BMType::system(11.5), BMPalette::inkTertiary(), 2));
+  column->addWidget(
+      text(QString::fromUtf8("You can keep using Brindlemoor — this goes on, and the sidebar shows where it is."),
+           BMType::system(11.5), BMPalette::inkTertiary(), 2));
   row->addLayout(column, 1);
   stop_ = stopButton(job, 12.5);
   stop_->setVisible(job.canStop);
@@ -113,9 +116,13 @@ void BMWorkStatus::setJob(const WorkCenter::Job& job) {
   refreshProgress();
 }
 
-void BMWorkStatus::setStopAction(std::function<void(const Uuid&)> stop) { stopAction_ = std::move(stop); }
+void BMWorkStatus::setStopAction(std::function<void(const Uuid&)> stop) {
+  stopAction_ = std::move(stop);
+}
 
-void BMWorkStatus::refreshProgress() { progress_->setText(jobProgressLine(job_, frameClockDate())); }
+void BMWorkStatus::refreshProgress() {
+  progress_->setText(jobProgressLine(job_, frameClockDate()));
+}
 
 BMWorkCard::BMWorkCard(const WorkCenter::Job& job, std::function<void()> onOpen, QWidget* parent)
     : QWidget(parent),
@@ -126,7 +133,9 @@ BMWorkCard::BMWorkCard(const WorkCenter::Job& job, std::function<void()> onOpen,
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* underlay = new BMShadowUnderlay(
       this, [this] { return continuousRoundedRect(QRectF(rect()).adjusted(-4, 0, 4, 0), 12); },
-      [this] { return std::vector<BMShadow>{{BMPalette::panelShadow().in(renderContext::of(this)), 1, {0, 1}}}; });
+      [this] {
+        return std::vector<BMShadow>{{BMPalette::panelShadow().in(renderContext::of(this)), 1, {0, 1}}};
+      });
   underlay->setSurface(
       [this](QPainter& painter) {
         const BMEnvironment environment = renderContext::of(this);
@@ -148,8 +157,12 @@ void BMWorkCard::setJob(const WorkCenter::Job& job) {
   rebuild();
 }
 
-void BMWorkCard::setStopAction(std::function<void(const Uuid&)> stop) { stopAction_ = std::move(stop); }
-void BMWorkCard::setDismissAction(std::function<void(const Uuid&)> dismiss) { dismissAction_ = std::move(dismiss); }
+void BMWorkCard::setStopAction(std::function<void(const Uuid&)> stop) {
+  stopAction_ = std::move(stop);
+}
+void BMWorkCard::setDismissAction(std::function<void(const Uuid&)> dismiss) {
+  dismissAction_ = std::move(dismiss);
+}
 
 void BMWorkCard::rebuild() {
   delete content_;
@@ -163,8 +176,7 @@ void BMWorkCard::rebuild() {
   // The context line sits 3 points closer to the title than the usual 7.
   auto* head = new QVBoxLayout();
   head->setSpacing(4);
-  if (job_.context)
-    head->addWidget(text(*job_.context, BMType::system(10.5, QFont::Medium), BMPalette::inkAt(0.5), 1));
+  if (job_.context) head->addWidget(text(*job_.context, BMType::system(10.5, QFont::Medium), BMPalette::inkAt(0.5), 1));
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(7);
   if (!job_.outcome) {

@@ -18,9 +18,13 @@ std::string stringOr(const std::optional<BundleInfoDictionary>& info, const char
 
 }  // namespace
 
-std::string Bundle::appVersion() const { return stringOr(info, "CFBundleShortVersionString", "1.0"); }
+std::string Bundle::appVersion() const {
+  return stringOr(info, "CFBundleShortVersionString", "1.0");
+}
 
-std::string Bundle::buildNumber() const { return stringOr(info, "CFBundleVersion", "1"); }
+std::string Bundle::buildNumber() const {
+  return stringOr(info, "CFBundleVersion", "1");
+}
 
 const Bundle& Bundle::main() {
   static const Bundle bundle{BundleInfoDictionary{{"CFBundleShortVersionString", std::string(BM_APP_VERSION)}}};

@@ -26,9 +26,15 @@ namespace {
 
 constexpr double kPadY = 9, kPadX = 14, kGap = 10;
 
-QFont nameFont() { return BMType::system(12.5, QFont::DemiBold); }
-QFont sizeFont(bool bold) { return BMType::system(12.5, bold ? QFont::Bold : QFont::Normal); }
-double rowHeight() { return std::ceil(kPadY * 2 + textLineHeight(nameFont())); }
+QFont nameFont() {
+  return BMType::system(12.5, QFont::DemiBold);
+}
+QFont sizeFont(bool bold) {
+  return BMType::system(12.5, bold ? QFont::Bold : QFont::Normal);
+}
+double rowHeight() {
+  return std::ceil(kPadY * 2 + textLineHeight(nameFont()));
+}
 
 // Every line with its divider, then the total row; rows are painted, not
 // made of widgets, so a list of thousands stays light.
@@ -75,8 +81,9 @@ class TrashItemList : public QWidget {
     const QColor sizeColor = (total ? BMPalette::ink() : BMPalette::inkSecondary()).in(environment);
     const double line = textLineHeight(nameFont());
     drawTextLine(painter, QPointF(kPadX, top + kPadY), shown, nameFont(), nameColor);
-    drawTextLine(painter, QPointF(width() - kPadX - sizeWidth, top + kPadY + (line - textLineHeight(sizeFont(total))) / 2),
-                 size, sizeFont(total), sizeColor, true);
+    drawTextLine(painter,
+                 QPointF(width() - kPadX - sizeWidth, top + kPadY + (line - textLineHeight(sizeFont(total))) / 2), size,
+                 sizeFont(total), sizeColor, true);
   }
 
   std::vector<ConfirmTrashSheet::Item> items_;

@@ -50,13 +50,12 @@ const std::vector<GroupFragments>& groupFragments() {
       {BMCacheGroup::messaging,
        {"slack", "zoom", "teams", "discord", "messag", "telegram", "signal", "whatsapp", "meeting"}},
       {BMCacheGroup::developer,
-       {"xcode", "derived", "npm",      "yarn",      "cargo",      "gradle",    "maven",   "java",
-        "python", "pip",   "node",     "docker",    "ide",        "devtool",   "dev_tool", "homebrew",
-        "javascript", "cocoapods", "swiftpm", "rust", "go ", "deno", "playwright"}},
+       {"xcode",      "derived",   "npm",     "yarn",   "cargo", "gradle",  "maven",     "java",
+        "python",     "pip",       "node",    "docker", "ide",   "devtool", "dev_tool",  "homebrew",
+        "javascript", "cocoapods", "swiftpm", "rust",   "go ",   "deno",    "playwright"}},
       {BMCacheGroup::media,
        {"spotify", "music", "video", "photo", "tv", "media", "gaming", "steam", "adobe", "creative"}},
-      {BMCacheGroup::system,
-       {"system", "quicklook", "font", "log", "crash", "diagnostic", "app store", "update"}},
+      {BMCacheGroup::system, {"system", "quicklook", "font", "log", "crash", "diagnostic", "app store", "update"}},
   };
   return table;
 }
@@ -111,8 +110,7 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
 std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
                                const std::optional<std::string>& narration, const HomeContext& context) {
   if (narration && !narration->empty()) return *narration;
-  if (isTrashPath(path, context))
-    return "Space you've already decided about — emptying the Trash is what frees it.";
+  if (isTrashPath(path, context)) return "Space you've already decided about — emptying the Trash is what frees it.";
   if (auto location = locationExplanation(path, context)) return *location;
   if (isUserData)
     return isDir ? "Looks like your own files. Review before touching."
@@ -133,7 +131,9 @@ std::string plainExplanation(const Finding& finding) {
   return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration);
 }
 
-std::string locationLine(const Finding& finding) { return findingLocationLine(finding.url, finding.catalogTitle); }
+std::string locationLine(const Finding& finding) {
+  return findingLocationLine(finding.url, finding.catalogTitle);
+}
 
 std::string plainExplanation(const Target& target) {
   if (target.narration && !target.narration->empty()) return *target.narration;

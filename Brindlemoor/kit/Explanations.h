@@ -39,12 +39,14 @@ std::string plainExplanation(const Target& target);
 // Display groups of caches, in sort order.
 enum class BMCacheGroup { browsers = 0, messaging = 1, developer = 2, media = 3, system = 4, other = 5 };
 
-inline constexpr BMCacheGroup allCacheGroups[] = {BMCacheGroup::browsers, BMCacheGroup::messaging,
+inline constexpr BMCacheGroup allCacheGroups[] = {BMCacheGroup::browsers,  BMCacheGroup::messaging,
                                                   BMCacheGroup::developer, BMCacheGroup::media,
-                                                  BMCacheGroup::system, BMCacheGroup::other};
+                                                  BMCacheGroup::system,    BMCacheGroup::other};
 
 std::optional<BMCacheGroup> cacheGroupFromRawValue(int rawValue);
-inline int rawValue(BMCacheGroup group) { return static_cast<int>(group); }
+inline int rawValue(BMCacheGroup group) {
+  return static_cast<int>(group);
+}
 
 // The group of a cache from two of its texts (the All caches page passes a
 // target's identifier and title).

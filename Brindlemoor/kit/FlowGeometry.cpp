@@ -4,8 +4,7 @@
 
 namespace bm {
 
-FlowSize flowMeasure(const std::vector<FlowSize>& children, double spacing, double lineSpacing,
-                     double availableWidth) {
+FlowSize flowMeasure(const std::vector<FlowSize>& children, double spacing, double lineSpacing, double availableWidth) {
   double x = 0, y = 0, lineHeight = 0, widest = 0;
   for (const FlowSize& child : children) {
     if (x > 0 && x + child.width > availableWidth) {
@@ -21,8 +20,8 @@ FlowSize flowMeasure(const std::vector<FlowSize>& children, double spacing, doub
   return {std::min(availableWidth, std::max(widest, x - spacing)), y + lineHeight};
 }
 
-std::vector<FlowPoint> flowPlace(const std::vector<FlowSize>& children, double spacing, double lineSpacing,
-                                 double minX, double minY, double maxX) {
+std::vector<FlowPoint> flowPlace(const std::vector<FlowSize>& children, double spacing, double lineSpacing, double minX,
+                                 double minY, double maxX) {
   std::vector<FlowPoint> places;
   places.reserve(children.size());
   double x = minX, y = minY, lineHeight = 0;

@@ -22,7 +22,7 @@ FlowSize flowMeasure(const std::vector<FlowSize>& children, double spacing, doub
                      double availableWidth = std::numeric_limits<double>::infinity());
 
 // The top-left corner of every child within the bounds (minX, minY, maxX).
-std::vector<FlowPoint> flowPlace(const std::vector<FlowSize>& children, double spacing, double lineSpacing,
-                                 double minX, double minY, double maxX);
+std::vector<FlowPoint> flowPlace(const std::vector<FlowSize>& children, double spacing, double lineSpacing, double minX,
+                                 double minY, double maxX);
 
 }  // namespace bm

@@ -5,32 +5,32 @@
 #include <QVBoxLayout>
 
 #include "kit/BMButton.h"
+#include "kit/BMCapacityRing.h"
+#include "kit/BMCheckbox.h"
+#include "kit/BMEyebrow.h"
+#include "kit/BMFlowLayout.h"
+#include "kit/BMGroupHeader.h"
 #include "kit/BMHeroLoop.h"
+#include "kit/BMMetaCell.h"
+#include "kit/BMNoticeRow.h"
+#include "kit/BMPageHeader.h"
+#include "kit/BMPalette.h"
 #include "kit/BMRollingNumber.h"
+#include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMStorageBar.h"
+#include "kit/BMSurfaces.h"
 #include "kit/BMSweepOrb.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
 #include "kit/BMToggle.h"
+#include "kit/BMType.h"
+#include "kit/BMVerdictPill.h"
 #include "kit/BMWorkBar.h"
 #include "kit/BMWorkStatus.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/KitGeometry.h"
-#include "kit/BMCapacityRing.h"
-#include "kit/BMFlowLayout.h"
-#include "kit/BMNoticeRow.h"
-#include "kit/BMScroll.h"
-#include "kit/BMStorageBar.h"
-#include "kit/BMSurfaces.h"
-#include "kit/BMCheckbox.h"
-#include "kit/BMEyebrow.h"
-#include "kit/BMGroupHeader.h"
-#include "kit/BMMetaCell.h"
-#include "kit/BMPageHeader.h"
-#include "kit/BMPalette.h"
-#include "kit/BMSpinner.h"
-#include "kit/BMSymbols.h"
-#include "kit/BMText.h"
-#include "kit/BMType.h"
-#include "kit/BMVerdictPill.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -143,9 +143,10 @@ WorkCenter::Job endedJob(WorkCenter::Job::Outcome outcome) {
 std::vector<ConfirmTrashSheet::Item> trashItems(int count) {
   constexpr uint64_t MB = 1024ull * 1024;
   std::vector<ConfirmTrashSheet::Item> items;
-  const char* names[] = {"DerivedData", "com.apple.Safari.SafeBrowsing", "node_modules",
-                         "A folder with a very long name that loses its middle to an ellipsis in the row",
-                         "Caches", "ollama-models"};
+  const char* names[] = {
+      "DerivedData",  "com.apple.Safari.SafeBrowsing",
+      "node_modules", "A folder with a very long name that loses its middle to an ellipsis in the row",
+      "Caches",       "ollama-models"};
   for (int i = 0; i < count; ++i)
     items.push_back({QUuid::createUuid(), names[i % 6], static_cast<uint64_t>((i * 7919 % 4000 + 12) * MB)});
   return items;
@@ -160,7 +161,9 @@ QWidget* hostedSheet() {
   page->addWidget(new BMPageHeader("Cleanup", "What rebuilds itself, ready to go.", nullptr));
   page->addStretch(1);
   auto* host = new BMSheetHost(window);
-  host->present(new ConfirmTrashSheet(trashItems(3), std::nullopt, std::nullopt, [] {}, [] {}), [] {});
+  host->present(new ConfirmTrashSheet(
+                    trashItems(3), std::nullopt, std::nullopt, [] {}, [] {}),
+                [] {});
   return window;
 }
 
@@ -171,10 +174,11 @@ QWidget* hostedPopover() {
   anchor->setFontSize(12.5);
   anchor->move(24, 24);
   auto* host = new BMPopoverHost(window);
-  auto* content = column({new BMText("Show", BMType::system(12, QFont::DemiBold), BMPalette::inkSecondary()),
-                          new BMSegmentedControl({"All", "Safe only"}, 0),
-                          row({new BMToggle(true), new BMText("Include installers", BMType::body(), BMPalette::ink())}, 8)},
-                         10);
+  auto* content =
+      column({new BMText("Show", BMType::system(12, QFont::DemiBold), BMPalette::inkSecondary()),
+              new BMSegmentedControl({"All", "Safe only"}, 0),
+              row({new BMToggle(true), new BMText("Include installers", BMType::body(), BMPalette::ink())}, 8)},
+             10);
   host->present(content, QRect(24, 24, anchor->sizeHint().width(), anchor->sizeHint().height()));
   return window;
 }
@@ -186,15 +190,19 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
   entries.push_back({"buttons", 0, [] {
                        auto* pill = button("Stop the full scan", BMButton::Style::pill, 13);
                        pill->setFixedButtonHeight(34);
-                       pill->setGlyph(BMButtonGlyph{QSizeF(18, 18),
-                                                    [](QPainter& p, const QRectF& box, const BMEnvironment& e, bool) {
-                                                      return BMStopGlyph::paint(p, box, 0.42, e, 0);
-                                                    }});
+                       pill->setGlyph(
+                           BMButtonGlyph{QSizeF(18, 18), [](QPainter& p, const QRectF& box, const BMEnvironment& e,
+                                                            bool) { return BMStopGlyph::paint(p, box, 0.42, e, 0); }});
                        auto* tall = button("Scan again", BMButton::Style::bordered, 13);
                        tall->setFixedButtonHeight(36);
                        return column({buttonRow(BMButton::Style::filled, "Move to Trash", 13),
                                       buttonRow(BMButton::Style::bordered, "Show in Files", 12.5),
-                                      row({tall, pill, [] { auto* p = button("Pressed", BMButton::Style::pill, 13, true); p->setFixedButtonHeight(34); return p; }()}),
+                                      row({tall, pill,
+                                           [] {
+                                             auto* p = button("Pressed", BMButton::Style::pill, 13, true);
+                                             p->setFixedButtonHeight(34);
+                                             return p;
+                                           }()}),
                                       buttonRow(BMButton::Style::neutral, "Cancel", 13),
                                       buttonRow(BMButton::Style::quiet, "Review", 12),
                                       row({button("Reclaim 23.2 GB", BMButton::Style::reclaim, 15),
@@ -205,26 +213,27 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                                    new BMStopGlyph(1.0), new BMSpinner(), new BMMiniRing(0.0), new BMMiniRing(0.7)});
                      }});
   entries.push_back({"checkbox", 0, [] {
-                       return column(
-                           {row({new BMCheckbox(false, true, false), new BMCheckbox(true, true, false),
-                                 new BMCheckbox(false, true, true), new BMCheckbox(true, true, true),
-                                 new BMCheckbox(true, false, false), new BMCheckbox(false, false, false)}),
-                            row({new BMSelectAllButton(BMTicked::none, "Select all", 13, true, nullptr),
-                                 new BMSelectAllButton(BMTicked::some, "Select all", 13, true, nullptr),
-                                 new BMSelectAllButton(BMTicked::all, "Select all", 13, true, nullptr)}),
-                            row({new BMSelectAllButton(BMTicked::none, "Select all", 12, false, nullptr),
-                                 new BMSelectAllButton(BMTicked::all, "Select all", 12, false, nullptr)})});
+                       return column({row({new BMCheckbox(false, true, false), new BMCheckbox(true, true, false),
+                                           new BMCheckbox(false, true, true), new BMCheckbox(true, true, true),
+                                           new BMCheckbox(true, false, false), new BMCheckbox(false, false, false)}),
+                                      row({new BMSelectAllButton(BMTicked::none, "Select all", 13, true, nullptr),
+                                           new BMSelectAllButton(BMTicked::some, "Select all", 13, true, nullptr),
+                                           new BMSelectAllButton(BMTicked::all, "Select all", 13, true, nullptr)}),
+                                      row({new BMSelectAllButton(BMTicked::none, "Select all", 12, false, nullptr),
+                                           new BMSelectAllButton(BMTicked::all, "Select all", 12, false, nullptr)})});
                      }});
-  entries.push_back({"verdict-pill", 0, [] {
-                       return column({row({new BMVerdictPill(BMVerdict::rebuilds), new BMVerdictPill(BMVerdict::redownload),
-                                           new BMVerdictPill(BMVerdict::yours)}),
-                                      row({new BMVerdictPill(BMVerdict::yoursAlready),
-                                           new BMVerdictPill(BMVerdict::protectedItem)})});
-                     }});
+  entries.push_back(
+      {"verdict-pill", 0, [] {
+         return column(
+             {row({new BMVerdictPill(BMVerdict::rebuilds), new BMVerdictPill(BMVerdict::redownload),
+                   new BMVerdictPill(BMVerdict::yours)}),
+              row({new BMVerdictPill(BMVerdict::yoursAlready), new BMVerdictPill(BMVerdict::protectedItem)})});
+       }});
   entries.push_back({"labels", 460, [] {
                        auto* header = new BMPageHeader(
-                           "Cleanup", "Caches, build products and downloads that rebuild themselves. Everything goes to "
-                                      "the Trash first, and Put Back works from Activity for as long as it stays there.",
+                           "Cleanup",
+                           "Caches, build products and downloads that rebuild themselves. Everything goes to "
+                           "the Trash first, and Put Back works from Activity for as long as it stays there.",
                            button("Scan again", BMButton::Style::bordered, 12.5));
                        return column({new BMEyebrow("SPACE MAP"), new BMSectionEyebrow("Ready to sweep"),
                                       new BMGroupHeader("Developer caches", QString("4 places")),
@@ -238,60 +247,60 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                                               "Everything goes to the Trash first, so you can put it back.",
                                               button("Move to Trash", BMButton::Style::filled, 13));
                      }});
-  entries.push_back({"text", 360, [] {
-                       auto* tail = new BMText("A long single-line name that cannot fit inside this narrow row at all",
-                                               BMType::body(), BMPalette::ink());
-                       tail->setMaxLines(1);
-                       auto* middle = new BMText("/home/ann/Projects/brindlemoor/build/dev/tests/test_kit",
-                                                 BMType::body(), BMPalette::ink());
-                       middle->setMaxLines(1);
-                       middle->setTruncation(BMText::Truncation::middle);
-                       auto* head = new BMText("/home/ann/Projects/brindlemoor/build/dev/tests/test_kit",
-                                               BMType::body(), BMPalette::ink());
-                       head->setMaxLines(1);
-                       head->setTruncation(BMText::Truncation::head);
-                       auto* scaled = new BMText("Shrinks before it truncates, down to 0.85", BMType::headline(),
-                                                 BMPalette::ink());
-                       scaled->setMaxLines(1);
-                       scaled->setMinimumScaleFactor(0.85);
-                       auto* lines = new BMText(
-                           "A lead of several lines' worth of text shows four lines at most, the last one ending in an "
-                           "ellipsis when there is more to say than the four lines can hold, with two points of extra "
-                           "line spacing between them, as the confirmation sheet asks of its lead sentence.",
-                           BMType::footnote(), BMPalette::inkSecondary());
-                       lines->setMaxLines(4);
-                       lines->setLineSpacing(2);
-                       auto* digits = new BMText("1111 GB · 8888 GB", BMType::system(13, QFont::DemiBold), BMPalette::ink());
-                       digits->setMonospacedDigits(true);
-                       return column({tail, middle, head, scaled, lines, digits}, 10);
-                     }});
+  entries.push_back(
+      {"text", 360, [] {
+         auto* tail = new BMText("A long single-line name that cannot fit inside this narrow row at all",
+                                 BMType::body(), BMPalette::ink());
+         tail->setMaxLines(1);
+         auto* middle =
+             new BMText("/home/ann/Projects/brindlemoor/build/dev/tests/test_kit", BMType::body(), BMPalette::ink());
+         middle->setMaxLines(1);
+         middle->setTruncation(BMText::Truncation::middle);
+         auto* head =
+             new BMText("/home/ann/Projects/brindlemoor/build/dev/tests/test_kit", BMType::body(), BMPalette::ink());
+         head->setMaxLines(1);
+         head->setTruncation(BMText::Truncation::head);
+         auto* scaled = new BMText("Shrinks before it truncates, down to 0.85", BMType::headline(), BMPalette::ink());
+         scaled->setMaxLines(1);
+         scaled->setMinimumScaleFactor(0.85);
+         auto* lines = new BMText(
+             "A lead of several lines' worth of text shows four lines at most, the last one ending in an "
+             "ellipsis when there is more to say than the four lines can hold, with two points of extra "
+             "line spacing between them, as the confirmation sheet asks of its lead sentence.",
+             BMType::footnote(), BMPalette::inkSecondary());
+         lines->setMaxLines(4);
+         lines->setLineSpacing(2);
+         auto* digits = new BMText("1111 GB · 8888 GB", BMType::system(13, QFont::DemiBold), BMPalette::ink());
+         digits->setMonospacedDigits(true);
+         return column({tail, middle, head, scaled, lines, digits}, 10);
+       }});
   entries.push_back({"symbols", 0, [] { return symbolSheet(); }});
-  entries.push_back({"notice-row", 520, [] {
-                       std::vector<BMTextRun> runs = {
-                           {"Brindlemoor reads sizes only. ", std::nullopt, std::nullopt},
-                           {"Nothing moves", BMType::system(12, QFont::DemiBold), BMPalette::ink()},
-                           {" until you confirm it, and everything goes to the Trash first.", std::nullopt,
-                            std::nullopt}};
-                       return column({new BMNoticeRow(runs, QString("Learn more"), [] {}),
-                                      new BMNoticeRow("A short note. The button stays at the trailing edge.",
-                                                      QString("Review"), [] {}, true),
-                                      new BMNoticeRow("Only a title and no action: no button.", QString("Ignored")),
-                                      new BMPartialBanner("The scan stopped at its time limit, so this list is not "
-                                                          "complete yet. Scanning again picks up the rest.",
-                                                          QString("Scan again"), [] {})});
-                     }});
-  entries.push_back({"storage-bar", 420, [] {
-                       constexpr uint64_t GB = 1024ull * 1024 * 1024;
-                       std::vector<BMStorageSegment> withEmpty = {
-                           {QUuid::createUuid(), "Used", 30 * GB, BMPalette::storageHome()},
-                           {QUuid::createUuid(), "Empty", 0, BMPalette::storageApps()},
-                           {QUuid::createUuid(), "Free", 70 * GB, BMPalette::storageFree()}};
-                       auto* hatch = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 2), 120, 24);
-                       auto* zero = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 0), 60, 24);
-                       return column({new BMStorageBar(diskSegments(), 12), new BMStorageBar(diskSegments(), 22),
-                                      new BMStorageBar(withEmpty, 12), new BMStorageBar({}, 12),
-                                      row({hatch, zero, sized(new BMHatchSwatch(), 12, 8), sized(new BMHatchSwatch(), 40, 24)})});
-                     }});
+  entries.push_back(
+      {"notice-row", 520, [] {
+         std::vector<BMTextRun> runs = {
+             {"Brindlemoor reads sizes only. ", std::nullopt, std::nullopt},
+             {"Nothing moves", BMType::system(12, QFont::DemiBold), BMPalette::ink()},
+             {" until you confirm it, and everything goes to the Trash first.", std::nullopt, std::nullopt}};
+         return column({new BMNoticeRow(runs, QString("Learn more"), [] {}),
+                        new BMNoticeRow(
+                            "A short note. The button stays at the trailing edge.", QString("Review"), [] {}, true),
+                        new BMNoticeRow("Only a title and no action: no button.", QString("Ignored")),
+                        new BMPartialBanner("The scan stopped at its time limit, so this list is not "
+                                            "complete yet. Scanning again picks up the rest.",
+                                            QString("Scan again"), [] {})});
+       }});
+  entries.push_back(
+      {"storage-bar", 420, [] {
+         constexpr uint64_t GB = 1024ull * 1024 * 1024;
+         std::vector<BMStorageSegment> withEmpty = {{QUuid::createUuid(), "Used", 30 * GB, BMPalette::storageHome()},
+                                                    {QUuid::createUuid(), "Empty", 0, BMPalette::storageApps()},
+                                                    {QUuid::createUuid(), "Free", 70 * GB, BMPalette::storageFree()}};
+         auto* hatch = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 2), 120, 24);
+         auto* zero = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 0), 60, 24);
+         return column({new BMStorageBar(diskSegments(), 12), new BMStorageBar(diskSegments(), 22),
+                        new BMStorageBar(withEmpty, 12), new BMStorageBar({}, 12),
+                        row({hatch, zero, sized(new BMHatchSwatch(), 12, 8), sized(new BMHatchSwatch(), 40, 24)})});
+       }});
   entries.push_back({"capacity-ring", 0, [] {
                        constexpr uint64_t GB = 1024ull * 1024 * 1024;
                        std::vector<BMStorageSegment> tiny = {
@@ -311,33 +320,35 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                          flow->addWidget(chip(title));
                        return holder;
                      }});
-  entries.push_back({"surfaces", 560, [] {
-                       auto* panel = new BMPanel(14);
-                       padded(new BMText("A panel: a faint lift in the dark, a white card in the light.",
-                                         BMType::body(), BMPalette::ink()),
-                              16, 14, panel);
-                       auto* glass = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 16);
-                       padded(new BMText("Glass surface", BMType::bodyStrong(), BMPalette::ink()), 16, 14, glass);
-                       auto* tinted = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 16, BMPalette::accentWash());
-                       padded(new BMText("Tinted glass", BMType::bodyStrong(), BMPalette::accentInk()), 16, 14, tinted);
-                       auto* solid = new BMGlassSurface(BMGlassSurface::Shape::capsule);
-                       padded(new BMText("Reduce transparency", BMType::bodyStrong(), BMPalette::ink()), 16, 8, solid);
-                       withEnvironment(solid, {std::nullopt, std::nullopt, true, std::nullopt});
-                       auto* sheet = new BMSheetBackground(20);
-                       padded(new BMText("Sheet ground with a hairline", BMType::body(), BMPalette::ink()), 20, 18, sheet);
-                       BMHairline::apply(sheet, 20, false);
-                       auto* glassPanel = new BMGlassPanel(18);
-                       padded(new BMText("Glass panel", BMType::body(), BMPalette::ink()), 18, 16, glassPanel);
-                       return column({panel, row({glass, tinted, solid}), row({sheet, glassPanel})}, 18);
-                     }});
+  entries.push_back(
+      {"surfaces", 560, [] {
+         auto* panel = new BMPanel(14);
+         padded(new BMText("A panel: a faint lift in the dark, a white card in the light.", BMType::body(),
+                           BMPalette::ink()),
+                16, 14, panel);
+         auto* glass = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 16);
+         padded(new BMText("Glass surface", BMType::bodyStrong(), BMPalette::ink()), 16, 14, glass);
+         auto* tinted = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 16, BMPalette::accentWash());
+         padded(new BMText("Tinted glass", BMType::bodyStrong(), BMPalette::accentInk()), 16, 14, tinted);
+         auto* solid = new BMGlassSurface(BMGlassSurface::Shape::capsule);
+         padded(new BMText("Reduce transparency", BMType::bodyStrong(), BMPalette::ink()), 16, 8, solid);
+         withEnvironment(solid, {std::nullopt, std::nullopt, true, std::nullopt});
+         auto* sheet = new BMSheetBackground(20);
+         padded(new BMText("Sheet ground with a hairline", BMType::body(), BMPalette::ink()), 20, 18, sheet);
+         BMHairline::apply(sheet, 20, false);
+         auto* glassPanel = new BMGlassPanel(18);
+         padded(new BMText("Glass panel", BMType::body(), BMPalette::ink()), 18, 16, glassPanel);
+         return column({panel, row({glass, tinted, solid}), row({sheet, glassPanel})}, 18);
+       }});
   entries.push_back({"work-bar", 300, [] {
                        auto* still = new BMWorkBar(std::nullopt, BMPalette::accent(), 5);
                        renderContext::set(still, {std::nullopt, true, std::nullopt, std::nullopt});
-                       return column({new BMWorkBar(0.0, BMPalette::accent(), 5), new BMWorkBar(0.01, BMPalette::accent(), 5),
-                                      new BMWorkBar(0.5, BMPalette::accent(), 5), new BMWorkBar(1.0, BMPalette::accent(), 5),
-                                      new BMWorkBar(std::nullopt, BMPalette::accent(), 5), still,
-                                      new BMWorkBar(0.42, BMPalette::info(), 4)},
-                                     10);
+                       return column(
+                           {new BMWorkBar(0.0, BMPalette::accent(), 5), new BMWorkBar(0.01, BMPalette::accent(), 5),
+                            new BMWorkBar(0.5, BMPalette::accent(), 5), new BMWorkBar(1.0, BMPalette::accent(), 5),
+                            new BMWorkBar(std::nullopt, BMPalette::accent(), 5), still,
+                            new BMWorkBar(0.42, BMPalette::info(), 4)},
+                           10);
                      }});
   entries.push_back({"work-status", 560, [] {
                        auto* running = new BMPanel(14);
@@ -348,21 +359,20 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        padded(new BMWorkStatus(sampleJob(std::nullopt, false), BMPalette::assistant()), 0, 0, plain);
                        return column({running, stopping, plain});
                      }});
-  entries.push_back({"work-card", 220, [] {
-                       WorkCenter::Job withContext = sampleJob(0.4, true);
-                       withContext.context = "Cleanup";
-                       return column({new BMWorkCard(withContext, [] {}),
-                                      new BMWorkCard(sampleJob(std::nullopt, false), [] {}),
-                                      new BMWorkCard(sampleJob(0.6, true, true), [] {}),
-                                      new BMWorkCard(endedJob(WorkCenter::Job::Outcome::done(
-                                                         QString::fromUtf8("18.2 GB moved to the Trash · Put Back from Activity"))),
-                                                     [] {}),
-                                      new BMWorkCard(endedJob(WorkCenter::Job::Outcome::stopped("Stopped after 6 of 14 items.")),
-                                                     [] {}),
-                                      new BMWorkCard(endedJob(WorkCenter::Job::Outcome::failed("The Trash refused 2 items.")),
-                                                     [] {})},
-                                     16);
-                     }});
+  entries.push_back(
+      {"work-card", 220, [] {
+         WorkCenter::Job withContext = sampleJob(0.4, true);
+         withContext.context = "Cleanup";
+         return column(
+             {new BMWorkCard(withContext, [] {}), new BMWorkCard(sampleJob(std::nullopt, false), [] {}),
+              new BMWorkCard(sampleJob(0.6, true, true), [] {}),
+              new BMWorkCard(endedJob(WorkCenter::Job::Outcome::done(
+                                 QString::fromUtf8("18.2 GB moved to the Trash · Put Back from Activity"))),
+                             [] {}),
+              new BMWorkCard(endedJob(WorkCenter::Job::Outcome::stopped("Stopped after 6 of 14 items.")), [] {}),
+              new BMWorkCard(endedJob(WorkCenter::Job::Outcome::failed("The Trash refused 2 items.")), [] {})},
+             16);
+       }});
   entries.push_back({"confirm-trash", 0, [] {
                        return new ConfirmTrashSheet(
                            trashItems(3),
@@ -371,25 +381,28 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                            QString("2 items were left out: they changed since they were measured."), [] {}, [] {});
                      }});
   entries.push_back({"confirm-trash-one", 0, [] {
-                       return new ConfirmTrashSheet(trashItems(1), std::nullopt, std::nullopt, [] {}, [] {});
+                       return new ConfirmTrashSheet(
+                           trashItems(1), std::nullopt, std::nullopt, [] {}, [] {});
                      }});
   entries.push_back({"confirm-trash-none", 0, [] {
-                       return new ConfirmTrashSheet({}, std::nullopt, std::nullopt, [] {}, [] {});
+                       return new ConfirmTrashSheet(
+                           {}, std::nullopt, std::nullopt, [] {}, [] {});
                      }});
   entries.push_back({"confirm-trash-many", 0, [] {
-                       return new ConfirmTrashSheet(trashItems(1500), std::nullopt, std::nullopt, [] {}, [] {});
+                       return new ConfirmTrashSheet(
+                           trashItems(1500), std::nullopt, std::nullopt, [] {}, [] {});
                      }});
   entries.push_back({"sheet-host", 640, [] { return hostedSheet(); }});
   entries.push_back({"popover", 420, [] { return hostedPopover(); }});
-  entries.push_back({"sweep-orb", 0, [] {
-                       auto* disabled = new BMSweepOrb("Sweep", 120, std::nullopt);
-                       disabled->setEnabled(false);
-                       auto* pressed = new BMSweepOrb("Sweep", 120, 0.0);
-                       pressed->setDown(true);
-                       return row({new BMSweepOrb("Sweep", 160, std::nullopt), new BMSweepOrb("Sweep", 120, 0.42),
-                                   pressed, disabled},
-                                  28);
-                     }});
+  entries.push_back(
+      {"sweep-orb", 0, [] {
+         auto* disabled = new BMSweepOrb("Sweep", 120, std::nullopt);
+         disabled->setEnabled(false);
+         auto* pressed = new BMSweepOrb("Sweep", 120, 0.0);
+         pressed->setDown(true);
+         return row({new BMSweepOrb("Sweep", 160, std::nullopt), new BMSweepOrb("Sweep", 120, 0.42), pressed, disabled},
+                    28);
+       }});
   entries.push_back({"controls", 0, [] {
                        auto* off = new BMToggle(false);
                        auto* disabled = new BMToggle(true);
@@ -415,7 +428,8 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        auto* content = new QWidget();
                        auto* list = new QVBoxLayout(content);
                        for (int i = 1; i <= 12; ++i)
-                         list->addWidget(new BMText(QString("Row %1 of a long list").arg(i), BMType::body(), BMPalette::ink()));
+                         list->addWidget(
+                             new BMText(QString("Row %1 of a long list").arg(i), BMType::body(), BMPalette::ink()));
                        auto* scroll = new BMScroll(content);
                        scroll->setFixedHeight(150);
                        return scroll;

@@ -13,7 +13,9 @@ struct Stop {
 };
 constexpr Stop kStops[5] = {{772, 330}, {960, 296}, {1010, 434}, {733, 562}, {640, 372}};
 
-double fractionalPart(double x) { return x - std::trunc(x); }
+double fractionalPart(double x) {
+  return x - std::trunc(x);
+}
 
 }  // namespace
 

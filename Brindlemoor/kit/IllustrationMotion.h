@@ -18,8 +18,8 @@ inline constexpr double kHeroStillTime = 9.45;
 // One falling cube of the after-reclaim animation at `seconds` since the fall
 // started, in a view of the given size.
 struct CubeState {
-  double phase = 0;     // 0...1 through one fall
-  double side = 0;      // points
+  double phase = 0;  // 0...1 through one fall
+  double side = 0;   // points
   double centerX = 0, centerY = 0;
   double opacity = 0;
   double angleDegrees = 0;  // clockwise positive

@@ -61,7 +61,9 @@ std::vector<RingArc> capacityRingArcs(const std::vector<uint64_t>& bytes, double
   return arcs;
 }
 
-double workBarFillWidth(double fraction, double width, double height) { return std::max(height, width * fraction); }
+double workBarFillWidth(double fraction, double width, double height) {
+  return std::max(height, width * fraction);
+}
 
 double workBarStripePhase(double seconds) {
   const double phase = std::fmod(seconds, 1.6) / 1.6;

@@ -12,9 +12,9 @@ namespace {
 
 const std::vector<std::string>& markerFragments() {
   static const std::vector<std::string> fragments = {
-      ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary", ".lrcat",   ".lrdata",
-      ".cocatalog",     ".sparsebundle", ".ssh",       ".gnupg",             "keychain", "credentials",
-      "secrets",        ".env",          "id_rsa"};
+      ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary", ".lrcat",      ".lrdata", ".cocatalog",
+      ".sparsebundle",  ".ssh",          ".gnupg",     "keychain",           "credentials", "secrets", ".env",
+      "id_rsa"};
   return fragments;
 }
 
@@ -65,8 +65,8 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
 }
 
 bool matchesEntry(std::string_view rest, std::string_view entry) {
-  return rest == entry || (rest.size() > entry.size() && rest.substr(0, entry.size()) == entry &&
-                           rest[entry.size()] == '/');
+  return rest == entry ||
+         (rest.size() > entry.size() && rest.substr(0, entry.size()) == entry && rest[entry.size()] == '/');
 }
 
 // "/.Trash-1000" as a whole component, at the end or followed by "/".
@@ -144,6 +144,8 @@ BMVerdict displayVerdict(const Finding& finding) {
   return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
 }
 
-bool isPersonalDataPath(const Finding& finding) { return isPersonalDataPath(finding.url); }
+bool isPersonalDataPath(const Finding& finding) {
+  return isPersonalDataPath(finding.url);
+}
 
 }  // namespace bm

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <list>
-#include <optional>
-#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 

@@ -1,7 +1,8 @@
-#include <QDir>
-#include <QTemporaryDir>
-#include <QImage>
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include "app/Launch.h"
 #include "app/MainWindow.h"

@@ -1,8 +1,8 @@
-#include "disk/SystemDataBreakdown.h"
-
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+
+#include "disk/SystemDataBreakdown.h"
 
 namespace bm {
 namespace {
@@ -45,8 +45,8 @@ TEST(SystemDataBreakdown, NamedPartsKeepSizedCountingPartsInOrder) {
   SystemDataBreakdown breakdown;
   EXPECT_TRUE(breakdown.namedParts().empty());
 
-  breakdown.parts = {part(Kind::macOS, 1000, true), part(Kind::snapshots, std::nullopt, true),
-                     part(Kind::updates, 0, true), part(Kind::purgeable, 500, false),
+  breakdown.parts = {part(Kind::macOS, 1000, true),     part(Kind::snapshots, std::nullopt, true),
+                     part(Kind::updates, 0, true),      part(Kind::purgeable, 500, false),
                      part(Kind::simulators, 200, true), part(Kind::simulators, 300, true)};
   auto named = breakdown.namedParts();
   ASSERT_EQ(named.size(), 3u);

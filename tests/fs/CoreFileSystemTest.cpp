@@ -1,5 +1,3 @@
-#include "fs/CoreFileSystem.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +5,7 @@
 
 #include <cerrno>
 
+#include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "platform/FileStatus.h"
 #include "scan/CoreCancellationState.h"
@@ -20,7 +19,9 @@ using Kind = CleanerError::Kind;
 
 using test::thrownBy;
 
-std::string text(int error) { return systemErrorText(error); }
+std::string text(int error) {
+  return systemErrorText(error);
+}
 
 class CoreFileSystemTest : public ::testing::Test {
  protected:

@@ -58,8 +58,8 @@ TEST_F(FootprintWalkTest, LinksSpecialFilesProtectedAndExcludedEntries) {
   std::string kept = tree.sizedFile("home/m/kept", 5000);
   tree.sizedFile("home/m/big-target", 80000);
   tree.symlink(home + "/m/big-target", "home/m/sub/link");
-  tree.sizedFile("home/m/.env.local", 30000);   // sensitive name
-  tree.sizedFile("home/m/skip.log", 30000);     // excluded
+  tree.sizedFile("home/m/.env.local", 30000);  // sensitive name
+  tree.sizedFile("home/m/skip.log", 30000);    // excluded
   ASSERT_EQ(mkfifo((home + "/m/pipe").c_str(), 0600), 0);
   uint64_t target = physicalBytes(home + "/m/big-target");
 
@@ -179,8 +179,9 @@ TEST_F(FootprintWalkTest, CancellationReachesTheCallerFromAnyDepth) {
   auto progressStops = [&](uint64_t) { throw CleanerError(CleanerError::Kind::OperationCancelled, "Stopped here"); };
   for (int i = 0; i < 4100; ++i) tree.file("home/many/f" + std::to_string(i));
   e = thrownBy([&] {
-    CoreFileSystem::walkFootprint(fd.get(), "many", home + "/many", std::nullopt, 0, [&] { return ++seen < 0; },
-                                  warnings, home + "/many", {}, ledger, progressStops, total);
+    CoreFileSystem::walkFootprint(
+        fd.get(), "many", home + "/many", std::nullopt, 0, [&] { return ++seen < 0; }, warnings, home + "/many", {},
+        ledger, progressStops, total);
   });
   EXPECT_EQ(e.message(), "Stopped here");
   EXPECT_EQ(ledger.visited, 4096u);
@@ -192,8 +193,9 @@ TEST_F(FootprintWalkTest, ProgressIsReportedEvery4096Entries) {
   HardlinkLedger ledger;
   uint64_t total = 0;
   std::vector<uint64_t> reports;
-  CoreFileSystem::walkFootprint(fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings, home + "/many", {},
-                                ledger, [&](uint64_t n) { reports.push_back(n); }, total);
+  CoreFileSystem::walkFootprint(
+      fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings, home + "/many", {}, ledger,
+      [&](uint64_t n) { reports.push_back(n); }, total);
   EXPECT_EQ(reports, (std::vector<uint64_t>{4096, 8192}));
 }
 

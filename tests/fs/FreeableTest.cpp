@@ -177,8 +177,8 @@ TEST_F(FreeableFootprintTest, ProblemsBelowTheStartAreWarnings) {
   reader->failures["bad"] = EIO;
   auto records = walk(home + "/p");
   EXPECT_EQ(records.size(), 2u);  // a and z
-  EXPECT_EQ(warnings, std::vector<std::string>{"Reading clone attributes for " + home + "/p/bad: " +
-                                               systemErrorText(EIO)});
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"Reading clone attributes for " + home + "/p/bad: " + systemErrorText(EIO)});
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
 
@@ -231,7 +231,8 @@ TEST_F(FreeableFootprintTest, Cancellation) {
   EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, [&] { return ++asked > 6; }); }),
             CleanerError::operationCancelled());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
-  EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, [] { return true; }); }), CleanerError::operationCancelled());
+  EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, [] { return true; }); }),
+            CleanerError::operationCancelled());
   // The vault's twin has no stop source.
   std::vector<CloneAttributes> records;
   CoreFileSystem::vaultFreeableFootprint(home + "/p", std::nullopt, warnings,

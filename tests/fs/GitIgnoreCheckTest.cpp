@@ -1,8 +1,7 @@
-#include "fs/GitIgnoreCheck.h"
-
 #include <gtest/gtest.h>
 
 #include "fs/FsTestHelpers.h"
+#include "fs/GitIgnoreCheck.h"
 #include "platform/ProcessRunner.h"
 #include "support/TempTree.h"
 
@@ -88,8 +87,9 @@ TEST_F(GitIgnoreCheckTest, TheParentsAnswerCoversWhatIsBelowIt) {
   EXPECT_TRUE(ask("build/sub/deep/obj.o"));
   // Only the parent was asked: one check-ignore and one ls-files.
   ASSERT_EQ(runner.requests.size(), 2u);
-  const std::vector<std::string> expected = {"-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-C", repo,
-                                             "check-ignore", "-q", "--", "build/sub/deep"};
+  const std::vector<std::string> expected = {
+      "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-C", repo, "check-ignore", "-q",
+      "--", "build/sub/deep"};
   EXPECT_EQ(runner.requests[0].arguments, expected);
   EXPECT_EQ(runner.requests[1].arguments[6], "ls-files");
   EXPECT_EQ(runner.requests[1].arguments[9], "build/sub/deep");

@@ -159,9 +159,9 @@ TEST_F(InventoryTreeTest, AnUnreadableSubfolderIsLeftOutAndTheRootStaysComplete)
         int count = 0;
         auto parent = CoreFileSystem::openParent(h + "/f");
         auto status = CoreFileSystem::statEntry(parent->fd.get(), "f", h + "/f");
-        InventoryNode node = CoreFileSystem::buildInventoryTree(parent->fd.get(), "f", h + "/f", *status, 0, l,
-                                                                Clock::now() + std::chrono::hours(1), done, count, 4,
-                                                                20000, 256 * MiB);
+        InventoryNode node =
+            CoreFileSystem::buildInventoryTree(parent->fd.get(), "f", h + "/f", *status, 0, l,
+                                               Clock::now() + std::chrono::hours(1), done, count, 4, 20000, 256 * MiB);
         return node.fileCount == 1 && node.isComplete && done && node.children.size() == 1;
       },
       &why);

@@ -1,5 +1,3 @@
-#include "fs/OwnedMockRootSetup.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
+#include "fs/OwnedMockRootSetup.h"
 #include "fs/OwnedMockRoots.h"
 #include "fs/ScopeChecks.h"
 #include "support/TempTree.h"
@@ -18,10 +17,18 @@ namespace {
 using test::thrownBy;
 
 const char* const kFolders[] = {
-    "Caches/com.apple.Safari", "Caches/com.google.Chrome", "Caches/com.apple.QuickLook.thumbnailcache",
-    "Caches/com.test.app1",    "Caches/com.test.app2",     "cache/huggingface/hub",
-    "cache/torch/kernels",     "cache/pip/http",           "npm/_cacache/content-v2",
-    "DerivedData/TestProject-abc123", "DerivedData/AnotherProject-def456", "Logs/DiagnosticReports",
+    "Caches/com.apple.Safari",
+    "Caches/com.google.Chrome",
+    "Caches/com.apple.QuickLook.thumbnailcache",
+    "Caches/com.test.app1",
+    "Caches/com.test.app2",
+    "cache/huggingface/hub",
+    "cache/torch/kernels",
+    "cache/pip/http",
+    "npm/_cacache/content-v2",
+    "DerivedData/TestProject-abc123",
+    "DerivedData/AnotherProject-def456",
+    "Logs/DiagnosticReports",
 };
 
 class OwnedMockRootSetupTest : public test::HomeFixture {

@@ -1,10 +1,9 @@
-#include "fs/PathPolicy.h"
-
 #include <gtest/gtest.h>
 
 #include "apps/BundleIdentifier.h"
 #include "cleanup/CleanerError.h"
 #include "fs/HomeFixture.h"
+#include "fs/PathPolicy.h"
 
 namespace bm {
 namespace {
@@ -16,9 +15,15 @@ TEST(PathIsWithinTest, BoundaryFallsAtSlash) {
     bool within;
   };
   const Case cases[] = {
-      {"/Users/a/Documents", "/Users/a", true}, {"/Users/ab", "/Users/a", false}, {"/Users/a", "/Users/a", true},
-      {"/anything/at/all", "/", true},          {"", "/", false},               {"/a/b", "/a/", false},
-      {"/a//b", "/a/", true},                   {"/a", "/a/b", false},          {"relative", "/", false},
+      {"/Users/a/Documents", "/Users/a", true},
+      {"/Users/ab", "/Users/a", false},
+      {"/Users/a", "/Users/a", true},
+      {"/anything/at/all", "/", true},
+      {"", "/", false},
+      {"/a/b", "/a/", false},
+      {"/a//b", "/a/", true},
+      {"/a", "/a/b", false},
+      {"relative", "/", false},
   };
   for (const Case& c : cases) EXPECT_EQ(pathIsWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }

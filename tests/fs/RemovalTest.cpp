@@ -21,8 +21,9 @@ class RemovalTest : public test::HomeFixture {
   void TearDown() override { CoreCancellationState::reset(); }
   // Removes `path` the way the direct cleaners do: parent opened from "/",
   // the parent's device expected, the path as its own root.
-  bool remove(const std::string& path, bool keepRoot = false, RemovalValidator validator = [](const std::string&) {},
-              std::vector<std::string> exclusions = {}) {
+  bool remove(
+      const std::string& path, bool keepRoot = false, RemovalValidator validator = [](const std::string&) {},
+      std::vector<std::string> exclusions = {}) {
     auto parent = CoreFileSystem::openParent(path);
     auto parentStatus = statFd(parent->fd.get());
     return CoreFileSystem::removeTree(parent->fd.get(), parent->name, path, parentStatus->device, 0, path, exclusions,
@@ -234,13 +235,14 @@ TEST_F(RemovalTest, AFileThatCannotBeRemovedIsRecordedAndTheRestGoes) {
         ClosureProgressCallback p([](const ProgressEvent&) {}, [] { return false; });
         auto parent = CoreFileSystem::openParent(h + "/c");
         try {
-          CoreFileSystem::removeTree(parent->fd.get(), "c", h + "/c", statFd(parent->fd.get())->device, 0, h + "/c",
-                                     {}, t, false, p, [](const std::string&) {});
+          CoreFileSystem::removeTree(parent->fd.get(), "c", h + "/c", statFd(parent->fd.get())->device, 0, h + "/c", {},
+                                     t, false, p, [](const std::string&) {});
           return false;
         } catch (const CleanerError&) {
         }
         return !test::pathExists(h + "/c/free") && t.errors.size() == 2 &&
-               t.errors[0] == CleanError{h + "/c/locked/x", "Removing " + h + "/c/locked/x: " + systemErrorText(EACCES)};
+               t.errors[0] ==
+                   CleanError{h + "/c/locked/x", "Removing " + h + "/c/locked/x: " + systemErrorText(EACCES)};
       },
       &why);
   EXPECT_TRUE(ok) << why;

@@ -125,7 +125,10 @@ TEST_F(RootResolutionTest, CancellationStopsBeforeAnythingIsOpened) {
   tree.dir("home/x");
   PathSpec spec;
   spec.templatePath = "~/x";
-  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(spec, [] { return true; }, warnings); }),
+  EXPECT_EQ(thrownBy([&] {
+              CoreFileSystem::resolveRoots(
+                  spec, [] { return true; }, warnings);
+            }),
             CleanerError::operationCancelled());
   EXPECT_EQ(CoreFileSystem::resolveRootsWithCoreCancellation(spec, warnings), Paths{home + "/x"});
   CoreCancellationState::cancel();
@@ -141,7 +144,10 @@ TEST_F(RootResolutionTest, CancellationMidwayDropsTheRoots) {
   PathSpec spec;
   spec.templatePath = "~/C";
   spec.pattern = "*/Cache";
-  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(spec, [&] { return ++asked > 20; }, warnings); }),
+  EXPECT_EQ(thrownBy([&] {
+              CoreFileSystem::resolveRoots(
+                  spec, [&] { return ++asked > 20; }, warnings);
+            }),
             CleanerError::operationCancelled());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
@@ -175,7 +181,8 @@ TEST_F(RootResolutionTest, MockRootsAreTheirOwnScope) {
     std::lock_guard lock(ownedMockRoots().lock);
     ownedMockRoots().roots[mock.root()] = {status->device, status->inode};
   }
-  EXPECT_EQ(resolve(mock.path("Caches"), "*"), (Paths{mock.path("Caches/com.test.app1"), mock.path("Caches/com.test.app2")}));
+  EXPECT_EQ(resolve(mock.path("Caches"), "*"),
+            (Paths{mock.path("Caches/com.test.app1"), mock.path("Caches/com.test.app2")}));
   {
     std::lock_guard lock(ownedMockRoots().lock);
     ownedMockRoots().roots[mock.root()].inode += 1;

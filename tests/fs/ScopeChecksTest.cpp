@@ -1,5 +1,3 @@
-#include "fs/ScopeChecks.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include "fs/HomeFixture.h"
 #include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
+#include "fs/ScopeChecks.h"
 
 namespace bm {
 namespace {

@@ -120,7 +120,7 @@ TEST(Flow, MeasuresAndPlacesLikeTheExamples) {
 TEST(Easing, CurvesStartAndEndWhereTheyShould) {
   EXPECT_DOUBLE_EQ(easeOutCurve(0), 0);
   EXPECT_DOUBLE_EQ(easeOutCurve(1), 1);
-  EXPECT_GT(easeOutCurve(0.5), 0.5);  // ease-out is ahead at half time
+  EXPECT_GT(easeOutCurve(0.5), 0.5);                                 // ease-out is ahead at half time
   EXPECT_NEAR(CubicBezier(0.25, 0.25, 0.75, 0.75)(0.3), 0.3, 1e-6);  // the straight line
   // CSS "ease" at half time is about 0.8024.
   EXPECT_NEAR(CubicBezier(0.25, 0.1, 0.25, 1.0)(0.5), 0.8024, 1e-3);

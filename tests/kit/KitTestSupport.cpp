@@ -47,9 +47,13 @@ WarningCatcher::WarningCatcher() {
   previous = qInstallMessageHandler(handler);
 }
 
-WarningCatcher::~WarningCatcher() { qInstallMessageHandler(previous); }
+WarningCatcher::~WarningCatcher() {
+  qInstallMessageHandler(previous);
+}
 
-QStringList WarningCatcher::messages() const { return caught(); }
+QStringList WarningCatcher::messages() const {
+  return caught();
+}
 
 bool near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&

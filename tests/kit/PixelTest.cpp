@@ -17,7 +17,9 @@ namespace {
 
 constexpr uint64_t GB = 1024ull * 1024 * 1024;
 
-QRgb opaque(const QColor& color) { return color.rgba(); }
+QRgb opaque(const QColor& color) {
+  return color.rgba();
+}
 
 // Renders a widget on the light canvas so translucent colours have a ground.
 QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {

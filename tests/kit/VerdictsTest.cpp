@@ -12,8 +12,7 @@ TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
   EXPECT_EQ(displayVerdict("/Users/ann/.Trash/old.dmg", false, std::nullopt, true, kAnn), BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash/files/a.iso", false, std::nullopt, true, kAnn),
             BMVerdict::yoursAlready);
-  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash", false, std::nullopt, false, kAnn),
-            BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash", false, std::nullopt, false, kAnn), BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/media/usb/.Trash-1000/files/x", false, std::nullopt, false, kAnn),
             BMVerdict::yoursAlready);
   // Not a Trash: a name that only starts like one.

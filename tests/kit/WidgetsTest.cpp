@@ -142,7 +142,8 @@ TEST(Buttons, SizesFollowTheirStyle) {
   EXPECT_EQ(fixed.sizeHint().height(), 36);
   BMButton padded("Scan again", BMButton::Style::bordered);
   padded.setFontSize(13);
-  EXPECT_EQ(padded.sizeHint().height(), static_cast<int>(std::ceil(textLineHeight(BMType::system(13, QFont::Medium)) + 12)));
+  EXPECT_EQ(padded.sizeHint().height(),
+            static_cast<int>(std::ceil(textLineHeight(BMType::system(13, QFont::Medium)) + 12)));
   BMButton shortLabel("Go", BMButton::Style::filled), longLabel("Go somewhere far away", BMButton::Style::filled);
   EXPECT_GT(longLabel.sizeHint().width(), shortLabel.sizeHint().width());
   EXPECT_EQ(BMButton("Reclaim 23.2 GB", BMButton::Style::reclaim).sizeHint().height(), 40);
@@ -193,7 +194,8 @@ TEST(ConfirmTrash, TitleTotalAndKeys) {
             UINT64_MAX);
   int cancelled = 0, confirmed = 0;
   std::vector<ConfirmTrashSheet::Item> items(1500, {QUuid::createUuid(), "cache", 1024});
-  ConfirmTrashSheet sheet(items, std::nullopt, std::nullopt, [&] { ++cancelled; }, [&] { ++confirmed; });
+  ConfirmTrashSheet sheet(
+      items, std::nullopt, std::nullopt, [&] { ++cancelled; }, [&] { ++confirmed; });
   showOffscreen(sheet);
   typeKey(&sheet, Qt::Key_Return);
   EXPECT_EQ(confirmed, 0);
@@ -328,14 +330,46 @@ TEST(FlowLayout, PlacesChildrenLikeTheGeometry) {
 }
 
 TEST(Symbols, EveryNameTheScreensUseExists) {
-  const char* names[] = {"checkmark", "xmark", "minus", "clock", "lock", "folder", "sparkle", "sparkles",
-                         "magnifyingglass", "gearshape", "hourglass", "internaldrive", "shippingbox", "trash", "tray",
-                         "doc", "film", "opticaldiscdrive", "archivebox", "arrow.clockwise", "arrow.uturn.backward",
-                         "shield", "shield.lefthalf.filled", "checkmark.shield", "lock.shield", "info.circle",
-                         "checkmark.circle.fill", "pause.circle.fill", "exclamationmark.circle.fill",
-                         "exclamationmark", "clock.arrow.circlepath", "circle.dashed", "app.dashed",
-                         "chart.line.uptrend.xyaxis", "list.bullet", "menubar.rectangle", "smallcircle.circle",
-                         "square.grid.2x2", "square.on.square", "wifi.slash"};
+  const char* names[] = {"checkmark",
+                         "xmark",
+                         "minus",
+                         "clock",
+                         "lock",
+                         "folder",
+                         "sparkle",
+                         "sparkles",
+                         "magnifyingglass",
+                         "gearshape",
+                         "hourglass",
+                         "internaldrive",
+                         "shippingbox",
+                         "trash",
+                         "tray",
+                         "doc",
+                         "film",
+                         "opticaldiscdrive",
+                         "archivebox",
+                         "arrow.clockwise",
+                         "arrow.uturn.backward",
+                         "shield",
+                         "shield.lefthalf.filled",
+                         "checkmark.shield",
+                         "lock.shield",
+                         "info.circle",
+                         "checkmark.circle.fill",
+                         "pause.circle.fill",
+                         "exclamationmark.circle.fill",
+                         "exclamationmark",
+                         "clock.arrow.circlepath",
+                         "circle.dashed",
+                         "app.dashed",
+                         "chart.line.uptrend.xyaxis",
+                         "list.bullet",
+                         "menubar.rectangle",
+                         "smallcircle.circle",
+                         "square.grid.2x2",
+                         "square.on.square",
+                         "wifi.slash"};
   for (const char* name : names) {
     EXPECT_TRUE(BMSymbols::exists(name)) << name;
     const QImage glyph = BMSymbols::image(name, 16, QFont::Normal, Qt::black);

@@ -14,12 +14,12 @@
 #include <stdexcept>
 
 #include "FixtureHome.h"
+#include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
-#include "fs/PathPolicy.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -113,13 +113,12 @@ inline VaultService fixtureVaultService() {
       if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
     return VaultPolicy(fixtureHome(), roots, VCSIgnoreCheck::live());
   };
-  return VaultService(
-      [policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-               const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
-      [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
-        policy().revalidate(item, nonce, meter);
-      },
-      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+  return VaultService([policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                               const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
+                      [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+                        policy().revalidate(item, nonce, meter);
+                      },
+                      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
 }
 
 // One scan model over the fixture home with a test work center, an

@@ -460,11 +460,10 @@ TEST(ScannerMounts, BindMountsAreNotEntered) {
   const std::string counted = tree.sizedFile("home/A/f.bin", 100 * KiB);
   const std::string source = tree.dir("elsewhere");
   tree.sizedFile("elsewhere/x.bin", 300 * KiB);
-  const std::vector<std::string> points = {tree.dir("home/bound"), tree.dir("home/A/bound"),
-                                           tree.dir("home/A/B/bound"), tree.dir("home/A/B/C/bound")};
-  const std::set<std::string> expectedWarnings = {
-      "Scan didn't enter " + points[0] + ": another disk is mounted there",
-      "Scan didn't enter " + points[1] + ": another disk is mounted there"};
+  const std::vector<std::string> points = {tree.dir("home/bound"), tree.dir("home/A/bound"), tree.dir("home/A/B/bound"),
+                                           tree.dir("home/A/B/C/bound")};
+  const std::set<std::string> expectedWarnings = {"Scan didn't enter " + points[0] + ": another disk is mounted there",
+                                                  "Scan didn't enter " + points[1] + ": another disk is mounted there"};
   for (bool eager : {false, true}) {
     ScopedEagerSharing sharing(eager);
     int outcome = test::runWithBindMounts(source, points, [&] {

@@ -1,7 +1,7 @@
-#include <QApplication>
-#include <QFontDatabase>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -16,4 +16,6 @@ int main(int argc, char** argv) {
 
 // Qt keeps allocations for the life of the process; the leak checker is for
 // the logic's test programs.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}

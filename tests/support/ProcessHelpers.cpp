@@ -37,7 +37,9 @@ bool runUnprivileged(const std::function<bool()>& body, std::string* whyNot) {
   while (waitpid(pid, &status, 0) < 0) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  if (whyNot) *whyNot = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "could not drop privileges" : "checks failed in the child";
+  if (whyNot)
+    *whyNot =
+        WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "could not drop privileges" : "checks failed in the child";
   return false;
 }
 

@@ -10,8 +10,7 @@ namespace bm::test {
 
 // Runs the main thread's events until `done` holds; false once `limit` has
 // passed. It naps between rounds so that workers get the processor.
-inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {

@@ -291,14 +291,16 @@ TEST(VaultServiceThreadsTest, WithoutThreadsToSpareEverythingRunsHere) {
           items[i].planNonce = "n";
         }
         int validated = 0;
-        VaultService svc([](const std::vector<std::string>&, const std::vector<std::string>&,
-                            const VaultMeterRef&) { return VaultPlan{{}, "planned"}; },
-                         [&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validated; },
-                         [](const std::vector<std::string>& paths) {
-                           RecycleOutcome outcome;
-                           outcome.moved[paths.at(0)] = "/nowhere";
-                           return outcome;
-                         });
+        VaultService svc(
+            [](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) {
+              return VaultPlan{{}, "planned"};
+            },
+            [&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validated; },
+            [](const std::vector<std::string>& paths) {
+              RecycleOutcome outcome;
+              outcome.moved[paths.at(0)] = "/nowhere";
+              return outcome;
+            });
         try {
           if (svc.plan({"/x"}, {}, nullptr, [] { return false; }).planNonce != "planned") return false;
           VaultService::MoveRequest request;

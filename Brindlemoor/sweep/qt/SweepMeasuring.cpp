@@ -4,10 +4,10 @@
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
 #include "platform/Trash.h"
+#include "platform/qt/MainThread.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
-#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepWorkers.h"
 
 namespace bm {

@@ -9,10 +9,10 @@
 #include "cleanup/CleanerError.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
-#include "support/WaitUntil.h"
 #include "platform/FileStatus.h"
 #include "scan/ProgressCallback.h"
 #include "support/TempTree.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {

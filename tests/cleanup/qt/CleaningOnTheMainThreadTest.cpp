@@ -12,9 +12,9 @@
 #include "cleanup/qt/CleanerViewModel.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "cleanup/qt/MainThreadRunner.h"
-#include "support/WaitUntil.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {

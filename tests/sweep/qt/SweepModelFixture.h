@@ -17,6 +17,7 @@
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/Recycle.h"
+#include "cleanup/qt/MainThreadRunner.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
@@ -29,7 +30,6 @@
 #include "sweep/qt/SweepWorkers.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
-#include "cleanup/qt/MainThreadRunner.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm::test {
@@ -244,8 +244,8 @@ class SweepModelFixture : public ::testing::Test {
     model.start();
     // A kind's progress can reach 1 before its tile lands: wait for every
     // worker, then take what they posted.
-    ASSERT_TRUE(waitUntil(
-        [&] { return model.fraction() == 1 && model.stage() != SweepStage::sweeping && workersIdle(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.fraction() == 1 && model.stage() != SweepStage::sweeping && workersIdle(); }));
     QCoreApplication::processEvents();
   }
 
