@@ -1,29 +1,18 @@
 #include "cleanup/Catalog.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <span>
-#include <stdexcept>
 
 #include "assistant/HexString.h"
 #include "cleanup/BuiltInCatalog.h"
 #include "cleanup/CleanerError.h"
 #include "fs/PathPolicy.h"
+#include "platform/Sha256.h"
 
 namespace bm {
 namespace {
 
 bool leftOutOfAppStore(const std::string& id) {
   return id.starts_with("system_") || id == "apple_services" || id == "webkit_caches";
-}
-
-std::string sha256Hex(const std::string& text) {
-  uint8_t digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 is not available");
-  return hexString(std::span<const uint8_t>(digest, length));
 }
 
 }  // namespace
@@ -56,7 +45,7 @@ Target customTarget(const std::string& path, const std::string& title, RiskLevel
     // Unusable as a path: the id hashes the text as given.
     normalized = path;
   }
-  const std::string digest = sha256Hex(normalized);
+  const std::string digest = hexString(sha256(normalized));
   PathSpec spec{"custom_path_v2_" + digest, std::nullopt, std::nullopt, path, std::nullopt, {}, true};
   return Target{"custom_v2_" + digest, title,        path,        risk, true, {}, {spec}, 0, true, true,
                 std::nullopt,          std::nullopt, std::nullopt};
