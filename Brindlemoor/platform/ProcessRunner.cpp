@@ -288,6 +288,7 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   auto finished = [&] { return exited && !streams[0].open() && !streams[1].open(); };
 
   const int cancelSlice = cancelled ? 50 : 0;
+  std::optional<Clock::time_point> heldOpenEnd;
   while (!finished()) {
     if (cancelled && cancelled()) {
       result.cancelled = true;
@@ -297,10 +298,15 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
       result.timedOut = true;
       break;
     }
-    pump(deadline, cancelSlice);
+    if (exited && request.afterExitGrace && !heldOpenEnd) heldOpenEnd = Clock::now() + *request.afterExitGrace;
+    if (heldOpenEnd && Clock::now() >= *heldOpenEnd) {
+      result.outputHeldOpen = true;
+      break;
+    }
+    pump(heldOpenEnd ? std::min(deadline, *heldOpenEnd) : deadline, cancelSlice);
   }
 
-  if (result.timedOut || result.cancelled) {
+  if (result.timedOut || result.cancelled || result.outputHeldOpen) {
     // The child stays unreaped until the end, so its process group id cannot
     // be reused while we signal it. A child that moved to another group is
     // signalled by itself as well, or waiting for it could last forever.
@@ -321,7 +327,8 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   // Without its status (reaped elsewhere) the end stays unknown: exitStatus -1.
   if (waited == pid && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (waited == pid && WIFSIGNALED(status)) result.terminationSignal = WTERMSIG(status);
-  result.outputComplete = streams[0].eof && streams[1].eof && !result.timedOut && !result.cancelled;
+  result.outputComplete =
+      streams[0].eof && streams[1].eof && !result.timedOut && !result.cancelled && !result.outputHeldOpen;
   return result;
 }
 

@@ -22,6 +22,11 @@ struct ProcessRequest {
   std::chrono::milliseconds timeout{30000};
   // After SIGTERM to the group on a time-out or cancel, how long before SIGKILL.
   std::chrono::milliseconds terminationGrace{2000};
+  // When set: once the child has exited, how long its streams may stay open
+  // (held by a process it started) before the group is ended and the run
+  // finishes with the child's own status (result.outputHeldOpen). Unset: the
+  // run waits for end-of-file until the deadline.
+  std::optional<std::chrono::milliseconds> afterExitGrace;
 };
 
 struct ProcessResult {
@@ -38,6 +43,9 @@ struct ProcessResult {
   // Both streams were read to their end (EOF) before the child was reaped.
   // A run that timed out or was cancelled never has complete output.
   bool outputComplete = false;
+  // The child exited but a stream stayed open past afterExitGrace; the
+  // group was ended. What the child wrote before it exited was read.
+  bool outputHeldOpen = false;
 
   bool succeeded() const { return launched && !timedOut && !cancelled && terminationSignal == 0 && exitStatus == 0; }
 };

@@ -149,6 +149,34 @@ TEST(ProcessRunnerTest, TimesOutNearTheDeadlineEvenWhenAGrandchildHoldsThePipe) 
   }
 }
 
+// A program that answers and exits while a helper it started keeps its
+// output open ends with its own status once the grace after its exit has
+// passed, long before the deadline; the helper is ended with it.
+TEST(ProcessRunnerTest, EndsARunHeldOpenAfterTheChildExited) {
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", "sleep 60 & echo $!; echo answer; exit 0"};
+  request.timeout = 60s;
+  request.terminationGrace = 200ms;
+  request.afterExitGrace = 300ms;
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_TRUE(r.outputHeldOpen);
+  EXPECT_FALSE(r.outputComplete);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(r.succeeded());
+  EXPECT_NE(r.standardOutput.find("\nanswer\n"), std::string::npos) << r.standardOutput;
+  pid_t helper = std::atoi(r.standardOutput.c_str());
+  ASSERT_GT(helper, 0);
+  EXPECT_TRUE(processGone(helper));
+  expectNoChildrenLeft();
+
+  request.arguments = {"-c", "echo quick"};  // streams close with the child: not held open
+  r = ProcessRunner::system().run(request);
+  EXPECT_FALSE(r.outputHeldOpen);
+  EXPECT_TRUE(r.outputComplete);
+}
+
 // A child that moved itself into another process group (here: its parent's)
 // is out of reach of the group signals; it is still ended on time.
 TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
