@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bm {
@@ -51,7 +53,41 @@ struct StorageReport {
   SnapshotAvailability snapshotAvailability = SnapshotAvailability::unavailableSandbox;
   std::vector<StorageBucket> buckets;
   std::vector<SnapshotInfo> snapshots;
+  // Blocks the file system keeps back for root: neither free to the user nor
+  // used by anything, so the System Data breakdown leaves them out.
+  uint64_t reservedBytes = 0;
   bool operator==(const StorageReport&) const = default;
+
+  // The capacity the System Data breakdown works from.
+  uint64_t usableCapacity() const { return totalCapacity > reservedBytes ? totalCapacity - reservedBytes : 0; }
 };
+
+// The raw figures of one probe.
+struct StorageProbeInput {
+  std::string volumePath;
+  uint64_t rawFree = 0;
+  uint64_t importantUsage = 0;
+  uint64_t totalCapacity = 0;
+  uint64_t reservedBytes = 0;
+  bool homeAccessAvailable = false;
+  std::optional<std::string> snapshotsStdout;  // absent: the listing did not run
+  bool operator==(const StorageProbeInput&) const = default;
+};
+
+// Builds the report; `measureDeveloper` is called at most once, and only with
+// home access.
+StorageReport buildStorageReport(const StorageProbeInput& input,
+                                 const std::function<uint64_t()>& measureDeveloper = {});
+// The same, measuring the developer folder when asked.
+StorageReport buildStorageReport(const StorageProbeInput& input, bool measureDeveloper);
+
+// <home>/Library/Developer measured; 0 when it cannot be.
+uint64_t measureDeveloperFolder();
+
+// The snapshots of a listing, one per line that holds a stamp, in its order.
+std::vector<SnapshotInfo> parseSnapshotInfos(std::string_view listing);
+// "yyyy-MM-dd HH:mm:ss" from the first stamp component of a trimmed line.
+std::optional<std::string> snapshotCreatedIso(std::string_view line);
+std::string snapshotBucketExplanation(const std::vector<SnapshotInfo>& snapshots, SnapshotAvailability availability);
 
 }  // namespace bm

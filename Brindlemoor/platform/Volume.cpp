@@ -173,6 +173,16 @@ std::optional<VolumeFacts> volumeFacts(const std::string& path) {
   return facts;
 }
 
+std::optional<VolumeSpace> volumeSpace(const std::string& path) {
+  struct statvfs fs;
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  VolumeSpace space;
+  space.capacity = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
+  space.available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  if (fs.f_bfree > fs.f_bavail) space.reserved = static_cast<uint64_t>(fs.f_bfree - fs.f_bavail) * fs.f_frsize;
+  return space;
+}
+
 namespace systemNames {
 
 std::string rootVolumeName() {

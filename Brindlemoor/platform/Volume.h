@@ -22,6 +22,15 @@ struct VolumeFacts {
 // Nothing when the path cannot be examined (errno says why).
 std::optional<VolumeFacts> volumeFacts(const std::string& path);
 
+// The statvfs figures alone, without reading the mount table.
+struct VolumeSpace {
+  uint64_t capacity = 0;   // f_blocks * f_frsize
+  uint64_t available = 0;  // f_bavail * f_frsize
+  uint64_t reserved = 0;   // (f_bfree - f_bavail) * f_frsize: kept back for root
+  bool operator==(const VolumeSpace&) const = default;
+};
+std::optional<VolumeSpace> volumeSpace(const std::string& path);
+
 // The label of the mount that holds `path` (/proc/self/mountinfo, then
 // /dev/disk/by-label); "Linux" when it has none.
 std::string volumeName(const std::string& path);

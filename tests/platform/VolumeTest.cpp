@@ -65,6 +65,15 @@ TEST(VolumeTest, ReportsCapacityOfTheVolumeHoldingAPath) {
   EXPECT_EQ(mountPointOf("/proc/self/status"), "/proc");
   EXPECT_FALSE(volumeFacts(tree.path("missing")));
   EXPECT_FALSE(systemNames::rootVolumeName().empty());
+
+  // The statvfs figures alone: the root reserve is neither free nor used.
+  auto space = volumeSpace(tree.root());
+  ASSERT_TRUE(space);
+  EXPECT_EQ(space->capacity, facts->capacity);
+  EXPECT_EQ(space->available, static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize);
+  EXPECT_EQ(space->reserved, static_cast<uint64_t>(fs.f_bfree - fs.f_bavail) * fs.f_frsize);
+  EXPECT_LE(space->available + space->reserved, space->capacity);
+  EXPECT_FALSE(volumeSpace(tree.path("missing")));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "disk/StorageReport.h"
+
+namespace bm {
+
+// The standard output of a local snapshot listing that ran and succeeded;
+// nothing when the listing could not run or failed.
+using SnapshotListReader = std::function<std::optional<std::string>()>;
+
+// The listing of this system. Time Machine does not exist here, so there is
+// never one: the snapshots show their unavailable state.
+std::optional<std::string> readLocalSnapshotList();
+
+// The storage report of the volume that holds the home folder. Blocking
+// (the snapshot listing, and the developer folder when asked): never on the
+// main thread. Nothing when the volume cannot be read.
+std::optional<StorageReport> probeStorage(bool homeAccessAvailable, bool measureDeveloper);
+
+// The same for the volume holding `volumePath`, with the given listing.
+std::optional<StorageReport> probeStorageAt(const std::string& volumePath, bool homeAccessAvailable,
+                                            bool measureDeveloper, const SnapshotListReader& readSnapshots);
+
+}  // namespace bm
