@@ -27,8 +27,8 @@ std::string unquoted(std::string value) {
 
 }  // namespace
 
-std::vector<std::string> parseUserDirectories(std::string_view text, const std::string& home) {
-  std::vector<std::string> folders;
+std::vector<UserDirectoryEntry> parseUserDirectoryEntries(std::string_view text, const std::string& home) {
+  std::vector<UserDirectoryEntry> entries;
   std::istringstream lines{std::string(text)};
   for (std::string line; std::getline(lines, line);) {
     const size_t start = line.find_first_not_of(" \t");
@@ -41,17 +41,35 @@ std::vector<std::string> parseUserDirectories(std::string_view text, const std::
     if (folder.rfind("$HOME", 0) == 0) folder = home + folder.substr(5);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty() || folder[0] != '/' || isAtOrAbove(folder, home)) continue;
-    folders.push_back(std::move(folder));
+    entries.push_back({key.substr(4, key.size() - 8), std::move(folder)});
   }
+  return entries;
+}
+
+std::vector<std::string> parseUserDirectories(std::string_view text, const std::string& home) {
+  std::vector<std::string> folders;
+  for (UserDirectoryEntry& entry : parseUserDirectoryEntries(text, home)) folders.push_back(std::move(entry.folder));
   return folders;
 }
 
-std::vector<std::string> userDirectories(const std::string& home) {
+namespace {
+
+std::string userDirsText() {
   std::ifstream in(xdgConfigHome() + "/user-dirs.dirs");
   if (!in) return {};
   std::ostringstream text;
   text << in.rdbuf();
-  return parseUserDirectories(text.str(), home);
+  return text.str();
+}
+
+}  // namespace
+
+std::vector<UserDirectoryEntry> userDirectoryEntries(const std::string& home) {
+  return parseUserDirectoryEntries(userDirsText(), home);
+}
+
+std::vector<std::string> userDirectories(const std::string& home) {
+  return parseUserDirectories(userDirsText(), home);
 }
 
 }  // namespace bm

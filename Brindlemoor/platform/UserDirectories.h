@@ -12,6 +12,16 @@ namespace bm {
 // home folder itself or above it (how a desktop disables one) is left out.
 std::vector<std::string> parseUserDirectories(std::string_view text, const std::string& home);
 
+// The same folders with their keys ("DOCUMENTS" for XDG_DOCUMENTS_DIR), in
+// the file's order.
+struct UserDirectoryEntry {
+  std::string key;
+  std::string folder;
+  bool operator==(const UserDirectoryEntry&) const = default;
+};
+std::vector<UserDirectoryEntry> parseUserDirectoryEntries(std::string_view text, const std::string& home);
+std::vector<UserDirectoryEntry> userDirectoryEntries(const std::string& home);
+
 // The same, read from $XDG_CONFIG_HOME/user-dirs.dirs; empty when missing.
 std::vector<std::string> userDirectories(const std::string& home);
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Sha256.h"
+#include "platform/UniqueFd.h"
+#include "reviews/DuplicateModel.h"
+#include "scan/ParallelWalk.h"
+
+namespace bm {
+
+// One comparison run: files of equal size, merged into physical units (hard
+// links of one inode, clones of one family), told apart by a head-and-tail
+// sample digest within the first half of the budget, then confirmed by a
+// full SHA-256 as long as the measured read rate says a group can finish.
+// Sequential, one file open at a time. Built, run once, dropped.
+struct DuplicateComparer {
+  // One physical copy: indices into the candidates' walk, ordered by birth
+  // time, path length and path; the first is the one read and reported.
+  struct Unit {
+    std::vector<uint32_t> members;
+    bool operator==(const Unit&) const = default;
+  };
+
+  struct Units {
+    std::vector<Unit> units;
+    int64_t cloneCopies = 0;
+    int64_t extraHardLinks = 0;
+  };
+
+  enum class ReadOutcome { digest, unreadable, outOfTime };
+  struct FullDigest {
+    ReadOutcome outcome = ReadOutcome::unreadable;
+    Sha256Digest digest{};
+  };
+
+  DuplicateCandidates candidates;
+  DuplicateOptions options;
+  ReviewCancelTest cancelled;
+  ReviewProgressHandler progress;  // optional
+  UptimeClock clock = systemUptimeClock();
+
+  // The report, or CleanerError OperationCancelled once the cancel test says
+  // so (never a partial report).
+  DuplicateReport run() const;
+
+  // The units of one size group, given as indices in walk order.
+  Units makeUnits(std::span<const uint32_t> indices) const;
+  // What removing every unit but the smallest would free.
+  uint64_t savingsEstimate(const std::vector<Unit>& units) const;
+  // A group of the units sharing `digest`, or nothing when no copy beside
+  // the suggested keep would free space.
+  // `preferredFolders`: ExactDuplicates::preferredKeepFolders of the home.
+  // Copies that stand alone learn their private bytes from the clone
+  // attribute reader, so a reflinked copy frees only what it alone holds.
+  std::optional<DuplicateGroup> makeGroup(const Sha256Digest& digest, uint64_t size, const std::vector<Unit>& units,
+                                          const std::vector<std::string>& preferredFolders) const;
+
+  // The size (8 bytes, least significant first), then the whole file when
+  // it is at most twice `sampleBytes`, else its head and tail.
+  std::optional<Sha256Digest> sampleDigest(const ReviewCandidate& candidate, std::vector<uint8_t>& buffer) const;
+  // The SHA-256 of the whole file, read in 1 MiB chunks into `buffer`; the
+  // deadline and the cancel test are asked every 64 chunks; a file that
+  // changed while it was read is unreadable.
+  FullDigest fullDigest(const ReviewCandidate& candidate, uint64_t deadline, std::vector<uint8_t>& buffer) const;
+
+  // Opens the candidate read-only without following a link anywhere in its
+  // path and without touching its access time, and only when it is still the
+  // file the walk measured; asks the kernel not to keep its pages.
+  static UniqueFd openCandidate(const ReviewCandidate& candidate);
+  // Regular, not dataless, and the same device, inode, size and change time.
+  static bool isSameFile(int fd, const ReviewCandidate& candidate);
+
+  const ReviewCandidate& member(uint32_t index) const { return candidates.walk.candidates[index]; }
+};
+
+// Opens `name` below `dirfd` read-only, non-blocking, close-on-exec, never
+// following a link at the last component; O_NOATIME where the kernel allows
+// it (the file's owner), so reading does not make a file look used.
+int openFileNoFollow(const std::string& name, int dirfd);
+
+}  // namespace bm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cleanup/CleanupModel.h"
+#include "reviews/DuplicateModel.h"
+#include "reviews/LargeOldModel.h"
+#include "reviews/LastOpenedReading.h"
+#include "reviews/ReviewCatalogCoverage.h"
+#include "scan/ReviewHomeWalk.h"
+#include "scan/ReviewScope.h"
+
+namespace bm {
+
+// Turns a walk of the home folder into the large-and-old report: files and
+// packages of at least `minimumBytes` outside the catalogue's locations that
+// nobody opened, changed or added since the cutoff, largest first, at most
+// `maximumItems`. The cheap tests come first; the reader is asked last.
+struct LargeOldFinder {
+  ReviewScope scope;  // for runFresh only
+  LargeOldOptions options;
+  ReviewCatalogCoverage coverage;
+  std::shared_ptr<const LastOpenedReading> reader;
+  ReviewCancelTest cancelled;
+  ReviewProgressHandler progress;  // optional
+
+  // Throws CleanerError OperationCancelled (no partial report).
+  LargeOldReport run(const ReviewWalkResult& walk, Date walkStarted) const;
+  // Walks `scope` itself (packages as items, 6 workers), then runs.
+  LargeOldReport runFresh() const;
+
+  static LargeOldReport findInWalk(const ReviewHomeWalk& walk, DistributionMode distribution,
+                                   const LargeOldOptions& options, const ReviewCancelTest& cancelled,
+                                   const ReviewProgressHandler& progress);
+  static LargeOldReport findInHome(const std::string& home, DistributionMode distribution,
+                                   const LargeOldOptions& options, const ReviewCancelTest& cancelled,
+                                   const ReviewProgressHandler& progress);
+};
+
+}  // namespace bm

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Date.h"
+
+namespace bm {
+
+enum class LargeOldKind { video, diskImage, archive, other };
+
+inline constexpr LargeOldKind allLargeOldKinds[] = {LargeOldKind::video, LargeOldKind::diskImage, LargeOldKind::archive,
+                                                    LargeOldKind::other};
+
+const char* toString(LargeOldKind kind);
+std::optional<LargeOldKind> parseLargeOldKind(std::string_view text);
+// "Video", "Disk images", "Archives", "Other".
+const char* largeOldKindTitle(LargeOldKind kind);
+// From the name's extension alone, without touching the file system.
+LargeOldKind classifyLargeOldKind(std::string_view path);
+
+// How a file's last use is known.
+struct LastUseEvidence {
+  enum class Kind {
+    opened,          // the desktop's recently used list or the last-used attribute
+    notOpenedSince,  // a metadata index knows the file but not its last opening
+    fileTimesOnly,   // only the file system's own times, access time included
+  };
+  Kind kind = Kind::fileTimesOnly;
+  Date date;
+
+  bool isFileTimesOnly() const { return kind == Kind::fileTimesOnly; }
+  bool operator==(const LastUseEvidence&) const = default;
+};
+
+struct LargeOldItem {
+  std::string path;
+  uint64_t physicalBytes = 0;
+  LargeOldKind kind = LargeOldKind::other;
+  bool isPackage = false;
+  LastUseEvidence evidence;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  bool operator==(const LargeOldItem&) const = default;
+};
+
+struct LargeOldReport {
+  std::vector<LargeOldItem> items;  // largest first
+  uint64_t scannedCount = 0;
+  bool truncated = false;
+  int64_t datalessSkipped = 0;
+  std::vector<std::string> warnings;
+  uint64_t durationMs = 0;
+  Date cutoff;
+
+  uint64_t totalBytes() const;
+  std::vector<LargeOldItem> itemsOfKind(LargeOldKind kind) const;
+  uint64_t bytesOfKind(LargeOldKind kind) const;
+  int64_t fileTimesOnlyCount() const;
+
+  bool operator==(const LargeOldReport&) const = default;
+};
+
+struct LargeOldOptions {
+  uint64_t minimumBytes = 52'428'800;  // 50 MiB
+  double unusedFor = 31'536'000;       // 365 days
+  double budget = 30;                  // seconds, for a walk of its own
+  int64_t maximumItems = 500;
+  Date now = Date::now();
+
+  bool operator==(const LargeOldOptions&) const = default;
+};
+
+}  // namespace bm

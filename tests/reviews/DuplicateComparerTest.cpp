@@ -1,0 +1,381 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "cleanup/CleanerError.h"
+#include "platform/CloneAttributes.h"
+#include "reviews/DuplicateComparer.h"
+#include "reviews/ExactDuplicates.h"
+#include "reviews/ReviewsTestSupport.h"
+
+namespace bm {
+namespace {
+
+using test::candidatesOf;
+using test::kMiB;
+using test::patterned;
+
+DuplicateComparer comparerOf(DuplicateCandidates candidates, DuplicateOptions options = {},
+                             ReviewCancelTest cancelled = {}) {
+  DuplicateComparer comparer;
+  comparer.candidates = std::move(candidates);
+  comparer.options = options;
+  comparer.cancelled = std::move(cancelled);
+  return comparer;
+}
+
+DuplicateReport compareAll(const std::vector<std::string>& paths, const std::string& home,
+                           DuplicateOptions options = {}, ReviewCancelTest cancelled = {}) {
+  return comparerOf(candidatesOf(paths, home), options, cancelled).run();
+}
+
+class DuplicateComparerTest : public ::testing::Test {
+ protected:
+  test::TempTree tree;
+  std::string home() const { return tree.root(); }
+};
+
+TEST_F(DuplicateComparerTest, EqualFilesFormOneGroup) {
+  const std::string data = patterned(2 * kMiB, 1);
+  const std::string a = tree.file("Downloads/a.bin", data);
+  const std::string b = tree.file("Documents/b.bin", data);
+  const std::string other = tree.file("c.bin", patterned(2 * kMiB, 2));
+  const DuplicateReport report = compareAll({a, b, other}, home());
+  ASSERT_EQ(report.groups.size(), 1u);
+  const DuplicateGroup& group = report.groups[0];
+  EXPECT_EQ(group.size, 2 * kMiB);
+  EXPECT_EQ(group.suggestedKeep, b);  // Documents is a preferred folder
+  ASSERT_EQ(group.files.size(), 2u);
+  EXPECT_EQ(group.files[0].path, b);
+  EXPECT_EQ(group.files[1].path, a);
+  EXPECT_EQ(group.id.size(), 64u);
+  EXPECT_EQ(group.id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(report.comparedFiles, 3);
+  EXPECT_EQ(report.unconfirmedBytes, 0u);
+  EXPECT_FALSE(report.truncated);
+  EXPECT_EQ(report.scannedCount, 3u);
+}
+
+TEST_F(DuplicateComparerTest, HardLinksAreOneCopy) {
+  const std::string a = tree.file("a", patterned(2 * kMiB, 1));
+  const std::string b = tree.hardlink("a", "b");
+  const std::string c = tree.hardlink("a", "c");
+  const DuplicateReport report = compareAll({a, b, c}, home());
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.hardLinksIgnored, 2);
+  EXPECT_EQ(report.comparedFiles, 0);
+}
+
+TEST_F(DuplicateComparerTest, AHardLinkedCopyBesideTheKeepFreesNothing) {
+  const std::string data = patterned(2 * kMiB, 1);
+  const std::string a = tree.file("a", data);
+  tree.hardlink("a", "z");
+  const std::string b = tree.file("Documents/b", data);
+  const DuplicateReport report = compareAll({a, tree.path("z"), b}, home());
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.hardLinksIgnored, 1);
+  EXPECT_EQ(report.comparedFiles, 2);
+}
+
+TEST_F(DuplicateComparerTest, EqualHeadAndTailWithADifferentMiddleIsNoGroup) {
+  std::string first = patterned(2 * kMiB, 1);
+  std::string second = first;
+  second[kMiB] = static_cast<char>(second[kMiB] ^ 0x5a);
+  const DuplicateReport report = compareAll({tree.file("a", first), tree.file("b", second)}, home());
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.comparedFiles, 2);
+}
+
+TEST_F(DuplicateComparerTest, SmallFilesAndPackagesNeverTakePart) {
+  const std::string small = patterned(kMiB - 1, 1);
+  DuplicateCandidates candidates = candidatesOf({tree.file("a", small), tree.file("b", small)}, home());
+  const std::string big = patterned(2 * kMiB, 3);
+  candidates.walk.candidates.push_back(test::candidateAt(tree.file("p1", big)));
+  candidates.walk.candidates.push_back(test::candidateAt(tree.file("p2", big)));
+  candidates.walk.candidates[2].isPackage = true;
+  candidates.walk.candidates[3].isPackage = true;
+  const DuplicateReport report = comparerOf(candidates).run();
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.comparedFiles, 0);
+}
+
+TEST_F(DuplicateComparerTest, ClonesCountOnceAndAreNamedOnTheirCopy) {
+  const std::string data = patterned(5 * kMiB, 4);
+  DuplicateCandidates candidates = candidatesOf(
+      {tree.file("Documents/clone1", data), tree.file("Documents/clone2", data), tree.file("copy", data)}, home());
+  candidates.walk.candidates[0].cloneID = 77;
+  candidates.walk.candidates[1].cloneID = 77;
+  candidates.walk.candidates[0].born = 100;
+  candidates.walk.candidates[1].born = 200;
+  candidates.walk.candidates[2].born = 300;
+  const DuplicateReport report = comparerOf(candidates).run();
+  EXPECT_EQ(report.cloneCopiesIgnored, 1);
+  ASSERT_EQ(report.groups.size(), 1u);
+  const DuplicateGroup& group = report.groups[0];
+  ASSERT_EQ(group.files.size(), 2u);
+  EXPECT_EQ(group.files[0].path, tree.path("Documents/clone1"));
+  EXPECT_EQ(group.files[0].sharedWith, std::vector<std::string>{tree.path("Documents/clone2")});
+  EXPECT_EQ(group.files[1].path, tree.path("copy"));
+}
+
+TEST_F(DuplicateComparerTest, NoGroupWhenTheOnlyOtherCopyIsShared) {
+  const std::string data = patterned(5 * kMiB, 4);
+  DuplicateCandidates candidates =
+      candidatesOf({tree.file("clone1", data), tree.file("clone2", data), tree.file("Documents/keep", data)}, home());
+  candidates.walk.candidates[0].cloneID = 9;
+  candidates.walk.candidates[1].cloneID = 9;
+  const DuplicateReport report = comparerOf(candidates).run();
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.cloneCopiesIgnored, 1);
+}
+
+// Stands in for a file system that shares extents: private bytes by name.
+class FakeCloneReader final : public CloneAttributeReader {
+ public:
+  std::map<std::string, uint64_t> privateBytes;
+  std::optional<CloneInfo> read(int, const std::string& name, const FileStatus&) override {
+    auto it = privateBytes.find(name);
+    if (it == privateBytes.end()) return std::nullopt;
+    return CloneInfo{it->second, std::nullopt, std::nullopt};
+  }
+};
+
+class ReflinkTest : public DuplicateComparerTest {
+ protected:
+  void SetUp() override { CloneAttributeReader::setCurrent(reader); }
+  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
+  std::shared_ptr<FakeCloneReader> reader = std::make_shared<FakeCloneReader>();
+};
+
+TEST_F(ReflinkTest, AReflinkedCopyCountsOnlyItsPrivateBytes) {
+  const std::string data = patterned(2 * kMiB, 5);
+  const std::string keep = tree.file("Documents/keep", data);
+  const std::string partly = tree.file("partly", data);
+  const std::string fully = tree.file("fully", data);
+  reader->privateBytes = {{"keep", 2 * kMiB}, {"partly", 4096}, {"fully", 0}};
+  const DuplicateReport report = compareAll({keep, partly, fully}, home());
+  ASSERT_EQ(report.groups.size(), 1u);
+  const DuplicateGroup& group = report.groups[0];
+  ASSERT_EQ(group.files.size(), 3u);
+  ASSERT_EQ(group.extraCopies().size(), 1u);
+  EXPECT_EQ(group.extraCopies()[0].path, partly);
+  EXPECT_EQ(group.extraBytes(), 4096u);
+  EXPECT_EQ(report.extraCopyCount(), 1);
+}
+
+TEST_F(ReflinkTest, NoGroupWhenEveryOtherCopyHoldsNoPrivateBytes) {
+  const std::string data = patterned(2 * kMiB, 5);
+  reader->privateBytes = {{"b", 0}};
+  const DuplicateReport report = compareAll({tree.file("Documents/a", data), tree.file("b", data)}, home());
+  EXPECT_TRUE(report.groups.empty());
+}
+
+TEST_F(DuplicateComparerTest, NoBudgetStopsAtTheFirstSample) {
+  const std::string data = patterned(2 * kMiB, 1);
+  DuplicateOptions options;
+  options.compareBudget = 0;
+  const DuplicateReport report = compareAll({tree.file("a", data), tree.file("b", data)}, home(), options);
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_TRUE(report.truncated);
+  EXPECT_EQ(report.unconfirmedBytes, 0u);
+}
+
+TEST_F(DuplicateComparerTest, AGroupCapOfZeroLeavesEverythingUnconfirmed) {
+  const std::string one = patterned(2 * kMiB, 1);
+  const std::string two = patterned(3 * kMiB, 2);
+  const std::vector<std::string> paths{tree.file("a", one), tree.file("b", one), tree.file("c", two),
+                                       tree.file("d", two), tree.file("e", two)};
+  DuplicateOptions options;
+  options.maximumGroups = 0;
+  const DuplicateReport report = compareAll(paths, home(), options);
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_TRUE(report.truncated);
+  uint64_t expected = 0;
+  for (const std::string& p : {paths[1], paths[3], paths[4]}) expected += test::candidateAt(p).physicalBytes;
+  EXPECT_EQ(report.unconfirmedBytes, expected);
+}
+
+TEST_F(DuplicateComparerTest, ACancelDuringTheLastReadThrows) {
+  const std::string data = patterned(2 * kMiB, 1);
+  std::atomic<int> asked{0};
+  // Asked before the sample entry, before the full entry, before each of the
+  // two full reads and once more after them: a stop that comes while the
+  // last file is read still ends with the error, never a report.
+  auto cancelled = [&] { return ++asked >= 5; };
+  EXPECT_THROW(
+      {
+        try {
+          compareAll({tree.file("a", data), tree.file("b", data)}, home(), {}, cancelled);
+        } catch (const CleanerError& e) {
+          EXPECT_TRUE(e.isCancellation());
+          EXPECT_STREQ(e.what(), "Operation cancelled");
+          throw;
+        }
+      },
+      CleanerError);
+}
+
+TEST_F(DuplicateComparerTest, AFileGoneAfterTheWalkIsDropped) {
+  const std::string data = patterned(2 * kMiB, 1);
+  DuplicateCandidates candidates = candidatesOf({tree.file("a", data), tree.file("b", data)}, home());
+  ::unlink(tree.path("b").c_str());
+  const DuplicateReport report = comparerOf(candidates).run();
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.comparedFiles, 1);
+}
+
+TEST_F(DuplicateComparerTest, EmptyCandidatesKeepTheWalkFacts) {
+  DuplicateCandidates candidates;
+  candidates.scope = {home(), home()};
+  candidates.started = Date::now().addingSeconds(-2);
+  candidates.walk.nodeCount = 12;
+  candidates.walk.datalessSkipped = 3;
+  candidates.walk.truncated = true;
+  candidates.walk.warnings = {"Cannot read x"};
+  const DuplicateReport report = comparerOf(candidates).run();
+  EXPECT_TRUE(report.groups.empty());
+  EXPECT_EQ(report.scannedCount, 12u);
+  EXPECT_EQ(report.datalessSkipped, 3);
+  EXPECT_TRUE(report.truncated);
+  EXPECT_EQ(report.warnings, candidates.walk.warnings);
+  EXPECT_GE(report.durationMs, 1900u);
+}
+
+TEST_F(DuplicateComparerTest, GroupsComeMostSpaceFirst) {
+  const std::string small = patterned(2 * kMiB, 1);
+  const std::string large = patterned(4 * kMiB, 2);
+  const DuplicateReport report = compareAll(
+      {tree.file("s1", small), tree.file("s2", small), tree.file("l1", large), tree.file("l2", large)}, home());
+  ASSERT_EQ(report.groups.size(), 2u);
+  EXPECT_EQ(report.groups[0].size, 4 * kMiB);
+  EXPECT_EQ(report.groups[1].size, 2 * kMiB);
+  for (const DuplicateGroup& group : report.groups) EXPECT_EQ(group.files.front().path, group.suggestedKeep);
+}
+
+class CandidateReadingTest : public DuplicateComparerTest {
+ protected:
+  DuplicateComparer comparer;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(kMiB);
+};
+
+TEST_F(CandidateReadingTest, ALinkAnywhereInThePathIsNeverRead) {
+  const std::string data = patterned(2 * kMiB, 1);
+  tree.file("real/a", data);
+  tree.symlink(tree.path("real/a"), "link");
+  tree.symlink(tree.path("real"), "folderlink");
+  for (const std::string relative : {"link", "folderlink/a"}) {
+    ReviewCandidate candidate = test::candidateAt(tree.path("real/a"));
+    candidate.path = tree.path(relative);
+    EXPECT_FALSE(comparer.sampleDigest(candidate, buffer)) << relative;
+    EXPECT_EQ(comparer.fullDigest(candidate, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
+  }
+}
+
+TEST_F(CandidateReadingTest, AFileReplacedOrTouchedSinceTheWalkIsNotRead) {
+  const std::string path = tree.file("a", patterned(2 * kMiB, 1));
+  const ReviewCandidate measured = test::candidateAt(path);
+  ASSERT_TRUE(comparer.sampleDigest(measured, buffer));
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);  // a new change time
+  EXPECT_FALSE(comparer.sampleDigest(measured, buffer));
+  tree.file("a.new", patterned(2 * kMiB, 1));
+  ASSERT_EQ(::rename(tree.path("a.new").c_str(), path.c_str()), 0);  // a new inode
+  ReviewCandidate replaced = measured;
+  replaced.changedSec = test::candidateAt(path).changedSec;
+  replaced.changedNsec = test::candidateAt(path).changedNsec;
+  EXPECT_FALSE(comparer.sampleDigest(replaced, buffer));
+}
+
+TEST_F(CandidateReadingTest, IdentityComparesTheWhole64BitDevice) {
+  const std::string path = tree.file("a", "x");
+  const ReviewCandidate candidate = test::candidateAt(path);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(DuplicateComparer::isSameFile(fd.get(), candidate));
+  ReviewCandidate otherDevice = candidate;
+  otherDevice.device += 1ull << 32;  // equal in its low 32 bits
+  EXPECT_FALSE(DuplicateComparer::isSameFile(fd.get(), otherDevice));
+}
+
+TEST_F(CandidateReadingTest, AChangeWhileOpenMakesTheFileAnother) {
+  const std::string path = tree.file("a", "x");
+  const ReviewCandidate candidate = test::candidateAt(path);
+  UniqueFd fd = DuplicateComparer::openCandidate(candidate);
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_FALSE(DuplicateComparer::isSameFile(fd.get(), candidate));
+}
+
+TEST_F(CandidateReadingTest, ADatalessFileIsNeverRead) {
+  const ReviewCandidate candidate = test::candidateAt(tree.file("a", "x"));
+  DatalessPredicate::setForTesting([](const FileStatus&, const std::string&) { return true; });
+  EXPECT_FALSE(DuplicateComparer::openCandidate(candidate));
+  DatalessPredicate::setForTesting(nullptr);
+  EXPECT_TRUE(DuplicateComparer::openCandidate(candidate));
+}
+
+Sha256Digest expectedSample(const std::string& data, const std::vector<std::pair<size_t, size_t>>& regions) {
+  Sha256 digest;
+  uint8_t size[8];
+  for (int i = 0; i < 8; ++i) size[i] = static_cast<uint8_t>(static_cast<uint64_t>(data.size()) >> (8 * i));
+  digest.update(std::span<const uint8_t>(size, 8));
+  for (auto [offset, length] : regions) digest.update(std::string_view(data).substr(offset, length));
+  return digest.finish();
+}
+
+TEST_F(CandidateReadingTest, SampleIsTheSizeThenTheWholeFileOrItsHeadAndTail) {
+  const std::string whole = patterned(131072, 1);
+  const std::string split = patterned(131073, 2);
+  EXPECT_EQ(comparer.sampleDigest(test::candidateAt(tree.file("whole", whole)), buffer),
+            expectedSample(whole, {{0, 131072}}));
+  EXPECT_EQ(comparer.sampleDigest(test::candidateAt(tree.file("split", split)), buffer),
+            expectedSample(split, {{0, 65536}, {131073 - 65536, 65536}}));
+}
+
+TEST_F(CandidateReadingTest, SamplesOfEqualEndsButDifferentSizesDiffer) {
+  std::string shorter = patterned(300000, 3);
+  std::string longer = shorter.substr(0, 150000) + std::string(1000, 'x') + shorter.substr(150000);
+  EXPECT_NE(comparer.sampleDigest(test::candidateAt(tree.file("a", shorter)), buffer),
+            comparer.sampleDigest(test::candidateAt(tree.file("b", longer)), buffer));
+}
+
+TEST_F(CandidateReadingTest, FullDigestIsTheSha256OfTheContents) {
+  const std::string data = patterned(3 * kMiB + 17, 4);
+  const DuplicateComparer::FullDigest full =
+      comparer.fullDigest(test::candidateAt(tree.file("a", data)), UINT64_MAX, buffer);
+  ASSERT_EQ(full.outcome, DuplicateComparer::ReadOutcome::digest);
+  EXPECT_EQ(full.digest, sha256(data));
+  const DuplicateComparer::FullDigest empty = comparer.fullDigest(test::candidateAt(tree.file("e")), 0, buffer);
+  EXPECT_EQ(empty.outcome, DuplicateComparer::ReadOutcome::digest);
+  EXPECT_EQ(empty.digest, sha256(""));
+}
+
+TEST_F(CandidateReadingTest, APassedDeadlineOrACancelStopsAtTheCheckpoint) {
+  const ReviewCandidate big = test::candidateAt(test::sparseFile(tree, "big", 65 * kMiB));
+  EXPECT_EQ(comparer.fullDigest(big, 0, buffer).outcome, DuplicateComparer::ReadOutcome::outOfTime);
+  DuplicateComparer cancelling = comparerOf({}, {}, [] { return true; });
+  EXPECT_EQ(cancelling.fullDigest(big, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
+  // Below 64 chunks there is no checkpoint: a late deadline reads through.
+  const ReviewCandidate small = test::candidateAt(test::sparseFile(tree, "small", 63 * kMiB));
+  EXPECT_EQ(comparer.fullDigest(small, 0, buffer).outcome, DuplicateComparer::ReadOutcome::digest);
+}
+
+TEST_F(CandidateReadingTest, ReadingLeavesTheAccessTimeAlone) {
+  const std::string path = tree.file("a", patterned(2 * kMiB, 1));
+  tree.setTimes("a", 1'000'000'000, 1'600'000'000);  // atime older than mtime: a read would update it
+  const ReviewCandidate candidate = test::candidateAt(path);
+  ASSERT_TRUE(comparer.sampleDigest(candidate, buffer));
+  ASSERT_EQ(comparer.fullDigest(candidate, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::digest);
+  EXPECT_EQ(statPath(path)->accessed.seconds, 1'000'000'000);
+}
+
+TEST_F(CandidateReadingTest, NoDescriptorIsLeft) {
+  const std::string data = patterned(2 * kMiB, 1);
+  const int before = test::openDescriptorCount();
+  compareAll({tree.file("a", data), tree.file("b", data), tree.file("c", data)}, home());
+  EXPECT_EQ(test::openDescriptorCount(), before);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <map>
+
+#include "cleanup/CleanerError.h"
+#include "platform/Home.h"
+#include "reviews/LargeOldFinder.h"
+#include "reviews/ProtectionReason.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+TEST(LargeOldModelTest, KindsFromTheExtension) {
+  const std::pair<const char*, LargeOldKind> cases[] = {
+      {"/h/Trip.MOV", LargeOldKind::video},
+      {"/h/clip.Mp4", LargeOldKind::video},
+      {"/h/backup.tar.gz", LargeOldKind::archive},
+      {"/h/archive.ZIP", LargeOldKind::archive},
+      {"/h/VM.vmwarevm", LargeOldKind::diskImage},
+      {"/h/Disk.sparsebundle/", LargeOldKind::diskImage},
+      {"/h/notes", LargeOldKind::other},
+      {"/h/.profile", LargeOldKind::other},
+      {"/h/name.", LargeOldKind::other},
+      {"/h/a.qcow2", LargeOldKind::diskImage},
+      {"/h/dir.mov/readme.txt", LargeOldKind::other},
+  };
+  for (auto [path, kind] : cases) EXPECT_EQ(classifyLargeOldKind(path), kind) << path;
+  EXPECT_EQ(parseLargeOldKind("Video"), std::nullopt);
+  EXPECT_EQ(parseLargeOldKind("diskImage"), LargeOldKind::diskImage);
+  EXPECT_STREQ(largeOldKindTitle(LargeOldKind::diskImage), "Disk images");
+}
+
+TEST(LargeOldModelTest, ReportSumsSaturate) {
+  LargeOldReport report;
+  EXPECT_EQ(report.totalBytes(), 0u);
+  EXPECT_EQ(report.fileTimesOnlyCount(), 0);
+  EXPECT_TRUE(report.itemsOfKind(LargeOldKind::video).empty());
+  LargeOldItem item{"/a", 1ull << 63, LargeOldKind::video, false, {}, 0, 0};
+  report.items = {item, item};
+  report.items[1].path = "/b";
+  report.items[1].evidence = {LastUseEvidence::Kind::opened, Date::fromSeconds(5)};
+  EXPECT_EQ(report.totalBytes(), UINT64_MAX);
+  EXPECT_EQ(report.bytesOfKind(LargeOldKind::video), UINT64_MAX);
+  EXPECT_EQ(report.bytesOfKind(LargeOldKind::archive), 0u);
+  EXPECT_EQ(report.fileTimesOnlyCount(), 1);
+}
+
+TEST(ProtectionReasonTest, EveryReasonHasItsSentence) {
+  const std::map<VaultDenyReason, std::string> expected{
+      {VaultDenyReason::systemPath, "Outside what Brindlemoor may move"},
+      {VaultDenyReason::timeMachine, "Outside what Brindlemoor may move"},
+      {VaultDenyReason::nonTrashableVolume, "Outside what Brindlemoor may move"},
+      {VaultDenyReason::tooShallow, "Outside what Brindlemoor may move"},
+      {VaultDenyReason::outsideGrantedScope, "Outside what Brindlemoor may move"},
+      {VaultDenyReason::protectedUserDir, "In a folder Brindlemoor never moves things from"},
+      {VaultDenyReason::symlinkInPath, "Couldn't be checked safely"},
+      {VaultDenyReason::unreadable, "Couldn't be checked safely"},
+      {VaultDenyReason::datalessFile, "In iCloud or a cloud folder"},
+      {VaultDenyReason::datalessStateChanged, "In iCloud or a cloud folder"},
+      {VaultDenyReason::cloudStorage, "In iCloud or a cloud folder"},
+      {VaultDenyReason::photosLibraryInternal, "A Photos or Lightroom library"},
+      {VaultDenyReason::gitWorkingTree, "Inside a Git project"},
+      {VaultDenyReason::multiplyLinked, "Has other names on this disk (hard links)"},
+      {VaultDenyReason::protectedDescendant, "Holds something Brindlemoor won't move"},
+      {VaultDenyReason::sizeChangedSinceScan, "Changed since Brindlemoor looked"},
+      {VaultDenyReason::stalePlan, "Changed since Brindlemoor looked"},
+      {VaultDenyReason::identityChanged, "Changed since Brindlemoor looked"},
+  };
+  ASSERT_EQ(expected.size(), static_cast<size_t>(vaultDenyReasonCount));
+  for (const auto& [reason, sentence] : expected) EXPECT_EQ(protectionReasonText(reason), sentence) << toString(reason);
+}
+
+Target targetOf(std::vector<std::pair<std::string, std::optional<std::string>>> specs, bool enabled = true) {
+  Target target;
+  target.enabled = enabled;
+  for (auto& [templatePath, pattern] : specs) {
+    PathSpec spec;
+    spec.templatePath = templatePath;
+    spec.pattern = pattern;
+    spec.enabled = enabled;
+    spec.exclude = {"*"};
+    target.paths.push_back(spec);
+  }
+  return target;
+}
+
+TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
+  const std::string home = userHomePath();
+  const ReviewCatalogCoverage coverage({
+      targetOf({{"/users/ann/library/caches", std::nullopt}}),
+      targetOf({{"/Users/Ann/Library/Containers", "*/data"}}, false),
+      targetOf({{"/opt/Caf\xc3\xa9", ""}}),
+      targetOf({{"/tools", "/"}}),
+      targetOf({{"/apps", "*.app"}}),
+      targetOf({{"~/.npm", std::nullopt}}),
+  });
+  const std::pair<std::string, bool> cases[] = {
+      {"/Users/Ann/Library/Caches", true},
+      {"/Users/Ann/Library/Caches/x/y", true},
+      {"/Users/Ann/Library/CachesOld", false},
+      {"/Users/Ann/Library/Containers/X/Data", true},
+      {"/Users/Ann/Library/Containers/X/Data/deep/file", true},
+      {"/Users/Ann/Library/Containers/X", false},
+      {"/Users/Ann/Library/Containers/.X/Data", false},
+      {"/Users/Ann/Library/Containers", false},
+      {"/opt/Cafe\xcc\x81/file", true},
+      {"/tools", false},
+      {"/tools/anything", true},
+      {"/apps/Thing.app/x", true},
+      {"/apps/.hidden.app", false},
+      {home + "/.npm/_cacache", true},
+      {home + "/.npmrc", false},
+  };
+  for (const auto& [path, covered] : cases) EXPECT_EQ(coverage.covers(path), covered) << path;
+  EXPECT_FALSE(ReviewCatalogCoverage({}).covers("/anything"));
+  EXPECT_TRUE(ReviewCatalogCoverage({targetOf({{"~", std::nullopt}})}).covers(home + "/x"));
+}
+
+TEST(RecentlyUsedTest, EachLocalFileGetsItsNewestDate) {
+  const std::string xbel = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks">
+  <bookmark href="file:///home/u/Videos/Trip%20one.mp4" added="2021-01-01T10:00:00Z" modified="2021-02-01T10:00:00.5Z" visited="2021-01-05T10:00:00Z">
+    <info><metadata owner="http://freedesktop.org">
+      <bookmark:applications>
+        <bookmark:application name="mpv" exec="&apos;mpv %u&apos;" modified="2022-03-01T08:00:00Z" count="2"/>
+      </bookmark:applications>
+    </metadata></info>
+  </bookmark>
+  <bookmark href="file:///home/u/a&amp;b.iso" added="2020-05-01T00:00:00Z"/>
+  <bookmark href="https://example.org/x" added="2023-01-01T00:00:00Z"></bookmark>
+  <bookmark href="file:///home/u/a&amp;b.iso" added="2019-05-01T00:00:00Z"></bookmark>
+</xbel>)";
+  const auto dates = parseRecentlyUsed(xbel);
+  ASSERT_EQ(dates.size(), 2u);
+  EXPECT_EQ(dates.at("/home/u/Videos/Trip one.mp4"), *Date::parseIso8601("2022-03-01T08:00:00Z"));
+  EXPECT_EQ(dates.at("/home/u/a&b.iso"), *Date::parseIso8601("2020-05-01T00:00:00Z"));
+  EXPECT_TRUE(parseRecentlyUsed("").empty());
+  EXPECT_TRUE(parseRecentlyUsed("<bookmark href=\"file:///x\"").empty());
+}
+
+bool setLastUsed(const std::string& path, const void* value, size_t size) {
+  return ::lsetxattr(path.c_str(), "user.com.apple.lastuseddate#PS", value, size, 0) == 0;
+}
+
+TEST(LastOpenedReaderTest, TheListAndTheAttributeMergeLaterWins) {
+  test::TempTree tree;
+  const std::string listed = tree.file("listed");
+  const std::string both = tree.file("both");
+  const std::string none = tree.file("none");
+  const DesktopLastOpenedReader reader({{listed, Date::fromSeconds(1000)}, {both, Date::fromSeconds(5000)}});
+  EXPECT_EQ(reader.record(none), LastOpenedRecord{});
+  EXPECT_EQ(reader.record(listed), (LastOpenedRecord{Date::fromSeconds(1000), std::nullopt, false}));
+
+  const int64_t value[2] = {1'700'000'000, 500'000'000};
+  if (!setLastUsed(both, value, 16)) GTEST_SKIP() << "no user extended attributes here";
+  EXPECT_EQ(reader.record(both).lastOpened, Date::fromSeconds(1'700'000'000.5));
+  EXPECT_EQ(lastUsedAttributeDate(both), Date::fromSeconds(1'700'000'000.5));
+  EXPECT_FALSE(reader.record(both).indexed);
+
+  const int64_t early[2] = {10, 0};
+  ASSERT_TRUE(setLastUsed(both, early, 16));
+  EXPECT_EQ(reader.record(both).lastOpened, Date::fromSeconds(5000));
+  const int64_t zero[2] = {0, 5};
+  ASSERT_TRUE(setLastUsed(none, zero, 16));
+  EXPECT_FALSE(lastUsedAttributeDate(none));
+  const char twelve[12] = {1, 1, 1, 1};
+  const char twenty[20] = {1, 1, 1, 1};
+  ASSERT_TRUE(setLastUsed(none, twelve, 12));
+  EXPECT_FALSE(lastUsedAttributeDate(none));
+  ASSERT_TRUE(setLastUsed(none, twenty, 20));
+  EXPECT_FALSE(lastUsedAttributeDate(none));
+  EXPECT_FALSE(lastUsedAttributeDate(tree.path("missing")));
+}
+
+class TableReader final : public LastOpenedReading {
+ public:
+  std::map<std::string, LastOpenedRecord> records;
+  mutable std::vector<std::string> asked;
+  LastOpenedRecord record(const std::string& path) const override {
+    asked.push_back(path);
+    auto it = records.find(path);
+    return it == records.end() ? LastOpenedRecord{} : it->second;
+  }
+};
+
+constexpr double kNow = 1'750'000'000;
+constexpr double kDay = 86'400;
+constexpr uint64_t kBig = 60 * 1024 * 1024;
+
+ReviewCandidate old(std::string path, uint64_t bytes = kBig, double age = 800 * kDay) {
+  ReviewCandidate c;
+  c.path = std::move(path);
+  c.physicalBytes = bytes;
+  c.modified = kNow - age;
+  c.born = kNow - age;
+  c.accessed = kNow - age;
+  c.inode = std::hash<std::string>{}(c.path);
+  return c;
+}
+
+class LargeOldFinderTest : public ::testing::Test {
+ protected:
+  LargeOldFinder finder() {
+    LargeOldOptions options;
+    options.now = Date::fromSeconds(kNow);
+    return LargeOldFinder{ReviewScope::home("/h"),
+                          options,
+                          ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}),
+                          reader,
+                          {},
+                          {}};
+  }
+  LargeOldReport run(std::vector<ReviewCandidate> candidates) {
+    ReviewWalkResult walk;
+    walk.candidates = std::move(candidates);
+    walk.nodeCount = 42;
+    walk.warnings = {"w"};
+    return finder().run(walk, Date::now());
+  }
+  std::shared_ptr<TableReader> reader = std::make_shared<TableReader>();
+};
+
+TEST_F(LargeOldFinderTest, OnlyLargeOldFilesOutsideTheCatalogueAreLookedUp) {
+  ReviewCandidate young = old("/h/young");
+  young.modified = kNow - kDay;
+  ReviewCandidate reborn = old("/h/reborn");
+  reborn.born = kNow - kDay;
+  const LargeOldReport report = run({old("/h/exact", 50 * 1024 * 1024), old("/h/less", 50 * 1024 * 1024 - 1),
+                                     old("/h/.cache/huge", 5 * kBig), young, reborn});
+  ASSERT_EQ(report.items.size(), 1u);
+  EXPECT_EQ(report.items[0].path, "/h/exact");
+  EXPECT_EQ(reader->asked, std::vector<std::string>{"/h/exact"});
+  EXPECT_EQ(report.scannedCount, 42u);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{"w"});
+  EXPECT_EQ(report.cutoff, Date::fromSeconds(kNow - 31'536'000));
+}
+
+TEST_F(LargeOldFinderTest, TheEvidenceFollowsWhatIsKnown) {
+  ReviewCandidate readLastWeek = old("/h/read-last-week.mkv");
+  readLastWeek.accessed = kNow - 7 * kDay;
+  ReviewCandidate openedLongAgo = old("/h/opened-long-ago.mkv");
+  openedLongAgo.accessed = kNow - 7 * kDay;
+  reader->records["/h/opened-long-ago.mkv"] = {Date::fromSeconds(kNow - 600 * kDay), std::nullopt, false};
+  reader->records["/h/opened-recently.iso"] = {Date::fromSeconds(kNow - 10 * kDay), std::nullopt, false};
+  reader->records["/h/added-lately.zip"] = {std::nullopt, Date::fromSeconds(kNow - 30 * kDay), true};
+  reader->records["/h/added-long-ago.zip"] = {std::nullopt, Date::fromSeconds(kNow - 700 * kDay), true};
+  const LargeOldReport report = run({readLastWeek, openedLongAgo, old("/h/opened-recently.iso"),
+                                     old("/h/added-lately.zip"), old("/h/added-long-ago.zip"), old("/h/plain.bin")});
+  std::map<std::string, LastUseEvidence> found;
+  for (const LargeOldItem& item : report.items) found[item.path] = item.evidence;
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_EQ(found["/h/opened-long-ago.mkv"],
+            (LastUseEvidence{LastUseEvidence::Kind::opened, Date::fromSeconds(kNow - 600 * kDay)}));
+  EXPECT_EQ(found["/h/added-long-ago.zip"],
+            (LastUseEvidence{LastUseEvidence::Kind::notOpenedSince, Date::fromSeconds(kNow - 700 * kDay)}));
+  EXPECT_EQ(found["/h/plain.bin"],
+            (LastUseEvidence{LastUseEvidence::Kind::fileTimesOnly, Date::fromSeconds(kNow - 800 * kDay)}));
+}
+
+TEST_F(LargeOldFinderTest, LargestFirstTiesByPathOneItemPerLinkedFile) {
+  ReviewCandidate linkB = old("/h/link-b");
+  ReviewCandidate linkA = old("/h/link-a");
+  linkA.links = linkB.links = 2;
+  linkA.inode = linkB.inode = 7;
+  const LargeOldReport report = run({old("/h/z"), linkB, old("/h/big", 2 * kBig), linkA, old("/h/a")});
+  std::vector<std::string> paths;
+  for (const LargeOldItem& item : report.items) paths.push_back(item.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/h/big", "/h/a", "/h/link-a", "/h/z"}));
+  EXPECT_EQ(report.items[0].kind, LargeOldKind::other);
+}
+
+TEST_F(LargeOldFinderTest, TheCapKeepsTheLargest) {
+  std::vector<ReviewCandidate> candidates;
+  for (int i = 0; i < 501; ++i) candidates.push_back(old("/h/f" + std::to_string(i), kBig + i));
+  const LargeOldReport report = run(candidates);
+  ASSERT_EQ(report.items.size(), 500u);
+  EXPECT_EQ(report.items.front().physicalBytes, kBig + 500);
+  EXPECT_EQ(report.items.back().physicalBytes, kBig + 1);
+  EXPECT_FALSE(report.truncated);
+}
+
+TEST_F(LargeOldFinderTest, ACancelGivesNoReport) {
+  LargeOldFinder cancelling = finder();
+  cancelling.cancelled = [] { return true; };
+  ReviewWalkResult walk;
+  walk.candidates = {old("/h/a")};
+  EXPECT_THROW(cancelling.run(walk, Date::now()), CleanerError);
+  walk.candidates.clear();
+  EXPECT_NO_THROW(cancelling.run(walk, Date::now()));
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "reviews/ExactDuplicates.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+DuplicateFile file(std::string path, double born) {
+  DuplicateFile f;
+  f.path = std::move(path);
+  f.born = Date::fromSeconds(born);
+  return f;
+}
+
+struct KeepCase {
+  std::vector<DuplicateFile> files;
+  std::string expected;
+};
+
+constexpr double y2020 = 1'580'000'000;
+constexpr double y2024 = 1'710'000'000;
+
+TEST(SuggestedKeepTest, PreferredFoldersThenAgeThenPathLengthThenOrder) {
+  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders("/Users/u");
+  const KeepCase cases[] = {
+      {{file("/Users/u/Downloads/a.pdf", y2020), file("/Users/u/Documents/Work/a.pdf", y2024)},
+       "/Users/u/Documents/Work/a.pdf"},
+      {{file("/Users/u/Documents/a.pdf", y2020), file("/Users/u/Desktop/a.pdf", y2020)}, "/Users/u/Desktop/a.pdf"},
+      {{file("/Users/u/x/b.pdf", y2020), file("/Users/u/x/a.pdf", y2020)}, "/Users/u/x/a.pdf"},
+      {{file("/Users/u/x/a.pdf", y2024), file("/Users/u/y/a.pdf", y2020)}, "/Users/u/y/a.pdf"},
+      {{file("/Users/u/Documents2/a.pdf", y2020), file("/Users/u/zz/a.pdf", y2020)}, "/Users/u/zz/a.pdf"},
+      {{file("/Users/u/x/a.pdf", y2020), file("/Users/u/documents/a.pdf", y2024)}, "/Users/u/documents/a.pdf"},
+      {{file("/Users/u/Videos/clip.mp4", y2024), file("/Users/u/a.mp4", y2020)}, "/Users/u/Videos/clip.mp4"},
+      {{file("/Users/u/Music/a", y2024), file("/Users/u/Pictures/a", y2020)}, "/Users/u/Pictures/a"},
+  };
+  for (const KeepCase& c : cases) EXPECT_EQ(ExactDuplicates::suggestedKeep(c.files, preferred), c.expected);
+}
+
+TEST(SuggestedKeepTest, DecomposedUnicodeMatchesAPrecomposedFolder) {
+  const std::vector<std::string> preferred{"/users/u/caf\xc3\xa9"};
+  const std::vector<DuplicateFile> files{file("/Users/u/a", y2020), file("/Users/u/Cafe\xcc\x81/b", y2024)};
+  EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/Users/u/Cafe\xcc\x81/b");
+}
+
+TEST(SuggestedKeepTest, TheDesktopsTranslatedFoldersArePreferred) {
+  test::TempTree tree;
+  tree.file(
+      "config/user-dirs.dirs",
+      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  const char* before = ::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before ? before : "";
+  ::setenv("XDG_CONFIG_HOME", tree.path("config").c_str(), 1);
+  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders("/home/u");
+  if (before)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(preferred, (std::vector<std::string>{"/home/u/dokumente", "/home/u/desktop", "/home/u/pictures",
+                                                 "/home/u/filme", "/home/u/music"}));
+  const std::vector<DuplicateFile> files{file("/home/u/Downloads/a", y2020), file("/home/u/Filme/a", y2024)};
+  EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/home/u/Filme/a");
+}
+
+}  // namespace
+}  // namespace bm
