@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "disk/StorageReport.h"
+#include "disk/SystemDataMeasurement.h"
 #include "disk/SystemDataPart.h"
 
 namespace bm {
@@ -30,5 +32,20 @@ struct SystemDataBreakdown {
   // total of 0.
   std::optional<double> namedFraction() const;
 };
+
+// What a breakdown is built from.
+struct SystemDataInput {
+  StorageReport report;
+  std::optional<uint64_t> homeBytes;  // absent when the home folder was not measured
+  bool homeComplete = true;           // the home measurement finished within its limit
+  std::optional<uint64_t> applicationsBytes;
+  std::optional<SystemDataMeasurement> measurement;
+  bool operator==(const SystemDataInput&) const = default;
+};
+
+namespace SystemData {
+// Names what it can of the System Data figure; pure.
+SystemDataBreakdown makeBreakdown(const SystemDataInput& input);
+}  // namespace SystemData
 
 }  // namespace bm

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "disk/SystemDataBreakdown.h"
@@ -68,6 +70,252 @@ TEST(SystemDataBreakdown, NamedFraction) {
     breakdown.namedBytes = c.named;
     EXPECT_EQ(breakdown.namedFraction(), c.fraction) << c.named;
   }
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+using Completeness = SystemDataBreakdown::Completeness;
+
+StorageReport reportOf(uint64_t capacity, uint64_t free, uint64_t purgeable = 0) {
+  StorageReport report;
+  report.totalCapacity = capacity;
+  report.rawFree = free;
+  report.purgeable = purgeable;
+  report.buckets = {{"purgeable", "Purgeable space", purgeable, BucketAvailability::measured, ""}};
+  return report;
+}
+
+SystemDataMeasurement measurementOf(std::vector<APFSVolumeUsage> volumes, std::map<Kind, uint64_t> locations) {
+  SystemDataMeasurement measurement;
+  measurement.volumes = std::move(volumes);
+  measurement.locations = std::move(locations);
+  return measurement;
+}
+
+std::vector<Kind> kindsOf(const SystemDataBreakdown& breakdown) {
+  std::vector<Kind> kinds;
+  for (const SystemDataPart& part : breakdown.parts) kinds.push_back(part.kind);
+  return kinds;
+}
+
+const SystemDataPart& partOf(const SystemDataBreakdown& breakdown, Kind kind) {
+  for (const SystemDataPart& part : breakdown.parts)
+    if (part.kind == kind) return part;
+  throw std::runtime_error("no part " + std::string(rawValue(kind)));
+}
+
+// Purgeable 50, macOS 12, virtual memory 4, startup 2, simulators 30: 98 named.
+SystemDataInput workedInput(uint64_t remainder) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 1000 - 100 - remainder, 50);
+  input.homeBytes = 100;
+  input.measurement = measurementOf({{"disk3s1", "System", {"System"}, 12},
+                                     {"disk3s4", "VM", {"VM"}, 4},
+                                     {"disk3s2", "Preboot", {"Preboot"}, 2},
+                                     {"disk3s5", "Data", {"Data"}, 500}},
+                                    {{Kind::simulators, 30}});
+  return input;
+}
+
+TEST(MakeBreakdown, WorkedFiguresSplitTheTotalIntoNamedUnexplainedAndOverlap) {
+  struct Case {
+    uint64_t remainder, overcount, total, unexplained, overlap, named;
+  };
+  for (const Case& c : {Case{200, 0, 200, 102, 0, 98}, Case{60, 0, 60, 0, 38, 60}, Case{20, 28, 98, 0, 0, 98}}) {
+    SystemDataBreakdown breakdown = SystemData::makeBreakdown(workedInput(c.remainder));
+    EXPECT_EQ(breakdown.homeOvercountBytes, c.overcount) << c.remainder;
+    EXPECT_EQ(breakdown.totalBytes, c.total);
+    EXPECT_EQ(breakdown.unexplainedBytes, c.unexplained);
+    EXPECT_EQ(breakdown.overlapBytes, c.overlap);
+    EXPECT_EQ(breakdown.namedBytes, c.named);
+    EXPECT_EQ(breakdown.namedBytes + *breakdown.unexplainedBytes, *breakdown.totalBytes);
+    EXPECT_EQ(breakdown.completeness, Completeness::complete);
+    EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::purgeable, Kind::simulators, Kind::macOS,
+                                                     Kind::virtualMemory, Kind::startup, Kind::unexplained}));
+    EXPECT_EQ(partOf(breakdown, Kind::unexplained).bytes, c.unexplained);  // present even at 0
+  }
+}
+
+TEST(MakeBreakdown, NothingKnownGivesAnEmptyLimitedBreakdown) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 400);
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  EXPECT_TRUE(breakdown.parts.empty());
+  EXPECT_EQ(breakdown.totalBytes, std::nullopt);
+  EXPECT_EQ(breakdown.unexplainedBytes, std::nullopt);
+  EXPECT_EQ(breakdown.namedBytes, 0u);
+  EXPECT_EQ(breakdown.completeness, Completeness::limitedBuild);
+}
+
+TEST(MakeBreakdown, PurgeablePartUnlessItsBucketContradictsItself) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 400, 70);
+  EXPECT_EQ(kindsOf(SystemData::makeBreakdown(input)), std::vector<Kind>{Kind::purgeable});
+  input.report.buckets[0].availability = BucketAvailability::inconsistentRead;
+  EXPECT_TRUE(SystemData::makeBreakdown(input).parts.empty());
+  input.report.buckets.clear();
+  EXPECT_EQ(kindsOf(SystemData::makeBreakdown(input)), std::vector<Kind>{Kind::purgeable});
+}
+
+TEST(MakeBreakdown, VolumeRolesAndLocationsNameTheirParts) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 400);
+  input.measurement = measurementOf({{"a", "a", {"System", "VM"}, 10},
+                                     {"b", "b", {"Data"}, 99},
+                                     {"c", "c", {}, 7},
+                                     {"d", "d", {"system"}, 3}},  // roles compare exactly
+                                    {{Kind::updates, 0}, {Kind::systemCaches, 10}, {Kind::appleIntelligence, 0}});
+  input.measurement->appleIntelligenceUnreadable = true;  // an entry of 0 still says it was measured
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  // Equal sizes keep the order they were added in: volumes before locations.
+  EXPECT_EQ(kindsOf(breakdown),
+            (std::vector<Kind>{Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::systemCaches}));
+  EXPECT_EQ(partOf(breakdown, Kind::macOS).bytes, 10u);
+  EXPECT_EQ(partOf(breakdown, Kind::virtualMemory).bytes, 10u);
+  EXPECT_EQ(partOf(breakdown, Kind::startup).bytes, 10u);  // no roles and "system" both count here
+  EXPECT_EQ(breakdown.namedBytes, 40u);
+}
+
+TEST(MakeBreakdown, SnapshotsFollowPurgeableElseLeadTheUnsizedParts) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 400, 5);
+  input.report.snapshotAvailability = SnapshotAvailability::measured;
+  input.report.snapshots = {{"com.apple.TimeMachine.2024-05-01-101500.local", "2024-05-01 10:15:00"}};
+  input.measurement = measurementOf({}, {{Kind::systemCaches, 50}, {Kind::developerTools, 2}});
+  input.measurement->appleIntelligenceUnreadable = true;
+  input.measurement->otherAccounts = 1;
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(kindsOf(breakdown),
+            (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::snapshots, Kind::developerTools,
+                               Kind::appleIntelligence, Kind::otherAccounts}));
+  const SystemDataPart& snapshots = partOf(breakdown, Kind::snapshots);
+  EXPECT_EQ(snapshots.explanation, "1 copy kept on this disk. Linux thins them when space runs short.");
+  EXPECT_EQ(snapshots.valueText, "1 kept");
+  EXPECT_EQ(snapshots.bytes, std::nullopt);
+  EXPECT_FALSE(snapshots.countsTowardNamed);
+  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "Another account on this computer");
+  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).explanation, "its home folder.");
+  EXPECT_EQ(breakdown.namedBytes, 57u);  // the unsized parts never count
+
+  input.report.purgeable = 0;
+  input.report.snapshots.resize(3, input.report.snapshots[0]);
+  input.measurement->otherAccounts = 2;
+  breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::snapshots,
+                                                   Kind::appleIntelligence, Kind::otherAccounts}));
+  EXPECT_EQ(partOf(breakdown, Kind::snapshots).valueText, "3 kept");
+  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "2 other accounts on this computer");
+
+  for (SnapshotAvailability availability :
+       {SnapshotAvailability::noSnapshots, SnapshotAvailability::unavailableSandbox}) {
+    input.report.snapshotAvailability = availability;
+    std::vector<Kind> kinds = kindsOf(SystemData::makeBreakdown(input));
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::snapshots), 0);
+  }
+}
+
+TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 200);
+  input.report.reservedBytes = 300;  // root's reserve is neither used nor System Data
+  input.homeBytes = 250;
+  input.applicationsBytes = 40;
+  input.measurement = measurementOf({}, {{Kind::systemCaches, 60}});
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(breakdown.totalBytes, 1000u - 300 - 200 - 250 - 40);
+  EXPECT_EQ(breakdown.unexplainedBytes, 210u - 60);
+
+  input.measurement->applicationsBytes = 10;  // measured in the same run: it wins
+  EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 240u);
+  input.measurement->applicationsBytes.reset();
+  input.applicationsBytes.reset();
+  EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 250u);
+
+  input.report.rawFree = 800;  // more free than the usable capacity: no total
+  breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(breakdown.totalBytes, std::nullopt);
+  EXPECT_EQ(breakdown.namedBytes, 60u);
+  EXPECT_EQ(kindsOf(breakdown), std::vector<Kind>{Kind::systemCaches});
+}
+
+TEST(MakeBreakdown, HomeAndAppsBeyondUsedLeaveNoRemainder) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 600, 30);
+  input.homeBytes = 500;
+  input.measurement = measurementOf({}, {{Kind::systemCaches, 20}});
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(breakdown.homeOvercountBytes, 20u);
+  EXPECT_EQ(breakdown.totalBytes, 50u);
+  EXPECT_EQ(breakdown.overlapBytes, 0u);
+
+  input.measurement->locations.clear();  // the named parts equal the purgeable figure
+  breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(breakdown.homeOvercountBytes, 0u);
+  EXPECT_EQ(breakdown.totalBytes, 0u);
+  EXPECT_EQ(breakdown.overlapBytes, 30u);
+  EXPECT_EQ(breakdown.namedBytes, 0u);
+}
+
+TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
+  struct Case {
+    bool measured, volumes;
+    std::optional<uint64_t> home;
+    bool homeComplete, measurementComplete;
+    Completeness grade;
+    std::optional<std::string> note;
+  };
+  const std::string limited =
+      "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
+  const std::string stopped = "It includes part of your home folder: the last scan stopped at its time limit.";
+  for (const Case& c : {Case{false, false, 10, true, true, Completeness::limitedBuild, limited},
+                        Case{true, false, 10, true, true, Completeness::limitedBuild, limited},
+                        Case{true, true, std::nullopt, false, false, Completeness::homeNotMeasured, std::nullopt},
+                        Case{true, true, 10, false, true, Completeness::homeIncomplete, stopped},
+                        Case{true, true, 10, true, false, Completeness::homeIncomplete, stopped},
+                        Case{true, true, 10, true, true, Completeness::complete, std::nullopt}}) {
+    SystemDataInput input;
+    input.report = reportOf(1000, 400);
+    input.homeBytes = c.home;
+    input.homeComplete = c.homeComplete;
+    if (c.measured) {
+      input.measurement = measurementOf({}, {});
+      if (!c.volumes) input.measurement->volumes.reset();
+      input.measurement->complete = c.measurementComplete;
+    }
+    SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+    EXPECT_EQ(breakdown.completeness, c.grade);
+    if (c.home) {
+      EXPECT_EQ(partOf(breakdown, Kind::unexplained).note, c.note);
+    }
+  }
+}
+
+TEST(MakeBreakdown, KindTextsOfThisSystem) {
+  EXPECT_EQ(phrase(Kind::virtualMemory), "swap");
+  EXPECT_EQ(phrase(Kind::macOS), "Linux");
+  EXPECT_EQ(phrase(Kind::sharedFolder), "the Shared folder");
+  EXPECT_EQ(phrase(Kind::appleIntelligence), "AI models");
+  for (Kind kind : allSystemDataPartKinds()) {
+    EXPECT_FALSE(phrase(kind).empty());
+    EXPECT_EQ(phrase(kind).find("macOS"), std::string::npos);
+  }
+  SystemDataInput input;
+  input.report = reportOf(1000, 400);
+  input.homeBytes = 1;
+  input.measurement = measurementOf(
+      {}, {{Kind::developerTools, 1}, {Kind::updates, 1}, {Kind::systemCaches, 1}, {Kind::sharedLibrary, 1}});
+  for (const SystemDataPart& part : SystemData::makeBreakdown(input).parts) {
+    EXPECT_EQ(part.label.find("macOS"), std::string::npos) << part.label;
+    EXPECT_EQ(part.explanation.find("macOS"), std::string::npos) << part.explanation;
+    EXPECT_EQ(part.explanation.find("/Library"), std::string::npos) << part.explanation;
+  }
+  EXPECT_EQ(partOf(SystemData::makeBreakdown(input), Kind::systemCaches).explanation,
+            "Linux and apps clear these themselves.");
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+#include "disk/SystemDataLocations.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "fs/CoreFileSystem.h"
+#include "platform/UniqueFd.h"
+#include "platform/Volume.h"
+
+namespace bm::SystemData {
+namespace {
+
+// Accounts people log in with: the system's own users sit below 1000, and
+// 65534 is "nobody".
+bool isLoginAccount(uint32_t uid) {
+  return uid >= 1000 && uid != 65534;
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string lastComponent(const std::string& path) {
+  std::string trimmed = withoutTrailingSlashes(path);
+  size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::optional<struct stat> statNoFollow(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+}  // namespace
+
+std::vector<LocationSpec> locationTable(const std::string& root) {
+  const std::string r = root == "/" ? "" : root;
+  const std::string aptArchives = r + "/var/cache/apt/archives";
+  return {
+      {Kind::developerTools, r + "/usr/local", {}},
+      {Kind::developerTools, r + "/opt", {}},
+      {Kind::updates, aptArchives, {}},
+      {Kind::systemCaches, r + "/var/cache", {aptArchives}},
+      {Kind::systemCaches, r + "/var/log", {}},
+      {Kind::systemCaches, r + "/var/tmp", {}},
+      {Kind::systemCaches, r + "/tmp", {}},
+      {Kind::sharedLibrary, r + "/var/lib/flatpak", {}},
+      {Kind::sharedLibrary, r + "/var/lib/snapd", {}},
+  };
+}
+
+std::vector<AccountHome> passwordDatabaseHomes() {
+  // The enumeration is one cursor per process.
+  static std::mutex cursor;
+  std::lock_guard guard(cursor);
+  std::vector<AccountHome> homes;
+  std::vector<char> buffer(16384);
+  struct passwd entry;
+  struct passwd* result = nullptr;
+  ::setpwent();
+  while (::getpwent_r(&entry, buffer.data(), buffer.size(), &result) == 0 && result)
+    if (result->pw_dir) homes.push_back({result->pw_dir, static_cast<uint32_t>(result->pw_uid)});
+  ::endpwent();
+  return homes;
+}
+
+int64_t countOtherAccounts(const std::string& usersFolder, const std::string& homePath,
+                           const std::vector<AccountHome>& accounts) {
+  const std::string folder = withoutTrailingSlashes(usersFolder);
+  const std::string own = lastComponent(homePath);
+  std::vector<std::string> accountHomes;
+  for (const AccountHome& account : accounts)
+    if (isLoginAccount(account.uid)) accountHomes.push_back(withoutTrailingSlashes(account.home));
+
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int64_t count = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.' || name == "lost+found" || name == own) continue;
+    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+    std::optional<struct stat> st = statNoFollow(path);
+    if (!st || !S_ISDIR(st->st_mode)) continue;
+    if (std::find(accountHomes.begin(), accountHomes.end(), path) != accountHomes.end()) ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+std::optional<std::string> volumeDevice(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0) return std::nullopt;
+  std::optional<MountEntry> entry = mountEntryFor(currentMounts(), real.string(), st.st_dev);
+  if (!entry || entry->source.rfind("/dev/", 0) != 0) return std::nullopt;
+  return entry->source.substr(5);
+}
+
+bool isReadable(const std::string& path) {
+  std::optional<struct stat> st = statNoFollow(path);
+  if (!st) return false;
+  if (S_ISREG(st->st_mode)) return true;
+  if (!S_ISDIR(st->st_mode)) return false;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return fd.get() >= 0;
+}
+
+bool shouldStop(const StopTest& isCancelled, Deadline deadline) {
+  if (isCancelled && isCancelled()) return true;
+  return std::chrono::steady_clock::now() >= deadline;
+}
+
+void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const StopTest& shouldStop,
+                     LocationResults& results, std::optional<uint64_t> dataDevice) {
+  const LocationSpec& row = rows[index];
+  if (shouldStop && shouldStop()) {
+    std::lock_guard guard(results.lock);
+    results.complete = false;
+    return;
+  }
+  if (!isReadable(row.path)) {
+    if (row.kind == Kind::appleIntelligence && std::filesystem::exists(row.path)) {
+      std::lock_guard guard(results.lock);
+      results.appleIntelligenceUnreadable = true;
+    }
+    return;
+  }
+  std::optional<struct stat> st = statNoFollow(row.path);
+  if (!st || (dataDevice && static_cast<uint64_t>(st->st_dev) != *dataDevice)) return;
+
+  std::optional<uint64_t> bytes;
+  try {
+    std::vector<std::string> warnings;
+    bytes = CoreFileSystem::measureFootprint(row.path, row.excludes, shouldStop, warnings);
+  } catch (const std::exception&) {
+  }
+  std::lock_guard guard(results.lock);
+  if (!bytes)
+    results.complete = false;
+  else if (!row.kind)
+    results.applicationsBytes = *bytes;
+  else
+    results.locations[*row.kind] = saturatingAdd(results.locations[*row.kind], *bytes);
+}
+
+}  // namespace bm::SystemData

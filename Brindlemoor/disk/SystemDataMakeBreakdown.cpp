@@ -1,0 +1,115 @@
+#include <algorithm>
+
+#include "disk/SystemDataBreakdown.h"
+#include "disk/SystemDataLocations.h"
+#include "disk/SystemDataTexts.h"
+
+namespace bm::SystemData {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+using Completeness = SystemDataBreakdown::Completeness;
+
+bool hasRole(const APFSVolumeUsage& volume, const char* role) {
+  return std::find(volume.roles.begin(), volume.roles.end(), role) != volume.roles.end();
+}
+
+void addVolumeParts(const std::vector<APFSVolumeUsage>& volumes, std::vector<SystemDataPart>& named) {
+  uint64_t system = 0, vm = 0, startup = 0;
+  for (const APFSVolumeUsage& volume : volumes) {
+    const bool isSystem = hasRole(volume, "System"), isVM = hasRole(volume, "VM");
+    if (isSystem) system = saturatingAdd(system, volume.bytesInUse);
+    if (isVM) vm = saturatingAdd(vm, volume.bytesInUse);
+    if (!isSystem && !isVM && !hasRole(volume, "Data")) startup = saturatingAdd(startup, volume.bytesInUse);
+  }
+  if (system > 0) named.push_back(sizedPart(Kind::macOS, system));
+  if (vm > 0) named.push_back(sizedPart(Kind::virtualMemory, vm));
+  if (startup > 0) named.push_back(sizedPart(Kind::startup, startup));
+}
+
+Completeness gradeOf(const SystemDataInput& input) {
+  if (!input.measurement || !input.measurement->volumes) return Completeness::limitedBuild;
+  if (!input.homeBytes) return Completeness::homeNotMeasured;
+  if (!input.homeComplete || !input.measurement->complete) return Completeness::homeIncomplete;
+  return Completeness::complete;
+}
+
+}  // namespace
+
+SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
+  const StorageReport& report = input.report;
+  const std::optional<SystemDataMeasurement>& measurement = input.measurement;
+  std::vector<SystemDataPart> named, trailing;
+
+  auto purgeableBucket = std::find_if(report.buckets.begin(), report.buckets.end(),
+                                      [](const StorageBucket& bucket) { return bucket.id == "purgeable"; });
+  const bool inconsistent =
+      purgeableBucket != report.buckets.end() && purgeableBucket->availability == BucketAvailability::inconsistentRead;
+  if (report.purgeable > 0 && !inconsistent) named.push_back(sizedPart(Kind::purgeable, report.purgeable));
+
+  if (measurement && measurement->volumes) addVolumeParts(*measurement->volumes, named);
+
+  if (measurement) {
+    for (Kind kind : {Kind::simulators, Kind::developerTools, Kind::updates, Kind::systemAssets,
+                      Kind::appleIntelligence, Kind::systemCaches, Kind::sharedLibrary, Kind::sharedFolder}) {
+      auto found = measurement->locations.find(kind);
+      if (found != measurement->locations.end() && found->second > 0) named.push_back(sizedPart(kind, found->second));
+    }
+  }
+
+  std::stable_sort(named.begin(), named.end(), [](const SystemDataPart& a, const SystemDataPart& b) {
+    return a.bytes.value_or(0) > b.bytes.value_or(0);
+  });
+
+  if (report.snapshotAvailability == SnapshotAvailability::measured && !report.snapshots.empty()) {
+    SystemDataPart snapshots = snapshotsPart(report.snapshots.size());
+    auto purgeable =
+        std::find_if(named.begin(), named.end(), [](const SystemDataPart& p) { return p.kind == Kind::purgeable; });
+    if (purgeable != named.end())
+      named.insert(purgeable + 1, std::move(snapshots));
+    else
+      trailing.push_back(std::move(snapshots));
+  }
+  if (measurement && measurement->appleIntelligenceUnreadable &&
+      !measurement->locations.contains(Kind::appleIntelligence))
+    trailing.push_back(unmeasurableAppleIntelligencePart());
+  if (measurement && measurement->otherAccounts > 0) trailing.push_back(otherAccountsPart(measurement->otherAccounts));
+
+  uint64_t namedSum = 0;
+  for (const SystemDataPart& part : named)
+    if (part.countsTowardNamed) namedSum = saturatingAdd(namedSum, part.bytes.value_or(0));
+
+  SystemDataBreakdown breakdown;
+  breakdown.completeness = gradeOf(input);
+  const uint64_t capacity = report.usableCapacity();
+  if (!input.homeBytes || capacity < report.rawFree) {
+    breakdown.parts = std::move(named);
+    breakdown.parts.insert(breakdown.parts.end(), trailing.begin(), trailing.end());
+    breakdown.namedBytes = namedSum;
+    return breakdown;
+  }
+
+  const uint64_t used = capacity - report.rawFree;
+  const uint64_t apps = measurement && measurement->applicationsBytes ? *measurement->applicationsBytes
+                                                                      : input.applicationsBytes.value_or(0);
+  const uint64_t homeAndApps = saturatingAdd(*input.homeBytes, apps);
+  const uint64_t remainder = homeAndApps > used ? 0 : used - homeAndApps;
+  auto purgeablePart =
+      std::find_if(named.begin(), named.end(), [](const SystemDataPart& p) { return p.kind == Kind::purgeable; });
+  const uint64_t purgeable = purgeablePart != named.end() ? purgeablePart->bytes.value_or(0) : 0;
+  const uint64_t overcount =
+      namedSum >= purgeable && namedSum - purgeable >= remainder ? namedSum - purgeable - remainder : 0;
+  const uint64_t total = overcount > 0 ? namedSum : remainder;
+
+  breakdown.totalBytes = total;
+  breakdown.unexplainedBytes = total > namedSum ? total - namedSum : 0;
+  breakdown.overlapBytes = namedSum > total ? namedSum - total : 0;
+  breakdown.homeOvercountBytes = overcount;
+  breakdown.namedBytes = std::min(namedSum, total);
+  breakdown.parts = std::move(named);
+  breakdown.parts.insert(breakdown.parts.end(), trailing.begin(), trailing.end());
+  breakdown.parts.push_back(unexplainedPart(*breakdown.unexplainedBytes, breakdown.completeness));
+  return breakdown;
+}
+
+}  // namespace bm::SystemData

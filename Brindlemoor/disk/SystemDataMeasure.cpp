@@ -1,0 +1,76 @@
+#include "disk/SystemDataMeasure.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "disk/APFSVolumes.h"
+#include "platform/Home.h"
+#include "platform/ProcessRunner.h"
+#include "scan/ParallelWalk.h"
+#include "scan/WorkQueue.h"
+
+namespace bm::SystemData {
+namespace {
+
+// The folder that holds the home folder ("/home" for "/home/ada/").
+std::string usersFolderOf(std::string home) {
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  const size_t slash = home.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : home.substr(0, slash);
+}
+
+}  // namespace
+
+MeasureEnvironment MeasureEnvironment::live() {
+  MeasureEnvironment environment;
+  environment.homePath = userHomePath();
+  struct stat st;
+  if (::stat(environment.homePath.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
+  environment.dataVolumeDevice = volumeDevice(environment.homePath);
+  environment.accounts = passwordDatabaseHomes;
+  environment.runner = &ProcessRunner::system();
+  environment.workers = activeProcessorCount();
+  return environment;
+}
+
+SystemDataMeasurement measure(const StopTest& isCancelled, const MeasureEnvironment& environment) {
+  const Deadline deadline = std::chrono::steady_clock::now() + environment.limit;
+  const StopTest stop = [&isCancelled, deadline] { return shouldStop(isCancelled, deadline); };
+
+  std::vector<LocationSpec> rows = locationTable(environment.root);
+  rows.push_back({std::nullopt, (environment.root == "/" ? "" : environment.root) + "/Applications", {}});
+
+  LocationResults results;
+  WorkQueue queue(rows.size());
+  raiseOpenFileLimit();
+  runConcurrently(walkWorkerCount(environment.workers, activeProcessorCount(), rows.size()), [&](int) {
+    while (std::optional<size_t> index = queue.next())
+      measureLocation(*index, rows, stop, results, environment.dataDevice);
+  });
+
+  SystemDataMeasurement measurement;
+  measurement.locations = std::move(results.locations);
+  measurement.applicationsBytes = results.applicationsBytes;
+  measurement.appleIntelligenceUnreadable = results.appleIntelligenceUnreadable;
+  measurement.complete = results.complete;
+  measurement.otherAccounts =
+      countOtherAccounts(usersFolderOf(environment.homePath), environment.homePath,
+                         environment.accounts ? environment.accounts() : std::vector<AccountHome>{});
+  measurement.measuredAt = environment.now();
+  std::optional<std::vector<APFSVolumeUsage>> volumes;
+  if (environment.runner) volumes = readAPFSVolumes(*environment.runner, isCancelled, environment.dataVolumeDevice);
+  measurement.volumes = volumes.value_or(std::vector<APFSVolumeUsage>{});
+  return measurement;
+}
+
+uint64_t outsideHomeSum(const SystemDataMeasurement& measurement) {
+  uint64_t total = 0;
+  for (const APFSVolumeUsage& volume : measurement.volumes.value_or(std::vector<APFSVolumeUsage>{}))
+    if (std::find(volume.roles.begin(), volume.roles.end(), "Data") == volume.roles.end())
+      total = saturatingAdd(total, volume.bytesInUse);
+  for (const auto& [kind, bytes] : measurement.locations) total = saturatingAdd(total, bytes);
+  return total;
+}
+
+}  // namespace bm::SystemData

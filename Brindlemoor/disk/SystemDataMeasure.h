@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/SystemDataLocations.h"
+#include "disk/SystemDataMeasurement.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+class ProcessRunner;
+
+namespace SystemData {
+
+// Where and how one System Data run measures; tests point it at a fixture.
+struct MeasureEnvironment {
+  std::string root = "/";  // the system locations lie below it
+  std::string homePath;    // the user's home folder
+  // The device of the data volume (the one holding the home folder): rows on
+  // another device count nothing. Absent: every row counts.
+  std::optional<uint64_t> dataDevice;
+  // Its block device as the disk utility names it ("vda1").
+  std::optional<std::string> dataVolumeDevice;
+  std::function<std::vector<AccountHome>()> accounts;
+  ProcessRunner* runner = nullptr;  // for the disk utility; none: no volumes
+  std::chrono::steady_clock::duration limit = std::chrono::seconds(45);
+  std::function<Date()> now = Date::now;
+  int workers = 1;  // at most this many rows are walked at once
+
+  // The live system: "/", the home folder and its device, the password
+  // database, the process runner and one worker per processor.
+  static MeasureEnvironment live();
+};
+
+// Measures every location in parallel until done, stopped or 45 s (on the
+// monotonic clock) have passed, counts the other accounts and reads the
+// container's volumes (an empty list when they cannot be read).
+SystemDataMeasurement measure(const StopTest& isCancelled, const MeasureEnvironment& environment);
+
+// What the measurement found outside the home folder: the volumes other than
+// the data volume and every location, for the storage bar.
+uint64_t outsideHomeSum(const SystemDataMeasurement& measurement);
+
+}  // namespace SystemData
+}  // namespace bm

@@ -1,0 +1,164 @@
+#include "disk/SystemDataTexts.h"
+
+#include "platform/SystemNames.h"
+
+namespace bm {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+
+std::string withSystem(const char* before, const char* after = "") {
+  return std::string(before) + systemNames::operatingSystem + after;
+}
+
+struct KindWords {
+  std::string label;
+  std::string explanation;
+};
+
+KindWords wordsOf(Kind kind) {
+  switch (kind) {
+    case Kind::purgeable:
+      return {"Purgeable space", withSystem("caches and copies ", " deletes the moment it needs room. Nothing to do.")};
+    case Kind::macOS:
+      return {withSystem("", " itself"),
+              withSystem("the sealed, read-only system volume. Only a ", " update changes it.")};
+    case Kind::virtualMemory:
+      return {"Virtual memory",
+              withSystem("swap files ",
+                         " writes when memory runs short, and the sleep image. A restart gives most of it back.")};
+    case Kind::startup:
+      return {"Startup and recovery", std::string("the small volumes your ") + systemNames::computer +
+                                          " boots, updates and repairs itself from."};
+    case Kind::simulators:
+      return {"Simulator runtimes",
+              "iOS, watchOS and visionOS simulators Xcode downloaded. Remove the ones you don't use in Xcode › "
+              "Settings › Components."};
+    case Kind::developerTools:
+      return {"Developer tools",
+              "software and toolchains installed by hand in /usr/local and /opt, outside your home "
+              "folder."};
+    case Kind::updates:
+      return {"Downloaded packages",
+              "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned."};
+    case Kind::systemAssets:
+      return {withSystem("", " downloads"),
+              withSystem("voices, dictionaries, fonts and Siri language models ", " fetched on demand.")};
+    case Kind::appleIntelligence:
+      return {"Apple Intelligence models", withSystem("part of ", ". Turning Apple Intelligence off removes them.")};
+    case Kind::systemCaches:
+      return {"System caches and temporary files", withSystem("", " and apps clear these themselves.")};
+    case Kind::sharedLibrary:
+      return {"Shared app files", "Flatpak and Snap apps and runtimes, installed once for every account."};
+    case Kind::sharedFolder:
+      return {"The Shared folder", "files in /Users/Shared, visible to every account."};
+    case Kind::snapshots:
+      return {"Time Machine local snapshots", ""};
+    case Kind::otherAccounts:
+      return {"Other accounts", ""};
+    case Kind::unexplained:
+      break;
+  }
+  return {"Unexplained", withSystem("Brindlemoor couldn't attribute this. It's mostly ",
+                                    " itself — the programs in /usr, package databases and system state in /var/lib.")};
+}
+
+SystemDataPart part(Kind kind) {
+  KindWords words = wordsOf(kind);
+  SystemDataPart made;
+  made.kind = kind;
+  made.label = std::move(words.label);
+  made.explanation = std::move(words.explanation);
+  return made;
+}
+
+}  // namespace
+
+std::string phrase(SystemDataPart::Kind kind) {
+  switch (kind) {
+    case Kind::purgeable:
+      return "purgeable";
+    case Kind::snapshots:
+      return "snapshots";
+    case Kind::macOS:
+      return systemNames::operatingSystem;
+    case Kind::virtualMemory:
+      return "swap";
+    case Kind::startup:
+      return "startup volumes";
+    case Kind::simulators:
+      return "simulators";
+    case Kind::developerTools:
+      return "developer tools";
+    case Kind::updates:
+      return "package downloads";
+    case Kind::systemAssets:
+      return withSystem("", " downloads");
+    case Kind::appleIntelligence:
+      return "AI models";
+    case Kind::systemCaches:
+      return "system caches";
+    case Kind::sharedLibrary:
+      return "shared app files";
+    case Kind::sharedFolder:
+      return "the Shared folder";
+    case Kind::otherAccounts:
+      return "other accounts";
+    case Kind::unexplained:
+      break;
+  }
+  return "unexplained";
+}
+
+namespace SystemData {
+
+SystemDataPart sizedPart(Kind kind, uint64_t bytes) {
+  SystemDataPart made = part(kind);
+  made.bytes = bytes;
+  made.countsTowardNamed = true;
+  return made;
+}
+
+SystemDataPart snapshotsPart(size_t count) {
+  SystemDataPart made = part(Kind::snapshots);
+  const std::string n = std::to_string(count);
+  made.explanation = n + (count == 1 ? " copy" : " copies") + " kept on this disk. " + systemNames::operatingSystem +
+                     " thins them when space runs short.";
+  made.note = "Their space is inside the purgeable figure.";
+  made.valueText = n + " kept";
+  return made;
+}
+
+SystemDataPart unmeasurableAppleIntelligencePart() {
+  SystemDataPart made = part(Kind::appleIntelligence);
+  made.note = withSystem("", " doesn't let apps measure this.");
+  return made;
+}
+
+SystemDataPart otherAccountsPart(int64_t count) {
+  SystemDataPart made = part(Kind::otherAccounts);
+  const std::string where = std::string(" on this ") + systemNames::computer;
+  if (count == 1) {
+    made.label = "Another account" + where;
+    made.explanation = "its home folder.";
+  } else {
+    made.label = std::to_string(count) + " other accounts" + where;
+    made.explanation = "their home folders.";
+  }
+  made.note = withSystem("", " doesn't let apps measure other people's files.");
+  return made;
+}
+
+SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness) {
+  SystemDataPart made = part(Kind::unexplained);
+  made.bytes = bytes;
+  made.countsTowardNamed = true;
+  if (completeness == SystemDataBreakdown::Completeness::limitedBuild)
+    made.note = "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
+  else if (completeness == SystemDataBreakdown::Completeness::homeIncomplete)
+    made.note = "It includes part of your home folder: the last scan stopped at its time limit.";
+  return made;
+}
+
+}  // namespace SystemData
+}  // namespace bm

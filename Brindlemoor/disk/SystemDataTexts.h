@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "disk/SystemDataBreakdown.h"
+#include "disk/SystemDataPart.h"
+
+namespace bm::SystemData {
+
+// The parts of a breakdown with their words. Every text of System Data lives
+// here: the kinds this system measures say what they hold on it, and the
+// rest keep their wording with the system's names.
+
+// A part measured in bytes (every kind but snapshots, other accounts and
+// unexplained).
+SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);
+SystemDataPart snapshotsPart(size_t count);
+SystemDataPart unmeasurableAppleIntelligencePart();
+SystemDataPart otherAccountsPart(int64_t count);
+SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness);
+
+}  // namespace bm::SystemData
