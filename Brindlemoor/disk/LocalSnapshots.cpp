@@ -142,7 +142,7 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
   };
 
   for (const LocalSnapshot& snapshot : snapshots) {
-    if (stop.isRaised()) {
+    if (stop.isCancelled()) {
       outcome.stopped.push_back(snapshot.stamp);
       continue;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cleanup/CancellationFlag.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -85,15 +85,7 @@ struct SnapshotDeletionOutcome {
 
 // Raised by the user's Stop; read once per snapshot before anything is done
 // for it, so a tool run that began always finishes.
-class StopFlag {
- public:
-  void raise() { value_.store(true, std::memory_order_release); }
-  void lower() { value_.store(false, std::memory_order_release); }
-  bool isRaised() const { return value_.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<bool> value_{false};
-};
+using StopFlag = CancellationFlag;
 
 namespace LocalSnapshots {
 

@@ -165,7 +165,7 @@ TEST(SnapshotDeletionTest, AStopEndsTheRunAfterTheCurrentSnapshot) {
   runner.add(0, listingOf({s3, s4}));
   StopFlag stop;
   runner.onRun = [&] {
-    if (runner.calls.size() == 2) stop.raise();
+    if (runner.calls.size() == 2) stop.cancel();
   };
   const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
       {snapshot(s1), snapshot(s2), snapshot(s3), snapshot(s4)}, {{s1, s2, s3, s4}, true}, runner, {}, stop);
@@ -175,7 +175,7 @@ TEST(SnapshotDeletionTest, AStopEndsTheRunAfterTheCurrentSnapshot) {
 
   FakeRunner idle;
   StopFlag raised;
-  raised.raise();
+  raised.cancel();
   const SnapshotDeletionOutcome none =
       LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2)}, {{s1, s2}, true}, idle, {}, raised);
   EXPECT_TRUE(idle.calls.empty());
