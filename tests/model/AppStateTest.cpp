@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "SignalCounter.h"
+#include "support/SignalCounter.h"
 #include "model/AppState.h"
 #include "platform/PreferenceStore.h"
 #include "support/TempTree.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "ScanModelHarness.h"
-#include "SignalCounter.h"
+#include "support/SignalCounter.h"
 #include "cleanup/Recycle.h"
 
 namespace bm {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "ScanModelHarness.h"
-#include "SignalCounter.h"
+#include "support/SignalCounter.h"
 #include "model/HomeMeasurement.h"
 
 namespace bm {

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "disk/SystemDataBreakdown.h"
+#include "disk/SystemDataMeasurement.h"
+#include "disk/SystemDataScanFacts.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+class PreferenceStore;
+
+// The one place where System Data is measured: walks the system locations
+// on a worker when asked and the last measurement is too old, keeps the
+// result, remembers across launches what lay outside the home folder, and
+// builds the breakdown the card, the sheet and the Ask palette show.
+//
+// Lives on the main thread; properties notify only when they change. A run
+// publishes only while it is the newest (its generation) and was not stopped.
+class SystemDataCenter : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(std::optional<bm::SystemDataMeasurement> measurement READ measurement NOTIFY measurementChanged)
+  Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY isMeasuringChanged)
+  Q_PROPERTY(int64_t generation READ generation NOTIFY generationChanged)
+
+ public:
+  static constexpr const char* lastOutsideHomeKey = "bm.systemData.lastOutsideHome";
+  // Every caller asks for a measurement no older than this.
+  static constexpr double maxAgeSeconds = 600;
+
+  // What the center needs of its surroundings; tests give their own.
+  struct Environment {
+    // Blocking; called on a worker with the run's stop test.
+    std::function<SystemDataMeasurement(const std::function<bool()>& isCancelled)> measure;
+    // Runs blocking work off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+    std::function<Date()> now;
+    PreferenceStore* preferences = nullptr;
+
+    static Environment live();
+  };
+
+  // The center of the process, made on first use.
+  static SystemDataCenter& shared();
+
+  explicit SystemDataCenter(Environment environment, QObject* parent = nullptr);
+  ~SystemDataCenter() override;
+
+  const std::optional<SystemDataMeasurement>& measurement() const { return measurement_; }
+  bool isMeasuring() const { return isMeasuring_; }
+  int64_t generation() const { return generation_; }
+
+  // Starts a measurement unless one runs or the held one is younger than
+  // `maxAge` seconds (one dated in the future is too old). Returns at once.
+  void refreshIfStale(double maxAge = maxAgeSeconds);
+  // Stops the running measurement: it publishes nothing and the measuring
+  // state ends when it returns.
+  void stop();
+
+  // The breakdown of the held measurement over the scan's facts; nothing
+  // without a storage report or with a capacity of 0.
+  std::optional<SystemDataBreakdown> breakdown(const SystemDataScanFacts& scan) const;
+  // What lies outside the home folder, for the storage bar: the held
+  // measurement's, else the one an earlier launch saved, else 0.
+  uint64_t outsideHomeBytes() const;
+
+ signals:
+  void measurementChanged();
+  void isMeasuringChanged();
+  void generationChanged();
+
+ private:
+  void finishRun(int64_t generation, bool cancelled, SystemDataMeasurement result);
+  void setMeasuring(bool measuring);
+
+  Environment env_;
+  std::optional<SystemDataMeasurement> measurement_;
+  bool isMeasuring_ = false;
+  int64_t generation_ = 0;
+  std::shared_ptr<std::atomic<bool>> cancel_;  // the current run's
+};
+
+}  // namespace bm
+
+Q_DECLARE_METATYPE(std::optional<bm::SystemDataMeasurement>)

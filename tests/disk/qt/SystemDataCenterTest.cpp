@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <deque>
+
+#include "disk/qt/SystemDataCenter.h"
+#include "disk/qt/SystemDataScanSource.h"
+#include "platform/PreferenceStore.h"
+#include "support/SignalCounter.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+
+SystemDataMeasurement measured(double at, uint64_t caches) {
+  SystemDataMeasurement measurement;
+  measurement.volumes = std::vector<APFSVolumeUsage>{{"disk3s1", "System", {"System"}, 7}};
+  measurement.locations = {{Kind::systemCaches, caches}};
+  measurement.measuredAt = Date{at};
+  return measurement;
+}
+
+// A center whose background work waits in a queue until the test runs it,
+// and whose clock the test sets.
+class CenterTest : public ::testing::Test {
+ protected:
+  CenterTest() : preferences(tree.path("preferences.json")) {
+    SystemDataCenter::Environment env;
+    env.measure = [this](const std::function<bool()>& isCancelled) {
+      ++measures;
+      stoppedWhenMeasuring = isCancelled();
+      return measured(now.secondsSince1970, 100 * (measures));
+    };
+    env.runInBackground = [this](std::function<void()> work) { queued.push_back(std::move(work)); };
+    env.now = [this] { return now; };
+    env.preferences = &preferences;
+    center = std::make_unique<SystemDataCenter>(env);
+  }
+  // Runs the oldest queued measurement and lets its result land.
+  void runQueued() {
+    ASSERT_FALSE(queued.empty());
+    auto work = std::move(queued.front());
+    queued.pop_front();
+    work();
+    QCoreApplication::processEvents();
+  }
+
+  test::TempTree tree;
+  PreferenceStore preferences;
+  Date now{1'000'000};
+  int measures = 0;
+  bool stoppedWhenMeasuring = false;
+  std::deque<std::function<void()>> queued;
+  std::unique_ptr<SystemDataCenter> center;
+};
+
+TEST_F(CenterTest, FirstRequestMeasuresPublishesOnceAndRemembersWhatLayOutside) {
+  test::SignalCounter measuring(center.get(), &SystemDataCenter::isMeasuringChanged);
+  test::SignalCounter published(center.get(), &SystemDataCenter::measurementChanged);
+  center->refreshIfStale(600);
+  EXPECT_TRUE(center->isMeasuring());
+  EXPECT_EQ(center->generation(), 1);
+  center->refreshIfStale(600);  // one run at a time
+  EXPECT_EQ(center->generation(), 1);
+  EXPECT_EQ(queued.size(), 1u);
+
+  runQueued();
+  EXPECT_FALSE(center->isMeasuring());
+  EXPECT_EQ(measuring.count(), 2);
+  EXPECT_EQ(published.count(), 1);
+  ASSERT_TRUE(center->measurement());
+  EXPECT_EQ(center->measurement()->locations.at(Kind::systemCaches), 100u);
+  EXPECT_EQ(center->outsideHomeBytes(), 107u);
+  EXPECT_EQ(preferences.intValue(SystemDataCenter::lastOutsideHomeKey), 107);
+}
+
+TEST_F(CenterTest, AgeDecidesWhetherANewRunStartsAndAFutureDateIsTooOld) {
+  center->refreshIfStale(600);
+  runQueued();
+  struct Case {
+    double age;
+    bool starts;
+  };
+  for (const Case& c : {Case{599, false}, Case{0, false}, Case{600, true}, Case{-1, true}}) {
+    now = Date{center->measurement()->measuredAt.secondsSince1970 + c.age};
+    const int64_t before = center->generation();
+    center->refreshIfStale(600);
+    EXPECT_EQ(center->generation() - before, c.starts ? 1 : 0) << c.age;
+    if (c.starts) runQueued();
+  }
+  EXPECT_EQ(measures, 3);
+}
+
+TEST_F(CenterTest, AStoppedRunPublishesNothingAndEndsTheMeasuringState) {
+  preferences.setInt(SystemDataCenter::lastOutsideHomeKey, 55);
+  test::SignalCounter published(center.get(), &SystemDataCenter::measurementChanged);
+  center->refreshIfStale(600);
+  center->stop();
+  runQueued();
+  EXPECT_TRUE(stoppedWhenMeasuring);
+  EXPECT_FALSE(center->isMeasuring());
+  EXPECT_FALSE(center->measurement());
+  EXPECT_EQ(published.count(), 0);
+  EXPECT_EQ(preferences.intValue(SystemDataCenter::lastOutsideHomeKey), 55);
+  EXPECT_EQ(center->outsideHomeBytes(), 55u);  // an earlier launch's figure
+
+  center->refreshIfStale(600);  // the next request starts afresh
+  EXPECT_EQ(center->generation(), 2);
+  runQueued();
+  EXPECT_FALSE(stoppedWhenMeasuring);
+  EXPECT_TRUE(center->measurement());
+}
+
+TEST_F(CenterTest, OutsideHomeBeforeAnyMeasurementReadsOnlyASavedNumber) {
+  EXPECT_EQ(center->outsideHomeBytes(), 0u);
+  preferences.setString(SystemDataCenter::lastOutsideHomeKey, "12");
+  EXPECT_EQ(center->outsideHomeBytes(), 0u);
+  preferences.setInt(SystemDataCenter::lastOutsideHomeKey, -4);
+  EXPECT_EQ(center->outsideHomeBytes(), 0u);
+  preferences.setInt(SystemDataCenter::lastOutsideHomeKey, 4096);
+  EXPECT_EQ(center->outsideHomeBytes(), 4096u);
+}
+
+TEST_F(CenterTest, AResultLandingAfterTheCenterIsGoneIsDropped) {
+  center->refreshIfStale(600);
+  center.reset();
+  runQueued();
+  EXPECT_EQ(measures, 1);
+}
+
+TEST_F(CenterTest, BreakdownNeedsAReportWithCapacityAndGradesTheHomeScan) {
+  SystemDataScanFacts scan;
+  EXPECT_FALSE(center->breakdown(scan));
+  scan.storage = StorageReport{};
+  EXPECT_FALSE(center->breakdown(scan));
+
+  center->refreshIfStale(600);
+  runQueued();
+  scan.storage->totalCapacity = 10'000;
+  scan.storage->rawFree = 4'000;
+  scan.knownHomeFootprintBytes = 1'000;
+  scan.wasTruncated = true;  // a truncated scan from before launch does not count
+  std::optional<SystemDataBreakdown> breakdown = center->breakdown(scan);
+  ASSERT_TRUE(breakdown);
+  EXPECT_EQ(breakdown->completeness, SystemDataBreakdown::Completeness::complete);
+  EXPECT_EQ(breakdown->totalBytes, 5'000u);
+  EXPECT_EQ(breakdown->namedBytes, 107u);
+
+  scan.hasScanned = true;
+  EXPECT_EQ(center->breakdown(scan)->completeness, SystemDataBreakdown::Completeness::homeIncomplete);
+  scan.knownHomeFootprintBytes.reset();
+  EXPECT_EQ(center->breakdown(scan)->completeness, SystemDataBreakdown::Completeness::homeNotMeasured);
+}
+
+TEST(SystemDataScanSource, NotifiesOnlyWhenTheFactsChange) {
+  SystemDataScanSource source;
+  test::SignalCounter changed(&source, &SystemDataScanSource::scanFactsChanged);
+  SystemDataScanFacts facts;
+  source.setScanFacts(facts);
+  EXPECT_EQ(changed.count(), 0);
+  facts.hasScanned = true;
+  source.setScanFacts(facts);
+  source.setScanFacts(facts);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(source.scanFacts().hasScanned);
+}
+
+}  // namespace
+}  // namespace bm
