@@ -1,16 +1,27 @@
 #include "disk/StorageProbe.h"
 
+#include "disk/LocalSnapshots.h"
+#include "disk/TmutilRunner.h"
 #include "platform/Home.h"
 #include "platform/Volume.h"
 
 namespace bm {
 
+std::optional<std::string> readLocalSnapshotList(SnapshotCommandRunner& runner) {
+  LocalSnapshotListing listing = LocalSnapshots::list(runner);
+  if (listing.kind != LocalSnapshotListing::Kind::listed) return std::nullopt;
+  std::string names;
+  for (const LocalSnapshot& snapshot : listing.snapshots) names.append(snapshot.name).append("\n");
+  return names;
+}
+
 std::optional<std::string> readLocalSnapshotList() {
-  return std::nullopt;
+  TmutilRunner runner;
+  return readLocalSnapshotList(runner);
 }
 
 std::optional<StorageReport> probeStorage(bool homeAccessAvailable, bool measureDeveloper) {
-  return probeStorageAt(userHomePath(), homeAccessAvailable, measureDeveloper, readLocalSnapshotList);
+  return probeStorageAt(userHomePath(), homeAccessAvailable, measureDeveloper, [] { return readLocalSnapshotList(); });
 }
 
 std::optional<StorageReport> probeStorageAt(const std::string& volumePath, bool homeAccessAvailable,

@@ -12,8 +12,12 @@ namespace bm {
 // nothing when the listing could not run or failed.
 using SnapshotListReader = std::function<std::optional<std::string>()>;
 
-// The listing of this system. Time Machine does not exist here, so there is
-// never one: the snapshots show their unavailable state.
+class SnapshotCommandRunner;
+
+// The local snapshots the runner lists, one name a line; nothing when the
+// tool is missing or its run failed (a failure is never "no snapshots").
+std::optional<std::string> readLocalSnapshotList(SnapshotCommandRunner& runner);
+// Through the Time Machine utility, which this system does not have.
 std::optional<std::string> readLocalSnapshotList();
 
 // The storage report of the volume that holds the home folder. Blocking

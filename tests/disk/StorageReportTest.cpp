@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "disk/LocalSnapshots.h"
 #include "disk/StorageProbe.h"
 #include "disk/StorageReport.h"
 #include "support/TempTree.h"
@@ -172,6 +173,34 @@ TEST(StorageProbe, ReadsTheVolumeAndTheListingOnlyWhenTheVolumeCanBeRead) {
   ASSERT_TRUE(report);
   EXPECT_EQ(report->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
   EXPECT_EQ(probeStorage(false, false)->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
+}
+
+class ScriptedSnapshots : public SnapshotCommandRunner {
+ public:
+  bool available = true;
+  SnapshotCommandResult result;
+  bool isAvailable() const override { return available; }
+  SnapshotCommandResult run(const std::vector<std::string>&) override { return result; }
+};
+
+TEST(StorageProbe, OnlyASuccessfulListingCountsAsTheSnapshotsFound) {
+  ScriptedSnapshots runner;
+  runner.result = {0, "Snapshots for disk /:\n2024-05-01-101500\ncom.apple.TimeMachine.2024-05-02-090000.local\n", ""};
+  std::optional<std::string> names = readLocalSnapshotList(runner);
+  ASSERT_TRUE(names);
+  StorageReport report = buildStorageReport(input(10, 10, names));
+  EXPECT_EQ(report.snapshotAvailability, SnapshotAvailability::measured);
+  ASSERT_EQ(report.snapshots.size(), 2u);
+  EXPECT_EQ(report.snapshots[1],
+            (SnapshotInfo{"com.apple.TimeMachine.2024-05-01-101500.local", "2024-05-01 10:15:00"}));
+
+  runner.result = {0, "", ""};
+  EXPECT_EQ(readLocalSnapshotList(runner), "");  // ran and found none
+  runner.result = {1, "", "chatty failure"};
+  EXPECT_EQ(readLocalSnapshotList(runner), std::nullopt);
+  runner.available = false;
+  EXPECT_EQ(readLocalSnapshotList(runner), std::nullopt);
+  EXPECT_EQ(readLocalSnapshotList(), std::nullopt);  // no Time Machine here
 }
 
 }  // namespace
