@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <mutex>
 
+#include "base/ByteFormat.h"
 #include "kit/BMPalette.h"
-#include "kit/ByteFormat.h"
 #include "kit/KitGeometry.h"
 
 namespace bm {

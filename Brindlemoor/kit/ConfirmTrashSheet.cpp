@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/ByteFormat.h"
 #include "cleanup/CleanupModel.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
@@ -18,7 +19,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "kit/ByteFormat.h"
 
 namespace bm {
 

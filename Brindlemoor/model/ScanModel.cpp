@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ByteFormat.h"
 #include "kit/BMPalette.h"
-#include "kit/ByteFormat.h"
 #include "kit/Verdicts.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanRules.h"

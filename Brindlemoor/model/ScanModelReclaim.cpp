@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ByteFormat.h"
 #include "cleanup/CleanerError.h"
 #include "fs/PathPolicy.h"
-#include "kit/ByteFormat.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/Logging.h"

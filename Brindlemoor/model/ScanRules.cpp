@@ -5,8 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
-#include "kit/ByteFormat.h"
 #include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "scan/Finding.h"

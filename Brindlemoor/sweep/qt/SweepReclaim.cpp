@@ -2,10 +2,10 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "base/ByteFormat.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
-#include "kit/ByteFormat.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "kit/ByteFormat.h"
+#include "base/ByteFormat.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "vault/ReclaimJournal.h"

@@ -1,6 +1,6 @@
 #include <QLocale>
 
-#include "kit/ByteFormat.h"
+#include "base/ByteFormat.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
 

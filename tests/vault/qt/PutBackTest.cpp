@@ -2,8 +2,8 @@
 
 #include <QEventLoop>
 
+#include "base/ByteFormat.h"
 #include "cleanup/Recycle.h"
-#include "kit/ByteFormat.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"

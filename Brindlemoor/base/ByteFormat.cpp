@@ -1,4 +1,4 @@
-#include "kit/ByteFormat.h"
+#include "base/ByteFormat.h"
 
 #include <charconv>
 #include <cmath>
