@@ -1,4 +1,4 @@
-#include "inventory/FileExtension.h"
+#include "base/FileExtension.h"
 
 namespace bm {
 namespace {
