@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <map>
 #include <stdexcept>
 
+#include "disk/FakeSnapshotRunner.h"
 #include "disk/LocalSnapshots.h"
 #include "disk/TmutilRunner.h"
 #include "platform/ProcessRunner.h"
@@ -11,39 +11,8 @@
 namespace bm {
 namespace {
 
-// Answers each run with the next recorded result (or throws its text) and
-// keeps the arguments it was given.
-class FakeRunner final : public SnapshotCommandRunner {
- public:
-  struct Answer {
-    SnapshotCommandResult result;
-    std::optional<std::string> throws;
-  };
-  std::deque<Answer> answers;
-  std::vector<std::vector<std::string>> calls;
-  std::function<void()> onRun;
-
-  void add(int32_t status, std::string out, std::string err = {}) {
-    answers.push_back({{status, std::move(out), std::move(err)}, std::nullopt});
-  }
-  void addThrow(std::string text) { answers.push_back({{}, std::move(text)}); }
-
-  SnapshotCommandResult run(const std::vector<std::string>& arguments) override {
-    calls.push_back(arguments);
-    if (onRun) onRun();
-    if (answers.empty()) throw std::runtime_error("no recorded answer");
-    Answer answer = answers.front();
-    answers.pop_front();
-    if (answer.throws) throw std::runtime_error(*answer.throws);
-    return answer.result;
-  }
-};
-
-std::string listingOf(const std::vector<std::string>& stamps) {
-  std::string out = "Snapshots for disk /:\n";
-  for (const std::string& stamp : stamps) out += "com.apple.TimeMachine." + stamp + ".local\n";
-  return out;
-}
+using test::FakeRunner;
+using test::listingOf;
 
 TEST(LocalSnapshotsTest, ListingReadsNamesNewestFirst) {
   FakeRunner runner;

@@ -1,0 +1,221 @@
+#include "disk/qt/SnapshotReviewSession.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <cmath>
+
+#include "platform/SystemNames.h"
+#include "platform/qt/MainThread.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+QString snapshotsWord(size_t count) {
+  return count == 1 ? QStringLiteral("snapshot") : QStringLiteral("snapshots");
+}
+
+}  // namespace
+
+std::optional<double> SnapshotReviewSession::Progress::estimatedRemaining(Date now) const {
+  const auto f = static_cast<int64_t>(finished.size());
+  if (f == 0 || f >= total) return std::nullopt;
+  return now.secondsSince(startedAt) / static_cast<double>(f) * static_cast<double>(total - f);
+}
+
+SnapshotReviewSession::SnapshotReviewSession(WorkCenter* workCenter, QObject* parent)
+    : QObject(parent), workCenter_(workCenter) {}
+
+WorkCenter& SnapshotReviewSession::workCenter() const {
+  return workCenter_ ? *workCenter_ : WorkCenter::shared();
+}
+
+void SnapshotReviewSession::toggle(const std::string& stamp) {
+  if (stage_ != Stage::browsing) return;
+  std::set<std::string> next = selection_;
+  if (!next.erase(stamp)) next.insert(stamp);
+  setSelection(std::move(next));
+}
+
+void SnapshotReviewSession::setAllTicked(bool ticked, const std::vector<std::string>& stamps) {
+  std::set<std::string> next = selection_;
+  for (const std::string& stamp : stamps) {
+    if (ticked)
+      next.insert(stamp);
+    else
+      next.erase(stamp);
+  }
+  setSelection(std::move(next));
+}
+
+void SnapshotReviewSession::setSelection(std::set<std::string> selection) {
+  if (selection == selection_) return;
+  selection_ = std::move(selection);
+  emit selectionChanged();
+}
+
+void SnapshotReviewSession::setAcknowledged(bool acknowledged) {
+  if (acknowledged == acknowledged_) return;
+  acknowledged_ = acknowledged;
+  emit acknowledgedChanged();
+}
+
+void SnapshotReviewSession::retainListed(const std::vector<LocalSnapshot>& listed) {
+  std::set<std::string> kept;
+  for (const LocalSnapshot& snapshot : listed)
+    if (selection_.count(snapshot.stamp)) kept.insert(snapshot.stamp);
+  setSelection(std::move(kept));
+}
+
+std::vector<LocalSnapshot> SnapshotReviewSession::tickedAmong(const std::vector<LocalSnapshot>& listed) const {
+  std::vector<LocalSnapshot> ticked;
+  for (const LocalSnapshot& snapshot : listed)
+    if (selection_.count(snapshot.stamp)) ticked.push_back(snapshot);
+  return ticked;
+}
+
+void SnapshotReviewSession::setStage(Stage stage) {
+  if (stage == stage_) return;
+  stage_ = stage;
+  emit stageChanged();
+}
+
+void SnapshotReviewSession::setStopping(bool stopping) {
+  if (stopping == stopping_) return;
+  stopping_ = stopping;
+  emit stoppingChanged();
+}
+
+void SnapshotReviewSession::setProgress(std::optional<Progress> progress) {
+  if (progress == progress_) return;
+  progress_ = std::move(progress);
+  emit progressChanged();
+}
+
+void SnapshotReviewSession::askToConfirm(const std::vector<LocalSnapshot>& listed) {
+  if (stage_ != Stage::browsing || tickedAmong(listed).empty()) return;
+  setAcknowledged(false);
+  setStage(Stage::confirming);
+}
+
+void SnapshotReviewSession::cancelConfirm() {
+  if (stage_ != Stage::confirming) return;
+  setAcknowledged(false);
+  setStage(Stage::browsing);
+}
+
+void SnapshotReviewSession::stop() {
+  if (stage_ != Stage::deleting) return;
+  setStopping(true);
+  stopFlag_->cancel();
+}
+
+void SnapshotReviewSession::finish() {
+  if (stage_ != Stage::done) return;
+  setStage(Stage::browsing);
+  if (outcome_) {
+    outcome_.reset();
+    emit outcomeChanged();
+  }
+}
+
+void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& listed,
+                                          std::shared_ptr<SnapshotCommandRunner> runner) {
+  if (stage_ != Stage::confirming || !acknowledged_) return;
+  const std::vector<LocalSnapshot> chosen = tickedAmong(listed);
+  if (chosen.empty()) return;  // ticks of snapshots no longer listed start nothing
+  SnapshotDeletionConsent consent{{}, acknowledged_};
+  for (const LocalSnapshot& snapshot : chosen) consent.stamps.insert(snapshot.stamp);
+
+  setStage(Stage::deleting);
+  setStopping(false);
+  stopFlag_->reset();
+  setProgress(Progress{static_cast<int64_t>(chosen.size()), Date::now(), chosen.front().stamp, {}});
+
+  QPointer<SnapshotReviewSession> weak(this);
+  const QString title = QStringLiteral("Deleting %1 %2").arg(chosen.size()).arg(snapshotsWord(chosen.size()));
+  const QString detail = QStringLiteral("%1 takes half a minute or more for each one…")
+                             .arg(QString::fromUtf8(systemNames::operatingSystem));
+  job_ = workCenter().start(title, std::nullopt, detail, std::nullopt, [weak] {
+    if (weak) weak->stop();
+  });
+  emit jobChanged();
+
+  std::shared_ptr<StopFlag> stop = stopFlag_;
+  QThreadPool::globalInstance()->start([weak, chosen, consent, runner, stop] {
+    SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
+        chosen, consent, *runner,
+        [weak](const SnapshotDeletionStep& step) {
+          postToMainThread([weak, step] {
+            if (weak) weak->applyStep(step);
+          });
+        },
+        *stop);
+    postToMainThread([weak, outcome = std::move(outcome)]() mutable {
+      if (weak) weak->endRun(std::move(outcome));
+    });
+  });
+}
+
+void SnapshotReviewSession::onDeletionStep(const SnapshotDeletionStep& step) {
+  QPointer<SnapshotReviewSession> weak(this);
+  postToMainThread([weak, step] {
+    if (weak) weak->applyStep(step);
+  });
+}
+
+void SnapshotReviewSession::applyStep(const SnapshotDeletionStep& step) {
+  if (!progress_) return;
+  Progress next = *progress_;
+  if (step.kind == SnapshotDeletionStep::Kind::starting)
+    next.current = step.stamp;
+  else
+    next.finished[step.stamp] = step.ok;
+  setProgress(std::move(next));
+  if (job_) {
+    const auto done = static_cast<int64_t>(progress_->finished.size());
+    workCenter().update(*job_, std::nullopt, QStringLiteral("Deleted %1 of %2").arg(done).arg(progress_->total),
+                        static_cast<double>(done) / static_cast<double>(std::max<int64_t>(progress_->total, 1)));
+  }
+}
+
+QString SnapshotReviewSession::closingLine(const SnapshotDeletionOutcome& outcome) {
+  const size_t deleted = outcome.deleted.size();
+  const size_t stopped = outcome.stopped.size();
+  const QString system = QString::fromUtf8(systemNames::operatingSystem);
+  if (deleted > 0 && stopped > 0)
+    return QStringLiteral("Deleted %1 %2; stopped, %3 left.").arg(deleted).arg(snapshotsWord(deleted)).arg(stopped);
+  if (deleted > 0)
+    return QStringLiteral("Deleted %1 %2. %3 hands their space back over the next few minutes.")
+        .arg(deleted)
+        .arg(snapshotsWord(deleted), system);
+  if (!outcome.failed.empty())
+    return QStringLiteral("Nothing was deleted — %1 said: %2")
+        .arg(system, QString::fromStdString(outcome.failed.front().second));
+  return QStringLiteral("Nothing was deleted.");
+}
+
+void SnapshotReviewSession::endRun(SnapshotDeletionOutcome outcome) {
+  outcome_ = outcome;
+  emit outcomeChanged();
+  std::set<std::string> left = selection_;
+  for (const std::string& stamp : outcome.deleted) left.erase(stamp);
+  setSelection(std::move(left));
+  setAcknowledged(false);
+  setProgress(std::nullopt);
+  setStopping(false);
+  if (job_) {
+    const size_t deleted = outcome.deleted.size();
+    const QString line = closingLine(outcome);
+    WorkCenter::Job::Outcome ending = deleted > 0 && !outcome.stopped.empty() ? WorkCenter::Job::Outcome::stopped(line)
+                                      : deleted > 0                           ? WorkCenter::Job::Outcome::done(line)
+                                                                              : WorkCenter::Job::Outcome::failed(line);
+    workCenter().finish(*job_, ending);
+    job_.reset();
+    emit jobChanged();
+  }
+  if ((!outcome.remaining.empty() || !outcome.deleted.empty()) && onChanged) onChanged(outcome.remaining);
+  setStage(Stage::done);
+}
+
+}  // namespace bm

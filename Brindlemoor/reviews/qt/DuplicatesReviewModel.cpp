@@ -1,0 +1,178 @@
+#include "reviews/qt/DuplicatesReviewModel.h"
+
+#include <unordered_set>
+
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupModel.h"
+#include "platform/FileManager.h"
+#include "reviews/DuplicateComparer.h"
+#include "reviews/ExactDuplicates.h"
+
+namespace bm {
+
+DuplicatesReviewModel::DuplicatesReviewModel(QObject* parent) : QObject(parent) {}
+
+DuplicatesReviewModel::~DuplicatesReviewModel() {
+  jobs_.stop();
+}
+
+void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
+  if (phase == phase_) return;
+  phase_ = std::move(phase);
+  emit phaseChanged();
+}
+
+void DuplicatesReviewModel::setReport(std::optional<DuplicateReport> report) {
+  if (report == report_) return;
+  report_ = std::move(report);
+  std::unordered_set<std::string> listed;
+  if (report_)
+    for (const DuplicateGroup& group : report_->groups)
+      for (const DuplicateFile& file : group.files) listed.insert(file.path);
+  session_.retainOnly(listed);
+  emit reportChanged();
+}
+
+void DuplicatesReviewModel::setScope(DuplicateScope scope) {
+  if (scope == scope_) return;
+  scope_ = std::move(scope);
+  emit scopeChanged();
+}
+
+void DuplicatesReviewModel::setWalkProgress(std::optional<ReviewProgress> progress) {
+  if (progress == walkProgress_) return;
+  walkProgress_ = std::move(progress);
+  emit walkProgressChanged();
+}
+
+void DuplicatesReviewModel::setCompareProgress(std::optional<ReviewProgress> progress) {
+  if (progress == compareProgress_) return;
+  compareProgress_ = std::move(progress);
+  emit compareProgressChanged();
+}
+
+void DuplicatesReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+  if (protection == protection_) return;
+  protection_ = std::move(protection);
+  emit protectionChanged();
+}
+
+void DuplicatesReviewModel::run(
+    DuplicateScope scope, std::function<DuplicateReport(const ReviewCancelTest&, const ReviewProgressHandler&)> work) {
+  setScope(std::move(scope));
+  setProtection({});
+  setWalkProgress(std::nullopt);
+  setCompareProgress(std::nullopt);
+  setPhase(ReviewPhase::running());
+  QPointer<DuplicatesReviewModel> self(this);
+  // Progress hops to the main thread; a later run's model ignores it.
+  jobs_.start<std::optional<DuplicateReport>>(
+      this,
+      [self, work = std::move(work), this](const ReviewJobs::Cancelled& cancelled) -> std::optional<DuplicateReport> {
+        auto progress = [self, this, cancelled](const ReviewProgress& p) {
+          postToMainThread([self, this, cancelled, p] {
+            if (!self || *cancelled) return;
+            if (p.stage == ReviewProgress::Stage::walking)
+              setWalkProgress(p);
+            else
+              setCompareProgress(p);
+          });
+        };
+        try {
+          return work([cancelled] { return cancelled->load(); }, progress);
+        } catch (const CleanerError&) {
+          return std::nullopt;
+        }
+      },
+      [this](std::optional<DuplicateReport> report) {
+        if (report) setReport(std::move(report));
+        setPhase(report ? ReviewPhase::done() : ReviewPhase::notRun());
+      });
+}
+
+void DuplicatesReviewModel::reviewHome(ReviewHomeWalk walk, DuplicateOptions options) {
+  DuplicateCandidates candidates = DuplicateCandidates::fromHomeWalk(walk);
+  DuplicateScope scope = candidates.scope;
+  run(std::move(scope), [candidates = std::move(candidates), options](const ReviewCancelTest& cancelled,
+                                                                      const ReviewProgressHandler& progress) {
+    return ExactDuplicates::compare(candidates, options, cancelled, progress);
+  });
+}
+
+void DuplicatesReviewModel::reviewFolder(const std::string& root, const std::string& home, DuplicateOptions options) {
+  run(DuplicateScope{root, home},
+      [root, home, options](const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress) {
+        return ExactDuplicates::find(root, home, options, cancelled, progress);
+      });
+}
+
+void DuplicatesReviewModel::stop() {
+  jobs_.stop();
+  if (phase_.kind == ReviewPhase::Kind::running) setPhase(report_ ? ReviewPhase::done() : ReviewPhase::notRun());
+}
+
+bool DuplicatesReviewModel::canSelect(const DuplicateFile& file, const DuplicateGroup& group) const {
+  if (file.isShared() || protection_.count(file.path)) return false;
+  const std::set<std::string>& selection = session_.selection();
+  if (selection.count(file.path)) return true;
+  for (const DuplicateFile& other : group.files)
+    if (other.path != file.path && !selection.count(other.path)) return true;
+  return false;
+}
+
+std::vector<std::string> DuplicatesReviewModel::selectablePaths(const DuplicateGroup& group) const {
+  std::vector<std::string> paths;
+  for (const DuplicateFile& file : group.extraCopies())
+    if (!protection_.count(file.path)) paths.push_back(file.path);
+  return paths;
+}
+
+TickState DuplicatesReviewModel::tickState(const std::vector<std::string>& paths) const {
+  return tickStateOf(paths, session_.selection());
+}
+
+void DuplicatesReviewModel::setSelection(bool select, const std::vector<DuplicateGroup>& groups) {
+  if (session_.stage() != VaultReviewSession::Stage::browsing) return;
+  std::set<std::string> next = session_.selection();
+  for (const DuplicateGroup& group : groups) {
+    const std::vector<std::string> paths = selectablePaths(group);
+    if (select) {
+      next.erase(group.suggestedKeep);
+      next.insert(paths.begin(), paths.end());
+    } else {
+      for (const std::string& path : paths) next.erase(path);
+    }
+  }
+  session_.setSelection(std::move(next));
+}
+
+uint64_t DuplicatesReviewModel::selectedBytes() const {
+  if (!report_) return 0;
+  uint64_t total = 0;
+  for (const DuplicateGroup& group : report_->groups)
+    for (const DuplicateFile& file : group.files)
+      if (session_.selection().count(file.path)) total = saturatingAdd(total, file.freeableBytes());
+  return total;
+}
+
+std::map<std::string, VaultReviewSession::Expected> DuplicatesReviewModel::expectedIdentities() const {
+  std::map<std::string, VaultReviewSession::Expected> expected;
+  if (!report_) return expected;
+  for (const DuplicateGroup& group : report_->groups)
+    for (const DuplicateFile& file : group.files)
+      expected[file.path] = {file.device, file.inode, std::make_pair(file.changedSec, file.changedNsec)};
+  return expected;
+}
+
+void DuplicatesReviewModel::prepareMove() {
+  if (session_.stage() != VaultReviewSession::Stage::browsing || session_.selection().empty()) return;
+  std::map<std::string, VaultReviewSession::Expected> ticked = session_.tickedWithExpected(expectedIdentities());
+  if (ticked.empty()) return;
+  emit moveRequested(std::move(ticked));
+}
+
+void DuplicatesReviewModel::reveal(const std::string& path) {
+  FileManager::reveal({path});
+}
+
+}  // namespace bm

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "reviews/DuplicateModel.h"
+#include "reviews/qt/ReviewJobs.h"
+#include "reviews/qt/ReviewPhase.h"
+#include "reviews/qt/VaultReviewSession.h"
+#include "vault/VaultDenyReason.h"
+
+namespace bm {
+
+// What the duplicates review sheet shows and drives: the phase and report of
+// the review, the folder it looks in, its progress, the vault's refusals,
+// and the move run with its ticks. It runs reviews on a worker; whoever
+// hosts the sheet answers its requests (choose a folder, check and move).
+class DuplicatesReviewModel : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DuplicatesReviewModel(QObject* parent = nullptr);
+  ~DuplicatesReviewModel() override;
+
+  const ReviewPhase& phase() const { return phase_; }
+  const std::optional<DuplicateReport>& report() const { return report_; }
+  const DuplicateScope& scope() const { return scope_; }
+  const std::optional<ReviewProgress>& walkProgress() const { return walkProgress_; }
+  const std::optional<ReviewProgress>& compareProgress() const { return compareProgress_; }
+  const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }
+  VaultReviewSession& session() { return session_; }
+  const VaultReviewSession& session() const { return session_; }
+
+  void setPhase(ReviewPhase phase);
+  // A new report: ticks of paths it does not list are dropped.
+  void setReport(std::optional<DuplicateReport> report);
+  void setScope(DuplicateScope scope);
+  void setWalkProgress(std::optional<ReviewProgress> progress);
+  void setCompareProgress(std::optional<ReviewProgress> progress);
+  void setProtection(std::map<std::string, VaultDenyReason> protection);
+
+  // Reviews on a worker: the whole home folder from its cached walk, or a
+  // picked folder walked afresh. A newer review or stop() drops the older.
+  void reviewHome(ReviewHomeWalk walk, DuplicateOptions options = {});
+  void reviewFolder(const std::string& root, const std::string& home, DuplicateOptions options = {});
+  void stop();
+
+  // Ticking rules of the sheet.
+  bool canSelect(const DuplicateFile& file, const DuplicateGroup& group) const;
+  std::vector<std::string> selectablePaths(const DuplicateGroup& group) const;
+  TickState tickState(const std::vector<std::string>& paths) const;
+  void setSelection(bool select, const std::vector<DuplicateGroup>& groups);
+  uint64_t selectedBytes() const;
+
+  // Every copy of every group of the current report with the identity it
+  // must still have when it moves.
+  std::map<std::string, VaultReviewSession::Expected> expectedIdentities() const;
+
+  // The sheet's requests.
+  void chooseFolder() { emit chooseFolderRequested(); }
+  // Only while browsing with at least one tick: the ticked paths that the
+  // current report lists, each with its expected identity.
+  void prepareMove();
+  // Shows the path selected in the file manager.
+  void reveal(const std::string& path);
+
+ signals:
+  void phaseChanged();
+  void reportChanged();
+  void scopeChanged();
+  void walkProgressChanged();
+  void compareProgressChanged();
+  void protectionChanged();
+  void chooseFolderRequested();
+  void moveRequested(std::map<std::string, bm::VaultReviewSession::Expected> ticked);
+
+ private:
+  void run(DuplicateScope scope, std::function<DuplicateReport(const ReviewCancelTest&, const ReviewProgressHandler&)>);
+
+  ReviewPhase phase_;
+  std::optional<DuplicateReport> report_;
+  DuplicateScope scope_;
+  std::optional<ReviewProgress> walkProgress_;
+  std::optional<ReviewProgress> compareProgress_;
+  std::map<std::string, VaultDenyReason> protection_;
+  VaultReviewSession session_;
+  ReviewJobs jobs_;
+};
+
+}  // namespace bm

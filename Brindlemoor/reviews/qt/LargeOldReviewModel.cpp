@@ -1,0 +1,112 @@
+#include "reviews/qt/LargeOldReviewModel.h"
+
+#include <unordered_set>
+
+#include "cleanup/CleanerError.h"
+#include "platform/FileManager.h"
+#include "reviews/LargeOldFinder.h"
+
+namespace bm {
+
+LargeOldReviewModel::LargeOldReviewModel(QObject* parent) : QObject(parent) {}
+
+LargeOldReviewModel::~LargeOldReviewModel() {
+  jobs_.stop();
+}
+
+void LargeOldReviewModel::setPhase(ReviewPhase phase) {
+  if (phase == phase_) return;
+  phase_ = std::move(phase);
+  emit phaseChanged();
+}
+
+void LargeOldReviewModel::setReport(std::optional<LargeOldReport> report) {
+  if (report == report_) return;
+  report_ = std::move(report);
+  std::unordered_set<std::string> listed;
+  if (report_)
+    for (const LargeOldItem& item : report_->items) listed.insert(item.path);
+  session_.retainOnly(listed);
+  emit reportChanged();
+}
+
+void LargeOldReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+  if (protection == protection_) return;
+  protection_ = std::move(protection);
+  emit protectionChanged();
+}
+
+void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribution, LargeOldOptions options) {
+  setProtection({});
+  setPhase(ReviewPhase::running());
+  jobs_.start<std::optional<LargeOldReport>>(
+      this,
+      [walk = std::move(walk), distribution, options](const ReviewJobs::Cancelled& cancelled) {
+        try {
+          return std::optional<LargeOldReport>(
+              LargeOldFinder::findInWalk(walk, distribution, options, [cancelled] { return cancelled->load(); }, {}));
+        } catch (const CleanerError&) {
+          return std::optional<LargeOldReport>();
+        }
+      },
+      [this](std::optional<LargeOldReport> report) {
+        if (report) setReport(std::move(report));
+        setPhase(report ? ReviewPhase::done() : ReviewPhase::notRun());
+      });
+}
+
+void LargeOldReviewModel::stop() {
+  jobs_.stop();
+  if (phase_.kind == ReviewPhase::Kind::running) setPhase(report_ ? ReviewPhase::done() : ReviewPhase::notRun());
+}
+
+std::vector<std::string> LargeOldReviewModel::selectablePaths(const std::vector<LargeOldItem>& items) const {
+  std::vector<std::string> paths;
+  for (const LargeOldItem& item : items)
+    if (!protection_.count(item.path)) paths.push_back(item.path);
+  return paths;
+}
+
+TickState LargeOldReviewModel::tickState(const std::vector<std::string>& paths) const {
+  return tickStateOf(paths, session_.selection());
+}
+
+void LargeOldReviewModel::setTicked(bool ticked, const std::vector<std::string>& paths) {
+  if (session_.stage() != VaultReviewSession::Stage::browsing) return;
+  std::set<std::string> next = session_.selection();
+  for (const std::string& path : paths) {
+    if (ticked)
+      next.insert(path);
+    else
+      next.erase(path);
+  }
+  session_.setSelection(std::move(next));
+}
+
+uint64_t LargeOldReviewModel::selectedBytes() const {
+  if (!report_) return 0;
+  uint64_t total = 0;
+  for (const LargeOldItem& item : report_->items)
+    if (session_.selection().count(item.path)) total = saturatingAdd(total, item.physicalBytes);
+  return total;
+}
+
+std::map<std::string, VaultReviewSession::Expected> LargeOldReviewModel::expectedIdentities() const {
+  std::map<std::string, VaultReviewSession::Expected> expected;
+  if (report_)
+    for (const LargeOldItem& item : report_->items) expected[item.path] = {item.device, item.inode, std::nullopt};
+  return expected;
+}
+
+void LargeOldReviewModel::prepareMove() {
+  if (session_.stage() != VaultReviewSession::Stage::browsing || session_.selection().empty()) return;
+  std::map<std::string, VaultReviewSession::Expected> ticked = session_.tickedWithExpected(expectedIdentities());
+  if (ticked.empty()) return;
+  emit moveRequested(std::move(ticked));
+}
+
+void LargeOldReviewModel::reveal(const std::string& path) {
+  FileManager::reveal({path});
+}
+
+}  // namespace bm

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupModel.h"
+#include "reviews/LargeOldModel.h"
+#include "reviews/qt/ReviewJobs.h"
+#include "reviews/qt/ReviewPhase.h"
+#include "reviews/qt/VaultReviewSession.h"
+#include "scan/ReviewHomeWalk.h"
+#include "vault/VaultDenyReason.h"
+
+namespace bm {
+
+// What the large-and-old review sheet shows and drives: the phase and report
+// of the search, the vault's refusals, and the move run with its ticks.
+class LargeOldReviewModel : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit LargeOldReviewModel(QObject* parent = nullptr);
+  ~LargeOldReviewModel() override;
+
+  const ReviewPhase& phase() const { return phase_; }
+  const std::optional<LargeOldReport>& report() const { return report_; }
+  const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }
+  VaultReviewSession& session() { return session_; }
+  const VaultReviewSession& session() const { return session_; }
+
+  void setPhase(ReviewPhase phase);
+  // A new report: ticks of paths it does not list are dropped.
+  void setReport(std::optional<LargeOldReport> report);
+  void setProtection(std::map<std::string, VaultDenyReason> protection);
+
+  // Searches the cached home walk on a worker; a newer search or stop()
+  // drops the older.
+  void review(ReviewHomeWalk walk, DistributionMode distribution, LargeOldOptions options = {});
+  void stop();
+
+  std::vector<std::string> selectablePaths(const std::vector<LargeOldItem>& items) const;
+  TickState tickState(const std::vector<std::string>& paths) const;
+  // While browsing: ticks (or unticks) every path.
+  void setTicked(bool ticked, const std::vector<std::string>& paths);
+  uint64_t selectedBytes() const;
+  // Every item of the current report with its device and inode.
+  std::map<std::string, VaultReviewSession::Expected> expectedIdentities() const;
+
+  // Only while browsing with at least one tick.
+  void prepareMove();
+  void reveal(const std::string& path);
+
+ signals:
+  void phaseChanged();
+  void reportChanged();
+  void protectionChanged();
+  void moveRequested(std::map<std::string, bm::VaultReviewSession::Expected> ticked);
+
+ private:
+  ReviewPhase phase_;
+  std::optional<LargeOldReport> report_;
+  std::map<std::string, VaultDenyReason> protection_;
+  VaultReviewSession session_;
+  ReviewJobs jobs_;
+};
+
+}  // namespace bm

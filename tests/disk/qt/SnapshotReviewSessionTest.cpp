@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "disk/FakeSnapshotRunner.h"
+#include "disk/qt/LocalSnapshotsModel.h"
+#include "support/WaitUntil.h"
+#include "vault/FakeNotifier.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+using Stage = SnapshotReviewSession::Stage;
+
+LocalSnapshot snapshot(const std::string& stamp) {
+  return LocalSnapshot{"com.apple.TimeMachine." + stamp + ".local", stamp, LocalSnapshots::dateFromStamp(stamp), {}};
+}
+
+const std::string s1 = "2024-05-04-010000";
+const std::string s2 = "2024-05-03-010000";
+const std::string s3 = "2024-05-02-010000";
+
+class SnapshotReviewSessionTest : public ::testing::Test {
+ protected:
+  SnapshotReviewSessionTest() {
+    WorkCenter::Environment env;
+    env.now = [] { return Date::fromSeconds(1000); };
+    env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+    env.isRunningAsAppBundle = [] { return false; };
+    env.applicationExists = [] { return true; };
+    env.isApplicationActive = [] { return true; };
+    env.setBadgeLabel = [](const QString&) {};
+    env.notifier = [this]() -> Notifier& { return notifier; };
+    center = std::make_unique<WorkCenter>(env);
+    model = std::make_unique<LocalSnapshotsModel>(runner, center.get());
+    model->setSnapshots({snapshot(s1), snapshot(s2), snapshot(s3)});
+  }
+
+  SnapshotReviewSession& session() { return model->session(); }
+
+  void confirm(std::set<std::string> ticked) {
+    session().setSelection(std::move(ticked));
+    session().askToConfirm(model->snapshots());
+    session().setAcknowledged(true);
+  }
+
+  test::FakeNotifier notifier;
+  std::unique_ptr<WorkCenter> center;
+  std::shared_ptr<test::FakeRunner> runner = std::make_shared<test::FakeRunner>();
+  std::unique_ptr<LocalSnapshotsModel> model;
+};
+
+TEST_F(SnapshotReviewSessionTest, ARunDeletesConsentedSnapshotsAsOneJob) {
+  runner->add(0, "");
+  runner->add(0, "");
+  runner->add(0, test::listingOf({s3}));
+  confirm({s1, s2});
+  model->startDeletion();
+  EXPECT_EQ(session().stage(), Stage::deleting);
+  ASSERT_TRUE(session().progress());
+  EXPECT_EQ(session().progress()->total, 2);
+  EXPECT_EQ(session().progress()->current, s1);
+  ASSERT_EQ(center->jobs().size(), 1u);
+  EXPECT_EQ(center->jobs()[0].title, "Deleting 2 snapshots");
+  EXPECT_TRUE(center->jobs()[0].canStop);
+
+  ASSERT_TRUE(test::waitUntil([&] { return session().stage() == Stage::done; }));
+  ASSERT_TRUE(session().outcome());
+  EXPECT_EQ(session().outcome()->deleted, (std::vector<std::string>{s1, s2}));
+  EXPECT_TRUE(session().selection().empty());
+  EXPECT_FALSE(session().acknowledged());
+  EXPECT_FALSE(session().progress());
+  EXPECT_FALSE(session().job());
+  EXPECT_EQ(model->snapshots(), std::vector<LocalSnapshot>{snapshot(s3)});
+  ASSERT_TRUE(center->jobs()[0].outcome);
+  EXPECT_EQ(center->jobs()[0].outcome->kind, WorkCenter::Job::Outcome::Kind::done);
+  EXPECT_EQ(center->jobs()[0].outcome->line,
+            "Deleted 2 snapshots. Linux hands their space back over the next few minutes.");
+  session().finish();
+  EXPECT_EQ(session().stage(), Stage::browsing);
+  EXPECT_FALSE(session().outcome());
+}
+
+TEST_F(SnapshotReviewSessionTest, StopEndsTheRunAfterTheSnapshotBeingDeleted) {
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::atomic<bool> first{true};
+  std::atomic<bool> deleting{false};
+  runner->onRun = [&] {
+    if (!first.exchange(false)) return;
+    deleting = true;
+    gate.wait();
+  };
+  runner->add(0, "");
+  runner->add(0, test::listingOf({s2, s3}));
+  confirm({s1, s2, s3});
+  model->startDeletion();
+  ASSERT_TRUE(test::waitUntil([&] { return deleting.load(); }));
+  session().stop();
+  EXPECT_TRUE(session().stopping());
+  release.set_value();
+  ASSERT_TRUE(test::waitUntil([&] { return session().stage() == Stage::done; }));
+  EXPECT_EQ(session().outcome()->deleted, std::vector<std::string>{s1});
+  EXPECT_EQ(session().outcome()->stopped, (std::vector<std::string>{s2, s3}));
+  EXPECT_EQ(center->jobs()[0].outcome->line, "Deleted 1 snapshot; stopped, 2 left.");
+  EXPECT_FALSE(session().stopping());
+
+  // A new run starts with the stop lowered.
+  session().finish();
+  runner->add(0, "");
+  runner->add(0, test::listingOf({s3}));
+  confirm({s2});
+  model->startDeletion();
+  ASSERT_TRUE(test::waitUntil([&] { return session().stage() == Stage::done; }));
+  EXPECT_EQ(session().outcome()->deleted, std::vector<std::string>{s2});
+}
+
+TEST_F(SnapshotReviewSessionTest, TicksOfSnapshotsNoLongerListedStartNothing) {
+  confirm({s1});
+  model->setSnapshots({snapshot(s2), snapshot(s3)});
+  EXPECT_TRUE(session().selection().empty());
+  session().setSelection({s1});  // a stale tick set by hand
+  model->startDeletion();
+  EXPECT_EQ(session().stage(), Stage::confirming);
+  EXPECT_TRUE(center->jobs().empty());
+  EXPECT_TRUE(runner->calls.empty());
+  session().cancelConfirm();
+  session().askToConfirm(model->snapshots());
+  EXPECT_EQ(session().stage(), Stage::browsing);
+}
+
+TEST_F(SnapshotReviewSessionTest, NothingStartsWithoutConfirmationAndAcknowledgement) {
+  session().setSelection({s1});
+  model->startDeletion();
+  EXPECT_EQ(session().stage(), Stage::browsing);
+  session().askToConfirm(model->snapshots());
+  EXPECT_EQ(session().stage(), Stage::confirming);
+  model->startDeletion();
+  EXPECT_EQ(session().stage(), Stage::confirming);
+  EXPECT_TRUE(center->jobs().empty());
+  session().setAcknowledged(true);
+  session().cancelConfirm();
+  EXPECT_FALSE(session().acknowledged());
+  EXPECT_EQ(session().stage(), Stage::browsing);
+}
+
+TEST_F(SnapshotReviewSessionTest, ClosingLinesAndTimeLeft) {
+  SnapshotDeletionOutcome outcome;
+  EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted.");
+  outcome.failed = {{s2, "first tried"}, {s1, "second tried"}};
+  EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted — Linux said: first tried");
+  outcome.deleted = {s3};
+  EXPECT_EQ(SnapshotReviewSession::closingLine(outcome),
+            "Deleted 1 snapshot. Linux hands their space back over the next few minutes.");
+
+  SnapshotReviewSession::Progress progress{4, Date::fromSeconds(100), s1, {}};
+  EXPECT_FALSE(progress.estimatedRemaining(Date::fromSeconds(140)));
+  progress.finished[s1] = true;
+  EXPECT_DOUBLE_EQ(*progress.estimatedRemaining(Date::fromSeconds(140)), 120);
+  progress.finished[s2] = true;
+  progress.finished[s3] = false;
+  EXPECT_DOUBLE_EQ(*progress.estimatedRemaining(Date::fromSeconds(190)), 30);
+  progress.finished["x"] = true;
+  EXPECT_FALSE(progress.estimatedRemaining(Date::fromSeconds(190)));
+}
+
+TEST(LocalSnapshotsModelTest, WithoutTheToolTheModelIsUnavailableAndListsNothing) {
+  auto runner = std::make_shared<test::FakeRunner>();
+  runner->available = false;
+  LocalSnapshotsModel model(runner);
+  EXPECT_FALSE(model.isAvailable());
+  model.refresh();
+  EXPECT_FALSE(model.isAvailable());
+  EXPECT_TRUE(model.snapshots().empty());
+  EXPECT_TRUE(runner->calls.empty());
+}
+
+TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {
+  auto runner = std::make_shared<test::FakeRunner>();
+  runner->add(0, test::listingOf({s3, s1}));
+  runner->add(1, "", "no disk");
+  LocalSnapshotsModel model(runner);
+  model.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return model.snapshots().size() == 2; }));
+  EXPECT_EQ(model.snapshots()[0].stamp, s1);
+  model.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return model.listError().has_value(); }));
+  EXPECT_EQ(*model.listError(), "no disk");
+  EXPECT_TRUE(model.snapshots().empty());
+}
+
+}  // namespace
+}  // namespace bm
