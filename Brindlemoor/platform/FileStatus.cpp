@@ -33,6 +33,8 @@ FileStatus fromStatx(const struct statx& sx) {
   status.changed = fromStatx(sx.stx_ctime);
   if (sx.stx_mask & STATX_BTIME) status.born = fromStatx(sx.stx_btime);
   if (sx.stx_mask & STATX_MNT_ID) status.mountId = sx.stx_mnt_id;
+  status.immutable = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+  status.appendOnly = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_APPEND) != 0;
   return status;
 }
 

@@ -37,6 +37,10 @@ struct FileStatus {
   // say. A bind mount keeps the device of its source, so only this tells that
   // a walk would step into another mount.
   uint64_t mountId = 0;
+  // The file system's immutable and append-only attributes (chattr +i, +a),
+  // false where it does not report them.
+  bool immutable = false;
+  bool appendOnly = false;
 
   bool isDirectory() const;
   bool isRegular() const;

@@ -132,21 +132,30 @@ bool forEachEntry(int dirfd, const DirectoryVisitor& visit) {
 }
 
 // Allocated bytes below `dirfd` (whose status is `folder`); another file
-// system mounted inside counts nothing, as emptying leaves it alone.
-uint64_t measureFolder(int dirfd, const FileStatus& folder, std::set<std::pair<uint64_t, uint64_t>>& linked,
-                       int depth) {
+// system mounted inside counts nothing, as emptying leaves it alone. What
+// cannot be read clears `complete`.
+uint64_t measureFolder(int dirfd, const FileStatus& folder, std::set<std::pair<uint64_t, uint64_t>>& linked, int depth,
+                       bool& complete) {
   uint64_t total = 0;
-  forEachEntry(dirfd, [&](int fd, const std::string& name) {
+  const bool listed = forEachEntry(dirfd, [&](int fd, const std::string& name) {
     auto status = statAt(fd, name);
-    if (!status || isOtherMount(*status, folder)) return;
+    if (!status) {
+      if (errno != ENOENT) complete = false;
+      return;
+    }
+    if (isOtherMount(*status, folder)) return;
     if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
       return;
     total += status->allocatedBytes();
     if (status->isDirectory() && depth < 512) {
       UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (child) total += measureFolder(child.get(), *status, linked, depth + 1);
+      if (child)
+        total += measureFolder(child.get(), *status, linked, depth + 1, complete);
+      else if (errno != ENOENT)
+        complete = false;
     }
   });
+  if (!listed) complete = false;
   return total;
 }
 
@@ -521,14 +530,21 @@ std::vector<TrashListing> FreedesktopTrash::list() {
   return listings;
 }
 
-uint64_t FreedesktopTrash::measure() {
+std::optional<uint64_t> FreedesktopTrash::measure() {
   uint64_t total = 0;
+  bool complete = true;
   std::set<std::pair<uint64_t, uint64_t>> linked;
   for (const std::string& folder : trashDirectories()) {
     UniqueFd files(::open((folder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt)
-      total += measureFolder(files.get(), *filesStatus, linked, 0);
+    std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
+    if (!filesStatus) {
+      // A trash folder that was never used has no files/ yet: that is empty.
+      if (errno != ENOENT) complete = false;
+      continue;
+    }
+    total += measureFolder(files.get(), *filesStatus, linked, 0, complete);
   }
+  if (!complete) return std::nullopt;
   return total;
 }
 

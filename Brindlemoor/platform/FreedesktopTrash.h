@@ -26,7 +26,7 @@ class FreedesktopTrash final : public Trash {
   void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
   std::vector<TrashListing> list() override;
-  uint64_t measure() override;
+  std::optional<uint64_t> measure() override;
   std::vector<std::string> empty() override;
 
   const std::string& homeTrash() const { return homeTrash_; }

@@ -106,7 +106,90 @@ json convert(plist_t node, int depth) {
   }
 }
 
+PropertyListValue typed(plist_t node, int depth) {
+  if (depth > 256) throw std::runtime_error("the property list nests too deeply");
+  using Type = PropertyListValue::Type;
+  PropertyListValue value;
+  switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+      value.type = Type::dictionary;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      while (iter) {
+        char* rawKey = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &rawKey, &item);
+        MallocText key(rawKey);
+        if (!item) break;
+        value.entries.push_back({key ? key.get() : "", typed(item, depth + 1)});
+      }
+      std::free(iter);
+      break;
+    }
+    case PLIST_ARRAY: {
+      value.type = Type::array;
+      uint32_t count = plist_array_get_size(node);
+      for (uint32_t i = 0; i < count; ++i) value.items.push_back(typed(plist_array_get_item(node, i), depth + 1));
+      break;
+    }
+    case PLIST_STRING: {
+      value.type = Type::string;
+      char* raw = nullptr;
+      plist_get_string_val(node, &raw);
+      MallocText text(raw);
+      value.text = text ? text.get() : "";
+      break;
+    }
+    case PLIST_BOOLEAN:
+      value.type = Type::boolean;
+      break;
+    case PLIST_UINT:
+      value.type = Type::integer;
+      break;
+    case PLIST_REAL:
+      value.type = Type::real;
+      break;
+    case PLIST_DATE:
+      value.type = Type::date;
+      break;
+    case PLIST_DATA:
+      value.type = Type::data;
+      break;
+    case PLIST_UID:
+      value.type = Type::uid;
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
 }  // namespace
+
+const PropertyListValue* PropertyListValue::find(std::string_view key) const {
+  if (type != Type::dictionary) return nullptr;
+  for (const Entry& entry : entries)
+    if (entry.key == key) return &entry.value;
+  return nullptr;
+}
+
+const std::string* PropertyListValue::stringAt(std::string_view key) const {
+  const PropertyListValue* value = find(key);
+  return value && value->type == Type::string ? &value->text : nullptr;
+}
+
+std::optional<PropertyListValue> parsePropertyListValue(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > kLargestList) return std::nullopt;
+  plist_t root = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  if (!root) return std::nullopt;
+  PlistOwner owner(root);
+  try {
+    return typed(root, 0);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
 
 json parsePropertyList(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > kLargestList) throw std::runtime_error("not a property list");

@@ -52,8 +52,10 @@ class Trash {
   // that exist on mounted file systems).
   virtual std::vector<std::string> trashDirectories() = 0;
   virtual std::vector<TrashListing> list() = 0;
-  // Allocated bytes of everything in the trash folders' files/ folders.
-  virtual uint64_t measure() = 0;
+  // Allocated bytes of everything in the trash folders' files/ folders;
+  // nothing when some of it cannot be read (an unknown size, not an empty
+  // Trash).
+  virtual std::optional<uint64_t> measure() = 0;
   // Removes everything in files/ and info/ of every trash folder,
   // descriptor-relatively; returns the errors of what stayed.
   virtual std::vector<std::string> empty() = 0;

@@ -72,4 +72,15 @@ std::vector<std::string> userDirectories(const std::string& home) {
   return parseUserDirectories(userDirsText(), home);
 }
 
+std::string downloadDirectoryOf(std::string_view text, const std::string& home) {
+  std::string found = home + "/Downloads";
+  for (UserDirectoryEntry& entry : parseUserDirectoryEntries(text, home))
+    if (entry.key == "DOWNLOAD") found = std::move(entry.folder);
+  return found;
+}
+
+std::string userDownloadDirectory(const std::string& home) {
+  return downloadDirectoryOf(userDirsText(), home);
+}
+
 }  // namespace bm

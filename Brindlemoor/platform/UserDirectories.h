@@ -25,4 +25,10 @@ std::vector<UserDirectoryEntry> userDirectoryEntries(const std::string& home);
 // The same, read from $XDG_CONFIG_HOME/user-dirs.dirs; empty when missing.
 std::vector<std::string> userDirectories(const std::string& home);
 
+// The download folder the text names (XDG_DOWNLOAD_DIR, the last one when
+// repeated), else home + "/Downloads".
+std::string downloadDirectoryOf(std::string_view text, const std::string& home);
+// The same, read from $XDG_CONFIG_HOME/user-dirs.dirs.
+std::string userDownloadDirectory(const std::string& home);
+
 }  // namespace bm

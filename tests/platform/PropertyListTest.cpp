@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/PropertyList.h"
+#include "support/AppHome.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -33,13 +34,7 @@ std::string binaryList() {
   plist_dict_set_item(root, "Count", plist_new_uint(static_cast<uint64_t>(-5)));
   plist_dict_set_item(root, "When", plist_new_date(0, 0));  // the 2001 epoch
   plist_dict_set_item(root, "Blob", plist_new_data("\x00\x01\xff", 3));
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root, &bytes, &length);
-  std::string out(bytes, length);
-  std::free(bytes);
-  plist_free(root);
-  return out;
+  return test::binaryPropertyListBytes(root);
 }
 
 TEST(PropertyListTest, ReadsXmlIntoJson) {
@@ -79,6 +74,30 @@ TEST(PropertyListTest, NamesTheFileAndTheReason) {
     }
   }
   EXPECT_EQ(readPropertyList(tree.file("ok.plist", kXml))["Count"], 42);
+}
+
+// Readers that need a text must not take a date or data for one.
+TEST(PropertyListTest, TypedValuesKeepEveryType) {
+  using Type = PropertyListValue::Type;
+  for (const std::string& bytes : {std::string(kXml), binaryList()}) {
+    std::optional<PropertyListValue> list = parsePropertyListValue(bytes);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->type, Type::dictionary);
+    ASSERT_TRUE(list->stringAt("CFBundleIdentifier"));
+    EXPECT_EQ(list->find("When")->type, Type::date);
+    EXPECT_EQ(list->stringAt("When"), nullptr);
+    EXPECT_EQ(list->find("Blob")->type, Type::data);
+    EXPECT_EQ(list->stringAt("Blob"), nullptr);
+    EXPECT_EQ(list->find("Count")->type, Type::integer);
+    EXPECT_EQ(list->find("Missing"), nullptr);
+  }
+  std::optional<PropertyListValue> list = parsePropertyListValue(kXml);
+  EXPECT_EQ(*list->stringAt("CFBundleIdentifier"), "com.example.T\u00e4st");
+  ASSERT_EQ(list->find("List")->items.size(), 2u);
+  EXPECT_EQ(list->find("List")->items[1].type, Type::boolean);
+  EXPECT_EQ(list->find("List")->find("a"), nullptr);  // not a dictionary
+  EXPECT_FALSE(parsePropertyListValue("not a list"));
+  EXPECT_FALSE(parsePropertyListValue(""));
 }
 
 }  // namespace

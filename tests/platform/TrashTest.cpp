@@ -209,12 +209,32 @@ TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
   chmod(tree.path("home/folder/locked").c_str(), 0500);
   auto outcomes = trash.trashItems({home + "/big", home + "/folder"});
   ASSERT_TRUE(outcomes[0].trashedPath && outcomes[1].trashedPath);
-  EXPECT_GE(trash.measure(), 150000u);
+  EXPECT_GE(trash.measure().value_or(0), 150000u);
   tree.file("home/.local/share/Trash/info/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
   EXPECT_EQ(trash.empty(), std::vector<std::string>{});
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
-  EXPECT_EQ(trash.measure(), 0u);
+  EXPECT_EQ(trash.measure(), std::optional<uint64_t>(0));
+}
+
+// A Trash whose contents cannot all be read has an unknown size, never 0.
+TEST_F(TrashFixture, AnUnreadableTrashHasNoSize) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  tree.sizedFile("home/.local/share/Trash/files/kept/inner", 4096);
+  tree.file("home/.local/share/Trash/info/kept.trashinfo", "[Trash Info]\nPath=/x/kept\n");
+  test::giveToUnprivilegedUser(tree.path("home/.local"));
+  chmod(tree.path("home/.local/share/Trash/files/kept").c_str(), 0);
+  std::string why;
+  EXPECT_TRUE(test::runUnprivileged(
+      [&] {
+        FreedesktopTrash childTrash(trashPath, noMounts);
+        return !childTrash.measure().has_value();
+      },
+      &why))
+      << why;
+  chmod(tree.path("home/.local/share/Trash/files/kept").c_str(), 0755);
+  EXPECT_GE(trash.measure().value_or(0), 4096u);
 }
 
 // Emptying while items are being trashed never leaves a trashed item without
@@ -278,13 +298,13 @@ TEST_F(TrashFixture, MeasuringLeavesOutAMountInside) {
   auto outcomes = trash.trashItems({home + "/folder"});
   ASSERT_TRUE(outcomes[0].trashedPath) << outcomes[0].error.value_or("");
   const std::string trashed = *outcomes[0].trashedPath;
-  const uint64_t before = trash.measure();
+  const uint64_t before = trash.measure().value_or(0);
   EXPECT_GE(before, 100000u);
   test::ScopedTmpfs disk(trashed + "/disk");
   test::ScopedBindMount bound(home + "/Projects", trashed + "/bound");
   if (!disk.mounted() || !bound.mounted()) GTEST_SKIP() << disk.whyNot() << bound.whyNot();
   tree.sizedFile(trashed.substr(tree.root().size() + 1) + "/disk/inside", 1000000);
-  EXPECT_LE(trash.measure(), before);
+  EXPECT_LE(trash.measure().value_or(UINT64_MAX), before);
 }
 
 // A files/ folder that cannot be opened (here a link) is reported, and the

@@ -52,7 +52,7 @@ class FakeTrash : public Trash {
   void putBack(const std::string&, const std::string&) override {}
   std::vector<std::string> trashDirectories() override { return {root_}; }
   std::vector<TrashListing> list() override { return {}; }
-  uint64_t measure() override { return 0; }
+  std::optional<uint64_t> measure() override { return 0; }
   std::vector<std::string> empty() override { return {}; }
 
  private:

@@ -303,7 +303,7 @@ class RefusingTrash : public Trash {
   }
   std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
   std::vector<TrashListing> list() override { return real_.list(); }
-  uint64_t measure() override { return real_.measure(); }
+  std::optional<uint64_t> measure() override { return real_.measure(); }
   std::vector<std::string> empty() override { return {"Removing /x: Permission denied", "Removing /y: Busy"}; }
 
  private:

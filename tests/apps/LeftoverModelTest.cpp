@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/LeftoverModel.h"
+#include "apps/LeftoverModel.h"
 
 namespace bm {
 namespace {

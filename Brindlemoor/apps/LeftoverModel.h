@@ -9,8 +9,7 @@
 namespace bm {
 
 // What an app keeps outside its bundle, and what a leftover scan and clean
-// report. Plain in-memory values; the apps subsystem owns the tables, the
-// scanner and the mover.
+// report. Plain in-memory values.
 
 // Which values of an app fill a location's "{match}".
 enum class MatchStrategy { bundleId, appName };

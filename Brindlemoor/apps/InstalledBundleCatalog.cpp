@@ -1,0 +1,238 @@
+#include "apps/InstalledBundleCatalog.h"
+
+#include <fcntl.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "apps/BundleFacts.h"
+#include "apps/VerifiedFolder.h"
+#include "cleanup/CleanerError.h"
+#include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
+#include "platform/Unicode.h"
+#include "scan/DirectoryListing.h"
+
+namespace bm {
+namespace {
+
+constexpr size_t kLinkBuffer = 1024;
+
+bool isValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string childPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// A target that fills the whole buffer may have been cut: it is unreadable.
+std::optional<std::string> readLinkTarget(int dirFd, const std::string& name) {
+  char buffer[kLinkBuffer];
+  const ssize_t n = ::readlinkat(dirFd, name.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
+  std::string target(buffer, static_cast<size_t>(n));
+  if (!isValidUtf8(target)) return std::nullopt;
+  return target;
+}
+
+std::optional<std::string> resolveLinkTarget(const std::string& target, const std::string& folder) {
+  if (target.find('\0') != std::string::npos) return std::nullopt;
+  const std::string joined = !target.empty() && target[0] == '/' ? target : folder + "/" + target;
+  std::vector<std::string> pieces;
+  for (std::string_view piece : pathComponents(joined)) {
+    if (piece == ".") continue;
+    if (piece == "..") {
+      if (pieces.empty()) return std::nullopt;
+      pieces.pop_back();
+      continue;
+    }
+    pieces.emplace_back(piece);
+  }
+  std::string resolved;
+  for (const std::string& piece : pieces) resolved += "/" + piece;
+  return resolved.empty() ? std::string("/") : resolved;
+}
+
+class CatalogWalk {
+ public:
+  CatalogWalk(std::stop_token stop) : stop_(std::move(stop)) {}
+
+  InstalledBundleCatalog run(const std::vector<std::string>& roots) {
+    std::unordered_set<std::string> walked;
+    for (const std::string& root : roots) {
+      checkStop();
+      std::string path;
+      try {
+        path = normalizeUserPath(root);
+      } catch (const CleanerError&) {
+        continue;
+      }
+      if (!walked.insert(path).second) continue;
+      ChildOpen opened = openDirectoryByComponents(path);
+      switch (opened.kind) {
+        case ChildOpen::Kind::opened:
+          collect(opened.fd.get(), path, false);
+          break;
+        case ChildOpen::Kind::failed:
+          catalog_.warnings.push_back("Could not read " + root + ": " + systemErrorText(opened.error));
+          break;
+        case ChildOpen::Kind::notFound:
+          break;
+        case ChildOpen::Kind::isLink:
+          catalog_.warnings.push_back(root + " is a link; the apps it points to were not read");
+          break;
+        case ChildOpen::Kind::notDirectory:
+          catalog_.warnings.push_back(root + " is not a folder");
+          break;
+      }
+    }
+    for (const InstalledBundle& bundle : catalog_.bundles) {
+      if (bundle.bundleIdentifier) index(*bundle.bundleIdentifier);
+      for (const std::string& other : bundle.otherIdentifiers) index(other);
+    }
+    return std::move(catalog_);
+  }
+
+ private:
+  bool stopped() const { return stop_.stop_requested(); }
+  void checkStop() const {
+    if (stopped()) throw CleanerError::operationCancelled();
+  }
+
+  void index(const std::string& identifier) {
+    std::string lower = lowercased(identifier);
+    if (auto prefix = vendorPrefix(lower)) catalog_.vendorPrefixes.insert(*prefix);
+    catalog_.identifiers.insert(std::move(lower));
+  }
+
+  std::optional<std::vector<std::string>> listNames(int fd, const std::string& path) {
+    std::vector<DirectoryEntry> entries;
+    try {
+      entries = stop_.stop_possible() ? readDirectoryListing(fd, path, [this] { return stopped(); })
+                                      : listDirectoryEntries(fd, path);
+    } catch (const std::exception& error) {
+      CoreFileSystem::throwIfCancelled(error, [this] { return stopped(); });
+      catalog_.warnings.push_back("Could not list " + path + ": " + error.what());
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (DirectoryEntry& entry : entries) names.push_back(std::move(entry.name));
+    sortNamesByCodePoint(names);
+    return names;
+  }
+
+  void collect(int fd, const std::string& folder, bool nested) {
+    std::optional<std::vector<std::string>> names = listNames(fd, folder);
+    if (!names) return;
+    for (const std::string& name : *names) {
+      if (name[0] == '.') continue;
+      checkStop();
+      const std::string child = childPath(folder, name);
+      std::optional<FileStatus> status = statNoFollow(fd, name);
+      if (!status) {
+        // An entry that vanished is no app; one that cannot be read might
+        // be, so the list is incomplete.
+        if (errno != ENOENT) catalog_.warnings.push_back("Could not read " + child + ": " + systemErrorText(errno));
+        continue;
+      }
+      if (isAppBundleName(name)) {
+        if (status->isSymlink())
+          recordAppLink(fd, name, folder, child);
+        else if (status->isDirectory())
+          recordBundle(fd, name, child, *status);
+        continue;
+      }
+      if (nested) continue;
+      if (status->isDirectory()) {
+        ChildOpen sub = openDirectorySeenAs(fd, name, true, *status);
+        if (sub.opened())
+          collect(sub.fd.get(), child, true);
+        else if (sub.kind == ChildOpen::Kind::failed)
+          catalog_.warnings.push_back("Could not read " + child + ": " + systemErrorText(sub.error));
+      } else if (status->isSymlink()) {
+        catalog_.notes.push_back("Not followed: folder link " + child);
+      }
+    }
+  }
+
+  void recordBundle(int fd, const std::string& name, const std::string& child, const FileStatus& status) {
+    InstalledBundle bundle;
+    bundle.path = child;
+    bundle.stem = bundleStem(name);
+    std::optional<BundleFacts> facts = readBundleFacts(fd, name);
+    if (!facts) {
+      catalog_.warnings.push_back("Could not read the identifier of " + child);
+      catalog_.bundles.push_back(std::move(bundle));
+      return;
+    }
+    bundle.bundleIdentifier = facts->identifier;
+    bundle.displayName = facts->name;
+    bundle.otherIdentifiers = std::move(facts->otherIdentifiers);
+    if (status.born) {
+      bundle.installedAt = status.born;
+      bundle.installedAtSource = InstallDateSource::creation;
+    }
+    catalog_.bundles.push_back(std::move(bundle));
+  }
+
+  void recordAppLink(int fd, const std::string& name, const std::string& folder, const std::string& child) {
+    std::vector<std::string> identifiers;
+    std::optional<std::string> resolved;
+    if (std::optional<std::string> target = readLinkTarget(fd, name)) resolved = resolveLinkTarget(*target, folder);
+    if (resolved) {
+      const size_t slash = resolved->rfind('/');
+      const std::string last = resolved->substr(slash + 1);
+      if (isAppBundleName(last)) {
+        ChildOpen parent = openDirectoryByComponents(slash == 0 ? "/" : resolved->substr(0, slash));
+        std::optional<BundleFacts> facts = parent.opened() ? readBundleFacts(parent.fd.get(), last) : std::nullopt;
+        if (facts) {
+          if (facts->identifier) identifiers.push_back(*facts->identifier);
+          identifiers.insert(identifiers.end(), facts->otherIdentifiers.begin(), facts->otherIdentifiers.end());
+        }
+      }
+    }
+    if (identifiers.empty()) {
+      if (resolved && pathIsWithin(*resolved, "/System"))
+        catalog_.notes.push_back("Not read: system app link " + child);
+      else
+        catalog_.warnings.push_back("Could not read the app behind the link " + child);
+    }
+    InstalledBundle link;
+    link.path = child;
+    link.stem = bundleStem(name);
+    link.kind = InstalledBundle::Kind::link;
+    link.otherIdentifiers = std::move(identifiers);
+    catalog_.bundles.push_back(std::move(link));
+  }
+
+  std::stop_token stop_;
+  InstalledBundleCatalog catalog_;
+};
+
+}  // namespace
+
+InstalledBundleCatalog scanInstalledBundles(const std::vector<std::string>& roots, std::stop_token stop) {
+  return CatalogWalk(std::move(stop)).run(roots);
+}
+
+std::optional<std::string> vendorPrefix(std::string_view identifier) {
+  const size_t first = identifier.find('.');
+  if (first == std::string_view::npos || first == 0) return std::nullopt;
+  const size_t second = identifier.find('.', first + 1);
+  const std::string_view vendor =
+      identifier.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+  if (vendor.empty()) return std::nullopt;
+  return std::string(identifier.substr(0, first + 1 + vendor.size()));
+}
+
+}  // namespace bm
