@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
+#include "screens/systemdata/SystemDataSnapshots.h"
 
 int main(int argc, char** argv) {
   const QString platformNote = bm::choosePlatform();
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
       QStringList files = bm::snapshotWindows(options.snapshotDirectory);
       files += bm::writeGallery(QDir(options.snapshotDirectory).filePath("kit"));
+      files += bm::writeSystemDataSnapshots(QDir(options.snapshotDirectory).filePath("system-data"));
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
     });

@@ -44,6 +44,14 @@ BM_TOKEN(storageSystem, 0x2398AE, 1, 0x1F9AAE, 1)
 BM_TOKEN(storagePurgeable, 0xCC7426, 1, 0xDB6A12, 1)
 BM_TOKEN(storagePurgeableWash, 0x3A2414, 1, 0xFFE4CF, 1)
 BM_TOKEN(storageFree, 0xFFFFFF, 0.08, 0x1D1836, 0.06)
+BM_TOKEN(toneSlate, 0x5D6E92, 1, 0x5D6E92, 1)
+BM_TOKEN(toneSlateDeep, 0x48546F, 1, 0x48546F, 1)
+BM_TOKEN(tonePeriwinkle, 0x9AA7FF, 1, 0x9AA7FF, 1)
+BM_TOKEN(toneCornflower, 0x6E83D9, 1, 0x6E83D9, 1)
+BM_TOKEN(toneJade, 0x2BB8A0, 1, 0x2BB8A0, 1)
+BM_TOKEN(toneMist, 0xA9B3C6, 1, 0xA9B3C6, 1)
+BM_TOKEN(toneMistLight, 0xC6CEDC, 1, 0xC6CEDC, 1)
+BM_TOKEN(toneSteel, 0x8792AB, 1, 0x8792AB, 1)
 
 #undef BM_TOKEN
 

@@ -46,6 +46,15 @@ const BMAdaptiveColor& storageSystem();
 const BMAdaptiveColor& storagePurgeable();
 const BMAdaptiveColor& storagePurgeableWash();
 const BMAdaptiveColor& storageFree();
+// Tones of charted parts, the same in both schemes.
+const BMAdaptiveColor& toneSlate();           // 93,110,146
+const BMAdaptiveColor& toneSlateDeep();       // 72,84,111
+const BMAdaptiveColor& tonePeriwinkle();      // 154,167,255
+const BMAdaptiveColor& toneCornflower();      // 110,131,217
+const BMAdaptiveColor& toneJade();            // 43,184,160
+const BMAdaptiveColor& toneMist();            // 169,179,198
+const BMAdaptiveColor& toneMistLight();       // 198,206,220
+const BMAdaptiveColor& toneSteel();           // 135,146,171
 const BMAdaptiveColor& selectionHighlight();  // the highlight's colour
 const BMAdaptiveColor& lilacSegment();        // the lilac's colour
 

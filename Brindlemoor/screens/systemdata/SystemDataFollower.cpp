@@ -1,0 +1,37 @@
+#include "screens/systemdata/SystemDataFollower.h"
+
+#include <QTimer>
+
+#include "disk/qt/SystemDataCenter.h"
+#include "disk/qt/SystemDataScanSource.h"
+
+namespace bm {
+
+SystemDataFollower::SystemDataFollower(SystemDataCenter* center, SystemDataScanSource* scan,
+                                       std::function<void()> onChange, QObject* parent)
+    : QObject(parent), center_(center), scan_(scan), onChange_(std::move(onChange)) {
+  if (center) connect(center, &SystemDataCenter::measurementChanged, this, &SystemDataFollower::schedule);
+  if (scan) connect(scan, &SystemDataScanSource::scanFactsChanged, this, &SystemDataFollower::schedule);
+}
+
+std::optional<SystemDataBreakdown> SystemDataFollower::breakdown() const {
+  if (!center_ || !center_->measurement()) return std::nullopt;
+  return center_->breakdown(scan_ ? scan_->scanFacts() : SystemDataScanFacts{});
+}
+
+void SystemDataFollower::askForFreshMeasurement() {
+  QTimer::singleShot(0, this, [this] {
+    if (center_) center_->refreshIfStale(SystemDataCenter::maxAgeSeconds);
+  });
+}
+
+void SystemDataFollower::schedule() {
+  if (pending_) return;
+  pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    pending_ = false;
+    if (onChange_) onChange_();
+  });
+}
+
+}  // namespace bm

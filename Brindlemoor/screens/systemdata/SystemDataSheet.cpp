@@ -1,0 +1,376 @@
+#include "screens/systemdata/SystemDataSheet.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/ByteFormat.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "kit/BMButton.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "platform/ApplicationDirectory.h"
+#include "platform/FileManager.h"
+#include "platform/ProcessRunner.h"
+#include "screens/systemdata/SystemDataFollower.h"
+#include "screens/systemdata/SystemDataStackedBar.h"
+#include "screens/systemdata/SystemDataSwatch.h"
+
+namespace bm {
+namespace {
+
+constexpr int kWidth = 700;
+constexpr int kSizeWidth = 72;
+constexpr int kActionWidth = 190;
+constexpr const char* kDeveloperApp = "com.apple.dt.Xcode";
+
+QString text(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+BMText* label(const QString& content, const QFont& font, const BMAdaptiveColor& color, int maxLines) {
+  auto* made = new BMText(content, font, color);
+  made->setMaxLines(maxLines);
+  return made;
+}
+
+// A row of the list: a 1-point divider along its top edge.
+class DividedRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, 0, width(), 1), BMPalette::hairlineFaint().in(renderContext::of(this)));
+  }
+};
+
+// The "more" row: one plain button over its whole rectangle.
+class MoreRowButton : public QAbstractButton {
+ public:
+  explicit MoreRowButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.fillRect(QRectF(0, 0, width(), 1), BMPalette::hairlineFaint().in(environment));
+    if (hasFocus()) strokeInside(painter, QRectF(rect()).adjusted(0, 1, 0, 0), 6, BMPalette::accent().in(environment));
+  }
+};
+
+// A square of lilac standing for the parts not listed.
+class MoreSquare : public QWidget {
+ public:
+  MoreSquare() { setFixedSize(9, 9); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(QRectF(0, 0, 9, 9), 2.5),
+                     BMPalette::lavender().opacity(0.7).in(renderContext::of(this)));
+  }
+};
+
+// The round close button of the header.
+class CloseButton : public QAbstractButton {
+ public:
+  explicit CloseButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
+    setFixedSize(28, 28);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName("Close");
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BMPalette::lineNineTenths(0.06).in(environment));
+    painter.drawEllipse(QRectF(0, 0, 28, 28));
+    BMSymbols::paint(painter, QRectF(0, 0, 28, 28), "xmark", 11, QFont::Bold,
+                     BMPalette::inkSecondary().in(environment));
+  }
+};
+
+QHBoxLayout* rowLine(QWidget* row, int top, int bottom) {
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, top, 0, bottom);
+  line->setSpacing(12);
+  return line;
+}
+
+}  // namespace
+
+SystemDataSheet::ActionFacts SystemDataSheet::lookUpActionFacts() {
+  ActionFacts facts;
+  facts.developerAppPath = ApplicationDirectory().bundlePath(kDeveloperApp);
+  std::error_code error;
+  facts.sharedFolderExists = std::filesystem::is_directory("/Users/Shared", error);
+  return facts;
+}
+
+SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss,
+                                 std::function<void()> onShowSnapshots, SystemDataCenter* center, QWidget* parent)
+    : QWidget(parent),
+      follower_(new SystemDataFollower(
+          center ? center : &SystemDataCenter::shared(), scan, [this] { rebuild(); }, this)),
+      onDismiss_(std::move(onDismiss)),
+      onShowSnapshots_(std::move(onShowSnapshots)) {
+  setFixedWidth(kWidth);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName("System Data");
+
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(26, 24, 26, 24);
+  column_->setSpacing(16);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(16);
+  auto* heading = new QVBoxLayout;
+  heading->setSpacing(4);
+  title_ = label({}, BMType::system(24, QFont::DemiBold), BMPalette::ink(), 1);
+  title_->setMonospacedDigits(true);
+  title_->setTracking(-0.4);
+  title_->setMinimumScaleFactor(0.8);
+  summary_ = label({}, BMType::system(13.5), BMPalette::inkSecondary(), 2);
+  heading->addWidget(title_);
+  heading->addWidget(summary_);
+  header->addLayout(heading, 1);
+  auto* close = new CloseButton;
+  connect(close, &QAbstractButton::clicked, this, [this] {
+    if (onDismiss_) onDismiss_();
+  });
+  header->addWidget(close, 0, Qt::AlignTop);
+  column_->addLayout(header);
+
+  measuring_ = new QWidget;
+  measuring_->setMinimumHeight(80);
+  auto* measuringLine = new QHBoxLayout(measuring_);
+  measuringLine->setContentsMargins(0, 0, 0, 0);
+  measuringLine->setSpacing(10);
+  measuringLine->addWidget(new BMSpinner, 0, Qt::AlignVCenter);
+  measuringLine->addWidget(
+      label(QString::fromUtf8("Naming the parts of System Data \u2014 reads only, changes nothing."),
+            BMType::system(13), BMPalette::inkSecondary(), 1),
+      1, Qt::AlignVCenter);
+  column_->addWidget(measuring_);
+
+  QPointer<SystemDataSheet> self(this);
+  QThreadPool::globalInstance()->start([self] {
+    ActionFacts facts = lookUpActionFacts();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, facts] {
+          if (self && !self->facts_) self->setActionFacts(facts);
+        },
+        Qt::QueuedConnection);
+  });
+  rebuild();
+}
+
+void SystemDataSheet::setActionFacts(ActionFacts facts) {
+  facts_ = std::move(facts);
+  rebuild();
+}
+
+bool SystemDataSheet::isAvailable(const Action& action) const {
+  switch (action.kind) {
+    case Action::Kind::settings:
+      // No settings panel here matches these panes.
+      return false;
+    case Action::Kind::reveal:
+      return facts_ && facts_->sharedFolderExists;
+    case Action::Kind::openDeveloperApp:
+      return facts_ && facts_->developerAppPath.has_value();
+    case Action::Kind::snapshots:
+      return static_cast<bool>(onShowSnapshots_);
+  }
+  return false;
+}
+
+void SystemDataSheet::perform(const Action& action) {
+  if (!isAvailable(action)) return;
+  switch (action.kind) {
+    case Action::Kind::settings:
+      break;
+    case Action::Kind::reveal:
+      FileManager::reveal({action.path});
+      break;
+    case Action::Kind::openDeveloperApp:
+      try {
+        const std::string& bundle = *facts_->developerAppPath;
+        ProcessRequest request;
+        request.executable = bundle + "/Contents/MacOS/" + ApplicationDirectory::readBundle(bundle).executable;
+        launchDetached(request);
+      } catch (const std::exception&) {
+        // A bundle that cannot be read opens nothing.
+      }
+      break;
+    case Action::Kind::snapshots:
+      onShowSnapshots_();
+      break;
+  }
+}
+
+void SystemDataSheet::showAll() {
+  if (showsAll_) return;
+  showsAll_ = true;
+  rebuild();
+}
+
+QWidget* SystemDataSheet::partRow(const SystemDataPart& part) {
+  auto* row = new DividedRow;
+  row->setMinimumHeight(54);
+  QHBoxLayout* line = rowLine(row, 9, 9);
+  line->addWidget(new SystemDataSwatch(part, 9), 0, Qt::AlignVCenter);
+
+  auto* words = new QVBoxLayout;
+  words->setSpacing(2);
+  words->addWidget(label(text(part.label), BMType::system(14, QFont::DemiBold), BMPalette::ink(), 1));
+  words->addWidget(label(text(SystemDataWords::detailLine(part)), BMType::system(12), BMPalette::inkSecondary(), 2));
+  line->addLayout(words, 1);
+
+  const std::string size = SystemDataWords::sizeText(part);
+  auto* value = label(text(size), BMType::system(14, QFont::DemiBold),
+                      size == "\u2014" ? BMPalette::inkTertiary() : BMPalette::ink(), 1);
+  value->setMonospacedDigits(true);
+  value->setAlignment(Qt::AlignRight);
+  value->setFixedWidth(kSizeWidth);
+  line->addWidget(value, 0, Qt::AlignVCenter);
+
+  auto* actionArea = new QWidget;
+  actionArea->setFixedWidth(kActionWidth);
+  auto* actionLine = new QHBoxLayout(actionArea);
+  actionLine->setContentsMargins(0, 0, 0, 0);
+  actionLine->addStretch(1);
+  if (std::optional<Action> action = SystemDataWords::actionFor(part); action && isAvailable(*action)) {
+    auto* button = new BMButton(text(action->title), BMButton::Style::bordered);
+    button->setFontSize(12.5);
+    button->setAccessibleName(text(action->title));
+    connect(button, &QAbstractButton::clicked, this, [this, action = *action] { perform(action); });
+    actionLine->addWidget(button);
+  }
+  line->addWidget(actionArea, 0, Qt::AlignVCenter);
+  return row;
+}
+
+QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
+  auto* row = new MoreRowButton;
+  row->setMinimumHeight(46);
+  const QString sentence = text(SystemDataWords::moreRowText(further));
+  row->setAccessibleName(sentence);
+  QHBoxLayout* line = rowLine(row, 1, 0);
+  line->addWidget(new MoreSquare, 0, Qt::AlignVCenter);
+  line->addWidget(label(sentence, BMType::system(13.5), BMPalette::inkSecondary(), 1), 1, Qt::AlignVCenter);
+  auto* amount = label(text(formatByteCount(SystemDataWords::moreRowBytes(further))), BMType::system(13.5),
+                       BMPalette::inkSecondary(), 1);
+  amount->setMonospacedDigits(true);
+  amount->setAlignment(Qt::AlignRight);
+  amount->setFixedWidth(kSizeWidth);
+  line->addWidget(amount, 0, Qt::AlignVCenter);
+  auto* show = label(QString::fromUtf8("Show \u203a"), BMType::system(13), BMPalette::accent(), 1);
+  show->setAlignment(Qt::AlignRight);
+  show->setFixedWidth(kActionWidth);
+  line->addWidget(show, 0, Qt::AlignVCenter);
+  for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(row, &QAbstractButton::clicked, this, &SystemDataSheet::showAll);
+  return row;
+}
+
+void SystemDataSheet::rebuild() {
+  const std::optional<SystemDataBreakdown> breakdown = follower_->breakdown();
+  title_->setText(text(SystemDataWords::sheetTitle(breakdown)));
+  summary_->setText(text(SystemDataWords::sheetSummary(breakdown)));
+  measuring_->setVisible(!breakdown);
+
+  delete parts_;
+  delete footnotes_;
+  parts_ = footnotes_ = nullptr;
+  if (breakdown) {
+    const bool hasBar = !breakdown->namedParts().empty();
+    if (!bar_) {
+      bar_ = new SystemDataStackedBar(*breakdown, 12);
+      column_->insertWidget(column_->indexOf(measuring_) + 1, bar_);
+    } else {
+      bar_->setBreakdown(*breakdown);
+    }
+    bar_->setVisible(hasBar);
+
+    parts_ = new QWidget;
+    auto* list = new QVBoxLayout(parts_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    const SystemDataWords::Split split =
+        SystemDataWords::splitParts(SystemDataWords::listableParts(*breakdown), breakdown->totalBytes.value_or(0));
+    for (const SystemDataPart& part : split.shown) list->addWidget(partRow(part));
+    if (!split.further.empty()) {
+      if (showsAll_)
+        for (const SystemDataPart& part : split.further) list->addWidget(partRow(part));
+      else
+        list->addWidget(moreRow(split.further));
+    }
+    column_->addWidget(parts_);
+
+    footnotes_ = new QWidget;
+    auto* notes = new QVBoxLayout(footnotes_);
+    notes->setContentsMargins(0, 0, 0, 0);
+    notes->setSpacing(6);
+    for (const SystemDataWords::Footnote& note : SystemDataWords::footnotes(*breakdown))
+      notes->addWidget(label(text(note.text), BMType::system(12),
+                             note.dim ? BMPalette::inkTertiary() : BMPalette::inkSecondary(), note.maxLines));
+    column_->addWidget(footnotes_);
+    // Shown now, not on a later turn: the sheet may be drawn before then.
+    parts_->setVisible(true);
+    footnotes_->setVisible(notes->count() > 0);
+  } else if (bar_) {
+    bar_->setVisible(false);
+  }
+  updateGeometry();
+  if (parentWidget() && isVisible()) resize(kWidth, sizeHint().height());
+}
+
+QSize SystemDataSheet::sizeHint() const {
+  QLayout* lay = layout();
+  return {kWidth, lay->hasHeightForWidth() ? lay->totalHeightForWidth(kWidth) : lay->sizeHint().height()};
+}
+
+void SystemDataSheet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  follower_->askForFreshMeasurement();
+}
+
+void SystemDataSheet::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  BMSheetBackground::paint(painter, rect(), 20, renderContext::of(this));
+}
+
+void SystemDataSheet::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (onDismiss_) onDismiss_();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace bm

@@ -1,0 +1,87 @@
+#include "screens/systemdata/SystemDataSnapshots.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "disk/StorageProbe.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "disk/qt/SystemDataScanSource.h"
+#include "fs/CoreFileSystem.h"
+#include "kit/BMGallery.h"
+#include "platform/Home.h"
+#include "screens/systemdata/SystemDataCard.h"
+#include "screens/systemdata/SystemDataSheet.h"
+
+namespace bm {
+namespace {
+
+// The home folder's footprint, as a finished home scan would know it.
+SystemDataScanFacts measuredScanFacts() {
+  SystemDataScanFacts facts;
+  facts.storage = probeStorage(true, false);
+  std::vector<std::string> warnings;
+  try {
+    facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(userHomePath(), {}, {}, warnings);
+  } catch (const std::exception&) {
+  }
+  facts.hasScanned = true;
+  return facts;
+}
+
+// Runs the event loop until the center's measurement ends (90 s at most).
+void waitForMeasurement(SystemDataCenter& center) {
+  if (!center.isMeasuring()) return;
+  QEventLoop loop;
+  QObject::connect(&center, &SystemDataCenter::isMeasuringChanged, &loop, &QEventLoop::quit);
+  QTimer::singleShot(std::chrono::seconds(90), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
+  auto* both = new QWidget;
+  auto* column = new QVBoxLayout(both);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(24);
+  auto* card = new SystemDataCard(scan, {}, center);
+  card->setFixedWidth(300);
+  column->addWidget(card, 0, Qt::AlignLeft);
+  column->addWidget(new SystemDataSheet(scan, {}, {}, center));
+  return both;
+}
+
+}  // namespace
+
+QStringList writeSystemDataSnapshots(const QString& directory) {
+  QDir().mkpath(directory);
+  SystemDataScanSource scan;
+  scan.setScanFacts(measuredScanFacts());
+
+  // A center that never gets to measure.
+  SystemDataCenter::Environment waiting;
+  waiting.runInBackground = [](std::function<void()>) {};
+  waiting.now = Date::now;
+  SystemDataCenter idle(waiting);
+
+  SystemDataCenter& center = SystemDataCenter::shared();
+  center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
+  waitForMeasurement(center);
+
+  const std::vector<BMGalleryEntry> entries = {
+      {"measuring", 700, [&scan, &idle] { return cardAndSheet(&scan, &idle); }},
+      {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
+      {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, {}, &center); }},
+  };
+  QStringList written;
+  for (const BMGalleryEntry& entry : entries) {
+    for (bool dark : {false, true}) {
+      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
+      if (renderGalleryEntry(entry, dark).save(file)) written << file;
+    }
+  }
+  return written;
+}
+
+}  // namespace bm

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+namespace bm {
+
+// The System Data card and sheet for looking at: measuring (before the first
+// measurement), card and sheet (a real measurement of this system over a
+// real measurement of the home folder), light and dark, written as
+// <directory>/<state>-<light|dark>.png. Returns the files written.
+QStringList writeSystemDataSnapshots(const QString& directory);
+
+}  // namespace bm

@@ -1,0 +1,273 @@
+#include "screens/systemdata/SystemDataWords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "base/ByteFormat.h"
+#include "cleanup/CleanupModel.h"
+#include "platform/SystemNames.h"
+
+namespace bm::SystemDataWords {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+using Completeness = SystemDataBreakdown::Completeness;
+
+const std::string kArrow = "\u2192";
+
+std::string whatTheSystemFiles() {
+  return std::string("What ") + systemNames::operatingSystem + " files under \u201cSystem Data\u201d.";
+}
+
+bool isLowerAscii(char c) {
+  return c >= 'a' && c <= 'z';
+}
+
+std::string capitalised(std::string text) {
+  if (!text.empty() && isLowerAscii(text[0])) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& pieces, const std::string& separator) {
+  std::string text;
+  for (size_t i = 0; i < pieces.size(); ++i) text += (i ? separator : "") + pieces[i];
+  return text;
+}
+
+int wholeShare(uint64_t named, uint64_t total) {
+  const double share = std::min(static_cast<double>(named) / static_cast<double>(total), 1.0);
+  return static_cast<int>(std::floor(share * 100));
+}
+
+}  // namespace
+
+// --- Card ---------------------------------------------------------------
+
+std::string cardHeadline(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (!breakdown) return "Measuring\u2026";
+  const bool limited = breakdown->completeness == Completeness::limitedBuild;
+  if (breakdown->totalBytes && *breakdown->totalBytes > 0 && !limited) return formatByteCount(*breakdown->totalBytes);
+  if (limited) {
+    for (const SystemDataPart& part : breakdown->parts) {
+      if (part.kind != Kind::purgeable) continue;
+      if (part.bytes && *part.bytes > 0) return formatByteCount(*part.bytes) + " purgeable";
+      break;
+    }
+    return "Not measurable here";
+  }
+  return formatByteCount(breakdown->namedBytes) + " named";
+}
+
+int cardNamedShare(const SystemDataBreakdown& breakdown) {
+  if (!breakdown.totalBytes || *breakdown.totalBytes == 0) return 0;
+  const int share = wholeShare(breakdown.namedBytes, *breakdown.totalBytes);
+  return share == 100 && breakdown.unexplainedBytes.value_or(0) > 0 ? 99 : share;
+}
+
+std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (!breakdown)
+    return std::string("Naming what ") + systemNames::operatingSystem + " files under System Data. Reads only.";
+  if (breakdown->completeness == Completeness::limitedBuild)
+    return "The App Store build can name purgeable space only. " + kArrow;
+
+  std::vector<std::string> names;
+  for (const SystemDataPart& part : breakdown->parts)
+    if (part.kind != Kind::unexplained && names.size() < 3) names.push_back(phrase(part.kind));
+
+  std::string line;
+  if (breakdown->totalBytes && *breakdown->totalBytes > 0) {
+    line = std::to_string(cardNamedShare(*breakdown)) + "% named: ";
+    if (!names.empty()) line += joined(names, ", ") + ". ";
+  } else if (!names.empty()) {
+    line = capitalised(joined(names, ", ")) + ". ";
+  }
+  if (breakdown->completeness == Completeness::homeNotMeasured)
+    return line + "Scan your home folder to size the rest. " + kArrow;
+  return line + formatByteCount(breakdown->unexplainedBytes.value_or(0)) + " unexplained. " + kArrow;
+}
+
+// --- Sheet --------------------------------------------------------------
+
+std::string sheetTitle(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (!breakdown || !breakdown->totalBytes) return "System Data";
+  return "System Data \u00b7 " + formatByteCount(*breakdown->totalBytes);
+}
+
+int sheetNamedShare(const SystemDataBreakdown& breakdown) {
+  if (!breakdown.totalBytes || *breakdown.totalBytes == 0) return 0;
+  return wholeShare(breakdown.namedBytes, *breakdown.totalBytes);
+}
+
+std::string sheetSummary(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (!breakdown) return whatTheSystemFiles();
+  switch (breakdown->completeness) {
+    case Completeness::homeNotMeasured:
+      return whatTheSystemFiles() + " The total needs your home folder measured \u2014 the next Sweep does that.";
+    case Completeness::limitedBuild:
+      return whatTheSystemFiles() +
+             " The App Store build can\u2019t look outside your home folder, so most of it stays unnamed here.";
+    case Completeness::complete:
+    case Completeness::homeIncomplete:
+      break;
+  }
+  return whatTheSystemFiles() + " Brindlemoor names " + std::to_string(sheetNamedShare(*breakdown)) + "% of it.";
+}
+
+std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown) {
+  std::vector<SystemDataPart> parts;
+  for (const SystemDataPart& part : breakdown.parts)
+    if (part.kind != Kind::unexplained && part.bytes != uint64_t{0}) parts.push_back(part);
+  return parts;
+}
+
+std::optional<Action> actionFor(const SystemDataPart& part) {
+  switch (part.kind) {
+    case Kind::snapshots:
+      return Action{Action::Kind::snapshots, "", "Show snapshots", ""};
+    case Kind::simulators:
+      return Action{Action::Kind::openDeveloperApp, "", "Open Xcode \u203a Components", ""};
+    case Kind::updates:
+      return Action{Action::Kind::settings, "com.apple.Software-Update-Settings.extension", "Software Update", ""};
+    case Kind::appleIntelligence:
+      return Action{Action::Kind::settings, "com.apple.Siri-Settings.extension", "Open settings", ""};
+    case Kind::sharedFolder:
+      return Action{Action::Kind::reveal, "", std::string("Reveal in ") + systemNames::fileManager, "/Users/Shared"};
+    case Kind::otherAccounts:
+      return Action{Action::Kind::settings, "com.apple.Users-Groups-Settings.extension", "Users & Groups", ""};
+    default:
+      return std::nullopt;
+  }
+}
+
+Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total) {
+  const auto threshold = static_cast<uint64_t>(static_cast<double>(total) * 0.05);
+  auto prominent = [threshold](const SystemDataPart& part) {
+    return part.bytes.value_or(0) >= threshold || actionFor(part).has_value();
+  };
+  std::vector<size_t> ranking(listable.size());
+  std::iota(ranking.begin(), ranking.end(), 0);
+  std::stable_sort(ranking.begin(), ranking.end(), [&](size_t a, size_t b) {
+    const bool pa = prominent(listable[a]), pb = prominent(listable[b]);
+    if (pa != pb) return pa;
+    return listable[a].bytes.value_or(0) > listable[b].bytes.value_or(0);
+  });
+  std::vector<bool> isShown(listable.size(), false);
+  for (size_t i = 0; i < std::min<size_t>(5, ranking.size()); ++i) isShown[ranking[i]] = true;
+  Split split;
+  for (size_t i = 0; i < listable.size(); ++i) (isShown[i] ? split.shown : split.further).push_back(listable[i]);
+  return split;
+}
+
+std::string detailLine(const SystemDataPart& part) {
+  std::string line = part.explanation;
+  if (line.size() >= 2 && isLowerAscii(line[0]) && isLowerAscii(line[1])) line = capitalised(line);
+  if (part.note) line += " " + *part.note;
+  return line;
+}
+
+std::string moreRowText(const std::vector<SystemDataPart>& further) {
+  const size_t n = further.size();
+  std::vector<std::string> phrases;
+  for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases.push_back(phrase(further[i].kind));
+  return std::to_string(n) + " more " + (n == 1 ? "part" : "parts") + " \u2014 " + joined(phrases, ", ") +
+         (n >= 5 ? "\u2026" : "");
+}
+
+uint64_t moreRowBytes(const std::vector<SystemDataPart>& further) {
+  uint64_t total = 0;
+  for (const SystemDataPart& part : further)
+    if (part.countsTowardNamed) total = saturatingAdd(total, part.bytes.value_or(0));
+  return total;
+}
+
+std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
+  std::vector<Footnote> notes;
+  for (const SystemDataPart& part : breakdown.parts) {
+    if (part.kind != Kind::unexplained || !part.bytes || *part.bytes == 0) continue;
+    std::string text = formatByteCount(*part.bytes) + " unexplained \u2014 mostly " + systemNames::operatingSystem +
+                       " itself: the programs in /usr, package databases and system state in /var/lib.";
+    if (part.note) text += " " + *part.note;
+    notes.push_back({text, false, 3});
+    break;
+  }
+  if (breakdown.overlapBytes > 0)
+    notes.push_back({formatByteCount(breakdown.overlapBytes) + " is named twice: " + systemNames::operatingSystem +
+                         " marks some files in these places purgeable, so they count in both.",
+                     true, 2});
+  if (breakdown.homeOvercountBytes > 0)
+    notes.push_back(
+        {"Your home folder\u2019s files add up to more than its share of the disk \u2014 reflinked copies "
+         "share space but count once per file \u2014 so System Data here is what was measured outside it.",
+         true, 3});
+  return notes;
+}
+
+// --- Bar and rows -------------------------------------------------------
+
+std::string sizeText(const SystemDataPart& part) {
+  if (part.bytes) return formatByteCount(*part.bytes);
+  if (part.valueText) return *part.valueText;
+  return "\u2014";
+}
+
+std::vector<SystemDataPart> barSegments(const SystemDataBreakdown& breakdown) {
+  std::vector<SystemDataPart> segments;
+  for (const SystemDataPart& part : breakdown.parts)
+    if (part.bytes && *part.bytes > 0 && (part.countsTowardNamed || part.kind == Kind::unexplained))
+      segments.push_back(part);
+  return segments;
+}
+
+std::vector<double> segmentWidths(const std::vector<SystemDataPart>& segments, double width) {
+  double total = 0;
+  for (const SystemDataPart& part : segments) total += static_cast<double>(part.bytes.value_or(0));
+  total = std::max(total, 1.0);
+  const double gaps = std::max(0.0, 2.0 * (static_cast<double>(segments.size()) - 1));
+  const double available = std::max(0.0, width - gaps);
+  std::vector<double> widths;
+  for (const SystemDataPart& part : segments)
+    widths.push_back(std::max(available * static_cast<double>(part.bytes.value_or(0)) / total, 2.0));
+  return widths;
+}
+
+std::string barAccessibilityLabel(const std::vector<SystemDataPart>& segments) {
+  std::vector<std::string> pieces;
+  for (const SystemDataPart& part : segments) pieces.push_back(part.label + " " + formatByteCount(*part.bytes));
+  return joined(pieces, ", ");
+}
+
+std::vector<SystemDataPart> visibleRows(const SystemDataBreakdown& breakdown, int maxRows) {
+  const std::vector<SystemDataPart>& parts = breakdown.parts;
+  if (maxRows >= 0 && static_cast<size_t>(maxRows) >= parts.size()) return parts;
+  auto pinned = [](const SystemDataPart& part) { return !part.bytes || part.kind == Kind::unexplained; };
+  const auto pinnedCount = static_cast<int>(std::count_if(parts.begin(), parts.end(), pinned));
+  int room = std::max(0, maxRows - pinnedCount);
+  std::vector<SystemDataPart> rows;
+  for (const SystemDataPart& part : parts) {
+    if (pinned(part)) {
+      rows.push_back(part);
+    } else if (room > 0) {
+      rows.push_back(part);
+      --room;
+    }
+  }
+  return rows;
+}
+
+std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<SystemDataPart>& shown) {
+  size_t hidden = 0;
+  uint64_t bytes = 0;
+  for (const SystemDataPart& part : breakdown.parts) {
+    const bool isShown =
+        std::any_of(shown.begin(), shown.end(), [&](const SystemDataPart& row) { return row.id() == part.id(); });
+    if (isShown) continue;
+    ++hidden;
+    bytes = saturatingAdd(bytes, part.bytes.value_or(0));
+  }
+  if (hidden == 0) return "";
+  return std::to_string(hidden) + " more named " + (hidden == 1 ? "part" : "parts") + " \u00b7 " +
+         formatByteCount(bytes) + " \u2014 all listed in Storage.";
+}
+
+}  // namespace bm::SystemDataWords

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/SystemDataBreakdown.h"
+
+namespace bm::SystemDataWords {
+
+// --- Card ---------------------------------------------------------------
+
+std::string cardHeadline(const std::optional<SystemDataBreakdown>& breakdown);
+std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown);
+// The named share in whole percent; 99 rather than 100 while anything is
+// unexplained.
+int cardNamedShare(const SystemDataBreakdown& breakdown);
+
+// --- Sheet --------------------------------------------------------------
+
+std::string sheetTitle(const std::optional<SystemDataBreakdown>& breakdown);
+std::string sheetSummary(const std::optional<SystemDataBreakdown>& breakdown);
+// The named share in whole percent (0 without a total); the sheet keeps 100.
+int sheetNamedShare(const SystemDataBreakdown& breakdown);
+
+// The parts the sheet lists: everything but the unexplained part and parts
+// of exactly 0 bytes (parts without a size stay).
+std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown);
+
+// What a part row's button leads to.
+struct Action {
+  enum class Kind { settings, reveal, openDeveloperApp, snapshots };
+  Kind kind = Kind::settings;
+  std::string pane;   // settings
+  std::string title;  // the button's text
+  std::string path;   // reveal
+  bool operator==(const Action&) const = default;
+};
+// By the part's kind alone, whether or not this system can carry it out.
+std::optional<Action> actionFor(const SystemDataPart& part);
+
+struct Split {
+  std::vector<SystemDataPart> shown;    // at most five, in the breakdown's order
+  std::vector<SystemDataPart> further;  // the rest, in the breakdown's order
+};
+// The five most telling parts first: those of 5 % of `total` or more and
+// those with an action, then by size.
+Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total);
+
+// The explanation (capitalised when it starts with two lower-case letters)
+// and the note.
+std::string detailLine(const SystemDataPart& part);
+// "3 more parts — swap, developer tools, system caches"
+std::string moreRowText(const std::vector<SystemDataPart>& further);
+uint64_t moreRowBytes(const std::vector<SystemDataPart>& further);
+
+struct Footnote {
+  std::string text;
+  bool dim = false;  // tertiary ink
+  int maxLines = 2;
+};
+std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown);
+
+// --- Bar and rows -------------------------------------------------------
+
+// The size of a part, else its value text, else "—".
+std::string sizeText(const SystemDataPart& part);
+// Sized parts that count toward the named bytes, and the unexplained part.
+std::vector<SystemDataPart> barSegments(const SystemDataBreakdown& breakdown);
+// Each segment's width in a bar `width` wide: 2-point gaps, at least 2
+// points each.
+std::vector<double> segmentWidths(const std::vector<SystemDataPart>& segments, double width);
+std::string barAccessibilityLabel(const std::vector<SystemDataPart>& segments);
+
+// The legend's rows: every part when they fit, else the unsized and the
+// unexplained parts always and the first others up to `maxRows`.
+std::vector<SystemDataPart> visibleRows(const SystemDataBreakdown& breakdown, int maxRows);
+// "4 more named parts · 1.2 GB — all listed in Storage."; empty when every
+// part is shown.
+std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<SystemDataPart>& shown);
+
+}  // namespace bm::SystemDataWords

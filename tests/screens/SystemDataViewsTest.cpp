@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "disk/SystemDataTexts.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "disk/qt/SystemDataScanSource.h"
+#include "kit/BMButton.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
+#include "screens/systemdata/SystemDataCard.h"
+#include "screens/systemdata/SystemDataRows.h"
+#include "screens/systemdata/SystemDataSheet.h"
+#include "screens/systemdata/SystemDataStackedBar.h"
+#include "screens/systemdata/SystemDataSwatch.h"
+#include "support/WidgetSnapshot.h"
+
+namespace bm {
+namespace {
+
+using Kind = SystemDataPart::Kind;
+using Completeness = SystemDataBreakdown::Completeness;
+constexpr uint64_t GB = 1024ull * 1024 * 1024;
+
+bool near(QRgb a, QRgb b, int tolerance = 3) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+QRgb colorOf(const BMAdaptiveColor& color) {
+  return color.resolve(BMScheme::light).rgba();
+}
+
+// The widget's own drawing, without the window background behind it.
+QImage renderBare(QWidget& widget) {
+  test::renderWidget(widget);
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  widget.render(&image, {}, {}, QWidget::DrawChildren);
+  return image;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// A center whose measurement runs at once on the calling thread.
+class ViewsTest : public ::testing::Test {
+ protected:
+  ViewsTest() {
+    SystemDataCenter::Environment env;
+    env.measure = [this](const std::function<bool()>&) {
+      ++measures;
+      return measurement;
+    };
+    env.runInBackground = [](std::function<void()> work) { work(); };
+    env.now = [] { return Date{2'000'000}; };
+    center = std::make_unique<SystemDataCenter>(env);
+    measurement.volumes = std::vector<APFSVolumeUsage>{};
+    measurement.measuredAt = Date{2'000'000};
+    measurement.locations = {{Kind::systemCaches, 3 * GB},
+                             {Kind::developerTools, 2 * GB},
+                             {Kind::updates, GB},
+                             {Kind::sharedLibrary, GB / 2}};
+    measurement.otherAccounts = 2;
+    SystemDataScanFacts facts;
+    facts.storage = StorageReport{};
+    facts.storage->totalCapacity = 100 * GB;
+    facts.storage->rawFree = 60 * GB;
+    facts.storage->reservedBytes = 5 * GB;
+    facts.knownHomeFootprintBytes = 20 * GB;
+    scan.setScanFacts(facts);
+  }
+  void measureNow() {
+    center->refreshIfStale(600);
+    settle();
+  }
+
+  SystemDataMeasurement measurement;
+  int measures = 0;
+  std::unique_ptr<SystemDataCenter> center;
+  SystemDataScanSource scan;
+};
+
+TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
+  int opened = 0;
+  SystemDataCard card(
+      &scan, [&opened] { ++opened; }, center.get());
+  EXPECT_EQ(card.headline(), QString::fromUtf8("Measuring\u2026"));
+  EXPECT_EQ(card.summary(), "Naming what Linux files under System Data. Reads only.");
+  card.click();
+  EXPECT_EQ(opened, 1);
+
+  card.resize(320, 140);
+  test::renderWidget(card);  // coming on screen asks for a measurement
+  settle();
+  EXPECT_EQ(measures, 1);
+  EXPECT_EQ(card.headline(), "15.0 GB");  // 100 − 5 reserved − 60 free − 20 home
+  EXPECT_EQ(card.summary(), QString::fromUtf8("43% named: system caches, developer tools, package downloads. 8.5 GB "
+                                              "unexplained. \u2192"));
+
+  SystemDataScanFacts facts = scan.scanFacts();
+  facts.knownHomeFootprintBytes.reset();
+  scan.setScanFacts(facts);
+  settle();
+  EXPECT_EQ(card.headline(), "6.5 GB named");
+
+  card.hide();
+  card.show();  // back within ten minutes: no new walk
+  settle();
+  EXPECT_EQ(measures, 1);
+}
+
+TEST_F(ViewsTest, SheetShowsMeasuringUntilTheFirstMeasurementThenTheParts) {
+  int dismissed = 0;
+  SystemDataSheet sheet(
+      &scan, [&dismissed] { ++dismissed; }, {}, center.get());
+  sheet.setActionFacts({});
+  EXPECT_TRUE(sheet.findChildren<SystemDataStackedBar*>().empty());
+  EXPECT_TRUE(sheet.findChildren<SystemDataSwatch*>().empty());
+
+  test::renderWidget(sheet);
+  settle();
+  EXPECT_EQ(measures, 1);
+  ASSERT_EQ(sheet.findChildren<SystemDataStackedBar*>().size(), 1u);
+  // Five parts: four locations and the other accounts; no "more" row.
+  EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 5u);
+  // This system offers no settings panes, so no part has a button.
+  EXPECT_TRUE(sheet.findChildren<BMButton*>().empty());
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&sheet, &escape);
+  EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAskedAndOffersOnlyReachableActions) {
+  measurement.locations[Kind::systemCaches] = 30 * GB;
+  measurement.locations[Kind::simulators] = GB / 4;
+  measurement.volumes = std::vector<APFSVolumeUsage>{{"a", "a", {"VM"}, GB / 8}, {"b", "b", {"Preboot"}, GB / 16}};
+  SystemDataScanFacts facts = scan.scanFacts();
+  facts.storage->totalCapacity = 200 * GB;
+  scan.setScanFacts(facts);
+  measureNow();
+
+  int snapshots = 0;
+  SystemDataSheet sheet(
+      &scan, {}, [&snapshots] { ++snapshots; }, center.get());
+  sheet.setActionFacts({"/Applications/Xcode.app", false});
+  settle();
+  // Eight listable parts: five rows and the "more" row for three.
+  EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 5u);
+  QList<BMButton*> buttons = sheet.findChildren<BMButton*>();
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("Open Xcode \u203a Components"));
+
+  QAbstractButton* more = nullptr;
+  for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+    if (button->accessibleName().startsWith("3 more parts")) more = button;
+  ASSERT_TRUE(more);
+  more->click();
+  settle();
+  EXPECT_TRUE(sheet.showsAll());
+  EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 8u);
+
+  SystemDataWords::Action settings{SystemDataWords::Action::Kind::settings, "pane", "Users & Groups", ""};
+  EXPECT_FALSE(sheet.isAvailable(settings));
+  EXPECT_TRUE(sheet.isAvailable({SystemDataWords::Action::Kind::snapshots, "", "Show snapshots", ""}));
+  sheet.perform({SystemDataWords::Action::Kind::snapshots, "", "Show snapshots", ""});
+  EXPECT_EQ(snapshots, 1);
+  EXPECT_FALSE(sheet.isAvailable({SystemDataWords::Action::Kind::reveal, "", "Reveal in Files", "/Users/Shared"}));
+}
+
+TEST(SystemDataBar, SegmentsTakeTheirShareWithGapsAndASliverForTinyParts) {
+  SystemDataBreakdown breakdown;
+  breakdown.parts = {SystemData::sizedPart(Kind::systemCaches, 10 * GB), SystemData::sizedPart(Kind::updates, 1),
+                     SystemData::unexplainedPart(10 * GB, Completeness::complete)};
+  SystemDataStackedBar bar(breakdown, 12);
+  bar.resize(204, 12);
+  renderContext::set(&bar, {BMScheme::light, false, false, true});
+  QImage image = renderBare(bar);
+  EXPECT_TRUE(near(image.pixel(40, 6), colorOf(BMPalette::toneJade())));
+  EXPECT_EQ(qAlpha(image.pixel(100, 6)), 0);                                         // the gap after the first segment
+  EXPECT_TRUE(near(image.pixel(102, 6), colorOf(BMPalette::tonePeriwinkle()), 40));  // the 2-point sliver
+  EXPECT_EQ(qAlpha(image.pixel(104, 6)), 0);
+  EXPECT_GT(qAlpha(image.pixel(160, 6)), 0);  // the unexplained rest
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);    // capsule ends
+}
+
+TEST(SystemDataBar, BeforeItShowsWithMotionTheSegmentsAreFolded) {
+  SystemDataBreakdown breakdown;
+  breakdown.parts = {SystemData::sizedPart(Kind::systemCaches, GB)};
+  SystemDataStackedBar bar(breakdown, 12);
+  bar.resize(200, 12);
+  renderContext::set(&bar, {BMScheme::light, false, false, false});
+  QImage image(200, 12, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  bar.render(&image, {}, {}, QWidget::DrawChildren);  // never shown: nothing has grown yet
+  EXPECT_EQ(qAlpha(image.pixel(100, 6)), 0);
+}
+
+TEST(SystemDataSwatch, OutlineForTheUnexplainedAndUnsizedPartsFillForSizedOnes) {
+  auto render = [](const SystemDataPart& part) {
+    SystemDataSwatch swatch(part, 20);
+    renderContext::set(&swatch, {BMScheme::light, false, false, true});
+    return renderBare(swatch);
+  };
+  QImage sized = render(SystemData::sizedPart(Kind::systemCaches, GB));
+  EXPECT_TRUE(near(sized.pixel(10, 10), colorOf(BMPalette::toneJade())));
+  QImage unexplained = render(SystemData::unexplainedPart(GB, Completeness::complete));
+  EXPECT_EQ(qAlpha(unexplained.pixel(10, 10)), 0);
+  EXPECT_GT(qAlpha(unexplained.pixel(10, 0)), 0);
+  QImage unsized = render(SystemData::otherAccountsPart(2));
+  EXPECT_EQ(qAlpha(unsized.pixel(10, 10)), 0);
+  EXPECT_GT(qAlpha(unsized.pixel(10, 1)), 0);
+}
+
+TEST(SystemDataRows, ListsTheShownPartsAndCountsTheRest) {
+  SystemDataBreakdown breakdown;
+  for (Kind kind :
+       {Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::simulators, Kind::developerTools, Kind::updates})
+    breakdown.parts.push_back(SystemData::sizedPart(kind, GB));
+  breakdown.parts.push_back(SystemData::unexplainedPart(GB, Completeness::complete));
+  SystemDataRows rows(breakdown, 14, 5);
+  EXPECT_EQ(rows.findChildren<SystemDataSwatch*>().size(), 5u);
+  rows.resize(520, rows.heightForWidth(520) > 0 ? rows.heightForWidth(520) : rows.sizeHint().height());
+  renderContext::set(&rows, {BMScheme::dark, false, false, true});
+  test::snapshotWidget(rows, "system-data-rows");
+}
+
+}  // namespace
+}  // namespace bm
