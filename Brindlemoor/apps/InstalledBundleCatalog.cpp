@@ -115,20 +115,13 @@ class CatalogWalk {
   }
 
   std::optional<std::vector<std::string>> listNames(int fd, const std::string& path) {
-    std::vector<DirectoryEntry> entries;
     try {
-      entries = stop_.stop_possible() ? readDirectoryListing(fd, path, [this] { return stopped(); })
-                                      : listDirectoryEntries(fd, path);
+      return listSortedNames(fd, path, stop_);
     } catch (const std::exception& error) {
       CoreFileSystem::throwIfCancelled(error, [this] { return stopped(); });
       catalog_.warnings.push_back("Could not list " + path + ": " + error.what());
       return std::nullopt;
     }
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (DirectoryEntry& entry : entries) names.push_back(std::move(entry.name));
-    sortNamesByCodePoint(names);
-    return names;
   }
 
   void collect(int fd, const std::string& folder, bool nested) {

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
+#include "scan/DirectoryListing.h"
 
 namespace bm {
 namespace {
@@ -114,6 +116,17 @@ std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& na
     done += static_cast<size_t>(n);
   }
   return bytes;
+}
+
+std::vector<std::string> listSortedNames(int fd, const std::string& path, const std::stop_token& stop) {
+  std::vector<DirectoryEntry> entries = stop.stop_possible()
+                                            ? readDirectoryListing(fd, path, [&stop] { return stop.stop_requested(); })
+                                            : listDirectoryEntries(fd, path);
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (DirectoryEntry& entry : entries) names.push_back(std::move(entry.name));
+  sortNamesByCodePoint(names);
+  return names;
 }
 
 }  // namespace bm

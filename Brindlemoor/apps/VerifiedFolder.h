@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -44,6 +46,12 @@ std::optional<FileStatus> statNoFollow(int dirFd, const std::string& name);
 // most `maxBytes` long; nothing for a link, another type, a dataless file,
 // a larger file, a file that shrank while read, or a read error.
 std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes);
+
+// The names in the open folder `fd` (its path for messages), sorted in the
+// app's order of names. With a stop that can be requested, a stop noticed
+// once the folder was read throws OperationCancelled. Throws the listing's
+// CleanerError (IoError) when it cannot be read.
+std::vector<std::string> listSortedNames(int fd, const std::string& path, const std::stop_token& stop);
 
 // The limit the readers of Info.plist and container metadata pass.
 inline constexpr uint64_t kSmallFileLimit = 4194304;

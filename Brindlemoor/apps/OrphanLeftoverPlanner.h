@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "apps/AppFolders.h"
+#include "apps/OrphanLeftoverRecords.h"
+#include "apps/OrphanLocationRule.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+// Whether the system still knows an app under a bundle identifier.
+using RegistrationCheck = std::function<bool(const std::string& bundleIdentifier)>;
+
+// Finds what removed apps left in the Library: one rule per leftover
+// location, candidates named after an identifier no installed app has,
+// measured with a fingerprint, grouped per app, and checked again right
+// before a move. Every run is synchronous on the caller's thread; a stop
+// that can be requested ends it with CleanerError OperationCancelled and no
+// result.
+class OrphanLeftoverPlanner {
+ public:
+  // One candidate the walk found.
+  struct Found {
+    OrphanLocationRule rule;
+    std::string identifier;  // as it stands in the name
+    std::string name;
+    std::string path;  // rule directory + "/" + name
+  };
+
+  OrphanLeftoverPlanner(std::string home, std::vector<std::string> applicationRoots,
+                        const std::vector<LeftoverLocation>& locations, Date now);
+
+  // The planner of every caller: the folders' home and application folders
+  // (system, home, system apps), the built-in locations.
+  static OrphanLeftoverPlanner makeDefault(const AppFolders& folders, Date now);
+
+  const std::string& home() const { return home_; }
+  const std::vector<std::string>& applicationRoots() const { return applicationRoots_; }
+  const std::vector<OrphanLocationRule>& rules() const { return rules_; }
+  Date now() const { return now_; }
+  const std::vector<std::string>& foldedVaultDirectories() const { return foldedVaultDirectories_; }
+
+  // The walk. `only` (lower-cased identifiers) restricts it; with
+  // `requireEvidence` a group must have an entry in a location that proves
+  // the app ran.
+  OrphanLeftoverPlan plan(const std::string& planNonce, const std::optional<std::unordered_set<std::string>>& only,
+                          bool requireEvidence, std::stop_token stop, const RegistrationCheck& isRegistered) const;
+
+  // Splits planned entries into those that may move now (unchanged, same
+  // plan) and those that must stay, by a fresh walk of their apps.
+  OrphanValidation validate(const std::vector<OrphanLeftoverEntry>& entries, const std::string& planNonce,
+                            std::stop_token stop, const RegistrationCheck& isRegistered) const;
+
+  // Measures one candidate, or refuses it.
+  OrphanMeasurement measure(const Found& found, const std::string& planNonce, std::stop_token stop = {}) const;
+
+  // Whether the planner may never offer the path or anything holding it.
+  bool isProtected(const std::string& path) const;
+
+  // The locations whose entries prove that an app existed.
+  static const std::unordered_set<std::string>& appEvidenceLocationIds();
+
+ private:
+  std::string home_;
+  std::vector<std::string> applicationRoots_;
+  std::vector<OrphanLocationRule> rules_;
+  Date now_;
+  std::vector<std::string> foldedVaultDirectories_;
+};
+
+// The registry of apps the system knows (the application folders' bundles,
+// read once on first question). The Sweep counts every copy; the companion
+// and the Apps page only copies outside a Trash folder.
+class RegisteredApps {
+ public:
+  RegisteredApps(std::vector<std::string> applicationFolders, std::vector<std::string> trashFolders);
+  bool isRegistered(const std::string& bundleIdentifier);
+  bool isRegisteredOutsideTrash(const std::string& bundleIdentifier);
+
+ private:
+  const std::vector<std::string>& pathsFor(const std::string& bundleIdentifier);
+  std::vector<std::string> folders_;
+  std::vector<std::string> trashFolders_;
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> paths_;
+};
+
+// The three walks of the callers, each with a fresh nonce.
+// The Sweep: never stopped; an app registered anywhere counts.
+OrphanLeftoverPlan planForSweep(const OrphanLeftoverPlanner& planner, const std::string& planNonce,
+                                RegisteredApps& registry);
+// The companion and the Apps page: stopped through `stop`; only apps
+// registered outside a Trash count.
+OrphanLeftoverPlan planForApps(const OrphanLeftoverPlanner& planner, const std::string& planNonce, std::stop_token stop,
+                               RegisteredApps& registry);
+
+}  // namespace bm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/LeftoverModel.h"
+
+namespace bm {
+
+// One leftover location as a folder to list, and the form in which names
+// there carry a bundle identifier.
+struct OrphanLocationRule {
+  struct NameForm {
+    enum class Kind { suffix, bare, hostSuffix };
+    Kind kind = Kind::bare;
+    std::string suffix;  // folded; for `suffix` only
+    bool operator==(const NameForm&) const = default;
+  };
+
+  LeftoverLocation location;
+  std::string directory;  // home + "/" + the template's folder part
+  NameForm form;
+
+  // The rule of a location matched by bundle identifier whose template is
+  // "~/<folder>/{match}<rest>" with a plain folder part and a rest that is
+  // empty, ".*.plist" or free of glob characters; nothing otherwise (and
+  // never for Group Containers).
+  static std::optional<OrphanLocationRule> fromLocation(const LeftoverLocation& location, const std::string& home);
+
+  // The candidate identifier a name in the rule's folder carries, letters
+  // as they are; nothing unless it is a plausible bundle identifier.
+  std::optional<std::string> identifierFromName(std::string_view name) const;
+
+  bool operator==(const OrphanLocationRule&) const = default;
+};
+
+// A per-host preferences name's host part: a UUID (36 bytes, "-" at 8, 13,
+// 18, 23, hex elsewhere) or 12 hex digits.
+bool isHostIdentifierPart(std::string_view text);
+
+}  // namespace bm

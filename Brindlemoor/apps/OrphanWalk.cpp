@@ -1,0 +1,235 @@
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "apps/InstalledBundleCatalog.h"
+#include "apps/OrphanLeftoverPlanner.h"
+#include "apps/VerifiedFolder.h"
+#include "cleanup/CleanerError.h"
+#include "cleanup/CleanupModel.h"
+#include "fs/CoreFileSystem.h"
+#include "platform/Unicode.h"
+#include "scan/DirectoryListing.h"
+
+namespace bm {
+namespace {
+
+constexpr double kRecentSeconds = 86400;
+
+void raiseOpenFileLimit() {
+  rlimit limits{};
+  if (::getrlimit(RLIMIT_NOFILE, &limits) != 0) return;
+  const rlim_t target = std::min<rlim_t>(limits.rlim_max, 4096);
+  if (limits.rlim_cur >= target) return;
+  limits.rlim_cur = target;
+  ::setrlimit(RLIMIT_NOFILE, &limits);  // a failure leaves the limit as it was
+}
+
+using Found = OrphanLeftoverPlanner::Found;
+
+OrphanRefusedEntry refusedEntry(const Found& found, OrphanRefusal reason) {
+  return {found.path, found.identifier, found.rule.location.id, reason};
+}
+
+OrphanRefusedEntry refusedEntry(const OrphanLeftoverEntry& entry, OrphanRefusal reason) {
+  return {entry.path, entry.bundleIdentifier, entry.locationId, reason};
+}
+
+class Walk {
+ public:
+  Walk(const OrphanLeftoverPlanner& planner, const std::string& nonce,
+       const std::optional<std::unordered_set<std::string>>& only, bool requireEvidence, std::stop_token stop,
+       const RegistrationCheck& isRegistered)
+      : planner_(planner),
+        nonce_(nonce),
+        only_(only),
+        requireEvidence_(requireEvidence),
+        stop_(std::move(stop)),
+        isRegistered_(isRegistered) {}
+
+  OrphanLeftoverPlan run() {
+    raiseOpenFileLimit();
+    const InstalledBundleCatalog catalog = scanInstalledBundles(planner_.applicationRoots(), stop_);
+    plan_.planNonce = nonce_;
+    plan_.warnings = catalog.notes;
+    plan_.warnings.insert(plan_.warnings.end(), catalog.warnings.begin(), catalog.warnings.end());
+    plan_.installedAppIndexComplete = catalog.warnings.empty();
+
+    for (const OrphanLocationRule& rule : planner_.rules()) collect(rule);
+
+    const FileTimestamp cutoff = fileTimestampFromDate(planner_.now().addingSeconds(-kRecentSeconds));
+    for (auto& [key, founds] : byKey_) judge(key, founds, catalog, cutoff);
+
+    std::stable_sort(plan_.groups.begin(), plan_.groups.end(),
+                     [](const OrphanLeftoverGroup& a, const OrphanLeftoverGroup& b) {
+                       if (a.totalBytes != b.totalBytes) return a.totalBytes > b.totalBytes;
+                       return precomposed(a.bundleIdentifier) < precomposed(b.bundleIdentifier);
+                     });
+    return std::move(plan_);
+  }
+
+ private:
+  bool stopped() const { return stop_.stop_requested(); }
+  void checkStop() const {
+    if (stopped()) throw CleanerError::operationCancelled();
+  }
+
+  void collect(const OrphanLocationRule& rule) {
+    checkStop();
+    ChildOpen folder = openDirectoryByComponents(rule.directory);
+    switch (folder.kind) {
+      case ChildOpen::Kind::opened:
+        break;
+      case ChildOpen::Kind::notFound:
+        return;
+      case ChildOpen::Kind::isLink:
+      case ChildOpen::Kind::notDirectory:
+        plan_.warnings.push_back("Not a plain folder, skipped: " + rule.directory);
+        return;
+      case ChildOpen::Kind::failed:
+        plan_.warnings.push_back("Could not read " + rule.directory + ": " + systemErrorText(folder.error));
+        return;
+    }
+    std::vector<std::string> names;
+    try {
+      names = listSortedNames(folder.fd.get(), rule.directory, stop_);
+    } catch (const std::exception& error) {
+      folder.fd.reset();
+      CoreFileSystem::throwIfCancelled(error, [this] { return stopped(); });
+      plan_.warnings.push_back("Could not list " + rule.directory + ": " + error.what());
+      return;
+    }
+    for (const std::string& name : names) {
+      std::optional<std::string> identifier = rule.identifierFromName(name);
+      if (!identifier) continue;
+      std::string key = lowercased(*identifier);
+      if (only_ && !only_->count(key)) continue;
+      std::string path = rule.directory + "/" + name;
+      if (!seenPaths_.insert(path).second) continue;
+      byKey_[std::move(key)].push_back(Found{rule, std::move(*identifier), name, std::move(path)});
+    }
+  }
+
+  std::optional<OrphanRefusal> refusalOfKey(const std::string& key, const std::vector<Found>& founds,
+                                            const InstalledBundleCatalog& catalog) const {
+    if (key.rfind("com.apple.", 0) == 0) return OrphanRefusal::appleIdentifier;
+    if (catalog.identifiers.count(key)) return OrphanRefusal::installedApp;
+    if (auto prefix = vendorPrefix(key); prefix && catalog.vendorPrefixes.count(*prefix))
+      return OrphanRefusal::sameVendorInstalled;
+    if (isRegistered_ && isRegistered_(founds.front().identifier)) return OrphanRefusal::registeredApp;
+    if (!catalog.warnings.empty()) return OrphanRefusal::appIndexIncomplete;
+    return std::nullopt;
+  }
+
+  void judge(const std::string& key, const std::vector<Found>& founds, const InstalledBundleCatalog& catalog,
+             const FileTimestamp& cutoff) {
+    checkStop();
+    if (auto reason = refusalOfKey(key, founds, catalog)) {
+      for (const Found& found : founds) plan_.refused.push_back(refusedEntry(found, *reason));
+      return;
+    }
+    std::vector<OrphanLeftoverEntry> entries;
+    bool recent = false;
+    for (const Found& found : founds) {
+      OrphanMeasurement measured = planner_.measure(found, nonce_, stop_);
+      if (measured.lastChanged && *measured.lastChanged > cutoff) recent = true;
+      if (measured.entry)
+        entries.push_back(std::move(*measured.entry));
+      else
+        plan_.refused.push_back(refusedEntry(found, measured.refusal));
+    }
+    if (entries.empty()) return;
+    if (recent) return refuseAll(entries, OrphanRefusal::recentlyModified);
+    const auto& evidence = OrphanLeftoverPlanner::appEvidenceLocationIds();
+    if (requireEvidence_ && std::none_of(entries.begin(), entries.end(), [&](const OrphanLeftoverEntry& entry) {
+          return evidence.count(entry.locationId) > 0;
+        }))
+      return refuseAll(entries, OrphanRefusal::noAppEvidence);
+
+    OrphanLeftoverGroup group;
+    group.bundleIdentifier = entries.front().bundleIdentifier;
+    std::vector<FileTimestamp> changes;
+    for (const OrphanLeftoverEntry& entry : entries) {
+      group.totalBytes = saturatingAdd(group.totalBytes, entry.physicalBytes);
+      group.mayHoldUserData = group.mayHoldUserData || entry.mayHoldUserData;
+      changes.push_back(entry.lastChanged);
+    }
+    group.lastChanged = *latestFileTimestamp(changes);
+    group.entries = std::move(entries);
+    plan_.totalBytes = saturatingAdd(plan_.totalBytes, group.totalBytes);
+    plan_.groups.push_back(std::move(group));
+  }
+
+  void refuseAll(const std::vector<OrphanLeftoverEntry>& entries, OrphanRefusal reason) {
+    for (const OrphanLeftoverEntry& entry : entries) plan_.refused.push_back(refusedEntry(entry, reason));
+  }
+
+  const OrphanLeftoverPlanner& planner_;
+  const std::string& nonce_;
+  const std::optional<std::unordered_set<std::string>>& only_;
+  const bool requireEvidence_;
+  const std::stop_token stop_;
+  const RegistrationCheck& isRegistered_;
+  std::map<std::string, std::vector<Found>> byKey_;  // keys in string order (byte order)
+  std::unordered_set<std::string> seenPaths_;
+  OrphanLeftoverPlan plan_;
+};
+
+}  // namespace
+
+OrphanLeftoverPlan OrphanLeftoverPlanner::plan(const std::string& planNonce,
+                                               const std::optional<std::unordered_set<std::string>>& only,
+                                               bool requireEvidence, std::stop_token stop,
+                                               const RegistrationCheck& isRegistered) const {
+  return Walk(*this, planNonce, only, requireEvidence, std::move(stop), isRegistered).run();
+}
+
+OrphanValidation OrphanLeftoverPlanner::validate(const std::vector<OrphanLeftoverEntry>& entries,
+                                                 const std::string& planNonce, std::stop_token stop,
+                                                 const RegistrationCheck& isRegistered) const {
+  OrphanValidation validation;
+  std::vector<const OrphanLeftoverEntry*> current;
+  for (const OrphanLeftoverEntry& entry : entries) {
+    if (entry.planNonce == planNonce)
+      current.push_back(&entry);
+    else
+      validation.refused.push_back(refusedEntry(entry, OrphanRefusal::stalePlan));
+  }
+  if (current.empty()) return validation;
+
+  std::unordered_set<std::string> only;
+  for (const OrphanLeftoverEntry* entry : current) only.insert(lowercased(entry->bundleIdentifier));
+  const OrphanLeftoverPlan fresh = plan(planNonce, only, false, std::move(stop), isRegistered);
+
+  std::unordered_map<std::string, const OrphanLeftoverEntry*> freshEntries;
+  for (const OrphanLeftoverGroup& group : fresh.groups)
+    for (const OrphanLeftoverEntry& entry : group.entries) freshEntries.emplace(entry.path, &entry);
+  std::unordered_map<std::string, OrphanRefusal> freshRefusals;
+  for (const OrphanRefusedEntry& refused : fresh.refused) freshRefusals.emplace(refused.path, refused.reason);
+
+  for (const OrphanLeftoverEntry* entry : current) {
+    std::optional<OrphanRefusal> reason;
+    auto refusedNow = freshRefusals.find(entry->path);
+    auto seenNow = freshEntries.find(entry->path);
+    if (refusedNow != freshRefusals.end()) {
+      reason = refusedNow->second;
+    } else if (seenNow == freshEntries.end() || seenNow->second->locationId != entry->locationId ||
+               lowercased(seenNow->second->bundleIdentifier) != lowercased(entry->bundleIdentifier)) {
+      reason = OrphanRefusal::notFound;
+    } else if (seenNow->second->identity != entry->identity || seenNow->second->isDirectory != entry->isDirectory) {
+      reason = OrphanRefusal::identityChanged;
+    } else if (seenNow->second->contentFingerprint != entry->contentFingerprint ||
+               seenNow->second->physicalBytes != entry->physicalBytes) {
+      reason = OrphanRefusal::contentsChanged;
+    }
+    if (reason)
+      validation.refused.push_back(refusedEntry(*entry, *reason));
+    else
+      validation.approved.push_back(*entry);
+  }
+  return validation;
+}
+
+}  // namespace bm

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "apps/LeftoverTables.h"
+#include "apps/OrphanLeftoverPlanner.h"
+#include "apps/OrphanLocationRule.h"
+#include "platform/Home.h"
+
+namespace bm {
+namespace {
+
+using Kind = OrphanLocationRule::NameForm::Kind;
+
+std::optional<OrphanLocationRule> ruleOf(const std::string& id) {
+  for (const LeftoverLocation& location : leftoverLocations())
+    if (location.id == id) return OrphanLocationRule::fromLocation(location, "/home/ann");
+  return std::nullopt;
+}
+
+TEST(OrphanLocationRuleTest, TheTableGivesTwelveRulesInOrder) {
+  OrphanLeftoverPlanner planner("/home/ann", {}, leftoverLocations(), Date::now());
+  std::vector<std::string> ids;
+  for (const OrphanLocationRule& rule : planner.rules()) ids.push_back(rule.location.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"application_support", "caches", "preferences", "preferences_byhost",
+                                           "containers", "saved_state", "http_storages", "webkit", "cookies", "logs",
+                                           "application_scripts", "synced_preferences"}));
+  EXPECT_EQ(ruleOf("saved_state")->form, (OrphanLocationRule::NameForm{Kind::suffix, ".savedstate"}));
+  EXPECT_EQ(ruleOf("preferences_byhost")->form.kind, Kind::hostSuffix);
+  EXPECT_EQ(ruleOf("caches")->directory, "/home/ann/Library/Caches");
+  EXPECT_EQ(ruleOf("preferences_byhost")->directory, "/home/ann/Library/Preferences/ByHost");
+}
+
+TEST(OrphanLocationRuleTest, OnlyPlainTemplatesMakeRules) {
+  const char* refused[] = {
+      "/Library/Caches/{match}",   "~/{match}",
+      "~/Library/*/{match}",       "~/Library/../x/{match}",
+      "~/Library/Caches/x{match}", "~/Library/Caches/{match}[0-9]",
+  };
+  for (const char* pattern : refused)
+    EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", pattern, {MatchStrategy::bundleId}, {}}, "/h")) << pattern;
+  EXPECT_FALSE(
+      OrphanLocationRule::fromLocation({"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName}, {}}, "/h"));
+  EXPECT_TRUE(OrphanLocationRule::fromLocation(
+      {"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName, MatchStrategy::bundleId}, {}}, "/h"));
+}
+
+TEST(OrphanLocationRuleTest, NamesYieldIdentifiers) {
+  struct Case {
+    const char* rule;
+    const char* name;
+    std::optional<std::string> identifier;
+  };
+  const Case cases[] = {
+      {"preferences", "com.example.Notes.plist", "com.example.Notes"},
+      {"preferences", "com.example.Notes.PLIST", "com.example.Notes"},
+      {"preferences", ".plist", std::nullopt},
+      {"preferences", "Notes.plist", std::nullopt},
+      {"preferences_byhost", "com.example.Notes.0123456789AB.plist", "com.example.Notes"},
+      {"preferences_byhost", "com.example.Notes.12345678-90ab-CDEF-1234-567890abcdef.plist", "com.example.Notes"},
+      {"preferences_byhost", "com.example.Notes.plist", std::nullopt},
+      {"preferences_byhost", ".plist", std::nullopt},
+      {"preferences_byhost", "a.plist", std::nullopt},
+      {"saved_state", "com.example.Notes.savedState", "com.example.Notes"},
+      {"caches", "com.example.Notes", "com.example.Notes"},
+      {"caches", "CrashReporter", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ruleOf(c.rule)->identifierFromName(c.name), c.identifier) << c.name;
+}
+
+TEST(OrphanLocationRuleTest, HostIdentifierParts) {
+  EXPECT_TRUE(isHostIdentifierPart("0123456789ab"));
+  EXPECT_TRUE(isHostIdentifierPart("12345678-90AB-cdef-1234-567890abcdef"));
+  EXPECT_FALSE(isHostIdentifierPart("0123456789a"));
+  EXPECT_FALSE(isHostIdentifierPart("0123456789ag"));
+  EXPECT_FALSE(isHostIdentifierPart("12345678-90AB-cdef-1234+567890abcdef"));
+  EXPECT_FALSE(isHostIdentifierPart("helper"));
+}
+
+TEST(OrphanLocationRuleTest, VaultFoldersLessTheTwoWhereAppsKeepData) {
+  OrphanLeftoverPlanner planner("/Users/Ann", {}, leftoverLocations(), Date::now());
+  const auto& folders = planner.foldedVaultDirectories();
+  EXPECT_EQ(folders.size(), 23u);
+  EXPECT_NE(std::find(folders.begin(), folders.end(), "/users/ann/library/mail"), folders.end());
+  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/library/containers"), folders.end());
+  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/library/application support"), folders.end());
+}
+
+}  // namespace
+}  // namespace bm
