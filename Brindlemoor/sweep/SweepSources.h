@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/InstallerService.h"
 #include "sweep/SweepInstallerPlan.h"
 #include "sweep/SweepLeftoverPlan.h"
 #include "vault/JournalEntry.h"
@@ -16,11 +17,9 @@ class ReclaimJournal;
 // run on a worker thread.
 class SweepInstallerSource {
  public:
-  struct Moved {
-    uint64_t bytes = 0;
-    int64_t count = 0;
-    std::vector<std::string> errors;  // one line per installer left in place, then the move's own
-  };
+  // Bytes and count moved, and one line per installer left in place, then
+  // the move's own.
+  using Moved = InstallerService::Reclaimed;
 
   virtual ~SweepInstallerSource() = default;
   // Throws when planning fails as a whole; what() becomes a Sweep warning.

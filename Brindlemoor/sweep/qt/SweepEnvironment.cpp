@@ -1,6 +1,8 @@
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "sweep/AppsSweepSources.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -9,6 +11,8 @@ namespace bm {
 SweepModel::Environment SweepModel::Environment::live() {
   Environment env;
   env.makeCleaningService = defaultCleaningServiceFactory();
+  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(liveAppsEnvironment()));
+  env.leftovers = std::make_shared<LeftoverSweepSource>(liveAppsEnvironment());
   env.trash = &Trash::system();
   env.defaults = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();

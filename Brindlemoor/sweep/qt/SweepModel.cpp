@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "apps/InstallerService.h"
 #include "cleanup/CleaningService.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
@@ -169,7 +170,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   QPointer<WorkCenter> centerGuard(&center);
   Trash* trash = env_.trash;
   sweepWorkers::run<std::vector<std::string>>(
-      [trash] { return trash->empty(); },
+      [trash] { return emptyTrashOneAtATime(*trash); },
       [model, centerGuard, job, done = std::move(done)](std::optional<std::vector<std::string>> errors,
                                                         std::string error) {
         std::optional<std::string> failure;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/InstalledBundleCatalog.h"
+
+namespace bm {
+
+// The lower-cased extension of an installer file name ("dmg", "pkg", "mpkg",
+// "xip"); nothing for a hidden name or any other extension.
+std::optional<std::string> installerExtension(std::string_view fileName);
+
+// A name split into groups of tokens: separators (neither letter nor
+// number) end a group, a lower-case letter or digit followed by an upper-case
+// letter ends a token ("NorthwindEditor" is one group of two tokens).
+std::vector<std::vector<std::string>> nameTokenGroups(std::string_view name);
+
+// A version or build number: digits, "v" or a prefix (build, rc, b, r) and
+// digits, or digits, one or two letters and digits (10b5). Lower case only.
+bool isVersionLikeToken(std::string_view token);
+
+// The stem an installer is matched with: the loose form of its name without
+// the extension, when it has more than two characters and a letter.
+std::optional<std::string> installerStem(std::string_view fileName);
+
+// Matches installer stems with the installed apps, from names alone.
+class InstallerAppMatcher {
+ public:
+  struct Outcome {
+    enum class Kind { matched, none, ambiguous, weak };
+    Kind kind = Kind::none;
+    std::optional<InstalledBundle> app;  // matched only
+    bool operator==(const Outcome&) const = default;
+  };
+
+  explicit InstallerAppMatcher(const InstalledBundleCatalog& catalog);
+
+  // Every token lower-cased and joined ("Northwind Editor" → northwindeditor).
+  static std::string exactForm(std::string_view name);
+  // The same without noise words and version numbers after the first token.
+  static std::string looseForm(std::string_view name);
+
+  // Exactly one app whose exact form is the stem: matched; one by its loose
+  // form only: weak; two or more: ambiguous.
+  Outcome match(const std::string& stem) const;
+
+ private:
+  struct Candidate {
+    InstalledBundle app;
+    std::string exact;
+    std::string loose;
+  };
+  std::vector<Candidate> candidates_;
+};
+
+}  // namespace bm

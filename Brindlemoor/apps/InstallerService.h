@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/AppsEnvironment.h"
+#include "apps/InstallerLane.h"
+#include "vault/JournalEntry.h"
+
+namespace bm {
+
+// Installers already used: planned against the apps of the application
+// folders, and moved to the Trash after a re-check of each item, journalled
+// for Put Back. Also the Trash's size and Empty Trash. Runs on a worker;
+// the move and the journal append go through the environment's main-thread
+// runner.
+class InstallerService {
+ public:
+  struct Reclaimed {
+    uint64_t bytes = 0;
+    int64_t count = 0;
+    std::vector<std::string> errors;  // one line per installer left in place, then the move's own
+    bool operator==(const Reclaimed&) const = default;
+  };
+
+  explicit InstallerService(AppsEnvironment environment = AppsEnvironment::live());
+
+  // The lane of the download folder against the system's and the home
+  // folder's application folders.
+  InstallerLane lane() const;
+  InstallerPlan plan() const;
+
+  // Checks each item again (same plan, same file, same app), then moves the
+  // unchanged ones in one batch and records them under `context` in
+  // `journal` (the environment's when null). Never throws.
+  Reclaimed reclaim(const std::vector<InstallerPlanItem>& items, const std::string& planNonce,
+                    const std::optional<JournalContext>& context, ReclaimJournal* journal = nullptr) const;
+
+  // The bytes in the Trash; nothing when they cannot all be read.
+  std::optional<uint64_t> measureTrash() const;
+  // Empties the Trash, one caller at a time; the first failure, or nothing.
+  std::optional<std::string> emptyTrash() const;
+
+ private:
+  AppsEnvironment env_;
+};
+
+// Empties `trash`, one caller at a time in the whole process; the lines of
+// what stayed.
+std::vector<std::string> emptyTrashOneAtATime(Trash& trash);
+
+}  // namespace bm

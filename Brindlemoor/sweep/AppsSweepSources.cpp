@@ -1,0 +1,57 @@
+#include "sweep/AppsSweepSources.h"
+
+#include "apps/OrphanLeftoverPlanner.h"
+#include "vault/Nonce.h"
+
+namespace bm {
+
+SweepInstallerPlan sweepInstallerPlan(const InstallerPlan& plan) {
+  SweepInstallerPlan tile;
+  for (const InstallerPlanItem& item : plan.items)
+    tile.items.push_back(
+        {item.path, item.fileName, item.physicalBytes, item.matchedApp.name, item.matchedApp.displayName});
+  tile.refusedCount = plan.refused.size();
+  tile.totalBytes = plan.totalBytes;
+  tile.planNonce = plan.planNonce;
+  tile.warnings = plan.warnings;
+  tile.source = std::make_shared<const InstallerPlan>(plan);
+  return tile;
+}
+
+SweepLeftoverPlan sweepLeftoverPlan(const OrphanLeftoverPlan& plan) {
+  SweepLeftoverPlan tile;
+  for (const OrphanLeftoverGroup& group : plan.groups)
+    tile.groups.push_back({group.bundleIdentifier, group.entries.size(), group.totalBytes});
+  tile.totalBytes = plan.totalBytes;
+  tile.warnings = plan.warnings;
+  return tile;
+}
+
+InstallerSweepSource::InstallerSweepSource(std::shared_ptr<const InstallerService> service)
+    : service_(std::move(service)) {}
+
+SweepInstallerPlan InstallerSweepSource::plan() {
+  return sweepInstallerPlan(service_->plan());
+}
+
+SweepInstallerSource::Moved InstallerSweepSource::reclaim(const SweepInstallerPlan& plan, const JournalContext& context,
+                                                          ReclaimJournal& journal) {
+  auto source = std::static_pointer_cast<const InstallerPlan>(plan.source);
+  if (!source) return {};
+  // Only the items the tile still shows move.
+  std::vector<InstallerPlanItem> items;
+  for (const InstallerPlanItem& item : source->items)
+    for (const SweepInstallerPlan::Item& shown : plan.items)
+      if (shown.path == item.path) items.push_back(item);
+  return service_->reclaim(items, plan.planNonce, context, &journal);
+}
+
+LeftoverSweepSource::LeftoverSweepSource(AppsEnvironment environment) : env_(std::move(environment)) {}
+
+SweepLeftoverPlan LeftoverSweepSource::planForSweep() {
+  const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
+  RegisteredApps registry(planner.applicationRoots(), env_.trashFilesFolders());
+  return sweepLeftoverPlan(bm::planForSweep(planner, makeNonce(), registry));
+}
+
+}  // namespace bm

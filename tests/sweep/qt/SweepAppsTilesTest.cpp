@@ -1,0 +1,87 @@
+#include <optional>
+
+#include "apps/qt/LiveAppsEnvironment.h"
+#include "support/AppHome.h"
+#include "sweep/AppsSweepSources.h"
+#include "sweep/SweepTotals.h"
+#include "sweep/qt/SweepModelFixture.h"
+
+namespace bm {
+namespace {
+
+using test::waitUntil;
+
+// The Sweep over the apps side's real planners on a fixture home: an
+// installer whose app came later, and what a removed app left.
+class SweepAppsTilesTest : public test::SweepModelFixture {
+ protected:
+  void SetUp() override {
+    SweepModelFixture::SetUp();
+    apps.emplace();  // the process's home is now the apps fixture's
+    appTrash = std::make_unique<FreedesktopTrash>(apps->trash(), [] { return std::vector<MountEntry>{}; });
+    installer = apps->addInstaller("Skylark 128.0.dmg", 16384);
+    apps->addBundle(apps->applications(), "Skylark.app", {.identifier = "org.sample.skylark"});
+    apps->keep("org.removed.editor", "preferences");
+    apps->keep("org.removed.editor", "caches", 40960);
+  }
+
+  AppsEnvironment appsEnvironment() {
+    AppsEnvironment env;
+    env.folders = apps->folders();
+    Trash* trashOfApps = appTrash.get();
+    env.recycle = [trashOfApps](const std::vector<std::string>& paths) { return recycleURLs(paths, *trashOfApps); };
+    env.onMain = [](const std::function<void()>& step) { runOnMainThreadAndWait(step); };
+    env.trash = trashOfApps;
+    const Date later = Date::now().addingSeconds(3 * 86400);
+    env.now = [later] { return later; };
+    return env;
+  }
+
+  std::unique_ptr<SweepModel> makeAppsModel() {
+    SweepModel::Environment env = environment();
+    env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(appsEnvironment()));
+    env.leftovers = std::make_shared<LeftoverSweepSource>(appsEnvironment());
+    env.trash = appTrash.get();
+    return std::make_unique<SweepModel>(
+        DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
+  }
+
+  std::optional<test::AppHome> apps;
+  std::unique_ptr<FreedesktopTrash> appTrash;
+  std::string installer;
+};
+
+TEST_F(SweepAppsTilesTest, InstallerAndLeftoverTilesShowAndTheInstallerMoves) {
+  auto model = makeAppsModel();
+  sweep(*model);
+  const SweepTile* installers = SweepTotals::tileForKind(model->tiles(), Kind::installers);
+  ASSERT_TRUE(installers && installers->installers);
+  ASSERT_EQ(installers->installers->items.size(), 1u);
+  EXPECT_EQ(installers->installers->items[0].path, installer);
+  EXPECT_EQ(installers->installers->items[0].appName, "Skylark");
+  EXPECT_GT(installers->bytes, 0u);
+
+  const SweepTile* leftovers = SweepTotals::tileForKind(model->tiles(), Kind::leftovers);
+  ASSERT_TRUE(leftovers);
+  ASSERT_EQ(leftovers->orphans.size(), 1u);
+  EXPECT_EQ(leftovers->orphans[0].bundleIdentifier, "org.removed.editor");
+  EXPECT_EQ(leftovers->orphans[0].entryCount, 2u);
+  EXPECT_GE(leftovers->bytes, 40960u);
+
+  for (Kind kind : {Kind::developer, Kind::appCaches})
+    if (model->selection().count(kind)) model->toggleKind(kind);
+  ASSERT_EQ(model->selection(), KindSet{Kind::installers});
+  reclaim(*model);
+  EXPECT_FALSE(test::pathExists(installer));
+  ASSERT_TRUE(model->journalEntryID());
+  const JournalEntry entry = *journal.entry(*model->journalEntryID());
+  ASSERT_EQ(entry.items.size(), 1u);
+  EXPECT_EQ(entry.items[0].originalPath, installer);
+
+  const PutBackSummary back = putBack(*model);
+  EXPECT_EQ(back.restoredCount, 1);
+  EXPECT_TRUE(test::pathExists(installer));
+}
+
+}  // namespace
+}  // namespace bm
