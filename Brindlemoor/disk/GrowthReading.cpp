@@ -1,0 +1,13 @@
+#include "disk/GrowthReading.h"
+
+#include "platform/Volume.h"
+
+namespace bm {
+
+std::optional<GrowthReading> readVolume(const std::string& path, Date date) {
+  const std::optional<VolumeFacts> facts = volumeFacts(path);
+  if (!facts || facts->capacity == 0) return std::nullopt;
+  return GrowthReading{GrowthSample(date, facts->available, facts->importantAvailable, facts->capacity), facts->name};
+}
+
+}  // namespace bm

@@ -1,0 +1,226 @@
+#include "disk/qt/GrowthHistory.h"
+
+#include <QThreadPool>
+#include <algorithm>
+
+#include "disk/GrowthHistoryRules.h"
+#include "disk/GrowthHistoryStore.h"
+#include "disk/GrowthMath.h"
+#include "disk/qt/GrowthTexts.h"
+#include "platform/Home.h"
+#include "platform/SystemNames.h"
+#include "platform/qt/MainThread.h"
+
+namespace bm {
+namespace {
+
+std::optional<QString> qtText(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return QString::fromStdString(*text);
+}
+
+}  // namespace
+
+GrowthHistory::Environment GrowthHistory::Environment::live() {
+  Environment env;
+  env.now = [] { return Date::now(); };
+  env.readVolume = [](Date date) { return bm::readVolume(userHomePath(), date); };
+  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  return env;
+}
+
+GrowthHistory::GrowthHistory(std::optional<std::string> filePath, Environment environment, QObject* parent)
+    : QObject(parent),
+      env_(std::move(environment)),
+      filePath_(std::move(filePath)),
+      snapshots_(std::make_shared<const std::vector<FolderSnapshot>>()),
+      volumeName_(QString::fromUtf8(systemNames::operatingSystem)),
+      forecastStatus_{ForecastStatus::Collecting{0}} {
+  if (filePath_) store_ = std::make_unique<GrowthHistoryStore>(*filePath_, env_.runInBackground);
+  load();
+}
+
+GrowthHistory::~GrowthHistory() {
+  if (store_) store_->flush();
+}
+
+GrowthHistory& GrowthHistory::shared() {
+  static GrowthHistory* history = new GrowthHistory(defaultFilePath());
+  return *history;
+}
+
+std::optional<std::string> GrowthHistory::defaultFilePath() {
+  try {
+    return applicationSupportPath() + "/growth.json";
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<GrowthSample> GrowthHistory::samples(double within, Date endingAt) const {
+  const Date start = endingAt.addingSeconds(-within);
+  std::vector<GrowthSample> picked;
+  for (const GrowthSample& sample : samples_)
+    if (sample.date >= start && sample.date <= endingAt) picked.push_back(sample);
+  return picked;
+}
+
+void GrowthHistory::startTimer() {
+  if (timer_) return;
+  takeReading();
+  timer_ = new QTimer(this);
+  timer_->setTimerType(Qt::VeryCoarseTimer);
+  timer_->setInterval(readingInterval * 1000);
+  connect(timer_, &QTimer::timeout, this, [this] { takeReading(); });
+  timer_->start();
+}
+
+void GrowthHistory::takeReading() {
+  if (!filePath_ || readInFlight_) return;
+  readInFlight_ = true;
+  env_.runInBackground([this, alive = std::weak_ptr<int>(alive_), now = env_.now, read = env_.readVolume] {
+    std::optional<GrowthReading> reading;
+    try {
+      reading = read(now());
+    } catch (const std::exception&) {
+      // A volume that cannot be read gives no reading this time.
+    }
+    postToMainThread([this, alive, reading = std::move(reading)] {
+      if (!alive.expired()) land(reading);
+    });
+  });
+}
+
+void GrowthHistory::land(std::optional<GrowthReading> reading) {
+  readInFlight_ = false;
+  if (!reading) return;
+  const GrowthSample& sample = reading->sample;
+  if (isMeaningfulChange(latest_, sample)) setLatest(sample);
+  setMenuBarText(QString::fromStdString(shortByteText(sample.free)));
+  if (reading->name) {
+    const QString name = QString::fromStdString(*reading->name);
+    if (name != volumeName_) {
+      volumeName_ = name;
+      emit volumeNameChanged();
+    }
+  }
+  if (record(sample)) refresh(env_.now());
+  if (onReading_) onReading_(sample);
+}
+
+bool GrowthHistory::record(const GrowthSample& sample) {
+  if (recordVerdict(samples_, sample) != RecordVerdict::recorded) return false;
+  const Date reference = retentionReference(samples_, sample.date);
+  setSamples(samplesRecording(samples_, sample));
+  const Date oldest = reference.addingSeconds(-GrowthMath::retention);
+  if (std::any_of(snapshots_->begin(), snapshots_->end(), [&](const FolderSnapshot& s) { return s.date < oldest; }))
+    setSnapshots(GrowthMath::retainedSnapshots(*snapshots_, reference));
+  save();
+  return true;
+}
+
+bool GrowthHistory::hasWeekOfHistory() const {
+  return bm::hasWeekOfHistory(samples_, *snapshots_, env_.now());
+}
+
+std::optional<int64_t> GrowthHistory::growth(const std::string& path) const {
+  return GrowthMath::folderGrowth(path, *snapshots_, env_.now());
+}
+
+void GrowthHistory::recordScanFolders(const std::vector<Finding>& findings, const std::string& homePath, Date date) {
+  addSnapshot({date, FolderSnapshot::Source::scan, scanSnapshotFolders(findings, homePath)});
+}
+
+void GrowthHistory::recordSweepFolders(const std::vector<SweepTile>& tiles, Date date) {
+  addSnapshot({date, FolderSnapshot::Source::sweep, sweepSnapshotFolders(tiles)});
+}
+
+void GrowthHistory::addSnapshot(const FolderSnapshot& snapshot) {
+  std::optional<std::vector<FolderSnapshot>> merged = snapshotsMerging(*snapshots_, snapshot);
+  if (!merged) return;
+  setSnapshots(std::move(*merged));
+  refresh(env_.now());
+  save();
+}
+
+void GrowthHistory::flushSaves() {
+  if (store_) store_->flush();
+}
+
+void GrowthHistory::refresh(Date now) {
+  std::optional<WeekGrowth> week = computeWeekGrowth(samples_, *snapshots_, now);
+  if (week != weekGrowth_) {
+    weekGrowth_ = std::move(week);
+    emit weekGrowthChanged();
+  }
+  ForecastStatus status = computeForecastStatus(samples_, now, lowSpaceThreshold);
+  if (!(status == forecastStatus_)) {
+    forecastStatus_ = std::move(status);
+    emit forecastStatusChanged();
+  }
+}
+
+void GrowthHistory::load() {
+  if (!store_) return;
+  std::optional<GrowthHistoryStored> stored = store_->load();
+  if (!stored) return;
+  const Date now = env_.now();
+  std::vector<GrowthSample> samples;
+  samples.reserve(stored->samples.size());
+  Date reference = now;
+  for (const GrowthHistoryStored::Sample& s : stored->samples) {
+    samples.push_back(GrowthHistoryStored::sample(s));
+    reference = std::max(reference, samples.back().date);
+  }
+  // Counted from the newest entry when the clock is behind it, so nothing
+  // is dropped for lying in the clock's future.
+  samples_ = GrowthMath::retainedSamples(samples, reference);
+  snapshots_ =
+      std::make_shared<const std::vector<FolderSnapshot>>(GrowthMath::retainedSnapshots(stored->snapshots, reference));
+  if (!samples_.empty()) {
+    latest_ = samples_.back();
+    menuBarText_ = QString::fromStdString(shortByteText(latest_->free));
+  }
+  refresh(now);
+}
+
+void GrowthHistory::save() {
+  if (!store_) return;
+  store_->save(samples_, snapshots_, [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
+    postToMainThread([this, alive, error] {
+      if (!alive.expired()) setLastSaveError(qtText(error));
+    });
+  });
+}
+
+void GrowthHistory::setSamples(std::vector<GrowthSample> samples) {
+  if (samples == samples_) return;
+  samples_ = std::move(samples);
+  emit samplesChanged();
+}
+
+void GrowthHistory::setSnapshots(std::vector<FolderSnapshot> snapshots) {
+  if (snapshots == *snapshots_) return;
+  snapshots_ = std::make_shared<const std::vector<FolderSnapshot>>(std::move(snapshots));
+  emit snapshotsChanged();
+}
+
+void GrowthHistory::setLatest(const std::optional<GrowthSample>& latest) {
+  if (latest == latest_) return;
+  latest_ = latest;
+  emit latestChanged();
+}
+
+void GrowthHistory::setMenuBarText(const std::optional<QString>& text) {
+  if (text == menuBarText_) return;
+  menuBarText_ = text;
+  emit menuBarTextChanged();
+}
+
+void GrowthHistory::setLastSaveError(const std::optional<QString>& error) {
+  if (error == lastSaveError_) return;
+  lastSaveError_ = error;
+  emit lastSaveErrorChanged();
+}
+
+}  // namespace bm

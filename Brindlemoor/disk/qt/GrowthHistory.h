@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/GrowthForecast.h"
+#include "disk/GrowthReading.h"
+#include "disk/GrowthRecords.h"
+#include "platform/Date.h"
+#include "scan/SpaceGrowthProviding.h"
+
+namespace bm {
+
+class GrowthHistoryStore;
+struct Finding;
+struct SweepTile;
+
+// The memory of free space: a reading of the home folder's volume every 15
+// minutes, folder snapshots after scans and Sweeps, both kept for 90 days in
+// growth.json, and what follows from them (the week's growth, the fill-up
+// forecast). One per process (shared()); main thread only.
+//
+// The app shell calls startTimer() once at launch, sets onReading for the
+// low-disk check, and flushSaves() at quit. The space map reads it through
+// SpaceGrowthProviding.
+class GrowthHistory : public QObject, public SpaceGrowthProviding {
+  Q_OBJECT
+  Q_PROPERTY(std::vector<bm::GrowthSample> samples READ samples NOTIFY samplesChanged)
+  Q_PROPERTY(std::vector<bm::FolderSnapshot> snapshots READ snapshots NOTIFY snapshotsChanged)
+  Q_PROPERTY(std::optional<bm::GrowthSample> latest READ latest NOTIFY latestChanged)
+  Q_PROPERTY(QString volumeName READ volumeName NOTIFY volumeNameChanged)
+  Q_PROPERTY(std::optional<QString> menuBarText READ menuBarText NOTIFY menuBarTextChanged)
+  Q_PROPERTY(std::optional<bm::WeekGrowth> weekGrowth READ weekGrowth NOTIFY weekGrowthChanged)
+  Q_PROPERTY(bm::ForecastStatus forecastStatus READ forecastStatus NOTIFY forecastStatusChanged)
+  Q_PROPERTY(std::optional<QString> lastSaveError READ lastSaveError NOTIFY lastSaveErrorChanged)
+
+ public:
+  // What the history needs of its surroundings; tests give their own.
+  struct Environment {
+    std::function<Date()> now;
+    // One look at the volume, given the moment it is taken; runs off the
+    // main thread.
+    std::function<std::optional<GrowthReading>(Date)> readVolume;
+    // Runs work off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+
+    static Environment live();
+  };
+  using ReadingHandler = std::function<void(const GrowthSample&)>;
+
+  static constexpr int readingInterval = 900;  // seconds
+
+  // Loads the file at once, on the calling thread. Without a path the history
+  // has no file: it stays empty and takes no readings.
+  explicit GrowthHistory(std::optional<std::string> filePath, Environment environment = Environment::live(),
+                         QObject* parent = nullptr);
+  ~GrowthHistory() override;
+
+  // Made on first use with defaultFilePath().
+  static GrowthHistory& shared();
+  // growth.json in the application's data folder; nothing when that folder
+  // cannot be had.
+  static std::optional<std::string> defaultFilePath();
+
+  const std::vector<GrowthSample>& samples() const { return samples_; }
+  const std::vector<FolderSnapshot>& snapshots() const { return *snapshots_; }
+  const std::optional<GrowthSample>& latest() const { return latest_; }
+  QString volumeName() const { return volumeName_; }
+  const std::optional<QString>& menuBarText() const { return menuBarText_; }
+  const std::optional<WeekGrowth>& weekGrowth() const { return weekGrowth_; }
+  const ForecastStatus& forecastStatus() const { return forecastStatus_; }
+  // The last save's failure, until a save succeeds.
+  const std::optional<QString>& lastSaveError() const { return lastSaveError_; }
+  const std::optional<std::string>& filePath() const { return filePath_; }
+
+  // The readings dated from endingAt − within to endingAt, both included.
+  std::vector<GrowthSample> samples(double within, Date endingAt) const;
+
+  // A reading at once, then one every 15 minutes; a second call does nothing.
+  void startTimer();
+  bool isTimerRunning() const { return timer_ != nullptr; }
+  // One reading unless one is under way or there is no file (dropped, not
+  // queued).
+  void takeReading();
+  bool isReading() const { return readInFlight_; }
+  // Told of every successful reading, kept or not.
+  void setOnReading(ReadingHandler handler) { onReading_ = std::move(handler); }
+
+  bool hasWeekOfHistory() const override;
+  // The growth of the scan folder whose key is `path`, over about a week.
+  std::optional<int64_t> growth(const std::string& path) const override;
+
+  // Snapshots after a finished home scan (the folders of the space tree, or
+  // of the findings directly in the home folder) and after a Sweep.
+  void recordScanFolders(const std::vector<Finding>& findings, const std::string& homePath, Date date);
+  void recordSweepFolders(const std::vector<SweepTile>& tiles, Date date);
+  // Merges a snapshot (one without folders changes nothing), then refreshes
+  // and saves.
+  void addSnapshot(const FolderSnapshot& snapshot);
+
+  // Waits until every save asked for has landed or failed (quit, tests).
+  void flushSaves();
+
+ signals:
+  void samplesChanged();
+  void snapshotsChanged();
+  void latestChanged();
+  void volumeNameChanged();
+  void menuBarTextChanged();
+  void weekGrowthChanged();
+  void forecastStatusChanged();
+  void lastSaveErrorChanged();
+
+ private:
+  void load();
+  void save();
+  void refresh(Date now);
+  void land(std::optional<GrowthReading> reading);
+  bool record(const GrowthSample& sample);
+  void setSamples(std::vector<GrowthSample> samples);
+  void setSnapshots(std::vector<FolderSnapshot> snapshots);
+  void setLatest(const std::optional<GrowthSample>& latest);
+  void setMenuBarText(const std::optional<QString>& text);
+  void setLastSaveError(const std::optional<QString>& error);
+
+  Environment env_;
+  std::optional<std::string> filePath_;
+  std::unique_ptr<GrowthHistoryStore> store_;
+  std::vector<GrowthSample> samples_;
+  // Shared with saves in flight, which encode it off the main thread.
+  std::shared_ptr<const std::vector<FolderSnapshot>> snapshots_;
+  std::optional<GrowthSample> latest_;
+  QString volumeName_;
+  std::optional<QString> menuBarText_;
+  std::optional<WeekGrowth> weekGrowth_;
+  ForecastStatus forecastStatus_;
+  std::optional<QString> lastSaveError_;
+  ReadingHandler onReading_;
+  QTimer* timer_ = nullptr;
+  bool readInFlight_ = false;
+  // Landings from workers check it, so none reaches a history that is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace bm
