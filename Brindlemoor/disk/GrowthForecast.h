@@ -52,7 +52,12 @@ struct ForecastStatus {
     bool operator==(const BelowThreshold&) const = default;
   };
 
-  std::variant<Collecting, Steady, Filling, BelowThreshold> value;
+  using Value = std::variant<Collecting, Steady, Filling, BelowThreshold>;
+  Value value;
+
+  // Collecting, with no days so far.
+  ForecastStatus() : value(Collecting{}) {}
+  ForecastStatus(Value v) : value(std::move(v)) {}
 
   // The forecast of filling, or of belowThreshold when it has one.
   std::optional<GrowthForecast> forecast() const;

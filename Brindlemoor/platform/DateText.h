@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Date.h"
+
+namespace bm {
+
+// Dates as the user reads them: the user's locale and time zone (ICU's
+// defaults, from the environment). Tests pin both.
+namespace dateText {
+
+// "Sunday" in English.
+std::string weekdayName(Date date);
+// The day and the abbreviated month in the locale's order and form:
+// "Mar 14" in American English, "14 Mar" in British English.
+std::string dayAndShortMonth(Date date);
+// Whether `date` falls on the calendar day before the day of `now`.
+bool isDayBefore(Date date, Date now);
+
+// Tests: a fixed locale ("en_US") and time zone ("UTC") for the process.
+void setLocaleForTesting(const std::string& locale, const std::string& timeZone);
+
+}  // namespace dateText
+
+}  // namespace bm
