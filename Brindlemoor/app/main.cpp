@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
+#include "screens/growth/GrowthSnapshots.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
       QStringList files = bm::snapshotWindows(options.snapshotDirectory);
       files += bm::writeGallery(QDir(options.snapshotDirectory).filePath("kit"));
       files += bm::writeSystemDataSnapshots(QDir(options.snapshotDirectory).filePath("system-data"));
+      files += bm::writeGrowthSnapshots(QDir(options.snapshotDirectory).filePath("growth"));
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
     });

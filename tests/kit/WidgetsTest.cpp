@@ -23,24 +23,13 @@
 #include "kit/FlowGeometry.h"
 #include "kit/KitGeometry.h"
 #include "platform/Date.h"
+#include "support/WidgetInput.h"
 
 namespace bm {
 namespace {
 
-void typeKey(QWidget* widget, Qt::Key key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
-}
-
-void clickAt(QWidget* widget, QPoint point) {
-  const QPointF global = widget->mapToGlobal(QPointF(point));
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
-}
+using test::clickAt;
+using test::typeKey;
 
 void showOffscreen(QWidget& widget) {
   widget.setAttribute(Qt::WA_DontShowOnScreen);

@@ -1,0 +1,55 @@
+#include "kit/BMCardTitle.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "kit/BMPalette.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+
+namespace bm {
+
+namespace {
+constexpr int dotSize = 6;
+}
+
+BMCardTitle::BMCardTitle(const QString& text, std::optional<BMAdaptiveColor> dot, QWidget* parent)
+    : QWidget(parent),
+      label_(new BMText(text, BMType::system(12, QFont::Medium), BMPalette::inkSecondary())),
+      dotSpace_(new QWidget) {
+  label_->setMaxLines(1);
+  dotSpace_->setFixedSize(dotSize, dotSize);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(dotSpace_, 0, Qt::AlignVCenter);
+  row->addWidget(label_, 1, Qt::AlignVCenter);
+  setDot(dot);
+  setAccessibleName(text);
+}
+
+void BMCardTitle::setText(const QString& text) {
+  label_->setText(text);
+  setAccessibleName(text);
+}
+
+QString BMCardTitle::text() const {
+  return label_->text();
+}
+
+void BMCardTitle::setDot(std::optional<BMAdaptiveColor> dot) {
+  dot_ = dot;
+  dotSpace_->setVisible(dot_.has_value());
+  update();
+}
+
+void BMCardTitle::paintEvent(QPaintEvent*) {
+  if (!dot_ || !dotSpace_->isVisible()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(dot_->in(this));
+  painter.drawEllipse(QRectF(dotSpace_->geometry()));
+}
+
+}  // namespace bm

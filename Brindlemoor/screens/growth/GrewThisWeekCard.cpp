@@ -1,0 +1,100 @@
+#include "screens/growth/GrewThisWeekCard.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include "disk/GrowthMath.h"
+#include "disk/qt/GrowthHistory.h"
+#include "disk/qt/GrowthTexts.h"
+#include "kit/BMCardTitle.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSparkline.h"
+#include "kit/BMText.h"
+#include "platform/DateText.h"
+
+namespace bm {
+
+namespace {
+
+QString text(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+GrewThisWeekCard::GrewThisWeekCard(GrowthHistory& history, Clock now, QWidget* parent)
+    : GrowthCardShell(parent),
+      history_(history),
+      now_(now ? std::move(now) : Clock([] { return Date::now(); })),
+      title_(new BMCardTitle({})),
+      figure_(headline()),
+      sparkline_(new BMSparkline({}, true, BMPalette::info())),
+      contributors_(detail()) {
+  figure_->setMaxLines(1);
+  figure_->setMinimumScaleFactor(0.75);
+  sparkline_->setFixedSize(70, 26);
+  auto* figureRow = new QWidget;
+  auto* row = new QHBoxLayout(figureRow);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  row->addWidget(figure_, 0, Qt::AlignBottom);
+  row->addStretch(1);
+  row->addWidget(sparkline_, 0, Qt::AlignBottom);
+  addRow(title_);
+  addRow(figureRow);
+  addRow(contributors_);
+  connect(&history_, &GrowthHistory::weekGrowthChanged, this, &GrewThisWeekCard::scheduleRefresh);
+  connect(&history_, &GrowthHistory::samplesChanged, this, &GrewThisWeekCard::scheduleRefresh);
+  refresh();
+}
+
+QString GrewThisWeekCard::title(const std::optional<WeekGrowth>& week, Date now) {
+  if (!week) return "Grew this week";
+  const QString verb = week->bytes < 0 ? "Shrank" : "Grew";
+  if (week->isFullWeek()) return verb + " this week";
+  if (dateText::isDayBefore(week->since, now)) return verb + " since yesterday";
+  return verb + " since " + text(dateText::weekdayName(week->since));
+}
+
+QString GrewThisWeekCard::figure(const std::optional<WeekGrowth>& week) {
+  return week ? text(signedByteDeltaText(week->bytes)) : QString(u'\u2014');
+}
+
+QString GrewThisWeekCard::sparklineLabel(const WeekGrowth& week) {
+  return "Disk use over " + text(dayCountText(week.span / GrowthMath::day)) + ", " +
+         (week.bytes >= 0 ? "rising" : "falling");
+}
+
+QString GrewThisWeekCard::contributorLine(const std::optional<WeekGrowth>& week) {
+  if (!week) return "Watching starts now \u2014 growth appears after a day.";
+  if (week->contributors.empty()) return "Across the whole disk. A Sweep in a few days names what grew.";
+  QStringList named;
+  for (size_t i = 0; i < std::min<size_t>(2, week->contributors.size()); ++i) {
+    const GrowthContributor& c = week->contributors[i];
+    named << text(c.label) + " " + text(signedByteDeltaText(c.delta));
+  }
+  return named.join(", ");
+}
+
+void GrewThisWeekCard::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+void GrewThisWeekCard::refresh() {
+  refreshPending_ = false;
+  const std::optional<WeekGrowth>& week = history_.weekGrowth();
+  const Date now = now_();
+  title_->setText(title(week, now));
+  figure_->setText(figure(week));
+  sparkline_->setVisible(week.has_value());
+  if (week) {
+    sparkline_->setPoints(
+        GrowthMath::sparklinePoints(history_.samples(), now.addingSeconds(-GrowthMath::week), now, 8));
+    sparkline_->setAccessibleName(sparklineLabel(*week));
+  }
+  contributors_->setText(contributorLine(week));
+}
+
+}  // namespace bm

@@ -1,0 +1,119 @@
+#include "screens/growth/GrowthSnapshots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "disk/GrowthHistoryFile.h"
+#include "disk/qt/GrowthHistory.h"
+#include "kit/BMGallery.h"
+#include "platform/PreferenceStore.h"
+#include "screens/growth/ForecastCard.h"
+#include "screens/growth/FreeSpaceChart.h"
+#include "screens/growth/GrewThisWeekCard.h"
+#include "screens/growth/LeftoversCard.h"
+#include "screens/growth/LowDiskNoticeSetting.h"
+
+namespace bm {
+
+namespace {
+
+constexpr double fixtureNow = 1741964400;  // 2025-03-14 15:00 UTC
+constexpr double day = 86400;
+constexpr double gibibyte = 1073741824.0;
+
+// Thirty days of readings every 15 minutes on a 500 GiB disk, free space
+// falling by 1.2 GiB a day from 84 GiB; `jumpAgo` puts a rise of 22.8 GiB
+// that many seconds before now.
+std::vector<GrowthSample> fixtureReadings(std::optional<double> jumpAgo) {
+  std::vector<GrowthSample> samples;
+  for (double ago = 30 * day; ago >= 0; ago -= 900) {
+    double free = 84 * gibibyte - 1.2 * gibibyte * (30 * day - ago) / day;
+    // A little unevenness, as real readings have.
+    free += 0.15 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
+    if (jumpAgo && ago <= *jumpAgo) free += 22.8 * gibibyte;
+    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free),
+                                   static_cast<uint64_t>(free + 2 * gibibyte), 500 * static_cast<uint64_t>(gibibyte)));
+  }
+  return samples;
+}
+
+std::vector<FolderSnapshot> fixtureSnapshots(const std::string& home) {
+  auto snapshot = [&](double ago, uint64_t developer, uint64_t downloads, uint64_t movies) {
+    using Folder = FolderSnapshot::Folder;
+    return FolderSnapshot{Date{fixtureNow - ago},
+                          FolderSnapshot::Source::scan,
+                          {Folder("Developer", std::nullopt, home + "/Developer", developer),
+                           Folder("Downloads", std::nullopt, home + "/Downloads", downloads),
+                           Folder("Movies", std::nullopt, home + "/Movies", movies)}};
+  };
+  const uint64_t G = static_cast<uint64_t>(gibibyte);
+  return {snapshot(7 * day, 40 * G, 12 * G, 30 * G), snapshot(3600, 43 * G + 2 * G / 10, 13 * G + 4 * G / 10, 30 * G)};
+}
+
+// Fixture histories and settings, alive while the pictures are drawn.
+struct Fixtures {
+  QTemporaryDir folder;
+  std::unique_ptr<PreferenceStore> preferences;
+  std::unique_ptr<GrowthHistory> jumped, steady, empty;
+
+  std::unique_ptr<GrowthHistory> history(const QString& name, const std::vector<GrowthSample>& samples,
+                                         const std::vector<FolderSnapshot>& snapshots) {
+    const std::string path = folder.filePath(name).toStdString();
+    if (!samples.empty() || !snapshots.empty()) {
+      QFile file(QString::fromStdString(path));
+      file.open(QIODevice::WriteOnly);
+      file.write(QByteArray::fromStdString(encodeGrowthHistory(samples, snapshots)));
+    }
+    GrowthHistory::Environment env;
+    env.now = [] { return Date{fixtureNow}; };
+    env.readVolume = [](Date) { return std::nullopt; };
+    env.runInBackground = [](std::function<void()> work) { work(); };
+    return std::make_unique<GrowthHistory>(path, env);
+  }
+
+  Fixtures() {
+    preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
+    preferences->setBool(LowDiskNoticeSetting::companionKey, true);
+    preferences->setBool(LowDiskNoticeSetting::lowDiskKey, true);
+    jumped = history("jumped.json", fixtureReadings(20 * 3600), {});
+    steady = history("steady.json", fixtureReadings(std::nullopt), fixtureSnapshots("/home/ada"));
+    empty = history("empty.json", {}, {});
+  }
+  ~Fixtures() { preferences->flush(); }
+};
+
+class FixtureLeftovers : public LeftoverAppsSource {
+ public:
+  std::optional<LeftoverApp> leftoverApp() const override {
+    return LeftoverApp{"PhotoTool went to the Trash", 1288490189, 3};
+  }
+  bool isWatching() const override { return true; }
+};
+
+}  // namespace
+
+QStringList writeGrowthSnapshots(const QString& directory) {
+  Fixtures fixtures;
+  FixtureLeftovers leftovers;
+  const Date now{fixtureNow};
+  const std::vector<BMGalleryEntry> entries = {
+      {"chart", 640, [&] { return new FreeSpaceChart(*fixtures.jumped, now, *fixtures.preferences); }},
+      {"chart-empty", 640, [&] { return new FreeSpaceChart(*fixtures.empty, now, *fixtures.preferences); }},
+      {"week-card", 300, [&] { return new GrewThisWeekCard(*fixtures.steady, [now] { return now; }); }},
+      {"forecast-card", 300, [&] { return new ForecastCard(*fixtures.steady, *fixtures.preferences); }},
+      {"leftovers-card", 300, [&] { return new LeftoversCard(leftovers, [] {}); }},
+  };
+  QDir().mkpath(directory);
+  QStringList written;
+  for (const BMGalleryEntry& entry : entries)
+    for (bool dark : {false, true}) {
+      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
+      if (renderGalleryEntry(entry, dark).save(file)) written << file;
+    }
+  return written;
+}
+
+}  // namespace bm
