@@ -6,7 +6,7 @@
 #include "disk/GrowthHistoryRules.h"
 #include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
-#include "disk/qt/GrowthTexts.h"
+#include "disk/GrowthTexts.h"
 #include "platform/Home.h"
 #include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"

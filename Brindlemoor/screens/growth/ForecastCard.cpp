@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
-#include "disk/qt/GrowthTexts.h"
 #include "kit/BMCardTitle.h"
 #include "kit/BMText.h"
 #include "screens/growth/LowDiskNoticeSetting.h"

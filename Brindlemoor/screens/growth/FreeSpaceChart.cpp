@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/ByteFormat.h"
+#include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
-#include "disk/qt/GrowthTexts.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMType.h"
-#include "kit/ByteFormat.h"
 #include "platform/DateText.h"
 #include "screens/growth/LowDiskNoticeSetting.h"
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "disk/GrowthMath.h"
+#include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
-#include "disk/qt/GrowthTexts.h"
 #include "kit/BMCardTitle.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSparkline.h"

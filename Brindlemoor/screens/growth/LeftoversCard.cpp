@@ -3,11 +3,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "base/ByteFormat.h"
 #include "kit/BMCardTitle.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
-#include "kit/ByteFormat.h"
 
 namespace bm {
 

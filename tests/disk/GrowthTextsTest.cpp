@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "disk/qt/GrowthTexts.h"
+#include "disk/GrowthTexts.h"
 
 namespace bm {
 namespace {

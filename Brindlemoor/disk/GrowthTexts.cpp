@@ -1,11 +1,11 @@
-#include "disk/qt/GrowthTexts.h"
+#include "disk/GrowthTexts.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "kit/ByteFormat.h"
+#include "base/ByteFormat.h"
 
 namespace bm {
 namespace {
