@@ -8,6 +8,7 @@
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
 #include "screens/growth/GrowthSnapshots.h"
+#include "screens/reviews/ReviewsTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
       files += bm::writeGallery(QDir(options.snapshotDirectory).filePath("kit"));
       files += bm::writeSystemDataSnapshots(QDir(options.snapshotDirectory).filePath("system-data"));
       files += bm::writeGrowthSnapshots(QDir(options.snapshotDirectory).filePath("growth"));
+      files += bm::writeReviewsTour(options.snapshotDirectory);
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
     });

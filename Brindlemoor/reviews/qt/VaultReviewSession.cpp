@@ -43,6 +43,10 @@ void VaultReviewSession::cancelConfirm() {
   if (stage_ == Stage::confirming) setStage(Stage::browsing);
 }
 
+void VaultReviewSession::confirmMove() {
+  if (stage_ == Stage::confirming) emit moveConfirmed();
+}
+
 void VaultReviewSession::finish() {
   setStage(Stage::browsing);
   setNotice(std::nullopt);

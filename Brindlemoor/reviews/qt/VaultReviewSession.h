@@ -77,6 +77,8 @@ class VaultReviewSession : public QObject {
   void setConfirmation(Confirmation confirmation);
   // From confirming back to browsing; nothing in other stages.
   void cancelConfirm();
+  // The confirmation's move button: tells the host to move (confirming only).
+  void confirmMove();
   // The Done action: back to browsing, the notice cleared.
   void finish();
 
@@ -93,6 +95,7 @@ class VaultReviewSession : public QObject {
   void noticeChanged();
   void moveProgressChanged();
   void confirmationChanged();
+  void moveConfirmed();
 
  private:
   std::set<std::string> selection_;

@@ -1,0 +1,162 @@
+#include "screens/reviews/DuplicateGroupCard.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "kit/BMButton.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMType.h"
+#include "kit/Explanations.h"
+#include "reviews/ProtectionReason.h"
+#include "reviews/qt/DuplicatesReviewModel.h"
+
+namespace bm {
+namespace {
+
+BMTicked ticked(TickState state) {
+  switch (state) {
+    case TickState::none:
+      return BMTicked::none;
+    case TickState::some:
+      return BMTicked::some;
+    case TickState::all:
+      break;
+  }
+  return BMTicked::all;
+}
+
+// "Suggested keep": accent text on an accent wash capsule.
+class KeepPill : public QWidget {
+ public:
+  explicit KeepPill(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto* text = new BMText("Suggested keep", BMType::system(11, QFont::DemiBold), BMPalette::accent(), this);
+    text->setMaxLines(1);
+    text->setIdealWidth(true);
+    row->addWidget(text);
+    setFixedHeight(18);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsule(rect()), BMPalette::accentWash().in(this));
+  }
+};
+
+bool isBrowsing(const DuplicatesReviewModel& model) {
+  return model.session().stage() == VaultReviewSession::Stage::browsing;
+}
+
+}  // namespace
+
+DuplicateGroupCard::DuplicateGroupCard(DuplicatesReviewModel& model, DuplicateGroup group, QWidget* parent)
+    : ReviewSection(QString::fromStdString(group.fileName()), true, parent), model_(model), group_(std::move(group)) {
+  setTrailing(trailingText(group_));
+  for (size_t i = 0; i < group_.files.size(); ++i) {
+    if (i > 0) rows()->addWidget(new ReviewDivider(this));
+    auto* row = new DuplicateCopyRow(model_, group_, group_.files[i], this);
+    rows()->addWidget(row);
+    rows_.push_back(row);
+  }
+  refresh();
+}
+
+QString DuplicateGroupCard::trailingText(const DuplicateGroup& group) {
+  const uint64_t each = group.files.empty() ? 0 : group.files.front().physicalBytes;
+  return QStringLiteral("%1 copies · %2 each · %3 extra")
+      .arg(group.files.size())
+      .arg(byteText(each), byteText(group.extraBytes()));
+}
+
+void DuplicateGroupCard::refresh() {
+  const std::vector<std::string> paths = model_.selectablePaths(group_);
+  std::optional<BMTicked> state;
+  if (!paths.empty() && isBrowsing(model_)) state = ticked(model_.tickState(paths));
+  setSelectAll(state, [this](bool select) { model_.setSelection(select, {group_}); });
+  for (DuplicateCopyRow* row : rows_) row->refresh();
+}
+
+DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const DuplicateGroup& group, DuplicateFile file,
+                                   QWidget* parent)
+    : ReviewRowFrame(BMPalette::accentWashFaint(), parent), model_(model), group_(group), file_(std::move(file)) {
+  const auto protection = model_.protection().find(file_.path);
+  const bool isProtected = protection != model_.protection().end();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 9, 14, 9);
+  row->setSpacing(12);
+  if (!file_.isShared() || isProtected) {
+    selector_ = new ReviewSelector([this] { model_.session().toggle(file_.path); }, this);
+    row->addWidget(selector_);
+  } else {
+    auto* mark = new BMSymbolView("square.on.square", 11, QFont::Normal, BMPalette::inkTertiary(), this);
+    mark->setFixedWidth(18);
+    mark->setToolTip("Shares its space with another name, so removing it alone frees nothing");
+    row->addWidget(mark);
+  }
+  auto* column = new QVBoxLayout;
+  column->setSpacing(3);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  auto* path =
+      new BMText(QString::fromStdString(abbreviateHomePath(file_.path)), BMType::mono(12.5), BMPalette::ink(), this);
+  path->setMaxLines(1);
+  path->setTruncation(BMText::Truncation::middle);
+  line->addWidget(path, 1);
+  if (file_.path == group_.suggestedKeep) line->addWidget(new KeepPill(this));
+  column->addLayout(line);
+  if (isProtected) {
+    auto* pill = new ReviewProtectedPill(QString::fromUtf8(protectionReasonText(protection->second)), this);
+    column->addWidget(pill, 0, Qt::AlignLeft);
+  } else {
+    note_ = new BMText({}, BMType::caption(), BMPalette::inkTertiary(), this);
+    note_->setMaxLines(1);
+    column->addWidget(note_);
+  }
+  row->addLayout(column, 1);
+  auto* added = new BMText("Added " + monthYearText(file_.born.secondsSince1970), BMType::footnote(),
+                           BMPalette::inkSecondary(), this);
+  added->setMaxLines(1);
+  added->setIdealWidth(true);
+  row->addWidget(added);
+  row->addWidget(makeRevealButton(
+      isProtected, [this] { model_.reveal(file_.path); }, this));
+  setAccessibleName(QString::fromStdString(file_.path));
+}
+
+QString DuplicateCopyRow::noteText(const DuplicatesReviewModel& model, const DuplicateGroup& group,
+                                   const DuplicateFile& file) {
+  if (!file.sharedWith.empty()) {
+    const auto others = static_cast<int64_t>(file.sharedWith.size());
+    return QStringLiteral("Shares its space with %1 other %2 (a clone or hard link) — nothing to free here")
+        .arg(others)
+        .arg(plural(others, "name", "names"));
+  }
+  if (file.isShared()) return QStringLiteral("Its blocks are shared with a reflinked copy — nothing to free here");
+  const bool ticked = model.session().selection().count(file.path) > 0;
+  const bool selectable = isBrowsing(model) && model.canSelect(file, group);
+  if (!selectable && !ticked && isBrowsing(model)) return QStringLiteral("The last copy in a group always stays");
+  if (file.path == group.suggestedKeep) return QStringLiteral("Oldest copy in your own folders");
+  return {};
+}
+
+void DuplicateCopyRow::refresh() {
+  const bool ticked = model_.session().selection().count(file_.path) > 0;
+  setWashed(ticked);
+  if (selector_)
+    selector_->setState(ticked, isBrowsing(model_) && model_.canSelect(file_, group_),
+                        model_.protection().count(file_.path) > 0);
+  if (note_) {
+    const QString text = noteText(model_, group_, file_);
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+  }
+}
+
+}  // namespace bm

@@ -1,0 +1,257 @@
+#include "screens/reviews/ReviewKit.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "base/ByteFormat.h"
+#include "kit/BMButton.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMType.h"
+#include "platform/SystemNames.h"
+
+namespace bm {
+
+ReviewHeader::ReviewHeader(std::function<void()> onClose, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(28, 24, 20, 14);
+  row->setSpacing(16);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(6);
+  headline_ = new BMText({}, BMType::display(), BMPalette::ink(), this);
+  headline_->setMaxLines(2);
+  headline_->setMonospacedDigits(true);
+  explanation_ = new BMText({}, BMType::body(), BMPalette::inkSecondary(), this);
+  explanation_->setMaxLines(4);
+  explanation_->setLineSpacing(2);
+  column->addWidget(headline_);
+  column->addWidget(explanation_);
+  row->addLayout(column, 1);
+  auto* close = new BMButton(QString(), BMButton::Style::plain, this);
+  close->setGlyph(BMButtonGlyph{QSizeF(14, 14),
+                                [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
+                                  BMSymbols::paint(painter, box, "xmark", 12, QFont::DemiBold,
+                                                   BMPalette::inkSecondary().in(environment));
+                                  return false;
+                                },
+                                0});
+  close->setAccessibleName("Close");
+  connect(close, &QAbstractButton::clicked, this, [onClose] {
+    if (onClose) onClose();
+  });
+  row->addWidget(close, 0, Qt::AlignTop);
+}
+
+void ReviewHeader::setHeadline(std::vector<BMTextRun> runs) {
+  headline_->setRuns(std::move(runs));
+}
+
+void ReviewHeader::setExplanation(const QString& text) {
+  explanation_->setText(text);
+  explanation_->setVisible(!text.isEmpty());
+}
+
+ReviewNote::ReviewNote(const QString& symbol, const QString& text, std::optional<QString> actionTitle,
+                       std::function<void()> action, QWidget* parent)
+    : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  auto* icon = new BMSymbolView(symbol, 12, QFont::Medium, BMPalette::inkSecondary(), this);
+  row->addWidget(icon, 0, Qt::AlignTop);
+  auto* label = new BMText(text, BMType::footnote(), BMPalette::inkSecondary(), this);
+  label->setMaxLines(4);
+  label->setLineSpacing(2);
+  row->addWidget(label, 1);
+  if (actionTitle) {
+    auto* button = new BMButton(*actionTitle, BMButton::Style::quiet, this);
+    button->setFontSize(12);
+    connect(button, &QAbstractButton::clicked, this, [action] {
+      if (action) action();
+    });
+    row->addWidget(button, 0, Qt::AlignTop);
+  }
+}
+
+ReviewSection::ReviewSection(const QString& title, bool isName, QWidget* parent) : QWidget(parent) {
+  setAccessibleName(isName ? "Copies of " + title : title);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(4, 0, 4, 0);
+  header->setSpacing(10);
+  auto* titleText = new BMText(title, BMType::bodyStrong(), BMPalette::ink(), this);
+  titleText->setMaxLines(1);
+  titleText->setTruncation(BMText::Truncation::middle);
+  header->addWidget(titleText, 1);
+  trailing_ = new BMText({}, BMType::footnote(), BMPalette::inkTertiary(), this);
+  trailing_->setMaxLines(1);
+  trailing_->setIdealWidth(true);
+  header->addWidget(trailing_);
+  selectAll_ = new BMSelectAllButton(BMTicked::none, "Select all", 12, false, [this](bool select) {
+    if (onSelectAll_) onSelectAll_(select);
+  });
+  selectAll_->hide();
+  header->addWidget(selectAll_);
+  outer->addLayout(header);
+  auto* card = new BMPanel(14, std::nullopt, this);
+  rows_ = new QVBoxLayout(card);
+  rows_->setContentsMargins(0, 4, 0, 4);
+  rows_->setSpacing(0);
+  outer->addWidget(card);
+}
+
+void ReviewSection::setTrailing(const QString& text) {
+  trailing_->setText(text);
+}
+
+void ReviewSection::setSelectAll(std::optional<BMTicked> state, std::function<void(bool)> onSelectAll) {
+  onSelectAll_ = std::move(onSelectAll);
+  selectAll_->setVisible(state.has_value());
+  if (state) selectAll_->setTickState(*state);
+}
+
+ReviewSelector::ReviewSelector(std::function<void()> toggle, QWidget* parent)
+    : QWidget(parent), toggle_(std::move(toggle)) {
+  setFixedSize(18, 18);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleName("Select");
+}
+
+void ReviewSelector::setState(bool isOn, bool selectable, bool isProtected) {
+  if (isOn == isOn_ && selectable == selectable_ && isProtected == isProtected_) return;
+  isOn_ = isOn;
+  selectable_ = selectable;
+  isProtected_ = isProtected;
+  setCursor(selectable_ && !isProtected_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setAccessibleDescription(isProtected_ ? "Protected" : isOn_ ? "Selected" : "Not selected");
+  update();
+}
+
+void ReviewSelector::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const BMEnvironment environment = renderContext::of(this);
+  if (isProtected_) {
+    BMSymbols::paint(painter, rect(), "shield.lefthalf.filled", 12, QFont::Medium,
+                     BMPalette::caution().in(environment));
+    return;
+  }
+  BMCheckbox::paint(painter, QRectF(1, 1, 16, 16), isOn_, selectable_, false, environment);
+}
+
+void ReviewSelector::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && selectable_ &&
+      !isProtected_ && toggle_)
+    toggle_();
+}
+
+void ReviewSelector::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && selectable_ && !isProtected_ && toggle_) {
+    toggle_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+ReviewProtectedPill::ReviewProtectedPill(const QString& reason, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 2, 9, 2);
+  row->setSpacing(5);
+  row->addWidget(new BMSymbolView("shield.lefthalf.filled", 10, QFont::Medium, BMPalette::caution(), this));
+  auto* text = new BMText(reason.isEmpty() ? QStringLiteral("Protected") : reason, BMType::system(11, QFont::Medium),
+                          BMPalette::caution(), this);
+  text->setMaxLines(1);
+  text->setIdealWidth(true);
+  row->addWidget(text);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ReviewProtectedPill::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(capsule(rect()), BMPalette::cautionWash().in(this));
+}
+
+BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent) {
+  auto* button = new BMButton(QStringLiteral("Show in %1").arg(QString::fromUtf8(systemNames::fileManager)),
+                              prominent ? BMButton::Style::bordered : BMButton::Style::quiet, parent);
+  button->setFontSize(12);
+  if (prominent) button->setFixedButtonHeight(26);
+  QObject::connect(button, &QAbstractButton::clicked, button, [action] {
+    if (action) action();
+  });
+  return button;
+}
+
+ReviewDivider::ReviewDivider(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(1);
+}
+
+void ReviewDivider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(QRectF(14, 0, width() - 28, 1), BMPalette::hairlineFaint().in(this));
+}
+
+ReviewRowFrame::ReviewRowFrame(BMAdaptiveColor wash, QWidget* parent) : QWidget(parent), wash_(wash) {}
+
+void ReviewRowFrame::setWashed(bool washed) {
+  if (washed == washed_) return;
+  washed_ = washed;
+  update();
+}
+
+void ReviewRowFrame::paintEvent(QPaintEvent*) {
+  if (!washed_) return;
+  QPainter painter(this);
+  painter.fillRect(rect(), wash_.in(this));
+}
+
+ReviewBarFrame::ReviewBarFrame(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(18, 6, 18, 14);
+  auto* glass = new BMGlassSurface(BMGlassSurface::Shape::roundedRect, 22, std::nullopt, false, this);
+  glass->setMinimumHeight(70);
+  contents_ = new QHBoxLayout(glass);
+  contents_->setContentsMargins(22, 12, 14, 12);
+  contents_->setSpacing(16);
+  outer->addWidget(glass);
+}
+
+QString monthYearText(double secondsSince1970) {
+  const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(secondsSince1970 * 1000));
+  return QLocale().toString(date, "MMM yyyy");
+}
+
+QString dayAndTimeText(double secondsSince1970) {
+  const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(secondsSince1970 * 1000));
+  const QDate today = QDate::currentDate();
+  const QString time = QLocale().toString(date.time(), QLocale::ShortFormat);
+  if (date.date() == today) return "Today, " + time;
+  if (date.date() == today.addDays(-1)) return "Yesterday, " + time;
+  return QLocale().toString(date, "MMM d") + ", " + time;
+}
+
+QString groupedCount(int64_t count) {
+  QString digits = QString::number(count < 0 ? -count : count);
+  for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, ',');
+  return count < 0 ? "-" + digits : digits;
+}
+
+QString plainCount(int64_t count) {
+  return QString::number(count);
+}
+
+QString byteText(uint64_t bytes) {
+  return QString::fromStdString(formatByteCount(bytes));
+}
+
+}  // namespace bm

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "kit/BMCheckbox.h"
+#include "kit/BMColor.h"
+#include "kit/BMText.h"
+
+class QBoxLayout;
+class QVBoxLayout;
+
+namespace bm {
+
+class BMButton;
+class BMSymbolView;
+
+// The shared pieces of the review sheets: header, notes, titled cards,
+// row controls, the bottom bar and the sheet's ground.
+
+// Headline, explanation and a close button; Escape closes when allowed.
+class ReviewHeader : public QWidget {
+  Q_OBJECT
+ public:
+  ReviewHeader(std::function<void()> onClose, QWidget* parent = nullptr);
+  void setHeadline(std::vector<BMTextRun> runs);
+  void setExplanation(const QString& text);
+
+ private:
+  BMText* headline_;
+  BMText* explanation_;
+};
+
+// One note line: a symbol, a text and an optional quiet action.
+class ReviewNote : public QWidget {
+  Q_OBJECT
+ public:
+  ReviewNote(const QString& symbol, const QString& text, std::optional<QString> actionTitle = std::nullopt,
+             std::function<void()> action = nullptr, QWidget* parent = nullptr);
+};
+
+// A titled card: title (a file name in the mono face), a trailing summary,
+// an optional select-all control, and the rows below.
+class ReviewSection : public QWidget {
+  Q_OBJECT
+ public:
+  ReviewSection(const QString& title, bool isName, QWidget* parent = nullptr);
+  void setTrailing(const QString& text);
+  // None hides the control.
+  void setSelectAll(std::optional<BMTicked> state, std::function<void(bool)> onSelectAll);
+  QVBoxLayout* rows() const { return rows_; }
+
+ private:
+  BMText* trailing_;
+  BMSelectAllButton* selectAll_;
+  std::function<void(bool)> onSelectAll_;
+  QVBoxLayout* rows_;
+};
+
+// The tick box of a row, or a shield when the vault refused the item.
+class ReviewSelector : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReviewSelector(std::function<void()> toggle, QWidget* parent = nullptr);
+  void setState(bool isOn, bool selectable, bool isProtected);
+  QSize sizeHint() const override { return {18, 18}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> toggle_;
+  bool isOn_ = false;
+  bool selectable_ = false;
+  bool isProtected_ = false;
+};
+
+// The protected marker of a row: a shield and the reason, on an amber wash.
+class ReviewProtectedPill : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReviewProtectedPill(const QString& reason, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// "Show in Files": quiet, or bordered when prominent.
+BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent = nullptr);
+
+// The hairline between two rows of a card.
+class ReviewDivider : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReviewDivider(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A row that paints a wash behind its content while ticked.
+class ReviewRowFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReviewRowFrame(BMAdaptiveColor wash, QWidget* parent = nullptr);
+  void setWashed(bool washed);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BMAdaptiveColor wash_;
+  bool washed_ = false;
+};
+
+// The bottom bar's frame: a glass capsule-cornered surface with the bar's
+// contents, inset from the sheet's edges.
+class ReviewBarFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ReviewBarFrame(QWidget* parent = nullptr);
+  QBoxLayout* contents() const { return contents_; }
+
+ private:
+  QBoxLayout* contents_;
+};
+
+// "Mar 2024" in the user's locale.
+QString monthYearText(double secondsSince1970);
+// "Today, 10:15", "Yesterday, 10:15" or "May 1, 10:15".
+QString dayAndTimeText(double secondsSince1970);
+// Whole numbers grouped with "," ("12,345"), whatever the locale.
+QString groupedCount(int64_t count);
+QString plainCount(int64_t count);
+QString byteText(uint64_t bytes);
+// "item"/"items" and the like: singular only for exactly 1.
+inline QString plural(int64_t count, const char* one, const char* many) {
+  return QString::fromUtf8(count == 1 ? one : many);
+}
+
+}  // namespace bm

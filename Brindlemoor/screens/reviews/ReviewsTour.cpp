@@ -1,0 +1,130 @@
+#include "screens/reviews/ReviewsTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLayout>
+#include <functional>
+#include <memory>
+
+#include "disk/qt/LocalSnapshotsModel.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
+#include "platform/Home.h"
+#include "reviews/qt/DuplicatesReviewModel.h"
+#include "reviews/qt/LargeOldReviewModel.h"
+#include "screens/reviews/DuplicatesReview.h"
+
+namespace bm {
+namespace {
+
+constexpr double kDay = 86400;
+constexpr double kTourNow = 1'765'000'000;  // the fixture's "now": December 2025
+constexpr uint64_t kMB = 1024 * 1024;
+
+std::string home(const std::string& relative) {
+  return userHomePath() + "/" + relative;
+}
+
+DuplicateFile copyAt(const std::string& relative, uint64_t bytes, double bornDaysAgo,
+                     std::vector<std::string> shared = {}) {
+  DuplicateFile file;
+  file.path = home(relative);
+  file.physicalBytes = bytes;
+  file.born = Date::fromSeconds(kTourNow - bornDaysAgo * kDay);
+  file.device = 2049;
+  file.inode = std::hash<std::string>{}(file.path) % 1000000;
+  for (const std::string& other : shared) file.sharedWith.push_back(home(other));
+  return file;
+}
+
+DuplicateReport duplicatesFixture() {
+  DuplicateReport report;
+  report.scope = {userHomePath(), userHomePath()};
+  report.groups = {
+      {"3f1c",
+       2'254'857'830,
+       {copyAt("Videos/Holiday 2023/Beach.mov", 2'254'857'830, 700), copyAt("Downloads/Beach.mov", 2'254'857'830, 420),
+        copyAt("Desktop/old stuff/Beach copy.mov", 2'254'857'830, 90)},
+       home("Videos/Holiday 2023/Beach.mov")},
+      {"9a20",
+       734 * kMB,
+       {copyAt("Documents/Installers/ubuntu-24.04-desktop-amd64.iso", 734 * kMB, 500),
+        copyAt("Downloads/ubuntu-24.04-desktop-amd64.iso", 734 * kMB, 300),
+        copyAt("Downloads/iso/ubuntu.iso", 734 * kMB, 300, {"Downloads/iso/ubuntu-link.iso"})},
+       home("Documents/Installers/ubuntu-24.04-desktop-amd64.iso")},
+      {"c7d1",
+       48 * kMB,
+       {copyAt("Pictures/Raw/IMG_2041.CR3", 48 * kMB, 1200),
+        copyAt("Projects/site/assets/IMG_2041.CR3", 48 * kMB, 200)},
+       home("Pictures/Raw/IMG_2041.CR3")},
+  };
+  report.cloneCopiesIgnored = 2;
+  report.truncated = true;
+  report.unconfirmedBytes = 312 * kMB;
+  report.scannedCount = 48211;
+  return report;
+}
+
+// Renders `sheet` at the sheet's ideal size in one scheme.
+QImage render(QWidget* sheet, bool dark) {
+  renderContext::set(sheet, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
+  sheet->setAttribute(Qt::WA_DontShowOnScreen);
+  sheet->resize(sheet->sizeHint());
+  sheet->show();
+  QApplication::processEvents();
+  sheet->layout()->activate();
+  QApplication::processEvents();
+  QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(1);
+  image.fill(Qt::transparent);
+  sheet->render(&image);
+  return image;
+}
+
+struct TourEntry {
+  QString area;
+  QString state;
+  std::function<void(QStringList&, const QString&)> write;
+};
+
+void writeBoth(QStringList& written, const QString& directory, const QString& area, const QString& state,
+               const std::function<std::unique_ptr<QWidget>()>& make) {
+  QDir().mkpath(QDir(directory).filePath(area));
+  for (bool dark : {false, true}) {
+    std::unique_ptr<QWidget> sheet = make();
+    const QImage image = render(sheet.get(), dark);
+    const QString file = QDir(directory).filePath(area + "/" + state + (dark ? "-dark" : "-light") + ".png");
+    if (image.save(file)) written << file;
+  }
+}
+
+}  // namespace
+
+QStringList writeReviewsTour(const QString& directory) {
+  BMFrameClock::shared().setTimeSource([] { return 1000.4; });
+  QStringList written;
+
+  auto duplicates = std::make_shared<DuplicatesReviewModel>();
+  duplicates->setScope({userHomePath(), userHomePath()});
+  duplicates->setReport(duplicatesFixture());
+  duplicates->setPhase(ReviewPhase::done());
+  duplicates->setProtection({{home("Projects/site/assets/IMG_2041.CR3"), VaultDenyReason::gitWorkingTree}});
+  duplicates->session().setSelection({home("Downloads/Beach.mov"), home("Downloads/ubuntu-24.04-desktop-amd64.iso")});
+  writeBoth(written, directory, "duplicates", "sheet",
+            [&] { return std::make_unique<DuplicatesReview>(*duplicates, [] {}); });
+
+  auto empty = std::make_shared<DuplicatesReviewModel>();
+  empty->setScope({home("Pictures"), userHomePath()});
+  DuplicateReport none;
+  none.scope = empty->scope();
+  empty->setReport(none);
+  empty->setPhase(ReviewPhase::done());
+  writeBoth(written, directory, "duplicates", "empty",
+            [&] { return std::make_unique<DuplicatesReview>(*empty, [] {}); });
+
+  BMFrameClock::shared().setTimeSource(nullptr);
+  return written;
+}
+
+}  // namespace bm
