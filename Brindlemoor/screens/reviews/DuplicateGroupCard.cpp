@@ -16,18 +16,6 @@
 namespace bm {
 namespace {
 
-BMTicked ticked(TickState state) {
-  switch (state) {
-    case TickState::none:
-      return BMTicked::none;
-    case TickState::some:
-      return BMTicked::some;
-    case TickState::all:
-      break;
-  }
-  return BMTicked::all;
-}
-
 // "Suggested keep": accent text on an accent wash capsule.
 class KeepPill : public QWidget {
  public:
@@ -78,7 +66,7 @@ QString DuplicateGroupCard::trailingText(const DuplicateGroup& group) {
 void DuplicateGroupCard::refresh() {
   const std::vector<std::string> paths = model_.selectablePaths(group_);
   std::optional<BMTicked> state;
-  if (!paths.empty() && isBrowsing(model_)) state = ticked(model_.tickState(paths));
+  if (!paths.empty() && isBrowsing(model_)) state = toBMTicked(model_.tickState(paths));
   setSelectAll(state, [this](bool select) { model_.setSelection(select, {group_}); });
   for (DuplicateCopyRow* row : rows_) row->refresh();
 }

@@ -16,10 +16,6 @@ namespace {
 
 using Stage = VaultReviewSession::Stage;
 
-BMTicked ticked(TickState state) {
-  return state == TickState::none ? BMTicked::none : state == TickState::some ? BMTicked::some : BMTicked::all;
-}
-
 // A text on a panel of the kit's look, stretched to the column's width.
 QWidget* emptyPanel(const QString& text, QWidget* parent) {
   auto* panel = new BMPanel(14, std::nullopt, parent);
@@ -139,7 +135,7 @@ QWidget* DuplicatesReview::buildBar() {
         all.insert(all.end(), paths.begin(), paths.end());
       }
     if (all.empty()) return std::nullopt;
-    return ticked(model_.tickState(all));
+    return toBMTicked(model_.tickState(all));
   };
   inputs.onSelectAll = [this](bool select) {
     if (model_.report()) model_.setSelection(select, model_.report()->groups);

@@ -234,7 +234,9 @@ QString monthYearText(double secondsSince1970) {
 QString dayAndTimeText(double secondsSince1970) {
   const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(secondsSince1970 * 1000));
   const QDate today = QDate::currentDate();
-  const QString time = QLocale().toString(date.time(), QLocale::ShortFormat);
+  QString format = QLocale().timeFormat(QLocale::ShortFormat);
+  format.remove(":ss");  // the shortened time never shows seconds
+  const QString time = QLocale().toString(date.time(), format);
   if (date.date() == today) return "Today, " + time;
   if (date.date() == today.addDays(-1)) return "Yesterday, " + time;
   return QLocale().toString(date, "MMM d") + ", " + time;

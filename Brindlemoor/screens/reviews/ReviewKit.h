@@ -9,6 +9,7 @@
 #include "kit/BMCheckbox.h"
 #include "kit/BMColor.h"
 #include "kit/BMText.h"
+#include "reviews/qt/VaultReviewSession.h"
 
 class QBoxLayout;
 class QVBoxLayout;
@@ -129,6 +130,10 @@ class ReviewBarFrame : public QWidget {
  private:
   QBoxLayout* contents_;
 };
+
+inline BMTicked toBMTicked(TickState state) {
+  return state == TickState::none ? BMTicked::none : state == TickState::some ? BMTicked::some : BMTicked::all;
+}
 
 // "Mar 2024" in the user's locale.
 QString monthYearText(double secondsSince1970);

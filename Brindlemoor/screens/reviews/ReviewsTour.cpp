@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLayout>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "kit/BMEnvironment.h"
@@ -14,6 +16,9 @@
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicatesReview.h"
+#include "screens/reviews/LargeOldReview.h"
+#include "screens/reviews/SnapshotsReview.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -64,6 +69,84 @@ DuplicateReport duplicatesFixture() {
   report.unconfirmedBytes = 312 * kMB;
   report.scannedCount = 48211;
   return report;
+}
+
+LargeOldItem largeAt(const std::string& relative, uint64_t bytes, LastUseEvidence::Kind kind, double daysAgo,
+                     bool isPackage = false) {
+  const std::string path = home(relative);
+  return LargeOldItem{path,
+                      bytes,
+                      classifyLargeOldKind(path),
+                      isPackage,
+                      {kind, Date::fromSeconds(kTourNow - daysAgo * kDay)},
+                      2049,
+                      std::hash<std::string>{}(path)};
+}
+
+LargeOldReport largeOldFixture() {
+  using Kind = LastUseEvidence::Kind;
+  LargeOldReport report;
+  report.items = {
+      largeAt("Videos/Wedding/Ceremony full.mkv", 8'400 * kMB, Kind::opened, 900),
+      largeAt("VMs/windows-11-dev.qcow2", 6'100 * kMB, Kind::fileTimesOnly, 640),
+      largeAt("Downloads/Xcode_15.4.xip", 3'300 * kMB, Kind::fileTimesOnly, 500),
+      largeAt("Videos/GoPro/GX010233.MP4", 2'900 * kMB, Kind::opened, 410),
+      largeAt("Downloads/backup-2022.tar.gz", 1'200 * kMB, Kind::opened, 700),
+      largeAt("Documents/Thesis/dataset-raw.h5", 640 * kMB, Kind::fileTimesOnly, 800),
+      largeAt("Music/Logic Sessions.bundle", 420 * kMB, Kind::opened, 520, true),
+  };
+  report.scannedCount = 183'402;
+  report.truncated = true;
+  report.cutoff = Date::fromSeconds(kTourNow - 365 * kDay);
+  return report;
+}
+
+// Stands in for the Time Machine utility: answers the listing with recorded
+// output and holds each deletion until released, so a run can be drawn
+// halfway.
+class RecordedSnapshotRunner final : public SnapshotCommandRunner {
+ public:
+  SnapshotCommandResult run(const std::vector<std::string>& arguments) override {
+    if (!arguments.empty() && arguments.front() == "deletelocalsnapshots") {
+      std::unique_lock lock(mutex_);
+      entered_ = true;
+      released_.notify_all();
+      released_.wait(lock, [this] { return open_; });
+      return {0, {}, {}};
+    }
+    return {0, listing_, {}};
+  }
+  // Until a deletion has begun (its step is then on its way).
+  void waitForDeletion() {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+  bool entered_ = false;
+  std::string listing_ =
+      "Snapshots for disk /:\n"
+      "com.apple.TimeMachine.2025-12-06-091512.local\ncom.apple.TimeMachine.2025-12-06-081502.local\n"
+      "com.apple.TimeMachine.2025-12-06-071455.local\ncom.apple.TimeMachine.2025-12-05-221003.local\n"
+      "com.apple.TimeMachine.2025-12-05-120011.local\ncom.apple.TimeMachine.2025-12-04-183020.local\n"
+      "com.apple.TimeMachine.2025-12-03-090000.local\ncom.apple.TimeMachine.2025-13-01-000000.local\n";
+};
+
+// A work center that keeps its jobs to itself (no notifications, no badge).
+WorkCenter::Environment quietWorkCenter() {
+  WorkCenter::Environment env = WorkCenter::Environment::live();
+  env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+  env.isRunningAsAppBundle = [] { return false; };
+  env.setBadgeLabel = [](const QString&) {};
+  return env;
 }
 
 // Renders `sheet` at the sheet's ideal size in one scheme.
@@ -122,6 +205,40 @@ QStringList writeReviewsTour(const QString& directory) {
   empty->setPhase(ReviewPhase::done());
   writeBoth(written, directory, "duplicates", "empty",
             [&] { return std::make_unique<DuplicatesReview>(*empty, [] {}); });
+
+  auto largeOld = std::make_shared<LargeOldReviewModel>();
+  largeOld->setReport(largeOldFixture());
+  largeOld->setPhase(ReviewPhase::done());
+  largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});
+  largeOld->session().setSelection({home("VMs/windows-11-dev.qcow2"), home("Downloads/Xcode_15.4.xip")});
+  writeBoth(written, directory, "large-old", "sheet",
+            [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
+
+  // Linux as it is: no Time Machine utility, so nothing is listed.
+  auto unavailable = std::make_shared<LocalSnapshotsModel>();
+  unavailable->refresh();
+  writeBoth(written, directory, "snapshots", "unavailable",
+            [&] { return std::make_unique<SnapshotsReview>(*unavailable, [] {}); });
+
+  auto runner = std::make_shared<RecordedSnapshotRunner>();
+  WorkCenter workCenter(quietWorkCenter());
+  auto snapshots = std::make_shared<LocalSnapshotsModel>(runner, &workCenter);
+  snapshots->applyListing(LocalSnapshots::list(*runner));
+  SnapshotReviewSession& session = snapshots->session();
+  session.setSelection({"2025-12-06-081502", "2025-12-05-221003", "2025-12-04-183020"});
+  auto sheet = [&] { return std::make_unique<SnapshotsReview>(*snapshots, [] {}); };
+  writeBoth(written, directory, "snapshots", "listed", sheet);
+  session.askToConfirm(snapshots->snapshots());
+  session.setAcknowledged(true);
+  writeBoth(written, directory, "snapshots", "confirm", sheet);
+  snapshots->startDeletion();
+  runner->waitForDeletion();
+  QApplication::processEvents();
+  session.onDeletionStep({SnapshotDeletionStep::Kind::finished, "2025-12-06-081502", true});
+  session.onDeletionStep({SnapshotDeletionStep::Kind::starting, "2025-12-05-221003", false});
+  QApplication::processEvents();
+  writeBoth(written, directory, "snapshots", "progress", sheet);
+  runner->release();
 
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

@@ -1,0 +1,553 @@
+#include "screens/reviews/SnapshotsReview.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "disk/qt/LocalSnapshotsModel.h"
+#include "kit/BMButton.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMShadow.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "platform/SystemNames.h"
+
+namespace bm {
+namespace {
+
+using Stage = SnapshotReviewSession::Stage;
+
+QString system() {
+  return QString::fromUtf8(systemNames::operatingSystem);
+}
+
+QString titleOf(const LocalSnapshot& snapshot) {
+  return snapshot.date ? dayAndTimeText(snapshot.date->secondsSince1970) : QString::fromStdString(snapshot.stamp);
+}
+
+// A capsule track with an amber fill of `finished` of `total`.
+class DeletionBar : public QWidget {
+ public:
+  explicit DeletionBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(6);
+    setMaximumWidth(420);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  void set(int64_t finished, int64_t total) {
+    finished_ = finished;
+    total_ = total;
+    setAccessibleName(QStringLiteral("%1 of %2 deleted").arg(finished).arg(total));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.fillPath(capsule(rect()), environment.isDark() ? rgbColor(0xFFFFFF, 0.1) : rgbColor(0x1D1836, 0.09));
+    const double w = std::max(6.0, static_cast<double>(finished_) * width() / std::max<int64_t>(total_, 1));
+    painter.fillPath(capsule(QRectF(0, 0, w, height())), BMPalette::caution().in(environment));
+  }
+
+ private:
+  int64_t finished_ = 0;
+  int64_t total_ = 0;
+};
+
+// The dimming layer behind a confirmation; it takes the clicks.
+class ScrimLayer : public QWidget {
+ public:
+  explicit ScrimLayer(QWidget* parent) : QWidget(parent) { setProperty(BMShadowUnderlay::hostProperty, true); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), BMPalette::shadowDeep().in(this));
+  }
+};
+
+// The snapshot's clock tile.
+class ClockTile : public QWidget {
+ public:
+  explicit ClockTile(QWidget* parent) : QWidget(parent) { setFixedSize(28, 28); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.fillPath(continuousRoundedRect(rect(), 7),
+                     environment.isDark() ? rgbColor(0xFFFFFF, 0.06) : rgbColor(0x1D1836, 0.054));
+    BMSymbols::paint(painter, rect(), "clock.arrow.circlepath", 13, QFont::Normal,
+                     BMPalette::inkSecondary().in(environment));
+  }
+};
+
+// The mark of a ticked snapshot while deleting: check, exclamation mark,
+// spinner, or a ticked, disabled box while it waits.
+class DeletionMark : public QWidget {
+ public:
+  explicit DeletionMark(QWidget* parent) : QWidget(parent) {
+    setFixedSize(18, 18);  // the tick box's place, so the texts do not move
+    spinner_ = new BMSpinner(this);
+    spinner_->setGeometry(2, 2, 14, 14);
+  }
+  void set(const std::optional<SnapshotReviewSession::Progress>& progress, const std::string& stamp) {
+    state_ = waiting;
+    if (progress) {
+      auto it = progress->finished.find(stamp);
+      if (it != progress->finished.end())
+        state_ = it->second ? succeeded : failed;
+      else if (progress->current == stamp)
+        state_ = deleting;
+    }
+    spinner_->setVisible(state_ == deleting);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    if (state_ == succeeded)
+      BMSymbols::paint(painter, rect(), "checkmark", 12, QFont::Bold, BMPalette::accent().in(environment));
+    else if (state_ == failed)
+      BMSymbols::paint(painter, rect(), "exclamationmark", 12, QFont::Bold, BMPalette::caution().in(environment));
+    else if (state_ == waiting)
+      BMCheckbox::paint(painter, QRectF(1, 1, 16, 16), true, false, false, environment);
+  }
+
+ private:
+  enum State { waiting, deleting, succeeded, failed };
+  State state_ = waiting;
+  BMSpinner* spinner_;
+};
+
+}  // namespace
+
+BMPermanentButton::BMPermanentButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+  setText(title);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize BMPermanentButton::sizeHint() const {
+  const QFont font = BMType::bodyStrong();
+  return {static_cast<int>(std::ceil(textLineWidth(text(), font))) + 32,
+          static_cast<int>(std::ceil(textLineHeight(font))) + 16};
+}
+
+void BMPermanentButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+  const QColor amber = BMPalette::caution().in(this);
+  const QRectF box = rect();
+  painter.fillPath(continuousRoundedRect(box, 8), withOpacity(amber, isDown() ? 0.16 : 0.08));
+  strokeInside(painter, box, 8, withOpacity(amber, 0.45));
+  const QFont font = BMType::bodyStrong();
+  drawTextLine(painter, QPointF(16, (height() - textLineHeight(font)) / 2), text(), font, amber);
+}
+
+SnapshotsReview::SnapshotsReview(LocalSnapshotsModel& model, std::function<void()> onClose, QWidget* parent)
+    : ReviewSheet(std::move(onClose), parent), model_(model) {
+  setMinimumSheetSize({720, 520});
+  for (auto signal : {&LocalSnapshotsModel::snapshotsChanged, &LocalSnapshotsModel::listErrorChanged,
+                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::availableChanged})
+    connect(&model_, signal, this, &SnapshotsReview::scheduleRebuild);
+  SnapshotReviewSession& session = model_.session();
+  connect(&session, &SnapshotReviewSession::stageChanged, this, &SnapshotsReview::scheduleRebuild);
+  for (auto signal : {&SnapshotReviewSession::selectionChanged, &SnapshotReviewSession::progressChanged,
+                      &SnapshotReviewSession::outcomeChanged, &SnapshotReviewSession::stoppingChanged})
+    connect(&session, signal, this, &SnapshotsReview::scheduleRefresh);
+  // The confirmation's delete button follows the acknowledgement at once.
+  connect(&session, &SnapshotReviewSession::acknowledgedChanged, this, &SnapshotsReview::scheduleRebuild);
+  rebuildNow();
+}
+
+QString SnapshotsReview::countLine() const {
+  const size_t count = model_.snapshots().size();
+  if (count == 0) return "No local snapshots right now.";
+  return QStringLiteral("%1 local Time Machine %2").arg(count).arg(plural(count, "snapshot", "snapshots"));
+}
+
+std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
+  std::vector<std::pair<QString, QString>> made;
+  if (!model_.isAvailable()) {
+    made.emplace_back("info.circle", "Local Time Machine snapshots aren't available on " + system() + ".");
+    return made;
+  }
+  if (model_.listError())
+    made.emplace_back("info.circle", "Couldn’t list snapshots — " + system() +
+                                         " said: " + QString::fromStdString(*model_.listError()));
+  QString size = system() + " doesn’t report how much space each snapshot holds, so no size is shown.";
+  if (model_.purgeableBytes() && *model_.purgeableBytes() != 0)
+    size += " Together they’re part of the " + byteText(*model_.purgeableBytes()) + " " + system() +
+            " counts as purgeable.";
+  made.emplace_back("internaldrive", size);
+  return made;
+}
+
+void SnapshotsReview::buildContent(QWidget* column) {
+  QLayout* layout = column->layout();
+  header()->setHeadline({BMTextRun{countLine(), std::nullopt, std::nullopt}});
+  // Without local snapshots, nothing explains them.
+  header()->setExplanation(model_.isAvailable()
+                               ? "Hourly safety copies Time Machine keeps on this disk. " + system() +
+                                     " removes each one after 24 hours, or sooner when it needs the room — you "
+                                     "never have to."
+                               : QString());
+  for (const auto& [symbol, text] : notes()) layout->addWidget(new ReviewNote(symbol, text, {}, {}, column));
+  rows_.clear();
+  if (model_.snapshots().empty()) return;
+  auto* section = new ReviewSection("Local snapshots", false, column);
+  section->setTrailing("newest first");
+  for (size_t i = 0; i < model_.snapshots().size(); ++i) {
+    if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
+    auto* row = new SnapshotRow(model_, model_.snapshots()[i], section);
+    section->rows()->addWidget(row);
+    rows_.push_back(row);
+  }
+  layout->addWidget(section);
+}
+
+QWidget* SnapshotsReview::buildBar() {
+  bar_ = nullptr;
+  if (model_.snapshots().empty() && model_.session().stage() != Stage::done) return nullptr;
+  bar_ = new SnapshotsBar(model_);
+  return bar_;
+}
+
+QWidget* SnapshotsReview::buildOverlay() {
+  SnapshotReviewSession& session = model_.session();
+  if (session.stage() != Stage::confirming) return nullptr;
+  auto* layer = new ScrimLayer(this);
+  auto* center = new QVBoxLayout(layer);
+  center->setAlignment(Qt::AlignCenter);
+  center->addWidget(new SnapshotDeleteConfirm(
+      session.tickedAmong(model_.snapshots()), [&session] { return session.acknowledged(); },
+      [&session](bool on) { session.setAcknowledged(on); }, session.stage() == Stage::deleting,
+      [&session] { session.cancelConfirm(); }, [this] { model_.startDeletion(); }, layer));
+  return layer;
+}
+
+bool SnapshotsReview::closesOnEscape() const {
+  return model_.session().stage() != Stage::confirming;
+}
+
+void SnapshotsReview::refreshTicks() {
+  for (SnapshotRow* row : rows_) row->refresh();
+  if (bar_) bar_->refresh();
+}
+
+void SnapshotsReview::disappeared() {
+  model_.session().cancelConfirm();
+}
+
+SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWidget* parent)
+    : ReviewRowFrame(BMPalette::caution().opacity(0.06), parent), model_(model), snapshot_(std::move(snapshot)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 9, 14, 9);
+  row->setSpacing(12);
+  selector_ = new ReviewSelector([this] { model_.session().toggle(snapshot_.stamp); }, this);
+  mark_ = new DeletionMark(this);
+  row->addWidget(selector_);
+  row->addWidget(mark_);
+  row->addWidget(new ClockTile(this));
+  auto* column = new QVBoxLayout;
+  column->setSpacing(3);
+  auto* title = new BMText(titleOf(snapshot_), BMType::bodyStrong(), BMPalette::ink(), this);
+  title->setMaxLines(1);
+  auto* name = new BMText(QString::fromStdString(snapshot_.name), BMType::mono(11), BMPalette::inkTertiary(), this);
+  name->setMaxLines(1);
+  name->setTruncation(BMText::Truncation::middle);
+  column->addWidget(title);
+  column->addWidget(name);
+  row->addLayout(column, 1);
+  auto* size = new BMText(snapshot_.bytes ? byteText(*snapshot_.bytes) : QStringLiteral("—"), BMType::bodyStrong(),
+                          BMPalette::inkTertiary(), this);
+  size->setMonospacedDigits(true);
+  size->setMaxLines(1);
+  size->setMinimumWidth(56);
+  size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (!snapshot_.bytes) size->setToolTip(system() + " doesn’t report a size per snapshot");
+  row->addWidget(size);
+  setAccessibleName(titleOf(snapshot_) + ", " + QString::fromStdString(snapshot_.name));
+  refresh();
+}
+
+void SnapshotRow::refresh() {
+  const SnapshotReviewSession& session = model_.session();
+  const bool ticked = session.selection().count(snapshot_.stamp) > 0;
+  setWashed(ticked);
+  const bool marked = session.stage() == Stage::deleting && ticked;
+  selector_->setVisible(!marked);
+  mark_->setVisible(marked);
+  selector_->setState(ticked, session.stage() == Stage::browsing, false);
+  if (marked) static_cast<DeletionMark*>(mark_)->set(session.progress(), snapshot_.stamp);
+}
+
+void SnapshotRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && model_.session().stage() == Stage::browsing)
+    model_.session().toggle(snapshot_.stamp);
+}
+
+SnapshotsBar::SnapshotsBar(LocalSnapshotsModel& model, QWidget* parent) : ReviewBarFrame(parent), model_(model) {
+  SnapshotReviewSession& session = model_.session();
+  summary_ = new QWidget(this);
+  auto* summary = new QVBoxLayout(summary_);
+  summary->setContentsMargins(0, 0, 0, 0);
+  summary->setSpacing(2);
+  summaryLine_ = new BMText({}, BMType::system(14, QFont::DemiBold), BMPalette::ink(), summary_);
+  summaryLine_->setMonospacedDigits(true);
+  summaryLine_->setMaxLines(1);
+  noteLine_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), summary_);
+  noteLine_->setMaxLines(2);
+  summary->addWidget(summaryLine_);
+  summary->addWidget(noteLine_);
+  contents()->addWidget(summary_, 1);
+
+  running_ = new QWidget(this);
+  auto* running = new QVBoxLayout(running_);
+  running->setContentsMargins(0, 0, 0, 0);
+  running->setSpacing(7);
+  progressTitle_ = new BMText({}, BMType::system(14, QFont::DemiBold), BMPalette::ink(), running_);
+  progressTitle_->setMonospacedDigits(true);
+  progressTitle_->setMaxLines(1);
+  progressBar_ = new DeletionBar(running_);
+  timeLeft_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), running_);
+  timeLeft_->setMaxLines(2);
+  running->addWidget(progressTitle_);
+  running->addWidget(progressBar_);
+  running->addWidget(timeLeft_);
+  contents()->addWidget(running_, 1);
+  timeLeftTimer_ = new QTimer(this);
+  timeLeftTimer_->setInterval(15000);
+  connect(timeLeftTimer_, &QTimer::timeout, this, [this] { timeLeft_->setText(timeLeftText(Date::now())); });
+
+  contents()->addSpacing(8);
+  selectAll_ = new BMSelectAllButton(BMTicked::none, "Select all", 13, true, [this](bool select) {
+    std::vector<std::string> stamps;
+    for (const LocalSnapshot& snapshot : model_.snapshots()) stamps.push_back(snapshot.stamp);
+    model_.session().setAllTicked(select, stamps);
+  });
+  contents()->addWidget(selectAll_);
+  delete_ = new BMPermanentButton({}, this);
+  connect(delete_, &QAbstractButton::clicked, this, [this] { model_.session().askToConfirm(model_.snapshots()); });
+  contents()->addWidget(delete_);
+  auto* stop = new BMButton("Stop after this one", BMButton::Style::neutral, this);
+  connect(stop, &QAbstractButton::clicked, this, [&session] { session.stop(); });
+  stop_ = stop;
+  contents()->addWidget(stop_);
+  auto* done = new BMButton("Done", BMButton::Style::neutral, this);
+  connect(done, &QAbstractButton::clicked, this, [&session] { session.finish(); });
+  done_ = done;
+  contents()->addWidget(done_);
+  refresh();
+}
+
+QString SnapshotsBar::summaryLine() const {
+  const SnapshotReviewSession& session = model_.session();
+  if (session.stage() == Stage::done && session.outcome()) {
+    const size_t d = session.outcome()->deleted.size();
+    const size_t s = session.outcome()->stopped.size();
+    QString line = d == 0 ? QStringLiteral("Nothing was deleted")
+                          : QStringLiteral("Deleted %1 %2").arg(d).arg(plural(d, "snapshot", "snapshots"));
+    if (s > 0) line += QStringLiteral(" · stopped, %1 left").arg(s);
+    return line;
+  }
+  const size_t ticked = session.tickedAmong(model_.snapshots()).size();
+  return ticked == 0 ? QStringLiteral("Nothing selected") : QStringLiteral("%1 selected").arg(ticked);
+}
+
+QString SnapshotsBar::noteLine() const {
+  const SnapshotReviewSession& session = model_.session();
+  if (!(session.stage() == Stage::done && session.outcome()))
+    return "Deleting a snapshot is permanent — it doesn’t go to the Trash. " + system() +
+           " would remove it on its own within a day.";
+  const SnapshotDeletionOutcome& outcome = *session.outcome();
+  if (outcome.failed.empty()) return system() + " hands their space back over the next few minutes.";
+  const auto& [stamp, message] = outcome.failed.front();
+  QString text = QString::fromStdString(stamp);
+  if (outcome.failed.size() >= 2) text += QStringLiteral(" (and %1 more)").arg(outcome.failed.size() - 1);
+  return text + " stayed — " + system() + " said: " + QString::fromStdString(message);
+}
+
+QString SnapshotsBar::deleteTitle() const {
+  const size_t k = model_.session().tickedAmong(model_.snapshots()).size();
+  if (k == 0) return QStringLiteral("Delete…");
+  return QStringLiteral("Delete %1 %2…").arg(k).arg(plural(k, "snapshot", "snapshots"));
+}
+
+QString SnapshotsBar::progressTitle() const {
+  const std::optional<SnapshotReviewSession::Progress>& progress = model_.session().progress();
+  if (!progress) return {};
+  const int64_t position = std::min<int64_t>(static_cast<int64_t>(progress->finished.size()) + 1, progress->total);
+  QString title = QStringLiteral("Deleting %1 of %2").arg(position).arg(progress->total);
+  if (progress->current)
+    for (const LocalSnapshot& snapshot : model_.snapshots())
+      if (snapshot.stamp == *progress->current) {
+        if (snapshot.date) title += " · " + dayAndTimeText(snapshot.date->secondsSince1970);
+        break;
+      }
+  return title;
+}
+
+QString SnapshotsBar::timeLeftText(Date now) const {
+  const std::optional<SnapshotReviewSession::Progress>& progress = model_.session().progress();
+  const std::optional<double> left = progress ? progress->estimatedRemaining(now) : std::nullopt;
+  QString estimate;
+  if (!left)
+    estimate = system() + " takes half a minute or more for each one.";
+  else if (*left < 60)
+    estimate = "Under a minute left.";
+  else
+    estimate = QStringLiteral("About %1 min left.").arg(static_cast<int64_t>(std::ceil(*left / 60)));
+  return estimate + " You can close this — deleting goes on, and the Worth a look card shows where it is.";
+}
+
+void SnapshotsBar::refresh() {
+  const SnapshotReviewSession& session = model_.session();
+  const Stage stage = session.stage();
+  const bool runningPanel = stage == Stage::deleting && session.progress();
+  summary_->setVisible(!runningPanel);
+  running_->setVisible(runningPanel);
+  summaryLine_->setText(summaryLine());
+  noteLine_->setText(noteLine());
+  if (runningPanel) {
+    progressTitle_->setText(progressTitle());
+    static_cast<DeletionBar*>(progressBar_)
+        ->set(static_cast<int64_t>(session.progress()->finished.size()), session.progress()->total);
+    timeLeft_->setText(timeLeftText(Date::now()));
+    if (!timeLeftTimer_->isActive()) timeLeftTimer_->start();
+  } else {
+    timeLeftTimer_->stop();
+  }
+  std::vector<std::string> stamps;
+  for (const LocalSnapshot& snapshot : model_.snapshots()) stamps.push_back(snapshot.stamp);
+  const TickState state = stamps.empty() ? TickState::none : tickStateOf(stamps, session.selection());
+  selectAll_->setTickState(toBMTicked(state));
+  selectAll_->setVisible(stage == Stage::browsing);
+  delete_->setVisible(stage == Stage::browsing || stage == Stage::confirming);
+  delete_->setText(deleteTitle());
+  delete_->setEnabled(stage == Stage::browsing && !session.tickedAmong(model_.snapshots()).empty());
+  delete_->updateGeometry();
+  stop_->setVisible(stage == Stage::deleting);
+  stop_->setText(session.stopping() ? "Stopping after this one…" : "Stop after this one");
+  stop_->setEnabled(!session.stopping());
+  stop_->updateGeometry();
+  done_->setVisible(stage == Stage::done);
+}
+
+QString SnapshotDeleteConfirm::question(size_t count) {
+  return QStringLiteral("Delete %1 %2? This cannot be put back.")
+      .arg(count)
+      .arg(plural(count, "snapshot", "snapshots"));
+}
+
+SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshots, std::function<bool()> acknowledged,
+                                             std::function<void(bool)> setAcknowledged, bool working,
+                                             std::function<void()> onCancel, std::function<void()> onDelete,
+                                             QWidget* parent)
+    : QWidget(parent) {
+  setFixedWidth(480);
+  new BMShadowUnderlay(
+      this, [this] { return continuousRoundedRect(rect(), 20); },
+      [this] {
+        return std::vector<BMShadow>{{BMPalette::shadowSoft().in(this), 30, {0, 16}}};
+      });
+  auto* groundLayout = new QVBoxLayout(this);
+  groundLayout->setContentsMargins(0, 0, 0, 0);
+  auto* ground = new BMSheetBackground(20, this);
+  groundLayout->addWidget(ground);
+  auto* column = new QVBoxLayout(ground);
+  column->setContentsMargins(24, 22, 24, 20);
+  column->setSpacing(14);
+  auto* title = new BMText(question(snapshots.size()), BMType::sheetTitle(), BMPalette::ink(), ground);
+  title->setMaxLines(2);
+  column->addWidget(title);
+
+  auto* list = new QWidget(ground);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (size_t i = 0; i < std::min<size_t>(snapshots.size(), 6); ++i) {
+    if (i > 0) {
+      auto* separator = new ReviewDivider(list);
+      rows->addWidget(separator);
+    }
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(14, 8, 14, 8);
+    auto* date = new BMText(titleOf(snapshots[i]), BMType::system(12.5, QFont::DemiBold), BMPalette::ink(), list);
+    date->setMaxLines(1);
+    auto* stamp =
+        new BMText(QString::fromStdString(snapshots[i].stamp), BMType::mono(11), BMPalette::inkTertiary(), list);
+    stamp->setMaxLines(1);
+    stamp->setIdealWidth(true);
+    row->addWidget(date, 1);
+    row->addWidget(stamp);
+    rows->addLayout(row);
+  }
+  if (snapshots.size() >= 7) {
+    auto* more = new BMText(QStringLiteral("and %1 more").arg(snapshots.size() - 6), BMType::caption(),
+                            BMPalette::inkSecondary(), list);
+    more->setContentsMargins(14, 8, 14, 8);
+    rows->addWidget(more);
+  }
+  if (snapshots.empty()) list->setMinimumHeight(20);
+  BMHairline::apply(list, 15, false);
+  column->addWidget(list);
+
+  auto* warning = new BMText(
+      "Deleting a local snapshot is permanent. It doesn’t go to the Trash, and neither "
+      "Brindlemoor nor Time Machine can bring it back. Backups on your Time Machine disk aren’t "
+      "touched, and " +
+          system() + " would have removed these on its own within a day.",
+      BMType::footnote(), BMPalette::inkSecondary(), ground);
+  warning->setMaxLines(5);
+  warning->setLineSpacing(3);
+  column->addWidget(warning);
+
+  auto* acknowledge = new BMButton("I understand this cannot be put back", BMButton::Style::plain, ground);
+  const bool on = acknowledged();
+  acknowledge->setGlyph(
+      BMButtonGlyph{QSizeF(16, 16),
+                    [on](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
+                      BMCheckbox::paint(painter, box, on, true, false, environment);
+                      return false;
+                    },
+                    9});
+  acknowledge->setFontSize(13);
+  acknowledge->setEnabled(!working);
+  acknowledge->setCheckable(true);
+  acknowledge->setChecked(on);
+  connect(acknowledge, &QAbstractButton::clicked, this,
+          [acknowledged, setAcknowledged] { setAcknowledged(!acknowledged()); });
+  column->addWidget(acknowledge, 0, Qt::AlignLeft);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(0, 2, 0, 0);
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  auto* cancel = new BMButton("Cancel", BMButton::Style::neutral, ground);
+  cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+  cancel->setEnabled(!working);
+  connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
+  auto* remove = new BMPermanentButton(working ? "Deleting…" : "Delete permanently", ground);
+  remove->setEnabled(on && !working);
+  connect(remove, &QAbstractButton::clicked, this, [onDelete] { onDelete(); });
+  buttons->addWidget(cancel);
+  buttons->addWidget(remove);
+  column->addLayout(buttons);
+}
+
+}  // namespace bm

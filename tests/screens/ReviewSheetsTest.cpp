@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "disk/qt/LocalSnapshotsModel.h"
+#include "reviews/qt/DuplicatesReviewModel.h"
+#include "reviews/qt/LargeOldReviewModel.h"
+#include "screens/reviews/DuplicateGroupCard.h"
+#include "screens/reviews/DuplicatesReview.h"
+#include "screens/reviews/LargeOldReview.h"
+#include "screens/reviews/SnapshotsReview.h"
+
+namespace bm {
+namespace {
+
+using Stage = VaultReviewSession::Stage;
+
+DuplicateFile copy(std::string path, uint64_t bytes, std::vector<std::string> shared = {}) {
+  DuplicateFile file;
+  file.path = std::move(path);
+  file.physicalBytes = bytes;
+  file.sharedWith = std::move(shared);
+  return file;
+}
+
+DuplicateReport report(std::vector<DuplicateGroup> groups, int64_t clones = 0, bool truncated = false,
+                       uint64_t unconfirmed = 0) {
+  DuplicateReport made;
+  made.groups = std::move(groups);
+  made.cloneCopiesIgnored = clones;
+  made.truncated = truncated;
+  made.unconfirmedBytes = unconfirmed;
+  return made;
+}
+
+constexpr uint64_t kGB32 = 3'435'973'837;  // 3.2 GB
+
+void pressEscape(QWidget* widget) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
+  DuplicatesReviewModel model;
+  model.setScope({"/home/u", "/home/u"});
+  int closed = 0;
+  DuplicatesReview sheet(model, [&] { ++closed; });
+  EXPECT_EQ(sheet.headlineText(), "No exact copies found.");
+  EXPECT_EQ(sheet.scopeText(), "Looked in your home folder, except Library, the Trash, cloud folders and tool caches.");
+  model.setScope({"/elsewhere/Pictures", "/home/u"});
+  EXPECT_EQ(sheet.scopeText(), "Looked in /elsewhere/Pictures.");
+
+  model.setReport(report({{"a", 1, {copy("/h/a", 1), copy("/h/b", kGB32)}, "/h/a"}}, 1, true));
+  EXPECT_EQ(sheet.headlineText(), "3.2 GB in 1 extra copy");
+  EXPECT_TRUE(sheet.resultNotes().empty());  // not done yet
+  model.setPhase(ReviewPhase::done());
+  const std::vector<QString> notes = sheet.resultNotes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_TRUE(notes[0].startsWith("1 more copy is a reflinked copy."));
+  EXPECT_EQ(notes[1], "Stopped at the time limit — these groups are confirmed.");
+  model.setReport(report({{"a", 1, {copy("/h/a", 1), copy("/h/b", kGB32), copy("/h/c", kGB32)}, "/h/a"}}, 1234, true,
+                         5 * 1024 * 1024));
+  EXPECT_EQ(sheet.headlineText(), "6.4 GB in 2 extra copies");
+  EXPECT_TRUE(sheet.resultNotes()[0].startsWith("1,234 more copies are reflinked copies."));
+  EXPECT_TRUE(sheet.resultNotes()[1].endsWith(
+      " Up to 5.0 MB of possible copies couldn’t be compared byte for byte in time, so they aren’t listed."));
+
+  model.setPhase(ReviewPhase::running());
+  EXPECT_EQ(sheet.progressText(), "Looking…");
+  model.setWalkProgress(ReviewProgress{ReviewProgress::Stage::walking, 999, {}, 0});
+  EXPECT_EQ(sheet.progressText(), "Reading your folders — 999 items so far.");
+  model.setCompareProgress(ReviewProgress{ReviewProgress::Stage::comparing, 12345, {}, 0});
+  EXPECT_EQ(sheet.progressText(), "Comparing contents — 12,345 files so far.");
+
+  pressEscape(&sheet);
+  EXPECT_EQ(closed, 1);
+  model.session().setStage(Stage::confirming);
+  pressEscape(&sheet);
+  EXPECT_EQ(closed, 1);
+  sheet.show();
+  sheet.hide();
+  EXPECT_EQ(model.session().stage(), Stage::browsing);
+}
+
+TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
+  DuplicatesReviewModel model;
+  const DuplicateGroup group{
+      "g", 1, {copy("/h/keep", 10), copy("/h/b", 10), copy("/h/c", 10), copy("/h/d", 10, {"/h/e"})}, "/h/keep"};
+  model.setReport(report({group}));
+  auto note = [&](size_t i) { return DuplicateCopyRow::noteText(model, group, group.files[i]); };
+  EXPECT_EQ(note(0), "Oldest copy in your own folders");
+  EXPECT_EQ(note(1), "");
+  EXPECT_EQ(note(3), "Shares its space with 1 other name (a clone or hard link) — nothing to free here");
+  // The shared copy keeps the contents too, so the keep may still be ticked.
+  model.session().toggle("/h/b");
+  model.session().toggle("/h/c");
+  EXPECT_EQ(note(0), "Oldest copy in your own folders");
+  const DuplicateGroup plain{"p", 1, {copy("/h/keep", 10), copy("/h/b", 10), copy("/h/c", 10)}, "/h/keep"};
+  model.setReport(report({plain}));
+  EXPECT_EQ(DuplicateCopyRow::noteText(model, plain, plain.files[0]), "The last copy in a group always stays");
+  EXPECT_EQ(DuplicateGroupCard::trailingText(group), "4 copies · 10 B each · 20 B extra");
+}
+
+LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEvidence::Kind evidence) {
+  return LargeOldItem{std::move(path), bytes, kind, false, {evidence, Date::fromSeconds(1'700'000'000)}, 1, 2};
+}
+
+TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
+  LargeOldReviewModel model;
+  LargeOldReview sheet(model, [] {});
+  EXPECT_EQ(sheet.headlineText(), "Nothing large has gone unopened for a year.");
+  EXPECT_TRUE(sheet.notes().empty());
+  LargeOldReport found;
+  found.items = {item("/h/a.mov", 100, LargeOldKind::video, LastUseEvidence::Kind::fileTimesOnly),
+                 item("/h/b.iso", 50, LargeOldKind::diskImage, LastUseEvidence::Kind::opened),
+                 item("/h/c.zip", 50, LargeOldKind::archive, LastUseEvidence::Kind::opened)};
+  found.truncated = true;
+  found.scannedCount = 12345;
+  model.setReport(found);
+  // A refusal for another reason is not "a folder Brindlemoor never moves
+  // things from": it shows its own reason on its row only.
+  model.setProtection({{"/h/b.iso", VaultDenyReason::gitWorkingTree}});
+  auto notes = sheet.notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_TRUE(notes[0].second.startsWith("1 date comes from the file system,"));
+  EXPECT_TRUE(notes[0].second.endsWith("so treat it as approximate."));
+  EXPECT_EQ(notes[1].second, "Stopped at the time limit after 12,345 items — these are the ones found so far.");
+  model.setProtection(
+      {{"/h/b.iso", VaultDenyReason::protectedUserDir}, {"/h/c.zip", VaultDenyReason::protectedUserDir}});
+  notes = sheet.notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_TRUE(notes[2].second.startsWith("2 of these sit in Downloads, Documents, Videos"));
+  EXPECT_TRUE(notes[2].second.endsWith("Open them in Files to decide."));
+  EXPECT_EQ(sheet.headlineText(), "200 B in files you haven’t opened in a year");
+  EXPECT_TRUE(LargeOldReview::evidenceText({LastUseEvidence::Kind::fileTimesOnly, Date::fromSeconds(1'700'000'000)})
+                  .startsWith("Last read ≈ "));
+  EXPECT_TRUE(LargeOldReview::evidenceText({LastUseEvidence::Kind::notOpenedSince, Date::fromSeconds(1'700'000'000)})
+                  .startsWith("Not opened since "));
+  LargeOldItem package = item("/h/Thing.bundle", 1, LargeOldKind::other, LastUseEvidence::Kind::opened);
+  EXPECT_STREQ(LargeOldRow::kindSymbol(package), "doc");
+  package.isPackage = true;
+  EXPECT_STREQ(LargeOldRow::kindSymbol(package), "shippingbox");
+}
+
+class FixedRunner final : public SnapshotCommandRunner {
+ public:
+  bool available = true;
+  bool isAvailable() const override { return available; }
+  SnapshotCommandResult run(const std::vector<std::string>&) override { return {}; }
+};
+
+LocalSnapshot snapshot(const std::string& stamp) {
+  return LocalSnapshot{"com.apple.TimeMachine." + stamp + ".local", stamp, std::nullopt, {}};
+}
+
+TEST(SnapshotsReviewTest, WithoutLocalSnapshotsTheSheetSaysSoAndOffersNothing) {
+  auto runner = std::make_shared<FixedRunner>();
+  runner->available = false;
+  LocalSnapshotsModel model(runner);
+  SnapshotsReview sheet(model, [] {});
+  EXPECT_EQ(sheet.countLine(), "No local snapshots right now.");
+  const auto notes = sheet.notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].second, "Local Time Machine snapshots aren't available on Linux.");
+  EXPECT_TRUE(sheet.findChildren<SnapshotRow*>().empty());
+  EXPECT_TRUE(sheet.findChildren<SnapshotsBar*>().empty());
+}
+
+TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
+  auto runner = std::make_shared<FixedRunner>();
+  LocalSnapshotsModel model(runner);
+  model.setSnapshots({snapshot("2024-05-03-010000"), snapshot("2024-05-02-010000"), snapshot("2024-05-01-010000")});
+  SnapshotsReview sheet(model, [] {});
+  EXPECT_EQ(sheet.countLine(), "3 local Time Machine snapshots");
+  SnapshotsBar bar(model);
+  EXPECT_EQ(bar.deleteTitle(), "Delete…");
+  EXPECT_EQ(bar.summaryLine(), "Nothing selected");
+  model.session().toggle("2024-05-02-010000");
+  EXPECT_EQ(bar.deleteTitle(), "Delete 1 snapshot…");
+  model.session().toggle("2024-05-01-010000");
+  EXPECT_EQ(bar.deleteTitle(), "Delete 2 snapshots…");
+  EXPECT_EQ(bar.summaryLine(), "2 selected");
+  model.setSnapshots({snapshot("2024-05-03-010000"), snapshot("2024-05-02-010000")});
+  EXPECT_EQ(bar.deleteTitle(), "Delete 1 snapshot…");
+
+  EXPECT_EQ(SnapshotDeleteConfirm::question(1), "Delete 1 snapshot? This cannot be put back.");
+  EXPECT_EQ(SnapshotDeleteConfirm::question(0), "Delete 0 snapshots? This cannot be put back.");
+}
+
+TEST(SnapshotsReviewTest, TimeLeftFollowsThePaceSoFar) {
+  auto runner = std::make_shared<FixedRunner>();
+  LocalSnapshotsModel model(runner);
+  SnapshotsBar bar(model);
+  const QString tail = " You can close this — deleting goes on, and the Worth a look card shows where it is.";
+  EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "Linux takes half a minute or more for each one." + tail);
+}
+
+}  // namespace
+}  // namespace bm
