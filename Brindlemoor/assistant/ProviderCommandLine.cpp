@@ -1,0 +1,203 @@
+#include "assistant/ProviderCommandLine.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <array>
+
+#include "assistant/AssistantText.h"
+#include "assistant/IntelligenceError.h"
+
+namespace bm {
+namespace {
+
+constexpr std::array<const char*, 19> kCodexFeaturesToDisable = {"shell_tool",
+                                                                 "unified_exec",
+                                                                 "apps",
+                                                                 "plugins",
+                                                                 "remote_plugin",
+                                                                 "hooks",
+                                                                 "browser_use",
+                                                                 "browser_use_external",
+                                                                 "computer_use",
+                                                                 "multi_agent",
+                                                                 "image_generation",
+                                                                 "view_image",
+                                                                 "in_app_browser",
+                                                                 "memories",
+                                                                 "tool_suggest",
+                                                                 "skill_search",
+                                                                 "code_mode_host",
+                                                                 "workspace_dependencies",
+                                                                 "skill_mcp_dependency_install"};
+
+constexpr std::array<const char*, 6> kStandardPath = {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin", "/bin",
+                                                      "/usr/sbin",         "/sbin"};
+
+std::vector<std::string> colonSeparated(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t colon = text.find(':', at);
+    if (colon == std::string::npos) colon = text.size();
+    if (colon > at) pieces.push_back(text.substr(at, colon - at));
+    at = colon + 1;
+  }
+  return pieces;
+}
+
+// Letters, marks and digits: what may stand in an option's name.
+bool isAlphanumeric(UChar32 c) {
+  if (c < 0) return false;
+  const uint32_t mask = U_MASK(u_charType(c));
+  return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+}  // namespace
+
+EnvironmentMap cliEnvironment(IntelligenceProvider provider, const EnvironmentMap& appEnvironment,
+                              const EnvironmentMap& loginEnvironment, const std::vector<std::string>& leadingFolders) {
+  EnvironmentMap environment;
+  auto passThrough = [&](const char* key) {
+    auto login = loginEnvironment.find(key);
+    const std::string* value = nullptr;
+    if (login != loginEnvironment.end()) {
+      value = &login->second;
+    } else if (auto app = appEnvironment.find(key); app != appEnvironment.end()) {
+      value = &app->second;
+    }
+    if (value != nullptr && !value->empty()) environment[key] = *value;
+  };
+  for (const char* key : commonPassThroughKeys()) passThrough(key);
+  for (const char* key : providerPassThroughKeys(provider)) passThrough(key);
+
+  std::vector<std::string> folders = leadingFolders;
+  if (auto login = loginEnvironment.find("PATH"); login != loginEnvironment.end()) {
+    auto pieces = colonSeparated(login->second);
+    folders.insert(folders.end(), pieces.begin(), pieces.end());
+  }
+  folders.insert(folders.end(), kStandardPath.begin(), kStandardPath.end());
+  std::string path;
+  std::set<std::string> seen;
+  for (const std::string& folder : folders) {
+    if (folder.empty() || !seen.insert(folder).second) continue;
+    if (!path.empty()) path += ':';
+    path += folder;
+  }
+  environment["PATH"] = path;
+
+  if (!environment.contains("LANG")) environment["LANG"] = "en_US.UTF-8";
+  environment["NO_COLOR"] = "1";
+  environment["TERM"] = "dumb";
+  if (provider == IntelligenceProvider::claudeCode) {
+    environment["CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"] = "1";
+    environment["DISABLE_AUTOUPDATER"] = "1";
+  }
+  return environment;
+}
+
+std::set<std::string> helpFlags(const std::string& helpText) {
+  // The text as code points, with the byte offset where each begins.
+  const std::string text = utf8WithReplacement(helpText);
+  std::vector<UChar32> scalars;
+  std::vector<size_t> offsets;
+  {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t at = 0;
+    while (at < length) {
+      offsets.push_back(static_cast<size_t>(at));
+      UChar32 c;
+      U8_NEXT(bytes, at, length, c);
+      scalars.push_back(c);
+    }
+    offsets.push_back(text.size());
+  }
+  std::set<std::string> flags;
+  const size_t n = scalars.size();
+  size_t i = 0;
+  while (i + 2 < n) {
+    const bool starts = scalars[i] == '-' && scalars[i + 1] == '-' &&
+                        (i == 0 || (!isAlphanumeric(scalars[i - 1]) && scalars[i - 1] != '-'));
+    if (!starts) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < n && (isAlphanumeric(scalars[end]) || scalars[end] == '-')) ++end;
+    if (end > i + 2) flags.insert(text.substr(offsets[i], offsets[end] - offsets[i]));
+    i = end;
+  }
+  return flags;
+}
+
+std::set<std::string> codexFeatureNames(const std::string& listText) {
+  std::set<std::string> names;
+  for (const std::string& line : nonEmptyLines(utf8WithReplacement(listText))) {
+    const size_t begin = line.find_first_not_of(' ');
+    if (begin == std::string::npos) continue;
+    const size_t end = line.find(' ', begin);
+    names.insert(line.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+  }
+  return names;
+}
+
+std::vector<std::string> claudeCodeArguments(const IntelligenceTask& task, const std::set<std::string>& flags) {
+  if (!flags.contains("--tools") || !flags.contains("--output-format"))
+    throw IntelligenceError::providerFailed(
+        "This version of Claude Code can't run with its tools switched off. Update it (claude update), then test "
+        "again.");
+  std::vector<std::string> arguments = {"-p", "--output-format", "json", "--tools", ""};
+  auto addWhenSupported = [&](const char* flag, std::initializer_list<std::string> values) {
+    if (!flags.contains(flag)) return;
+    arguments.emplace_back(flag);
+    arguments.insert(arguments.end(), values);
+  };
+  addWhenSupported("--permission-mode", {"dontAsk"});
+  addWhenSupported("--permission-prompts", {"none"});
+  addWhenSupported("--safe-mode", {});
+  addWhenSupported("--strict-mcp-config", {});
+  addWhenSupported("--no-session-persistence", {});
+  addWhenSupported("--disable-slash-commands", {});
+  addWhenSupported("--effort", {"low"});
+  addWhenSupported("--max-budget-usd", {"1"});
+  addWhenSupported("--system-prompt", {task.system});
+  addWhenSupported("--json-schema", {task.schema});
+  return arguments;
+}
+
+std::vector<std::string> codexArguments(const std::set<std::string>& flags, const std::set<std::string>& features,
+                                        const std::string& taskFolder, const std::optional<std::string>& schemaPath,
+                                        const std::string& answerPath) {
+  if (!flags.contains("--sandbox"))
+    throw IntelligenceError::providerFailed(
+        "This version of Codex has no read-only sandbox. Update it, then test again.");
+  std::vector<std::string> arguments = {"exec", "--sandbox", "read-only"};
+  auto addWhenSupported = [&](const char* flag, std::initializer_list<std::string> values) {
+    if (!flags.contains(flag)) return;
+    arguments.emplace_back(flag);
+    arguments.insert(arguments.end(), values);
+  };
+  addWhenSupported("--skip-git-repo-check", {});
+  addWhenSupported("--ephemeral", {});
+  addWhenSupported("--ignore-user-config", {});
+  addWhenSupported("--ignore-rules", {});
+  addWhenSupported("--color", {"never"});
+  addWhenSupported("--cd", {taskFolder});
+  if (schemaPath) addWhenSupported("--output-schema", {*schemaPath});
+  addWhenSupported("--output-last-message", {answerPath});
+  if (flags.contains("--disable"))
+    for (const char* feature : kCodexFeaturesToDisable)
+      if (features.contains(feature)) arguments.insert(arguments.end(), {"--disable", feature});
+  addWhenSupported("--config", {"approval_policy=\"never\"", "--config", "web_search=\"disabled\"", "--config",
+                                "model_reasoning_effort=\"low\""});
+  arguments.emplace_back("-");
+  return arguments;
+}
+
+std::string taskInput(const IntelligenceTask& task, IntelligenceProvider provider, const std::set<std::string>& flags) {
+  if (provider == IntelligenceProvider::claudeCode && flags.contains("--system-prompt")) return task.prompt;
+  return task.system + "\n\n" + task.prompt;
+}
+
+}  // namespace bm

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+
+#include "assistant/FolderReviewRecords.h"
+#include "assistant/IntelligenceError.h"
+#include "assistant/IntelligenceFacts.h"
+#include "disk/SystemDataBreakdown.h"
+#include "platform/Home.h"
+
+namespace bm {
+namespace {
+
+const std::string& home() {
+  return userHomePath();
+}
+
+ExplainRequest request(const std::string& path) {
+  ExplainRequest r;
+  r.displayPath = path;
+  r.physicalBytes = 8912896;
+  return r;
+}
+
+TEST(IntelligenceFactsTest, SharesOnlyWhatMayBeNamed) {
+  struct Case {
+    std::string path;
+    bool shareable;
+  };
+  const Case cases[] = {
+      {"~", true},
+      {home(), true},
+      {home() + "/Library/Caches/x", true},
+      {"~/.cache/pip", true},
+      {"/opt/tools", true},
+      {home() + "a/x", true},  // a sibling of the home folder, not inside it
+      {home() + "/Documents/a.txt", false},
+      {"~/Desktop/b", false},
+      {home() + "/documents/x", false},
+      {home() + "/DOWNLOADS", false},
+      {"~/.ssh/id_ed25519", false},
+      {"~/.aws", false},
+      {"Library/Caches", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isShareableWithAssistant(c.path, home()), c.shareable) << c.path;
+}
+
+TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
+  ExplainRequest r = request(home() + "/Library/Caches/org.example");
+  r.isDirectory = true;
+  r.catalogVerdict = "Rebuilds itself";
+  r.ownerBundleID = "org.example.App";
+  r.markers = {"", "cache", std::string(64, 'm'), std::string(65, 'n'), "aws-credentials", "a", "b", "c", "ninth"};
+  IntelligenceFacts::Explain facts(r, home());
+  EXPECT_EQ(facts.path, "~/Library/Caches/org.example");
+  EXPECT_EQ(facts.size, "8.5 MB");
+  ASSERT_TRUE(facts.markers);
+  EXPECT_EQ(*facts.markers, (std::vector<std::string>{"cache", std::string(64, 'm'), "a", "b", "c"}));
+  EXPECT_EQ(encodeExplainFactsJSON(facts),
+            R"({"kind":"folder","markers":["cache",")" + std::string(64, 'm') +
+                R"(","a","b","c"],"owner":"org.example.App","path":"~/Library/Caches/org.example","size":"8.5 MB",)"
+                R"("verdict":"Rebuilds itself"})");
+
+  ExplainRequest bare = request(home() + "/notes.bin");
+  bare.physicalBytes = 0;
+  bare.markers = {"", ""};
+  EXPECT_EQ(encodeExplainFactsJSON(IntelligenceFacts::Explain(bare, home())),
+            R"({"kind":"file","path":"~/notes.bin","size":"0 B"})");
+
+  for (const std::string& path : {home() + "/Documents/a.txt", std::string("relative/x")}) {
+    try {
+      IntelligenceFacts::Explain refused(request(path), home());
+      ADD_FAILURE() << path;
+    } catch (const IntelligenceError& error) {
+      EXPECT_EQ(error, IntelligenceError::protectedLocation());
+    }
+  }
+}
+
+// One name that is not UTF-8 must not empty the whole document.
+TEST(IntelligenceFactsTest, NamesThatAreNotUtf8AreWrittenWithReplacement) {
+  ExplainRequest r = request(home() + "/build/caf\xe9");
+  EXPECT_EQ(encodeExplainFactsJSON(IntelligenceFacts::Explain(r, home())),
+            "{\"kind\":\"file\",\"path\":\"~/build/caf\uFFFD\",\"size\":\"8.5 MB\"}");
+  FolderReviewFacts facts;
+  facts.folder = "~/w";
+  facts.size = "1.0 GB";
+  facts.files = 3;
+  facts.today = "2026-02-01";
+  facts.complete = true;
+  facts.entries.push_back({"e1", "file", "bad\xff.iso", "512 MB", 1, "2026-01-01", std::nullopt, "2.0 GB",
+                           std::vector<std::string>{"x\xfe"}});
+  EXPECT_EQ(encodeFactsJSON(facts),
+            "{\"complete\":true,\"entries\":[{\"examples\":[\"x\uFFFD\"],\"files\":1,\"finderShows\":\"2.0 GB\","
+            "\"id\":\"e1\",\"kind\":\"file\",\"newest\":\"2026-01-01\",\"path\":\"bad\uFFFD.iso\",\"size\":\"512 "
+            "MB\"}],\"files\":3,\"folder\":\"~/w\",\"size\":\"1.0 GB\",\"today\":\"2026-02-01\"}");
+}
+
+TEST(IntelligenceFactsTest, AskFactsAndMaps) {
+  EXPECT_EQ(encodeAskFactsJSON({}), "{}");
+  IntelligenceFacts::Ask ask;
+  ask.disk = IntelligenceFacts::Ask::Disk{"465 GB", "12.0 GB", std::nullopt};
+  ask.reclaimable = IntelligenceFacts::Ask::Reclaimable{"3.1 GB", {{"Caches", "2.0 GB", true}}};
+  ask.biggestItems = std::vector<IntelligenceFacts::Item>{{"~/vm/disk.img", "40.0 GB", std::nullopt, "VM"}};
+  ask.localSnapshots = 0;
+  ask.homeFolderComplete = false;
+  EXPECT_EQ(encodeAskFactsJSON(ask),
+            R"({"biggestItems":[{"path":"~/vm/disk.img","size":"40.0 GB","title":"VM"}],)"
+            R"("disk":{"capacity":"465 GB","free":"12.0 GB"},"homeFolderComplete":false,"localSnapshots":0,)"
+            R"("reclaimable":{"groups":[{"comesBack":true,"name":"Caches","size":"2.0 GB"}],"total":"3.1 GB"}})");
+  EXPECT_EQ(encodeStringMapJSON({{"question", "why \"/usr\" \\ big?\n"}}), R"({"question":"why \"/usr\" \\ big?\n"})");
+}
+
+TEST(IntelligenceFactsTest, SystemDataSummary) {
+  SystemDataBreakdown breakdown;
+  breakdown.totalBytes = 3;
+  breakdown.namedBytes = 1;
+  breakdown.unexplainedBytes = 2;
+  SystemDataPart sized;
+  sized.label = "Logs";
+  sized.explanation = "Old logs.";
+  sized.bytes = 2048;
+  SystemDataPart valued;
+  valued.label = "Snapshots";
+  valued.explanation = "Copies.";
+  valued.valueText = "None";
+  valued.note = "Unavailable here";
+  breakdown.parts = {sized, valued};
+  IntelligenceFacts::Ask ask;
+  ask.systemData = IntelligenceFacts::SystemDataSummary(breakdown);
+  EXPECT_EQ(encodeAskFactsJSON(ask),
+            R"({"systemData":{"named":"1 B","namedPercent":33,"parts":[{"about":"Old logs.","name":"Logs","size":)"
+            R"("2.0 KB"},{"about":"Copies.","name":"Snapshots","note":"Unavailable here","size":"None"}],"total":)"
+            R"("3 B","unexplained":"2 B"}})");
+
+  struct Case {
+    std::optional<uint64_t> total;
+    uint64_t named;
+    std::optional<int64_t> percent;
+  };
+  for (const Case& c :
+       {Case{0, 5, std::nullopt}, Case{std::nullopt, 5, std::nullopt}, Case{1000, 999, 99}, Case{100, 300, 100}}) {
+    breakdown.totalBytes = c.total;
+    breakdown.namedBytes = c.named;
+    EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).namedPercent, c.percent);
+  }
+  using Completeness = SystemDataBreakdown::Completeness;
+  breakdown.completeness = Completeness::complete;
+  breakdown.overlapBytes = 0;
+  EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat, std::nullopt);
+  breakdown.overlapBytes = 1;
+  EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
+            "Some purgeable files also sit in a named place, so parts overlap.");
+  breakdown.completeness = Completeness::homeNotMeasured;
+  EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
+            "The home folder hasn't been measured yet, so the total isn't known.");
+}
+
+TEST(IntelligenceFactsTest, DaysAreTheUsersCalendarDay) {
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved ? saved : "";
+  for (const char* zone : {"UTC", "America/Los_Angeles", "Pacific/Kiritimati", "Asia/Kolkata"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    tm local{};
+    local.tm_year = 2023 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_isdst = -1;
+    const time_t when = mktime(&local);
+    EXPECT_EQ(factsDateString(Date::fromSeconds(static_cast<double>(when) + 0.5)), "2023-12-31") << zone;
+  }
+  if (saved)
+    setenv("TZ", previous.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(factsDateString(std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "assistant/IntelligenceError.h"
+#include "assistant/IntelligenceProvider.h"
+#include "assistant/ProviderCommandLine.h"
+
+namespace bm {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+IntelligenceTask sampleTask() {
+  IntelligenceTask task;
+  task.system = "be brief";
+  task.prompt = "what is this?";
+  task.schema = R"({"type":"object"})";
+  return task;
+}
+
+TEST(IntelligenceProviderTest, NamesAndRawValues) {
+  EXPECT_EQ(rawValue(IntelligenceProvider::claudeCode), "claudeCode");
+  EXPECT_EQ(displayName(IntelligenceProvider::codex), "Codex");
+  EXPECT_EQ(programName(IntelligenceProvider::claudeCode), "claude");
+  EXPECT_EQ(parseIntelligenceProvider("codex"), IntelligenceProvider::codex);
+  EXPECT_EQ(parseIntelligenceProvider("Codex"), std::nullopt);
+  EXPECT_EQ(parseIntelligenceProvider(""), std::nullopt);
+  ASSERT_EQ(allIntelligenceProviders().size(), 2u);
+  EXPECT_EQ(allIntelligenceProviders()[0], IntelligenceProvider::claudeCode);
+  nlohmann::json json = IntelligenceProvider::codex;
+  EXPECT_EQ(json, "codex");
+  EXPECT_EQ(json.get<IntelligenceProvider>(), IntelligenceProvider::codex);
+  EXPECT_THROW(nlohmann::json("gemini").get<IntelligenceProvider>(), nlohmann::json::exception);
+}
+
+TEST(IntelligenceProviderTest, SearchFoldersInOrder) {
+  const Strings claude = cliSearchDirectories("/home/ann", IntelligenceProvider::claudeCode);
+  EXPECT_EQ(claude, (Strings{"/home/ann/.local/bin", "/home/ann/.claude/local", "/opt/homebrew/bin", "/usr/local/bin",
+                             "/home/ann/.local/bin", "/home/ann/.npm-global/bin", "/home/ann/.bun/bin",
+                             "/home/ann/.volta/bin"}));
+  const Strings codex = cliSearchDirectories("/home/ann", IntelligenceProvider::codex);
+  ASSERT_EQ(codex.size(), 7u);
+  EXPECT_EQ(codex.front(), "/opt/homebrew/bin");
+  EXPECT_EQ(codex.back(), "/home/ann/.cargo/bin");
+}
+
+TEST(CliEnvironmentTest, BuildsTheWholeEnvironmentFromTheLoginShellFirst) {
+  const EnvironmentMap app = {
+      {"HOME", "/home/ann"},         {"PATH", "/app/bin"},          {"LANG", "de_DE.UTF-8"},    {"SECRET_OF_APP", "x"},
+      {"HTTPS_PROXY", "http://app"}, {"OPENAI_API_KEY", "app-key"}, {"ANTHROPIC_API_KEY", "a"}, {"DISPLAY", ":0"}};
+  const EnvironmentMap login = {{"PATH", "/a::/usr/bin"}, {"HTTPS_PROXY", ""}, {"ANTHROPIC_API_KEY", "login-key"}};
+  EnvironmentMap claude = cliEnvironment(IntelligenceProvider::claudeCode, app, login, {"/x", "/a"});
+  EXPECT_EQ(claude["PATH"], "/x:/a:/usr/bin:/opt/homebrew/bin:/usr/local/bin:/bin:/usr/sbin:/sbin");
+  EXPECT_EQ(claude["HOME"], "/home/ann");
+  EXPECT_EQ(claude["LANG"], "de_DE.UTF-8");
+  EXPECT_EQ(claude["ANTHROPIC_API_KEY"], "login-key");
+  EXPECT_FALSE(claude.contains("HTTPS_PROXY")) << "empty in the login shell: left out";
+  EXPECT_FALSE(claude.contains("SECRET_OF_APP"));
+  EXPECT_FALSE(claude.contains("DISPLAY"));
+  EXPECT_FALSE(claude.contains("OPENAI_API_KEY")) << "Codex's key is not Claude Code's";
+  EXPECT_EQ(claude["NO_COLOR"], "1");
+  EXPECT_EQ(claude["TERM"], "dumb");
+  EXPECT_EQ(claude["CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"], "1");
+  EXPECT_EQ(claude["DISABLE_AUTOUPDATER"], "1");
+
+  EnvironmentMap codex = cliEnvironment(IntelligenceProvider::codex, {{"PATH", "/app/bin"}}, {}, {});
+  EXPECT_EQ(codex["PATH"], "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
+  EXPECT_EQ(codex["LANG"], "en_US.UTF-8");
+  EXPECT_FALSE(codex.contains("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"));
+  EXPECT_FALSE(codex.contains("DISABLE_AUTOUPDATER"));
+  EXPECT_EQ(codex["NO_COLOR"], "1");
+  EXPECT_EQ(cliEnvironment(IntelligenceProvider::codex, app, {}, {})["OPENAI_API_KEY"], "app-key");
+}
+
+TEST(HelpFlagsTest, ReadsLongOptions) {
+  struct Case {
+    std::string help;
+    std::set<std::string> flags;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"--", {}},
+      {"-- x", {}},
+      {"--a", {"--a"}},
+      {"  --tools <tools...>, --output-format=json", {"--tools", "--output-format"}},
+      {"a--tools 1--x -—y", {}},
+      {"--snake_case and --with-dash-2", {"--snake", "--with-dash-2"}},
+      {"---triple", {"---triple"}},
+      {"[--max-budget-usd <amount>]", {"--max-budget-usd"}},
+      {"--caf\u00e9 \u2014--after-dash", {"--caf\u00e9", "--after-dash"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(helpFlags(c.help), c.flags) << c.help;
+}
+
+TEST(HelpFlagsTest, CodexFeatureNamesAreTheFirstWordOfEachLine) {
+  EXPECT_EQ(codexFeatureNames("apps   stable  true\n\n  hooks  beta false\r\n   \nweb_search\x0bmemories"),
+            (std::set<std::string>{"apps", "hooks", "web_search", "memories"}));
+  EXPECT_EQ(codexFeatureNames(""), std::set<std::string>{});
+}
+
+TEST(TaskArgumentsTest, ClaudeCodeTurnsItsToolsOffAndAddsOnlySupportedOptions) {
+  const IntelligenceTask task = sampleTask();
+  EXPECT_EQ(claudeCodeArguments(task, {"--tools", "--output-format"}),
+            (Strings{"-p", "--output-format", "json", "--tools", ""}));
+  const std::set<std::string> all = {
+      "--tools",     "--output-format",     "--permission-mode",        "--permission-prompts",
+      "--safe-mode", "--strict-mcp-config", "--no-session-persistence", "--disable-slash-commands",
+      "--effort",    "--max-budget-usd",    "--system-prompt",          "--json-schema",
+      "--unknown"};
+  EXPECT_EQ(claudeCodeArguments(task, all), (Strings{"-p",
+                                                     "--output-format",
+                                                     "json",
+                                                     "--tools",
+                                                     "",
+                                                     "--permission-mode",
+                                                     "dontAsk",
+                                                     "--permission-prompts",
+                                                     "none",
+                                                     "--safe-mode",
+                                                     "--strict-mcp-config",
+                                                     "--no-session-persistence",
+                                                     "--disable-slash-commands",
+                                                     "--effort",
+                                                     "low",
+                                                     "--max-budget-usd",
+                                                     "1",
+                                                     "--system-prompt",
+                                                     "be brief",
+                                                     "--json-schema",
+                                                     R"({"type":"object"})"}));
+  for (const std::set<std::string>& lacking : {std::set<std::string>{"--tools"}, {"--output-format"}, {}}) {
+    try {
+      claudeCodeArguments(task, lacking);
+      ADD_FAILURE() << "no refusal";
+    } catch (const IntelligenceError& error) {
+      EXPECT_EQ(error.kind(), IntelligenceError::Kind::providerFailed);
+      EXPECT_STREQ(error.what(),
+                   "This version of Claude Code can't run with its tools switched off. Update it (claude update), then "
+                   "test again.");
+    }
+  }
+}
+
+TEST(TaskArgumentsTest, CodexRunsReadOnlyAndDisablesOnlyListedFeatures) {
+  EXPECT_EQ(codexArguments({"--sandbox"}, {"apps"}, "/t", "/t/s.json", "/t/a.txt"),
+            (Strings{"exec", "--sandbox", "read-only", "-"}));
+  const std::set<std::string> all = {"--sandbox",
+                                     "--skip-git-repo-check",
+                                     "--ephemeral",
+                                     "--ignore-user-config",
+                                     "--ignore-rules",
+                                     "--color",
+                                     "--cd",
+                                     "--output-schema",
+                                     "--output-last-message",
+                                     "--disable",
+                                     "--config"};
+  EXPECT_EQ(codexArguments(all, {"hooks", "apps", "web_search_request"}, "/t", "/t/s.json", "/t/a.txt"),
+            (Strings{"exec",
+                     "--sandbox",
+                     "read-only",
+                     "--skip-git-repo-check",
+                     "--ephemeral",
+                     "--ignore-user-config",
+                     "--ignore-rules",
+                     "--color",
+                     "never",
+                     "--cd",
+                     "/t",
+                     "--output-schema",
+                     "/t/s.json",
+                     "--output-last-message",
+                     "/t/a.txt",
+                     "--disable",
+                     "apps",
+                     "--disable",
+                     "hooks",
+                     "--config",
+                     "approval_policy=\"never\"",
+                     "--config",
+                     "web_search=\"disabled\"",
+                     "--config",
+                     "model_reasoning_effort=\"low\"",
+                     "-"}));
+  Strings noSchema = codexArguments(all, {}, "/t", std::nullopt, "/t/a.txt");
+  EXPECT_EQ(std::find(noSchema.begin(), noSchema.end(), "--output-schema"), noSchema.end());
+  EXPECT_EQ(std::find(noSchema.begin(), noSchema.end(), "--disable"), noSchema.end());
+  try {
+    codexArguments({"--cd"}, {}, "/t", std::nullopt, "/t/a.txt");
+    ADD_FAILURE() << "no refusal";
+  } catch (const IntelligenceError& error) {
+    EXPECT_STREQ(error.what(), "This version of Codex has no read-only sandbox. Update it, then test again.");
+  }
+}
+
+TEST(TaskArgumentsTest, StandardInputCarriesTheSystemPromptUnlessAnOptionDoes) {
+  const IntelligenceTask task = sampleTask();
+  EXPECT_EQ(taskInput(task, IntelligenceProvider::claudeCode, {"--system-prompt"}), "what is this?");
+  EXPECT_EQ(taskInput(task, IntelligenceProvider::claudeCode, {}), "be brief\n\nwhat is this?");
+  EXPECT_EQ(taskInput(task, IntelligenceProvider::codex, {"--system-prompt"}), "be brief\n\nwhat is this?");
+}
+
+}  // namespace
+}  // namespace bm
