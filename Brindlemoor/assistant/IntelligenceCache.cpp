@@ -6,6 +6,7 @@
 #include "assistant/AnswerReading.h"
 #include "assistant/HexString.h"
 #include "assistant/IntelligenceFacts.h"
+#include "assistant/JsonWriter.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Sha256.h"
@@ -97,15 +98,28 @@ const std::map<std::string, IntelligenceCache::Entry>& IntelligenceCache::entrie
 }
 
 std::string IntelligenceCache::encoded() const {
-  nlohmann::json object = nlohmann::json::object();
-  for (const auto& [key, entry] : entries_)
-    object[key] = {{"sentence", entry.sentence}, {"date", entry.date.secondsSince1970 - kSecondsFrom1970To2001}};
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  JsonWriter json;
+  json.beginObject();
+  for (const auto& [key, entry] : entries_) {
+    json.key(key).beginObject().key("date").number(entry.date.secondsSince1970 - kSecondsFrom1970To2001);
+    json.key("sentence").string(entry.sentence).endObject();
+  }
+  json.endObject();
+  return json.take();
 }
 
 void IntelligenceCache::save() {
   if (!file_) return;
   load();
+  // The folder may have gone (or never been made): it is made again.
+  const size_t slash = filePath_->rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    try {
+      makeDirectories(filePath_->substr(0, slash));
+    } catch (const std::exception& e) {
+      logLine("IntelligenceCache", e.what());
+    }
+  }
   file_->saveAsync(encoded(), [state = saveState_](std::optional<std::string> error) {
     std::lock_guard lock(state->mutex);
     state->lastError = std::move(error);

@@ -6,11 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "assistant/AssistantText.h"
 #include "assistant/FolderReviewRecords.h"
 #include "assistant/IntelligenceError.h"
+#include "assistant/JsonWriter.h"
 #include "base/ByteFormat.h"
 #include "disk/SystemDataBreakdown.h"
 #include "fs/PathPolicy.h"
@@ -18,8 +18,6 @@
 
 namespace bm {
 namespace {
-
-using nlohmann::json;
 
 constexpr size_t kMarkerLimit = 8;
 constexpr size_t kMarkerLength = 64;
@@ -34,52 +32,33 @@ const std::array<std::string, 10>& refusedTopFolders() {
   return names;
 }
 
-template <typename T>
-void putOptional(json& object, const char* key, const std::optional<T>& value) {
-  if (value) object[key] = *value;
+void writeItem(JsonWriter& json, const IntelligenceFacts::Item& item) {
+  json.beginObject().key("path").string(item.path).key("size").string(item.size);
+  json.optional("title", item.title).optional("verdict", item.verdict).endObject();
 }
 
-json partJson(const IntelligenceFacts::Part& part) {
-  json object = {{"name", part.name}, {"about", part.about}};
-  putOptional(object, "size", part.size);
-  putOptional(object, "note", part.note);
-  return object;
+void writeGroup(JsonWriter& json, const IntelligenceFacts::Group& group) {
+  json.beginObject().key("comesBack").boolean(group.comesBack).key("name").string(group.name);
+  json.key("size").string(group.size).endObject();
 }
 
-json summaryJson(const IntelligenceFacts::SystemDataSummary& summary) {
-  json parts = json::array();
-  for (const auto& part : summary.parts) parts.push_back(partJson(part));
-  json object = {{"named", summary.named}, {"parts", std::move(parts)}};
-  putOptional(object, "total", summary.total);
-  putOptional(object, "namedPercent", summary.namedPercent);
-  putOptional(object, "unexplained", summary.unexplained);
-  putOptional(object, "caveat", summary.caveat);
-  return object;
+void writePart(JsonWriter& json, const IntelligenceFacts::Part& part) {
+  json.beginObject().key("about").string(part.about).key("name").string(part.name);
+  json.optional("note", part.note).optional("size", part.size).endObject();
 }
 
-json itemJson(const IntelligenceFacts::Item& item) {
-  json object = {{"path", item.path}, {"size", item.size}};
-  putOptional(object, "verdict", item.verdict);
-  putOptional(object, "title", item.title);
-  return object;
+void writeSummary(JsonWriter& json, const IntelligenceFacts::SystemDataSummary& summary) {
+  json.beginObject().optional("caveat", summary.caveat).key("named").string(summary.named);
+  json.optional("namedPercent", summary.namedPercent).key("parts").beginArray();
+  for (const auto& part : summary.parts) writePart(json, part);
+  json.endArray().optional("total", summary.total).optional("unexplained", summary.unexplained).endObject();
 }
 
-json entryJson(const FolderReviewFacts::Entry& entry) {
-  json object = {
-      {"id", entry.id}, {"kind", entry.kind}, {"path", entry.path}, {"size", entry.size}, {"files", entry.files}};
-  putOptional(object, "newest", entry.newest);
-  putOptional(object, "oldest", entry.oldest);
-  putOptional(object, "finderShows", entry.finderShows);
-  putOptional(object, "examples", entry.examples);
-  return object;
-}
-
-std::string compact(const json& value) {
-  try {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-  } catch (const json::exception&) {
-    return "{}";
-  }
+void writeEntry(JsonWriter& json, const FolderReviewFacts::Entry& entry) {
+  json.beginObject().optional("examples", entry.examples).key("files").number(entry.files);
+  json.optional("finderShows", entry.finderShows).key("id").string(entry.id).key("kind").string(entry.kind);
+  json.optional("newest", entry.newest).optional("oldest", entry.oldest).key("path").string(entry.path);
+  json.key("size").string(entry.size).endObject();
 }
 
 }  // namespace
@@ -87,7 +66,11 @@ std::string compact(const json& value) {
 std::string homeRelativePath(const std::string& path, const std::string& home) {
   if (path == "~" || path.starts_with("~/")) return path;
   if (path == home) return "~";
-  if (pathIsWithin(path, home)) return "~" + path.substr(home.size());
+  if (pathIsWithin(path, home)) {
+    std::string relative(1, '~');
+    relative.append(path, home.size(), std::string::npos);
+    return relative;
+  }
   return path;
 }
 
@@ -171,56 +154,55 @@ IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdow
 }
 
 std::string encodeFactsJSON(const FolderReviewFacts& facts) {
-  json entries = json::array();
-  for (const auto& entry : facts.entries) entries.push_back(entryJson(entry));
-  return compact({{"folder", facts.folder},
-                  {"size", facts.size},
-                  {"files", facts.files},
-                  {"today", facts.today},
-                  {"complete", facts.complete},
-                  {"entries", std::move(entries)}});
+  JsonWriter json;
+  json.beginObject().key("complete").boolean(facts.complete).key("entries").beginArray();
+  for (const auto& entry : facts.entries) writeEntry(json, entry);
+  json.endArray().key("files").number(facts.files).key("folder").string(facts.folder);
+  json.key("size").string(facts.size).key("today").string(facts.today).endObject();
+  return json.take();
 }
 
 std::string encodeAskFactsJSON(const IntelligenceFacts::Ask& facts) {
-  json object = json::object();
-  if (facts.disk) {
-    json disk = {{"capacity", facts.disk->capacity}, {"free", facts.disk->free}};
-    putOptional(disk, "purgeable", facts.disk->purgeable);
-    object["disk"] = std::move(disk);
-  }
-  putOptional(object, "homeFolder", facts.homeFolder);
-  putOptional(object, "homeFolderComplete", facts.homeFolderComplete);
-  putOptional(object, "apps", facts.apps);
-  if (facts.systemData) object["systemData"] = summaryJson(*facts.systemData);
-  if (facts.reclaimable) {
-    json groups = json::array();
-    for (const auto& group : facts.reclaimable->groups)
-      groups.push_back({{"name", group.name}, {"size", group.size}, {"comesBack", group.comesBack}});
-    object["reclaimable"] = {{"total", facts.reclaimable->total}, {"groups", std::move(groups)}};
-  }
+  JsonWriter json;
+  json.beginObject().optional("apps", facts.apps);
   if (facts.biggestItems) {
-    json items = json::array();
-    for (const auto& item : *facts.biggestItems) items.push_back(itemJson(item));
-    object["biggestItems"] = std::move(items);
+    json.key("biggestItems").beginArray();
+    for (const auto& item : *facts.biggestItems) writeItem(json, item);
+    json.endArray();
   }
-  putOptional(object, "localSnapshots", facts.localSnapshots);
-  return compact(object);
+  if (facts.disk) {
+    json.key("disk").beginObject().key("capacity").string(facts.disk->capacity).key("free").string(facts.disk->free);
+    json.optional("purgeable", facts.disk->purgeable).endObject();
+  }
+  json.optional("homeFolder", facts.homeFolder).optional("homeFolderComplete", facts.homeFolderComplete);
+  json.optional("localSnapshots", facts.localSnapshots);
+  if (facts.reclaimable) {
+    json.key("reclaimable").beginObject().key("groups").beginArray();
+    for (const auto& group : facts.reclaimable->groups) writeGroup(json, group);
+    json.endArray().key("total").string(facts.reclaimable->total).endObject();
+  }
+  if (facts.systemData) {
+    json.key("systemData");
+    writeSummary(json, *facts.systemData);
+  }
+  json.endObject();
+  return json.take();
 }
 
 std::string encodeStringMapJSON(const std::map<std::string, std::string>& map) {
-  json object = json::object();
-  for (const auto& [key, value] : map) object[key] = value;
-  return compact(object);
+  JsonWriter json;
+  json.beginObject();
+  for (const auto& [key, value] : map) json.key(key).string(value);
+  json.endObject();
+  return json.take();
 }
 
 std::string encodeExplainFactsJSON(const IntelligenceFacts::Explain& facts) {
-  json object = {{"path", facts.path}, {"kind", facts.kind}, {"size", facts.size}};
-  putOptional(object, "modified", facts.modified);
-  putOptional(object, "lastOpened", facts.lastOpened);
-  putOptional(object, "owner", facts.owner);
-  putOptional(object, "verdict", facts.verdict);
-  putOptional(object, "markers", facts.markers);
-  return compact(object);
+  JsonWriter json;
+  json.beginObject().key("kind").string(facts.kind).optional("lastOpened", facts.lastOpened);
+  json.optional("markers", facts.markers).optional("modified", facts.modified).optional("owner", facts.owner);
+  json.key("path").string(facts.path).key("size").string(facts.size).optional("verdict", facts.verdict).endObject();
+  return json.take();
 }
 
 }  // namespace bm

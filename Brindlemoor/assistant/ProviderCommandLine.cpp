@@ -84,14 +84,14 @@ EnvironmentMap cliEnvironment(IntelligenceProvider provider, const EnvironmentMa
     if (!path.empty()) path += ':';
     path += folder;
   }
-  environment["PATH"] = path;
+  environment.insert_or_assign("PATH", std::move(path));
 
-  if (!environment.contains("LANG")) environment["LANG"] = "en_US.UTF-8";
-  environment["NO_COLOR"] = "1";
-  environment["TERM"] = "dumb";
+  environment.try_emplace("LANG", "en_US.UTF-8");
+  environment.insert_or_assign("NO_COLOR", std::string("1"));
+  environment.insert_or_assign("TERM", std::string("dumb"));
   if (provider == IntelligenceProvider::claudeCode) {
-    environment["CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"] = "1";
-    environment["DISABLE_AUTOUPDATER"] = "1";
+    environment.insert_or_assign("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", std::string("1"));
+    environment.insert_or_assign("DISABLE_AUTOUPDATER", std::string("1"));
   }
   return environment;
 }

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "assistant/FolderReviewRecords.h"
 #include "assistant/IntelligenceError.h"
@@ -111,6 +112,17 @@ TEST(IntelligenceFactsTest, AskFactsAndMaps) {
             R"("disk":{"capacity":"465 GB","free":"12.0 GB"},"homeFolderComplete":false,"localSnapshots":0,)"
             R"("reclaimable":{"groups":[{"comesBack":true,"name":"Caches","size":"2.0 GB"}],"total":"3.1 GB"}})");
   EXPECT_EQ(encodeStringMapJSON({{"question", "why \"/usr\" \\ big?\n"}}), R"({"question":"why \"/usr\" \\ big?\n"})");
+}
+
+// The facts are written directly; every character comes out as a standard
+// encoder writes it, "/" unescaped.
+TEST(IntelligenceFactsTest, TextsAreEscapedAsJsonWantsThem) {
+  std::string every;
+  for (int c = 1; c < 128; ++c) every += static_cast<char>(c);
+  every += "\u00e9\u4e2d\U0001F600\u202E";
+  const std::string text = encodeStringMapJSON({{"a/b", every}, {"", ""}});
+  EXPECT_EQ(text, nlohmann::json({{"a/b", every}, {"", ""}}).dump());
+  EXPECT_EQ(text.find("\\/"), std::string::npos);
 }
 
 TEST(IntelligenceFactsTest, SystemDataSummary) {
