@@ -47,6 +47,10 @@ std::string_view displayName(IntelligenceProvider provider) {
   return provider == IntelligenceProvider::claudeCode ? "Claude Code" : "Codex";
 }
 
+std::string_view assistantName(std::optional<IntelligenceProvider> provider) {
+  return provider ? displayName(*provider) : "your assistant";
+}
+
 std::string_view programName(IntelligenceProvider provider) {
   return provider == IntelligenceProvider::claudeCode ? "claude" : "codex";
 }

@@ -16,6 +16,9 @@ enum class IntelligenceProvider { claudeCode, codex };
 std::string_view rawValue(IntelligenceProvider provider);
 // "Claude Code" / "Codex": every message that names the assistant.
 std::string_view displayName(IntelligenceProvider provider);
+// How a screen names the chosen assistant: its display name, or "your
+// assistant" while none is chosen.
+std::string_view assistantName(std::optional<IntelligenceProvider> provider);
 // "claude" / "codex": the file name looked for.
 std::string_view programName(IntelligenceProvider provider);
 // The provider whose raw value equals `text` exactly, or nothing.

@@ -23,6 +23,8 @@ TEST(IntelligenceProviderTest, NamesAndRawValues) {
   EXPECT_EQ(rawValue(IntelligenceProvider::claudeCode), "claudeCode");
   EXPECT_EQ(displayName(IntelligenceProvider::codex), "Codex");
   EXPECT_EQ(programName(IntelligenceProvider::claudeCode), "claude");
+  EXPECT_EQ(assistantName(IntelligenceProvider::claudeCode), "Claude Code");
+  EXPECT_EQ(assistantName(std::nullopt), "your assistant");
   EXPECT_EQ(parseIntelligenceProvider("codex"), IntelligenceProvider::codex);
   EXPECT_EQ(parseIntelligenceProvider("Codex"), std::nullopt);
   EXPECT_EQ(parseIntelligenceProvider(""), std::nullopt);

@@ -250,12 +250,15 @@ void IntelligenceCenter::run(const IntelligenceTask& task, IntelligenceProvider 
   call->stop = stop;
   call->done = std::move(done);
   std::weak_ptr<Call> weak = call;
-  call->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(stop, [this, weak] {
-    // Any thread may ask for the stop: the call is ended on the main thread.
-    later([this, weak] {
-      if (auto stopped = weak.lock()) callStopped(stopped);
-    });
-  });
+  // Any thread may ask for the stop: the call is ended on the main thread,
+  // unless the center is gone by then.
+  call->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+      stop, [self = QPointer<IntelligenceCenter>(this), weak] {
+        postToMainThread([self, weak] {
+          auto stopped = weak.lock();
+          if (self && stopped) self->callStopped(stopped);
+        });
+      });
   if (stop.stop_requested()) return;  // ended by the stop callback
   withProbe(provider, call, [this, call, task, provider](const IntelligenceProbe& probe) {
     const auto ticket = gate_.acquire([this, call, task, provider, probe] {
@@ -345,8 +348,8 @@ void IntelligenceCenter::explain(const ExplainRequest& request, std::stop_token 
   std::weak_ptr<ExplainFlight::Waiter> weakWaiter = waiter;
   std::weak_ptr<ExplainFlight> weakFlight = flight;
   // A caller that stops leaves; the run stops only when its last caller left.
-  waiter->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(stop, [this, weakWaiter, weakFlight] {
-    later([weakWaiter, weakFlight] {
+  waiter->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(stop, [weakWaiter, weakFlight] {
+    postToMainThread([weakWaiter, weakFlight] {
       auto left = weakWaiter.lock();
       auto shared = weakFlight.lock();
       if (!left || !shared || left->gone) return;
