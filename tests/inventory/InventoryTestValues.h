@@ -38,6 +38,10 @@ inline ScanEntry entry(std::string_view path, ScanEntryKind kind = ScanEntryKind
   return ScanEntry(ScanEntryID(path), kind, bytes, std::nullopt, std::nullopt, {}, std::move(exclusions));
 }
 
+inline ScanEntry file(std::string_view path, uint64_t bytes, std::vector<std::string> exclusions = {}) {
+  return entry(path, ScanEntryKind::regularFile, bytes, std::move(exclusions));
+}
+
 inline ScanEntry directory(std::string_view path, uint64_t bytes = 0, std::vector<std::string> exclusions = {}) {
   return entry(path, ScanEntryKind::directory, bytes, std::move(exclusions));
 }
