@@ -1,6 +1,8 @@
 #include "inventory/InventoryCheckpointCodec.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unordered_set>
 
 #include "inventory/InventoryJson.h"
@@ -13,48 +15,102 @@ namespace {
 namespace read = inventory_json;
 using nlohmann::json;
 
-// A page is four levels deep; anything much deeper is not a page, and is
-// refused while parsing so a nested document costs nothing more.
-constexpr int kMaximumDepth = 16;
-
-json parseStrictly(std::string_view bytes) {
-  std::vector<std::unordered_set<std::string>> keysOfOpenObjects;
-  auto check = [&](int depth, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        if (depth >= kMaximumDepth)
-          throw InventoryJsonError(InventoryJsonError::Kind::tooDeep, "The document is nested too deeply");
-        if (event == json::parse_event_t::object_start) keysOfOpenObjects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        keysOfOpenObjects.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!keysOfOpenObjects.back().insert(parsed.get<std::string>()).second)
-          throw InventoryJsonError(InventoryJsonError::Kind::duplicateKey,
-                                   "The key \"" + parsed.get<std::string>() + "\" appears twice");
-        break;
-      default:
-        break;
+// Builds the document while parsing, refusing what nlohmann would let by: a
+// key named twice in one object (nlohmann keeps the last, so two readers
+// could disagree), and nesting deeper than any page (a page is four levels
+// deep), so a nested document fails as soon as it goes too deep.
+class StrictDocument : public nlohmann::json_sax<json> {
+ public:
+  static json parse(std::string_view bytes) {
+    StrictDocument document;
+    bool parsed = false;
+    try {
+      parsed = json::sax_parse(bytes.begin(), bytes.end(), &document);
+    } catch (const json::exception& error) {
+      throw InventoryJsonError(InventoryJsonError::Kind::malformed, error.what());
     }
-    return true;
-  };
-  try {
-    return json::parse(bytes.begin(), bytes.end(), check);
-  } catch (const json::exception& error) {
-    throw InventoryJsonError(InventoryJsonError::Kind::malformed, error.what());
+    if (document.refusal_) throw *document.refusal_;
+    if (!parsed) throw InventoryJsonError(InventoryJsonError::Kind::malformed, "The document is not JSON");
+    return std::move(document.root_);
   }
-}
+
+  bool null() override { return place(json(nullptr)); }
+  bool boolean(bool value) override { return place(json(value)); }
+  bool number_integer(number_integer_t value) override { return place(json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return place(json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return place(json(value)); }
+  bool string(string_t& value) override { return place(json(std::move(value))); }
+  bool binary(binary_t&) override { return refuse(InventoryJsonError::Kind::malformed, "Binary values are not JSON"); }
+  bool start_object(std::size_t) override { return open(json::object()); }
+  bool start_array(std::size_t) override { return open(json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (open_.back()->contains(name))
+      return refuse(InventoryJsonError::Kind::duplicateKey, "The key \"" + name + "\" appears twice");
+    key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    return refuse(InventoryJsonError::Kind::malformed, error.what());
+  }
+
+ private:
+  static constexpr size_t kMaximumDepth = 16;
+
+  bool refuse(InventoryJsonError::Kind kind, const std::string& message) {
+    refusal_.emplace(kind, message);
+    return false;
+  }
+
+  // Puts a value where the parser stands; returns where it landed.
+  json* put(json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    return &(container[key_] = std::move(value));
+  }
+
+  bool place(json&& value) {
+    put(std::move(value));
+    return true;
+  }
+
+  bool open(json&& container) {
+    if (open_.size() >= kMaximumDepth)
+      return refuse(InventoryJsonError::Kind::tooDeep, "The document is nested too deeply");
+    open_.push_back(put(std::move(container)));
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json root_;
+  std::vector<json*> open_;
+  std::string key_;
+  std::optional<InventoryJsonError> refusal_;
+};
 
 // nlohmann never escapes "/"; the format does. A 0x2F byte stands only
 // inside strings in JSON text, and never inside a multi-byte character.
 std::string escapeSlashes(const std::string& text) {
+  const size_t slashes = static_cast<size_t>(std::count(text.begin(), text.end(), '/'));
   std::string escaped;
-  escaped.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    if (c == '/') escaped.push_back('\\');
-    escaped.push_back(c);
+  escaped.reserve(text.size() + slashes);
+  for (size_t from = 0; from < text.size();) {
+    const size_t slash = std::min(text.find('/', from), text.size());
+    escaped.append(text, from, slash - from);
+    if (slash < text.size()) escaped.append("\\/");
+    from = slash + 1;
   }
   return escaped;
 }
@@ -74,15 +130,13 @@ WirePage wirePage(const InventoryCheckpointPage& page) {
 }
 
 InventoryScope scopeOf(const WireScope& wire) {
-  ScanEntryID root(ScanEntryID::normalizedPath(wire.path));
-  return InventoryScope(wire.rootID, std::move(root), wire.grantRevision, wire.policyRevision);
+  return InventoryScope(wire.rootID, ScanEntryID(wire.path), wire.grantRevision, wire.policyRevision);
 }
 
 InventoryObservation observationOf(const WireObservation& wire) {
   const std::optional<ScanEntryKind> kind = parseScanEntryKind(wire.kind);
   if (!kind) throw InventoryModelError::invalidCheckpoint();
-  ScanEntryID path(ScanEntryID::normalizedPath(wire.path));
-  return InventoryObservation(std::move(path), *kind, wire.observedAt, wire.size, wire.modificationDate,
+  return InventoryObservation(ScanEntryID(wire.path), *kind, wire.observedAt, wire.size, wire.modificationDate,
                               wire.availability, wire.epoch, std::nullopt, std::nullopt, wire.isPackage);
 }
 
@@ -116,7 +170,7 @@ std::string encode(const InventoryCheckpointPage& page) {
 
 InventoryCheckpointPage decode(std::string_view bytes, const InventoryScope& expectedScope) {
   if (bytes.size() > maximumEncodedBytes) throw InventoryModelError::tooManyBytes();
-  const json document = parseStrictly(bytes);
+  const json document = StrictDocument::parse(bytes);
   const WireHeader header = document.get<WireHeader>();
   if (header.schema != schemaVersion) throw InventoryModelError::unsupportedSchema(header.schema);
   const WirePage wire = document.get<WirePage>();
@@ -140,7 +194,7 @@ void to_json(json& out, const WireScope& scope) {
 }
 
 void to_json(json& out, const WireObservation& observation) {
-  out = {{"availability", toString(observation.availability)},
+  out = {{"availability", observation.availability},
          {"epoch", observation.epoch.uuidString()},
          {"kind", observation.kind},
          {"observedAt", read::dateNumber(observation.observedAt)},
@@ -172,8 +226,7 @@ void from_json(const json& in, WireScope& scope) {
 
 void from_json(const json& in, WireObservation& observation) {
   read::object(in, "An observation");
-  observation.availability =
-      read::enumeration(read::required(in, "availability"), "availability", parseInventoryContentAvailability);
+  observation.availability = read::required(in, "availability").get<InventoryContentAvailability>();
   observation.epoch = read::uuid(read::required(in, "epoch"), "epoch");
   observation.isPackage.reset();
   if (const json* isPackage = read::optional(in, "isPackage"))

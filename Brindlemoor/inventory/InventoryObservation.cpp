@@ -65,12 +65,41 @@ std::optional<InventoryAllocationSource> parseInventoryAllocationSource(std::str
   return kSourceNames.parse(text);
 }
 
+void to_json(nlohmann::json& json, InventoryContentAvailability availability) {
+  json = toString(availability);
+}
+
+void to_json(nlohmann::json& json, InventorySizeCoverage coverage) {
+  json = toString(coverage);
+}
+
+void to_json(nlohmann::json& json, InventorySizeBasis basis) {
+  json = toString(basis);
+}
+
+void to_json(nlohmann::json& json, InventoryAllocationSource source) {
+  json = toString(source);
+}
+
+void from_json(const nlohmann::json& json, InventoryContentAvailability& availability) {
+  availability = inventory_json::enumeration(json, "availability", parseInventoryContentAvailability);
+}
+
+void from_json(const nlohmann::json& json, InventorySizeCoverage& coverage) {
+  coverage = inventory_json::enumeration(json, "coverage", parseInventorySizeCoverage);
+}
+
+void from_json(const nlohmann::json& json, InventorySizeBasis& basis) {
+  basis = inventory_json::enumeration(json, "basis", parseInventorySizeBasis);
+}
+
+void from_json(const nlohmann::json& json, InventoryAllocationSource& source) {
+  source = inventory_json::enumeration(json, "allocationSource", parseInventoryAllocationSource);
+}
+
 void to_json(nlohmann::json& json, const InventorySizeObservation& size) {
-  json = nlohmann::json::object();
+  json = {{"allocationSource", size.allocationSource}, {"basis", size.basis}, {"coverage", size.coverage}};
   if (size.allocatedBytes) json["allocatedBytes"] = *size.allocatedBytes;
-  json["allocationSource"] = toString(size.allocationSource);
-  json["basis"] = toString(size.basis);
-  json["coverage"] = toString(size.coverage);
   if (size.logicalBytes) json["logicalBytes"] = *size.logicalBytes;
 }
 
@@ -82,10 +111,9 @@ void from_json(const nlohmann::json& json, InventorySizeObservation& size) {
     made.logicalBytes = read::unsignedInteger(*logical, "logicalBytes");
   if (const nlohmann::json* allocated = read::optional(json, "allocatedBytes"))
     made.allocatedBytes = read::unsignedInteger(*allocated, "allocatedBytes");
-  made.coverage = read::enumeration(read::required(json, "coverage"), "coverage", parseInventorySizeCoverage);
-  made.basis = read::enumeration(read::required(json, "basis"), "basis", parseInventorySizeBasis);
-  made.allocationSource =
-      read::enumeration(read::required(json, "allocationSource"), "allocationSource", parseInventoryAllocationSource);
+  made.coverage = read::required(json, "coverage").get<InventorySizeCoverage>();
+  made.basis = read::required(json, "basis").get<InventorySizeBasis>();
+  made.allocationSource = read::required(json, "allocationSource").get<InventoryAllocationSource>();
   size = made;
 }
 

@@ -28,6 +28,17 @@ std::optional<InventorySizeCoverage> parseInventorySizeCoverage(std::string_view
 std::optional<InventorySizeBasis> parseInventorySizeBasis(std::string_view text);
 std::optional<InventoryAllocationSource> parseInventoryAllocationSource(std::string_view text);
 
+// JSON form of the four enumerations: the raw value string. Reading any other
+// string, or a value that is not a string, throws InventoryJsonError.
+void to_json(nlohmann::json& json, InventoryContentAvailability availability);
+void to_json(nlohmann::json& json, InventorySizeCoverage coverage);
+void to_json(nlohmann::json& json, InventorySizeBasis basis);
+void to_json(nlohmann::json& json, InventoryAllocationSource source);
+void from_json(const nlohmann::json& json, InventoryContentAvailability& availability);
+void from_json(const nlohmann::json& json, InventorySizeCoverage& coverage);
+void from_json(const nlohmann::json& json, InventorySizeBasis& basis);
+void from_json(const nlohmann::json& json, InventoryAllocationSource& source);
+
 // A size and how it was measured; an absent count differs from 0.
 struct InventorySizeObservation {
   std::optional<uint64_t> logicalBytes;

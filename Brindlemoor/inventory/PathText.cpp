@@ -14,9 +14,7 @@ namespace bm {
 namespace {
 
 bool isAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
+  return !containsNonASCII(text);
 }
 
 // One character break iterator per thread: creating one costs far more than

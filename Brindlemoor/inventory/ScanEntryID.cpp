@@ -2,6 +2,7 @@
 
 #include "inventory/PathText.h"
 #include "inventory/SnapshotModelError.h"
+#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
@@ -55,6 +56,7 @@ std::string ScanEntryID::normalizedPath(std::string_view path) {
 }
 
 ScanEntryID::ScanEntryID(std::string_view path) : path_(normalizedPath(path)) {
+  if (!containsNonASCII(path_)) return;
   std::string canonical = canonicalForm(path_);
   if (canonical != path_) canonical_ = std::move(canonical);
 }

@@ -38,6 +38,28 @@ std::optional<uint32_t> firstRepeat(const std::vector<KeyedIndex>& keys) {
   return first;
 }
 
+// Puts entries[keys[j].second] at position j, following each cycle of the
+// permutation: no second array of entries, whose fresh pages would cost more
+// than the moves. Only the positions of `keys` are read.
+void permute(std::vector<ScanEntry>& entries, const std::vector<KeyedIndex>& keys) {
+  constexpr uint32_t kPlaced = UINT32_MAX;
+  std::vector<uint32_t> from(keys.size());
+  for (size_t j = 0; j < keys.size(); ++j) from[j] = keys[j].second;
+  for (uint32_t start = 0; start < from.size(); ++start) {
+    if (from[start] == kPlaced || from[start] == start) continue;
+    ScanEntry held = std::move(entries[start]);
+    uint32_t at = start;
+    while (from[at] != start) {
+      const uint32_t next = from[at];
+      entries[at] = std::move(entries[next]);
+      from[at] = kPlaced;
+      at = next;
+    }
+    entries[at] = std::move(held);
+    from[at] = kPlaced;
+  }
+}
+
 }  // namespace
 
 const char* toString(ScanCompleteness completeness) {
@@ -58,11 +80,9 @@ ScanSnapshot::ScanSnapshot(Uuid id, Uuid operationID, std::string scopeID, Date 
   if (const std::optional<uint32_t> repeat = firstRepeat(keys))
     throw SnapshotModelError::duplicateEntry(entries[*repeat].id().path());
 
-  std::vector<ScanEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const KeyedIndex& key : keys) sorted.push_back(std::move(entries[key.second]));
+  permute(entries, keys);
   data_ = std::make_shared<const Data>(
-      Data{id, operationID, std::move(scopeID), capturedAt, completeness, std::move(sorted), std::move(errors)});
+      Data{id, operationID, std::move(scopeID), capturedAt, completeness, std::move(entries), std::move(errors)});
 }
 
 bool ScanSnapshot::operator==(const ScanSnapshot& other) const {

@@ -225,6 +225,14 @@ TEST(InventorySizeJsonTest, ReadsStrictly) {
   }
 }
 
+TEST(InventorySizeJsonTest, EnumerationsAreTheirRawValues) {
+  EXPECT_EQ(nlohmann::json(InventoryAllocationSource::fileAllocatedSize), "fileAllocatedSize");
+  EXPECT_EQ(nlohmann::json("dataless").get<InventoryContentAvailability>(), InventoryContentAvailability::dataless);
+  EXPECT_EQ(nlohmann::json("subtree").get<InventorySizeBasis>(), InventorySizeBasis::subtree);
+  EXPECT_THROW(nlohmann::json("Subtree").get<InventorySizeBasis>(), InventoryJsonError);
+  EXPECT_THROW(nlohmann::json(0).get<InventorySizeCoverage>(), InventoryJsonError);  // not its position
+}
+
 TEST(InventoryModelErrorTest, EqualByCaseAndPayload) {
   EXPECT_EQ(InventoryModelError::tooManyRecords(), InventoryModelError::tooManyRecords());
   EXPECT_FALSE(InventoryModelError::outsideScope("/a") == InventoryModelError::outsideScope("/b"));
