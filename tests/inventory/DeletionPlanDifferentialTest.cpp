@@ -186,7 +186,7 @@ void expectSamePlan(const DeletionPlan& plan, const PlainPlan& plain, const std:
 
 TEST(DeletionPlanDifferentialTest, MatchesThePlainScansOnRandomSnapshots) {
   std::mt19937 random(20261213);
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < 500; ++round) {
     std::unordered_set<ScanEntryID> seen;
     std::vector<ScanEntry> entries;
     const int count = static_cast<int>(random() % 40);

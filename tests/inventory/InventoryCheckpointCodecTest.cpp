@@ -236,12 +236,12 @@ TEST(InventoryCheckpointCodecTest, OptionalValuesReadAsAbsent) {
   json doc = document();
   doc["observations"][0]["isPackage"] = nullptr;
   doc["observations"][0]["modificationDate"] = nullptr;
-  const InventoryObservation& read = decoded(doc).observations()[0];
+  const InventoryObservation read = decoded(doc).observations()[0];
   EXPECT_EQ(read.isPackage(), std::nullopt);
   EXPECT_EQ(read.modificationDate(), std::nullopt);
   doc["observations"][0]["isPackage"] = false;
   doc["observations"][0]["modificationDate"] = 2;
-  const InventoryObservation& again = decoded(doc).observations()[0];
+  const InventoryObservation again = decoded(doc).observations()[0];
   EXPECT_EQ(again.isPackage(), false);
   EXPECT_EQ(again.modificationDate(), Date{978307202});
 }
