@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "apps/AppFolders.h"
@@ -25,6 +27,9 @@ struct AppsEnvironment {
   ReclaimJournal* journal = nullptr;
   Trash* trash = nullptr;
   std::function<Date()> now;
+  // This application's own bundle identifier, when it runs as a bundle (never
+  // on Linux): its own data is no leftover.
+  std::optional<std::string> ownBundleIdentifier;
 
   // The live folders, the user's Trash, the shared journal, the clock;
   // steps run on the caller's thread until the app gives a runner.

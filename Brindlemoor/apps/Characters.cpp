@@ -32,4 +32,12 @@ std::vector<Character> userCharacters(std::string_view text) {
   return characters;
 }
 
+std::string uppercased(std::string_view text) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string out;
+  unicode.toUpper(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
+
 }  // namespace bm

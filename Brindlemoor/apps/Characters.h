@@ -19,4 +19,7 @@ struct Character {
 // The characters of `text` in order; invalid UTF-8 bytes become U+FFFD.
 std::vector<Character> userCharacters(std::string_view text);
 
+// Full upper-case mapping with the root locale.
+std::string uppercased(std::string_view text);
+
 }  // namespace bm

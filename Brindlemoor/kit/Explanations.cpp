@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/HomePath.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -70,11 +71,7 @@ std::string lastPathComponent(std::string_view path) {
 }
 
 std::string abbreviateHomePath(std::string_view path, const HomeContext& context) {
-  const std::string& home = context.home;
-  if (path == home) return "~";
-  if (path.size() > home.size() && startsWith(path, home) && path[home.size()] == '/')
-    return std::string(path.substr(home.size())).insert(0, 1, '~');
-  return std::string(path);
+  return abbreviatedHomePath(path, context.home);
 }
 
 std::optional<std::string> locationExplanation(std::string_view path, const HomeContext& context) {

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -78,11 +79,16 @@ std::vector<MountEntry> parseMountInfo(const std::string& text) {
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string id, parent, majorMinor, root, mountPoint, field;
-    if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint)) continue;
+    std::string id, parent, majorMinor, root, mountPoint, options, field;
+    if (!(fields >> id >> parent >> majorMinor >> root >> mountPoint >> options)) continue;
     while (fields >> field && field != "-") {
     }
     MountEntry entry;
+    for (size_t at = 0; at <= options.size();) {
+      const size_t comma = std::min(options.find(',', at), options.size());
+      if (options.compare(at, comma - at, "noatime") == 0) entry.noAccessTimes = true;
+      at = comma + 1;
+    }
     if (!(fields >> entry.fileSystemType >> entry.source)) continue;
     unsigned major = 0, minor = 0;
     if (std::sscanf(majorMinor.c_str(), "%u:%u", &major, &minor) != 2) continue;

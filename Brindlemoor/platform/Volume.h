@@ -44,7 +44,8 @@ struct MountEntry {
   std::string root;     // the part of the file system mounted here
   std::string mountPoint;
   std::string fileSystemType;
-  std::string source;  // e.g. "/dev/sda2"
+  std::string source;          // e.g. "/dev/sda2"
+  bool noAccessTimes = false;  // mounted "noatime": access times are never updated
   bool operator==(const MountEntry&) const = default;
 };
 

@@ -15,14 +15,17 @@ const char* kMountInfo =
     "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n"
     "40 27 8:17 / /media/My\\040Disk rw shared:5 - vfat /dev/sdb1 rw\n"
     "41 27 8:17 /sub /srv/back\\134slash rw - vfat /dev/sdb1 rw\n"
+    "42 27 8:18 / /data rw,noatime shared:7 - ext4 /dev/sdb2 rw\n"
     "garbage line\n";
 
 TEST(VolumeTest, ParsesMountInfoAndUnescapesItsFields) {
   auto mounts = parseMountInfo(kMountInfo);
-  ASSERT_EQ(mounts.size(), 4u);
+  ASSERT_EQ(mounts.size(), 5u);
   EXPECT_EQ(mounts[2], (MountEntry{makedev(8, 17), "/", "/media/My Disk", "vfat", "/dev/sdb1"}));
   EXPECT_EQ(mounts[3].mountPoint, "/srv/back\\slash");
   EXPECT_EQ(mounts[3].root, "/sub");
+  EXPECT_FALSE(mounts[1].noAccessTimes);  // relatime still updates them
+  EXPECT_TRUE(mounts[4].noAccessTimes);
 }
 
 TEST(VolumeTest, FindsTheLongestMountPrefix) {

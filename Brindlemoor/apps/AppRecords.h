@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/LeftoverModel.h"
+#include "apps/OrphanLeftoverRecords.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+// What one installed app keeps outside its bundle, in summary.
+struct AppData {
+  struct Fact {
+    std::string label;  // a short group name ("caches")
+    uint64_t bytes = 0;
+    bool operator==(const Fact&) const = default;
+  };
+
+  uint64_t bytes = 0;
+  int64_t itemCount = 0;
+  std::optional<Fact> largest;
+  bool unavailable = false;  // not measured: the home folder could not be read
+
+  // The summary of one app's leftover scan: its total, its count and its
+  // largest group by short label (ties to the label first in text order).
+  static AppData fromScanResult(const LeftoverScanResult& scan);
+  bool operator==(const AppData&) const = default;
+};
+
+// An app bundle found in an application folder, with what is known of it
+// without opening it. Identified by `id`; equal only when every field is
+// (a rescan that changes a date, a size or the data is a new value).
+struct InstalledApp {
+  std::string id;  // the bundle's path
+  std::string bundleIdentifier;
+  std::string name;
+  std::optional<std::string> developer;
+  std::string bundlePath;
+  std::optional<std::string> fileIdentity;  // "device:inode" of the bundle folder
+  std::optional<std::string> iconFile;      // the bundle's icon file, for the views to draw
+  std::optional<Date> lastUsedDate;
+  bool spotlightIndexed = false;  // a last-used source covers the bundle: no date means never opened
+  std::optional<Date> addedDate;
+  uint64_t appSize = 0;
+  std::optional<AppData> data;  // absent until measured
+  bool isSandboxed = false;
+  int64_t otherCopies = 0;
+  bool isSecondaryCopy = false;
+  bool isUserOwned = false;
+  bool operator==(const InstalledApp&) const = default;
+};
+
+// An app that is gone but left data behind, one per lower-cased identifier.
+struct LeftBehindApp {
+  enum class NameSource { trashedBundle, containerRecord, bundleIdentifier };
+
+  std::string id;  // the bundle identifier, lower-cased
+  std::string bundleIdentifier;
+  std::string name;
+  NameSource nameSource = NameSource::bundleIdentifier;
+  std::optional<std::string> trashedBundlePath;
+  std::optional<Date> trashedAt;
+  std::optional<std::string> containerRecordPath;
+  std::vector<OrphanLeftoverEntry> entries;
+  Date lastChanged;
+  bool operator==(const LeftBehindApp&) const = default;
+};
+
+}  // namespace bm
+
+template <>
+struct std::hash<bm::InstalledApp> {
+  size_t operator()(const bm::InstalledApp& app) const noexcept { return std::hash<std::string>{}(app.id); }
+};
+
+template <>
+struct std::hash<bm::LeftBehindApp> {
+  size_t operator()(const bm::LeftBehindApp& app) const noexcept { return std::hash<std::string>{}(app.id); }
+};

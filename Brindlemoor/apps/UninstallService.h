@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "apps/AppRecords.h"
+#include "apps/AppsEnvironment.h"
+#include "apps/LeftoverModel.h"
+#include "cleanup/CleanupModel.h"
+#include "vault/JournalEntry.h"
+
+namespace bm {
+
+// The error of the uninstall service; its text is what the user reads.
+class UninstallError : public std::exception {
+ public:
+  enum class Kind { scanFailed, trashFailed, cancelled };
+
+  static UninstallError scanFailed(std::string message) { return {Kind::scanFailed, std::move(message)}; }
+  static UninstallError trashFailed(std::string sentence) { return {Kind::trashFailed, std::move(sentence)}; }
+  static UninstallError cancelled() { return {Kind::cancelled, {}}; }
+
+  Kind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  UninstallError(Kind kind, std::string message);
+  Kind kind_;
+  std::string message_;
+  std::string description_;
+};
+
+// The left-behind apps of one planning run, largest first.
+struct LeftBehindPlan {
+  std::vector<LeftBehindApp> apps;
+  std::string nonce;     // the planned entries carry it; moving them hands it back
+  bool complete = true;  // every installed app could be read
+  std::vector<std::string> warnings;
+  bool operator==(const LeftBehindPlan&) const = default;
+};
+
+// The one service behind the Apps screen: what an installed app keeps, which
+// removed apps left data behind, and the moves of apps, their data and
+// leftovers to the Trash, each item checked again right before it moves and
+// what reached the Trash checked once more. Every call is synchronous, for a
+// worker thread; the moves and the journal appends go through the
+// environment's main-thread runner, one at a time.
+class UninstallService {
+ public:
+  // What a move did. A value, never stored.
+  struct RecycleOutcome {
+    bool appMoved = false;
+    std::map<std::string, std::string> movedPaths;  // before → in the Trash
+    uint64_t movedBytes = 0;
+    std::map<std::string, uint64_t> bytesByPath;
+    std::vector<std::string> notes;  // one sentence per item that stayed or was not verified
+    bool canPutBack = true;
+    std::optional<Uuid> journalEntryID;  // the entry opened when the first item moved
+    bool operator==(const RecycleOutcome&) const = default;
+  };
+
+  // One item's move: the Trash refused it (with the platform's text), it
+  // moved (and what reached the Trash was, or was not, the planned object),
+  // or it was not the planned object any more and stayed.
+  struct RecycleStep {
+    enum class Kind { failed, moved, changed };
+    Kind kind = Kind::failed;
+    std::optional<std::string> text;  // failed
+    std::string trashPath;            // moved
+    bool verified = false;            // moved
+    bool operator==(const RecycleStep&) const = default;
+  };
+
+  // The journal entry a move opens once its first item has moved, so a move
+  // that moved nothing leaves no entry.
+  struct JournalRequest {
+    std::string title;
+    JournalEntry::Kind kind = JournalEntry::Kind::leftovers;
+    std::string group;  // of the data items and leftovers
+  };
+
+  using PlannedObjectTest = std::function<bool(const std::string& path)>;
+  using ProgressHandler = std::function<void(const ProgressEvent&)>;
+
+  explicit UninstallService(AppsEnvironment environment = AppsEnvironment::live());
+
+  // What the app keeps outside its bundle. Throws UninstallError: cancelled
+  // after a stop, scanFailed with the scanner's message otherwise.
+  LeftoverScanResult scanLeftovers(const InstalledApp& app, std::stop_token stop,
+                                   const ProgressHandler& progress) const;
+  // The same, quietly: nothing when it failed or was stopped.
+  std::optional<LeftoverScanResult> measureAppData(const std::string& bundleIdentifier, const std::string& name,
+                                                   std::stop_token stop) const;
+  // The removed apps with what they left. Throws what the planning walk
+  // throws (a stop: CleanerError OperationCancelled).
+  LeftBehindPlan planLeftBehind(std::stop_token stop) const;
+
+  // Checks the planned leftovers against a fresh look at the disk and moves
+  // the approved ones one at a time. Never throws.
+  RecycleOutcome recycleLeftBehind(const std::vector<OrphanLeftoverEntry>& entries, const std::string& planNonce,
+                                   const std::optional<JournalRequest>& journal) const;
+
+  // Moves the app (when `moveBundle`) and then its ticked data, each checked
+  // again; when the app does not move, nothing does. Never throws.
+  RecycleOutcome uninstallApp(const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                              const std::optional<std::string>& bundleToken,
+                              const std::map<std::string, std::string>& itemTokens,
+                              const std::optional<JournalRequest>& journal) const;
+
+  // Whether an app with the identifier lies in an application folder outside
+  // the Trash.
+  bool isInstalledOutsideTrash(const std::string& bundleIdentifier) const;
+
+  // One item into the Trash, the planned-object test asked before (on the
+  // path) and after (on the path in the Trash).
+  RecycleStep recycleVerified(const std::string& path, const PlannedObjectTest& isPlannedObject) const;
+
+  // Adds a run's moves to the outcome.
+  static void summarizeMoves(const std::map<std::string, std::string>& moved,
+                             const std::map<std::string, uint64_t>& sizes, RecycleOutcome& outcome);
+
+  // The re-checks of an uninstall: the bundle's path and current token, or
+  // the sentence that keeps it in place.
+  struct Recheck {
+    std::optional<std::string> path;
+    std::optional<std::string> token;
+    std::string sentence;
+  };
+  Recheck recheckBundle(const InstalledApp& app, const std::optional<std::string>& expectedToken) const;
+  Recheck recheckDataItem(const Leftover& item, const std::optional<std::string>& expectedToken) const;
+  // Throws UninstallError trashFailed unless `path` is a plain app bundle in
+  // an application folder.
+  void checkPlainAppBundle(const std::string& path) const;
+
+ private:
+  std::string shown(const std::string& path) const;
+  // Appends the moved items, opening the entry first when there is none.
+  void journal(const std::vector<TrashedItem>& items, const std::optional<JournalRequest>& request,
+               RecycleOutcome& outcome) const;
+
+  AppsEnvironment env_;
+};
+
+// The planned-object test of a leftover: same device, inode and kind.
+bool leftoverIsPlannedObject(const OrphanLeftoverEntry& entry, const std::string& path);
+
+}  // namespace bm

@@ -1,0 +1,12 @@
+#include "base/HomePath.h"
+
+namespace bm {
+
+std::string abbreviatedHomePath(std::string_view path, std::string_view home) {
+  if (path == home) return "~";
+  if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/')
+    return "~" + std::string(path.substr(home.size()));
+  return std::string(path);
+}
+
+}  // namespace bm

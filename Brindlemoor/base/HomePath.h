@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bm {
+
+// A path as the app shows it: "~" for `home` itself, "~/rest" below it,
+// anything else unchanged.
+std::string abbreviatedHomePath(std::string_view path, std::string_view home);
+
+}  // namespace bm
