@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "apps/LeftoverCleaner.h"
+#include "apps/LeftoverScanner.h"
+#include "apps/LeftoverTables.h"
+#include "cleanup/CleanerError.h"
+#include "scan/ProgressCallback.h"
+#include "support/AppHome.h"
+
+namespace bm {
+namespace {
+
+struct LeftoverScannerTest : ::testing::Test {
+  test::AppHome fixture;
+  std::vector<ProgressEvent> events;
+  std::atomic<bool> stop{false};
+  ClosureProgressCallback progress{[this](const ProgressEvent& event) { events.push_back(event); },
+                                   [this] { return stop.load(); }};
+
+  std::vector<std::string> pathsOf(const LeftoverScanResult& scan) {
+    std::vector<std::string> paths;
+    for (const Leftover& leftover : scan.leftovers) paths.push_back(leftover.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+};
+
+// An app never claims the files of a neighbour whose identifier or name
+// extends its own.
+TEST_F(LeftoverScannerTest, ANameMustEndAtADelimiter) {
+  std::vector<std::string> ours = {
+      fixture.keep("com.foo.bar", "preferences"),
+      fixture.keep("com.foo.bar", "launch_agents"),
+      fixture.keep("com.foo.bar", "preferences_byhost"),
+      fixture.keep("Code", "diagnostic_reports"),
+      fixture.keep("Code", "crash_reporter"),
+      fixture.tree().sizedFile("home/Library/LaunchAgents/com.foo.bar.helper.plist", 100),
+      fixture.tree().sizedFile("home/Library/Logs/DiagnosticReports/Code_2024-05-01.ips", 100),
+  };
+  // Neighbours: com.foo.barista, CodeRunner, and a per-host name that is no host.
+  for (const char* location : {"preferences", "launch_agents", "preferences_byhost"})
+    fixture.keep("com.foo.barista", location);
+  fixture.keep("CodeRunner", "diagnostic_reports");
+  fixture.keep("CodeRunner", "crash_reporter");
+  fixture.tree().sizedFile("home/Library/Preferences/ByHost/com.foo.bar.helper.plist", 100);
+  fixture.tree().sizedFile("home/Library/Logs/DiagnosticReports/Codex.ips", 100);
+
+  // Visual Studio Code is looked for under the name "Code" too.
+  LeftoverScanResult scan = scanLeftoverLocations("com.foo.bar", "Code", progress);
+  std::sort(ours.begin(), ours.end());
+  EXPECT_EQ(pathsOf(scan), ours);
+}
+
+TEST_F(LeftoverScannerTest, MatchReasonsAreStrongOnlyForTheIdentifier) {
+  InstalledApp app;
+  app.bundleIdentifier = "com.foo.bar";
+  app.name = "Code";
+  struct Case {
+    const char* location;
+    const char* path;
+    LeftoverMatchReason reason;
+  };
+  const Case cases[] = {
+      {"caches", "/h/Library/Caches/com.foo.bar", {"bundle ID match", true}},
+      {"preferences", "/h/Library/Preferences/COM.FOO.BAR.plist", {"bundle ID match", true}},
+      {"caches", "/h/Library/Caches/com.foo.barista", {"folder named \u201ccom.foo.barista\u201d", false}},
+      {"group_containers",
+       "/h/Library/Group Containers/TEAM.com.foo.bar",
+       {"folder named \u201cTEAM.com.foo.bar\u201d", false}},
+      {"application_support", "/h/Library/Application Support/Code", {"folder named \u201cCode\u201d", false}},
+      {"diagnostic_reports",
+       "/h/Library/Logs/DiagnosticReports/Code-1.ips",
+       {"name starts with \u201cCode\u201d", false}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(leftoverMatchReason({c.location, "", c.path, 0, LeftoverCategory::cache, true}, app), c.reason) << c.path;
+}
+
+TEST_F(LeftoverScannerTest, MatchValuesAreCheckedAndEscaped) {
+  EXPECT_EQ(escapeLeftoverMatchValue("Photo [Pro]"), "Photo \\[Pro\\]");
+  EXPECT_EQ(escapeLeftoverMatchValue(" Beta? "), " Beta\\? ");
+  for (const char* refused : {"", " \n", ".", "..", "AC/DC Player"})
+    EXPECT_THROW(escapeLeftoverMatchValue(refused), CleanerError) << refused;
+
+  const std::string literal = fixture.keep("Photo [Pro]", "logs");
+  fixture.keep("Photo P", "logs");
+  LeftoverScanResult scan = scanLeftoverLocations("org.sample.photo", "Photo [Pro]", progress);
+  EXPECT_EQ(pathsOf(scan), std::vector<std::string>{literal});
+
+  LeftoverScanResult blank = scanLeftoverLocations("", "  ", progress);
+  const size_t refusals =
+      std::count(blank.warnings.begin(), blank.warnings.end(), "Skipped match value: Invalid leftover match value");
+  EXPECT_EQ(refusals, 16u + 2u);  // every row once for the identifier, the name rows once more
+}
+
+TEST_F(LeftoverScannerTest, OverridesAndProgress) {
+  fixture.keep("com.docker.docker", "containers");
+  const std::string support = fixture.keep("Docker Desktop", "application_support");
+  const std::string cache = fixture.keep("com.docker.docker", "caches");
+  LeftoverScanResult scan = scanLeftoverLocations("com.docker.docker", "Docker", progress);
+  EXPECT_EQ(pathsOf(scan), (std::vector<std::string>{support, cache}));
+  ASSERT_EQ(events.size(), 17u);
+  EXPECT_EQ(events[4].message, "Scanning App Container");  // still announced
+  EXPECT_DOUBLE_EQ(events[1].fraction, 0.0625);
+  EXPECT_DOUBLE_EQ(events.back().fraction, 1.0);
+  EXPECT_EQ(events.back().message, "Leftover scan complete");
+  EXPECT_EQ(events.back().bytesProcessed, scan.totalBytes);
+  for (const Leftover& leftover : scan.leftovers) EXPECT_TRUE(leftover.selected);
+}
+
+TEST_F(LeftoverScannerTest, ProtectedNamesAreNeverListed) {
+  fixture.keep("Backup Assistant", "logs");
+  LeftoverScanResult scan = scanLeftoverLocations("org.sample.backup", "Backup Assistant", progress);
+  EXPECT_TRUE(scan.leftovers.empty());
+}
+
+TEST_F(LeftoverScannerTest, AStopEndsTheScan) {
+  fixture.keep("org.sample.tool", "caches");
+  stop = true;
+  EXPECT_THROW(scanLeftoverLocations("org.sample.tool", "Tool", progress), CleanerError);
+}
+
+TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemovedWhenStopped) {
+  const std::string cache = fixture.keep("org.sample.tool", "caches");
+  const std::string inner = fixture.tree().sizedFile("home/Library/Caches/org.sample.tool/Keep/inner", 100);
+  const std::string prefs = fixture.keep("org.sample.tool", "preferences");
+  std::vector<Leftover> leftovers = {
+      {"caches", "Caches", cache, 0, LeftoverCategory::cache, true},
+      {"caches", "Caches", inner.substr(0, inner.rfind('/')), 0, LeftoverCategory::cache, false},
+      {"preferences", "Preferences", prefs, 0, LeftoverCategory::preferences, true},
+      {"extra", "Extra (read-only)", fixture.home() + "/x", 0, LeftoverCategory::appData, true},
+  };
+  LeftoverCleanResult result = cleanLeftoverPaths(leftovers, progress);
+  EXPECT_TRUE(test::pathExists(inner));
+  EXPECT_FALSE(test::pathExists(cache + "/data.bin"));
+  EXPECT_FALSE(test::pathExists(prefs));
+  EXPECT_EQ(result.itemsRemoved, 1u);  // the folder stayed for what it keeps
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(result.errors.back().path, fixture.home() + "/x");
+  EXPECT_EQ(result.errors.back().message, "Read-only catalog extra; leftover cleanup is not permitted for this item.");
+
+  std::vector<Leftover> invalid = {{"caches", "Caches", "relative", 0, LeftoverCategory::cache, false}};
+  try {
+    cleanLeftoverPaths(invalid, progress);
+    ADD_FAILURE();
+  } catch (const CleanerError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot clean leftovers because an unselected path is invalid: An absolute path without NUL bytes is "
+              "required");
+  }
+
+  // Stopped after the first removal: what went is reported with the stop.
+  const std::string first = fixture.keep("org.sample.first", "caches");
+  const std::string second = fixture.keep("org.sample.second", "caches");
+  std::vector<Leftover> two = {{"caches", "Caches", first, 0, LeftoverCategory::cache, true},
+                               {"caches", "Caches", second, 0, LeftoverCategory::cache, true}};
+  events.clear();
+  ClosureProgressCallback stopping(
+      [&](const ProgressEvent& event) {
+        if (event.message == "Removing Caches" && event.fraction > 0) stop = true;
+      },
+      [this] { return stop.load(); });
+  try {
+    cleanLeftoverPaths(two, stopping);
+    ADD_FAILURE() << "no stop";
+  } catch (const LeftoverCleanCancelled& stopped) {
+    EXPECT_EQ(stopped.removed().itemsRemoved, 1u);
+    EXPECT_GT(stopped.removed().bytesRemoved, 0u);
+  }
+  EXPECT_FALSE(test::pathExists(first));
+  EXPECT_TRUE(test::pathExists(second));
+}
+
+TEST(LeftoverTablesTest, SixteenLocationsAndSixRules) {
+  const std::vector<LeftoverLocation> locations = leftoverLocations();
+  ASSERT_EQ(locations.size(), 16u);
+  EXPECT_EQ(locations[4].label, "App Container");
+  EXPECT_EQ(locations[13].label, "Crash Reports");
+  EXPECT_EQ(locations, leftoverLocations());
+  const std::vector<AppOverride> overrides = appOverrides();
+  ASSERT_EQ(overrides.size(), 6u);
+  EXPECT_EQ(overrides[0].excludeLocations, std::vector<std::string>{"containers"});
+  EXPECT_EQ(overrides[3].nameAliases, (std::vector<std::string>{"Code", "Visual Studio Code", "VSCode"}));
+  for (const AppOverride& rule : overrides) EXPECT_TRUE(rule.extraPaths.empty());
+}
+
+}  // namespace
+}  // namespace bm
