@@ -1,0 +1,218 @@
+// The apps side's speed targets, on a generated fixture:
+//   catalogue of 300 bundles, warm: <= 300 ms, <= 5 descriptors open
+//   bundle sizes (the installed-app scan, 6 builds at once): <= 1.2 x walklimit
+//     with 6 threads on the same tree; a stop lands within 100 ms
+//   orphan plan over 12 rule folders (5,000 entries, 500 candidates): <= 2 s,
+//     <= 300 descriptors
+//   a Downloads folder of 10,000 entries planned: <= 200 ms
+//   a 50-item installer reclaim with 300 bundles: <= 5 s
+//
+//   cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c
+//   build/bench/bench/bench_apps [ROOT] [WALKLIMIT]
+//
+// ROOT (default /tmp/bm-bench-apps) is generated on first use. Each figure is
+// the median of 7 warm runs.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "apps/AppScanner.h"
+#include "apps/InstalledBundleCatalog.h"
+#include "apps/InstallerService.h"
+#include "apps/OrphanLeftoverPlanner.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
+#include "vault/Nonce.h"
+#include "vault/ReclaimJournal.h"
+
+namespace {
+
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
+
+void writeFile(const std::string& path, const std::string& text, size_t extraBytes = 0) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  (void)!::write(fd, text.data(), text.size());
+  std::string filler(extraBytes, 'x');
+  (void)!::write(fd, filler.data(), filler.size());
+  ::close(fd);
+}
+
+std::string infoPlist(const std::string& identifier, const std::string& name) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>CFBundleIdentifier</key><string>" +
+         identifier + "</string><key>CFBundleName</key><string>" + name +
+         "</string><key>CFBundleExecutable</key><string>run</string></dict></plist>\n";
+}
+
+// 300 bundles of about 40 files each; 10,000 entries in Downloads of which 50
+// are installers of those apps (made before the apps, so the apps are newer);
+// 12 rule folders holding 5,000 entries, 500 of them named after removed apps.
+void makeFixture(const std::string& root) {
+  struct stat st;
+  if (::stat((root + "/.complete").c_str(), &st) == 0) return;
+  std::printf("generating %s ...\n", root.c_str());
+  const std::string home = root + "/home";
+  for (int i = 0; i < 50; ++i) writeFile(home + "/Downloads/App" + std::to_string(i) + ".dmg", "", 4096);
+  for (int i = 0; i < 9950; ++i) writeFile(home + "/Downloads/file-" + std::to_string(i) + ".txt", "x");
+  for (int i = 0; i < 300; ++i) {
+    const std::string bundle = root + "/Applications/App" + std::to_string(i) + ".app";
+    writeFile(bundle + "/Contents/Info.plist", infoPlist("org.bench.app" + std::to_string(i), "App" + std::to_string(i)));
+    writeFile(bundle + "/Contents/MacOS/run", "#!/bin/sh\n", 20000);
+    for (int f = 0; f < 38; ++f)
+      writeFile(bundle + "/Contents/Resources/r" + std::to_string(f / 10) + "/file" + std::to_string(f), "", 3000);
+  }
+  const char* folders[] = {"Application Support", "Caches", "Preferences", "Preferences/ByHost", "Containers",
+                           "Saved Application State", "HTTPStorages", "WebKit", "Cookies", "Logs",
+                           "Application Scripts", "SyncedPreferences"};
+  const char* suffixes[] = {"", "", ".plist", ".0123456789AB.plist", "", ".savedState", "", "", ".binarycookies", "",
+                            "", ".plist"};
+  int made = 0;
+  for (int f = 0; f < 12; ++f) {
+    const std::string folder = home + "/Library/" + folders[f];
+    for (int i = 0; i < 417 && made < 5000; ++i, ++made) {
+      const bool candidate = i < 42;  // 12 x 42 = 504 candidates
+      const std::string name =
+          (candidate ? "org.gone.tool" + std::to_string(i) : "plainname" + std::to_string(i)) + suffixes[f];
+      if (suffixes[f][0] == '.' && std::string(suffixes[f]) != ".savedState")
+        writeFile(folder + "/" + name, "", 2000);
+      else
+        writeFile(folder + "/" + name + "/data", "", 2000);
+    }
+  }
+  // Old enough for the one-day rule.
+  writeFile(root + "/.complete", "");
+}
+
+// The most descriptors this process holds while `work` runs.
+template <class Work>
+int peakDescriptors(Work work) {
+  std::atomic<bool> done{false};
+  std::atomic<int> peak{0};
+  std::thread sampler([&] {
+    while (!done) {
+      int count = 0;
+      if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) ++count;
+        ::closedir(dir);
+      }
+      peak = std::max(peak.load(), count - 3);  // ".", ".." and the listing's own
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  work();
+  done = true;
+  sampler.join();
+  return peak;
+}
+
+template <class Work>
+double medianSeconds(int runs, Work work) {
+  work();  // warm
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    work();
+    times.push_back(secondsSince(start));
+  }
+  return median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-apps";
+  const std::string walklimit = argc > 2 ? argv[2] : "/tmp/walklimit";
+  makeFixture(root);
+  const std::string home = root + "/home";
+  bm::setUserHomePathForTesting(home);
+  bm::AppFolders folders;
+  folders.home = home;
+  folders.applications = root + "/Applications";
+  folders.systemApplications = root + "/System/Applications";
+  folders.downloads = home + "/Downloads";
+  const int baseline = peakDescriptors([] {});
+
+  // Catalogue.
+  const double catalogue = medianSeconds(7, [&] { bm::scanInstalledBundles({folders.applications}); });
+  const int catalogueFds = peakDescriptors([&] { bm::scanInstalledBundles({folders.applications}); }) - baseline;
+  std::printf("catalogue of 300 bundles: median %.1f ms (target <= 300), %d descriptors (target <= 5)\n",
+              catalogue * 1000, catalogueFds);
+
+  // Bundle sizes, against the floor walker on the same tree.
+  bm::AppScanner scanner(bm::AppScanner::Environment{home, {}, {}, std::nullopt});
+  const double scan = medianSeconds(7, [&] { scanner.scan({folders.applications}, {}); });
+  std::printf("installed-app scan (sizes, 6 at once): median %.1f ms\n", scan * 1000);
+  if (::access(walklimit.c_str(), X_OK) == 0) {
+    std::vector<double> floor;
+    bench::timeWalklimit(walklimit, folders.applications, 6);
+    for (int run = 0; run < 7; ++run) floor.push_back(bench::timeWalklimit(walklimit, folders.applications, 6));
+    std::printf("walklimit (6 threads): median %.1f ms; ratio %.2f (target <= 1.20)\n", median(floor) * 1000,
+                scan / median(floor));
+  } else {
+    std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
+  }
+  std::vector<double> stops;
+  for (int run = 0; run < 7; ++run) {
+    std::stop_source stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(scan * 1000 / 3)));
+      stop.request_stop();
+    });
+    const auto start = Clock::now();
+    scanner.scan({folders.applications}, stop.get_token());
+    stopper.join();
+    stops.push_back(std::max(0.0, secondsSince(start) - scan / 3));
+  }
+  std::printf("a stop lands after: median %.1f ms (target <= 100)\n", median(stops) * 1000);
+
+  // Orphan plan.
+  const bm::Date later = bm::Date::now().addingSeconds(3 * 86400);
+  const bm::OrphanLeftoverPlanner planner = bm::OrphanLeftoverPlanner::makeDefault(folders, later);
+  size_t groups = 0;
+  const double orphans = medianSeconds(7, [&] { groups = planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}).groups.size(); });
+  const int orphanFds = peakDescriptors([&] { planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}); }) - baseline;
+  std::printf("orphan plan (12 folders, 5,000 entries): %zu groups, median %.1f ms (target <= 2000), %d descriptors "
+              "(target <= 300)\n",
+              groups, orphans * 1000, orphanFds);
+
+  // Downloads and the installer reclaim.
+  bm::FreedesktopTrash trash(home + "/.local/share/Trash", [] { return std::vector<bm::MountEntry>{}; });
+  bm::AppsEnvironment env;
+  env.folders = folders;
+  env.recycle = [&trash](const std::vector<std::string>& paths) { return bm::recycleURLs(paths, trash); };
+  bm::ReclaimJournal journal(std::nullopt);
+  env.journal = &journal;
+  env.trash = &trash;
+  env.now = [] { return bm::Date::now(); };
+  const bm::InstallerService service(env);
+  size_t items = 0;
+  const double downloads = medianSeconds(7, [&] { items = service.lane().plan().items.size(); });
+  std::printf("Downloads of 10,000 entries: %zu installers, median %.1f ms (target <= 200)\n", items,
+              downloads * 1000);
+
+  std::vector<double> reclaims;
+  for (int run = 0; run < 3; ++run) {
+    const bm::InstallerPlan plan = service.plan();
+    const auto start = Clock::now();
+    const auto moved = service.reclaim(plan.items, plan.planNonce, std::nullopt);
+    reclaims.push_back(secondsSince(start));
+    // Put the installers back for the next run.
+    for (const bm::TrashListing& listing : trash.list()) trash.putBack(listing.trashedPath, listing.originalPath);
+    if (moved.count != 50) std::printf("moved %lld of 50\n", static_cast<long long>(moved.count));
+  }
+  std::printf("50-item installer reclaim with 300 bundles: median %.1f ms (target <= 5000)\n", median(reclaims) * 1000);
+  return 0;
+}
