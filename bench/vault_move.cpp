@@ -131,11 +131,14 @@ int main() {
     if (r != "/tmp") systemRoots.push_back(r);
   const bm::VaultPolicy policy(home, systemRoots, bm::VCSIgnoreCheck{});
   bm::FreedesktopTrash trash(home + "/.local/share/Trash");
-  const bm::VaultService service([&](const std::vector<std::string>& p, const std::vector<std::string>& r,
-                                     const bm::VaultMeterRef& m) { return policy.makePlan(p, r, m); },
-                                 [&](const bm::VaultPlanItem& item, const std::string& nonce,
-                                     const bm::VaultMeterRef& m) { policy.revalidate(item, nonce, m); },
-                                 [&](const std::vector<std::string>& p) { return bm::recycleURLs(p, trash); });
+  const bm::VaultService service(
+      [&](const std::vector<std::string>& p, const std::vector<std::string>& r, const bm::VaultMeterRef& m) {
+        return policy.makePlan(p, r, m);
+      },
+      [&](const bm::VaultPlanItem& item, const std::string& nonce, const bm::VaultMeterRef& m) {
+        policy.revalidate(item, nonce, m);
+      },
+      [&](const std::vector<bm::TrashRequest>& p) { return bm::recycleCheckedItems(p, trash); });
 
   MainLoop mainLoop;
   // As the app does: journal writes leave the main thread.

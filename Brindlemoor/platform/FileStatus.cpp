@@ -150,6 +150,53 @@ UniqueFd openDirectoryForListing(int dirfd, const std::string& name) {
   return openNoSymlinks(dirfd, name, O_RDONLY | O_DIRECTORY);
 }
 
+void MadeFolders::add(int parentFd, const std::string& name) {
+  folders_.emplace_back(UniqueFd(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0)), name);
+}
+
+void MadeFolders::removeAll() {
+  for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+    if (it->first) ::unlinkat(it->first.get(), it->second.c_str(), AT_REMOVEDIR);
+  folders_.clear();
+}
+
+UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_t mode) {
+  if (path.empty() || path[0] != '/') {
+    errno = EINVAL;
+    return UniqueFd();
+  }
+  UniqueFd current = openDirectoryForSearch(AT_FDCWD, "/");
+  if (!current) return current;
+  size_t at = 1;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string name = path.substr(at, slash - at);
+    at = slash + 1;
+    if (name.empty()) continue;
+    if (name == "." || name == "..") {
+      errno = EINVAL;
+      return UniqueFd();
+    }
+    UniqueFd next = openDirectoryForSearch(current.get(), name);
+    if (!next && errno == ENOENT && made) {
+      if (::mkdirat(current.get(), name.c_str(), mode) == 0)
+        made->add(current.get(), name);
+      else if (errno != EEXIST)
+        return UniqueFd();
+      next = openDirectoryForSearch(current.get(), name);
+    }
+    if (!next) {
+      const int error = errno;
+      current.reset();
+      errno = error;
+      return UniqueFd();
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
 std::string systemErrorText(int error) {
   char buffer[256];
   // GNU strerror_r returns the text, which may not be in the buffer.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/UniqueFd.h"
 
@@ -83,6 +85,27 @@ UniqueFd openDirectoryForSearch(int dirfd, const std::string& name);
 // A readable descriptor of a directory (O_RDONLY | O_DIRECTORY), no links
 // followed.
 UniqueFd openDirectoryForListing(int dirfd, const std::string& name);
+
+// Folders that openDirectoryFromRoot made on its way, so that work which then
+// fails can take them away again.
+class MadeFolders {
+ public:
+  // Records `name` made below the open folder `parentFd` (kept open here).
+  void add(int parentFd, const std::string& name);
+  bool empty() const { return folders_.empty(); }
+  // Removes them, innermost first, each only while it is still empty.
+  void removeAll();
+
+ private:
+  std::vector<std::pair<UniqueFd, std::string>> folders_;
+};
+
+// Opens the folder at the absolute `path` for search, one component at a
+// time from "/", never through a link (ELOOP); "." and ".." are refused
+// (EINVAL). With `made`, each missing folder is created with `mode` and
+// recorded there; without it a missing folder fails (ENOENT). Returns an
+// invalid UniqueFd with errno set on failure.
+UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made = nullptr, mode_t mode = 0700);
 
 // The platform's text for an errno value ("Permission denied").
 std::string systemErrorText(int error);

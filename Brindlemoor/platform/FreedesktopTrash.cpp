@@ -38,12 +38,59 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string canonicalFolder(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out = real;
-  std::free(real);
-  return out;
+constexpr const char* kLinkOnPath = "a folder on its path is a symbolic link";
+constexpr const char* kChanged = "it changed while it was being moved";
+
+// The links of the folders that exist on `path` resolved, the rest kept.
+std::string resolvedOnce(const std::string& path) {
+  std::string existing = path;
+  std::string rest;
+  while (true) {
+    if (char* real = ::realpath(existing.c_str(), nullptr)) {
+      std::string out = real;
+      std::free(real);
+      return out == "/" && !rest.empty() ? rest : out + rest;
+    }
+    size_t slash = existing.rfind('/');
+    if (slash == std::string::npos || existing.size() <= 1) return path;
+    rest = existing.substr(slash) + rest;
+    existing = slash == 0 ? "/" : existing.substr(0, slash);
+  }
+}
+
+struct ItemPath {
+  std::string folder;  // absolute, without repeated or trailing slashes
+  std::string name;
+};
+
+// An absolute path as its folder and name; "." and ".." are not names here,
+// so the folder named is the one a plain walk from "/" opens.
+std::optional<ItemPath> splitItemPath(const std::string& path, std::string& why) {
+  if (path.empty() || path[0] != '/') {
+    why = "not an absolute path";
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (size_t at = 1; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string name = path.substr(at, slash - at);
+    at = slash + 1;
+    if (name.empty()) continue;
+    if (name == "." || name == "..") {
+      why = "not a name of an item";
+      return std::nullopt;
+    }
+    names.push_back(std::move(name));
+  }
+  if (names.empty()) {
+    why = "the root folder cannot be moved";
+    return std::nullopt;
+  }
+  ItemPath split{"", names.back()};
+  for (size_t i = 0; i + 1 < names.size(); ++i) split.folder += "/" + names[i];
+  if (split.folder.empty()) split.folder = "/";
+  return split;
 }
 
 std::string localTimestamp() {
@@ -270,7 +317,7 @@ struct FreedesktopTrash::Destination {
 };
 
 FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid)
-    : homeTrash_(std::move(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
+    : homeTrash_(resolvedOnce(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
 
 std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, std::string& why) {
   UniqueFd top = openNoSymlinks(AT_FDCWD, topdir, O_PATH | O_DIRECTORY);
@@ -312,21 +359,25 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
                                                                               const std::vector<MountEntry>& mounts,
                                                                               std::string& why) {
   std::optional<std::string> homeProblem;
-  try {
-    makeDirectories(homeTrash_ + "/files", 0700);
-    makeDirectories(homeTrash_ + "/info", 0700);
-  } catch (const std::exception& error) {
-    homeProblem = std::string("the home Trash cannot be made: ") + error.what();
+  std::optional<uint64_t> homeDevice;
+  MadeFolders made;  // kept: what was made is the Trash
+  UniqueFd home = openDirectoryFromRoot(homeTrash_, &made);
+  if (!home) {
+    homeProblem = "the home Trash cannot be made: " + errnoText();
+  } else if (std::string subfolders; !makeTrashSubfolders(home.get(), uid_, subfolders)) {
+    homeProblem = "the home Trash: " + subfolders;
   }
-  // The device the home trash is (or would be) on: that of its nearest
+  if (auto status = home ? statFd(home.get()) : std::nullopt) homeDevice = status->device;
+  // Without a home trash, the device it would be on: that of its nearest
   // existing folder.
   std::string probe = homeTrash_;
-  struct stat home {};
-  while (::stat(probe.c_str(), &home) != 0 && probe.size() > 1) {
+  struct stat nearest {};
+  while (!homeDevice && probe.size() > 1) {
     size_t slash = probe.rfind('/');
     probe = slash == 0 || slash == std::string::npos ? "/" : probe.substr(0, slash);
+    if (::stat(probe.c_str(), &nearest) == 0) homeDevice = static_cast<uint64_t>(nearest.st_dev);
   }
-  if (static_cast<uint64_t>(home.st_dev) == device) {
+  if (homeDevice == device) {
     if (homeProblem) {
       why = *homeProblem;
       return std::nullopt;
@@ -344,32 +395,40 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   return std::nullopt;
 }
 
-TrashMoveOutcome FreedesktopTrash::trashOne(const std::string& requested, const std::vector<MountEntry>& mounts) {
-  TrashMoveOutcome outcome{requested, std::nullopt, std::nullopt};
+TrashMoveOutcome FreedesktopTrash::trashOne(const TrashRequest& request, const std::vector<MountEntry>& mounts) {
+  const std::string& requested = request.path;
+  TrashMoveOutcome outcome{requested, std::nullopt, std::nullopt, std::nullopt};
   auto fail = [&](const std::string& why) {
     outcome.error = "Moving " + requested + " to the Trash: " + why;
     return outcome;
   };
-  std::string path = requested;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty() || path[0] != '/') return fail("not an absolute path");
-  if (path == "/") return fail("the root folder cannot be moved");
-  size_t slash = path.rfind('/');
-  std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
-  std::string base = path.substr(slash + 1);
-  if (base == "." || base == "..") return fail("not a name of an item");
+  auto refuse = [&](TrashRefusal refusal, const std::string& why) {
+    outcome.refusal = refusal;
+    return fail(why);
+  };
+  std::string why;
+  const std::optional<ItemPath> split = splitItemPath(requested, why);
+  if (!split) return fail(why);
+  const std::string& base = split->name;
 
-  UniqueFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) return fail(errnoText());
+  // Every folder on the way opened without following a link: a folder
+  // swapped for one cannot lead the move elsewhere. All that follows is
+  // relative to this descriptor.
+  UniqueFd parent = openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY);
+  if (!parent) return errno == ELOOP ? refuse(TrashRefusal::linkInPath, kLinkOnPath) : fail(errnoText());
   auto item = statAt(parent.get(), base);
   if (!item) return fail(errnoText());
+  auto stillTheItem = [&](const FileStatus& now) {
+    return now.device == item->device && now.inode == item->inode &&
+           (!request.expected || request.expected->matches(now));
+  };
+  if (!stillTheItem(*item)) return refuse(TrashRefusal::changed, kChanged);
 
-  std::string original = join(canonicalFolder(parentPath), base);
-  std::string why;
+  const std::string original = join(split->folder, base);
   auto destination = destinationFor(original, item->device, mounts, why);
   if (!destination) return fail("it cannot go to a Trash on its volume (" + why + ")");
 
-  UniqueFd trash(::open(destination->trashDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
   UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
   UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
   if (!info || !files) return fail("its Trash folder " + destination->trashDir + " cannot be opened: " + errnoText());
@@ -407,9 +466,9 @@ TrashMoveOutcome FreedesktopTrash::trashOne(const std::string& requested, const 
       return fail("its Trash information cannot be written: " + errnoText(error));
     }
     auto now = statAt(parent.get(), base);
-    if (!now || now->device != item->device || now->inode != item->inode) {
+    if (!now || !stillTheItem(*now)) {
       dropInfo();
-      return fail("it changed while it was being moved");
+      return refuse(TrashRefusal::changed, kChanged);
     }
     if (::renameat2(parent.get(), base.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
       outcome.trashedPath = join(destination->trashDir, "files/" + name);
@@ -424,45 +483,61 @@ TrashMoveOutcome FreedesktopTrash::trashOne(const std::string& requested, const 
   return fail("no free name in the Trash");
 }
 
-std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<std::string>& paths) {
+std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<TrashRequest>& items) {
   std::vector<TrashMoveOutcome> outcomes;
-  outcomes.reserve(paths.size());
+  outcomes.reserve(items.size());
   const auto mounts = mounts_();
-  for (const std::string& path : paths) outcomes.push_back(trashOne(path, mounts));
+  for (const TrashRequest& item : items) outcomes.push_back(trashOne(item, mounts));
   return outcomes;
 }
 
+namespace {
+
+// "…/files/NAME" as the trash folder and NAME; nothing for any other path.
+std::optional<ItemPath> splitTrashedPath(const std::string& trashedPath) {
+  std::string why;
+  std::optional<ItemPath> split = splitItemPath(trashedPath, why);
+  if (!split || split->folder.size() < 6 || split->folder.compare(split->folder.size() - 6, 6, "/files") != 0)
+    return std::nullopt;
+  split->folder.resize(split->folder.size() - 6);
+  if (split->folder.empty()) split->folder = "/";
+  return split;
+}
+
+}  // namespace
+
 bool FreedesktopTrash::removeInfoFor(const std::string& trashedPath) {
-  size_t marker = trashedPath.rfind("/files/");
-  if (marker == std::string::npos) return false;
-  std::string name = trashedPath.substr(marker + 7);
-  if (name.empty() || name.find('/') != std::string::npos) return false;
-  std::string infoPath = trashedPath.substr(0, marker) + "/info/" + name + kInfoSuffix;
-  if (::unlink(infoPath.c_str()) == 0) return true;
+  const std::optional<ItemPath> split = splitTrashedPath(trashedPath);
+  if (!split) return false;
+  const std::string infoPath = join(split->folder, "info/" + split->name + kInfoSuffix);
+  UniqueFd info = openNoSymlinks(AT_FDCWD, join(split->folder, "info"), O_PATH | O_DIRECTORY);
+  if (info && ::unlinkat(info.get(), (split->name + kInfoSuffix).c_str(), 0) == 0) return true;
   if (errno == ENOENT) return false;
   throw std::runtime_error("Removing " + infoPath + ": " + errnoText());
 }
 
 void FreedesktopTrash::putBack(const std::string& trashedPath, const std::string& originalPath) {
   auto fail = [&](const std::string& why) { throw std::runtime_error("Putting back " + originalPath + ": " + why); };
-  std::string path = originalPath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty() || path[0] != '/' || path == "/") fail("not a path an item can go back to");
-  size_t slash = path.rfind('/');
-  std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
-  std::string base = path.substr(slash + 1);
-  if (!statPath(trashedPath)) fail(errno == ENOENT ? "it is no longer in the Trash" : errnoText());
-  try {
-    makeDirectories(parentPath, 0700);
-  } catch (const std::exception& error) {
-    fail(error.what());
+  std::string why;
+  const std::optional<ItemPath> to = splitItemPath(originalPath, why);
+  if (!to) fail("not a path an item can go back to");
+  const std::optional<ItemPath> from = splitTrashedPath(trashedPath);
+  if (!from) fail("it is not in a Trash");
+  UniqueFd files = openNoSymlinks(AT_FDCWD, join(from->folder, "files"), O_PATH | O_DIRECTORY);
+  if (!files || !statAt(files.get(), from->name)) fail(errno == ENOENT ? "it is no longer in the Trash" : errnoText());
+  MadeFolders made;
+  UniqueFd parent = openDirectoryFromRoot(to->folder, &made);
+  if (!parent) {
+    const int error = errno;
+    made.removeAll();
+    fail(error == ELOOP ? kLinkOnPath : errnoText(error));
   }
-  UniqueFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) fail(errnoText());
-  if (::renameat2(AT_FDCWD, trashedPath.c_str(), parent.get(), base.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) fail("an item with that name is already there");
-    if (errno == EXDEV) fail("it is on another volume than its Trash");
-    fail(errnoText());
+  if (::renameat2(files.get(), from->name.c_str(), parent.get(), to->name.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    made.removeAll();
+    if (error == EEXIST) fail("an item with that name is already there");
+    if (error == EXDEV) fail("it is on another volume than its Trash");
+    fail(errnoText(error));
   }
   try {
     removeInfoFor(trashedPath);
@@ -507,8 +582,8 @@ std::vector<TrashListing> FreedesktopTrash::list() {
         folder.compare(folder.size() - 8 - uid.size(), std::string::npos, "/.Trash/" + uid) == 0)
       base = base.substr(0, base.rfind('/'));
     if (base.empty()) base.push_back('/');
-    UniqueFd infoDir(::open((folder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    UniqueFd filesDir(::open((folder + "/files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd infoDir = openNoSymlinks(AT_FDCWD, folder + "/info", O_RDONLY | O_DIRECTORY);
+    UniqueFd filesDir = openNoSymlinks(AT_FDCWD, folder + "/files", O_PATH | O_DIRECTORY);
     if (!infoDir || !filesDir) continue;
     forEachEntry(infoDir.get(), [&](int fd, const std::string& infoName) {
       if (infoName.size() <= kInfoSuffixLength ||
@@ -535,7 +610,7 @@ std::optional<uint64_t> FreedesktopTrash::measure() {
   bool complete = true;
   std::set<std::pair<uint64_t, uint64_t>> linked;
   for (const std::string& folder : trashDirectories()) {
-    UniqueFd files(::open((folder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd files = openNoSymlinks(AT_FDCWD, folder + "/files", O_RDONLY | O_DIRECTORY);
     std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
     if (!filesStatus) {
       // A trash folder that was never used has no files/ yet: that is empty.
@@ -551,7 +626,7 @@ std::optional<uint64_t> FreedesktopTrash::measure() {
 std::vector<std::string> FreedesktopTrash::empty() {
   std::vector<std::string> errors;
   for (const std::string& folder : trashDirectories()) {
-    UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd trash = openNoSymlinks(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
     if (!trash) {
       if (errno != ENOENT) errors.push_back("Emptying " + folder + ": " + errnoText());
       continue;
@@ -582,6 +657,19 @@ std::vector<std::string> FreedesktopTrash::empty() {
     ::unlinkat(trash.get(), "directorysizes", 0);
   }
   return errors;
+}
+
+bool ExpectedIdentity::matches(const FileStatus& status) const {
+  if (status.device != device || status.inode != inode) return false;
+  if (changed && status.changed != *changed) return false;
+  return !born || status.born.value_or(FileTime{}) == *born;
+}
+
+std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<std::string>& paths) {
+  std::vector<TrashRequest> items;
+  items.reserve(paths.size());
+  for (const std::string& path : paths) items.push_back(TrashRequest{path, std::nullopt});
+  return trashItems(items);
 }
 
 std::string Trash::homeTrashPath() {

@@ -16,12 +16,15 @@ namespace bm {
 // The freedesktop.org Trash on this machine (see Trash). Tests give it a
 // fixture home trash and the mounts it may see (so they never touch the
 // machine's own trash folders); the mount table is read afresh for each call.
+// Links on the way to the home trash are resolved once, here (a desktop may
+// keep its data folder elsewhere); from then on a link there is refused.
 class FreedesktopTrash final : public Trash {
  public:
   using MountSource = std::function<std::vector<MountEntry>()>;
   explicit FreedesktopTrash(std::string homeTrash, MountSource mounts = currentMounts, uid_t uid = ::getuid());
 
-  std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) override;
+  using Trash::trashItems;
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override;
   bool removeInfoFor(const std::string& trashedPath) override;
   void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
@@ -36,7 +39,7 @@ class FreedesktopTrash final : public Trash {
   std::optional<Destination> destinationFor(const std::string& path, uint64_t device,
                                             const std::vector<MountEntry>& mounts, std::string& why);
   std::optional<std::string> topdirTrash(const std::string& topdir, std::string& why);
-  TrashMoveOutcome trashOne(const std::string& path, const std::vector<MountEntry>& mounts);
+  TrashMoveOutcome trashOne(const TrashRequest& request, const std::vector<MountEntry>& mounts);
 
   std::string homeTrash_;
   MountSource mounts_;

@@ -8,14 +8,41 @@
 #include <vector>
 
 #include "platform/Date.h"
+#include "platform/FileStatus.h"
 
 namespace bm {
+
+// The object a caller checked before asking for its move. The Trash compares
+// it with what it finds under the item's opened parent just before the
+// rename, so a folder swapped on the way never hands it another object.
+struct ExpectedIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  std::optional<FileTime> changed;
+  std::optional<FileTime> born;  // {0, 0} stands for "not reported"
+  bool matches(const FileStatus& status) const;
+  bool operator==(const ExpectedIdentity&) const = default;
+};
+
+// One item to move: its absolute path and, when the caller checked it, the
+// identity it must still have.
+struct TrashRequest {
+  std::string path;
+  std::optional<ExpectedIdentity> expected;
+};
+
+// Why the Trash refused an item for safety.
+enum class TrashRefusal {
+  linkInPath,  // a folder on its path is a symbolic link
+  changed,     // it is not the object the caller checked, or it changed meanwhile
+};
 
 // One item of a trash batch.
 struct TrashMoveOutcome {
   std::string originalPath;
   std::optional<std::string> trashedPath;  // where it landed (…/Trash/files/NAME)
   std::optional<std::string> error;        // why it did not move ("Moving <path> to the Trash: <reason>")
+  std::optional<TrashRefusal> refusal;     // set when the reason is one of the safety refusals
 };
 
 struct TrashListing {
@@ -32,20 +59,26 @@ struct TrashListing {
 // (a free name is picked: "name", "name.2", ...), then the item is renamed
 // with RENAME_NOREPLACE; if the rename fails the info file is removed and the
 // item stays where it was. Never copies. A symbolic link is trashed as the
-// link itself.
+// link itself, but a link among the folders of a path is refused: every
+// folder is opened without following links and the item is moved relative
+// to that descriptor.
 class Trash {
  public:
   virtual ~Trash() = default;
 
-  virtual std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) = 0;
+  virtual std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) = 0;
+  // The same for paths whose identity nobody checked.
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths);
 
   // Removes the .trashinfo that belongs to an item in a trash `files/` folder
   // (after Put Back has renamed the item out). False when there was none.
   virtual bool removeInfoFor(const std::string& trashedPath) = 0;
 
   // Puts one item back at its original path with RENAME_NOREPLACE (never over
-  // an existing entry), recreating missing parent folders 0700, then removes
-  // its .trashinfo. Throws std::runtime_error naming the path and reason.
+  // an existing entry, never through a link), recreating missing parent
+  // folders 0700 (and removing them again when the item cannot go back),
+  // then removes its .trashinfo. Throws std::runtime_error naming the path
+  // and reason.
   virtual void putBack(const std::string& trashedPath, const std::string& originalPath) = 0;
 
   // The trash folders of this user (home trash first, then the per-device ones

@@ -76,14 +76,24 @@ class Validations {
   size_t inFlight_ = 0;
 };
 
+// What re-validation confirmed of the item: the Trash moves nothing else.
+ExpectedIdentity checkedIdentity(const VaultPlanItem& item) {
+  ExpectedIdentity identity;
+  identity.device = item.dev;
+  identity.inode = item.ino;
+  identity.changed = FileTime{item.ctimeSec, item.ctimeNsec};
+  identity.born = FileTime{item.birthtimeSec, item.birthtimeNsec};
+  return identity;
+}
+
 }  // namespace
 
-VaultService::VaultService(Planner planner, Validator validator, RecycleOperation recycle)
+VaultService::VaultService(Planner planner, Validator validator, CheckedRecycleOperation recycle)
     : planner_(std::move(planner)), validator_(std::move(validator)), recycle_(std::move(recycle)) {}
 
 VaultService VaultService::makeDefault() {
   return VaultService(defaultVaultPlanner, defaultVaultValidator,
-                      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+                      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
 }
 
 VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
@@ -204,11 +214,15 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
       } else {
         RecycleOutcome outcome;
         try {
-          outcome = recycle_({item.resolvedPath});
+          outcome = recycle_({TrashRequest{item.resolvedPath, checkedIdentity(item)}});
         } catch (const std::exception& error) {
           outcome.error = item.resolvedPath + ": " + error.what();
         }
-        if (outcome.error) result.errors.push_back(*outcome.error);
+        auto refusal = outcome.refused.find(item.resolvedPath);
+        if (refusal != outcome.refused.end() && refusal->second == TrashRefusal::linkInPath)
+          result.errors.push_back(item.resolvedPath + ": vault denied: " + toString(VaultDenyReason::symlinkInPath));
+        else if (outcome.error)
+          result.errors.push_back(*outcome.error);
         if (outcome.moved.count(item.resolvedPath)) {
           movedItems.push_back(item);
           result.movedBytes = saturatingAdd(result.movedBytes, item.physicalBytes);

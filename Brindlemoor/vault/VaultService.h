@@ -37,8 +37,9 @@ struct VaultMoveResult {
 // Checks paths the user picked freely and moves the confirmed ones to the
 // Trash: each item is validated again just before it moves (at most three at
 // once, on their own threads), its identity compared with the plan, moved
-// alone, journalled and reported, one item at a time in the order the
-// validations finish. Items the plan refused never move. Holds no state of
+// alone (the Trash compares that identity again just before its rename),
+// journalled and reported, one item at a time in the order the validations
+// finish. Items the plan refused never move. Holds no state of
 // its own; one service serves any number of runs.
 class VaultService {
  public:
@@ -53,9 +54,11 @@ class VaultService {
   using MainThreadRunner = std::function<void(const std::function<void()>&)>;
   using ProgressHandler = std::function<void(const VaultMoveProgress&)>;
 
-  VaultService(Planner planner, Validator validator, RecycleOperation recycle);
+  // `recycle` is handed each item with the identity the vault checked, so the
+  // Trash moves only that object.
+  VaultService(Planner planner, Validator validator, CheckedRecycleOperation recycle);
 
-  // defaultVaultPlanner, defaultVaultValidator and recycleURLs.
+  // defaultVaultPlanner, defaultVaultValidator and recycleCheckedItems.
   static VaultService makeDefault();
 
   // Runs the planner on a thread of its own and waits. When `cancelled`
@@ -83,7 +86,7 @@ class VaultService {
  private:
   Planner planner_;
   Validator validator_;
-  RecycleOperation recycle_;
+  CheckedRecycleOperation recycle_;
 };
 
 }  // namespace bm

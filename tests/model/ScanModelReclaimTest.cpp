@@ -66,7 +66,7 @@ std::shared_ptr<VaultService> gatedVault(std::shared_ptr<Gate> gate, bool gateMo
       [gate, gateMoves](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {
         if (gateMoves) gate->wait();
       },
-      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
 }
 
 class ScanModelReclaimTest : public testing::Test {
@@ -284,7 +284,7 @@ TEST(ScanModelPlanFailureTest, AFailingVaultEndsThePlansJobWithItsReason) {
         throw std::runtime_error("the disk went away");
       },
       [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-      [](const std::vector<std::string>& paths) { return recycleURLs(paths); });
+      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
   h.makeModel();
   testing::internal::CaptureStdout();
   h.model->planReclaim({h.path("item")}, "Findings", BMSection::findings);

@@ -373,6 +373,74 @@ TEST_F(TrashFixture, AgreesWithGio) {
   EXPECT_NE(result.standardOutput.find(ours), std::string::npos) << result.standardOutput;
 }
 
+// A link among the folders of a path is refused, whichever folder it is,
+// and nothing behind it is touched; the item itself may be a link.
+TEST_F(TrashFixture, RefusesALinkAmongTheFoldersOfAPath) {
+  tree.file("outside/p/item", "outside");
+  tree.symlink(tree.path("outside/p"), "home/p");
+  tree.symlink(tree.path("outside"), "home/w");
+  for (const std::string& path : {home + "/p/item", home + "/w/p/item"}) {
+    const TrashMoveOutcome outcome = trashOne(path);
+    EXPECT_EQ(outcome.error, "Moving " + path + " to the Trash: a folder on its path is a symbolic link");
+    EXPECT_EQ(outcome.refusal, TrashRefusal::linkInPath);
+    EXPECT_FALSE(outcome.trashedPath);
+  }
+  EXPECT_EQ(test::readFile(tree.path("outside/p/item")), "outside");
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+  EXPECT_EQ(trashOne(home + "/p").refusal, std::nullopt) << "a link as the item is moved as itself";
+}
+
+// The identity a caller checked must still be the item's just before the
+// rename; a different object under the same name stays where it is.
+TEST_F(TrashFixture, MovesOnlyTheObjectTheCallerChecked) {
+  const std::string path = tree.file("home/a.iso", "checked");
+  const auto checked = statPath(path);
+  ASSERT_TRUE(checked);
+  ExpectedIdentity expected{checked->device, checked->inode, checked->changed, checked->born.value_or(FileTime{})};
+  ASSERT_EQ(std::rename(path.c_str(), (home + "/elsewhere.iso").c_str()), 0);
+  tree.file("home/a.iso", "a newcomer");
+  TrashMoveOutcome outcome = trash.trashItems(std::vector<TrashRequest>{{path, expected}}).at(0);
+  EXPECT_EQ(outcome.error, "Moving " + path + " to the Trash: it changed while it was being moved");
+  EXPECT_EQ(outcome.refusal, TrashRefusal::changed);
+  EXPECT_EQ(test::readFile(path), "a newcomer");
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+
+  expected.inode = statPath(path)->inode;
+  expected.changed = statPath(path)->changed;
+  expected.born = statPath(path)->born.value_or(FileTime{});
+  outcome = trash.trashItems(std::vector<TrashRequest>{{path, expected}}).at(0);
+  EXPECT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+}
+
+// Put Back, emptying and the removal of information open their folders
+// without following links: a trash or destination folder swapped for a link
+// leads nowhere.
+TEST_F(TrashFixture, PutBackAndEmptyingNeverFollowALinkedFolder) {
+  const std::string original = tree.file("home/docs/report.txt", "mine");
+  const TrashMoveOutcome outcome = trashOne(original);
+  ASSERT_TRUE(outcome.trashedPath);
+  tree.dir("outside/docs");
+  ASSERT_EQ(rmdir((home + "/docs").c_str()), 0);
+  tree.symlink(tree.path("outside/docs"), "home/docs");
+  EXPECT_THROW(trash.putBack(*outcome.trashedPath, original), std::runtime_error);
+  EXPECT_FALSE(test::pathExists(tree.path("outside/docs/report.txt")));
+  EXPECT_EQ(test::readFile(*outcome.trashedPath), "mine");
+
+  // The data folder swapped for a link to a copy outside the home.
+  tree.file("outside/share/Trash/files/theirs", "outside");
+  tree.file("outside/share/Trash/info/theirs.trashinfo", "[Trash Info]\nPath=/x\n");
+  ASSERT_EQ(std::rename((home + "/.local/share").c_str(), (home + "/.local/real-share").c_str()), 0);
+  tree.symlink(tree.path("outside/share"), "home/.local/share");
+  EXPECT_FALSE(trash.empty().empty());
+  EXPECT_THROW(trash.removeInfoFor(trashPath + "/files/theirs"), std::runtime_error);
+  EXPECT_EQ(test::readFile(tree.path("outside/share/Trash/files/theirs")), "outside");
+  EXPECT_TRUE(test::pathExists(tree.path("outside/share/Trash/info/theirs.trashinfo")));
+  const TrashMoveOutcome more = trashOne(tree.file("home/more", "m"));
+  EXPECT_FALSE(more.trashedPath);
+  EXPECT_EQ(test::readFile(home + "/more"), "m");
+  EXPECT_EQ(entries(tree.path("outside/share/Trash/files")), std::vector<std::string>{"theirs"});
+}
+
 // Items on another volume go to that volume's own trash folder, never copied.
 TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
   test::TempTree tree;

@@ -24,7 +24,9 @@ class FakeTrash : public Trash {
   std::vector<std::vector<std::string>> batches;
   bool refuseEverything = false;
 
-  std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) override {
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
+    std::vector<std::string> paths;
+    for (const TrashRequest& item : items) paths.push_back(item.path);
     batches.push_back(paths);
     std::vector<TrashMoveOutcome> outcomes;
     for (const std::string& path : paths) {

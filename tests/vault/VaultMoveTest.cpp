@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
@@ -36,7 +42,10 @@ class VaultMoveTest : public ::testing::Test {
                         [this](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                           policy().revalidate(item, nonce, meter);
                         },
-                        [this](const std::vector<std::string>& paths) { return recycleURLs(paths, trash); });
+                        [this](const std::vector<TrashRequest>& items) {
+                          if (beforeTrash) beforeTrash();
+                          return recycleCheckedItems(items, trash);
+                        });
   }
   VaultMoveResult move(const VaultPlan& plan) {
     VaultService::MoveRequest request;
@@ -50,6 +59,8 @@ class VaultMoveTest : public ::testing::Test {
   test::TempTree tree;
   std::string home = tree.dir("home");
   FreedesktopTrash trash{tree.path("home/.local/share/Trash")};
+  // Runs after the vault's checks, just before the Trash is called.
+  std::function<void()> beforeTrash;
   ReclaimJournal journal{std::nullopt};
   Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
 };
@@ -108,6 +119,119 @@ TEST_F(VaultMoveTest, AnotherPlansNonceIsStale) {
   const VaultMoveResult result = move(plan);
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0], tree.path("home/x") + ": vault denied: stalePlan");
+}
+
+void exchangeFolders(const std::string& a, const std::string& b) {
+  ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << a;
+}
+
+// A folder on the item's path swapped for a link to a folder outside the home
+// after the vault's checks: the move must not take the outside item.
+struct LinkSwap {
+  const char* item;     // below ~/w/p
+  const char* swapped;  // the folder that becomes a link: "w/p" or "w"
+};
+
+class VaultLinkSwapTest : public VaultMoveTest, public ::testing::WithParamInterface<LinkSwap> {};
+
+TEST_P(VaultLinkSwapTest, AFolderSwappedForALinkAfterTheChecksMovesNothing) {
+  const LinkSwap swap = GetParam();
+  const std::string item = std::string("w/p/") + swap.item;
+  tree.file("home/" + item + (std::string(swap.item) == "junk" ? "/inner" : ""), "the home's own");
+  const std::string outsideItem =
+      tree.file("outside/" + item + (std::string(swap.item) == "junk" ? "/inner" : ""), "outside the home");
+  const std::string swapped = tree.path(std::string("home/") + swap.swapped);
+  tree.symlink(tree.path(std::string("outside/") + swap.swapped), std::string("home/") + swap.swapped + ".link");
+  const VaultPlan plan = service().plan({"~/" + item}, {"~"}, nullptr);
+  ASSERT_FALSE(plan.items[0].denied);
+  beforeTrash = [&] { exchangeFolders(swapped, swapped + ".link"); };
+
+  const VaultMoveResult result = move(plan);
+
+  EXPECT_EQ(result.errors, std::vector<std::string>{tree.path("home/" + item) + ": vault denied: symlinkInPath"});
+  EXPECT_TRUE(result.movedPaths.empty());
+  EXPECT_EQ(test::readFile(outsideItem), "outside the home");
+  EXPECT_TRUE(test::pathExists(swapped + ".link/" + item.substr(std::string(swap.swapped).size() + 1)));
+  EXPECT_FALSE(test::pathExists(tree.path("home/.local/share/Trash/info/") + swap.item + ".trashinfo"));
+  EXPECT_TRUE(journal.entry(entry)->items.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderAndFile, VaultLinkSwapTest,
+                         ::testing::Values(LinkSwap{"junk", "w/p"}, LinkSwap{"junk", "w"}, LinkSwap{"big.iso", "w/p"},
+                                           LinkSwap{"big.iso", "w"}),
+                         [](const ::testing::TestParamInfo<LinkSwap>& info) {
+                           return std::string(info.param.item == std::string("junk") ? "Folder" : "File") +
+                                  (info.param.swapped == std::string("w") ? "UnderGrandparent" : "UnderParent");
+                         });
+
+// A real folder swapped in (no link at all) holds another item of the same
+// name: the Trash compares it with the identity the vault checked.
+TEST_F(VaultMoveTest, AFolderSwappedForAnotherFolderMovesNothing) {
+  tree.file("home/w/p/big.iso", "planned");
+  tree.file("home/w/q/big.iso", "another one");
+  const VaultPlan plan = service().plan({"~/w/p/big.iso"}, {"~"}, nullptr);
+  ASSERT_FALSE(plan.items[0].denied);
+  beforeTrash = [&] { exchangeFolders(tree.path("home/w/p"), tree.path("home/w/q")); };
+
+  const VaultMoveResult result = move(plan);
+
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_NE(result.errors[0].find("it changed while it was being moved"), std::string::npos) << result.errors[0];
+  EXPECT_EQ(test::readFile(tree.path("home/w/p/big.iso")), "another one");
+  EXPECT_EQ(test::readFile(tree.path("home/w/q/big.iso")), "planned");
+  EXPECT_FALSE(test::pathExists(tree.path("home/.local/share/Trash/info/big.iso.trashinfo")));
+}
+
+// Every entry below `folder` with its contents (folders as "/").
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    seen[path] = entry.is_directory() ? "/" : test::readFile(path);
+  }
+  return seen;
+}
+
+// The parent and the grandparent are swapped for links to an outside copy
+// over and over while the vault plans and moves: nothing outside the home
+// ever changes, and no Trash information ever names an outside path.
+TEST_F(VaultMoveTest, RacingLinkSwapsNeverReachOutsideTheHome) {
+  tree.file("outside/w/p/big.iso", "outside the home");
+  tree.file("outside/w/p/junk/inner", "outside the home");
+  const auto outsideBefore = snapshot(tree.path("outside"));
+  tree.symlink(tree.path("outside/w/p"), "home/w/p.link");
+  tree.symlink(tree.path("outside/w"), "home/w.link");
+  // The home's folder wherever the swaps put it.
+  const UniqueFd p = openDirectoryForSearch(AT_FDCWD, tree.dir("home/w/p"));
+  ASSERT_TRUE(p);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string folders[] = {tree.path("home/w/p"), tree.path("home/w")};
+    for (unsigned n = 0; !stop; ++n) {
+      const std::string& folder = folders[n % 3 == 2];
+      ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (folder + ".link").c_str(), RENAME_EXCHANGE);
+      std::this_thread::yield();
+    }
+  });
+  constexpr int rounds = 150;
+  int moved = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const std::string name = i % 2 ? "big.iso" : "junk";
+    if (name == "junk") {
+      ::mkdirat(p.get(), "junk", 0755);
+      ::close(::openat(p.get(), "junk/inner", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    } else {
+      ::close(::openat(p.get(), "big.iso", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    const VaultPlan plan = service().plan({"~/w/p/" + name}, {"~"}, nullptr);
+    moved += static_cast<int>(move(plan).movedPaths.size());
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(snapshot(tree.path("outside")), outsideBefore);
+  for (const TrashListing& listed : trash.list())
+    EXPECT_EQ(listed.originalPath.rfind(home + "/w/p/", 0), 0u) << listed.originalPath;
+  std::printf("%d of %d moves went through under the swaps\n", moved, rounds);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class VaultServiceTest : public ::testing::Test {
     return VaultService([](const std::vector<std::string>&, const std::vector<std::string>&,
                            const VaultMeterRef&) { return VaultPlan{}; },
                         std::move(validator),
-                        [this](const std::vector<std::string>& paths) { return recycleURLs(paths, trash); });
+                        [this](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, trash); });
   }
 
   VaultService::MoveRequest request(std::vector<VaultPlanItem> items) {
@@ -160,9 +160,9 @@ TEST_F(VaultServiceTest, ATrashThatThrowsIsOneLineAndTheRestStillMoves) {
   VaultService svc([](const std::vector<std::string>&, const std::vector<std::string>&,
                       const VaultMeterRef&) { return VaultPlan{}; },
                    [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-                   [&](const std::vector<std::string>& paths) {
-                     if (paths.at(0) == first.resolvedPath) throw std::runtime_error("the Trash is gone");
-                     return recycleURLs(paths, trash);
+                   [&](const std::vector<TrashRequest>& items) {
+                     if (items.at(0).path == first.resolvedPath) throw std::runtime_error("the Trash is gone");
+                     return recycleCheckedItems(items, trash);
                    });
   auto r = request({first, second});
   r.cancelled = [] { return false; };
@@ -296,9 +296,9 @@ TEST(VaultServiceThreadsTest, WithoutThreadsToSpareEverythingRunsHere) {
               return VaultPlan{{}, "planned"};
             },
             [&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validated; },
-            [](const std::vector<std::string>& paths) {
+            [](const std::vector<TrashRequest>& items) {
               RecycleOutcome outcome;
-              outcome.moved[paths.at(0)] = "/nowhere";
+              outcome.moved[items.at(0).path] = "/nowhere";
               return outcome;
             });
         try {

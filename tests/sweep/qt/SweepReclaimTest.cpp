@@ -294,8 +294,8 @@ TEST_F(SweepReclaimTest, TwoReclaimsAddUpAndANewSweepStartsTheTotalAgain) {
 class RefusingTrash : public Trash {
  public:
   explicit RefusingTrash(Trash& real) : real_(real) {}
-  std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths) override {
-    return real_.trashItems(paths);
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
+    return real_.trashItems(items);
   }
   bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
   void putBack(const std::string& trashedPath, const std::string& originalPath) override {
