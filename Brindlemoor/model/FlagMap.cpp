@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 namespace bm {
 
 std::optional<FlagMap> decodeFlagMap(const std::string& bytes) {
-  nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  const std::optional<nlohmann::json> parsed = parseBoundedJson(bytes);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& json = *parsed;
   FlagMap flags;
   for (const auto& [key, value] : json.items()) {
     if (!value.is_boolean()) return std::nullopt;

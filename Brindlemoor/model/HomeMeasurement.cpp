@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 namespace bm {
 namespace {
 
@@ -34,8 +36,9 @@ std::string encodeHomeMeasurement(const HomeMeasurement& measurement) {
 }
 
 std::optional<HomeMeasurement> decodeHomeMeasurement(const std::string& bytes) {
-  nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  const std::optional<nlohmann::json> parsed = parseBoundedJson(bytes);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& json = *parsed;
   auto footprint = json.find("homeFootprintBytes");
   auto measuredAt = json.find("measuredAt");
   if (footprint == json.end() || !isUnsigned(*footprint)) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace bm {
@@ -195,6 +196,22 @@ UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_
     current = std::move(next);
   }
   return current;
+}
+
+std::string resolveExistingLinks(const std::string& path) {
+  std::string existing = path;
+  std::string rest;
+  while (true) {
+    if (char* real = ::realpath(existing.c_str(), nullptr)) {
+      std::string out = real;
+      std::free(real);
+      return out == "/" && !rest.empty() ? rest : out + rest;
+    }
+    size_t slash = existing.rfind('/');
+    if (slash == std::string::npos || existing.size() <= 1) return path;
+    rest = existing.substr(slash) + rest;
+    existing = slash == 0 ? "/" : existing.substr(0, slash);
+  }
 }
 
 std::string systemErrorText(int error) {

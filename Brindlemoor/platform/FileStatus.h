@@ -107,6 +107,11 @@ class MadeFolders {
 // invalid UniqueFd with errno set on failure.
 UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made = nullptr, mode_t mode = 0700);
 
+// `path` with the links of its longest existing leading part resolved and
+// the rest kept. For folders a user may keep behind a link, resolved once
+// before they are then opened without following links.
+std::string resolveExistingLinks(const std::string& path);
+
 // The platform's text for an errno value ("Permission denied").
 std::string systemErrorText(int error);
 

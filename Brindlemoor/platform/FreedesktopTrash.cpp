@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
@@ -40,23 +41,6 @@ std::string join(const std::string& folder, const std::string& name) {
 
 constexpr const char* kLinkOnPath = "a folder on its path is a symbolic link";
 constexpr const char* kChanged = "it changed while it was being moved";
-
-// The links of the folders that exist on `path` resolved, the rest kept.
-std::string resolvedOnce(const std::string& path) {
-  std::string existing = path;
-  std::string rest;
-  while (true) {
-    if (char* real = ::realpath(existing.c_str(), nullptr)) {
-      std::string out = real;
-      std::free(real);
-      return out == "/" && !rest.empty() ? rest : out + rest;
-    }
-    size_t slash = existing.rfind('/');
-    if (slash == std::string::npos || existing.size() <= 1) return path;
-    rest = existing.substr(slash) + rest;
-    existing = slash == 0 ? "/" : existing.substr(0, slash);
-  }
-}
 
 struct ItemPath {
   std::string folder;  // absolute, without repeated or trailing slashes
@@ -122,20 +106,6 @@ bool writeAll(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
   return true;
-}
-
-std::optional<std::string> readSmallFile(int dirfd, const std::string& name) {
-  UniqueFd fd(::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  while (text.size() < 65536) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
 }
 
 bool isPrivateFolder(const std::optional<FileStatus>& status, uid_t uid) {
@@ -317,7 +287,7 @@ struct FreedesktopTrash::Destination {
 };
 
 FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid)
-    : homeTrash_(resolvedOnce(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
+    : homeTrash_(resolveExistingLinks(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
 
 std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, std::string& why) {
   UniqueFd top = openNoSymlinks(AT_FDCWD, topdir, O_PATH | O_DIRECTORY);
@@ -591,8 +561,9 @@ std::vector<TrashListing> FreedesktopTrash::list() {
         return;
       std::string name = infoName.substr(0, infoName.size() - kInfoSuffixLength);
       if (!statAt(filesDir.get(), name)) return;
-      auto text = readSmallFile(fd, infoName);
-      auto info = text ? parseTrashInfo(*text) : std::nullopt;
+      const BoundedFile text = readBoundedFileAt(fd, infoName, kConfigFileSizeLimit);
+      if (text.unreadable) logLine("Trash", "Ignoring " + folder + "/info/" + infoName + ": " + text.problem);
+      auto info = text.contents ? parseTrashInfo(*text.contents) : std::nullopt;
       if (!info) return;
       TrashListing listing;
       listing.trashedPath = folder + "/files/" + name;

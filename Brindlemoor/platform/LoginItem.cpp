@@ -1,15 +1,17 @@
 #include "platform/LoginItem.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
+#include "platform/Logging.h"
 #include "platform/StateFile.h"
 
 namespace bm {
@@ -64,8 +66,10 @@ std::string LoginItem::desktopEntry() const {
 }
 
 LoginItem::Status LoginItem::status() const {
-  std::ifstream file(filePath_);
-  if (!file) return Status::notRegistered;
+  const BoundedFile read = readBoundedFile(filePath_, kConfigFileSizeLimit);
+  if (read.unreadable) logLine("LoginItem", "Ignoring " + filePath_ + ": " + read.problem);
+  if (!read.contents) return Status::notRegistered;
+  std::istringstream file(*read.contents);
   std::string line;
   bool ours = false;
   while (std::getline(file, line)) {
@@ -85,7 +89,11 @@ void LoginItem::registerItem() {
 }
 
 void LoginItem::unregister() {
-  if (::unlink(filePath_.c_str()) != 0 && errno != ENOENT)
+  // Relative to the folder opened without links: a folder swapped for one
+  // cannot point the removal elsewhere.
+  UniqueFd folder = openNoSymlinks(AT_FDCWD, folder_, O_PATH | O_DIRECTORY);
+  if (!folder && errno == ENOENT) return;
+  if (!folder || (::unlinkat(folder.get(), "brindlemoor.desktop", 0) != 0 && errno != ENOENT))
     throw std::runtime_error("Removing " + filePath_ + ": " + systemErrorText(errno));
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/Base64.h"
+#include "platform/BoundedJson.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
@@ -97,13 +98,14 @@ PreferenceStore::PreferenceStore(std::string filePath) : state_(std::make_unique
     return;
   }
   if (!loaded.contents) return;
-  json parsed = json::parse(*loaded.contents, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    state_->file.markUndecodable("not a JSON object");
-    logLine("PreferenceStore", "Cannot decode " + state_->filePath + "; starting empty");
+  std::string why = "not a JSON object";
+  std::optional<json> parsed = parseBoundedJson(*loaded.contents, &why);
+  if (!parsed || !parsed->is_object()) {
+    state_->file.markUndecodable(why);
+    logLine("PreferenceStore", "Cannot decode " + state_->filePath + " (" + why + "); starting empty");
     return;
   }
-  state_->values = std::move(parsed);
+  state_->values = std::move(*parsed);
 }
 
 PreferenceStore::~PreferenceStore() {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/Base64.h"
+#include "platform/BoundedFile.h"
 #include "platform/Date.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -202,24 +203,11 @@ json parsePropertyList(std::string_view bytes) {
 
 json readPropertyList(const std::string& path) {
   auto fail = [&](const std::string& why) -> json { throw std::runtime_error("Reading " + path + ": " + why); };
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return fail(systemErrorText(errno));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return fail(systemErrorText(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > kLargestList) return fail("too large for a property list");
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(systemErrorText(errno));
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
+  BoundedFile read = readBoundedFile(path, kLargestList);
+  if (read.unreadable) return fail(read.problem);
+  if (!read.contents) return fail(systemErrorText(ENOENT));
   try {
-    return parsePropertyList(bytes);
+    return parsePropertyList(*read.contents);
   } catch (const std::runtime_error& error) {
     return fail(error.what());
   }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
 #include "platform/UniqueFd.h"
@@ -56,25 +59,44 @@ bool writeAll(int fd, const std::string& contents) {
   return true;
 }
 
-// Temporary file beside the target, fsync, rename over it, fsync the folder.
-// Returns the reason on failure.
-std::optional<std::string> writeAtomically(const std::string& path, const std::string& contents) {
-  std::string folder = parentOf(path);
-  std::string pattern = folder + "/." + baseNameOf(path) + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  UniqueFd fd(mkostemp(name.data(), O_CLOEXEC));
+// A name for a temporary file beside `base` that no one else uses yet.
+std::string temporaryName(const std::string& base) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    static std::atomic<unsigned> counter{0};
+    const unsigned mix =
+        counter++ * 2654435761u ^ static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(mix >> (i * 5));
+  }
+  std::string name = "." + base + ".tmp-";
+  for (unsigned char byte : random) name += letters[byte % (sizeof letters - 1)];
+  return name;
+}
+
+// Temporary file beside the target, fsync, rename over it, fsync the folder;
+// all relative to the folder, opened without following links. Returns the
+// reason on failure.
+std::optional<std::string> writeAtomically(const std::string& folder, const std::string& base,
+                                           const std::string& contents) {
+  UniqueFd dir = openNoSymlinks(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
+  if (!dir) return errnoText();
+  std::string temporary;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+    temporary = temporaryName(base);
+    fd.reset(::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd && errno != EEXIST) return errnoText();
+  }
   if (!fd) return errnoText();
-  std::string temporary = name.data();
   auto fail = [&](std::string why) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir.get(), temporary.c_str(), 0);
     return std::optional<std::string>(std::move(why));
   };
   if (!writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0) return fail(errnoText());
   if (::close(fd.release()) != 0) return fail(errnoText());
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errnoText());
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir || ::fsync(dir.get()) != 0) return "the folder could not be synced: " + errnoText();
+  if (::renameat(dir.get(), temporary.c_str(), dir.get(), base.c_str()) != 0) return fail(errnoText());
+  if (::fsync(dir.get()) != 0) return "the folder could not be synced: " + errnoText();
   return std::nullopt;
 }
 
@@ -93,7 +115,10 @@ std::string utcStamp() {
 // writes land in the order they were requested. Queued writes that a newer
 // one supersedes are not written at all.
 struct StateFileWriter {
-  explicit StateFileWriter(std::string p) : path(std::move(p)) {}
+  // Links on the way to the folder are resolved once, here; from then on a
+  // folder swapped for a link makes writes fail instead of landing elsewhere.
+  explicit StateFileWriter(std::string p)
+      : path(std::move(p)), folder(resolveExistingLinks(parentOf(path))), base(baseNameOf(path)) {}
   ~StateFileWriter() {
     {
       std::lock_guard lock(mutex);
@@ -134,6 +159,8 @@ struct StateFileWriter {
   };
 
   std::string path;
+  std::string folder;
+  std::string base;
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable idle;
@@ -152,10 +179,16 @@ struct StateFileWriter {
   std::optional<std::string> moveAsideLocked() {
     asideError.reset();
     if (!asidePending) return std::nullopt;
-    std::string stamp = path + ".unreadable-" + utcStamp();
+    UniqueFd dir = openNoSymlinks(AT_FDCWD, folder, O_PATH | O_DIRECTORY);
+    if (!dir) {
+      asideError = "the unreadable file could not be moved aside: " + errnoText();
+      return std::nullopt;
+    }
+    const std::string stamp = base + ".unreadable-" + utcStamp();
     for (int attempt = 1; attempt < 1000; ++attempt) {
       std::string target = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
-      if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      if (::renameat2(dir.get(), base.c_str(), dir.get(), target.c_str(), RENAME_NOREPLACE) == 0) {
+        target = path.substr(0, path.size() - base.size()) + target;
         asidePending = false;
         logLine("StateFile", "Moved unreadable " + path + " aside to " + target + " (" + asideReason + ")");
         return target;
@@ -187,7 +220,7 @@ struct StateFileWriter {
         moveAsideLocked();
         if (asideError)
           error = *asideError;
-        else if (auto why = writeAtomically(path, batch.back().contents))
+        else if (auto why = writeAtomically(folder, base, batch.back().contents))
           error = *why;
       }
       if (error) {
@@ -237,35 +270,14 @@ const std::string& StateFile::path() const {
 
 StateFile::LoadResult StateFile::load() {
   LoadResult result;
-  auto unreadable = [&](std::string why) {
-    result.contents.reset();
+  BoundedFile read = readBoundedFile(impl_->path, kStateFileSizeLimit);
+  if (read.unreadable) {
     result.unreadable = true;
-    result.problem = std::move(why);
+    result.problem = std::move(read.problem);
     impl_->writer->markPending(result.problem);
     return result;
-  };
-  // O_NONBLOCK: a pipe at the path must not hold the load up.
-  UniqueFd fd(::open(impl_->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) {
-    if (errno == ENOENT) return result;
-    return unreadable(errnoText());
   }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return unreadable(errnoText());
-  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
-  std::string contents;
-  contents.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unreadable(errnoText());
-    }
-    if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
-  }
-  result.contents = std::move(contents);
+  result.contents = std::move(read.contents);
   return result;
 }
 

@@ -31,7 +31,9 @@ class StateFile {
     bool unreadable = false;              // it exists but could not be read
     std::string problem;                  // why, when unreadable
   };
-  // Reads the whole file. An unreadable file is remembered for moving aside.
+  // Reads the whole file with readBoundedFile and the state file limit (no
+  // FIFO, device, link or file larger than 64 MiB is read). An unreadable
+  // file is remembered for moving aside.
   LoadResult load();
 
   // The owner could not decode what load() returned: it is moved aside before

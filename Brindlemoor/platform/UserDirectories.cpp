@@ -1,9 +1,10 @@
 #include "platform/UserDirectories.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "platform/BoundedFile.h"
 #include "platform/Home.h"
+#include "platform/Logging.h"
 
 namespace bm {
 namespace {
@@ -54,12 +55,13 @@ std::vector<std::string> parseUserDirectories(std::string_view text, const std::
 
 namespace {
 
+// The file's text; nothing (with a log line when something unreadable is
+// there) when it is missing or no small regular file.
 std::string userDirsText() {
-  std::ifstream in(xdgConfigHome() + "/user-dirs.dirs");
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::string path = xdgConfigHome() + "/user-dirs.dirs";
+  const BoundedFile read = readBoundedFile(path, kConfigFileSizeLimit);
+  if (read.unreadable) logLine("UserDirectories", "Ignoring " + path + ": " + read.problem);
+  return read.contents.value_or("");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct UserDirectoryEntry {
 std::vector<UserDirectoryEntry> parseUserDirectoryEntries(std::string_view text, const std::string& home);
 std::vector<UserDirectoryEntry> userDirectoryEntries(const std::string& home);
 
-// The same, read from $XDG_CONFIG_HOME/user-dirs.dirs; empty when missing.
+// The same, read from $XDG_CONFIG_HOME/user-dirs.dirs; empty when missing,
+// and (with a log line) when it is no small regular file.
 std::vector<std::string> userDirectories(const std::string& home);
 
 // The download folder the text names (XDG_DOWNLOAD_DIR, the last one when

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 namespace bm {
 namespace {
 
@@ -58,8 +60,9 @@ std::optional<std::string> encodeSweepRecord(const SweepRecord& record) {
 }
 
 std::optional<SweepRecord> decodeSweepRecord(const std::string& text) {
-  const json object = json::parse(text, nullptr, false);
-  if (!object.is_object()) return std::nullopt;
+  const std::optional<json> parsed = parseBoundedJson(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const json& object = *parsed;
   SweepRecord record;
 
   auto date = object.find("date");

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cleanup/CleanupModel.h"
+#include "platform/BoundedJson.h"
 
 namespace bm {
 namespace {
@@ -262,12 +263,10 @@ std::string encodeJournal(const std::vector<JournalEntry>& entries) {
 }
 
 std::vector<JournalEntry> decodeJournal(std::string_view text) {
-  json document;
-  try {
-    document = json::parse(text);
-  } catch (const json::exception& error) {
-    fail(std::string("not JSON (") + error.what() + ")");
-  }
+  std::string why;
+  std::optional<json> parsed = parseBoundedJson(text, &why);
+  if (!parsed) fail("not JSON (" + why + ")");
+  const json& document = *parsed;
   if (!document.is_array()) fail("not an array of entries");
   std::vector<JournalEntry> entries;
   entries.reserve(document.size());

@@ -150,6 +150,27 @@ TEST(StateFileTest, ConcurrentWritesLandInRequestOrder) {
   EXPECT_EQ(test::readFile(path), "last");
 }
 
+// A folder kept behind a link when the app starts works; one swapped for a
+// link later makes saves fail instead of writing where the link points.
+TEST(StateFileTest, WritesOnlyWhereTheFolderWasWhenItStarted) {
+  test::TempTree tree;
+  tree.dir("real");
+  tree.symlink(tree.path("real"), "linked");
+  StateFile file(tree.path("linked/state.json"));
+  file.save("1");
+  EXPECT_EQ(test::readFile(tree.path("real/state.json")), "1");
+
+  tree.dir("data/app");
+  StateFile swapped(tree.path("data/app/journal.json"));
+  swapped.save("[]");
+  ASSERT_EQ(rename(tree.path("data").c_str(), tree.path("moved").c_str()), 0);
+  tree.dir("outside/app");
+  tree.symlink(tree.path("outside"), "data");
+  EXPECT_THROW(swapped.save("[1]"), std::runtime_error);
+  EXPECT_EQ(entriesOf(tree.path("outside/app")), std::vector<std::string>{});
+  EXPECT_EQ(test::readFile(tree.path("moved/app/journal.json")), "[]");
+}
+
 TEST(StateFileTest, AFailedSaveSaysWhereAndWhy) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   test::TempTree tree;

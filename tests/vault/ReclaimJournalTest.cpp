@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/HostileFiles.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
@@ -154,6 +155,27 @@ TEST_F(ReclaimJournalTest, CorruptFileIsMovedAsideAndTheAppGoesOn) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(aside[0]), c.text);
     ASSERT_EQ(open()->entries().size(), 1u);
+  }
+}
+
+// A journal.json that is no small regular file, or JSON nested beyond any
+// journal, is never read whole: the journal starts empty and the file is
+// moved aside before the first save.
+TEST_F(ReclaimJournalTest, AHostileFileIsMovedAsideUnread) {
+  for (test::Hostile kind : test::kHostileFiles) {
+    SCOPED_TRACE(test::nameOf(kind));
+    for (const std::string& old : movedAside()) std::filesystem::remove(old);
+    std::filesystem::remove(path);
+    tree.dir("support");
+    test::makeHostile(kind, path);
+    ASSERT_TRUE(test::finishesWithoutWaiting(path, [&] {
+      auto journal = open();
+      EXPECT_TRUE(journal->entries().empty());
+      journal->appendItems({item("/n", "/t/n", 5)}, journal->beginEntry("New", JournalEntry::Kind::findings));
+      EXPECT_FALSE(journal->lastSaveError());
+    }));
+    EXPECT_EQ(movedAside().size(), 1u);
+    EXPECT_EQ(open()->entries().size(), 1u);
   }
 }
 
