@@ -3,10 +3,11 @@
 #include <sys/xattr.h>
 
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "platform/BoundedFile.h"
 #include "platform/Home.h"
+#include "platform/Logging.h"
 
 namespace bm {
 namespace {
@@ -140,12 +141,11 @@ std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel) {
 }
 
 std::unordered_map<std::string, Date> loadRecentlyUsed() {
-  std::ifstream in(xdgDataHome() + "/recently-used.xbel", std::ios::binary);
-  if (!in) return {};
-  std::string text(kLargestList, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return parseRecentlyUsed(text);
+  const std::string path = xdgDataHome() + "/recently-used.xbel";
+  const BoundedFile read = readBoundedFile(path, kLargestList);
+  if (read.unreadable) logLine("LastOpened", "Ignoring " + path + ": " + read.problem);
+  if (!read.contents) return {};
+  return parseRecentlyUsed(*read.contents);
 }
 
 std::optional<Date> lastUsedAttributeDate(const std::string& path) {
