@@ -2,39 +2,10 @@
 
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceError.h"
+#include "platform/BoundedJson.h"
 
 namespace bm {
 namespace {
-
-constexpr int kMaximumNesting = 256;
-
-// Whether the arrays and objects of a JSON text nest no deeper than the
-// limit, counted outside strings.
-bool nestingWithinLimit(std::string_view text) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaximumNesting) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 std::string removingAll(std::string text, std::string_view marker) {
   size_t at = 0;
@@ -45,10 +16,7 @@ std::string removingAll(std::string text, std::string_view marker) {
 }  // namespace
 
 std::optional<nlohmann::json> parseProgramJson(std::string_view text) {
-  if (!nestingWithinLimit(text)) return std::nullopt;
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  return parseBoundedJson(text);
 }
 
 std::string claudeCodeAnswer(std::string_view output, IntelligenceProvider provider) {
