@@ -15,6 +15,7 @@
 #include "assistant/IntelligenceError.h"
 #include "assistant/ProviderCommandLine.h"
 #include "assistant/ProviderProbe.h"
+#include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 
@@ -102,21 +103,9 @@ class TaskFolder {
   // (a link is not followed, a pipe never blocks), larger than the limit or
   // not valid UTF-8.
   std::optional<std::string> readText(const char* name) const {
-    UniqueFd fd(::openat(folder_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    while (true) {
-      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return std::nullopt;
-      if (n == 0) break;
-      if (text.size() + static_cast<size_t>(n) > kAnswerFileLimit) return std::nullopt;
-      text.append(buffer, static_cast<size_t>(n));
-    }
-    if (!isValidUtf8(text)) return std::nullopt;
-    return text;
+    BoundedFile file = readBoundedFileAt(folder_.get(), name, kAnswerFileLimit);
+    if (!file.contents || !isValidUtf8(*file.contents)) return std::nullopt;
+    return std::move(file.contents);
   }
 
  private:

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "assistant/AnswerReading.h"
 #include "assistant/HexString.h"
 #include "assistant/IntelligenceFacts.h"
 #include "assistant/JsonWriter.h"
+#include "platform/BoundedJson.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Sha256.h"
@@ -41,7 +41,7 @@ void IntelligenceCache::load() {
   if (!file_) return;
   StateFile::LoadResult result = file_->load();
   if (!result.contents) return;
-  auto parsed = parseProgramJson(*result.contents);
+  auto parsed = parseBoundedJson(*result.contents);
   std::map<std::string, Entry> decoded;
   bool readable = parsed && parsed->is_object();
   if (readable) {

@@ -175,6 +175,10 @@ TEST(AssistantTaskRunTest, CodexFallsBackOnStandardOutputOrFails) {
        "{\"sentence\":\"stdout\"}\n", std::nullopt},
       {"an answer file that is a pipe", "mkfifo \"$answer\"; echo '{\"sentence\":\"stdout\"}'",
        "{\"sentence\":\"stdout\"}\n", std::nullopt},
+      {"an answer file over 8 MiB",
+       "head -c 9000000 /dev/zero | tr '\\0' ' ' > \"$answer\"; printf '{\"sentence\":\"x\"}' >> \"$answer\"; "
+       "echo '{\"sentence\":\"stdout\"}'",
+       "{\"sentence\":\"stdout\"}\n", std::nullopt},
       {"an answer file that is not UTF-8", "printf '{\"sentence\":\"\\377\"}' > \"$answer\"; echo '{}'", "{}\n",
        std::nullopt},
   };
