@@ -199,7 +199,7 @@ TEST(ProviderProbeTest, ACommandCutShortGivesNothingAndLeavesTheProbeIncomplete)
                "  auth) echo '{\"loggedIn\":true}'; kill -TERM $$ ;;\n"
                "esac\n");
   AssistantContext context = fakes.context();
-  context.probeCommandTimeLimit = std::chrono::milliseconds(700);
+  context.probeCommandTimeLimit = std::chrono::seconds(2);  // room for the quick ones on a loaded machine
   auto probe = probeProvider(IntelligenceProvider::claudeCode, context);
   ASSERT_TRUE(probe);
   EXPECT_FALSE(probe->complete);

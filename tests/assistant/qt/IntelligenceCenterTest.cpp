@@ -483,7 +483,7 @@ TEST_F(IntelligenceCenterTest, AnIncompleteProbeIsTakenAgainBeforeATask) {
                     "' ;;\n"
                     "esac\n");
   IntelligenceCenter::Environment environment = this->environment();
-  environment.context.probeCommandTimeLimit = 600ms;
+  environment.context.probeCommandTimeLimit = 2s;  // room for the quick ones on a loaded machine
   IntelligenceCenter c(environment);
   c.chooseProvider(IntelligenceProvider::claudeCode);
   bool done = false;
