@@ -2,6 +2,7 @@
 // speed targets of the reviews.
 //
 //   bench_Duplicates [--jdupes PATH] [--work DIR] [--scale S] [--rounds N] [--cold] [--keep]
+//                    [--corpus-script PATH]   (default: bench/make-dup-corpus.py, run from the checkout)
 //
 // 1. Makes a fixture (5,000 × S files of 1–8 MiB: real duplicate groups,
 //    equal-size decoys, decoys with equal head and tail but another middle)
@@ -237,11 +238,12 @@ void compare(const std::string& name, const std::string& jdupes, const std::stri
   }
   const double a = median(ourTimes);
   const double b = median(theirTimes);
-  std::printf("%s %s: ours %.2f s, jdupes %.2f s, ratio %.2f; read ours %.0f MiB, jdupes %.0f MiB; groups ours %zu, "
-              "jdupes %zu, %s; our peak RSS %ld MiB\n",
-              name.c_str(), cold ? "cold" : "warm", a, b, a / b, ourRun.bytesRead / double(kMiB),
-              theirRun.bytesRead / double(kMiB), ourRun.groups.size(), theirRun.groups.size(),
-              ourRun.groups == theirRun.groups ? "the same groups" : "DIFFERENT groups", ourRun.maxResidentKiB / 1024);
+  std::printf(
+      "%s %s: ours %.2f s, jdupes %.2f s, ratio %.2f; read ours %.0f MiB, jdupes %.0f MiB; groups ours %zu, "
+      "jdupes %zu, %s; our peak RSS %ld MiB\n",
+      name.c_str(), cold ? "cold" : "warm", a, b, a / b, ourRun.bytesRead / double(kMiB),
+      theirRun.bytesRead / double(kMiB), ourRun.groups.size(), theirRun.groups.size(),
+      ourRun.groups == theirRun.groups ? "the same groups" : "DIFFERENT groups", ourRun.maxResidentKiB / 1024);
   std::fflush(stdout);
 }
 
@@ -254,7 +256,8 @@ void cancelLatency(const std::string& root) {
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
     try {
-      bm::ExactDuplicates::find(root, home, options, [&] { return stop.load(); }, nullptr);
+      bm::ExactDuplicates::find(
+          root, home, options, [&] { return stop.load(); }, nullptr);
     } catch (const std::exception&) {
     }
   });
@@ -271,14 +274,18 @@ void largeOldPass() {
   const double now = bm::Date::now().secondsSince1970;
   for (int i = 0; i < 400000; ++i) {
     bm::ReviewCandidate c;
-    c.path = "/home/u/d" + std::to_string(i % 97) + "/s" + std::to_string(i % 13) + "/file" + std::to_string(i) + ".bin";
+    c.path =
+        "/home/u/d" + std::to_string(i % 97) + "/s" + std::to_string(i % 13) + "/file" + std::to_string(i) + ".bin";
     c.physicalBytes = (static_cast<uint64_t>(i) * 2654435761u) % (200 * kMiB);
     c.modified = c.born = c.accessed = now - 86400;  // all young: the reader is never asked
     walk.candidates.push_back(c);
   }
-  bm::LargeOldFinder finder{bm::ReviewScope::home("/home/u"), {},
+  bm::LargeOldFinder finder{bm::ReviewScope::home("/home/u"),
+                            {},
                             bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct)),
-                            nullptr, nullptr, nullptr};
+                            nullptr,
+                            nullptr,
+                            nullptr};
   std::vector<double> times;
   for (int round = 0; round < 7; ++round) {
     const auto start = Clock::now();
@@ -297,21 +304,29 @@ int main(int argc, char** argv) {
   int rounds = 3;
   bool cold = false;
   bool keep = false;
+  std::string script = "bench/make-dup-corpus.py";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-    if (arg == "--jdupes") jdupes = value();
-    else if (arg == "--work") work = value();
-    else if (arg == "--scale") scale = std::stod(value());
-    else if (arg == "--rounds") rounds = std::stoi(value());
-    else if (arg == "--cold") cold = true;
-    else if (arg == "--keep") keep = true;
+    if (arg == "--jdupes")
+      jdupes = value();
+    else if (arg == "--work")
+      work = value();
+    else if (arg == "--scale")
+      scale = std::stod(value());
+    else if (arg == "--rounds")
+      rounds = std::stoi(value());
+    else if (arg == "--cold")
+      cold = true;
+    else if (arg == "--keep")
+      keep = true;
+    else if (arg == "--corpus-script")
+      script = value();
   }
   std::filesystem::create_directories(work);
   const std::string fixture = work + "/fixture/tree";
   if (!std::filesystem::exists(fixture)) makeFixture(fixture, scale);
   const std::string corpus = work + "/corpus/tree";
-  const std::string script = std::filesystem::path(__FILE__).parent_path() / "make-dup-corpus.py";
   if (!std::filesystem::exists(corpus) && std::filesystem::exists(script)) {
     const std::string command = "python3 '" + script + "' '" + corpus + "' " + std::to_string(scale) + " >/dev/null";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the corpus script failed\n");

@@ -47,9 +47,12 @@ bm::DuplicateReport manyGroups() {
 bm::LargeOldReport manyItems() {
   bm::LargeOldReport report;
   for (int i = 0; i < 500; ++i)
-    report.items.push_back({"/home/u/Videos/clip" + std::to_string(i) + ".mov", 60'000'000u + i,
-                            bm::LargeOldKind::video, false,
-                            {bm::LastUseEvidence::Kind::opened, bm::Date::fromSeconds(1'600'000'000)}, 1,
+    report.items.push_back({"/home/u/Videos/clip" + std::to_string(i) + ".mov",
+                            60'000'000u + i,
+                            bm::LargeOldKind::video,
+                            false,
+                            {bm::LastUseEvidence::Kind::opened, bm::Date::fromSeconds(1'600'000'000)},
+                            1,
                             static_cast<uint64_t>(i)});
   return report;
 }
@@ -66,18 +69,20 @@ void measure(const char* name, Model& model, const std::string& tickPath) {
   sheet.setAttribute(Qt::WA_DontShowOnScreen);
   sheet.resize(820, 640);
   sheet.show();
-  QApplication::processEvents();
+  // Let the cards that follow the first ones arrive.
+  for (int round = 0; round < 200; ++round) QApplication::processEvents();
   QImage image(sheet.size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> ticks;
+  std::vector<double> ticks, refreshes;
   for (int round = 0; round < 9; ++round) {
     const auto start = Clock::now();
     model.session().toggle(tickPath);
     QApplication::processEvents();
+    refreshes.push_back(secondsSince(start));
     sheet.render(&image);
     ticks.push_back(secondsSince(start));
   }
-  std::printf("%s: build %.0f ms, a tick (refresh and repaint) %.1f ms (medians)\n", name, median(builds) * 1000,
-              median(ticks) * 1000);
+  std::printf("%s: build %.0f ms, a tick %.1f ms (refresh %.1f ms, then repaint) (medians)\n", name,
+              median(builds) * 1000, median(ticks) * 1000, median(refreshes) * 1000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "reviews/DuplicateComparer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,48 @@ std::optional<uint64_t> privateBytesOf(const DuplicateFile& file) {
   return std::nullopt;
 }
 
+// Which 1 MiB chunks of the file lie wholly in the page cache, asked before
+// anything is read (so our own read-ahead does not count). A chunk we read
+// that was not cached is dropped again after reading; what the user had
+// cached stays.
+class CachedChunks {
+ public:
+  CachedChunks(int fd, int64_t size) {
+    static const int64_t page = ::sysconf(_SC_PAGESIZE);
+    constexpr int64_t kWindow = 256 * static_cast<int64_t>(kChunk);
+    const int64_t chunks = (size + static_cast<int64_t>(kChunk) - 1) / static_cast<int64_t>(kChunk);
+    cached_.assign(static_cast<size_t>(chunks), false);
+    std::vector<unsigned char> pages;
+    for (int64_t start = 0; start < size; start += kWindow) {
+      const auto span = static_cast<size_t>(std::min(kWindow, size - start));
+      void* map = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, start);
+      if (map == MAP_FAILED) continue;  // unknown counts as not cached
+      pages.resize((span + static_cast<size_t>(page) - 1) / static_cast<size_t>(page));
+      if (::mincore(map, span, pages.data()) == 0) {
+        const int64_t pagesPerChunk = static_cast<int64_t>(kChunk) / page;
+        for (int64_t first = 0; first < static_cast<int64_t>(pages.size()); first += pagesPerChunk) {
+          const int64_t last = std::min<int64_t>(first + pagesPerChunk, static_cast<int64_t>(pages.size()));
+          bool all = true;
+          for (int64_t p = first; p < last && all; ++p) all = pages[static_cast<size_t>(p)] & 1;
+          cached_[static_cast<size_t>((start + first * page) / static_cast<int64_t>(kChunk))] = all;
+        }
+      }
+      ::munmap(map, span);
+    }
+  }
+
+  // After reading [offset, offset + length): drops the chunks that were not
+  // cached before.
+  void release(int fd, int64_t offset, int64_t length) const {
+    const int64_t chunk = static_cast<int64_t>(kChunk);
+    for (int64_t at = offset / chunk * chunk; at < offset + length; at += chunk)
+      if (!cached_[static_cast<size_t>(at / chunk)]) ::posix_fadvise(fd, at, chunk, POSIX_FADV_DONTNEED);
+  }
+
+ private:
+  std::vector<bool> cached_;
+};
+
 // Reads `length` bytes at `offset` into the digest through `buffer`; false
 // when a read fails or the file ends early.
 bool digestRegion(int fd, int64_t offset, int64_t length, Sha256& digest, std::vector<uint8_t>& buffer) {
@@ -76,12 +119,6 @@ bool digestRegion(int fd, int64_t offset, int64_t length, Sha256& digest, std::v
     length -= static_cast<int64_t>(want);
   }
   return true;
-}
-
-// Closes the descriptor after telling the kernel its pages need not stay.
-void dropPages(UniqueFd& fd) {
-  if (fd) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-  fd.reset();
 }
 
 }  // namespace
@@ -121,13 +158,16 @@ std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidat
   digest.update(std::span<const uint8_t>(sizeBytes, 8));
   const int64_t n = static_cast<int64_t>(std::min<uint64_t>(candidate.logicalSize, INT64_MAX));
   const int64_t s = std::max<int64_t>(options.sampleBytes, 0);
+  const CachedChunks cached(fd.get(), n);
   bool ok = true;
   if (s >= n / 2 + n % 2) {  // 2 × s ≥ n without overflow
     ok = digestRegion(fd.get(), 0, n, digest, buffer);
+    cached.release(fd.get(), 0, n);
   } else {
     ok = digestRegion(fd.get(), 0, s, digest, buffer) && digestRegion(fd.get(), n - s, s, digest, buffer);
+    cached.release(fd.get(), 0, s);
+    cached.release(fd.get(), n - s, s);
   }
-  dropPages(fd);
   if (!ok) return std::nullopt;
   return digest.finish();
 }
@@ -138,28 +178,20 @@ DuplicateComparer::FullDigest DuplicateComparer::fullDigest(const ReviewCandidat
   if (!fd) return {};
   Sha256 digest;
   const int64_t n = static_cast<int64_t>(std::min<uint64_t>(candidate.logicalSize, INT64_MAX));
+  const CachedChunks cached(fd.get(), n);
   int64_t offset = 0;
   for (uint64_t chunk = 1; offset < n; ++chunk) {
     if (chunk % 64 == 0) {
-      if (clock() >= deadline) {
-        dropPages(fd);
-        return {ReadOutcome::outOfTime, {}};
-      }
-      if (cancelled && cancelled()) {
-        dropPages(fd);
-        return {};
-      }
+      if (clock() >= deadline) return {ReadOutcome::outOfTime, {}};
+      if (cancelled && cancelled()) return {};
     }
     const int64_t length = std::min<int64_t>(n - offset, static_cast<int64_t>(kChunk));
-    if (!digestRegion(fd.get(), offset, length, digest, buffer)) {
-      dropPages(fd);
-      return {};
-    }
+    const bool read = digestRegion(fd.get(), offset, length, digest, buffer);
+    cached.release(fd.get(), offset, length);
+    if (!read) return {};
     offset += length;
   }
-  const bool unchanged = isSameFile(fd.get(), candidate);
-  dropPages(fd);
-  if (!unchanged) return {};
+  if (!isSameFile(fd.get(), candidate)) return {};
   return {ReadOutcome::digest, digest.finish()};
 }
 

@@ -64,6 +64,13 @@ QString DuplicateGroupCard::trailingText(const DuplicateGroup& group) {
 }
 
 void DuplicateGroupCard::refresh() {
+  std::vector<bool> ticks;
+  for (const DuplicateFile& file : group_.files) ticks.push_back(model_.session().selection().count(file.path) > 0);
+  const bool browsing = isBrowsing(model_);
+  if (shown_ && ticks == shownTicks_ && browsing == shownBrowsing_) return;
+  shown_ = true;
+  shownTicks_ = std::move(ticks);
+  shownBrowsing_ = browsing;
   const std::vector<std::string> paths = model_.selectablePaths(group_);
   std::optional<BMTicked> state;
   if (!paths.empty() && isBrowsing(model_)) state = toBMTicked(model_.tickState(paths));

@@ -23,6 +23,10 @@ class DuplicateGroupCard : public ReviewSection {
   DuplicatesReviewModel& model_;
   DuplicateGroup group_;
   std::vector<DuplicateCopyRow*> rows_;
+  // What the card last showed: a tick changes nothing elsewhere.
+  std::vector<bool> shownTicks_;
+  bool shownBrowsing_ = false;
+  bool shown_ = false;
 };
 
 // One copy: its tick box (or the shared mark), path, the suggested-keep

@@ -1,8 +1,11 @@
 #include "screens/reviews/DuplicatesReview.h"
 
-#include <QLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
 
+#include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
@@ -112,12 +115,27 @@ void DuplicatesReview::buildContent(QWidget* column) {
   } else if (!report || report->groups.empty()) {
     layout->addWidget(emptyPanel("Nothing over 1 MB here has an exact twin taking its own space.", column));
   } else {
-    for (const DuplicateGroup& group : report->groups) {
-      auto* card = new DuplicateGroupCard(model_, group, column);
-      layout->addWidget(card);
-      cards_.push_back(card);
-    }
+    addCards(column, 0, ++build_);
   }
+}
+
+void DuplicatesReview::addCards(QWidget* column, size_t from, uint64_t build) {
+  constexpr size_t kBatch = 40;
+  const std::vector<DuplicateGroup>& groups = model_.report()->groups;
+  // Still renderings show everything at once.
+  const size_t end = renderContext::of(this).snapshotMode ? groups.size() : std::min(groups.size(), from + kBatch);
+  auto* layout = static_cast<QVBoxLayout*>(column->layout());
+  for (size_t i = from; i < end; ++i) {
+    auto* card = new DuplicateGroupCard(model_, groups[i], column);
+    layout->insertWidget(layout->count() - (from == 0 ? 0 : 1), card);
+    cards_.push_back(card);
+  }
+  if (end >= groups.size()) return;
+  QPointer<QWidget> target(column);
+  QTimer::singleShot(0, this, [this, target, end, build] {
+    if (target && build == build_ && model_.report() && end < model_.report()->groups.size())
+      addCards(target, end, build);
+  });
 }
 
 QWidget* DuplicatesReview::buildBar() {

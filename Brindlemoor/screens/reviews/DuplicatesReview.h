@@ -33,8 +33,13 @@ class DuplicatesReview : public ReviewSheet {
   void disappeared() override;
 
  private:
+  // Adds the next cards of the report; the rest follow on later turns of
+  // the event loop, so a long report shows its first cards at once.
+  void addCards(QWidget* column, size_t from, uint64_t build);
+
   DuplicatesReviewModel& model_;
   std::vector<DuplicateGroupCard*> cards_;
+  uint64_t build_ = 0;
   ReviewMoveBar* bar_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -80,6 +81,28 @@ ReviewNote::ReviewNote(const QString& symbol, const QString& text, std::optional
   }
 }
 
+namespace {
+
+// The card of a section: the kit's panel surface and border, painted only
+// where exposed. A section can be thousands of points tall, so it casts no
+// blurred shadow (that would be redrawn whole on every tick).
+class ReviewCard : public QWidget {
+ public:
+  explicit ReviewCard(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRegion(event->region());
+    const BMEnvironment environment = renderContext::of(this);
+    BMPanel::paintSurface(painter, rect(), 14, std::nullopt, environment);
+    BMPanel::paintBorder(painter, rect(), 14, environment);
+  }
+};
+
+}  // namespace
+
 ReviewSection::ReviewSection(const QString& title, bool isName, QWidget* parent) : QWidget(parent) {
   setAccessibleName(isName ? "Copies of " + title : title);
   auto* outer = new QVBoxLayout(this);
@@ -102,7 +125,7 @@ ReviewSection::ReviewSection(const QString& title, bool isName, QWidget* parent)
   selectAll_->hide();
   header->addWidget(selectAll_);
   outer->addLayout(header);
-  auto* card = new BMPanel(14, std::nullopt, this);
+  auto* card = new ReviewCard(this);
   rows_ = new QVBoxLayout(card);
   rows_->setContentsMargins(0, 4, 0, 4);
   rows_->setSpacing(0);
