@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "InventoryTestValues.h"
 #include "inventory/InventoryCheckpointCodec.h"
@@ -89,6 +91,22 @@ TEST(InventoryCheckpointCodecTest, ReadsBackWhatItWrote) {
         InventoryScope(fixedUuid(1), ScanEntryID("/Users/me"), "grant-1", "policy-1")})
     EXPECT_EQ(decodeError<InventoryModelError>(Codec::encode(pageOf(written)), other),
               InventoryModelError::incompatibleScope());
+}
+
+// Dates travel as seconds since 2001 in the shortest form that reads back;
+// from 1985 on (and in whole seconds at any time) they come back exactly.
+TEST(InventoryCheckpointCodecTest, DatesComeBackExactly) {
+  std::mt19937_64 random(2001);
+  std::uniform_real_distribution<double> since1985(489000000.0, 4102444800.0);  // to 2100
+  std::vector<InventoryObservation> written;
+  for (int i = 0; i < 200; ++i) {
+    const double whole = std::floor(since1985(random)) - 2e9 * (i % 3 == 0);
+    written.push_back(observed("/Users/me/" + std::to_string(i), ScanEntryKind::regularFile,
+                               Date{i % 3 == 0 ? whole : since1985(random)}));
+  }
+  const InventoryCheckpointPage page = Codec::decode(Codec::encode(pageOf(written)), kScope);
+  for (size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(page.observations()[i].modificationDate(), written[i].modificationDate()) << i;
 }
 
 TEST(InventoryCheckpointCodecTest, PageCheckOnWriting) {
