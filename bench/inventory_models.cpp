@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -184,6 +185,10 @@ void checkpoints() {
     const double decode = medianSeconds([&] { bm::InventoryCheckpointCodec::decode(document, page.scope()); });
     std::snprintf(what, sizeof what, "page of 512 (%zu KiB) decoded", document.size() / 1024);
     report(what, decode, "ms", "<= 5", decode <= 0.005, 1000);
+    // The floor under decoding: nlohmann's own parse of the same text.
+    const double parse = medianSeconds([&] { nlohmann::json::parse(document); });
+    std::snprintf(what, sizeof what, "  reference: nlohmann parse of the same %zu KiB", document.size() / 1024);
+    std::printf("%-52s %10.3f ms       (cpu %8.3f)\n", what, parse * 1000, lastCpuMedian * 1000);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "inventory/ScanEntryID.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "inventory/PathText.h"
 #include "inventory/SnapshotModelError.h"
 #include "platform/Unicode.h"
@@ -15,17 +18,17 @@ bool isDotComponent(std::string_view component) {
   return component == "." || component == "..";
 }
 
-// The components between separators, joined again; `isSeparator` says which
-// "/" bytes separate.
-template <typename IsSeparator>
-std::string joinComponents(std::string_view path, IsSeparator isSeparator) {
+// The components between separators, joined again; `nextSeparator(from)`
+// gives the position of the first separating "/" at or after `from`, or the
+// size.
+template <typename NextSeparator>
+std::string joinComponents(std::string_view path, NextSeparator nextSeparator) {
   std::string out;
   out.reserve(path.size());
-  size_t start = 0;
-  for (size_t at = 0; at <= path.size(); ++at) {
-    if (at < path.size() && !(path[at] == '/' && isSeparator(at))) continue;
-    const std::string_view component = path.substr(start, at - start);
-    start = at + 1;
+  for (size_t start = 0; start < path.size();) {
+    const size_t end = nextSeparator(start);
+    const std::string_view component = path.substr(start, end - start);
+    start = end + 1;
     if (component.empty()) continue;
     if (isDotComponent(component)) refuse(path);
     out.push_back('/');
@@ -35,24 +38,27 @@ std::string joinComponents(std::string_view path, IsSeparator isSeparator) {
   return out;
 }
 
+std::string normalizedAscii(std::string_view path) {
+  return joinComponents(path, [&](size_t from) { return std::min(path.find('/', from), path.size()); });
+}
+
 std::string normalizedNonAscii(std::string_view path) {
   if (!isValidUtf8(path)) refuse(path);
-  auto isSeparator = [&](size_t at) { return isSeparatorAt(path, at); };
-  if (!isSeparator(0)) refuse(path);
-  return joinComponents(path, isSeparator);
+  if (!isSeparatorAt(path, 0)) refuse(path);
+  return joinComponents(path, [&](size_t from) {
+    size_t at = path.find('/', from);
+    while (at != std::string_view::npos && !isSeparatorAt(path, at)) at = path.find('/', at + 1);
+    return std::min(at, path.size());
+  });
 }
 
 }  // namespace
 
 std::string ScanEntryID::normalizedPath(std::string_view path) {
-  if (path.empty() || path[0] != '/') refuse(path);
-  bool ascii = true;
-  for (unsigned char c : path) {
-    if (c == 0) refuse(path);
-    if (c >= 0x80) ascii = false;
-  }
-  if (ascii) return joinComponents(path, [](size_t) { return true; });
-  return normalizedNonAscii(path);
+  if (path.empty() || path[0] != '/' || std::memchr(path.data(), 0, path.size())) refuse(path);
+  unsigned char high = 0;  // a plain OR over the bytes, which the compiler vectorises
+  for (unsigned char c : path) high |= c;
+  return high < 0x80 ? normalizedAscii(path) : normalizedNonAscii(path);
 }
 
 ScanEntryID::ScanEntryID(std::string_view path) : path_(normalizedPath(path)) {
