@@ -182,6 +182,11 @@ void checkpoints() {
     const double encode = medianSeconds([&] { bm::InventoryCheckpointCodec::encode(page); });
     std::snprintf(what, sizeof what, "page of 512 (%zu KiB) encoded", document.size() / 1024);
     report(what, encode, "ms", "<= 5", encode <= 0.005, 1000);
+    // The floor under encoding: nlohmann's own dump of the same document.
+    const nlohmann::json tree = nlohmann::json::parse(document);
+    const double dump = medianSeconds([&] { tree.dump(); });
+    std::snprintf(what, sizeof what, "  reference: nlohmann dump of the same %zu KiB", document.size() / 1024);
+    std::printf("%-52s %10.3f ms       (cpu %8.3f)\n", what, dump * 1000, lastCpuMedian * 1000);
     const double decode = medianSeconds([&] { bm::InventoryCheckpointCodec::decode(document, page.scope()); });
     std::snprintf(what, sizeof what, "page of 512 (%zu KiB) decoded", document.size() / 1024);
     report(what, decode, "ms", "<= 5", decode <= 0.005, 1000);
