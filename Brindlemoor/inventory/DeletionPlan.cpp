@@ -190,8 +190,8 @@ class PlanBuilder {
   }
 
   // A selected entry below another selected one needs its own review unless
-  // the upper one is a directory and neither has exclusions. For each upper
-  // entry A the first conflicting lower entry names A; every still open
+  // the upper one is a directory and neither has exclusions. An open upper
+  // entry A names its first conflicting lower entry; every still open
   // conflicting lower entry then names A.
   void reviewSelectedPairs() {
     auto hasExclusions = [&](size_t i) { return !entries_[i].effectiveExclusions().empty(); };
