@@ -69,16 +69,26 @@ void makeFixture(const std::string& root) {
   for (int i = 0; i < 9950; ++i) writeFile(home + "/Downloads/file-" + std::to_string(i) + ".txt", "x");
   for (int i = 0; i < 300; ++i) {
     const std::string bundle = root + "/Applications/App" + std::to_string(i) + ".app";
-    writeFile(bundle + "/Contents/Info.plist", infoPlist("org.bench.app" + std::to_string(i), "App" + std::to_string(i)));
+    writeFile(bundle + "/Contents/Info.plist",
+              infoPlist("org.bench.app" + std::to_string(i), "App" + std::to_string(i)));
     writeFile(bundle + "/Contents/MacOS/run", "#!/bin/sh\n", 20000);
     for (int f = 0; f < 38; ++f)
       writeFile(bundle + "/Contents/Resources/r" + std::to_string(f / 10) + "/file" + std::to_string(f), "", 3000);
   }
-  const char* folders[] = {"Application Support", "Caches", "Preferences", "Preferences/ByHost", "Containers",
-                           "Saved Application State", "HTTPStorages", "WebKit", "Cookies", "Logs",
-                           "Application Scripts", "SyncedPreferences"};
-  const char* suffixes[] = {"", "", ".plist", ".0123456789AB.plist", "", ".savedState", "", "", ".binarycookies", "",
-                            "", ".plist"};
+  const char* folders[] = {"Application Support",
+                           "Caches",
+                           "Preferences",
+                           "Preferences/ByHost",
+                           "Containers",
+                           "Saved Application State",
+                           "HTTPStorages",
+                           "WebKit",
+                           "Cookies",
+                           "Logs",
+                           "Application Scripts",
+                           "SyncedPreferences"};
+  const char* suffixes[] = {"", "", ".plist", ".0123456789AB.plist", "", ".savedState", "", "", ".binarycookies",
+                            "", "", ".plist"};
   int made = 0;
   for (int f = 0; f < 12; ++f) {
     const std::string folder = home + "/Library/" + folders[f];
@@ -96,26 +106,31 @@ void makeFixture(const std::string& root) {
   writeFile(root + "/.complete", "");
 }
 
-// The most descriptors this process holds while `work` runs.
+int openDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir)) ++count;
+    ::closedir(dir);
+  }
+  return count - 3;  // ".", ".." and the listing's own
+}
+
+// The most descriptors `work` holds open at once, beyond those open before.
 template <class Work>
 int peakDescriptors(Work work) {
   std::atomic<bool> done{false};
-  std::atomic<int> peak{0};
+  const int before = openDescriptors();
+  std::atomic<int> peak{before};
   std::thread sampler([&] {
     while (!done) {
-      int count = 0;
-      if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir)) ++count;
-        ::closedir(dir);
-      }
-      peak = std::max(peak.load(), count - 3);  // ".", ".." and the listing's own
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      peak = std::max(peak.load(), openDescriptors());
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
   work();
   done = true;
   sampler.join();
-  return peak;
+  return peak - before;
 }
 
 template <class Work>
@@ -143,11 +158,10 @@ int main(int argc, char** argv) {
   folders.applications = root + "/Applications";
   folders.systemApplications = root + "/System/Applications";
   folders.downloads = home + "/Downloads";
-  const int baseline = peakDescriptors([] {});
 
   // Catalogue.
   const double catalogue = medianSeconds(7, [&] { bm::scanInstalledBundles({folders.applications}); });
-  const int catalogueFds = peakDescriptors([&] { bm::scanInstalledBundles({folders.applications}); }) - baseline;
+  const int catalogueFds = peakDescriptors([&] { bm::scanInstalledBundles({folders.applications}); });
   std::printf("catalogue of 300 bundles: median %.1f ms (target <= 300), %d descriptors (target <= 5)\n",
               catalogue * 1000, catalogueFds);
 
@@ -182,11 +196,13 @@ int main(int argc, char** argv) {
   const bm::Date later = bm::Date::now().addingSeconds(3 * 86400);
   const bm::OrphanLeftoverPlanner planner = bm::OrphanLeftoverPlanner::makeDefault(folders, later);
   size_t groups = 0;
-  const double orphans = medianSeconds(7, [&] { groups = planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}).groups.size(); });
-  const int orphanFds = peakDescriptors([&] { planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}); }) - baseline;
-  std::printf("orphan plan (12 folders, 5,000 entries): %zu groups, median %.1f ms (target <= 2000), %d descriptors "
-              "(target <= 300)\n",
-              groups, orphans * 1000, orphanFds);
+  const double orphans =
+      medianSeconds(7, [&] { groups = planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}).groups.size(); });
+  const int orphanFds = peakDescriptors([&] { planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}); });
+  std::printf(
+      "orphan plan (12 folders, 5,000 entries): %zu groups, median %.1f ms (target <= 2000), %d descriptors "
+      "(target <= 300)\n",
+      groups, orphans * 1000, orphanFds);
 
   // Downloads and the installer reclaim.
   bm::FreedesktopTrash trash(home + "/.local/share/Trash", [] { return std::vector<bm::MountEntry>{}; });
@@ -200,8 +216,7 @@ int main(int argc, char** argv) {
   const bm::InstallerService service(env);
   size_t items = 0;
   const double downloads = medianSeconds(7, [&] { items = service.lane().plan().items.size(); });
-  std::printf("Downloads of 10,000 entries: %zu installers, median %.1f ms (target <= 200)\n", items,
-              downloads * 1000);
+  std::printf("Downloads of 10,000 entries: %zu installers, median %.1f ms (target <= 200)\n", items, downloads * 1000);
 
   std::vector<double> reclaims;
   for (int run = 0; run < 3; ++run) {

@@ -4,8 +4,11 @@ namespace bm {
 
 std::string abbreviatedHomePath(std::string_view path, std::string_view home) {
   if (path == home) return "~";
-  if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/')
-    return "~" + std::string(path.substr(home.size()));
+  if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/') {
+    std::string shown(1, '~');
+    shown.append(path.substr(home.size()));
+    return shown;
+  }
   return std::string(path);
 }
 
