@@ -6,12 +6,13 @@
 #include <cmath>
 
 #include "base/ByteFormat.h"
+#include "disk/StorageProbe.h"
+#include "disk/qt/SystemDataCenter.h"
 #include "kit/BMPalette.h"
 #include "kit/Verdicts.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanRules.h"
 #include "model/StorageBar.h"
-#include "model/VolumeStorageProbe.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
@@ -31,11 +32,6 @@ QThreadPool& modelWorkers() {
     return made;
   }();
   return *pool;
-}
-
-uint64_t lastOutsideHomeBytes(const PreferenceStore& preferences) {
-  std::optional<int64_t> stored = preferences.intValue("bm.systemData.lastOutsideHome");
-  return stored && *stored > 0 ? static_cast<uint64_t>(*stored) : 0;
 }
 
 const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
@@ -58,10 +54,12 @@ const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
 
 ScanModel::Environment ScanModel::Environment::live() {
   Environment env;
-  env.probeStorage = volumeStorageReport;
+  env.probeStorage = [](bool homeAccess, bool measureDeveloper) {
+    return bm::probeStorage(homeAccess, measureDeveloper);
+  };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();
-  env.outsideHomeBytes = [] { return lastOutsideHomeBytes(PreferenceStore::shared()); };
+  env.outsideHomeBytes = [] { return SystemDataCenter::shared().outsideHomeBytes(); };
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(userHomePath());
   env.trashFolder = Trash::homeTrashPath();

@@ -93,8 +93,12 @@ std::optional<SystemDataBreakdown> SystemDataCenter::breakdown(const SystemDataS
 uint64_t SystemDataCenter::outsideHomeBytes() const {
   if (measurement_) return SystemData::outsideHomeSum(*measurement_);
   if (!env_.preferences) return 0;
-  std::optional<int64_t> stored = env_.preferences->intValue(lastOutsideHomeKey);
-  return stored && *stored > 0 ? static_cast<uint64_t>(*stored) : 0;
+  if (std::optional<int64_t> stored = env_.preferences->intValue(lastOutsideHomeKey))
+    return *stored > 0 ? static_cast<uint64_t>(*stored) : 0;
+  // A number written with a fraction is a number too.
+  std::optional<double> stored = env_.preferences->doubleValue(lastOutsideHomeKey);
+  if (!stored || !(*stored > 0)) return 0;
+  return *stored >= 1.8e19 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(*stored);
 }
 
 }  // namespace bm

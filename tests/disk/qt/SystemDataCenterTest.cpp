@@ -121,6 +121,8 @@ TEST_F(CenterTest, OutsideHomeBeforeAnyMeasurementReadsOnlyASavedNumber) {
   EXPECT_EQ(center->outsideHomeBytes(), 0u);
   preferences.setInt(SystemDataCenter::lastOutsideHomeKey, 4096);
   EXPECT_EQ(center->outsideHomeBytes(), 4096u);
+  preferences.setDouble(SystemDataCenter::lastOutsideHomeKey, 1.5e9);
+  EXPECT_EQ(center->outsideHomeBytes(), 1'500'000'000u);
 }
 
 TEST_F(CenterTest, AResultLandingAfterTheCenterIsGoneIsDropped) {

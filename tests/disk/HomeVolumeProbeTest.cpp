@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "model/VolumeStorageProbe.h"
+#include "disk/StorageProbe.h"
 
 namespace bm {
 namespace {
 
-TEST(VolumeStorageProbeTest, ReportsTheHomeVolumesCapacity) {
-  std::optional<StorageReport> report = volumeStorageReport(true, false);
+TEST(HomeVolumeProbe, ReportsTheHomeVolumesCapacity) {
+  std::optional<StorageReport> report = probeStorage(true, false);
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_LE(report->importantAvailable, report->totalCapacity);
