@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+
 #include "platform/SystemNames.h"
 #include "platform/Volume.h"
 #include "support/TempTree.h"
@@ -70,11 +72,19 @@ TEST(VolumeTest, ReportsCapacityOfTheVolumeHoldingAPath) {
   EXPECT_FALSE(systemNames::rootVolumeName().empty());
 
   // The statvfs figures alone: the root reserve is neither free nor used.
+  // Free space moves while others write, so it lies between two readings.
+  struct statvfs before, after;
+  ASSERT_EQ(statvfs(tree.root().c_str(), &before), 0);
   auto space = volumeSpace(tree.root());
+  ASSERT_EQ(statvfs(tree.root().c_str(), &after), 0);
   ASSERT_TRUE(space);
+  auto between = [](uint64_t value, uint64_t a, uint64_t b) {
+    return std::min(a, b) <= value && value <= std::max(a, b);
+  };
   EXPECT_EQ(space->capacity, facts->capacity);
-  EXPECT_EQ(space->available, static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize);
-  EXPECT_EQ(space->reserved, static_cast<uint64_t>(fs.f_bfree - fs.f_bavail) * fs.f_frsize);
+  EXPECT_TRUE(between(space->available, before.f_bavail * before.f_frsize, after.f_bavail * after.f_frsize));
+  EXPECT_TRUE(
+      between(space->available + space->reserved, before.f_bfree * before.f_frsize, after.f_bfree * after.f_frsize));
   EXPECT_LE(space->available + space->reserved, space->capacity);
   EXPECT_FALSE(volumeSpace(tree.path("missing")));
 }
