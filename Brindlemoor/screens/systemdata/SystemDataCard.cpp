@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "disk/qt/SystemDataCenter.h"
+#include "kit/BMCardTitle.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
@@ -40,9 +41,7 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(6);
-  auto* title = new BMText("System Data, explained", BMType::system(12, QFont::Medium), BMPalette::inkSecondary());
-  title->setMaxLines(1);
-  column->addWidget(title);
+  column->addWidget(new BMCardTitle("System Data, explained"));
   headline_ = new BMText({}, BMType::system(20, QFont::DemiBold), BMPalette::ink());
   headline_->setMonospacedDigits(true);
   headline_->setMaxLines(1);
