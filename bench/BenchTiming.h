@@ -1,16 +1,19 @@
 // Timing shared by the benchmarks: medians and runs of the reference walker.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -58,6 +61,34 @@ inline double timeWalklimit(const std::string& walklimit, const std::string& roo
   int status = 0;
   waitpid(pid, &status, 0);
   return secondsSince(start);
+}
+
+// Open descriptors of this process (the entries of /proc/self/fd).
+inline int openDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir)) ++count;
+    ::closedir(dir);
+  }
+  return count - 3;  // ".", ".." and the listing's own
+}
+
+// The most descriptors `work` holds open at once, beyond those open before.
+template <class Work>
+int peakDescriptors(Work work) {
+  std::atomic<bool> done{false};
+  const int before = openDescriptors();
+  std::atomic<int> peak{before};
+  std::thread sampler([&] {
+    while (!done) {
+      peak = std::max(peak.load(), openDescriptors());
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  work();
+  done = true;
+  sampler.join();
+  return peak - before;
 }
 
 }  // namespace bench

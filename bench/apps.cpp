@@ -38,6 +38,7 @@ namespace {
 
 using bench::Clock;
 using bench::median;
+using bench::peakDescriptors;
 using bench::secondsSince;
 
 void writeFile(const std::string& path, const std::string& text, size_t extraBytes = 0) {
@@ -104,33 +105,6 @@ void makeFixture(const std::string& root) {
   }
   // Old enough for the one-day rule.
   writeFile(root + "/.complete", "");
-}
-
-int openDescriptors() {
-  int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir)) ++count;
-    ::closedir(dir);
-  }
-  return count - 3;  // ".", ".." and the listing's own
-}
-
-// The most descriptors `work` holds open at once, beyond those open before.
-template <class Work>
-int peakDescriptors(Work work) {
-  std::atomic<bool> done{false};
-  const int before = openDescriptors();
-  std::atomic<int> peak{before};
-  std::thread sampler([&] {
-    while (!done) {
-      peak = std::max(peak.load(), openDescriptors());
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  });
-  work();
-  done = true;
-  sampler.join();
-  return peak - before;
 }
 
 template <class Work>

@@ -35,15 +35,6 @@ using bench::Clock;
 using bench::median;
 using bench::secondsSince;
 
-int openDescriptors() {
-  int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir)) ++count;
-    ::closedir(dir);
-  }
-  return count - 3;  // ".", ".." and the listing's own
-}
-
 // The rows the measurement walks: those on the data volume.
 std::vector<std::string> measuredFolders(const bm::SystemData::MeasureEnvironment& environment) {
   std::vector<std::string> folders;
@@ -104,22 +95,15 @@ void compare(const bm::SystemData::MeasureEnvironment& environment, const std::s
   std::printf("folders on the data volume: %zu; workers: %d of %d processors for %zu rows\n", folders.size(),
               bm::walkWorkerCount(environment.workers, processors, rows), processors, rows);
 
-  auto measureOnce = [&](int& peakDescriptors) {
-    std::atomic<bool> done{false};
-    int base = openDescriptors(), peak = 0;
-    std::thread sampler([&] {
-      while (!done) {
-        peak = std::max(peak, openDescriptors() - base);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-    });
-    auto start = Clock::now();
-    bm::SystemDataMeasurement measurement = bm::SystemData::measure({}, environment);
-    double seconds = secondsSince(start);
-    done = true;
-    sampler.join();
-    peakDescriptors = std::max(peakDescriptors, peak);
-    if (!measurement.complete) std::printf("  (a walk was cut short)\n");
+  auto measureOnce = [&](int& peak) {
+    double seconds = 0;
+    bool complete = true;
+    peak = std::max(peak, bench::peakDescriptors([&] {
+                      auto start = Clock::now();
+                      complete = bm::SystemData::measure({}, environment).complete;
+                      seconds = secondsSince(start);
+                    }));
+    if (!complete) std::printf("  (a walk was cut short)\n");
     return seconds;
   };
   auto referenceOnce = [&] {
@@ -128,17 +112,17 @@ void compare(const bm::SystemData::MeasureEnvironment& environment, const std::s
     return seconds;
   };
 
-  int peakDescriptors = 0;
-  measureOnce(peakDescriptors);
+  int mostDescriptors = 0;
+  measureOnce(mostDescriptors);
   referenceOnce();
   std::vector<double> ours, reference;
   for (int i = 0; i < rounds; ++i) {
-    ours.push_back(measureOnce(peakDescriptors));
+    ours.push_back(measureOnce(mostDescriptors));
     reference.push_back(referenceOnce());
   }
   std::printf("measurement: median %.3f s; walklimit over the same folders: median %.3f s; ratio %.2f\n", median(ours),
               median(reference), median(ours) / median(reference));
-  std::printf("peak extra descriptors while measuring: %d\n", peakDescriptors);
+  std::printf("peak extra descriptors while measuring: %d\n", mostDescriptors);
 }
 
 int main(int argc, char** argv) {
