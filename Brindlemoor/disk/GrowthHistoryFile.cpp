@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -39,19 +40,26 @@ size_t utf8SequenceLength(std::string_view text, size_t at) {
 
 void appendString(std::string& out, std::string_view text) {
   out += '"';
+  size_t plain = 0;  // start of the run not yet written
+  auto flush = [&](size_t end) { out.append(text.substr(plain, end - plain)); };
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const size_t length = utf8SequenceLength(text, i);
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(text.substr(i, length));
+      if (length > 0) {
         i += length;
+        continue;
       }
+      flush(i);
+      out += "\xEF\xBF\xBD";
+      plain = ++i;
       continue;
     }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    flush(i);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -75,13 +83,11 @@ void appendString(std::string& out, std::string_view text) {
         out += "\\f";
         break;
       default:
-        if (c < 0x20)
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", c);
-        else
-          out += static_cast<char>(c);
+        fmt::format_to(std::back_inserter(out), "\\u{:04x}", c);
     }
-    ++i;
+    plain = ++i;
   }
+  flush(text.size());
   out += '"';
 }
 
@@ -92,66 +98,226 @@ int64_t wholeSeconds(Date date) {
   return static_cast<int64_t>(t);
 }
 
-const Json* member(const Json& object, const char* key) {
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+// One scalar of the document, with the integer forms it can stand for.
+struct Scalar {
+  enum Kind { other, number, text } kind = other;
+  std::optional<uint64_t> asUnsigned;
+  std::optional<int64_t> asSigned;
+  double asDouble = 0;
+  std::string* string = nullptr;
 
-std::optional<uint64_t> unsignedValue(const Json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) return value->get<uint64_t>();
-  if (value->is_number_float()) {
-    const double d = value->get<double>();
-    if (d >= 0 && d < 18446744073709551616.0 && std::trunc(d) == d) return static_cast<uint64_t>(d);
+  static Scalar integer(int64_t v) { return {number, std::nullopt, v, static_cast<double>(v)}; }
+  static Scalar unsignedInteger(uint64_t v) {
+    std::optional<int64_t> signedForm;
+    if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) signedForm = static_cast<int64_t>(v);
+    return {number, v, signedForm, static_cast<double>(v)};
   }
-  return std::nullopt;
-}
-
-std::optional<int64_t> signedValue(const Json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<int64_t>();
-  if (auto u = unsignedValue(value); u && *u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-    return static_cast<int64_t>(*u);
-  if (value->is_number_float()) {
-    const double d = value->get<double>();
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && std::trunc(d) == d) return static_cast<int64_t>(d);
+  // A number written with a fraction or exponent counts as an integer only
+  // when it has no fraction.
+  static Scalar floating(double v) {
+    Scalar scalar{number, std::nullopt, std::nullopt, v};
+    if (std::trunc(v) != v) return scalar;
+    if (v >= 0 && v < 18446744073709551616.0) scalar.asUnsigned = static_cast<uint64_t>(v);
+    if (v >= -9223372036854775808.0 && v < 9223372036854775808.0) scalar.asSigned = static_cast<int64_t>(v);
+    return scalar;
   }
-  return std::nullopt;
-}
+};
 
-const std::string* stringValue(const Json* value) {
-  return value && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
-}
+// Reads the document in one pass without building a tree: each value is
+// checked against the key it stands under; values of other keys are skipped
+// (nested at most 256 deep).
+class StoredReader : public nlohmann::json_sax<Json> {
+ public:
+  GrowthHistoryStored stored;
+  bool complete = false;
 
-std::optional<FolderSnapshot::Folder> decodeFolder(const Json& json) {
-  if (!json.is_object()) return std::nullopt;
-  const std::string* label = stringValue(member(json, "label"));
-  const std::string* key = stringValue(member(json, "key"));
-  const std::string* path = stringValue(member(json, "path"));
-  const std::optional<uint64_t> bytes = unsignedValue(member(json, "bytes"));
-  if (!label || !key || !path || !bytes) return std::nullopt;
-  return FolderSnapshot::Folder(*label, *key, *path, *bytes);
-}
+  bool null() override { return scalar(Scalar{}); }
+  bool boolean(bool) override { return scalar(Scalar{}); }
+  bool number_integer(number_integer_t v) override { return scalar(Scalar::integer(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(Scalar::unsignedInteger(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return scalar(Scalar::floating(v)); }
+  bool string(string_t& text) override { return scalar(Scalar{Scalar::text, std::nullopt, std::nullopt, 0, &text}); }
+  bool binary(binary_t&) override { return scalar(Scalar{}); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
-std::optional<FolderSnapshot> decodeSnapshot(const Json& json) {
-  if (!json.is_object()) return std::nullopt;
-  const Json* date = member(json, "date");
-  const std::string* source = stringValue(member(json, "source"));
-  const Json* folders = member(json, "folders");
-  if (!date || !date->is_number() || !source || !folders || !folders->is_array()) return std::nullopt;
-  FolderSnapshot snapshot;
-  snapshot.date = Date{date->get<double>()};
-  const auto parsed = parseFolderSnapshotSource(*source);
-  if (!parsed) return std::nullopt;
-  snapshot.source = *parsed;
-  snapshot.folders.reserve(folders->size());
-  for (const Json& folder : *folders) {
-    auto decoded = decodeFolder(folder);
-    if (!decoded) return std::nullopt;
-    snapshot.folders.push_back(std::move(*decoded));
+  bool key(string_t& name) override {
+    if (skipDepth == 0) key_ = keyNamed(name);
+    return true;
   }
-  return snapshot;
-}
+
+  bool start_object(std::size_t) override {
+    if (skipDepth > 0) return skipDeeper();
+    if (stack_.empty()) return open(Level::root);
+    switch (stack_.back()) {
+      case Level::samples:
+        return open(Level::sample);
+      case Level::snapshots:
+        return open(Level::snapshot);
+      case Level::folders:
+        return open(Level::folder);
+      default:
+        return isOtherKey() && skipDeeper();
+    }
+  }
+
+  bool start_array(std::size_t) override {
+    if (skipDepth > 0) return skipDeeper();
+    if (stack_.empty()) return false;
+    if (stack_.back() == Level::root && key_ == Key::samples) return openList(Level::samples, 2);
+    if (stack_.back() == Level::root && key_ == Key::snapshots) return openList(Level::snapshots, 4);
+    if (stack_.back() == Level::snapshot && key_ == Key::folders) return openList(Level::folders, 4);
+    return isOtherKey() && skipDeeper();
+  }
+
+  bool end_array() override {
+    if (skipDepth > 0) return --skipDepth, true;
+    stack_.pop_back();
+    return true;
+  }
+
+  bool end_object() override {
+    if (skipDepth > 0) return --skipDepth, true;
+    const Level level = stack_.back();
+    stack_.pop_back();
+    const unsigned seen = seen_.back();
+    seen_.pop_back();
+    if (seen != (level == Level::root || level == Level::snapshot ? 7u : 15u)) return false;  // a key is missing
+    switch (level) {
+      case Level::root:
+        complete = true;
+        break;
+      case Level::sample:
+        stored.samples.push_back(sample_);
+        break;
+      case Level::snapshot:
+        stored.snapshots.push_back(std::move(snapshot_));
+        break;
+      default:
+        snapshot_.folders.push_back(std::move(folder_));
+        break;
+    }
+    return true;
+  }
+
+ private:
+  enum class Level { root, samples, sample, snapshots, snapshot, folders, folder };
+  enum class Key { version, samples, snapshots, t, f, a, c, date, source, folders, label, key, path, bytes, other };
+
+  static Key keyNamed(const std::string& name) {
+    static const std::pair<const char*, Key> known[] = {{"version", Key::version},
+                                                        {"samples", Key::samples},
+                                                        {"snapshots", Key::snapshots},
+                                                        {"t", Key::t},
+                                                        {"f", Key::f},
+                                                        {"a", Key::a},
+                                                        {"c", Key::c},
+                                                        {"date", Key::date},
+                                                        {"source", Key::source},
+                                                        {"folders", Key::folders},
+                                                        {"label", Key::label},
+                                                        {"key", Key::key},
+                                                        {"path", Key::path},
+                                                        {"bytes", Key::bytes}};
+    for (const auto& [text, key] : known)
+      if (name == text) return key;
+    return Key::other;
+  }
+  static constexpr int deepest = 256;
+
+  bool skipDeeper() { return ++skipDepth <= deepest; }
+
+  bool open(Level level) {
+    if (level == Level::sample) sample_ = {};
+    if (level == Level::snapshot) snapshot_ = {};
+    if (level == Level::folder) folder_ = {};
+    stack_.push_back(level);
+    seen_.push_back(0);
+    return true;
+  }
+  // A list of records under its key of the record that holds it.
+  bool openList(Level level, unsigned keyBit) {
+    seen_.back() |= keyBit;
+    stack_.push_back(level);
+    return true;
+  }
+
+  // The value under the current key is none the record knows: it is
+  // skipped. Lists hold records only, so nothing is "other" there.
+  bool isOtherKey() const {
+    switch (stack_.back()) {
+      case Level::root:
+        return key_ != Key::version && key_ != Key::samples && key_ != Key::snapshots;
+      case Level::sample:
+        return key_ != Key::t && key_ != Key::f && key_ != Key::a && key_ != Key::c;
+      case Level::snapshot:
+        return key_ != Key::date && key_ != Key::source && key_ != Key::folders;
+      case Level::folder:
+        return key_ != Key::label && key_ != Key::key && key_ != Key::path && key_ != Key::bytes;
+      default:
+        return false;
+    }
+  }
+
+  bool scalar(const Scalar& value) {
+    if (skipDepth > 0) return true;
+    if (stack_.empty()) return false;
+    if (isOtherKey()) return true;
+    unsigned& seen = seen_.back();
+    switch (stack_.back()) {
+      case Level::root:  // "version": read, not looked at
+        if (key_ != Key::version || !value.asSigned) return false;
+        stored.version = *value.asSigned;
+        seen |= 1;
+        return true;
+      case Level::sample:
+        if (key_ == Key::t) {
+          if (!value.asSigned) return false;
+          sample_.t = *value.asSigned;
+          seen |= 1;
+          return true;
+        }
+        if (!value.asUnsigned) return false;
+        (key_ == Key::f ? sample_.f : key_ == Key::a ? sample_.a : sample_.c) = *value.asUnsigned;
+        seen |= key_ == Key::f ? 2 : key_ == Key::a ? 4 : 8;
+        return true;
+      case Level::snapshot:
+        if (key_ == Key::date && value.kind == Scalar::number) {
+          snapshot_.date = Date{value.asDouble};
+          seen |= 1;
+          return true;
+        }
+        if (key_ == Key::source && value.kind == Scalar::text) {
+          const std::optional<FolderSnapshot::Source> source = parseFolderSnapshotSource(*value.string);
+          if (!source) return false;
+          snapshot_.source = *source;
+          seen |= 2;
+          return true;
+        }
+        return false;
+      case Level::folder:
+        if (key_ == Key::bytes) {
+          if (!value.asUnsigned) return false;
+          folder_.bytes = *value.asUnsigned;
+          seen |= 8;
+          return true;
+        }
+        if (value.kind != Scalar::text) return false;
+        (key_ == Key::label ? folder_.label : key_ == Key::key ? folder_.key : folder_.path) = std::move(*value.string);
+        seen |= key_ == Key::label ? 1 : key_ == Key::key ? 2 : 4;
+        return true;
+      default:
+        return false;  // a list holds records only
+    }
+  }
+
+  std::vector<Level> stack_;
+  std::vector<unsigned> seen_;  // the keys met in each open record
+  Key key_ = Key::other;
+  int skipDepth = 0;
+  GrowthHistoryStored::Sample sample_;
+  FolderSnapshot snapshot_;
+  FolderSnapshot::Folder folder_;
+};
 
 }  // namespace
 
@@ -195,32 +361,9 @@ std::string encodeGrowthHistory(const std::vector<GrowthSample>& samples,
 }
 
 std::optional<GrowthHistoryStored> decodeGrowthHistory(const std::string& text) {
-  const Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
-  const std::optional<int64_t> version = signedValue(member(json, "version"));
-  const Json* samples = member(json, "samples");
-  const Json* snapshots = member(json, "snapshots");
-  if (!version || !samples || !samples->is_array() || !snapshots || !snapshots->is_array()) return std::nullopt;
-
-  GrowthHistoryStored stored;
-  stored.version = *version;
-  stored.samples.reserve(samples->size());
-  for (const Json& sample : *samples) {
-    if (!sample.is_object()) return std::nullopt;
-    const auto t = signedValue(member(sample, "t"));
-    const auto f = unsignedValue(member(sample, "f"));
-    const auto a = unsignedValue(member(sample, "a"));
-    const auto c = unsignedValue(member(sample, "c"));
-    if (!t || !f || !a || !c) return std::nullopt;
-    stored.samples.push_back({*t, *f, *a, *c});
-  }
-  stored.snapshots.reserve(snapshots->size());
-  for (const Json& snapshot : *snapshots) {
-    auto decoded = decodeSnapshot(snapshot);
-    if (!decoded) return std::nullopt;
-    stored.snapshots.push_back(std::move(*decoded));
-  }
-  return stored;
+  StoredReader reader;
+  if (!Json::sax_parse(text, &reader) || !reader.complete) return std::nullopt;
+  return std::move(reader.stored);
 }
 
 }  // namespace bm

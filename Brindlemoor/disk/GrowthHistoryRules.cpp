@@ -1,6 +1,7 @@
 #include "disk/GrowthHistoryRules.h"
 
 #include <algorithm>
+#include <span>
 
 #include "disk/GrowthMath.h"
 #include "fs/PathPolicy.h"
@@ -78,20 +79,21 @@ bool isMeaningfulChange(const std::optional<GrowthSample>& latest, const GrowthS
          distance(latest->available, sample.available) >= meaningfulBytes || latest->capacity != sample.capacity;
 }
 
-std::optional<std::vector<FolderSnapshot>> snapshotsMerging(const std::vector<FolderSnapshot>& snapshots,
-                                                            const FolderSnapshot& snapshot) {
-  if (snapshot.folders.empty()) return std::nullopt;
-  std::vector<FolderSnapshot> merged = snapshots;
-  auto newest = std::find_if(merged.rbegin(), merged.rend(),
-                             [&](const FolderSnapshot& s) { return s.source == snapshot.source; });
-  const double since = newest == merged.rend() ? -1 : snapshot.date.secondsSince(newest->date);
-  if (newest != merged.rend() && since >= 0 && since < snapshotWindow)
-    *newest = snapshot;
-  else
-    merged.push_back(snapshot);
+bool mergeSnapshot(std::vector<FolderSnapshot>& snapshots, const FolderSnapshot& snapshot) {
+  if (snapshot.folders.empty()) return false;
   Date reference = snapshot.date;
   for (const FolderSnapshot& s : snapshots) reference = std::max(reference, s.date);
-  return GrowthMath::retainedSnapshots(merged, reference);
+  auto newest = std::find_if(snapshots.rbegin(), snapshots.rend(),
+                             [&](const FolderSnapshot& s) { return s.source == snapshot.source; });
+  const double since = newest == snapshots.rend() ? -1 : snapshot.date.secondsSince(newest->date);
+  if (newest != snapshots.rend() && since >= 0 && since < snapshotWindow) {
+    if (*newest == snapshot) return false;
+    *newest = snapshot;
+  } else {
+    snapshots.push_back(snapshot);
+  }
+  snapshots = GrowthMath::retainedSnapshots(std::move(snapshots), reference);
+  return true;
 }
 
 bool hasWeekOfHistory(const std::vector<GrowthSample>& samples, const std::vector<FolderSnapshot>& snapshots,
@@ -104,11 +106,15 @@ bool hasWeekOfHistory(const std::vector<GrowthSample>& samples, const std::vecto
 
 std::optional<WeekGrowth> computeWeekGrowth(const std::vector<GrowthSample>& samples,
                                             const std::vector<FolderSnapshot>& snapshots, Date now) {
-  std::vector<GrowthSample> past;
-  for (const GrowthSample& sample : samples)
-    if (sample.date <= now) past.push_back(sample);
+  // The history's own readings come sorted; others are sorted first.
+  const auto byDate = [](const GrowthSample& a, const GrowthSample& b) { return a.date < b.date; };
+  std::vector<GrowthSample> sorted;
+  if (!std::is_sorted(samples.begin(), samples.end(), byDate)) sorted = GrowthMath::sortedByDate(samples);
+  const std::vector<GrowthSample>& all = sorted.empty() ? samples : sorted;
+  const std::span<const GrowthSample> past(
+      all.begin(),
+      std::upper_bound(all.begin(), all.end(), now, [](Date at, const GrowthSample& s) { return at < s.date; }));
   if (past.empty()) return std::nullopt;
-  past = GrowthMath::sortedByDate(std::move(past));
 
   const GrowthSample& latest = past.back();
   const Date weekMark = now.addingSeconds(-GrowthMath::week);

@@ -36,12 +36,12 @@ std::vector<GrowthSample> samplesRecording(const std::vector<GrowthSample>& samp
 // moved by 10 MiB or more, or the capacity changed at all.
 bool isMeaningfulChange(const std::optional<GrowthSample>& latest, const GrowthSample& sample);
 
-// The snapshots with `snapshot` merged in: it replaces the newest one of its
-// source taken less than 600 s before it, else it is added (also when it is
-// dated before that one); then retention. Nothing for a snapshot without
-// folders.
-std::optional<std::vector<FolderSnapshot>> snapshotsMerging(const std::vector<FolderSnapshot>& snapshots,
-                                                            const FolderSnapshot& snapshot);
+// Merges `snapshot` into the list: it replaces the newest one of its source
+// taken less than 600 s before it, else it is added (also when it is dated
+// before that one); then retention, counted from the newest snapshot. False,
+// and no change, for a snapshot without folders or one equal to the one it
+// would replace.
+bool mergeSnapshot(std::vector<FolderSnapshot>& snapshots, const FolderSnapshot& snapshot);
 
 // Whether the oldest reading or snapshot is at least a week old.
 bool hasWeekOfHistory(const std::vector<GrowthSample>& samples, const std::vector<FolderSnapshot>& snapshots, Date now);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace bm::GrowthMath {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr double gibibyte = 1073741824.0;
 constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t contributorFloor = 104857600;  // 100 MiB
+constexpr size_t npos = std::string::npos;
 
 int64_t cappedSigned(uint64_t bytes) {
   return bytes > static_cast<uint64_t>(int64Max) ? int64Max : static_cast<int64_t>(bytes);
@@ -60,9 +62,24 @@ std::vector<const FolderSnapshot*> snapshotsOf(const std::vector<FolderSnapshot>
   return picked;
 }
 
-bool isAncestorPath(const std::string& ancestor, const std::string& path) {
-  if (ancestor.size() >= path.size() || !path.starts_with(ancestor)) return false;
-  return ancestor.ends_with('/') || path[ancestor.size()] == '/';
+// The contributor whose path is the longest ancestor of `path`: a shorter
+// path that `path` begins with and that ends with "/" or is followed there
+// by "/" in `path`. On equal paths, the one earlier in the list.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using PathIndex = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
+
+std::optional<size_t> nearestAncestor(const std::string& path, const PathIndex& firstWithPath) {
+  for (size_t slash = path.rfind('/'); slash != std::string::npos; slash = slash ? path.rfind('/', slash - 1) : npos) {
+    for (size_t length : {slash + 1, slash}) {
+      if (length >= path.size()) continue;
+      if (auto found = firstWithPath.find(std::string_view(path).substr(0, length)); found != firstWithPath.end())
+        return found->second;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -153,12 +170,10 @@ std::vector<GrowthSample> retainedSamples(const std::vector<GrowthSample>& sampl
   return sortedByRecordDate(std::move(kept));
 }
 
-std::vector<FolderSnapshot> retainedSnapshots(const std::vector<FolderSnapshot>& snapshots, Date now) {
+std::vector<FolderSnapshot> retainedSnapshots(std::vector<FolderSnapshot> snapshots, Date now) {
   const Date oldest = now.addingSeconds(-retention);
-  std::vector<FolderSnapshot> kept;
-  for (const FolderSnapshot& snapshot : snapshots)
-    if (snapshot.date >= oldest) kept.push_back(snapshot);
-  return sortedByRecordDate(std::move(kept));
+  std::erase_if(snapshots, [&](const FolderSnapshot& snapshot) { return snapshot.date < oldest; });
+  return sortedByRecordDate(std::move(snapshots));
 }
 
 std::optional<int64_t> folderGrowth(const std::string& key, const std::vector<FolderSnapshot>& snapshots, Date now) {
@@ -186,6 +201,8 @@ std::optional<int64_t> folderGrowth(const std::string& key, const std::vector<Fo
 
 std::vector<GrowthContributor> weekContributors(const std::vector<FolderSnapshot>& snapshots, Date since, Date now) {
   std::vector<GrowthContributor> found;
+  std::unordered_set<std::string> listed;  // label and path
+  PathIndex firstWithPath;                 // path → its first contributor
   const Date weekAgo = now.addingSeconds(-week);
   for (FolderSnapshot::Source source : {FolderSnapshot::Source::sweep, FolderSnapshot::Source::scan}) {
     const std::vector<const FolderSnapshot*> dated = snapshotsOf(snapshots, source, now);
@@ -209,25 +226,18 @@ std::vector<GrowthContributor> weekContributors(const std::vector<FolderSnapshot
       auto base = baseBytes.find(folder.key);
       if (base == baseBytes.end()) continue;
       const int64_t delta = cappedSigned(folder.bytes) - cappedSigned(base->second);
-      if (delta <= 0) continue;
-      const bool listed = std::any_of(found.begin(), found.end(), [&](const GrowthContributor& c) {
-        return c.label == folder.label && c.path == folder.path;
-      });
-      if (!listed) found.push_back({folder.label, folder.path, delta});
+      if (delta <= 0 || !listed.insert(folder.label + '\0' + folder.path).second) continue;
+      firstWithPath.emplace(folder.path, found.size());
+      found.push_back({folder.label, folder.path, delta});
     }
   }
 
   // Each contributor is taken off its nearest listed ancestor, from the deltas as found.
   std::vector<int64_t> deltas;
   for (const GrowthContributor& c : found) deltas.push_back(c.delta);
-  for (size_t i = 0; i < found.size(); ++i) {
-    std::optional<size_t> nearest;
-    for (size_t j = 0; j < found.size(); ++j) {
-      if (j == i || !isAncestorPath(found[j].path, found[i].path)) continue;
-      if (!nearest || found[j].path.size() > found[*nearest].path.size()) nearest = j;
-    }
-    if (nearest) deltas[*nearest] = saturatingSubtract(deltas[*nearest], found[i].delta);
-  }
+  for (size_t i = 0; i < found.size(); ++i)
+    if (auto nearest = nearestAncestor(found[i].path, firstWithPath))
+      deltas[*nearest] = saturatingSubtract(deltas[*nearest], found[i].delta);
   std::vector<GrowthContributor> kept;
   for (size_t i = 0; i < found.size(); ++i)
     if (deltas[i] >= contributorFloor) kept.push_back({found[i].label, found[i].path, deltas[i]});

@@ -53,7 +53,7 @@ std::vector<Point> freeSpacePoints(const std::vector<GrowthSample>& samples, Dat
 // dates keep their order).
 std::vector<GrowthSample> retainedSamples(const std::vector<GrowthSample>& samples, Date now);
 // The snapshots dated from now − 90 days on (no upper bound), oldest first.
-std::vector<FolderSnapshot> retainedSnapshots(const std::vector<FolderSnapshot>& snapshots, Date now);
+std::vector<FolderSnapshot> retainedSnapshots(std::vector<FolderSnapshot> snapshots, Date now);
 
 // The growth of the folder with `key` over about a week, from the scan
 // snapshots, else the Sweep snapshots; nothing when neither can tell.

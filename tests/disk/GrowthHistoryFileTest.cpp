@@ -42,6 +42,22 @@ TEST(GrowthHistoryFile, ReadsTheMinimalDocumentAndIgnoresUnknownKeys) {
   ASSERT_EQ(decoded->snapshots.size(), 1u);
   EXPECT_EQ(decoded->snapshots[0].folders[0].path, "/h/Dev");  // an escaped slash reads the same
   EXPECT_TRUE(decodeGrowthHistory(R"({"version":2,"samples":[],"snapshots":[],"extra":{"x":[1]}})"));
+  // Unknown keys inside records, and whole numbers written with an exponent.
+  const auto extra = decodeGrowthHistory(
+      R"({"extra":[{"t":"x"}],"version":1,"samples":[{"t":1,"f":2,"a":3,"c":4e3,"note":{"deep":[1,{"a":null}]}}],)"
+      R"("snapshots":[{"date":5,"source":"sweep","x":true,"folders":[{"label":"L","key":"K","path":"P","bytes":1.0,"y":[]}]}]})");
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(extra->samples, (std::vector<GrowthHistoryStored::Sample>{{1, 2, 3, 4000}}));
+  EXPECT_EQ(extra->snapshots[0].folders[0], FolderSnapshot::Folder("L", "K", "P", 1));
+}
+
+TEST(GrowthHistoryFile, AValueNestedBeyondAnyRealOneIsRefused) {
+  auto nested = [](int depth) {
+    return R"({"version":1,"samples":[],"snapshots":[],"extra":)" + std::string(depth, '[') + std::string(depth, ']') +
+           "}";
+  };
+  EXPECT_TRUE(decodeGrowthHistory(nested(200)));
+  EXPECT_EQ(decodeGrowthHistory(nested(100000)), std::nullopt);
 }
 
 TEST(GrowthHistoryFile, RejectsDocumentsThatDoNotHoldTheFormat) {
@@ -60,6 +76,12 @@ TEST(GrowthHistoryFile, RejectsDocumentsThatDoNotHoldTheFormat) {
       {"a folder without a key",
        R"({"version":1,"samples":[],"snapshots":[{"date":1,"source":"scan","folders":[{"label":"a","path":"/a","bytes":1}]}]})"},
       {"a sample that is not an object", R"({"version":1,"samples":[5],"snapshots":[]})"},
+      {"a count under the list's key", R"({"version":1,"samples":5,"snapshots":[]})"},
+      {"a list inside the list", R"({"version":1,"samples":[[1]],"snapshots":[]})"},
+      {"an object for a count", R"({"version":1,"samples":[{"t":1,"f":{},"a":1,"c":1}],"snapshots":[]})"},
+      {"folders as text", R"({"version":1,"samples":[],"snapshots":[{"date":1,"source":"scan","folders":"x"}]})"},
+      {"a list at the top", "[1]"},
+      {"trailing text", R"({"version":1,"samples":[],"snapshots":[]} x)"},
   };
   for (const auto& [name, text] : cases) EXPECT_EQ(decodeGrowthHistory(text), std::nullopt) << name;
 }

@@ -119,11 +119,14 @@ TEST(GrowthHistoryRules, MergingSnapshots) {
        {scanAt(10 * kDay, 1), scanAt(0, 2)}},
   };
   for (const Case& c : cases) {
-    auto merged = snapshotsMerging(c.before, c.added);
-    ASSERT_TRUE(merged) << c.name;
-    EXPECT_EQ(*merged, c.after) << c.name;
+    std::vector<FolderSnapshot> merged = c.before;
+    EXPECT_TRUE(mergeSnapshot(merged, c.added)) << c.name;
+    EXPECT_EQ(merged, c.after) << c.name;
   }
-  EXPECT_EQ(snapshotsMerging({scanAt(0, 1)}, snapshot(0, Source::scan, {})), std::nullopt);
+  std::vector<FolderSnapshot> unchanged = {scanAt(0, 1)};
+  EXPECT_FALSE(mergeSnapshot(unchanged, snapshot(0, Source::scan, {})));  // no folders
+  EXPECT_FALSE(mergeSnapshot(unchanged, scanAt(0, 1)));                   // the same again
+  EXPECT_EQ(unchanged, (std::vector<FolderSnapshot>{scanAt(0, 1)}));
 }
 
 TEST(GrowthHistoryRules, HasWeekOfHistory) {

@@ -1,7 +1,9 @@
 #include "disk/qt/GrowthHistory.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <utility>
 
 #include "disk/GrowthHistoryRules.h"
 #include "disk/GrowthHistoryStore.h"
@@ -33,11 +35,11 @@ GrowthHistory::GrowthHistory(std::optional<std::string> filePath, Environment en
     : QObject(parent),
       env_(std::move(environment)),
       filePath_(std::move(filePath)),
-      snapshots_(std::make_shared<const std::vector<FolderSnapshot>>()),
+      snapshots_(std::make_shared<std::vector<FolderSnapshot>>()),
       volumeName_(QString::fromUtf8(systemNames::operatingSystem)),
       forecastStatus_{ForecastStatus::Collecting{0}} {
-  if (filePath_) store_ = std::make_unique<GrowthHistoryStore>(*filePath_, env_.runInBackground);
-  load();
+  if (filePath_) store_ = std::make_shared<GrowthHistoryStore>(*filePath_, env_.runInBackground);
+  startLoading();
 }
 
 GrowthHistory::~GrowthHistory() {
@@ -104,7 +106,10 @@ void GrowthHistory::land(std::optional<GrowthReading> reading) {
       emit volumeNameChanged();
     }
   }
-  if (record(sample)) refresh(env_.now());
+  if (!loaded_)
+    pendingReadings_.push_back(sample);
+  else if (record(sample))
+    refresh(env_.now());
   if (onReading_) onReading_(sample);
 }
 
@@ -113,8 +118,11 @@ bool GrowthHistory::record(const GrowthSample& sample) {
   const Date reference = retentionReference(samples_, sample.date);
   setSamples(samplesRecording(samples_, sample));
   const Date oldest = reference.addingSeconds(-GrowthMath::retention);
-  if (std::any_of(snapshots_->begin(), snapshots_->end(), [&](const FolderSnapshot& s) { return s.date < oldest; }))
-    setSnapshots(GrowthMath::retainedSnapshots(*snapshots_, reference));
+  if (std::any_of(snapshots_->begin(), snapshots_->end(), [&](const FolderSnapshot& s) { return s.date < oldest; })) {
+    std::vector<FolderSnapshot>& snapshots = ownSnapshots();
+    snapshots = GrowthMath::retainedSnapshots(std::move(snapshots), reference);
+    emit snapshotsChanged();
+  }
   save();
   return true;
 }
@@ -136,9 +144,13 @@ void GrowthHistory::recordSweepFolders(const std::vector<SweepTile>& tiles, Date
 }
 
 void GrowthHistory::addSnapshot(const FolderSnapshot& snapshot) {
-  std::optional<std::vector<FolderSnapshot>> merged = snapshotsMerging(*snapshots_, snapshot);
-  if (!merged) return;
-  setSnapshots(std::move(*merged));
+  if (snapshot.folders.empty()) return;
+  if (!loaded_) {
+    pendingSnapshots_.push_back(snapshot);
+    return;
+  }
+  if (!mergeSnapshot(ownSnapshots(), snapshot)) return;
+  emit snapshotsChanged();
   refresh(env_.now());
   save();
 }
@@ -160,37 +172,63 @@ void GrowthHistory::refresh(Date now) {
   }
 }
 
-void GrowthHistory::load() {
-  if (!store_) return;
-  std::optional<GrowthHistoryStored> stored = store_->load();
-  if (!stored) return;
+void GrowthHistory::startLoading() {
+  if (!store_) {
+    loaded_ = true;
+    return;
+  }
+  QThread* home = thread();
+  env_.runInBackground([this, alive = std::weak_ptr<int>(alive_), store = store_, home] {
+    std::optional<GrowthHistoryStored> stored = store->load();
+    if (QThread::currentThread() == home) {  // the environment ran it here, within the constructor
+      applyLoaded(std::move(stored));
+      return;
+    }
+    postToMainThread([this, alive, stored = std::move(stored)]() mutable {
+      if (!alive.expired()) applyLoaded(std::move(stored));
+    });
+  });
+}
+
+void GrowthHistory::applyLoaded(std::optional<GrowthHistoryStored> stored) {
   const Date now = env_.now();
-  std::vector<GrowthSample> samples;
-  samples.reserve(stored->samples.size());
-  Date reference = now;
-  for (const GrowthHistoryStored::Sample& s : stored->samples) {
-    samples.push_back(GrowthHistoryStored::sample(s));
-    reference = std::max(reference, samples.back().date);
+  if (stored) {
+    std::vector<GrowthSample> samples;
+    samples.reserve(stored->samples.size());
+    Date reference = now;
+    for (const GrowthHistoryStored::Sample& s : stored->samples) {
+      samples.push_back(GrowthHistoryStored::sample(s));
+      reference = std::max(reference, samples.back().date);
+    }
+    // Counted from the newest entry when the clock is behind it, so nothing
+    // is dropped for lying in the clock's future.
+    setSamples(GrowthMath::retainedSamples(samples, reference));
+    std::vector<FolderSnapshot>& snapshots = ownSnapshots();
+    snapshots = GrowthMath::retainedSnapshots(std::move(stored->snapshots), reference);
+    if (!snapshots.empty()) emit snapshotsChanged();
+    if (!latest_ && !samples_.empty()) {
+      setLatest(samples_.back());
+      setMenuBarText(QString::fromStdString(shortByteText(latest_->free)));
+    }
   }
-  // Counted from the newest entry when the clock is behind it, so nothing
-  // is dropped for lying in the clock's future.
-  samples_ = GrowthMath::retainedSamples(samples, reference);
-  snapshots_ =
-      std::make_shared<const std::vector<FolderSnapshot>>(GrowthMath::retainedSnapshots(stored->snapshots, reference));
-  if (!samples_.empty()) {
-    latest_ = samples_.back();
-    menuBarText_ = QString::fromStdString(shortByteText(latest_->free));
-  }
+  loaded_ = true;
+  for (const GrowthSample& sample : std::exchange(pendingReadings_, {})) record(sample);
+  for (const FolderSnapshot& snapshot : std::exchange(pendingSnapshots_, {}))
+    if (mergeSnapshot(ownSnapshots(), snapshot)) {
+      emit snapshotsChanged();
+      save();
+    }
   refresh(now);
 }
 
 void GrowthHistory::save() {
-  if (!store_) return;
-  store_->save(samples_, snapshots_, [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
-    postToMainThread([this, alive, error] {
-      if (!alive.expired()) setLastSaveError(qtText(error));
-    });
-  });
+  if (!store_ || !loaded_) return;
+  store_->save(samples_, std::shared_ptr<const std::vector<FolderSnapshot>>(snapshots_),
+               [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
+                 postToMainThread([this, alive, error] {
+                   if (!alive.expired()) setLastSaveError(qtText(error));
+                 });
+               });
 }
 
 void GrowthHistory::setSamples(std::vector<GrowthSample> samples) {
@@ -199,10 +237,9 @@ void GrowthHistory::setSamples(std::vector<GrowthSample> samples) {
   emit samplesChanged();
 }
 
-void GrowthHistory::setSnapshots(std::vector<FolderSnapshot> snapshots) {
-  if (snapshots == *snapshots_) return;
-  snapshots_ = std::make_shared<const std::vector<FolderSnapshot>>(std::move(snapshots));
-  emit snapshotsChanged();
+std::vector<FolderSnapshot>& GrowthHistory::ownSnapshots() {
+  if (snapshots_.use_count() > 1) snapshots_ = std::make_shared<std::vector<FolderSnapshot>>(*snapshots_);
+  return *snapshots_;
 }
 
 void GrowthHistory::setLatest(const std::optional<GrowthSample>& latest) {

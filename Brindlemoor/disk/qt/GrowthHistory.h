@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disk/GrowthForecast.h"
+#include "disk/GrowthHistoryFile.h"
 #include "disk/GrowthReading.h"
 #include "disk/GrowthRecords.h"
 #include "platform/Date.h"
@@ -57,8 +58,11 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
 
   static constexpr int readingInterval = 900;  // seconds
 
-  // Loads the file at once, on the calling thread. Without a path the history
-  // has no file: it stays empty and takes no readings.
+  // Loads the file off the calling thread (at once, when the environment runs
+  // work on the calling thread); until it is loaded the history looks empty,
+  // and readings and snapshots that arrive meanwhile are kept once it is.
+  // Without a path the history has no file: it stays empty and takes no
+  // readings.
   explicit GrowthHistory(std::optional<std::string> filePath, Environment environment = Environment::live(),
                          QObject* parent = nullptr);
   ~GrowthHistory() override;
@@ -79,6 +83,8 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // The last save's failure, until a save succeeds.
   const std::optional<QString>& lastSaveError() const { return lastSaveError_; }
   const std::optional<std::string>& filePath() const { return filePath_; }
+  // The file has been read (or there is none).
+  bool isLoaded() const { return loaded_; }
 
   // The readings dated from endingAt − within to endingAt, both included.
   std::vector<GrowthSample> samples(double within, Date endingAt) const;
@@ -119,23 +125,25 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   void lastSaveErrorChanged();
 
  private:
-  void load();
+  void startLoading();
+  void applyLoaded(std::optional<GrowthHistoryStored> stored);
   void save();
   void refresh(Date now);
   void land(std::optional<GrowthReading> reading);
   bool record(const GrowthSample& sample);
   void setSamples(std::vector<GrowthSample> samples);
-  void setSnapshots(std::vector<FolderSnapshot> snapshots);
+  // The list to change in place: copied first while a save still holds it.
+  std::vector<FolderSnapshot>& ownSnapshots();
   void setLatest(const std::optional<GrowthSample>& latest);
   void setMenuBarText(const std::optional<QString>& text);
   void setLastSaveError(const std::optional<QString>& error);
 
   Environment env_;
   std::optional<std::string> filePath_;
-  std::unique_ptr<GrowthHistoryStore> store_;
+  std::shared_ptr<GrowthHistoryStore> store_;  // shared with the loading worker
   std::vector<GrowthSample> samples_;
   // Shared with saves in flight, which encode it off the main thread.
-  std::shared_ptr<const std::vector<FolderSnapshot>> snapshots_;
+  std::shared_ptr<std::vector<FolderSnapshot>> snapshots_;
   std::optional<GrowthSample> latest_;
   QString volumeName_;
   std::optional<QString> menuBarText_;
@@ -145,6 +153,10 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   ReadingHandler onReading_;
   QTimer* timer_ = nullptr;
   bool readInFlight_ = false;
+  bool loaded_ = false;
+  // What arrived before the file was read, kept once it is.
+  std::vector<GrowthSample> pendingReadings_;
+  std::vector<FolderSnapshot> pendingSnapshots_;
   // Landings from workers check it, so none reaches a history that is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

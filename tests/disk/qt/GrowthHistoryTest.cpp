@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "../GrowthTestSupport.h"
 #include "disk/GrowthHistoryFile.h"
@@ -232,6 +233,44 @@ TEST_F(GrowthHistoryTest, OneReadingAtATime) {
   readOnce(history);
   EXPECT_EQ(world.reads.load(), 2);
   EXPECT_EQ(history.samples().size(), 1u);
+}
+
+TEST_F(GrowthHistoryTest, WhatArrivesBeforeTheFileIsReadIsKeptAfterIt) {
+  tree.file("data/Brindlemoor/growth.json", encodeGrowthHistory({reading(kDay, 40 * kGiB)}, {}));
+  std::vector<std::function<void()>> queued;  // work "off the main thread", run when the test says
+  GrowthHistory::Environment env = world.environment();
+  env.runInBackground = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
+  GrowthHistory history(path, env);
+  auto runQueued = [&] {
+    for (auto jobs = std::exchange(queued, {}); auto& job : jobs) job();
+    QCoreApplication::processEvents();
+  };
+  ASSERT_EQ(queued.size(), 1u);  // the load
+  auto load = std::move(queued[0]);
+  queued.clear();
+  EXPECT_FALSE(history.isLoaded());
+  EXPECT_TRUE(history.samples().empty());
+
+  history.takeReading();
+  history.addSnapshot(snapshot(0, Source::scan, {folder("/h/A", 1)}));
+  runQueued();  // the reading lands before the file is read
+  EXPECT_FALSE(history.isReading());
+  EXPECT_EQ(history.latest()->free, 50 * kGiB);
+  EXPECT_TRUE(history.samples().empty());
+  EXPECT_TRUE(queued.empty());  // nothing is saved over a file not yet read
+
+  std::thread(load).join();  // read on a worker, handed back to the main thread
+  EXPECT_FALSE(history.isLoaded());
+  ASSERT_TRUE(waitUntil([&] { return history.isLoaded(); }));
+  ASSERT_EQ(history.samples().size(), 2u);
+  EXPECT_EQ(history.samples()[0].free, 40 * kGiB);
+  EXPECT_EQ(history.latest()->free, 50 * kGiB);  // the live reading stays the latest
+  EXPECT_EQ(history.snapshots().size(), 1u);
+  runQueued();  // the save
+  history.flushSaves();
+  const GrowthHistoryStored stored = storedAt(path);
+  EXPECT_EQ(stored.samples.size(), 2u);
+  EXPECT_EQ(stored.snapshots.size(), 1u);
 }
 
 TEST_F(GrowthHistoryTest, WithoutAFileNothingIsRead) {
