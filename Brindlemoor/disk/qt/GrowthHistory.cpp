@@ -180,8 +180,8 @@ void GrowthHistory::startLoading() {
   QThread* home = thread();
   env_.runInBackground([this, alive = std::weak_ptr<int>(alive_), store = store_, home] {
     std::optional<GrowthHistoryStored> stored = store->load();
-    if (QThread::currentThread() == home) {  // the environment ran it here, within the constructor
-      applyLoaded(std::move(stored));
+    if (QThread::currentThread() == home) {  // the environment ran it on this thread
+      if (!alive.expired()) applyLoaded(std::move(stored));
       return;
     }
     postToMainThread([this, alive, stored = std::move(stored)]() mutable {
