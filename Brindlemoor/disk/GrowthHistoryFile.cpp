@@ -7,6 +7,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/BoundedJson.h"
+
 namespace bm {
 namespace {
 
@@ -124,8 +126,9 @@ struct Scalar {
 };
 
 // Reads the document in one pass without building a tree: each value is
-// checked against the key it stands under; values of other keys are skipped
-// (nested at most 256 deep).
+// checked against the key it stands under; values of other keys are skipped,
+// and refused when they nest deeper than any JSON of ours (the parse stops
+// there, so nothing grows without bound).
 class StoredReader : public nlohmann::json_sax<Json> {
  public:
   GrowthHistoryStored stored;
@@ -222,9 +225,8 @@ class StoredReader : public nlohmann::json_sax<Json> {
       if (name == text) return key;
     return Key::other;
   }
-  static constexpr int deepest = 256;
 
-  bool skipDeeper() { return ++skipDepth <= deepest; }
+  bool skipDeeper() { return ++skipDepth <= kJsonNestingLimit; }
 
   bool open(Level level) {
     if (level == Level::sample) sample_ = {};

@@ -9,8 +9,10 @@
 
 #include "../GrowthTestSupport.h"
 #include "disk/GrowthHistoryFile.h"
+#include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
 #include "disk/qt/GrowthHistory.h"
+#include "support/HostileFiles.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -189,6 +191,28 @@ TEST_F(GrowthHistoryTest, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {
     }
   EXPECT_EQ(aside, 1);
   EXPECT_EQ(history.lastSaveError(), std::nullopt);
+}
+
+TEST_F(GrowthHistoryTest, AHostileFileStartsAnEmptyHistoryAndIsMovedAside) {
+  for (Hostile kind : kHostileFiles) {
+    SCOPED_TRACE(nameOf(kind));
+    TempTree home;
+    const std::string file = home.path("growth.json");
+    makeHostile(kind, file);
+    ASSERT_TRUE(finishesWithoutWaiting(file, [&] {
+      EXPECT_EQ(GrowthHistoryStore(file, [](std::function<void()> work) { work(); }).load(), std::nullopt);
+    }));
+    GrowthHistory history(file, world.environment());
+    EXPECT_TRUE(history.samples().empty());
+    readOnce(history);
+    history.flushSaves();
+    EXPECT_EQ(history.lastSaveError(), std::nullopt);
+    EXPECT_EQ(storedAt(file).samples.size(), 1u);
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.root()))
+      aside += entry.path().filename().string().starts_with("growth.json.unreadable-");
+    EXPECT_EQ(aside, 1);
+  }
 }
 
 TEST_F(GrowthHistoryTest, AFailedSaveIsKeptUntilASaveSucceeds) {
