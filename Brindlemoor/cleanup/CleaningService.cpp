@@ -116,7 +116,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   std::vector<CleanError> errors = plan.errors;
   std::vector<std::string> batch;
   std::map<std::string, uint64_t> physical, freeable;
-  std::map<std::string, std::string> targetIds;
+  std::map<std::string, std::string> targetIds, identities;
   for (const CleanPath& item : plan.paths) {
     try {
       engine_.checkScope(item.url);
@@ -129,6 +129,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
       continue;
     }
     batch.push_back(item.url);
+    identities[item.url] = deviceInodeText(item.dev, item.ino);
     physical[item.url] = item.physicalBytes;
     freeable[item.url] = item.freeableBytes;
     if (item.targetID) targetIds[item.url] = *item.targetID;
@@ -151,6 +152,12 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
       cancelledBeforeMove = true;
       return;
     }
+    if (journal.noteAhead) {
+      if (auto why = journal.noteAhead(identities, physical, targetIds)) {
+        outcome.error = *why;
+        return;
+      }
+    }
     // From here on the move counts whatever happens to the operation.
     outcome = recycle_(batch);
   });
@@ -169,7 +176,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   if (journal && !outcome.moved.empty()) {
     // The move happened: a journal that cannot take it is reported, never thrown.
     try {
-      runOnMain([&] { journal(outcome.moved, physical, targetIds); });
+      runOnMain([&] { journal.record(outcome.moved, physical, targetIds); });
     } catch (const std::exception& failure) {
       errors.push_back(CleanError{"", failure.what()});
     }

@@ -40,12 +40,22 @@ class CleaningService {
   // thread. A runner that cannot run the step (the app is quitting) throws
   // CleaningError::cancelled without running it.
   using MainThreadRunner = std::function<void(const std::function<void()>&)>;
-  // Records one moved batch (moved map, physical bytes and target ids keyed
-  // by original path); called through the main-thread runner, only for a
-  // non-empty batch.
-  using JournalRecorder =
-      std::function<void(const std::map<std::string, std::string>& moved, const std::map<std::string, uint64_t>& sizes,
-                         const std::map<std::string, std::string>& targetIds)>;
+  // Records what a clean moves, through the main-thread runner: `noteAhead`
+  // (optional) right before the batch moves, with each path's
+  // "device:inode" identity, physical bytes and target id (the reason when
+  // it cannot note them, and then nothing moves); `record` after it, with
+  // the moved map, physical bytes and target ids keyed by original path,
+  // only for a non-empty batch.
+  struct JournalRecorder {
+    using Paths = std::map<std::string, std::string>;
+    using NoteAhead = std::function<std::optional<std::string>(
+        const Paths& identities, const std::map<std::string, uint64_t>& sizes, const Paths& targetIds)>;
+    using Record =
+        std::function<void(const Paths& moved, const std::map<std::string, uint64_t>& sizes, const Paths& targetIds)>;
+    NoteAhead noteAhead;
+    Record record;
+    explicit operator bool() const { return static_cast<bool>(record); }
+  };
 
   // The file-system work: measuring, planning, and the scope test of an item
   // right before it moves (throws with the refusal's text). The app uses

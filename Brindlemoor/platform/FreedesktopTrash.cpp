@@ -542,6 +542,26 @@ std::vector<std::string> FreedesktopTrash::trashDirectories() {
 }
 
 std::vector<TrashListing> FreedesktopTrash::list() {
+  return listInformation(true);
+}
+
+std::vector<TrashListing> FreedesktopTrash::strayInformation() {
+  return listInformation(false);
+}
+
+bool FreedesktopTrash::removeStrayInformation(const TrashListing& stray) {
+  const std::optional<ItemPath> item = splitTrashedPath(stray.trashedPath);
+  if (!item || stray.infoPath != join(item->folder, "info/" + item->name + kInfoSuffix)) return false;
+  UniqueFd files = openNoSymlinks(AT_FDCWD, join(item->folder, "files"), O_PATH | O_DIRECTORY);
+  UniqueFd info = openNoSymlinks(AT_FDCWD, join(item->folder, "info"), O_PATH | O_DIRECTORY);
+  if (!files || !info) return false;
+  // An item on its way in keeps its information.
+  std::lock_guard<std::mutex> settled(informationLock);
+  if (statAt(files.get(), item->name) || errno != ENOENT) return false;
+  return ::unlinkat(info.get(), (item->name + kInfoSuffix).c_str(), 0) == 0;
+}
+
+std::vector<TrashListing> FreedesktopTrash::listInformation(bool withItem) {
   std::vector<TrashListing> listings;
   const std::string uid = std::to_string(uid_);
   for (const std::string& folder : trashDirectories()) {
@@ -560,7 +580,7 @@ std::vector<TrashListing> FreedesktopTrash::list() {
           infoName.compare(infoName.size() - kInfoSuffixLength, std::string::npos, kInfoSuffix) != 0)
         return;
       std::string name = infoName.substr(0, infoName.size() - kInfoSuffixLength);
-      if (!statAt(filesDir.get(), name)) return;
+      if (statAt(filesDir.get(), name).has_value() != withItem) return;
       const BoundedFile text = readBoundedFileAt(fd, infoName, kConfigFileSizeLimit);
       if (text.unreadable) logLine("Trash", "Ignoring " + folder + "/info/" + infoName + ": " + text.problem);
       auto info = text.contents ? parseTrashInfo(*text.contents) : std::nullopt;

@@ -29,6 +29,8 @@ class FreedesktopTrash final : public Trash {
   void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
   std::vector<TrashListing> list() override;
+  std::vector<TrashListing> strayInformation() override;
+  bool removeStrayInformation(const TrashListing& stray) override;
   std::optional<uint64_t> measure() override;
   std::vector<std::string> empty() override;
 
@@ -40,6 +42,8 @@ class FreedesktopTrash final : public Trash {
                                             const std::vector<MountEntry>& mounts, std::string& why);
   std::optional<std::string> topdirTrash(const std::string& topdir, std::string& why);
   TrashMoveOutcome trashOne(const TrashRequest& request, const std::vector<MountEntry>& mounts);
+  // Every information file, with or without its item.
+  std::vector<TrashListing> listInformation(bool withItem);
 
   std::string homeTrash_;
   MountSource mounts_;

@@ -1,5 +1,6 @@
 #include "platform/StateFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -140,6 +141,33 @@ struct StateFileWriter {
     idle.wait(lock, [&] { return queue.empty() && !busy; });
   }
 
+  // Temporary files of this path that a process ended mid-write left behind.
+  // Taken between this process's writes; only one running instance writes a
+  // state file, so no other process is writing one now.
+  void removeLeftoverTemporaries() {
+    std::lock_guard lock(ioMutex);
+    UniqueFd dir = openNoSymlinks(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
+    if (!dir) return;
+    const std::string prefix = "." + base + ".tmp-";
+    std::vector<std::string> leftovers;
+    const int copy = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+      if (copy >= 0) ::close(copy);
+      return;
+    }
+    while (dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) leftovers.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : leftovers) {
+      const std::optional<FileStatus> status = statAt(dir.get(), name);
+      if (status && status->isRegular() && ::unlinkat(dir.get(), name.c_str(), 0) == 0)
+        logLine("StateFile", "Removed " + name + ", left behind by an interrupted save of " + path);
+    }
+  }
+
   void markPending(const std::string& why) {
     std::lock_guard lock(ioMutex);
     asidePending = true;
@@ -269,6 +297,7 @@ const std::string& StateFile::path() const {
 }
 
 StateFile::LoadResult StateFile::load() {
+  impl_->writer->removeLeftoverTemporaries();
   LoadResult result;
   BoundedFile read = readBoundedFile(impl_->path, kStateFileSizeLimit);
   if (read.unreadable) {

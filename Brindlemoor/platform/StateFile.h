@@ -31,7 +31,8 @@ class StateFile {
     bool unreadable = false;              // it exists but could not be read
     std::string problem;                  // why, when unreadable
   };
-  // Reads the whole file with readBoundedFile and the state file limit (no
+  // Removes the temporary files that an earlier process ended mid-save left
+  // beside it, then reads the whole file with readBoundedFile and the state file limit (no
   // FIFO, device, link or file larger than 64 MiB is read). An unreadable
   // file is remembered for moving aside.
   LoadResult load();

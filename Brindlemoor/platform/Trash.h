@@ -85,6 +85,13 @@ class Trash {
   // that exist on mounted file systems).
   virtual std::vector<std::string> trashDirectories() = 0;
   virtual std::vector<TrashListing> list() = 0;
+  // Information files whose item is not in files/ (trashedPath names where
+  // it would be): what a move cut short between its information and its
+  // rename leaves behind. A Trash without information files has none.
+  virtual std::vector<TrashListing> strayInformation() { return {}; }
+  // Removes one of them, only while its item is still missing. False when
+  // it was not removed.
+  virtual bool removeStrayInformation(const TrashListing&) { return false; }
   // Allocated bytes of everything in the trash folders' files/ folders;
   // nothing when some of it cannot be read (an unknown size, not an empty
   // Trash).

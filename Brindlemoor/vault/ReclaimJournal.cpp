@@ -1,12 +1,17 @@
 #include "vault/ReclaimJournal.h"
 
 #include <algorithm>
+#include <string>
 
 #include "cleanup/CleanupModel.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
+#include "platform/Trash.h"
+#include "reviews/LstatIdentityToken.h"
+#include "vault/PendingMoves.h"
+#include "vault/TrashRestore.h"
 
 namespace bm {
 namespace {
@@ -22,7 +27,9 @@ std::string parentFolder(const std::string& path) {
 
 ReclaimJournal::ReclaimJournal(std::optional<std::string> filePath, Clock now)
     : filePath_(std::move(filePath)), now_(now ? std::move(now) : Clock([] { return Date::now(); })) {
-  if (filePath_) file_ = std::make_unique<StateFile>(*filePath_);
+  if (!filePath_) return;
+  file_ = std::make_unique<StateFile>(*filePath_);
+  pending_ = std::make_unique<PendingMoves>(parentFolder(*filePath_) + "/journal.pending");
 }
 
 ReclaimJournal::~ReclaimJournal() {
@@ -34,6 +41,11 @@ ReclaimJournal& ReclaimJournal::shared() {
   static ReclaimJournal* journal = [] {
     auto* created = new ReclaimJournal(defaultFilePath());  // lives for the process
     created->load();
+    const Recovery recovered = created->recoverInterruptedMoves(Trash::system());
+    if (recovered != Recovery{})
+      logLine("journal", "After an interrupted move: " + std::to_string(recovered.recoveredItems) +
+                             " items journalled again, " + std::to_string(recovered.removedInformation) +
+                             " Trash information files of items that never arrived removed");
     return created;
   }();
   return *journal;
@@ -77,14 +89,21 @@ void ReclaimJournal::save() {
   try {
     makeDirectories(parentFolder(*filePath_), 0700);
     std::string text = encodeJournal(entries_);  // entries without items are left out
+    // Notes this write settles: forgotten once it has landed.
+    std::vector<PendingMove> settled = settledNotes();
     if (!toOwnerThread_) {
       file_->save(text);
       setLastSaveError(std::nullopt);
+      forgetNotes(settled);
       return;
     }
-    file_->saveAsync(std::move(text), [self = self_, post = toOwnerThread_](std::optional<std::string> error) {
-      post([self, error = std::move(error)] {
-        if (ReclaimJournal* journal = *self) journal->setLastSaveError(error);
+    file_->saveAsync(std::move(text), [self = self_, post = toOwnerThread_,
+                                       settled = std::move(settled)](std::optional<std::string> error) {
+      post([self, error = std::move(error), settled] {
+        ReclaimJournal* journal = *self;
+        if (!journal) return;
+        journal->setLastSaveError(error);
+        if (!error) journal->forgetNotes(settled);
       });
     });
   } catch (const std::exception& error) {
@@ -138,19 +157,122 @@ Uuid ReclaimJournal::beginEntry(const std::string& title, JournalEntry::Kind kin
   return id;
 }
 
+void ReclaimJournal::appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items) {
+  for (const TrashedItem& item : items) {
+    entry.items.push_back(item);
+    if (!item.targetID) continue;
+    if (!entry.targetBytes) entry.targetBytes.emplace();
+    uint64_t& sum = (*entry.targetBytes)[*item.targetID];
+    sum = saturatingAdd(sum, item.bytes);
+  }
+}
+
 void ReclaimJournal::appendItems(const std::vector<TrashedItem>& items, const Uuid& entryID) {
   if (items.empty()) return;
   JournalEntry* entry = findEntry(entryID);
   if (!entry) return;
-  for (const TrashedItem& item : items) {
-    entry->items.push_back(item);
-    if (!item.targetID) continue;
-    if (!entry->targetBytes) entry->targetBytes.emplace();
-    uint64_t& sum = (*entry->targetBytes)[*item.targetID];
-    sum = saturatingAdd(sum, item.bytes);
-  }
+  appendTo(*entry, items);
   notify();
   save();
+}
+
+std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, const std::string& group,
+                                                          const std::vector<MoveAhead>& moves) {
+  const JournalEntry* entry = findEntry(entryID);
+  if (!pending_ || moves.empty() || !entry) return std::nullopt;
+  std::vector<PendingMove> notes;
+  notes.reserve(moves.size());
+  for (const MoveAhead& move : moves)
+    notes.push_back(PendingMove{entry->id, entry->title, entry->kind, entry->date, group, move.originalPath,
+                                move.identityToken, move.bytes, move.targetID});
+  try {
+    makeDirectories(parentFolder(*filePath_), 0700);
+    pending_->append(notes);
+  } catch (const std::exception& error) {
+    logLine("journal", error.what());
+    return std::string(error.what());
+  }
+  noted_.insert(noted_.end(), notes.begin(), notes.end());
+  return std::nullopt;
+}
+
+bool ReclaimJournal::holds(const PendingMove& note) const {
+  for (const JournalEntry& entry : entries_) {
+    if (entry.id != note.entryID) continue;
+    for (const TrashedItem& item : entry.items)
+      if (item.originalPath == note.originalPath && item.identityToken == note.identityToken) return true;
+  }
+  return false;
+}
+
+std::vector<PendingMove> ReclaimJournal::settledNotes() const {
+  std::vector<PendingMove> settled;
+  for (const PendingMove& note : noted_)
+    if (holds(note) || lstatIdentityToken(note.originalPath) == note.identityToken) settled.push_back(note);
+  return settled;
+}
+
+void ReclaimJournal::forgetNotes(const std::vector<PendingMove>& settled) {
+  if (settled.empty()) return;
+  for (const PendingMove& note : settled) {
+    auto found = std::find(noted_.begin(), noted_.end(), note);
+    if (found != noted_.end()) noted_.erase(found);
+  }
+  try {
+    pending_->replaceWith(noted_);
+  } catch (const std::exception& error) {
+    // The notes stay; the next start finds their items journalled.
+    logLine("journal", error.what());
+  }
+}
+
+ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash) {
+  Recovery recovery;
+  if (!pending_) return recovery;
+  const std::vector<PendingMove> notes = pending_->read();
+  std::optional<std::vector<TrashListing>> listed, strays;
+  std::vector<PendingMove> recovered;
+  for (const PendingMove& note : notes) {
+    if (holds(note)) continue;
+    if (!listed) listed = trash.list();
+    auto found = std::find_if(listed->begin(), listed->end(), [&](const TrashListing& listing) {
+      return listing.originalPath == note.originalPath &&
+             TrashRestore::identityToken(listing.trashedPath) == note.identityToken;
+    });
+    if (found != listed->end()) {
+      JournalEntry* entry = findEntry(note.entryID);
+      if (!entry) {
+        JournalEntry made;
+        made.id = note.entryID;
+        made.date = note.entryDate;
+        made.title = note.entryTitle;
+        made.kind = note.entryKind;
+        auto at = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const JournalEntry& other) { return other.date < made.date; });
+        entry = &*entries_.insert(at, std::move(made));
+      }
+      appendTo(*entry, {TrashedItem{note.originalPath, found->trashedPath, note.bytes, note.identityToken, note.group,
+                                    false, note.targetID}});
+      recovered.push_back(note);
+      ++recovery.recoveredItems;
+      continue;
+    }
+    // Its information may have been written before the process ended.
+    if (!strays) strays = trash.strayInformation();
+    for (const TrashListing& stray : *strays)
+      if (stray.originalPath == note.originalPath && trash.removeStrayInformation(stray)) ++recovery.removedInformation;
+  }
+  noted_ = recovered;
+  try {
+    pending_->replaceWith(noted_);
+  } catch (const std::exception& error) {
+    logLine("journal", error.what());
+  }
+  if (!recovered.empty()) {
+    notify();
+    save();  // forgets the notes once it has landed
+  }
+  return recovery;
 }
 
 void ReclaimJournal::setRemainingBytes(const std::map<std::string, uint64_t>& remaining, const Uuid& entryID) {

@@ -13,7 +13,18 @@
 
 namespace bm {
 
+class PendingMoves;
+struct PendingMove;
 class StateFile;
+class Trash;
+
+// One item a mover is about to move, noted before the move.
+struct MoveAhead {
+  std::string originalPath;
+  std::string identityToken;  // "device:inode" (deviceInodeText) of the item
+  uint64_t bytes = 0;
+  std::optional<std::string> targetID;
+};
 
 // The one record of everything moved to the Trash, newest entry first, kept
 // in journal.json (Application Support) and rewritten atomically after every
@@ -25,6 +36,10 @@ class StateFile;
 // is moved aside (journal.json.unreadable-<time>) before the first save,
 // never overwritten. A failed save keeps the entries in memory and is
 // reported through lastSaveError().
+//
+// Moves are noted ahead in a write-ahead file beside it (journal.pending),
+// so that items a crash leaves in the Trash unjournalled are found and
+// journalled at the next start.
 class ReclaimJournal {
  public:
   using Clock = std::function<Date()>;
@@ -70,6 +85,26 @@ class ReclaimJournal {
   void appendItems(const std::vector<TrashedItem>& items, const Uuid& entryID);
   // Records what still remains of targets the entry moved bytes for, saves.
   void setRemainingBytes(const std::map<std::string, uint64_t>& remaining, const Uuid& entryID);
+  // Before a batch of moves into the entry: notes each item in the
+  // write-ahead file and syncs it. The notes are forgotten once journal.json
+  // holds the items, or once they turn out not to have moved. The reason
+  // when they cannot be noted: the batch must not move then. Nothing to note
+  // without a file, or for an entry that is not there.
+  std::optional<std::string> noteMovesAhead(const Uuid& entryID, const std::string& group,
+                                            const std::vector<MoveAhead>& moves);
+
+  struct Recovery {
+    int64_t recoveredItems = 0;
+    int64_t removedInformation = 0;
+    bool operator==(const Recovery&) const = default;
+  };
+  // At start, after load(): items noted ahead that sit in the Trash, under
+  // their original path and with their identity, but that the journal does
+  // not hold join it (in their entry, made again from the note when it is
+  // gone) and are saved; information files that the Trash holds for noted
+  // items that never arrived are removed; then the notes are cleared.
+  Recovery recoverInterruptedMoves(Trash& trash);
+
   // Marks the entry's items whose trashPath is given as restored (each change
   // notifies). Put Back calls it, then saves.
   void markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths);
@@ -85,12 +120,18 @@ class ReclaimJournal {
 
  private:
   JournalEntry* findEntry(const Uuid& id);
+  void appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items);
+  bool holds(const PendingMove& note) const;
+  std::vector<PendingMove> settledNotes() const;
+  void forgetNotes(const std::vector<PendingMove>& settled);
   void notify();
   void setLastSaveError(std::optional<std::string> error);
 
   const std::optional<std::string> filePath_;
   const Clock now_;
   std::unique_ptr<StateFile> file_;
+  std::unique_ptr<PendingMoves> pending_;
+  std::vector<PendingMove> noted_;  // in the write-ahead file, not yet settled
   std::vector<JournalEntry> entries_;
   std::optional<std::string> lastSaveError_;
   std::map<uint64_t, Observer> observers_;

@@ -178,6 +178,17 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
   };
   onMain(report);
 
+  // Both on the journal's own thread, through onMain.
+  auto journal = [&]() -> ReclaimJournal& { return request.journal ? *request.journal : ReclaimJournal::shared(); };
+  // Noted before it moves, so that a crash between the move and the journal
+  // leaves it restorable.
+  auto noteAhead = [&](const VaultPlanItem& item) -> std::optional<std::string> {
+    if (!request.context) return std::nullopt;
+    return journal().noteMovesAhead(
+        request.context->entryID, request.context->group,
+        {MoveAhead{item.resolvedPath, deviceInodeText(item.dev, item.ino), item.physicalBytes, std::nullopt}});
+  };
+
   size_t nextToStart = 0;
   Validations validations;
   auto startNext = [&] {
@@ -211,6 +222,8 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
         result.errors.push_back(*validated.failure);
       } else if (lstatIdentityToken(item.resolvedPath) != deviceInodeText(item.dev, item.ino)) {
         result.errors.push_back(item.resolvedPath + ": object identity changed since planning");
+      } else if (auto unnoted = noteAhead(item)) {
+        result.errors.push_back(item.resolvedPath + ": " + *unnoted);
       } else {
         RecycleOutcome outcome;
         try {
@@ -227,12 +240,10 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
           movedItems.push_back(item);
           result.movedBytes = saturatingAdd(result.movedBytes, item.physicalBytes);
           result.movedPaths.insert(item.requestedPath);
-          if (request.context) {
-            ReclaimJournal& journal = request.journal ? *request.journal : ReclaimJournal::shared();
-            journal.appendItems(trashedItemsFromMoves(outcome.moved, {{item.resolvedPath, item.physicalBytes}},
-                                                      request.context->group, {}),
-                                request.context->entryID);
-          }
+          if (request.context)
+            journal().appendItems(trashedItemsFromMoves(outcome.moved, {{item.resolvedPath, item.physicalBytes}},
+                                                        request.context->group, {}),
+                                  request.context->entryID);
         }
       }
       report();

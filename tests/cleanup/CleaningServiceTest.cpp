@@ -43,6 +43,11 @@ struct Fixture {
   }
 };
 
+// A recorder that notes nothing ahead.
+CleaningService::JournalRecorder recordOnly(CleaningService::JournalRecorder::Record record) {
+  return CleaningService::JournalRecorder{{}, std::move(record)};
+}
+
 CleanResult cleanWith(CleaningService& service, bool exclusionsHold = true,
                       const CleaningService::JournalRecorder& journal = {}) {
   return service.clean(
@@ -105,7 +110,8 @@ TEST(CleaningServiceTest, ChangedExclusionsMoveNothing) {
   f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
   CleaningService service = f.make();
   int journalled = 0;
-  const CleanResult result = cleanWith(service, false, [&](const auto&, const auto&, const auto&) { ++journalled; });
+  const CleanResult result =
+      cleanWith(service, false, recordOnly([&](const auto&, const auto&, const auto&) { ++journalled; }));
   EXPECT_TRUE(f.recycled.empty());
   EXPECT_EQ(journalled, 0);
   EXPECT_EQ(result.bytesRemoved, 0u);
@@ -178,14 +184,42 @@ TEST(CleaningServiceTest, JournalGetsOnlyTheMovedItemsWithTheirTargetsAndSizes) 
   CleaningService service = f.make();
   std::map<std::string, std::string> moved, targets;
   std::map<std::string, uint64_t> sizes;
-  cleanWith(service, true, [&](const auto& m, const auto& s, const auto& t) {
-    moved = m;
-    sizes = s;
-    targets = t;
-  });
+  cleanWith(service, true, recordOnly([&](const auto& m, const auto& s, const auto& t) {
+              moved = m;
+              sizes = s;
+              targets = t;
+            }));
   EXPECT_EQ(moved, (std::map<std::string, std::string>{{b, "/trash/b"}}));
   EXPECT_EQ(sizes.at(b), 20u);
   EXPECT_EQ(targets.at(b), "npm");
+}
+
+// A batch whose moves cannot be noted ahead of them stays where it is: a
+// crash could otherwise leave it in the Trash unjournalled.
+TEST(CleaningServiceTest, ABatchThatCannotBeNotedAheadDoesNotMove) {
+  test::TempTree tree;
+  Fixture f;
+  const std::string a = tree.file("a", "a");
+  f.plan = CleanPlan::summed({itemFor(a, 10)}, {});
+  CleaningService service = f.make();
+  std::map<std::string, std::string> noted;
+  int recorded = 0;
+  CleaningService::JournalRecorder journal{
+      [&](const auto& identities, const auto&, const auto&) -> std::optional<std::string> {
+        noted = identities;
+        return "Noting moves in journal.pending: No space left on device";
+      },
+      [&](const auto&, const auto&, const auto&) { ++recorded; }};
+  const CleanResult result = cleanWith(service, true, journal);
+  const FileStatus status = *statPath(a);
+  EXPECT_EQ(
+      noted,
+      (std::map<std::string, std::string>{{a, std::to_string(status.device) + ":" + std::to_string(status.inode)}}));
+  EXPECT_TRUE(f.recycled.empty());
+  EXPECT_EQ(recorded, 0);
+  EXPECT_EQ(result.filesRemoved, 0u);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].message, "Noting moves in journal.pending: No space left on device");
 }
 
 TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
@@ -193,9 +227,9 @@ TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
   Fixture f;
   f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
   CleaningService service = f.make();
-  const CleanResult result = cleanWith(service, true, [](const auto&, const auto&, const auto&) {
-    throw std::runtime_error("Saving journal.json: No space left on device");
-  });
+  const CleanResult result = cleanWith(service, true, recordOnly([](const auto&, const auto&, const auto&) {
+                                         throw std::runtime_error("Saving journal.json: No space left on device");
+                                       }));
   EXPECT_EQ(result.filesRemoved, 1u);
   EXPECT_EQ(result.bytesRemoved, 10u);
   EXPECT_EQ(result.errors, (std::vector<CleanError>{{"", "Saving journal.json: No space left on device"}}));

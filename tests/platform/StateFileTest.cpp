@@ -171,6 +171,21 @@ TEST(StateFileTest, WritesOnlyWhereTheFolderWasWhenItStarted) {
   EXPECT_EQ(test::readFile(tree.path("moved/app/journal.json")), "[]");
 }
 
+// Loading removes the temporary files a save cut short by a crash left
+// beside the file, and nothing else.
+TEST(StateFileTest, LoadingRemovesWhatAnInterruptedSaveLeftBehind) {
+  test::TempTree tree;
+  tree.file("state.json", "{}");
+  tree.file(".state.json.tmp-Ab12Cd", "half");
+  tree.file(".state.json.tmp-toolong", "not ours");
+  tree.file(".other.json.tmp-Ab12Cd", "another file's");
+  tree.symlink("state.json", ".state.json.tmp-Link00");
+  StateFile file(tree.path("state.json"));
+  EXPECT_EQ(file.load().contents, "{}");
+  EXPECT_EQ(entriesOf(tree.root()), (std::vector<std::string>{".other.json.tmp-Ab12Cd", ".state.json.tmp-Link00",
+                                                              ".state.json.tmp-toolong", "state.json"}));
+}
+
 TEST(StateFileTest, AFailedSaveSaysWhereAndWhy) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   test::TempTree tree;

@@ -441,6 +441,28 @@ TEST_F(TrashFixture, PutBackAndEmptyingNeverFollowALinkedFolder) {
   EXPECT_EQ(entries(tree.path("outside/share/Trash/files")), std::vector<std::string>{"theirs"});
 }
 
+// Information whose item never arrived is listed as stray, and removed only
+// while its item is still missing.
+TEST_F(TrashFixture, ListsAndRemovesInformationWhoseItemNeverArrived) {
+  const std::string kept = tree.file("home/kept", "k");
+  ASSERT_TRUE(trashOne(kept).trashedPath);
+  const std::string info =
+      tree.file("home/.local/share/Trash/info/never.trashinfo", "[Trash Info]\nPath=/home/never\n");
+  const auto strays = trash.strayInformation();
+  ASSERT_EQ(strays.size(), 1u);
+  EXPECT_EQ(strays[0].originalPath, "/home/never");
+  EXPECT_EQ(strays[0].trashedPath, trashPath + "/files/never");
+  EXPECT_EQ(strays[0].infoPath, info);
+
+  tree.file("home/.local/share/Trash/files/never", "arrived meanwhile");
+  EXPECT_FALSE(trash.removeStrayInformation(strays[0]));
+  EXPECT_TRUE(test::pathExists(info));
+  ASSERT_EQ(std::remove((trashPath + "/files/never").c_str()), 0);
+  EXPECT_TRUE(trash.removeStrayInformation(strays[0]));
+  EXPECT_FALSE(test::pathExists(info));
+  EXPECT_EQ(trash.list().size(), 1u);
+}
+
 // Items on another volume go to that volume's own trash folder, never copied.
 TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
   test::TempTree tree;

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +62,42 @@ bool permissionsAreEnforced() {
 void giveToUnprivilegedUser(const std::string& path) {
   if (geteuid() != 0) return;
   nftw(path.c_str(), chownEntry, 64, FTW_PHYS);
+}
+
+ChildEnd runAndKillAfter(const std::function<bool()>& body, std::chrono::microseconds delay) {
+  int started[2];
+  if (pipe2(started, O_CLOEXEC) != 0) return ChildEnd::failed;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(started[0]);
+    close(started[1]);
+    return ChildEnd::failed;
+  }
+  if (pid == 0) {
+    close(started[0]);
+    const char go = 1;
+    if (write(started[1], &go, 1) != 1) _exit(3);
+    _exit(body() ? 0 : 1);
+  }
+  close(started[1]);
+  char go = 0;
+  const bool running = read(started[0], &go, 1) == 1;
+  close(started[0]);
+  if (running) {
+    // Waits for the child's end, at most `delay`, then kills it.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const timespec wait{static_cast<time_t>(delay.count() / 1'000'000),
+                        static_cast<long>(delay.count() % 1'000'000) * 1000};
+    pollfd exited{pidfd, POLLIN, 0};
+    if (pidfd < 0 || ppoll(&exited, 1, &wait, nullptr) == 0) kill(pid, SIGKILL);
+    if (pidfd >= 0) close(pidfd);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return ChildEnd::killed;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildEnd::finished : ChildEnd::failed;
 }
 
 }  // namespace bm::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,5 +21,14 @@ bool permissionsAreEnforced();
 // Makes the file tree below `path` owned by the unprivileged user of
 // runUnprivileged (root only; no effect otherwise).
 void giveToUnprivilegedUser(const std::string& path);
+
+// How a child of runAndKillAfter ended.
+enum class ChildEnd { finished, killed, failed };
+
+// Runs `body` in a child process and, `delay` after the child says it has
+// started, ends it with SIGKILL, as a crash or a power cut would. `finished`
+// when the body returned true before that, `failed` when it returned false
+// or the child could not run.
+ChildEnd runAndKillAfter(const std::function<bool()>& body, std::chrono::microseconds delay);
 
 }  // namespace bm::test
