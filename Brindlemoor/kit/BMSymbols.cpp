@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
 
 static void initSymbolResources() {
   Q_INIT_RESOURCE(symbols);
@@ -123,6 +124,20 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, double poi
   painter.restore();
 }
 
+void paintBadge(QPainter& painter, const QPainterPath& shape, const QColor& fill, const QString& name, double pointSize,
+                QFont::Weight weight, const QColor& color, double symbolScale, double symbolOpacity) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(shape, fill);
+  const QRectF box = shape.boundingRect();
+  painter.translate(box.center());
+  painter.scale(symbolScale, symbolScale);
+  painter.translate(-box.center());
+  painter.setOpacity(painter.opacity() * symbolOpacity);
+  paint(painter, box, name, pointSize, weight, color);
+  painter.restore();
+}
+
 }  // namespace BMSymbols
 
 BMSymbolView::BMSymbolView(QString name, double pointSize, QFont::Weight weight, BMAdaptiveColor color, QWidget* parent)
@@ -150,6 +165,34 @@ QSize BMSymbolView::sizeHint() const {
 void BMSymbolView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   BMSymbols::paint(painter, rect(), name_, pointSize_, weight_, color_.in(this));
+}
+
+BMSymbolBadge::BMSymbolBadge(double diameter, BMAdaptiveColor fill, QString name, double pointSize,
+                             QFont::Weight weight, BMAdaptiveColor color, QWidget* parent)
+    : QWidget(parent), fill_(fill), name_(std::move(name)), pointSize_(pointSize), weight_(weight), color_(color) {
+  const int side = static_cast<int>(std::ceil(diameter));
+  setFixedSize(side, side);
+}
+
+void BMSymbolBadge::setName(const QString& name) {
+  name_ = name;
+  update();
+}
+
+void BMSymbolBadge::setProgress(std::function<double()> progress) {
+  progress_ = std::move(progress);
+  update();
+}
+
+void BMSymbolBadge::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  const double progress = progress_ ? progress_() : 1;
+  QPainter painter(this);
+  QPainterPath circle;
+  circle.addEllipse(QRectF(rect()));
+  BMSymbols::paintBadge(painter, circle, fill_.in(environment), name_, pointSize_, weight_, color_.in(environment),
+                        0.6 + 0.4 * progress, progress);
+  if (progress < 1) BMFrameClock::shared().requestFrame(this);
 }
 
 }  // namespace bm

@@ -6,6 +6,7 @@
 
 #include "kit/BMButton.h"
 #include "kit/BMCapacityRing.h"
+#include "kit/BMCenteredState.h"
 #include "kit/BMCheckbox.h"
 #include "kit/BMEyebrow.h"
 #include "kit/BMFlowLayout.h"
@@ -15,6 +16,7 @@
 #include "kit/BMNoticeRow.h"
 #include "kit/BMPageHeader.h"
 #include "kit/BMPalette.h"
+#include "kit/BMResultView.h"
 #include "kit/BMRollingNumber.h"
 #include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
@@ -433,6 +435,41 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        auto* scroll = new BMScroll(content);
                        scroll->setFixedHeight(150);
                        return scroll;
+                     }});
+  entries.push_back({"centered-state", 560, [] {
+                       auto* action = new BMButton("Let's find out", BMButton::Style::filled);
+                       action->setFontSize(13);
+                       return new BMCenteredState(
+                           "magnifyingglass", "Nothing looked at yet.",
+                           "Brindlemoor reads your home folder, ranks the biggest things in it, and says what each "
+                           "one costs you to remove. It changes nothing while it looks.",
+                           action);
+                     }});
+  auto resultInputs = [](bool putBack, std::optional<QString> notice, bool puttingBack) {
+    BMResultInputs inputs;
+    inputs.movedBytes = 4'831'838'208;
+    inputs.freeNow = 61'203'283'968;
+    inputs.freeAfterEmptyingTrash = 66'035'122'176;
+    inputs.segments = {{QUuid::createUuid(), "Your home folder", 180'000'000'000, BMPalette::storageHome()},
+                       {QUuid::createUuid(), "Apps", 40'000'000'000, BMPalette::storageApps()},
+                       {QUuid::createUuid(), "System & everything else", 200'000'000'000, BMPalette::storageSystem()},
+                       {QUuid::createUuid(), "Free", 61'203'283'968, BMPalette::storageFree()}};
+    if (putBack) inputs.onPutBack = [] {};
+    inputs.onDone = [] {};
+    inputs.notice = std::move(notice);
+    inputs.isPuttingBack = puttingBack;
+    return inputs;
+  };
+  entries.push_back({"result-card", 640, [=] { return new BMResultView(resultInputs(true, std::nullopt, false)); }});
+  entries.push_back(
+      {"result-card-notice", 640, [=] {
+         return new BMResultView(resultInputs(
+             false, QString("Put back 2. 1 couldn't be restored. Its original location may be occupied."), false));
+       }});
+  entries.push_back({"result-card-putting-back", 640, [=] {
+                       auto* card = new BMResultView(resultInputs(true, QString("Hidden while putting back."), true));
+                       card->setEnabled(false);
+                       return card;
                      }});
   return entries;
 }

@@ -3,7 +3,9 @@
 #include <mutex>
 #include <set>
 
+#include "platform/FreedesktopTrash.h"
 #include "platform/ProcessRunner.h"
+#include "platform/Trash.h"
 
 namespace bm {
 namespace {
@@ -59,6 +61,11 @@ std::optional<std::string> FileManager::openURL(const std::string& url) {
   // An address that looks like an option would be read as one.
   if (url.empty() || url[0] == '-') return "Opening " + url + ": not an address";
   return open(url, url);
+}
+
+std::optional<std::string> FileManager::openTrashFolder() {
+  // A file:// address percent-encodes its path as the Trash's Path= does.
+  return openURL("file://" + encodeTrashInfoPath(Trash::homeTrashPath() + "/files"));
 }
 
 void FileManager::setOpenerForTesting(std::optional<std::string> program) {

@@ -21,6 +21,8 @@ class FileManager {
   static std::optional<std::string> reveal(const std::vector<std::string>& paths);
   // xdg-open with the address as its one argument, never through a shell.
   static std::optional<std::string> openURL(const std::string& url);
+  // Opens the home Trash's files/ folder (a file:// address) with openURL.
+  static std::optional<std::string> openTrashFolder();
 
   // The opener program (tests point it at a fake); nothing: xdg-open on PATH.
   static void setOpenerForTesting(std::optional<std::string> program);

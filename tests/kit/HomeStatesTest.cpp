@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "kit/BMButton.h"
+#include "kit/BMCenteredState.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMResultView.h"
+#include "kit/BMText.h"
+
+namespace bm {
+namespace {
+
+void layOut(QWidget& widget, QSize size) {
+  widget.setAttribute(Qt::WA_DontShowOnScreen);
+  widget.resize(size);
+  widget.show();
+  QApplication::processEvents();
+}
+
+QRect inParent(const QWidget* child, const QWidget* ancestor) {
+  return QRect(child->mapTo(ancestor, QPoint(0, 0)), child->size());
+}
+
+TEST(CenteredState, StaysCentredWithTheExplanationAtMost360Wide) {
+  const QString message = QString("A long explanation of what happened and what to do next. ").repeated(6);
+  for (const QSize size : {QSize(900, 700), QSize(300, 600)}) {
+    BMCenteredState state("lock", "Brindlemoor couldn't read your home folder.", message,
+                          new BMButton("Scan again", BMButton::Style::bordered));
+    layOut(state, size);
+    const QRect text = inParent(state.messageText(), &state);
+    EXPECT_LE(text.width(), 360) << size.width();
+    EXPECT_LE(text.width(), size.width() - 72) << size.width();
+    EXPECT_GE(text.left(), 36);
+    EXPECT_NEAR(text.center().x(), size.width() / 2, 1) << size.width();
+    for (const QWidget* part : {state.badge(), state.action(), static_cast<QWidget*>(state.titleText())})
+      EXPECT_NEAR(inParent(part, &state).center().x(), size.width() / 2, 1) << size.width();
+    EXPECT_EQ(state.badge()->size(), QSize(46, 46));
+    // The block sits in the middle of the height too.
+    const int top = inParent(state.badge(), &state).top();
+    const int bottom = inParent(state.action(), &state).bottom();
+    EXPECT_NEAR(top, size.height() - 1 - bottom, 2);
+  }
+}
+
+TEST(CenteredState, ReplacesItsTextsAndAction) {
+  BMCenteredState state("magnifyingglass", "Nothing looked at yet.", "First", new QWidget());
+  state.setMessage("The scan couldn't finish: gone");
+  state.setSymbol("lock");
+  auto* button = new BMButton("Let's find out", BMButton::Style::filled);
+  state.setAction(button);
+  EXPECT_EQ(state.messageText()->text(), "The scan couldn't finish: gone");
+  EXPECT_EQ(state.symbol(), "lock");
+  EXPECT_EQ(state.action(), button);
+  EXPECT_EQ(state.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).count(button), 1);
+}
+
+struct ResultCalls {
+  int putBack = 0, done = 0, openTrash = 0;
+};
+
+BMResultInputs inputs(ResultCalls& calls, bool offerPutBack) {
+  BMResultInputs made;
+  made.movedBytes = 0;
+  made.freeNow = 5'000'000'000;
+  made.freeAfterEmptyingTrash = 4'000'000'000;
+  if (offerPutBack) made.onPutBack = [&calls] { ++calls.putBack; };
+  made.onDone = [&calls] { ++calls.done; };
+  return made;
+}
+
+TEST(ResultView, ShowsTheAmountsAsGivenAndCallsItsActions) {
+  ResultCalls calls;
+  BMResultView card(inputs(calls, true));
+  card.setOpenTrash([&] { ++calls.openTrash; });
+  layOut(card, {700, 700});
+  EXPECT_EQ(card.headline()->text(), "0 B is in your Trash.");
+  // The card does no arithmetic: a second figure below the first stays so.
+  const QStringList texts = [&] {
+    QStringList all;
+    for (const BMText* text : card.panel()->findChildren<BMText*>()) all << text->text();
+    return all;
+  }();
+  EXPECT_TRUE(texts.contains("4.7 GB"));
+  EXPECT_TRUE(texts.contains("3.7 GB"));
+  card.openTrashButton()->click();
+  card.putBackButton()->click();
+  card.doneButton()->click();
+  EXPECT_EQ(calls.openTrash, 1);
+  EXPECT_EQ(calls.putBack, 1);
+  EXPECT_EQ(calls.done, 1);
+  EXPECT_EQ(card.panel()->width(), 520);
+}
+
+TEST(ResultView, OpenTrashStandsAloneWithoutPutBack) {
+  ResultCalls calls;
+  BMResultView card(inputs(calls, false));
+  layOut(card, {700, 700});
+  EXPECT_FALSE(card.putBackButton()->isVisible());
+  EXPECT_NEAR(inParent(card.openTrashButton(), &card).center().x(), 350, 1);
+  // Put Back can become possible again on the same card.
+  BMResultInputs again = inputs(calls, true);
+  card.setInputs(std::move(again));
+  QApplication::processEvents();
+  EXPECT_TRUE(card.putBackButton()->isVisible());
+}
+
+TEST(ResultView, StatusLineFollowsPutBackAndNotice) {
+  ResultCalls calls;
+  BMResultInputs values = inputs(calls, true);
+  values.notice = QString("Put back 2.");
+  values.isPuttingBack = true;
+  BMResultView card(values);
+  layOut(card, {700, 800});
+  EXPECT_TRUE(card.statusLine()->isVisible());
+  EXPECT_EQ(card.statusLine()->text(), "Putting files back…");
+
+  values.isPuttingBack = false;
+  card.setInputs(values);
+  QApplication::processEvents();
+  EXPECT_EQ(card.statusLine()->text(), "Put back 2.");
+
+  // No notice, nothing running: no status line, and the panel sits 36 below
+  // the buttons.
+  values.notice.reset();
+  card.setInputs(values);
+  QApplication::processEvents();
+  EXPECT_FALSE(card.statusLine()->isVisible());
+  EXPECT_EQ(inParent(card.panel(), &card).top() - inParent(card.openTrashButton(), &card).bottom() - 1, 36);
+
+  values.notice = QString("A long outcome line that keeps going. ").repeated(40);
+  card.setInputs(values);
+  EXPECT_EQ(card.statusLine()->visibleLines(520).size(), 6);
+}
+
+TEST(ResultView, CheckmarkIsFinalUnderReduceMotionAndInStills) {
+  ResultCalls calls;
+  for (const BMEnvironmentOverride& environment : {BMEnvironmentOverride{std::nullopt, true, std::nullopt, false},
+                                                   BMEnvironmentOverride{std::nullopt, false, std::nullopt, true}}) {
+    BMResultView card(inputs(calls, false));
+    renderContext::set(&card, environment);
+    EXPECT_EQ(card.checkmarkProgress(), 1);
+  }
+  BMResultView moving(inputs(calls, false));
+  renderContext::set(&moving, {std::nullopt, false, std::nullopt, false});
+  EXPECT_EQ(moving.checkmarkProgress(), 0);
+}
+
+}  // namespace
+}  // namespace bm
