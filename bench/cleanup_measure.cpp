@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "base/ProgressCallback.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CatalogMeasure.h"
-#include "scan/ProgressCallback.h"
 
 namespace {
 

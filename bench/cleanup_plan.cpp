@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ProgressCallback.h"
 #include "cleanup/CleanPlanBuilder.h"
-#include "scan/ProgressCallback.h"
 
 namespace {
 

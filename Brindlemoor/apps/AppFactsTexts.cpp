@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
 #include "platform/SystemNames.h"
 
 namespace bm {

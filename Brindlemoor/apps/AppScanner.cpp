@@ -13,12 +13,12 @@
 #include "apps/BundleFacts.h"
 #include "apps/VerifiedFolder.h"
 #include "base/FileExtension.h"
+#include "base/LstatIdentityToken.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
 #include "reviews/LastOpenedReading.h"
-#include "reviews/LstatIdentityToken.h"
-#include "scan/DirectoryListing.h"
 
 namespace bm {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "apps/AppFolders.h"
-#include "cleanup/Recycle.h"
 #include "platform/Date.h"
+#include "vault/Recycle.h"
 
 namespace bm {
 

@@ -5,8 +5,8 @@
 
 #include "apps/VerifiedFolder.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "platform/Unicode.h"
-#include "scan/DirectoryListing.h"
 
 namespace bm {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "apps/BundleFacts.h"
 #include "apps/VerifiedFolder.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
-#include "scan/DirectoryListing.h"
 
 namespace bm {
 namespace {

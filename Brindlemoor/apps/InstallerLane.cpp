@@ -1,8 +1,8 @@
 #include "apps/InstallerLane.h"
 
 #include "apps/VerifiedFolder.h"
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "vault/Nonce.h"

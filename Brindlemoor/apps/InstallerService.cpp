@@ -3,9 +3,9 @@
 #include <map>
 #include <mutex>
 
-#include "cleanup/CleanupModel.h"
+#include "base/LstatIdentityToken.h"
+#include "base/SaturatingAdd.h"
 #include "platform/Trash.h"
-#include "reviews/LstatIdentityToken.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 

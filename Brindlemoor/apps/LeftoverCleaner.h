@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "apps/LeftoverModel.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 
 namespace bm {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "fs/CleanError.h"
 
 namespace bm {
 

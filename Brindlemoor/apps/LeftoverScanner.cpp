@@ -6,13 +6,14 @@
 #include "apps/BundleFacts.h"
 #include "apps/LeftoverTables.h"
 #include "apps/OrphanLocationRule.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "fs/StopSource.h"
 #include "platform/Unicode.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "apps/BundleIdentifier.h"
+#include "base/BundleIdentifier.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
 

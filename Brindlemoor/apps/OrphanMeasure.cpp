@@ -2,12 +2,12 @@
 
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/VerifiedFolder.h"
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Sha256.h"
-#include "scan/DirectoryListing.h"
 #include "vault/VaultRules.h"
 
 namespace bm {

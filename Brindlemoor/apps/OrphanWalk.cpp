@@ -7,11 +7,11 @@
 #include "apps/InstalledBundleCatalog.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/VerifiedFolder.h"
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "platform/Unicode.h"
-#include "scan/DirectoryListing.h"
 
 namespace bm {
 namespace {

@@ -6,10 +6,10 @@
 #include "apps/BundleFacts.h"
 #include "apps/Characters.h"
 #include "apps/VerifiedFolder.h"
+#include "fs/DirectoryListing.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PropertyList.h"
 #include "platform/Unicode.h"
-#include "scan/DirectoryListing.h"
 
 namespace bm::RemovedAppEvidence {
 namespace {

@@ -3,11 +3,12 @@
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/UninstallService.h"
 #include "base/FileExtension.h"
+#include "base/LstatIdentityToken.h"
+#include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
-#include "reviews/LstatIdentityToken.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 

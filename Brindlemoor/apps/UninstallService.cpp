@@ -5,10 +5,11 @@
 #include "apps/LeftoverScanner.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/RemovedAppEvidence.h"
+#include "base/CleanerError.h"
 #include "base/HomePath.h"
-#include "cleanup/CleanerError.h"
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
-#include "scan/ProgressCallback.h"
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
 

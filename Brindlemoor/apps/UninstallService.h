@@ -12,7 +12,7 @@
 #include "apps/AppRecords.h"
 #include "apps/AppsEnvironment.h"
 #include "apps/LeftoverModel.h"
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressEvent.h"
 #include "vault/JournalEntry.h"
 
 namespace bm {

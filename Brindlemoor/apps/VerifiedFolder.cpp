@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
-#include "scan/DirectoryListing.h"
 
 namespace bm {
 namespace {

@@ -86,12 +86,6 @@ std::string utf8WithReplacement(std::string_view bytes) {
   return out;
 }
 
-bool isValidUtf8(std::string_view text) {
-  bool valid = true;
-  forEachCodePoint(text, [&](UChar32 c, size_t, size_t) { valid = valid && c >= 0; });
-  return valid;
-}
-
 size_t characterCount(std::string_view text) {
   size_t counted = 0;
   offsetAfterCharacters(text, text.size() + 1, &counted);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Unicode.h"
+
 namespace bm {
 
 // Text helpers for what the assistants' programs print and answer. Every
@@ -13,7 +15,6 @@ namespace bm {
 
 // The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8WithReplacement(std::string_view bytes);
-bool isValidUtf8(std::string_view text);
 
 // Number of grapheme clusters of valid UTF-8 text.
 size_t characterCount(std::string_view text);

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "assistant/HexString.h"
 #include "assistant/IntelligenceFacts.h"
 #include "assistant/JsonWriter.h"
+#include "base/HexString.h"
 #include "platform/BoundedJson.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"

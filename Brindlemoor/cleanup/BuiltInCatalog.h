@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/CleanMode.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/CacheSelectionPlanner.h"
 #include "cleanup/CatalogMeasure.h"
 #include "fs/CoreFileSystem.h"
@@ -10,7 +12,6 @@
 #include "fs/ScopeChecks.h"
 #include "fs/StopSource.h"
 #include "platform/FileStatus.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

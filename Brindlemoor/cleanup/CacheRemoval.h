@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "cleanup/CleanResult.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
+#include "base/ProgressCallback.h"
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/Unicode.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

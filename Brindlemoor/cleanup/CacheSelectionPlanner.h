@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
+#include "fs/CleanError.h"
 #include "fs/CoreFileSystem.h"
 
 namespace bm {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "assistant/HexString.h"
+#include "base/CleanerError.h"
+#include "base/HexString.h"
 #include "cleanup/BuiltInCatalog.h"
-#include "cleanup/CleanerError.h"
 #include "fs/PathPolicy.h"
 #include "platform/Sha256.h"
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/CleanMode.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <string>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "fs/StopSource.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

@@ -1,5 +1,7 @@
 #include "cleanup/CleanPlan.h"
 
+#include "base/SaturatingAdd.h"
+
 namespace bm {
 
 CleanPlan CleanPlan::summed(std::vector<CleanPath> paths, std::vector<CleanError> errors) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "fs/CleanError.h"
 
 namespace bm {
 

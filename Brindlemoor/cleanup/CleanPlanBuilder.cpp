@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/CleanerError.h"
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/CacheSelectionPlanner.h"
-#include "cleanup/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FreeableAccumulator.h"
 #include "fs/HardlinkLedger.h"
@@ -13,7 +15,6 @@
 #include "fs/StopSource.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cleanup/CleanPlan.h"
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

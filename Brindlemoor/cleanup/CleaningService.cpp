@@ -2,15 +2,16 @@
 
 #include <chrono>
 
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
+#include "base/LstatIdentityToken.h"
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/CatalogMeasure.h"
 #include "cleanup/CleanPlanBuilder.h"
-#include "cleanup/CleanerError.h"
 #include "cleanup/CleaningError.h"
-#include "cleanup/Recycle.h"
 #include "fs/ScopeChecks.h"
-#include "reviews/LstatIdentityToken.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
+#include "vault/Recycle.h"
 
 namespace bm {
 namespace {

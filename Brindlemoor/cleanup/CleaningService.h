@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ProgressEvent.h"
 #include "cleanup/CleanPlan.h"
-#include "cleanup/CleanupModel.h"
-#include "cleanup/Recycle.h"
+#include "cleanup/CleanResult.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
+#include "vault/Recycle.h"
 
 namespace bm {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "platform/ProcessRunner.h"
 #include "platform/PropertyList.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cleanup/CancellationFlag.h"
+#include "base/CancellationFlag.h"
 #include "platform/Date.h"
 
 namespace bm {

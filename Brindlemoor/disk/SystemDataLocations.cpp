@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/UniqueFd.h"
 #include "platform/Volume.h"

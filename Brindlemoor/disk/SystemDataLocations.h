@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
 #include "disk/SystemDataPart.h"
 
 namespace bm::SystemData {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/SaturatingAdd.h"
 #include "disk/SystemDataBreakdown.h"
 #include "disk/SystemDataLocations.h"
 #include "disk/SystemDataTexts.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/SaturatingAdd.h"
 #include "disk/APFSVolumes.h"
 #include "platform/Home.h"
 #include "platform/ProcessRunner.h"

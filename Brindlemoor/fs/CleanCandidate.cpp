@@ -1,3 +1,4 @@
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/StopSource.h"

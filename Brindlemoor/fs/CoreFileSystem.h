@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
 #include "fs/CleanCandidateInspection.h"
 #include "fs/CloneAttributes.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/InventoryNode.h"
+#include "fs/PathSpec.h"
 #include "fs/RemovalTally.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"

@@ -1,9 +1,10 @@
 #include <fcntl.h>
 
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/StopSource.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 
 namespace bm {
 

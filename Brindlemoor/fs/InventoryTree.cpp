@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/StopSource.h"

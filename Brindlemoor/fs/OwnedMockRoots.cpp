@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"

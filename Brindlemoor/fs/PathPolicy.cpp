@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Unicode.h"

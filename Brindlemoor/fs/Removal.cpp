@@ -2,11 +2,12 @@
 
 #include <cerrno>
 
+#include "base/ProgressCallback.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "fs/StopSource.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "fs/CleanError.h"
 
 namespace bm {
 

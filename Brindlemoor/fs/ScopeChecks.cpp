@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/CoreCancellationState.h"
+#include "base/ProgressCallback.h"
 #include "fs/CoreFileSystem.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
 
 namespace bm {
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "fs/CleanError.h"
 #include "inventory/ScanEntry.h"
 #include "inventory/ScanSnapshot.h"
 #include "vault/Uuid.h"

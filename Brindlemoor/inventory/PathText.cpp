@@ -81,22 +81,6 @@ bool neighboursMayJoin(std::string_view text, size_t at) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t at = 0;
-  while (at < length) {
-    if (bytes[at] < 0x80) {
-      ++at;
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(bytes, at, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 std::string canonicalForm(std::string_view text) {
   if (isAscii(text)) return std::string(text);
   return precomposed(text);

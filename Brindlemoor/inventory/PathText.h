@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Unicode.h"
+
 namespace bm {
 
 // The string rules of the inventory and snapshot models: strings are
@@ -11,8 +13,6 @@ namespace bm {
 // canonically equivalent strings are equal; order is by the UTF-8 bytes of
 // that form, which is the order of Unicode scalar values. ASCII text is its
 // own canonical form and takes a fast path.
-
-bool isValidUtf8(std::string_view text);
 
 // The NFC form; text that is not valid UTF-8 is returned unchanged.
 std::string canonicalForm(std::string_view text);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "fs/CleanError.h"
 #include "inventory/ScanEntry.h"
 #include "platform/Date.h"
 #include "vault/Uuid.h"

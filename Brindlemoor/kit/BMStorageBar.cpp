@@ -11,6 +11,40 @@
 
 namespace bm {
 
+namespace {
+
+const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
+  switch (role) {
+    case StoragePieceRole::home:
+      return BMPalette::storageHome();
+    case StoragePieceRole::apps:
+      return BMPalette::storageApps();
+    case StoragePieceRole::system:
+      return BMPalette::storageSystem();
+    case StoragePieceRole::purgeable:
+      return BMPalette::storagePurgeable();
+    case StoragePieceRole::free:
+      break;
+  }
+  return BMPalette::storageFree();
+}
+
+}  // namespace
+
+std::vector<BMStorageSegment> bmStorageSegments(const std::vector<StorageBarPiece>& pieces) {
+  std::vector<BMStorageSegment> segments;
+  for (const StorageBarPiece& piece : pieces) {
+    BMStorageSegment segment;  // a fresh id on every call
+    segment.label = QString::fromStdString(piece.label);
+    segment.bytes = piece.bytes;
+    segment.color = pieceColor(piece.role);
+    segment.hatched = piece.hatched;
+    segment.outlined = piece.outlined;
+    segments.push_back(std::move(segment));
+  }
+  return segments;
+}
+
 BMStorageBar::BMStorageBar(std::vector<BMStorageSegment> segments, double height, QWidget* parent)
     : QWidget(parent), segments_(std::move(segments)), height_(height) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

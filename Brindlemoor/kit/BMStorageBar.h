@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/BMColor.h"
+#include "model/StorageBar.h"
 
 namespace bm {
 
@@ -20,6 +21,10 @@ struct BMStorageSegment {
   bool hatched = false;
   bool outlined = false;
 };
+
+// The segments that draw `pieces`, each with a fresh id and the storage
+// palette's colour of its role.
+std::vector<BMStorageSegment> bmStorageSegments(const std::vector<StorageBarPiece>& pieces);
 
 // A horizontal capsule whose parts are as wide as their share of the total
 // (unrounded, no gaps, no minimum), with a hairline along its inside edge.

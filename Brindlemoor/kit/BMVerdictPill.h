@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "kit/BMColor.h"
-#include "kit/Verdicts.h"
+#include "scan/Verdicts.h"
 
 namespace bm {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "base/ByteFormat.h"
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"

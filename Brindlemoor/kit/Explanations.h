@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
-#include "kit/Verdicts.h"
+#include "cleanup/Target.h"
+#include "scan/Verdicts.h"
 
 namespace bm {
 

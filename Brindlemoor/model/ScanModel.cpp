@@ -6,10 +6,9 @@
 #include <cmath>
 
 #include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
 #include "disk/StorageProbe.h"
 #include "disk/qt/SystemDataCenter.h"
-#include "kit/BMPalette.h"
-#include "kit/Verdicts.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanRules.h"
 #include "model/StorageBar.h"
@@ -18,6 +17,7 @@
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
 #include "scan/SpaceScanService.h"
+#include "scan/Verdicts.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -32,22 +32,6 @@ QThreadPool& modelWorkers() {
     return made;
   }();
   return *pool;
-}
-
-const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
-  switch (role) {
-    case StoragePieceRole::home:
-      return BMPalette::storageHome();
-    case StoragePieceRole::apps:
-      return BMPalette::storageApps();
-    case StoragePieceRole::system:
-      return BMPalette::storageSystem();
-    case StoragePieceRole::purgeable:
-      return BMPalette::storagePurgeable();
-    case StoragePieceRole::free:
-      break;
-  }
-  return BMPalette::storageFree();
 }
 
 }  // namespace
@@ -224,7 +208,7 @@ void ScanModel::returnToBrowsing() {
 
 // --- Storage bar and home summary ---------------------------------------------
 
-std::vector<BMStorageSegment> ScanModel::storageSegments() const {
+std::vector<StorageBarPiece> ScanModel::storageSegments() const {
   StorageBarInputs inputs;
   inputs.storage = storage_ ? &*storage_ : nullptr;
   inputs.hasScanned = hasScanned_;
@@ -233,17 +217,7 @@ std::vector<BMStorageSegment> ScanModel::storageSegments() const {
   inputs.home = knownHomeFootprintBytes().value_or(0);
   inputs.apps = knownApplicationsBytes().value_or(0);
   inputs.outside = env_.outsideHomeBytes;
-  std::vector<BMStorageSegment> segments;
-  for (const StorageBarPiece& piece : storageBarPieces(inputs)) {
-    BMStorageSegment segment;  // a fresh id on every read
-    segment.label = QString::fromStdString(piece.label);
-    segment.bytes = piece.bytes;
-    segment.color = pieceColor(piece.role);
-    segment.hatched = piece.hatched;
-    segment.outlined = piece.outlined;
-    segments.push_back(std::move(segment));
-  }
-  return segments;
+  return storageBarPieces(inputs);
 }
 
 std::string ScanModel::homeSummary() const {

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/BMSection.h"
-#include "cleanup/CleanupModel.h"
+#include "base/BMSection.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/CleanMode.h"
 #include "disk/StorageReport.h"
-#include "kit/BMStorageBar.h"
 #include "model/HomeMeasurement.h"
 #include "model/MainThreadRelay.h"
 #include "model/ScanModelTypes.h"
+#include "model/StorageBar.h"
 #include "platform/Date.h"
 #include "scan/Finding.h"
 #include "scan/SpaceScanService.h"
@@ -224,8 +225,9 @@ class ScanModel : public QObject {
   void confirmReclaim(const std::string& title);
   void putBack();
 
-  // Storage bar and home summary.
-  std::vector<BMStorageSegment> storageSegments() const;
+  // Storage bar and home summary. The pieces name their colour's role; the
+  // view that draws them picks the colour (bmStorageSegments).
+  std::vector<StorageBarPiece> storageSegments() const;
   std::string homeSummary() const;
 
   // Progress reports of the vault (main thread).

@@ -5,7 +5,8 @@
 #include <map>
 
 #include "base/ByteFormat.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"

@@ -12,18 +12,6 @@
 namespace bm {
 namespace {
 
-bool isValidUtf8(std::string_view text) {
-  int32_t at = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  while (at < length) {
-    UChar32 c;
-    U8_NEXT(bytes, at, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 std::string asciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -32,6 +20,22 @@ std::string asciiLower(std::string_view text) {
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  while (at < length) {
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
 
 bool containsNonASCII(std::string_view text) {
   for (unsigned char c : text)

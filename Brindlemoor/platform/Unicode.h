@@ -5,6 +5,9 @@
 
 namespace bm {
 
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool isValidUtf8(std::string_view text);
+
 // True when any UTF-8 byte is 0x80 or above (the empty string is ASCII).
 bool containsNonASCII(std::string_view text);
 

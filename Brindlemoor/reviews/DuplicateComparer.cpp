@@ -8,12 +8,12 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
+#include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "reviews/ExactDuplicates.h"
-#include "scan/DirectoryListing.h"
 #include "scan/ReviewTier.h"
 
 namespace bm {

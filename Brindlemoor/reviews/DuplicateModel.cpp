@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "reviews/ReviewPaths.h"
 
 namespace bm {

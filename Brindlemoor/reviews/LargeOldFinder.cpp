@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "base/CleanerError.h"
 #include "cleanup/Catalog.h"
-#include "cleanup/CleanerError.h"
 #include "reviews/ReviewWalk.h"
 
 namespace bm {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/CleanMode.h"
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
 #include "reviews/LastOpenedReading.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

@@ -1,6 +1,6 @@
 #include "reviews/ReviewWalk.h"
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "scan/ReviewTier.h"
 
 namespace bm {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 

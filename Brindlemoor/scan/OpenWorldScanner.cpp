@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/Unicode.h"
-#include "scan/CoreCancellationState.h"
 #include "vault/VaultRules.h"
 
 namespace bm {

@@ -7,17 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressCallback.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/CleanMode.h"
+#include "fs/DirectoryListing.h"
 #include "fs/HardlinkLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/CatalogIndex.h"
-#include "scan/DirectoryListing.h"
 #include "scan/Finding.h"
 #include "scan/OpenScanOptions.h"
 #include "scan/OpenScanResult.h"
 #include "scan/ParallelWalk.h"
-#include "scan/ProgressCallback.h"
 #include "scan/ScanPartial.h"
 
 namespace bm {

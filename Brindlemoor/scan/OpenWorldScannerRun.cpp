@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/CleanerError.h"
 #include "cleanup/Catalog.h"
-#include "cleanup/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/Date.h"

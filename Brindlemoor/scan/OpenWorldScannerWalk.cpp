@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/SaturatingAdd.h"
 #include "platform/CloneAttributes.h"
 #include "scan/OpenWorldScanner.h"
 

@@ -1,6 +1,6 @@
 #include "scan/ReviewHomeWalk.h"
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
-#include "scan/DirectoryListing.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 #include "vault/VaultRules.h"

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
-#include "scan/DirectoryListing.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 #include "scan/ScanPartial.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 
 namespace bm {
 

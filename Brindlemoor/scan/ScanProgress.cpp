@@ -1,13 +1,6 @@
 #include "scan/ScanProgress.h"
 
-#include "scan/CoreCancellationState.h"
-
 namespace bm {
-
-CoreCancellationState& CoreCancellationState::shared() {
-  static CoreCancellationState instance;
-  return instance;
-}
 
 ProgressEvent makeScanningProgress(const std::string& path, double fraction) {
   return ProgressEvent{Phase::scanning, fraction, path, "Scanning " + path, 0, 0};

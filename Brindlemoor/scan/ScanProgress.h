@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressEvent.h"
 
 namespace bm {
 

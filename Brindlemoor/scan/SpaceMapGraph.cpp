@@ -4,7 +4,7 @@
 #include <array>
 #include <deque>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "platform/SystemNames.h"
 
 namespace bm {

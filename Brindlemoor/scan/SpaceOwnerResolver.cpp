@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "apps/BundleIdentifier.h"
+#include "base/BundleIdentifier.h"
 #include "fs/PathPolicy.h"
 #include "platform/SystemNames.h"
 #include "platform/Unicode.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
 #include "scan/SpaceOwner.h"
 
 namespace bm {

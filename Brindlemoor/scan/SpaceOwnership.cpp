@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "scan/SpaceOwnerResolver.h"
 
 namespace bm {

@@ -1,6 +1,6 @@
 #include "scan/SpaceScanService.h"
 
-#include "scan/ProgressCallback.h"
+#include "base/ProgressCallback.h"
 #include "scan/SpaceTreeScanner.h"
 
 namespace bm {

@@ -5,10 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "cleanup/CancellationFlag.h"
-#include "cleanup/CleanerError.h"
+#include "base/CancellationFlag.h"
+#include "base/CleanerError.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/CleanMode.h"
 #include "cleanup/CleaningError.h"
-#include "cleanup/CleanupModel.h"
 #include "scan/SpaceScanResult.h"
 
 namespace bm {

@@ -8,7 +8,8 @@
 #include <exception>
 #include <mutex>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CloneAttributes.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"

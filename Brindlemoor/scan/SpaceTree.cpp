@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
 #include "platform/Date.h"
 

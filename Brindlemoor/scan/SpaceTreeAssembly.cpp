@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "scan/SpaceTreeScanner.h"
 
 namespace bm {

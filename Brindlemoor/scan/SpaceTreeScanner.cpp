@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
 #include "cleanup/Catalog.h"
-#include "cleanup/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "scan/CatalogIndex.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/ScanProgress.h"
 
 namespace bm {

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressCallback.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/CleanMode.h"
+#include "fs/DirectoryListing.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
-#include "scan/DirectoryListing.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ParallelWalk.h"
-#include "scan/ProgressCallback.h"
 #include "scan/ScanPartial.h"
 #include "scan/SpaceNode.h"
 #include "scan/SpaceScanOptions.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/DirectoryListing.h"
+#include "fs/DirectoryListing.h"
 #include "scan/SpaceNode.h"
 #include "scan/SpaceTreeScanner.h"
 

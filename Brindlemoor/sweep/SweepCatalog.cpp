@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
 
 namespace bm {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
 #include "sweep/SweepTile.h"
 
 namespace bm {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/SaturatingAdd.h"
 #include "platform/BoundedJson.h"
 
 namespace bm {

@@ -1,5 +1,7 @@
 #include "sweep/SweepTile.h"
 
+#include "base/SaturatingAdd.h"
+
 namespace bm {
 
 const char* SweepTile::rawValue(Kind kind) {

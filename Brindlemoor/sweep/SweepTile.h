@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
 #include "sweep/SweepInstallerPlan.h"
 #include "sweep/SweepLeftoverPlan.h"
 

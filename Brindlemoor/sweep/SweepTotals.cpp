@@ -1,5 +1,7 @@
 #include "sweep/SweepTotals.h"
 
+#include "base/SaturatingAdd.h"
+
 namespace bm::SweepTotals {
 namespace {
 

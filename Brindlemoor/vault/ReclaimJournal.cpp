@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "cleanup/CleanupModel.h"
+#include "base/LstatIdentityToken.h"
+#include "base/SaturatingAdd.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 #include "platform/Trash.h"
-#include "reviews/LstatIdentityToken.h"
 #include "vault/PendingMoves.h"
 #include "vault/TrashRestore.h"
 

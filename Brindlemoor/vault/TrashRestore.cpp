@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <system_error>
 
-#include "cleanup/CleanupModel.h"
+#include "base/LstatIdentityToken.h"
+#include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
-#include "reviews/LstatIdentityToken.h"
 #include "vault/VaultRules.h"
 
 namespace bm {

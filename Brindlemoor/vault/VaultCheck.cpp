@@ -3,8 +3,8 @@
 #include <atomic>
 #include <unordered_map>
 
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FreeableAccumulator.h"
 #include "fs/PathPolicy.h"

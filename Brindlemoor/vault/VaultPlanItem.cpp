@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "vault/VaultRules.h"
 
 namespace {

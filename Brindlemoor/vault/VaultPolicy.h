@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "fs/DirectoryListing.h"
 #include "fs/GitIgnoreCheck.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
-#include "scan/DirectoryListing.h"
 #include "vault/VaultDenyReason.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
-#include "reviews/LstatIdentityToken.h"
+#include "base/CleanerError.h"
+#include "base/LstatIdentityToken.h"
+#include "base/SaturatingAdd.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 #include "vault/VaultPolicy.h"

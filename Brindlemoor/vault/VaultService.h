@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/Recycle.h"
 #include "vault/JournalEntry.h"
+#include "vault/Recycle.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 

@@ -7,7 +7,7 @@
 #include <stop_token>
 
 #include "apps/AppScanner.h"
-#include "reviews/LstatIdentityToken.h"
+#include "base/LstatIdentityToken.h"
 #include "support/AppHome.h"
 
 namespace bm {

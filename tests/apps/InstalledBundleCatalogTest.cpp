@@ -4,7 +4,7 @@
 #include <stop_token>
 
 #include "apps/InstalledBundleCatalog.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "support/AppHome.h"
 #include "support/ProcessHelpers.h"
 

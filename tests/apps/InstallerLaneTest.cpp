@@ -4,7 +4,7 @@
 
 #include "apps/AppsTestSupport.h"
 #include "apps/InstallerService.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {

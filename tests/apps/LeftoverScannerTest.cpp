@@ -6,8 +6,8 @@
 #include "apps/LeftoverCleaner.h"
 #include "apps/LeftoverScanner.h"
 #include "apps/LeftoverTables.h"
-#include "cleanup/CleanerError.h"
-#include "scan/ProgressCallback.h"
+#include "base/CleanerError.h"
+#include "base/ProgressCallback.h"
 #include "support/AppHome.h"
 
 namespace bm {

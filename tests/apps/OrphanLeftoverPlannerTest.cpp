@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "apps/OrphanLeftoverPlanner.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "support/AppHome.h"
 

@@ -6,7 +6,7 @@
 #include "apps/AppsTestSupport.h"
 #include "apps/LeftoverScanner.h"
 #include "apps/UninstallService.h"
-#include "reviews/LstatIdentityToken.h"
+#include "base/LstatIdentityToken.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assistant/HexString.h"
 #include "assistant/IntelligenceCache.h"
 #include "assistant/IntelligenceFacts.h"
+#include "base/HexString.h"
 #include "platform/Sha256.h"
 #include "support/TempTree.h"
 

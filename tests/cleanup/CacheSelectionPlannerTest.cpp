@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/CleanerError.h"
 #include "cleanup/CacheSelectionPlanner.h"
-#include "cleanup/CleanerError.h"
 #include "cleanup/CleanupHomeFixture.h"
 
 namespace bm {

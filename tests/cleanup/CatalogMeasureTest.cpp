@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "base/CleanerError.h"
 #include "cleanup/CatalogMeasure.h"
-#include "cleanup/CleanerError.h"
 #include "cleanup/CleanupHomeFixture.h"
 #include "support/ProcessHelpers.h"
 

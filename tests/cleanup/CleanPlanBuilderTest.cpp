@@ -35,7 +35,7 @@ TEST(CleanPlanBuilderTest, PlanTotalsSaturate) {
 #include <cstdio>
 #include <memory>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "cleanup/CleanupHomeFixture.h"
 #include "fs/FsTestHelpers.h"
 #include "platform/CloneAttributes.h"

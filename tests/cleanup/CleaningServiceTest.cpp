@@ -4,12 +4,12 @@
 #include <future>
 #include <thread>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
+#include "base/ProgressCallback.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
 #include "platform/FileStatus.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
 #include "support/TempTree.h"
 
 namespace bm {

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressCallback.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/Target.h"
 #include "platform/Home.h"
-#include "scan/ProgressCallback.h"
 #include "support/TempTree.h"
 
 namespace bm::test {

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cmath>
 
-#include "cleanup/CancellationFlag.h"
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CancellationFlag.h"
+#include "base/CleanerError.h"
+#include "base/ProgressEvent.h"
+#include "base/SaturatingAdd.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
 
 namespace bm {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
+#include "base/CoreCancellationState.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "platform/FileStatus.h"
-#include "scan/CoreCancellationState.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/FileStatus.h"
 #include "support/ScopedMount.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "apps/BundleIdentifier.h"
-#include "cleanup/CleanerError.h"
+#include "base/BundleIdentifier.h"
+#include "base/CleanerError.h"
 #include "fs/HomeFixture.h"
 #include "fs/PathPolicy.h"
 

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/CoreCancellationState.h"
+#include "base/ProgressCallback.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
 #include "support/ProcessHelpers.h"
 
 namespace bm {

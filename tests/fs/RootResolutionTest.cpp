@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/CoreCancellationState.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "fs/OwnedMockRoots.h"
-#include "scan/CoreCancellationState.h"
 #include "support/ProcessHelpers.h"
 
 namespace bm {

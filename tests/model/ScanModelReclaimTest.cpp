@@ -5,7 +5,7 @@
 
 #include "ScanModelHarness.h"
 #include "support/SignalCounter.h"
-#include "cleanup/Recycle.h"
+#include "vault/Recycle.h"
 
 namespace bm {
 namespace {

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "ScanModelHarness.h"
-#include "support/SignalCounter.h"
 #include "model/HomeMeasurement.h"
+#include "support/SignalCounter.h"
 
 namespace bm {
 namespace {
@@ -239,18 +239,17 @@ TEST(ScanModelScanTest, SegmentsAndSummaryFollowTheHomeMeasurement) {
   ScanModel& m = *h.model;
   m.refreshStorage(false);
   ASSERT_TRUE(waitUntil([&] { return m.storage().has_value(); }));
-  std::vector<BMStorageSegment> before = m.storageSegments();
+  std::vector<StorageBarPiece> before = m.storageSegments();
   ASSERT_EQ(before.size(), 3u);
   EXPECT_EQ(before[0].label, "Used");
   EXPECT_EQ(before[1].label, "Purgeable");
   EXPECT_TRUE(before[1].hatched);
   EXPECT_EQ(before[2].label, "Free");
   EXPECT_TRUE(before[2].outlined);
-  EXPECT_NE(m.storageSegments()[0].id, before[0].id);  // fresh ids on every read
   EXPECT_EQ(m.homeSummary(), ScanModel::volumeName() + " · 465 GB");
 
   ASSERT_TRUE(h.scan());
-  std::vector<BMStorageSegment> after = m.storageSegments();
+  std::vector<StorageBarPiece> after = m.storageSegments();
   ASSERT_GE(after.size(), 3u);
   EXPECT_EQ(after[0].label, "Your home folder");
   EXPECT_EQ(after[0].bytes, m.homeFootprintBytes());

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "reviews/DuplicateComparer.h"
 #include "reviews/ExactDuplicates.h"

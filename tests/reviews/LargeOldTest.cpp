@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/Home.h"
 #include "reviews/LargeOldFinder.h"
 #include "reviews/ProtectionReason.h"

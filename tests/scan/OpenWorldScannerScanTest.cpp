@@ -9,10 +9,10 @@
 #include <set>
 
 #include "ScanTestSupport.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/OpenWorldScanner.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"

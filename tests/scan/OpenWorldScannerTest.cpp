@@ -6,9 +6,9 @@
 #include <set>
 
 #include "ScanTestSupport.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
 #include "platform/Home.h"
-#include "scan/CoreCancellationState.h"
 #include "scan/OpenWorldScanner.h"
 #include "support/TempTree.h"
 

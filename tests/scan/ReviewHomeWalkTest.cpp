@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "scan/ReviewHomeWalk.h"

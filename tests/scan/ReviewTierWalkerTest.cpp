@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "ScanTestSupport.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"

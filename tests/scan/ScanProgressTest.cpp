@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "scan/CoreCancellationState.h"
-#include "scan/ProgressCallback.h"
+#include "base/CoreCancellationState.h"
+#include "base/ProgressCallback.h"
 #include "scan/ScanProgress.h"
 
 namespace bm {

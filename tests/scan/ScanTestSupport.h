@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/ProgressCallback.h"
+#include "base/ProgressCallback.h"
 #include "support/ScopedMount.h"
 
 namespace bm::test {

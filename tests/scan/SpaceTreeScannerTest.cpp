@@ -11,10 +11,10 @@
 
 #include "ScanTestSupport.h"
 #include "SpaceNodePrinter.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/CoreCancellationState.h"
+#include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
-#include "scan/CoreCancellationState.h"
-#include "scan/DirectoryListing.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
 #include "support/ProcessHelpers.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
 #include "sweep/SweepTile.h"
 
 namespace bm::test {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/LstatIdentityToken.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
-#include "reviews/LstatIdentityToken.h"
 #include "support/TempTree.h"
 #include "vault/PendingMoves.h"
 #include "vault/ReclaimJournal.h"

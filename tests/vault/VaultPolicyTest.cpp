@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
 #include "support/ScopedMount.h"

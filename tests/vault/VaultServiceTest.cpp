@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "FakeTrash.h"
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/CleanResult.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
 #include "cleanup/qt/CleanupPreferences.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "platform/Date.h"
@@ -21,6 +24,11 @@
 namespace bm {
 
 class CleaningService;
+
+// The caches page's filter and step.
+enum class RiskFilter { all, safeOnly };
+inline constexpr RiskFilter allRiskFilters[] = {RiskFilter::all, RiskFilter::safeOnly};
+enum class AppStep { idle, scanning, scanned, confirmDeep, cleaning, done };
 
 // The All caches page: the catalogue with measured sizes, the page's step
 // and status, the user's ticks and the confirmation's lead sentence, plus

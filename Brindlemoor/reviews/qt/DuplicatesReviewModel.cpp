@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "cleanup/CleanerError.h"
-#include "cleanup/CleanupModel.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "platform/FileManager.h"
 #include "reviews/DuplicateComparer.h"
 #include "reviews/ExactDuplicates.h"

@@ -2,7 +2,8 @@
 
 #include <unordered_set>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "platform/FileManager.h"
 #include "reviews/LargeOldFinder.h"
 

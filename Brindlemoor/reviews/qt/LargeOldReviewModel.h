@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/CleanMode.h"
 #include "reviews/LargeOldModel.h"
 #include "reviews/qt/ReviewJobs.h"
 #include "reviews/qt/ReviewPhase.h"

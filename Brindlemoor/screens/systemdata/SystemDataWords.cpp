@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "base/ByteFormat.h"
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "platform/SystemNames.h"
 
 namespace bm::SystemDataWords {

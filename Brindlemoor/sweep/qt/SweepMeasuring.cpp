@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
 #include "platform/Trash.h"

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressEvent.h"
+#include "cleanup/CleanMode.h"
+#include "cleanup/ScanResult.h"
+#include "cleanup/Target.h"
 #include "platform/Date.h"
 #include "sweep/SweepHighlight.h"
 #include "sweep/SweepRecord.h"

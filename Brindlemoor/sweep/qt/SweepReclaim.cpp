@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/BMSection.h"
+#include "base/BMSection.h"
 #include "platform/Date.h"
 #include "vault/Uuid.h"
 

@@ -6,11 +6,11 @@
 #include <future>
 #include <mutex>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "platform/FileStatus.h"
-#include "scan/ProgressCallback.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 

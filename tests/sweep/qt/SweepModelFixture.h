@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "base/ProgressCallback.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
-#include "cleanup/Recycle.h"
 #include "cleanup/qt/MainThreadRunner.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
-#include "scan/ProgressCallback.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepWorkers.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/Recycle.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/WorkCenter.h"
 

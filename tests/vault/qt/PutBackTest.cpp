@@ -3,10 +3,10 @@
 #include <QEventLoop>
 
 #include "base/ByteFormat.h"
-#include "cleanup/Recycle.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/Recycle.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {

@@ -1,4 +1,4 @@
-#include "apps/BundleIdentifier.h"
+#include "base/BundleIdentifier.h"
 
 namespace bm {
 namespace {

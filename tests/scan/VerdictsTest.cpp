@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kit/Verdicts.h"
+#include "scan/Verdicts.h"
 
 namespace bm {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/DirectoryListing.h"
+#include "fs/DirectoryListing.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 #include "platform/FileStatus.h"
 
 namespace bm {

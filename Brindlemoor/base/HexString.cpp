@@ -1,4 +1,4 @@
-#include "assistant/HexString.h"
+#include "base/HexString.h"
 
 namespace bm {
 

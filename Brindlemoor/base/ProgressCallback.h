@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "cleanup/CleanupModel.h"
+#include "base/ProgressEvent.h"
 
 namespace bm {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "reviews/LstatIdentityToken.h"
+#include "base/LstatIdentityToken.h"
 #include "support/TempTree.h"
 
 namespace bm {

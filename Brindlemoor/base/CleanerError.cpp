@@ -1,4 +1,4 @@
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
 
 #include <cerrno>
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "cleanup/CleanerError.h"
+#include "base/CleanerError.h"
+#include "fs/DirectoryListing.h"
 #include "platform/FileStatus.h"
-#include "scan/DirectoryListing.h"
 #include "support/TempTree.h"
 
 namespace bm {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanupModel.h"
+#include "cleanup/Target.h"
 #include "scan/Finding.h"
 
 namespace bm {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "assistant/HexString.h"
+#include "base/HexString.h"
 
 namespace bm {
 namespace {

@@ -1,6 +1,6 @@
-#include "scan/ProgressCallback.h"
+#include "base/ProgressCallback.h"
 
-#include "scan/CoreCancellationState.h"
+#include "base/CoreCancellationState.h"
 
 namespace bm {
 

@@ -1,4 +1,4 @@
-#include "reviews/LstatIdentityToken.h"
+#include "base/LstatIdentityToken.h"
 
 #include "platform/FileStatus.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/Recycle.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/TempTree.h"
+#include "vault/Recycle.h"
 
 namespace bm {
 namespace {

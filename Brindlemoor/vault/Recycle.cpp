@@ -1,4 +1,4 @@
-#include "cleanup/Recycle.h"
+#include "vault/Recycle.h"
 
 #include "platform/Trash.h"
 

@@ -1,4 +1,4 @@
-#include "kit/Verdicts.h"
+#include "scan/Verdicts.h"
 
 #include <algorithm>
 
