@@ -252,6 +252,8 @@ TEST_F(GrowthHistoryTest, OneReadingAtATime) {
   history.takeReading();
   ASSERT_TRUE(waitUntil([&] { return !history.isReading(); }));
   EXPECT_EQ(world.reads.load(), 1);
+  // The reading is kept once the file has been read, which may land later.
+  ASSERT_TRUE(waitUntil([&] { return history.samples().size() == 1u; }));
 
   world.fails = true;
   readOnce(history);
