@@ -74,18 +74,6 @@ size_t offsetAfterCharacters(std::string_view text, size_t count, size_t* counte
 
 }  // namespace
 
-std::string utf8WithReplacement(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  forEachCodePoint(bytes, [&](UChar32 c, size_t begin, size_t end) {
-    if (c < 0)
-      out.append("\xEF\xBF\xBD");
-    else
-      out.append(bytes.substr(begin, end - begin));
-  });
-  return out;
-}
-
 size_t characterCount(std::string_view text) {
   size_t counted = 0;
   offsetAfterCharacters(text, text.size() + 1, &counted);

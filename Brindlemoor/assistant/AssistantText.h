@@ -13,8 +13,7 @@ namespace bm {
 // "character" here is a grapheme cluster (ICU, root locale), and no cut ever
 // splits a UTF-8 sequence.
 
-// The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8WithReplacement(std::string_view bytes);
+// utf8WithReplacement and isValidUtf8 come from platform/Unicode.h.
 
 // Number of grapheme clusters of valid UTF-8 text.
 size_t characterCount(std::string_view text);

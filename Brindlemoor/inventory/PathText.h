@@ -14,6 +14,8 @@ namespace bm {
 // that form, which is the order of Unicode scalar values. ASCII text is its
 // own canonical form and takes a fast path.
 
+// isValidUtf8 comes from platform/Unicode.h.
+
 // The NFC form; text that is not valid UTF-8 is returned unchanged.
 std::string canonicalForm(std::string_view text);
 

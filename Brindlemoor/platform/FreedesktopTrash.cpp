@@ -545,6 +545,28 @@ std::vector<TrashListing> FreedesktopTrash::list() {
   return listInformation(true);
 }
 
+std::string FreedesktopTrash::relativePathBase(const std::string& folder) const {
+  // $XDG_DATA_HOME for the home trash, the volume's top folder otherwise.
+  const std::string uid = std::to_string(uid_);
+  std::string base = folder.substr(0, folder.rfind('/'));
+  if (folder.size() > 8 + uid.size() &&
+      folder.compare(folder.size() - 8 - uid.size(), std::string::npos, "/.Trash/" + uid) == 0)
+    base = base.substr(0, base.rfind('/'));
+  if (base.empty()) base.push_back('/');
+  return base;
+}
+
+std::optional<std::string> FreedesktopTrash::recordedOriginalPath(const std::string& trashedPath) {
+  const std::optional<ItemPath> item = splitTrashedPath(trashedPath);
+  if (!item) return std::nullopt;
+  UniqueFd info = openNoSymlinks(AT_FDCWD, join(item->folder, "info"), O_PATH | O_DIRECTORY);
+  if (!info) return std::nullopt;
+  const BoundedFile text = readBoundedFileAt(info.get(), item->name + kInfoSuffix, kConfigFileSizeLimit);
+  const std::optional<TrashInfo> parsed = text.contents ? parseTrashInfo(*text.contents) : std::nullopt;
+  if (!parsed) return std::nullopt;
+  return parsed->path[0] == '/' ? parsed->path : join(relativePathBase(item->folder), parsed->path);
+}
+
 std::vector<TrashListing> FreedesktopTrash::strayInformation() {
   return listInformation(false);
 }
@@ -563,15 +585,8 @@ bool FreedesktopTrash::removeStrayInformation(const TrashListing& stray) {
 
 std::vector<TrashListing> FreedesktopTrash::listInformation(bool withItem) {
   std::vector<TrashListing> listings;
-  const std::string uid = std::to_string(uid_);
   for (const std::string& folder : trashDirectories()) {
-    // Relative paths count from the folder that holds the trash: $XDG_DATA_HOME
-    // for the home trash, the volume's top folder otherwise.
-    std::string base = folder.substr(0, folder.rfind('/'));
-    if (folder.size() > 8 + uid.size() &&
-        folder.compare(folder.size() - 8 - uid.size(), std::string::npos, "/.Trash/" + uid) == 0)
-      base = base.substr(0, base.rfind('/'));
-    if (base.empty()) base.push_back('/');
+    const std::string base = relativePathBase(folder);
     UniqueFd infoDir = openNoSymlinks(AT_FDCWD, folder + "/info", O_RDONLY | O_DIRECTORY);
     UniqueFd filesDir = openNoSymlinks(AT_FDCWD, folder + "/files", O_PATH | O_DIRECTORY);
     if (!infoDir || !filesDir) continue;

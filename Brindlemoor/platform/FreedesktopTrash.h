@@ -30,6 +30,7 @@ class FreedesktopTrash final : public Trash {
   std::vector<std::string> trashDirectories() override;
   std::vector<TrashListing> list() override;
   std::vector<TrashListing> strayInformation() override;
+  std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) override;
   bool removeStrayInformation(const TrashListing& stray) override;
   std::optional<uint64_t> measure() override;
   std::vector<std::string> empty() override;
@@ -44,6 +45,8 @@ class FreedesktopTrash final : public Trash {
   TrashMoveOutcome trashOne(const TrashRequest& request, const std::vector<MountEntry>& mounts);
   // Every information file, with or without its item.
   std::vector<TrashListing> listInformation(bool withItem);
+  // The folder that relative Path= values of a trash folder count from.
+  std::string relativePathBase(const std::string& trashFolder) const;
 
   std::string homeTrash_;
   MountSource mounts_;

@@ -92,6 +92,9 @@ class Trash {
   // Removes one of them, only while its item is still missing. False when
   // it was not removed.
   virtual bool removeStrayInformation(const TrashListing&) { return false; }
+  // The exact original path the information of an item in a trash files/
+  // folder records; nothing without readable information.
+  virtual std::optional<std::string> recordedOriginalPath(const std::string&) { return std::nullopt; }
   // Allocated bytes of everything in the trash folders' files/ folders;
   // nothing when some of it cannot be read (an unknown size, not an empty
   // Trash).

@@ -22,9 +22,9 @@ std::string asciiLower(std::string_view text) {
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
+  int32_t at = 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
-  int32_t at = 0;
   while (at < length) {
     if (bytes[at] < 0x80) {
       ++at;
@@ -35,6 +35,24 @@ bool isValidUtf8(std::string_view text) {
     if (c < 0) return false;
   }
   return true;
+}
+
+std::string utf8WithReplacement(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  int32_t at = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  while (at < length) {
+    const int32_t start = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
+  }
+  return out;
 }
 
 bool containsNonASCII(std::string_view text) {

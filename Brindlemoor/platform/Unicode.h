@@ -5,8 +5,11 @@
 
 namespace bm {
 
-// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+// Whether `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
+// The bytes as UTF-8, each ill-formed sequence replaced by U+FFFD (as text
+// that must be UTF-8, JSON for one, shows a name that is not).
+std::string utf8WithReplacement(std::string_view bytes);
 
 // True when any UTF-8 byte is 0x80 or above (the empty string is ASCII).
 bool containsNonASCII(std::string_view text);

@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "base/SaturatingAdd.h"
+#include "platform/Base64.h"
 #include "platform/BoundedJson.h"
+#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
@@ -47,11 +49,21 @@ std::optional<std::map<std::string, uint64_t>> optionalByteMap(const json& objec
   return map;
 }
 
+// A path's exact bytes: those of "<key>Bytes" when it holds base64, else the
+// readable text.
+std::string decodedPath(const json& object, const char* key) {
+  std::string text = requiredString(object, key);
+  auto bytes = object.find(std::string(key) + "Bytes");
+  if (bytes == object.end() || !bytes->is_string()) return text;
+  std::optional<std::string> exact = base64Decode(bytes->get_ref<const std::string&>());
+  return exact && !exact->empty() ? std::move(*exact) : text;
+}
+
 TrashedItem decodeItem(const json& object) {
   if (!object.is_object()) fail("an item is not an object");
   TrashedItem item;
-  item.originalPath = requiredString(object, "originalPath");
-  item.trashPath = requiredString(object, "trashPath");
+  item.originalPath = decodedPath(object, "originalPath");
+  item.trashPath = decodedPath(object, "trashPath");
   item.bytes = unsignedValue(required(object, "bytes"), "bytes");
   item.identityToken = requiredString(object, "identityToken");
   item.group = requiredString(object, "group");
@@ -115,7 +127,7 @@ class JournalWriter {
         U8_NEXT(bytes, at, length, c);
         if (c >= 0) continue;  // valid UTF-8 stays in the run
         flush(start);
-        text += "\\ufffd";  // not UTF-8: Put Back then finds nothing there and leaves the item
+        text += "\\ufffd";  // not UTF-8; a path keeps its bytes beside (pathField)
         run = at;
         continue;
       }
@@ -158,6 +170,14 @@ class JournalWriter {
     next(name);
     string(value);
   }
+  // A path readable as text, and its exact bytes in base64 beside it
+  // ("<name>Bytes") when the text cannot hold them: bytes that are not UTF-8
+  // are written as U+FFFD, and a U+FFFD of its own would read the same.
+  void pathField(const char* name, std::string_view path) {
+    stringField(name, path);
+    if (isValidUtf8(path) && path.find("\xEF\xBF\xBD") == std::string_view::npos) return;
+    stringField((std::string(name) + "Bytes").c_str(), base64Encode(path));
+  }
   void numberField(const char* name, uint64_t value) {
     next(name);
     text += std::to_string(value);
@@ -180,8 +200,8 @@ class JournalWriter {
 
 void encodeItem(JournalWriter& out, const TrashedItem& item) {
   out.open('{');
-  out.stringField("originalPath", item.originalPath);
-  out.stringField("trashPath", item.trashPath);
+  out.pathField("originalPath", item.originalPath);
+  out.pathField("trashPath", item.trashPath);
   out.numberField("bytes", item.bytes);
   out.stringField("identityToken", item.identityToken);
   out.stringField("group", item.group);

@@ -63,7 +63,10 @@ struct JournalContext {
 
 // journal.json: a compact JSON array of the entries that hold items, dates
 // as whole-second UTC ISO 8601, UUIDs upper case, "/" written as "\/". Bytes
-// that are not UTF-8 are written as U+FFFD.
+// that are not UTF-8 are written as U+FFFD; a path that holds any (or a
+// U+FFFD of its own) keeps its exact bytes in base64 in an extra field beside
+// it ("originalPathBytes", "trashPathBytes"), which readers that do not know
+// it pass over.
 std::string encodeJournal(const std::vector<JournalEntry>& entries);
 // Throws std::runtime_error saying what is wrong; all or nothing.
 std::vector<JournalEntry> decodeJournal(std::string_view text);

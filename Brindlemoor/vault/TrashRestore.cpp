@@ -14,6 +14,8 @@
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
+#include "base/LstatIdentityToken.h"
+#include "platform/Unicode.h"
 #include "vault/VaultRules.h"
 
 namespace bm {
@@ -23,27 +25,18 @@ namespace {
   throw std::system_error(error ? error : EIO, std::generic_category());
 }
 
-UniqueFd openOrCreate(int parent, const std::string& name, bool createMissing) {
-  UniqueFd fd = openDirectoryForSearch(parent, name);
-  if (fd) return fd;
-  if (errno != ENOENT || !createMissing) throwErrno(errno);
-  if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) throwErrno(errno);
-  fd = openDirectoryForSearch(parent, name);
-  if (!fd) throwErrno(errno);
-  return fd;
-}
-
 }  // namespace
 
-TrashRestore::ParentDirectory TrashRestore::openParentDirectory(const std::string& path, bool createMissing) {
+TrashRestore::ParentDirectory TrashRestore::openParentDirectory(const std::string& path, bool createMissing,
+                                                                MadeFolders* made) {
   const std::string normalized = normalizeUserPath(path);
-  const std::vector<std::string_view> pieces = pathPieces(normalized);
-  if (pieces.empty()) throwErrno(EINVAL);
-  UniqueFd current = openDirectoryForSearch(AT_FDCWD, "/");
-  if (!current) throwErrno(errno);
-  for (size_t i = 0; i + 1 < pieces.size(); ++i)
-    current = openOrCreate(current.get(), std::string(pieces[i]), createMissing);
-  return {std::move(current), std::string(pieces.back())};
+  const size_t slash = normalized.rfind('/');
+  if (normalized == "/" || slash == std::string::npos) throwErrno(EINVAL);
+  MadeFolders ours;
+  UniqueFd parent = openDirectoryFromRoot(slash == 0 ? "/" : normalized.substr(0, slash),
+                                          createMissing ? (made ? made : &ours) : nullptr);
+  if (!parent) throwErrno(errno);
+  return {std::move(parent), normalized.substr(slash + 1)};
 }
 
 std::optional<std::string> TrashRestore::identityToken(const std::string& path) {
@@ -63,19 +56,61 @@ int TrashRestore::renameNoReplace(int fromDir, const char* fromName, int toDir, 
 
 namespace {
 
-// Puts one item back; false when it stays in the Trash.
-bool restoreOne(const TrashedItem& item, TrashRestore::ExclusiveRename rename) {
+constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
+
+std::string reasonOf(int error, const char* linked) {
+  if (error == ELOOP) return linked;
+  return systemErrorText(error);
+}
+
+// The exact path to put an item back to. A recorded path with U+FFFD in it
+// may stand for bytes that were not UTF-8 (journals written before the
+// exact bytes were kept): only the Trash's own record of the item, read the
+// same way, says which.
+std::optional<std::string> exactOriginalPath(const TrashedItem& item, Trash& trash) {
+  if (item.originalPath.find(kReplacementCharacter) == std::string::npos) return item.originalPath;
+  std::optional<std::string> recorded = trash.recordedOriginalPath(item.trashPath);
+  if (recorded && utf8WithReplacement(*recorded) == item.originalPath) return recorded;
+  return std::nullopt;
+}
+
+// Puts one item back; why it stays in the Trash otherwise.
+std::optional<std::string> restoreOne(const TrashedItem& item, Trash& trash, TrashRestore::ExclusiveRename rename) {
   try {
-    TrashRestore::ParentDirectory from = TrashRestore::openParentDirectory(item.trashPath, false);
-    if (item.identityToken.empty()) return false;
+    TrashRestore::ParentDirectory from;
+    try {
+      from = TrashRestore::openParentDirectory(item.trashPath, false);
+    } catch (const std::system_error& error) {
+      if (error.code().value() == ENOENT) return "the Trash no longer holds it";
+      return reasonOf(error.code().value(), "a folder of its place in the Trash is a symbolic link");
+    }
+    if (item.identityToken.empty()) return "no identity was recorded for it";
     const std::optional<FileStatus> status = statAt(from.fd.get(), from.name);
-    if (!status || deviceInodeText(status->device, status->inode) != item.identityToken) return false;
-    TrashRestore::ParentDirectory to = TrashRestore::openParentDirectory(item.originalPath, true);
+    if (!status) return "the Trash no longer holds it";
+    if (deviceInodeText(status->device, status->inode) != item.identityToken)
+      return "another item is in its place in the Trash";
+    const std::optional<std::string> original = exactOriginalPath(item, trash);
+    if (!original)
+      return "its former path held bytes that are not UTF-8, which this record does not keep; it stays in the Trash, "
+             "where the file manager can put it back";
+    MadeFolders made;
+    TrashRestore::ParentDirectory to;
+    try {
+      to = TrashRestore::openParentDirectory(*original, true, &made);
+    } catch (const std::system_error& error) {
+      made.removeAll();
+      return reasonOf(error.code().value(), "a folder on its way back is a symbolic link");
+    }
     // Never over anything. A file system without RENAME_NOREPLACE answers
     // EINVAL: the item stays, there is no plain-rename fallback.
-    return rename(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str()) == 0;
-  } catch (const std::exception&) {
-    return false;
+    if (rename(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str()) == 0) return std::nullopt;
+    const int error = errno;
+    made.removeAll();  // no folder stays behind for an item that is not there
+    if (error == EEXIST) return "an item with that name is already there";
+    if (error == EINVAL) return "its file system cannot move it back without risking what is there";
+    return systemErrorText(error);
+  } catch (const std::exception& error) {
+    return error.what();
   }
 }
 
@@ -86,8 +121,10 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
   TrashRestoreResult result;
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
-    if (!restoreOne(item, rename)) {
+    if (std::optional<std::string> why = restoreOne(item, trash, rename)) {
+      logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + *why);
       result.skipped.push_back(item.originalPath);
+      result.reasons.push_back(*why);
       continue;
     }
     result.restoredIDs.insert(item.trashPath);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "vault/JournalEntry.h"
 
@@ -18,6 +19,7 @@ struct TrashRestoreResult {
   std::set<std::string> restoredIDs;  // trashPath of each item moved back
   uint64_t restoredBytes = 0;
   std::vector<std::string> skipped;  // originalPath of each item left in the Trash, in order
+  std::vector<std::string> reasons;  // why each of them stayed, in the same order
   bool operator==(const TrashRestoreResult&) const = default;
 };
 
@@ -25,8 +27,9 @@ struct TrashRestoreResult {
 struct PutBackSummary {
   int64_t restoredCount = 0;
   uint64_t restoredBytes = 0;
-  std::set<std::string> restoredPaths;    // originalPath of each item moved back
-  std::vector<std::string> skippedPaths;  // originalPath of each item left in the Trash
+  std::set<std::string> restoredPaths;      // originalPath of each item moved back
+  std::vector<std::string> skippedPaths;    // originalPath of each item left in the Trash
+  std::vector<std::string> skippedReasons;  // why each of them stayed, in the same order
   bool operator==(const PutBackSummary&) const = default;
 };
 
@@ -40,10 +43,11 @@ struct ParentDirectory {
 
 // Opens the parent folder of `path` from "/", one component at a time,
 // never following a link (a link anywhere fails with ELOOP). With
-// `createMissing`, missing folders are made with mode 0700. Throws
+// `createMissing`, missing folders are made with mode 0700 (and recorded in
+// `made`, when given, so that they can be taken away again). Throws
 // std::system_error with the POSIX code (EINVAL for "/"); an invalid path
 // throws the CleanerError of normalizeUserPath.
-ParentDirectory openParentDirectory(const std::string& path, bool createMissing);
+ParentDirectory openParentDirectory(const std::string& path, bool createMissing, MadeFolders* made = nullptr);
 
 // "device:inode" of the object at `path` (a final link is described itself);
 // nothing when it cannot be read.
@@ -54,10 +58,11 @@ std::optional<std::string> identityToken(const std::string& path);
 using ExclusiveRename = int (*)(int fromDir, const char* fromName, int toDir, const char* toName);
 int renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName);
 
-// Moves each item not yet restored back to its original path, only when the
-// object in the Trash is the one recorded, only by `rename` (tests give their
-// own), never through a link; then removes its .trashinfo so the desktop's
-// Trash no longer lists it. Every failure skips the item; the run always
+// Moves each item not yet restored back to its original path (its exact
+// bytes), only when the object in the Trash is the one recorded, only by
+// `rename` (tests give their own), never through a link; then removes its
+// .trashinfo so the desktop's Trash no longer lists it. Every failure skips
+// the item, says why and takes away the folders made for it; the run always
 // goes on.
 TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash,
                                 ExclusiveRename rename = renameNoReplace);

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
+#include "platform/Base64.h"
 #include "support/HostileFiles.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
@@ -235,9 +237,41 @@ TEST_F(ReclaimJournalTest, AwkwardTextsRoundTrip) {
   ASSERT_TRUE(again->entry(id));
   EXPECT_EQ(*again->entry(id), *journal->entry(id));
 
-  TrashedItem broken = item("/home/u/bad\xff name", "/t/bad", 1);
+  // Paths that are not UTF-8 keep their exact bytes beside the readable text.
+  TrashedItem broken = item("/home/u/bad\xff name", "/t/bad\xfe", 1);
   journal->appendItems({broken}, id);
-  EXPECT_EQ(open()->entry(id)->items.back().originalPath, "/home/u/bad\xef\xbf\xbd name");
+  EXPECT_EQ(open()->entry(id)->items.back(), broken);
+  const nlohmann::json file = nlohmann::json::parse(test::readFile(path));
+  const nlohmann::json& written = file[0]["items"].back();
+  EXPECT_EQ(written["originalPath"], "/home/u/bad\xef\xbf\xbd name");
+  EXPECT_EQ(written["originalPathBytes"], base64Encode("/home/u/bad\xff name"));
+  EXPECT_EQ(written["trashPathBytes"], base64Encode("/t/bad\xfe"));
+  EXPECT_FALSE(file[0]["items"][0].contains("originalPathBytes")) << "UTF-8 paths need no bytes";
+}
+
+// The exact bytes stand beside the readable path whenever the text alone
+// could not say them: also for a U+FFFD that is part of the name itself.
+TEST_F(ReclaimJournalTest, ExactPathBytesTakePrecedenceAndAreOptional) {
+  const std::string replacement = "/home/u/odd\xef\xbf\xbd";
+  auto journal = open();
+  const Uuid id = journal->beginEntry("x", JournalEntry::Kind::findings);
+  journal->appendItems({item(replacement, "/t/odd", 1)}, id);
+  EXPECT_NE(test::readFile(path).find("originalPathBytes"), std::string::npos);
+  EXPECT_EQ(open()->entry(id)->items[0].originalPath, replacement);
+
+  const std::string other = "00000000-0000-4000-8000-00000000000B";
+  const std::string base = R"({"originalPath":"\/readable","trashPath":"\/t\/r","bytes":1,"identityToken":"1:2",)"
+                           R"("group":"g","restored":false)";
+  writeFile("[" +
+            entryJson(other, now.iso8601(), "sweep",
+                      "[" + base + R"(,"originalPathBytes":")" + base64Encode("/exact\x80") + R"("},)" + base +
+                          R"(,"originalPathBytes":"not base64!"},)" + base + "}]") +
+            "]");
+  const auto items = open()->entries().at(0).items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].originalPath, "/exact\x80");
+  EXPECT_EQ(items[1].originalPath, "/readable");
+  EXPECT_EQ(items[2].originalPath, "/readable");
 }
 
 TEST_F(ReclaimJournalTest, DatesKeepWholeSeconds) {

@@ -114,6 +114,10 @@ TEST_F(RestoreItemsTest, NeverOverAnythingNeverAnotherObjectNeverThroughALink) {
   EXPECT_EQ(result.skipped,
             (std::vector<std::string>{occupied.originalPath, replaced.originalPath, throughLink.originalPath,
                                       noIdentity.originalPath, emptied.originalPath}));
+  EXPECT_EQ(result.reasons, (std::vector<std::string>{
+                                "an item with that name is already there", "another item is in its place in the Trash",
+                                "a folder on its way back is a symbolic link", "no identity was recorded for it",
+                                "the Trash no longer holds it"}));
   EXPECT_EQ(test::readFile(tree.path("home/occupied.txt")), "someone else's");
   EXPECT_EQ(test::readFile(occupied.trashPath), "mine");
   EXPECT_EQ(test::readFile(replaced.trashPath), "another file, same name");
@@ -121,25 +125,48 @@ TEST_F(RestoreItemsTest, NeverOverAnythingNeverAnotherObjectNeverThroughALink) {
   EXPECT_TRUE(trash.removedInfo.empty());
 }
 
-int exclusiveRenamesTried = 0;
+int renamesTried = 0;
+int renameError = 0;
 
-// A file system that cannot rename without replacing.
-int renameWithoutNoReplace(int, const char*, int, const char*) {
-  ++exclusiveRenamesTried;
-  errno = EINVAL;
+// A rename the file system refuses with renameError.
+int refusedRename(int, const char*, int, const char*) {
+  ++renamesTried;
+  errno = renameError;
   return -1;
 }
 
-TEST_F(RestoreItemsTest, AFileSystemWithoutAnExclusiveRenameKeepsItsItems) {
+// A refused rename keeps the item in the Trash, never falls back to a plain
+// rename, says why, and takes away the folders made on its way back (here
+// under a folder named with a line feed).
+TEST_F(RestoreItemsTest, ARefusedRenameKeepsTheItemAndLeavesNoFolderBehind) {
+  struct Case {
+    int error;
+    const char* relative;
+    const char* reason;
+    const char* madeFolder;
+  };
   tree.dir("home/docs");
-  const TrashedItem item = trashed("docs/a.txt", "a", 10);
-  exclusiveRenamesTried = 0;
-  const auto result = TrashRestore::restoreItems({item}, trash, renameWithoutNoReplace);
-  EXPECT_EQ(exclusiveRenamesTried, 1);
-  EXPECT_TRUE(result.restoredIDs.empty());
-  EXPECT_EQ(result.skipped, std::vector<std::string>{item.originalPath});
-  EXPECT_FALSE(test::pathExists(item.originalPath));  // no plain rename in its place
-  EXPECT_EQ(test::readFile(item.trashPath), "a");
+  const Case cases[] = {
+      {EINVAL, "docs/a.txt", "its file system cannot move it back without risking what is there", nullptr},
+      {EXDEV, "new\nline/deeper/b.txt", "Invalid cross-device link", "home/new\nline"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const TrashedItem item = trashed(c.relative, "kept", 10);
+    renamesTried = 0;
+    renameError = c.error;
+    const auto result = TrashRestore::restoreItems({item}, trash, refusedRename);
+    EXPECT_EQ(renamesTried, 1);
+    EXPECT_TRUE(result.restoredIDs.empty());
+    EXPECT_EQ(result.skipped, std::vector<std::string>{item.originalPath});
+    EXPECT_EQ(result.reasons, std::vector<std::string>{c.reason});
+    EXPECT_FALSE(test::pathExists(item.originalPath));
+    EXPECT_EQ(test::readFile(item.trashPath), "kept");
+    if (c.madeFolder) {
+      EXPECT_FALSE(test::pathExists(tree.path(c.madeFolder)));
+    }
+  }
+  EXPECT_TRUE(test::pathExists(tree.path("home/docs")));
   EXPECT_TRUE(trash.removedInfo.empty());
 }
 

@@ -62,7 +62,10 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
       // and no item is marked that might not be in place.
       logLine("journal", std::string("Put Back stopped: ") + error.what());
       result = TrashRestoreResult{};
-      for (const TrashedItem& item : pending) result.skipped.push_back(item.originalPath);
+      for (const TrashedItem& item : pending) {
+        result.skipped.push_back(item.originalPath);
+        result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
+      }
     }
     if (!centerGuard) return;  // the app is going away
     QMetaObject::invokeMethod(
@@ -77,6 +80,7 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
           for (const TrashedItem& item : pending)
             if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
           summary.skippedPaths = result.skipped;
+          summary.skippedReasons = result.reasons;
           if (done) done(summary);
         },
         Qt::QueuedConnection);

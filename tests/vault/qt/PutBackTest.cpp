@@ -89,6 +89,7 @@ TEST_F(PutBackTest, AnOccupiedPlaceKeepsItsItemInTheTrash) {
   PutBackSummary summary = run(entry);
   EXPECT_EQ(summary.restoredCount, 2);
   EXPECT_EQ(summary.skippedPaths, (std::vector<std::string>{tree.path("home/b.txt")}));
+  EXPECT_EQ(summary.skippedReasons, std::vector<std::string>{"an item with that name is already there"});
   EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "new b, not ours");
   EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::stopped(QString::fromStdString(
                                    "Put back 2 items · " + formatByteCount(2000) + "; 1 couldn’t — see Activity.")));
