@@ -8,6 +8,7 @@
 
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
+#include "platform/BoundedFile.h"
 #include "platform/CloneAttributes.h"
 
 namespace bm {
@@ -102,20 +103,9 @@ std::optional<FileStatus> statNoFollow(int dirFd, const std::string& name) {
 
 std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes) {
   if (!isSingleComponent(name)) return std::nullopt;
-  UniqueFd fd = openNoSymlinks(dirFd, name, O_RDONLY | O_NONBLOCK);
-  if (!fd) return std::nullopt;
-  std::optional<FileStatus> status = statFd(fd.get());
-  if (!status || !status->isRegular() || DatalessPredicate::isDataless(*status, name) || status->size > maxBytes)
-    return std::nullopt;
-  std::string bytes(static_cast<size_t>(status->size), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;  // an error, or the file shrank
-    done += static_cast<size_t>(n);
-  }
-  return bytes;
+  const std::optional<FileStatus> status = statAt(dirFd, name);
+  if (!status || DatalessPredicate::isDataless(*status, name)) return std::nullopt;
+  return readBoundedFileAt(dirFd, name, maxBytes).contents;
 }
 
 std::vector<std::string> listSortedNames(int fd, const std::string& path, const std::stop_token& stop) {

@@ -43,8 +43,8 @@ ChildOpen openDirectoryByComponents(const std::string& path);
 std::optional<FileStatus> statNoFollow(int dirFd, const std::string& name);
 
 // The whole contents of the regular file `name` in the folder when it is at
-// most `maxBytes` long; nothing for a link, another type, a dataless file,
-// a larger file, a file that shrank while read, or a read error.
+// most `maxBytes` long (readBoundedFileAt); nothing for a link, another type,
+// a dataless file, a larger file, or a read error.
 std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes);
 
 // The names in the open folder `fd` (its path for messages), sorted in the
