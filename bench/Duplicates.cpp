@@ -3,6 +3,7 @@
 //
 //   bench_Duplicates [--jdupes PATH] [--work DIR] [--scale S] [--rounds N] [--cold] [--keep]
 //                    [--corpus-script PATH]   (default: bench/make-dup-corpus.py, run from the checkout)
+//                    [--large-old-only]
 //
 // 1. Makes a fixture (5,000 × S files of 1–8 MiB: real duplicate groups,
 //    equal-size decoys, decoys with equal head and tail but another middle)
@@ -305,6 +306,7 @@ int main(int argc, char** argv) {
   bool cold = false;
   bool keep = false;
   std::string script = "bench/make-dup-corpus.py";
+  bool largeOldOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -320,8 +322,14 @@ int main(int argc, char** argv) {
       cold = true;
     else if (arg == "--keep")
       keep = true;
+    else if (arg == "--large-old-only")
+      largeOldOnly = true;
     else if (arg == "--corpus-script")
       script = value();
+  }
+  if (largeOldOnly) {
+    largeOldPass();
+    return 0;
   }
   std::filesystem::create_directories(work);
   const std::string fixture = work + "/fixture/tree";

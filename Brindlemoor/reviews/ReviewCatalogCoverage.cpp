@@ -7,6 +7,15 @@
 
 namespace bm {
 
+namespace {
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
 ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets) {
   const std::string& home = userHomePath();
   for (const Target& target : targets) {
@@ -18,11 +27,13 @@ ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets)
         expanded = home + expanded.substr(1);
       std::string folded = foldedForComparison(expanded);
       if (!spec.pattern || spec.pattern->empty()) {
+        rootSet_.insert(withoutTrailingSlash(folded));
         roots.push_back(std::move(folded));
         continue;
       }
       Patterned entry{std::move(folded), {}};
       for (std::string_view part : pathComponents(*spec.pattern)) entry.components.push_back(lowercased(part));
+      patternedByRoot_[withoutTrailingSlash(entry.root)].push_back(patterned.size());
       patterned.push_back(std::move(entry));
     }
   }
@@ -30,11 +41,25 @@ ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets)
 
 bool ReviewCatalogCoverage::covers(std::string_view path) const {
   const std::string folded = foldedForComparison(path);
-  for (const std::string& root : roots)
-    if (pathIsWithin(folded, root)) return true;
-  for (const Patterned& entry : patterned) {
-    if (!pathIsWithin(folded, entry.root) || folded.size() == entry.root.size()) continue;
-    const std::string_view rest = std::string_view(folded).substr(entry.root == "/" ? 1 : entry.root.size() + 1);
+  const std::string_view text(folded);
+  // Every folder at or above the path: "/", "/a", "/a/b", ..., the path.
+  std::vector<size_t> ends{1};
+  for (size_t slash = text.find('/', 1); slash != std::string_view::npos; slash = text.find('/', slash + 1))
+    ends.push_back(slash);
+  if (text.size() > 1 && text.back() != '/') ends.push_back(text.size());
+  for (size_t end : ends)
+    if (rootSet_.count(text.substr(0, end))) return true;
+  // Patterned entries whose root lies strictly above the path, in catalogue order.
+  std::vector<size_t> candidates;
+  for (size_t end : ends) {
+    if (end >= text.size()) continue;
+    auto it = patternedByRoot_.find(text.substr(0, end));
+    if (it != patternedByRoot_.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  }
+  for (size_t index : candidates) {
+    const Patterned& entry = patterned[index];
+    const std::string root = withoutTrailingSlash(entry.root);
+    const std::string_view rest = text.substr(root == "/" ? 1 : root.size() + 1);
     const std::vector<std::string_view> parts = pathComponents(rest);
     if (parts.size() < entry.components.size()) continue;
     bool matches = true;

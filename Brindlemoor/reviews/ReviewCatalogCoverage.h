@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cleanup/Target.h"
@@ -25,6 +27,16 @@ struct ReviewCatalogCoverage {
   explicit ReviewCatalogCoverage(const std::vector<Target>& targets);
 
   bool covers(std::string_view path) const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // The same lists by root, so asking looks up each folder above the path
+  // instead of comparing with every entry.
+  std::unordered_set<std::string, Hash, std::equal_to<>> rootSet_;
+  std::unordered_map<std::string, std::vector<size_t>, Hash, std::equal_to<>> patternedByRoot_;
 };
 
 }  // namespace bm

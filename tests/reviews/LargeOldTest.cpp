@@ -96,6 +96,7 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
       targetOf({{"/tools", "/"}}),
       targetOf({{"/apps", "*.app"}}),
       targetOf({{"~/.npm", std::nullopt}}),
+      targetOf({{"/srv/slash/", std::nullopt}}),
   });
   const std::pair<std::string, bool> cases[] = {
       {"/Users/Ann/Library/Caches", true},
@@ -113,6 +114,8 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
       {"/apps/.hidden.app", false},
       {home + "/.npm/_cacache", true},
       {home + "/.npmrc", false},
+      {"/srv/slash/inside", true},
+      {"/srv/slashed", false},
   };
   for (const auto& [path, covered] : cases) EXPECT_EQ(coverage.covers(path), covered) << path;
   EXPECT_FALSE(ReviewCatalogCoverage({}).covers("/anything"));
