@@ -54,7 +54,7 @@ class LocalSnapshotsModel : public QObject {
   bool available_ = true;
   std::vector<LocalSnapshot> snapshots_;
   std::optional<std::string> listError_;
-  std::optional<uint64_t> purgeableBytes_;
+  std::optional<uint64_t> purgeableBytes_ = 0;  // Linux counts nothing as purgeable
   SnapshotReviewSession session_;
 };
 
