@@ -11,7 +11,6 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
 #include "fs/DirectoryListing.h"
-#include "fs/HardlinkLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/CatalogIndex.h"
@@ -20,10 +19,21 @@
 #include "scan/OpenScanResult.h"
 #include "scan/ParallelWalk.h"
 #include "scan/ScanPartial.h"
+#include "scan/SharedHardlinkLedger.h"
+#include "scan/WorkSharing.h"
 
 namespace bm {
 
 class WorkQueue;
+
+// A subfolder handed to an idle worker of an open-world scan: opened, not
+// read yet. Its total goes to it and to every folder above it.
+struct OpenFolderTask {
+  DirectoryStream stream;
+  std::string path;
+  int depth = 0;
+  FileStatus volume;  // device and mount the walk stays in
+};
 
 // Walks root folders in parallel within a time budget, with no list of
 // expected locations, and ranks the biggest files and folders it met as
@@ -50,7 +60,8 @@ struct OpenWorldScanner {
     uint64_t deadline = 0;  // uptime nanoseconds
     bool stopped = false;
     bool timeLimitHit = false;
-    HardlinkLedger hardlinkSightings;  // multiply-linked files this worker met
+    SharedHardlinkLedger* hardlinks = nullptr;       // of the whole scan
+    WorkSharing<OpenFolderTask>* sharing = nullptr;  // null: walks alone
     uint64_t largestStreamed = 0;
     std::string currentPath;
     std::string scratchPath;  // reused for file paths
@@ -86,13 +97,16 @@ struct OpenWorldScanner {
   // The whole scan; throws CleanerError OperationCancelled and nothing else.
   OpenScanResult scan(const std::vector<std::string>& roots) const;
   ScanPartial runParallel(const std::vector<WorkItem>& items, const std::string& root, uint64_t deadline) const;
-  void runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, uint64_t deadline, std::mutex& resultsLock,
-                 std::vector<ScanPartial>& finished) const;
 
   void walkItem(const WorkItem& item, ScanPartial& partial, WorkerState& state) const;
-  // Walks an open folder (ownership passes in) and answers its total.
-  uint64_t walkDirectory(UniqueFd descriptor, const std::string& path, int depth, uint64_t device, bool filesOnly,
-                         ScanPartial& partial, WorkerState& state) const;
+  // A subfolder another worker handed over.
+  void walkTask(OpenFolderTask task, ScanPartial& partial, WorkerState& state) const;
+  // Walks an open folder and answers the total of what this worker counted
+  // there (subfolders handed out are counted by the worker that takes them).
+  uint64_t walkDirectory(DirectoryStream stream, const std::string& path, int depth, const FileStatus& volume,
+                         bool filesOnly, ScanPartial& partial, WorkerState& state) const;
+  // Adds a walked item's total to its own folder and every folder above it.
+  void addTotalUpward(const std::string& path, int depth, bool isFolder, uint64_t total, ScanPartial& partial) const;
 };
 
 // The open-world scan of `roots` with a 30-second budget, reporting files

@@ -83,7 +83,41 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
   std::mutex resultsLock;
   std::vector<ScanPartial> finished;
   const int workers = walkWorkerCount(kMostWorkers, processors, items.size());
-  runConcurrently(workers, [&](int) { runWorker(queue, items, deadline, resultsLock, finished); });
+  SharedHardlinkLedger hardlinks;
+  WorkSharing<OpenFolderTask> sharing(workers);
+
+  auto runWorker = [&](int) {
+    ScanPartial partial;
+    WorkerState state;
+    state.deadline = deadline;
+    state.hardlinks = &hardlinks;
+    state.sharing = &sharing;
+    try {
+      while (true) {
+        if (!state.stopped && isCancelled()) state.stopped = true;
+        if (!state.stopped) {
+          if (std::optional<size_t> index = queue.next()) {
+            walkItem(items[*index], partial, state);
+            continue;
+          }
+        }
+        // Stopped workers still take handed-out folders, to drop them.
+        std::optional<OpenFolderTask> task = sharing.take(state.stopped);
+        if (!task) break;
+        walkTask(std::move(*task), partial, state);
+      }
+    } catch (...) {
+      sharing.leave();
+      throw;
+    }
+    if (state.timeLimitHit) partial.warnings.push_back(kTimeLimitWarning);
+    std::lock_guard<std::mutex> guard(resultsLock);
+    finished.push_back(std::move(partial));
+  };
+  // A worker whose thread never started must not be waited for.
+  runConcurrently(workers, runWorker, [&](int missing) {
+    for (int i = 0; i < missing; ++i) sharing.leave();
+  });
   if (isCancelled()) throw CleanerError::operationCancelled();
 
   // Merging into the partial with the most folder totals inserts the fewest.
@@ -94,22 +128,6 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
   ScanPartial result = std::move(finished.front());
   for (size_t i = 1; i < finished.size(); ++i) result.merge(std::move(finished[i]));
   return result;
-}
-
-void OpenWorldScanner::runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, uint64_t deadline,
-                                 std::mutex& resultsLock, std::vector<ScanPartial>& finished) const {
-  ScanPartial partial;
-  WorkerState state;
-  state.deadline = deadline;
-  while (!isCancelled()) {
-    std::optional<size_t> index = queue.next();
-    if (!index) break;
-    walkItem(items[*index], partial, state);
-    if (state.stopped) break;
-  }
-  if (state.timeLimitHit) partial.warnings.push_back(kTimeLimitWarning);
-  std::lock_guard<std::mutex> guard(resultsLock);
-  finished.push_back(std::move(partial));
 }
 
 OpenScanResult runOpenWorldScan(const std::vector<std::string>& roots, DistributionMode distribution,

@@ -38,13 +38,14 @@ struct Frame {
   int depth = 0;
   bool filesOnly = false;
   uint64_t total = 0;
+  bool split = false;  // part of its total is counted by another worker
 };
 
 // Counts one regular file into the partial; answers the bytes it counted.
 uint64_t countFile(const OpenWorldScanner& scanner, const FileStatus& status, const std::string& path,
                    ScanPartial& partial, OpenWorldScanner::WorkerState& state) {
   if (DatalessPredicate::isDataless(status, path)) return 0;
-  if (!state.hardlinkSightings.recordSighting(status)) return 0;
+  if (!state.hardlinks->recordSighting(status)) return 0;
   const uint64_t bytes = status.allocatedBytes();
   partial.totalBytes = saturatingAdd(partial.totalBytes, bytes);
   const OpenScanOptions& options = scanner.options;
@@ -103,39 +104,49 @@ void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, Work
     UniqueFd folder = openFolderAt(parent->fd.get(), parent->name.c_str());
     const int error = errno;
     if (folder) {
-      total = walkDirectory(std::move(folder), item.path, item.depth, status->device, item.shallow, partial, state);
+      // The walk stays in the item's mount: a bind mount below keeps the
+      // device of its source, so only the mount id tells it apart.
+      FileStatus volume;
+      volume.device = status->device;
+      if (std::optional<FileStatus> own = statFd(folder.get()); own && own->device == status->device)
+        volume.mountId = own->mountId;
+      DirectoryStream stream(std::move(folder));
+      if (stream) total = walkDirectory(std::move(stream), item.path, item.depth, volume, item.shallow, partial, state);
     } else if (error == EACCES || error == EPERM) {
       partial.warnings.push_back("Cannot read " + item.path + ": " + systemErrorText(error));
     }
   } else if (status->isRegular()) {
     total = countFile(*this, *status, item.path, partial, state);
   }
-
-  if (total != 0) {
-    if (status->isDirectory() && item.depth >= 0 && static_cast<uint64_t>(item.depth) <= options.maxTreeDepth)
-      partial.addDirectoryTotal(item.path, total);
-    std::string ancestor = item.path;
-    for (int level = item.depth - 1; level >= 0; --level) {
-      ancestor = parentPath(ancestor);
-      if (static_cast<uint64_t>(level) <= options.maxTreeDepth) partial.addDirectoryTotal(ancestor, total);
-    }
-  }
+  addTotalUpward(item.path, item.depth, status->isDirectory(), total, partial);
 
   const uint64_t grown = partial.totalBytes - before;
   if (grown >= streamMinimumBytes) report(ProgressEvent{Phase::scanning, 0, item.path, "BM_BIG", grown, 0});
 }
 
-uint64_t OpenWorldScanner::walkDirectory(UniqueFd descriptor, const std::string& path, int depth, uint64_t device,
-                                         bool filesOnly, ScanPartial& partial, WorkerState& state) const {
-  // The walk stays in the item's mount: a bind mount below keeps the device
-  // of its source, so only the mount id tells it apart.
-  FileStatus volume;
-  volume.device = device;
-  if (std::optional<FileStatus> own = statFd(descriptor.get()); own && own->device == device)
-    volume.mountId = own->mountId;
-  DirectoryStream stream(std::move(descriptor));
-  if (!stream) return 0;
+void OpenWorldScanner::walkTask(OpenFolderTask task, ScanPartial& partial, WorkerState& state) const {
+  if (!state.stopped && clock() >= state.deadline) state.stopped = state.timeLimitHit = true;
+  if (state.stopped) return;  // never read
+  const uint64_t total =
+      walkDirectory(std::move(task.stream), task.path, task.depth, task.volume, false, partial, state);
+  addTotalUpward(task.path, task.depth, true, total, partial);
+}
 
+void OpenWorldScanner::addTotalUpward(const std::string& path, int depth, bool isFolder, uint64_t total,
+                                      ScanPartial& partial) const {
+  if (total == 0) return;
+  if (isFolder && depth >= 0 && static_cast<uint64_t>(depth) <= options.maxTreeDepth)
+    partial.addDirectoryTotal(path, total);
+  std::string ancestor = path;
+  for (int level = depth - 1; level >= 0; --level) {
+    ancestor = parentPath(ancestor);
+    if (static_cast<uint64_t>(level) <= options.maxTreeDepth) partial.addDirectoryTotal(ancestor, total);
+  }
+}
+
+uint64_t OpenWorldScanner::walkDirectory(DirectoryStream stream, const std::string& path, int depth,
+                                         const FileStatus& volume, bool filesOnly, ScanPartial& partial,
+                                         WorkerState& state) const {
   std::vector<Frame> stack;
   stack.push_back(Frame{std::move(stream), path, depth, filesOnly, 0});
   state.currentPath = path;
@@ -151,8 +162,11 @@ uint64_t OpenWorldScanner::walkDirectory(UniqueFd descriptor, const std::string&
     }
     Frame& parent = stack.back();
     parent.total = saturatingAdd(parent.total, frame.total);
+    parent.split = parent.split || frame.split;
+    // Small totals are left out to save memory, unless other workers add to
+    // the same folder: only the sum of the parts tells.
     if (frame.total != 0 && frame.depth >= 0 && static_cast<uint64_t>(frame.depth) <= options.maxTreeDepth &&
-        frame.total >= options.minNodeBytes)
+        (frame.total >= options.minNodeBytes || frame.split))
       partial.addDirectoryTotal(frame.path, frame.total);
     state.currentPath = parent.path;
   };
@@ -177,6 +191,11 @@ uint64_t OpenWorldScanner::walkDirectory(UniqueFd descriptor, const std::string&
     if (!child) return;
     std::string childPath = joinPath(top.path, name);
     const int childDepth = top.depth + 1;
+    if (state.sharing && state.sharing->wantsWork()) {
+      top.split = true;
+      state.sharing->give(OpenFolderTask{std::move(child), std::move(childPath), childDepth, volume});
+      return;
+    }
     stack.push_back(Frame{std::move(child), std::move(childPath), childDepth, false, 0});
     state.currentPath = stack.back().path;
   };

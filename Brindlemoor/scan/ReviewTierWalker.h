@@ -8,16 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "fs/HardlinkLedger.h"
+#include "fs/DirectoryListing.h"
 #include "platform/FileStatus.h"
 #include "scan/ParallelWalk.h"
 #include "scan/ReviewProgress.h"
 #include "scan/ReviewScope.h"
 #include "scan/ReviewWalkResult.h"
+#include "scan/SharedHardlinkLedger.h"
+#include "scan/WorkSharing.h"
 
 namespace bm {
 
 class WorkQueue;
+
+// A subfolder handed to an idle worker of a review walk: opened, not read yet.
+struct ReviewFolderTask {
+  DirectoryStream stream;
+  std::string path;
+  int depth = 0;
+  bool passThrough = false;
+  FileStatus volume;  // the walked item's folder: device and mount the walk stays in
+};
 
 enum class ReviewPackageHandling {
   asItems,  // a package folder is measured as a whole and is one candidate
@@ -69,8 +80,9 @@ struct ReviewTierWalker {
     ReviewCounter& counter;
     ReviewWalkResult partial;
     bool stop = false;
-    HardlinkLedger ledger;  // links already counted inside packages by this worker
-    uint64_t pending = 0;   // entries not yet handed to the counter
+    SharedHardlinkLedger* hardlinks = nullptr;         // links already counted inside packages
+    WorkSharing<ReviewFolderTask>* sharing = nullptr;  // null: walks alone
+    uint64_t pending = 0;                              // entries not yet handed to the counter
     std::string currentPath;
     std::string scratchPath;  // reused for file paths
   };
@@ -96,12 +108,13 @@ struct ReviewTierWalker {
   // and interleaved, the user's own folders first. Throws CleanerError.
   std::vector<WorkItem> planRoot(const std::string& path, ReviewScope::Placement placement) const;
 
-  void runWorker(ReviewCounter& counter, WorkQueue& queue, const std::vector<WorkItem>& items, std::mutex& resultsLock,
-                 std::vector<ReviewWalkResult>& finished) const;
+  void runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, WorkerState& state) const;
 
   void walkItem(const WorkItem& item, WorkerState& state) const;
   void walkFolder(int parent, const std::string& name, const std::string& path, const FileStatus& status, int depth,
                   bool passThrough, bool filesOnly, WorkerState& state) const;
+  void walkStream(DirectoryStream stream, const std::string& path, int depth, bool passThrough, bool filesOnly,
+                  const FileStatus& volume, WorkerState& state) const;
   std::optional<ReviewCandidate> measurePackage(int parent, const std::string& name, const std::string& path,
                                                 const FileStatus& status, WorkerState& state) const;
 

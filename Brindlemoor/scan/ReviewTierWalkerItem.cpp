@@ -103,7 +103,12 @@ void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std
   if (!fd) return noteUnopenable(partial, path, errno);
   DirectoryStream stream = streamIfSame(std::move(fd), status);
   if (!stream) return;
+  walkStream(std::move(stream), path, depth, passThrough, filesOnly, status, state);
+}
 
+void ReviewTierWalker::walkStream(DirectoryStream stream, const std::string& path, int depth, bool passThrough,
+                                  bool filesOnly, const FileStatus& status, WorkerState& state) const {
+  ReviewWalkResult& partial = state.partial;
   std::vector<Frame> stack;
   stack.push_back(Frame{std::move(stream), path, depth, passThrough});
   state.currentPath = path;
@@ -174,7 +179,13 @@ void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std
     DirectoryStream childStream = streamIfSame(std::move(childFd), *entryStatus);
     if (!childStream) continue;
     const int childDepth = top.depth + 1;
-    stack.push_back(Frame{std::move(childStream), child, childDepth, placement == ReviewScope::Placement::passThrough});
+    const bool childPassThrough = placement == ReviewScope::Placement::passThrough;
+    if (state.sharing && state.sharing->wantsWork()) {
+      state.sharing->give(
+          ReviewFolderTask{std::move(childStream), std::move(child), childDepth, childPassThrough, status});
+      continue;
+    }
+    stack.push_back(Frame{std::move(childStream), child, childDepth, childPassThrough});
     state.currentPath = std::move(child);
   }
 }
@@ -224,7 +235,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
     }
     modified = std::max(modified, entryStatus->modified);
     if (entryStatus->isRegular()) {
-      if (state.ledger.recordSighting(*entryStatus)) total = saturatingAdd(total, entryStatus->allocatedBytes());
+      if (state.hardlinks->recordSighting(*entryStatus)) total = saturatingAdd(total, entryStatus->allocatedBytes());
     } else if (entryStatus->isDirectory()) {
       if (top.depth + 1 > kDeepestLevel) continue;
       DirectoryStream childStream = streamIfSame(openFolderAt(topFd, entry->d_name), *entryStatus);

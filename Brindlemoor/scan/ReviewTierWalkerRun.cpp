@@ -59,7 +59,27 @@ ReviewWalkResult ReviewTierWalker::run() const {
   ReviewCounter counter;
   std::vector<ReviewWalkResult> finished;
   const int workers = walkWorkerCount(maximumWorkers, processors, items.size());
-  runConcurrently(workers, [&](int) { runWorker(counter, queue, items, resultsLock, finished); });
+  SharedHardlinkLedger hardlinks;
+  WorkSharing<ReviewFolderTask> sharing(workers);
+  runConcurrently(
+      workers,
+      [&](int) {
+        WorkerState state(counter);
+        state.hardlinks = &hardlinks;
+        state.sharing = &sharing;
+        try {
+          runWorker(queue, items, state);
+        } catch (...) {
+          sharing.leave();
+          throw;
+        }
+        std::lock_guard<std::mutex> guard(resultsLock);
+        finished.push_back(std::move(state.partial));
+      },
+      // A worker whose thread never started must not be waited for.
+      [&](int missing) {
+        for (int i = 0; i < missing; ++i) sharing.leave();
+      });
 
   ReviewWalkResult result;
   result.unreadable = planningUnreadable;
@@ -83,10 +103,14 @@ ReviewWalkResult ReviewTierWalker::run() const {
   return result;
 }
 
-void ReviewTierWalker::runWorker(ReviewCounter& counter, WorkQueue& queue, const std::vector<WorkItem>& items,
-                                 std::mutex& resultsLock, std::vector<ReviewWalkResult>& finished) const {
-  WorkerState state(counter);
-  while (std::optional<size_t> index = queue.next()) {
+void ReviewTierWalker::runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, WorkerState& state) const {
+  while (true) {
+    std::optional<size_t> index = queue.next();
+    std::optional<ReviewFolderTask> task;
+    if (!index) {
+      task = state.sharing->take(false);
+      if (!task) break;  // nothing queued and nobody walking
+    }
     if (isCancelled()) {
       state.partial.cancelled = true;
       break;
@@ -95,13 +119,17 @@ void ReviewTierWalker::runWorker(ReviewCounter& counter, WorkQueue& queue, const
       state.partial.truncated = true;
       break;
     }
-    walkItem(items[*index], state);
+    if (index)
+      walkItem(items[*index], state);
+    else
+      walkStream(std::move(task->stream), task->path, task->depth, task->passThrough, false, task->volume, state);
     if (state.stop) break;
   }
-  counter.add(state.pending);
+  // A stopped worker (its candidate cap, the deadline, a Stop) walks no more:
+  // what it would have been handed stays with the others.
+  state.sharing->leave();
+  state.counter.add(state.pending);
   state.pending = 0;
-  std::lock_guard<std::mutex> guard(resultsLock);
-  finished.push_back(std::move(state.partial));
 }
 
 std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::string& path, Placement placement) const {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +10,7 @@
 #include "fs/DirectoryListing.h"
 #include "scan/SpaceNode.h"
 #include "scan/SpaceTreeScanner.h"
+#include "scan/WorkSharing.h"
 
 namespace bm {
 
@@ -40,54 +38,10 @@ struct SpaceFolderTask {
   std::shared_ptr<SpaceFolderJunction> parent;
 };
 
-// Lets the workers of one space scan share the walk of big work items: once
-// the item queue is empty, idle workers wait here and busy ones hand them the
-// subfolders they meet. The split never changes what is counted, only who
-// counts it.
-class SpaceWorkSharing {
+// The sharing of one space scan's walk.
+class SpaceWorkSharing : public WorkSharing<SpaceFolderTask> {
  public:
-  explicit SpaceWorkSharing(int workers) : workers_(workers) {}
-  SpaceWorkSharing(const SpaceWorkSharing&) = delete;
-  SpaceWorkSharing& operator=(const SpaceWorkSharing&) = delete;
-
-  // Whether a walking worker should hand out its next subfolder: some worker
-  // that can still walk is idle and nothing is queued for it. Read without
-  // the lock, on every subfolder.
-  bool wantsWork() const {
-    return eager().load(std::memory_order_relaxed) || hungry_.load(std::memory_order_relaxed) > 0;
-  }
-
-  // Tests make walking workers hand out every subfolder they meet, so the
-  // shared walk runs even with one worker.
-  static void setEagerForTesting(bool eager) { SpaceWorkSharing::eager().store(eager); }
-
-  void give(SpaceFolderTask task);
-
-  // The oldest queued subfolder; blocks while there is none and some worker
-  // is still busy; nothing once every worker is idle and the queue is empty.
-  // A stopped worker still takes subfolders (to finish them unread) but does
-  // not ask for them.
-  std::optional<SpaceFolderTask> take(bool stopped);
-
-  // A worker that failed, or whose thread never started, and takes no more
-  // part.
-  void leave();
-
- private:
-  static std::atomic<bool>& eager() {
-    static std::atomic<bool> flag{false};
-    return flag;
-  }
-  void publish();  // under the lock
-
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<SpaceFolderTask> pool_;
-  int workers_;
-  int idle_ = 0;
-  int idleWalkers_ = 0;
-  bool done_ = false;
-  std::atomic<int64_t> hungry_{0};
+  using WorkSharing::WorkSharing;
 };
 
 }  // namespace bm

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -173,6 +174,63 @@ TEST_F(OpenWorldScanTest, HardLinksInOneItemCountOnce) {
   tree.hardlink("root/A/f.bin", "root/A/g.bin");
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(result.totalPhysicalBytes, allocated(file));
+}
+
+// One deep folder holds most of the tree (so one work item), with files
+// hard-linked from folders that other items hold.
+void buildLopsidedHome(TempTree& tree) {
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 4; ++j)
+      allocatedFile(tree, "root/Big/p" + std::to_string(i) + "/q" + std::to_string(j) + "/f.bin", (i + j + 1) * 8192);
+  allocatedFile(tree, "root/Big/p0/shared.bin", 64 * 1024);
+  tree.hardlink("root/Big/p0/shared.bin", "root/Other/x/shared-again.bin");
+  tree.hardlink("root/Big/p0/shared.bin", "root/Big/p5/q3/shared-thrice.bin");
+  allocatedFile(tree, "root/Other/y/z/own.bin", 16384);
+}
+
+TEST_F(OpenWorldScanTest, HardLinksAcrossFoldersCountOnceWhateverTheWorkers) {
+  buildLopsidedHome(tree);
+  scanner.processors = 1;
+  const uint64_t alone = scanner.scan({root}).totalPhysicalBytes;
+  for (bool eager : {false, true}) {
+    test::ScopedEagerSharing sharing(eager);
+    for (int processors : {1, 2, 8}) {
+      scanner.processors = processors;
+      for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(scanner.scan({root}).totalPhysicalBytes, alone) << processors << " workers, eager " << eager;
+    }
+  }
+  EXPECT_EQ(
+      alone, allocated(root + "/Other/y/z/own.bin") + allocated(root + "/Big/p0/shared.bin") + [&] {
+        uint64_t sum = 0;
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 4; ++j)
+            sum += allocated(root + "/Big/p" + std::to_string(i) + "/q" + std::to_string(j) + "/f.bin");
+        return sum;
+      }());
+}
+
+TEST_F(OpenWorldScanTest, HandedOutFoldersGiveTheSameFindings) {
+  buildLopsidedHome(tree);
+  std::filesystem::remove(root + "/Other/x/shared-again.bin");  // which worker meets a link first varies
+  std::filesystem::remove(root + "/Big/p5/q3/shared-thrice.bin");
+  scanner.options = OpenScanOptions{200, 6, 40000, false};  // small folders are left out, unless split
+  scanner.processors = 1;
+  const OpenScanResult alone = scanner.scan({root});
+  auto facts = [](const OpenScanResult& result) {
+    std::vector<std::pair<std::string, uint64_t>> out;
+    for (const Finding& f : result.topFindings) out.emplace_back(f.url, f.physicalBytes);
+    return out;
+  };
+  ASSERT_GT(alone.topFindings.size(), 5u);
+  test::ScopedEagerSharing sharing(true);
+  for (int processors : {1, 2, 8}) {
+    scanner.processors = processors;
+    const OpenScanResult shared = scanner.scan({root});
+    EXPECT_EQ(facts(shared), facts(alone)) << processors << " workers";
+    EXPECT_EQ(shared.scannedNodeCount, alone.scannedNodeCount);
+    EXPECT_EQ(shared.totalPhysicalBytes, alone.totalPhysicalBytes);
+  }
 }
 
 TEST_F(OpenWorldScanTest, FoldersNestedDeeperThan256LevelsAreNotEntered) {

@@ -181,6 +181,52 @@ TEST_F(ReviewTierWalkerTest, PackagesAreMeasuredAsOneItem) {
   EXPECT_TRUE(skipping.run().candidates.empty());
 }
 
+TEST_F(ReviewTierWalkerTest, AFileLinkedIntoTwoPackagesCountsOnceWhateverTheWorkers) {
+  // Many packages, so that several workers measure them at once.
+  fileWithBlocks(tree, "root/A0/P0.app/shared", 2 * MiB, 2 * MiB);
+  for (int i = 0; i < 16; ++i) {
+    const std::string package = "root/A" + std::to_string(i % 4) + "/P" + std::to_string(i) + ".app/";
+    fileWithBlocks(tree, package + "bin", MiB, MiB);
+    if (i != 0) tree.hardlink("root/A0/P0.app/shared", package + "shared");
+  }
+  for (bool eager : {false, true}) {
+    test::ScopedEagerSharing sharing(eager);
+    for (int workers : {1, 2, 8}) {
+      ReviewTierWalker w = plainWalker();
+      w.maximumWorkers = workers;
+      w.processors = workers;
+      ReviewWalkResult result = w.run();
+      ASSERT_EQ(result.candidates.size(), 16u);
+      uint64_t sum = 0;
+      for (const ReviewCandidate& c : result.candidates) sum += c.physicalBytes;
+      EXPECT_EQ(sum, 18 * MiB) << workers << " workers, eager " << eager;
+    }
+  }
+}
+
+TEST_F(ReviewTierWalkerTest, HandedOutFoldersGiveTheSameCandidates) {
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 3; ++j)
+      fileWithBlocks(tree, "root/Big/p" + std::to_string(i) + "/q" + std::to_string(j) + "/f.bin", 2 * MiB, 0);
+  fileWithBlocks(tree, "root/Big/p1/Deep.app/bin", 2 * MiB, 2 * MiB);
+  fileWithBlocks(tree, "root/Big/p2/node_modules/x.bin", 2 * MiB, 0);  // skipped by name
+  fileWithBlocks(tree, "root/Small/s.bin", 3 * MiB, 0);
+  ReviewTierWalker alone = plainWalker();
+  alone.maximumWorkers = 1;
+  const ReviewWalkResult expected = alone.run();
+  ASSERT_EQ(expected.candidates.size(), 17u);
+  test::ScopedEagerSharing sharing(true);
+  for (int workers : {1, 2, 8}) {
+    ReviewTierWalker w = plainWalker();
+    w.maximumWorkers = workers;
+    w.processors = workers;
+    const ReviewWalkResult result = w.run();
+    EXPECT_EQ(candidatePaths(result, root), candidatePaths(expected, root)) << workers << " workers";
+    EXPECT_EQ(result.nodeCount, expected.nodeCount);
+    EXPECT_FALSE(result.truncated);
+  }
+}
+
 TEST_F(ReviewTierWalkerTest, DatalessFilesAreCountedAndGiveUpTheirPackage) {
   sparseFile(tree, "root/a/dataless.bin");
   sparseFile(tree, "root/a/real.bin");

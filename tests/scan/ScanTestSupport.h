@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "base/ProgressCallback.h"
+#include "scan/WorkSharing.h"
 #include "support/ScopedMount.h"
 
 namespace bm::test {
+
+// Makes walking workers hand out every subfolder they meet while it lives.
+class ScopedEagerSharing {
+ public:
+  explicit ScopedEagerSharing(bool eager) { workSharingEagerFlag().store(eager); }
+  ~ScopedEagerSharing() { workSharingEagerFlag().store(false); }
+};
 
 // Records every event; answers cancellation from a flag the test sets.
 struct RecordingCallback : ProgressCallback {

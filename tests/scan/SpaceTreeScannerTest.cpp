@@ -23,6 +23,8 @@
 namespace bm {
 namespace {
 
+using test::ScopedEagerSharing;
+
 constexpr uint64_t KiB = 1024;
 
 uint64_t physical(const std::string& path) {
@@ -71,12 +73,6 @@ SpaceTreeScanner scannerWith(const SpaceScanOptions& options, int processors,
   scanner.callback = std::move(callback);
   return scanner;
 }
-
-class ScopedEagerSharing {
- public:
-  explicit ScopedEagerSharing(bool eager) { SpaceWorkSharing::setEagerForTesting(eager); }
-  ~ScopedEagerSharing() { SpaceWorkSharing::setEagerForTesting(false); }
-};
 
 // A small home: top-level files, a folder split into second-level items, a
 // hard-linked pair, a folder deeper than the node depth, a link and an empty

@@ -1,0 +1,10 @@
+#include "scan/WorkSharing.h"
+
+namespace bm {
+
+std::atomic<bool>& workSharingEagerFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+}  // namespace bm

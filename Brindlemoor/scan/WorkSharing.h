@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace bm {
+
+// Tests set it to make walking workers hand out every subfolder they meet, so
+// the shared walk runs even with one worker.
+std::atomic<bool>& workSharingEagerFlag();
+
+// Lets the workers of one parallel walk share big work items: once the item
+// queue is empty, idle workers wait here and busy ones hand them the
+// subfolders they meet. The split never changes what is counted, only who
+// counts it.
+template <typename Task>
+class WorkSharing {
+ public:
+  explicit WorkSharing(int workers) : workers_(workers) {}
+  WorkSharing(const WorkSharing&) = delete;
+  WorkSharing& operator=(const WorkSharing&) = delete;
+
+  // Whether a walking worker should hand out its next subfolder: some worker
+  // that can still walk is idle and nothing is queued for it. Read without
+  // the lock, on every subfolder.
+  bool wantsWork() const {
+    return workSharingEagerFlag().load(std::memory_order_relaxed) || hungry_.load(std::memory_order_relaxed) > 0;
+  }
+
+  void give(Task task) {
+    {
+      std::lock_guard guard(lock_);
+      pool_.push_back(std::move(task));
+      publish();
+    }
+    wake_.notify_one();
+  }
+
+  // The oldest queued subfolder; blocks while there is none and some worker
+  // is still busy; nothing once every worker is idle and the queue is empty.
+  // A stopped worker still takes subfolders (to finish them unread) but does
+  // not ask for them.
+  std::optional<Task> take(bool stopped) {
+    std::unique_lock guard(lock_);
+    while (true) {
+      if (!pool_.empty()) {
+        Task task = std::move(pool_.front());
+        pool_.pop_front();
+        publish();
+        return task;
+      }
+      if (done_) return std::nullopt;
+      ++idle_;
+      if (!stopped) ++idleWalkers_;
+      if (idle_ >= workers_) {
+        // Nobody is walking, so nobody can hand out more work.
+        done_ = true;
+        --idle_;
+        if (!stopped) --idleWalkers_;
+        publish();
+        wake_.notify_all();
+        return std::nullopt;
+      }
+      publish();
+      wake_.wait(guard);
+      --idle_;
+      if (!stopped) --idleWalkers_;
+      publish();
+    }
+  }
+
+  // A worker that failed, stopped for good, or whose thread never started,
+  // and takes no more part.
+  void leave() {
+    std::lock_guard guard(lock_);
+    --workers_;
+    if (idle_ >= workers_ && pool_.empty()) {
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+ private:
+  void publish() {  // under the lock
+    hungry_.store(static_cast<int64_t>(idleWalkers_) - static_cast<int64_t>(pool_.size()), std::memory_order_relaxed);
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<Task> pool_;
+  int workers_;
+  int idle_ = 0;
+  int idleWalkers_ = 0;
+  bool done_ = false;
+  std::atomic<int64_t> hungry_{0};
+};
+
+}  // namespace bm
