@@ -1,16 +1,75 @@
 #include "app/MainWindow.h"
 
-#include <QLabel>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/MainView.h"
+#include "app/WindowFitting.h"
+#include "app/WindowState.h"
 
 namespace bm {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+QSize MainWindow::defaultContentSize(bool onboardingCompleted) {
+  return onboardingCompleted ? QSize(1240, 800) : QSize(960, 660);
+}
+
+MainWindow::MainWindow(AppState& appState, WindowModels::Dependencies dependencies, QWidget* parent)
+    : QMainWindow(parent), view_(new MainView(appState, std::move(dependencies))) {
   setObjectName("main");
   setWindowTitle("Brindlemoor");
-  auto* placeholder = new QLabel("Brindlemoor", this);
-  placeholder->setAlignment(Qt::AlignCenter);
-  setCentralWidget(placeholder);
-  resize(960, 660);
+  setCentralWidget(view_);
+  resize(defaultContentSize(!view_->state().showOnboarding()));
+  connect(view_, &MainView::fitRequested, this, &MainWindow::fit);
+}
+
+void MainWindow::fit(QSize content, bool aroundCurrentCentre, bool animated) {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  const QRect visible = screen->availableGeometry();
+  const QPoint centre = aroundCurrentCentre ? frameGeometry().center() : visible.center();
+  const QRect outer = fittedWindowFrame(content, frame, visible, centre);
+  const QRect inner = outer.marginsRemoved(frame);
+  // Wayland places windows itself: only the size applies there.
+  const bool placeable = QGuiApplication::platformName() != "wayland";
+  if (!animated || !isVisible()) {
+    if (placeable)
+      setGeometry(inner);
+    else
+      resize(inner.size());
+    return;
+  }
+  auto* animation = new QPropertyAnimation(this, placeable ? "geometry" : "size", this);
+  animation->setDuration(300);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  if (placeable) {
+    animation->setStartValue(geometry());
+    animation->setEndValue(inner);
+  } else {
+    animation->setStartValue(size());
+    animation->setEndValue(inner.size());
+  }
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (found_) return;
+  found_ = true;
+  // Once the window has its frame: during the onboarding it is sized and
+  // centred in the screen's free area.
+  QTimer::singleShot(0, this, [this] {
+    if (view_->state().showOnboarding()) fit(QSize(960, 660), false, false);
+  });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  emit closing();
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace bm

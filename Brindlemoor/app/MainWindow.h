@@ -2,14 +2,38 @@
 
 #include <QMainWindow>
 
+#include "app/WindowModels.h"
+
 namespace bm {
 
-// The main window ("main"): sidebar of sections and the page of the chosen
-// section.
+class AppState;
+class MainView;
+
+// The main window ("main"): the menu bar and the root view. It sizes itself
+// when the root view asks (onboarding shown or finished) and never below the
+// root view's minimum.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  MainWindow(AppState& appState, WindowModels::Dependencies dependencies, QWidget* parent = nullptr);
+
+  MainView* mainView() const { return view_; }
+  // 1240 × 800 once the onboarding is completed, else 960 × 660.
+  static QSize defaultContentSize(bool onboardingCompleted);
+
+  // Fits the window to hold `content` (see fittedWindowFrame).
+  void fit(QSize content, bool aroundCurrentCentre, bool animated);
+
+ signals:
+  void closing();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  MainView* view_;
+  bool found_ = false;
 };
 
 }  // namespace bm

@@ -5,8 +5,10 @@
 
 #include "app/Launch.h"
 #include "app/MainWindow.h"
+#include "app/Tour.h"
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
+#include "model/AppState.h"
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
@@ -22,20 +24,23 @@ int main(int argc, char** argv) {
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   const bm::LaunchOptions options = bm::parseLaunchOptions(QApplication::arguments());
-
-  bm::MainWindow window;
-  window.show();
+  bm::AppState appState;
 
   if (!options.snapshotDirectory.isEmpty()) {
     QTimer::singleShot(0, [&] {
-      QStringList files = bm::snapshotWindows(options.snapshotDirectory);
-      files += bm::writeGallery(QDir(options.snapshotDirectory).filePath("kit"));
-      files += bm::writeSystemDataSnapshots(QDir(options.snapshotDirectory).filePath("system-data"));
-      files += bm::writeGrowthSnapshots(QDir(options.snapshotDirectory).filePath("growth"));
-      files += bm::writeReviewsTour(options.snapshotDirectory);
+      const QString directory = options.snapshotDirectory;
+      QStringList files = bm::writeShellTour(directory, appState);
+      files += bm::writeGallery(QDir(directory).filePath("kit"));
+      files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
+      files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
+      files += bm::writeReviewsTour(directory);
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
     });
+    return QApplication::exec();
   }
+
+  bm::MainWindow window(appState, bm::WindowModels::Dependencies::live());
+  window.show();
   return QApplication::exec();
 }

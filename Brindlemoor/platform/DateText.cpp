@@ -1,6 +1,7 @@
 #include "platform/DateText.h"
 
 #include <unicode/calendar.h>
+#include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -52,6 +53,22 @@ bool isDayBefore(Date date, Date now) {
   for (UCalendarDateFields field : {UCAL_ERA, UCAL_YEAR, UCAL_MONTH, UCAL_DATE})
     if (yesterday->get(field, status) != day->get(field, status)) return false;
   return U_SUCCESS(status);
+}
+
+std::string abbreviatedDateAndTime(Date date) {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
+  if (!format) return {};
+  icu::UnicodeString text;
+  format->format(udate(date), text);
+  std::string out;
+  return text.toUTF8String(out);
+}
+
+std::string minutesAndSeconds(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const int64_t rest = seconds % 60;
+  return std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
 void setLocaleForTesting(const std::string& locale, const std::string& timeZone) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Date.h"
@@ -17,6 +18,11 @@ std::string weekdayName(Date date);
 std::string dayAndShortMonth(Date date);
 // Whether `date` falls on the calendar day before the day of `now`.
 bool isDayBefore(Date date, Date now);
+
+// The locale's abbreviated date with its short time: "Mar 14, 2025, 9:41 AM".
+std::string abbreviatedDateAndTime(Date date);
+// Minutes and seconds of a duration in whole seconds: "1:05", "0:07".
+std::string minutesAndSeconds(int64_t seconds);
 
 // Tests: a fixed locale ("en_US") and time zone ("UTC") for the process.
 void setLocaleForTesting(const std::string& locale, const std::string& timeZone);

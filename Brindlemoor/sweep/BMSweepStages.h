@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/Date.h"
 
@@ -46,8 +47,16 @@ struct BMSweepStages {
   // A run started, the quick look and the full scan are done, and the
   // assistant review is done or takes no part.
   bool isComplete() const;
+  // The one-line status: the first running stage with its progress
+  // ("Quick look 42%", "Full scan", "AI review · 3 of 12 folders"), else
+  // "Sweep complete" or "Sweep".
+  std::string summaryText() const;
 
   bool operator==(const BMSweepStages&) const = default;
 };
+
+// A fraction as a whole percent taken down ("42%"); empty without a fraction
+// or for one that is not finite. Fractions are held to 0...1 first.
+std::string progressPercentText(std::optional<double> fraction);
 
 }  // namespace bm

@@ -6,6 +6,7 @@
 
 #include "app/Launch.h"
 #include "app/MainWindow.h"
+#include "model/AppState.h"
 
 namespace bm {
 namespace {
@@ -17,7 +18,8 @@ TEST(LaunchTest, RecognisesLoginItemLaunch) {
 
 TEST(LaunchTest, SnapshotWritesOnePngPerVisibleWindow) {
   QTemporaryDir dir;
-  MainWindow window;
+  AppState appState;
+  MainWindow window(appState, WindowModels::Dependencies::live());
   window.show();
   const QStringList files = snapshotWindows(dir.path());
   ASSERT_EQ(files.size(), 1);

@@ -41,3 +41,22 @@ TEST(DateText, DayBeforeGoesByCalendarDays) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST(DateText, MinutesAndSeconds) {
+  const std::vector<std::pair<int64_t, std::string>> cases = {{0, "0:00"},    {7, "0:07"},     {65, "1:05"},
+                                                              {600, "10:00"}, {3725, "62:05"}, {-3, "0:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(dateText::minutesAndSeconds(seconds), text) << seconds;
+}
+
+TEST(DateText, AbbreviatedDateAndTimeFollowsTheLocale) {
+  dateText::setLocaleForTesting("en_US", "UTC");
+  const std::string text = dateText::abbreviatedDateAndTime(Date{1741910400 + 9 * 3600 + 41 * 60});
+  EXPECT_NE(text.find("Mar 14, 2025"), std::string::npos) << text;
+  EXPECT_NE(text.find("9:41"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,10 @@
+#include "app/AppSignals.h"
+
+namespace bm {
+
+AppSignals& AppSignals::shared() {
+  static AppSignals* instance = new AppSignals;
+  return *instance;
+}
+
+}  // namespace bm

@@ -1,0 +1,318 @@
+#include "app/MainView.h"
+
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "app/AppSignals.h"
+#include "app/LiveReactions.h"
+#include "app/Seams.h"
+#include "app/SectionLabels.h"
+#include "app/Sidebar.h"
+#include "app/WindowState.h"
+#include "app/onboarding/OnboardingFlow.h"
+#include "app/pages/Plugs.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMSurfaces.h"
+#include "model/ScanModel.h"
+#include "platform/PreferenceStore.h"
+#include "screens/systemdata/SystemDataSheet.h"
+#include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepPipeline.h"
+
+namespace bm {
+
+MainView::MainView(AppState& appState, WindowModels::Dependencies dependencies, QWidget* parent)
+    : QWidget(parent),
+      models_(new WindowModels(appState, std::move(dependencies), this)),
+      state_(new WindowState(!models_->preferences().boolValue(onboardingCompletedKey).value_or(false), this)),
+      reactions_(new LiveReactions(*models_, *state_, this)),
+      faces_(new QStackedLayout),
+      split_(new QWidget),
+      sidebar_(new BMSidebar(*models_, *state_)),
+      pages_(new QStackedWidget) {
+  setObjectName("main-view");
+  setAccessibleName("Brindlemoor");
+  auto* row = new QHBoxLayout(split_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(sidebar_);
+  row->addWidget(pages_, 1);
+  faces_->addWidget(split_);
+  setLayout(faces_);
+  sheetHost_ = new BMSheetHost(this);
+  sheetHost_->hide();
+
+  connect(state_, &WindowState::sectionChanged, this, &MainView::showSection);
+  connect(state_, &WindowState::showOnboardingChanged, this, &MainView::showFace);
+  connect(state_, &WindowState::showSystemDataChanged, this, &MainView::refreshSystemDataSheet);
+  connect(models_, &WindowModels::modelsChanged, this, [this] {
+    forgetPages();
+    showSection();
+    refreshOverlays();
+  });
+  connect(models_, &WindowModels::stagesChanged, this, &MainView::refreshOverlays);
+  connect(&models_->assistantReview(), &AssistantReviewSeam::sheetsChanged, this, &MainView::refreshAssistantSheets);
+  connect(&AppSignals::shared(), &AppSignals::showOnboardingRequested, this, &MainView::showOnboardingAgain);
+  showFace();
+  showSection();
+}
+
+MainView::~MainView() = default;
+
+PageContext MainView::pageContext() {
+  PageActions actions;
+  actions.open = [this](BMSection section) { open(section); };
+  actions.startSweep = [this] { startSweep(); };
+  actions.reclaim = [this] { reclaim(); };
+  actions.stopAll = [this] { stopAll(); };
+  actions.scanFromMap = [this] { scanFromMap(); };
+  actions.openStorage = [this] { openStorage(); };
+  actions.presentSheet = [this](QWidget* sheet, std::function<void()> onDismissed) {
+    presentSheet(sheet, std::move(onDismissed));
+  };
+  actions.dismissSheet = [this] { dismissSheet(); };
+  return PageContext{*models_, *state_, std::move(actions)};
+}
+
+QSize MainView::minimumContentSize() const {
+  return state_->showOnboarding() ? QSize(900, 620) : QSize(1080, 728);
+}
+
+void MainView::showFace() {
+  if (state_->showOnboarding()) {
+    // Every showing starts a fresh flow.
+    delete onboarding_;
+    onboarding_ = new OnboardingFlow(models_->scan(), [this](bool sweep) { finishOnboarding(sweep); });
+    faces_->addWidget(onboarding_);
+    faces_->setCurrentWidget(onboarding_);
+    if (sheetHost_->isPresenting()) dismissSheet();
+  } else {
+    faces_->setCurrentWidget(split_);
+    if (onboarding_) onboarding_->deleteLater();
+    onboarding_ = nullptr;
+  }
+  setMinimumSize(minimumContentSize());
+  emit minimumContentSizeChanged();
+  refreshOverlays();
+}
+
+QWidget* MainView::currentPage() const {
+  return pages_->currentWidget();
+}
+
+void MainView::showSection() {
+  const BMSection section = restingSection(state_->section());
+  auto found = pageViews_.find(section);
+  if (found == pageViews_.end()) {
+    const PagePlug plug = pagePlug(section);
+    QWidget* page = nullptr;
+    if (!plug.make) {
+      page = makePage(section, pageContext());
+    } else {
+      // A page whose models are not there yet is empty until they are.
+      page = plug.make(pageContext());
+      if (!page) page = new QWidget;
+    }
+    page->setObjectName(page->objectName().isEmpty() ? sectionLabel(section).title : page->objectName());
+    pages_->addWidget(page);
+    found = pageViews_.emplace(section, page).first;
+  }
+  pages_->setCurrentWidget(found->second);
+}
+
+void MainView::forgetPages() {
+  for (auto& [section, page] : pageViews_) {
+    pages_->removeWidget(page);
+    page->deleteLater();
+  }
+  pageViews_.clear();
+}
+
+void MainView::setUp() {
+  models_->setUp();
+}
+
+void MainView::finishOnboarding(bool sweepNow) {
+  emit fitRequested(QSize(1240, 800), true, true);
+  state_->setShowOnboarding(false);
+  setUp();
+  if (sweepNow) QTimer::singleShot(0, this, &MainView::startSweep);
+}
+
+void MainView::showOnboardingAgain() {
+  if (state_->showOnboarding()) showFace();
+  state_->setShowOnboarding(true);
+  QTimer::singleShot(0, this, [this] { emit fitRequested(QSize(960, 660), true, true); });
+}
+
+void MainView::open(BMSection section) {
+  state_->setSection(section);
+}
+
+void MainView::openStorage() {
+  state_->setShowSystemData(true);
+}
+
+void MainView::openFromSystemData(BMSection section) {
+  state_->setShowSystemData(false);
+  state_->setSection(section);
+}
+
+void MainView::scanFromMap() {
+  ScanModel& scan = models_->scan();
+  if (scan.isScanning()) return;
+  state_->setSection(BMSection::findings);
+  scan.startScan(DistributionMode::direct, true, 30);
+}
+
+void MainView::startSweep() {
+  SweepModel* sweep = models_->sweep();
+  if (!sweep) return;
+  if (sweep->stage() == SweepStage::sweeping || sweep->stage() == SweepStage::reclaiming) return;
+  if (state_->section() != BMSection::today && state_->section() != BMSection::cleanup)
+    state_->setSection(BMSection::today);
+  sweep->start();
+}
+
+void MainView::stopAll() {
+  models_->pipeline().setStopped(true);
+  SweepModel* sweep = models_->sweep();
+  if (sweep && sweep->stage() == SweepStage::sweeping) {
+    sweep->stop();
+    return;
+  }
+  if (!models_->stages().full.isRunning()) {
+    models_->assistantReview().cancelAutomaticReview();
+    return;
+  }
+  models_->scan().spaceService().cancellationFlag()->cancel();
+  models_->worth().cancel();
+}
+
+void MainView::reclaim() {
+  if (SweepModel* sweep = models_->sweep()) sweep->reclaim(models_->journal());
+}
+
+void MainView::presentSheet(QWidget* sheet, std::function<void()> onDismissed) {
+  if (sheetHost_->isPresenting()) dismissSheet();
+  sheetKind_ = SheetKind::page;
+  sheetDismissed_ = std::move(onDismissed);
+  sheetHost_->present(sheet, [this] { dismissSheet(); });
+}
+
+void MainView::dismissSheet() {
+  if (!sheetHost_->isPresenting()) return;
+  sheetHost_->dismiss();
+  const SheetKind kind = sheetKind_;
+  sheetKind_ = SheetKind::none;
+  std::function<void()> dismissed = std::move(sheetDismissed_);
+  sheetDismissed_ = nullptr;
+  if (dismissed) dismissed();
+  // A window sheet whose flag is still set comes back (another sheet had
+  // taken its place).
+  if (kind != SheetKind::systemData) refreshSystemDataSheet();
+}
+
+void MainView::refreshSystemDataSheet() {
+  const bool wanted = state_->showSystemData() && !state_->showOnboarding();
+  if (wanted && sheetKind_ == SheetKind::none) {
+    auto* sheet = new SystemDataSheet(
+        &models_->systemDataSource(), [this] { state_->setShowSystemData(false); }, {}, &models_->systemData());
+    sheetKind_ = SheetKind::systemData;
+    sheetDismissed_ = [this] { state_->setShowSystemData(false); };
+    sheetHost_->present(sheet, [this] { dismissSheet(); });
+  } else if (!wanted && sheetKind_ == SheetKind::systemData) {
+    dismissSheet();
+  }
+}
+
+void MainView::refreshAssistantSheets() {
+  AssistantReviewSeam& review = models_->assistantReview();
+  if (sheetKind_ == SheetKind::none && review.wantsConsentSheet()) {
+    if (QWidget* sheet = review.makeConsentSheet(models_->scan().spaceTree())) {
+      sheetKind_ = SheetKind::consent;
+      sheetDismissed_ = [&review] { review.clearConsentRequest(); };
+      sheetHost_->present(sheet, [this] { dismissSheet(); });
+    }
+  } else if (sheetKind_ == SheetKind::none && review.wantsSentFactsSheet()) {
+    if (QWidget* sheet = review.makeSentFactsSheet()) {
+      sheetKind_ = SheetKind::sentFacts;
+      sheetDismissed_ = [&review] { review.clearShowingFacts(); };
+      sheetHost_->present(sheet, [this] { dismissSheet(); });
+    }
+  } else if ((sheetKind_ == SheetKind::consent && !review.wantsConsentSheet()) ||
+             (sheetKind_ == SheetKind::sentFacts && !review.wantsSentFactsSheet())) {
+    sheetDismissed_ = nullptr;
+    dismissSheet();
+  }
+}
+
+void MainView::refreshOverlays() {
+  SweepModel* sweep = models_->sweep();
+  const bool split = !state_->showOnboarding();
+  const bool reclaiming =
+      split && sweep && (sweep->stage() == SweepStage::reclaiming || sweep->stage() == SweepStage::done);
+  const bool done = sweep && sweep->stage() == SweepStage::done;
+  if (!reclaiming || done != reclaimOverlayDone_) {
+    delete reclaimOverlay_;
+    reclaimOverlay_ = nullptr;
+  }
+  if (reclaiming && !reclaimOverlay_) {
+    reclaimOverlayDone_ = done;
+    reclaimOverlay_ = makeReclaimMoment(pageContext(), done);
+    if (reclaimOverlay_) {
+      reclaimOverlay_->setParent(this);
+      reclaimOverlay_->show();
+    }
+  }
+  const BMSweepStages stages = models_->stages();
+  const bool showsStageBar = split && stages.startedAt && !stages.isComplete();
+  if (!showsStageBar) {
+    delete stageBar_;
+    stageBar_ = nullptr;
+  } else if (!stageBar_) {
+    stageBar_ = makeStageBar(pageContext());
+    if (stageBar_) {
+      stageBar_->setParent(this);
+      stageBar_->show();
+    }
+  }
+  placeOverlays();
+}
+
+void MainView::placeOverlays() {
+  if (reclaimOverlay_) {
+    reclaimOverlay_->setGeometry(rect());
+    reclaimOverlay_->raise();
+  }
+  if (stageBar_) {
+    stageBar_->setGeometry(0, 0, width(), stageBar_->sizeHint().height());
+    stageBar_->raise();
+  }
+  if (sheetHost_->isPresenting()) sheetHost_->raise();
+}
+
+void MainView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  BMAuroraBackground::paint(painter, QRectF(rect()), renderContext::of(this));
+}
+
+void MainView::resizeEvent(QResizeEvent* event) {
+  placeOverlays();
+  QWidget::resizeEvent(event);
+}
+
+void MainView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!setUpOnShow_) return;
+  setUpOnShow_ = false;
+  // After the first paint: the models' set-up reads storage and the Sweep's
+  // last record.
+  QTimer::singleShot(0, this, &MainView::setUp);
+}
+
+}  // namespace bm

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "app/PageContext.h"
+#include "app/WindowModels.h"
+#include "base/BMSection.h"
+
+class QStackedLayout;
+class QStackedWidget;
+
+namespace bm {
+
+class AppState;
+class BMSheetHost;
+class BMSidebar;
+class LiveReactions;
+class WindowState;
+
+// The main window's root view: the onboarding over the whole window until it
+// is completed, else the sidebar and the page of the chosen section over the
+// aurora, with the overlays and sheets above. Owns the window's models and
+// state and runs their reactions.
+class MainView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* onboardingCompletedKey = "bm.onboarding.v2.completed";
+
+  MainView(AppState& appState, WindowModels::Dependencies dependencies, QWidget* parent = nullptr);
+  ~MainView() override;
+
+  WindowModels& models() const { return *models_; }
+  WindowState& state() const { return *state_; }
+  LiveReactions& reactions() const { return *reactions_; }
+  BMSidebar* sidebar() const { return sidebar_; }
+  // The page shown for the current section (built on first use).
+  QWidget* currentPage() const;
+  QWidget* onboardingView() const { return onboarding_; }
+  BMSheetHost* sheetHost() const { return sheetHost_; }
+  PageContext pageContext();
+
+  // 900 × 620 while the onboarding shows, else 1080 × 728.
+  QSize minimumContentSize() const;
+
+  // The first-appearance set-up (also after the onboarding).
+  void setUp();
+  void finishOnboarding(bool startSweep);
+  void showOnboardingAgain();
+
+  // The actions pages are handed.
+  void open(BMSection section);
+  void openStorage();
+  void openFromSystemData(BMSection section);
+  void scanFromMap();
+  void startSweep();
+  void stopAll();
+  void reclaim();
+  void presentSheet(QWidget* sheet, std::function<void()> onDismissed);
+  void dismissSheet();
+
+ signals:
+  // The window should hold `content`, centred where it is (else centred on
+  // the screen), animated or not.
+  void fitRequested(QSize content, bool aroundCurrentCentre, bool animated);
+  void minimumContentSizeChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void showFace();
+  void showSection();
+  void forgetPages();
+  void refreshSystemDataSheet();
+  void refreshAssistantSheets();
+  void refreshOverlays();
+  void placeOverlays();
+
+  WindowModels* models_;
+  WindowState* state_;
+  LiveReactions* reactions_;
+  QStackedLayout* faces_;
+  QWidget* split_;
+  BMSidebar* sidebar_;
+  QStackedWidget* pages_;
+  std::map<BMSection, QWidget*> pageViews_;
+  QPointer<QWidget> onboarding_;
+  BMSheetHost* sheetHost_;
+  std::function<void()> sheetDismissed_;
+  enum class SheetKind { none, systemData, consent, sentFacts, page };
+  SheetKind sheetKind_ = SheetKind::none;
+  QPointer<QWidget> reclaimOverlay_;
+  bool reclaimOverlayDone_ = false;
+  QPointer<QWidget> stageBar_;
+  bool setUpOnShow_ = true;
+};
+
+}  // namespace bm

@@ -1,0 +1,96 @@
+#include "app/Tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+
+#include "app/MainView.h"
+#include "app/MainWindow.h"
+#include "app/PageContext.h"
+#include "app/SectionLabels.h"
+#include "app/WindowState.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMGallery.h"
+
+namespace bm {
+
+namespace {
+
+QString sectionName(BMSection section) {
+  switch (section) {
+    case BMSection::today:
+      return "today";
+    case BMSection::findings:
+      return "findings";
+    case BMSection::cleanup:
+      return "cleanup";
+    case BMSection::apps:
+      return "apps";
+    case BMSection::activity:
+      return "activity";
+    case BMSection::overview:
+      return "overview";
+    case BMSection::caches:
+      return "caches";
+  }
+  return {};
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+QImage renderStill(QWidget& window, QSize size, bool dark) {
+  BMFrameClock& clock = BMFrameClock::shared();
+  clock.setTimeSource([] { return kGalleryTime; });
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  renderContext::set(&window, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
+  window.resize(size);
+  window.show();
+  settle();
+  if (window.layout()) window.layout()->activate();
+  settle();
+  QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(1);
+  image.fill(Qt::transparent);
+  window.render(&image);
+  clock.setTimeSource(nullptr);
+  return image;
+}
+
+QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
+                       const std::function<void()>& prepare) {
+  const QDir folder(QDir(directory).filePath(area));
+  QDir().mkpath(folder.path());
+  QStringList written;
+  for (bool dark : {false, true}) {
+    if (prepare) prepare();
+    const QString file = folder.filePath(name + (dark ? "-dark.png" : "-light.png"));
+    if (renderStill(window, size, dark).save(file)) written << file;
+  }
+  return written;
+}
+
+QStringList writeShellTour(const QString& directory, AppState& appState) {
+  QStringList written;
+  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainView& view = *window.mainView();
+  view.state().setShowOnboarding(false);
+  view.setUp();
+  settle();
+  const QSize size(1240, 800);
+  for (BMSection section : sidebarSections)
+    written += writeStill(directory, "main", sectionName(section), window, size,
+                          [&view, section] { view.state().setSection(section); });
+  for (BMSection section : sidebarSections)
+    for (const TourState& state : pagePlug(section).tourStates)
+      written += writeStill(directory, state.area, state.name, window, size, [&view, &state] {
+        if (state.prepare) state.prepare(view);
+      });
+  return written;
+}
+
+}  // namespace bm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace bm {
+
+class AppState;
+
+// Draws a window (or any widget shown on its own) still, offscreen, at the
+// given size, in light or dark: snapshot mode on, the frame clock stopped.
+QImage renderStill(QWidget& window, QSize size, bool dark);
+
+// Writes <directory>/<area>/<name>-light.png and -dark.png of `window` after
+// `prepare` (run before each scheme); returns the files written.
+QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
+                       const std::function<void()>& prepare = {});
+
+// The shell's part of the snapshot tour: the main window on each of its five
+// pages (main/<section>), the pages' own states, the onboarding's five
+// steps, the Settings tabs and the Permissions panel, light and dark.
+QStringList writeShellTour(const QString& directory, AppState& appState);
+
+}  // namespace bm

@@ -1,0 +1,136 @@
+#include "app/WindowModels.h"
+
+#include <QTimer>
+
+#include "app/Seams.h"
+#include "app/pages/Plugs.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "cleanup/qt/CleanerViewModel.h"
+#include "companion/qt/CompanionCenter.h"
+#include "disk/qt/GrowthHistory.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "disk/qt/SystemDataScanSource.h"
+#include "model/AppState.h"
+#include "model/ScanModel.h"
+#include "model/ScanModelSystemData.h"
+#include "platform/PreferenceStore.h"
+#include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepPipeline.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/VaultService.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+
+WindowModels::Dependencies WindowModels::Dependencies::live() {
+  Dependencies deps;
+  deps.makeScan = [](QObject* parent) {
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault()), nullptr, {},
+                         ScanModel::Environment::live(), parent);
+  };
+  deps.makeCleaner = [](AppState& appState, QObject* parent) {
+    CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
+                                   [&appState] { return appState.cleanPrefs(); }};
+    auto* cleaner = new CleanerViewModel(std::move(preferences));
+    cleaner->setParent(parent);
+    return cleaner;
+  };
+  deps.makeApps = makeAppsModel;
+  deps.makeWorth = makeWorthALook;
+  deps.makeSpaceMap = makeSpaceMapModel;
+  deps.assistantReview = bm::assistantReview;
+  deps.journal = []() -> ReclaimJournal& { return ReclaimJournal::shared(); };
+  deps.workCenter = []() -> WorkCenter& { return WorkCenter::shared(); };
+  deps.growth = []() -> GrowthHistory& { return GrowthHistory::shared(); };
+  deps.systemData = []() -> SystemDataCenter& { return SystemDataCenter::shared(); };
+  deps.intelligence = []() -> IntelligenceCenter& { return IntelligenceCenter::shared(); };
+  deps.companion = []() -> CompanionCenter& { return CompanionCenter::shared(); };
+  deps.preferences = []() -> PreferenceStore& { return PreferenceStore::shared(); };
+  return deps;
+}
+
+WindowModels::WindowModels(AppState& appState, Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      appState_(appState),
+      deps_(std::move(dependencies)),
+      scan_(deps_.makeScan(this)),
+      pipeline_(new SweepPipeline(this)),
+      worth_(deps_.makeWorth(this)),
+      spaceMap_(deps_.makeSpaceMap ? deps_.makeSpaceMap(this) : nullptr),
+      systemDataSource_(new SystemDataScanSource(this)) {
+  followScanModel(*scan_, *systemDataSource_);
+  for (auto changed : {&ScanModel::isScanningChanged, &ScanModel::elapsedChanged, &ScanModel::scannedCountChanged})
+    connect(scan_, changed, this, &WindowModels::scheduleStagesCheck);
+  for (auto changed : {&SweepPipeline::startedAtChanged, &SweepPipeline::fullRequestedChanged,
+                       &SweepPipeline::aiRequestedChanged, &SweepPipeline::stoppedChanged})
+    connect(pipeline_, changed, this, &WindowModels::scheduleStagesCheck);
+  connect(worth_, &WorthALookSeam::changed, this, &WindowModels::scheduleStagesCheck);
+  connect(&assistantReview(), &AssistantReviewSeam::changed, this, &WindowModels::scheduleStagesCheck);
+  connect(&assistantReview(), &AssistantReviewSeam::modeRevisionChanged, this, &WindowModels::scheduleStagesCheck);
+  connect(&intelligence(), &IntelligenceCenter::providerChanged, this, &WindowModels::scheduleStagesCheck);
+  lastStages_ = stages();
+}
+
+WindowModels::~WindowModels() = default;
+
+void WindowModels::setUp() {
+  bool changed = false;
+  if (!cleaner_) {
+    cleaner_ = deps_.makeCleaner(appState_, this);
+    changed = true;
+  }
+  if (!sweep_) {
+    sweep_ = companion().ensureSweep(DistributionMode::direct);
+    if (sweep_) followSweep();
+    changed = true;
+  }
+  if (cleaner_ && sweep_ && !cleaner_->measuredAt() && sweep_->catalogResult() && sweep_->catalogMeasuredAt())
+    cleaner_->applyCatalogResult(*sweep_->catalogResult(), *sweep_->catalogMeasuredAt());
+  if (spaceMap_ && !spaceMap_->hasGrowth()) spaceMap_->setGrowth(&growth());
+  if (!uninstall_ && deps_.makeApps) {
+    uninstall_ = deps_.makeApps(appState_, this);
+    changed = changed || uninstall_;
+  }
+  if (!scan_->storage()) scan_->refreshStorage(true);
+  if (changed) emit modelsChanged();
+  scheduleStagesCheck();
+}
+
+void WindowModels::followSweep() {
+  for (auto changed : {&SweepModel::stageChanged, &SweepModel::fractionChanged, &SweepModel::finishedKindsChanged,
+                       &SweepModel::moduleFractionsChanged})
+    connect(sweep_, changed, this, &WindowModels::scheduleStagesCheck);
+}
+
+BMSweepStages WindowModels::stages() const {
+  SweepPipelineReadings readings;
+  readings.isScanning = scan_->isScanning();
+  readings.scanFraction = scan_->scanFraction();
+  readings.worthALookRunning = worth_->isRunning();
+  const AssistantReviewSeam& review = assistantReview();
+  readings.assistantChosen = intelligence().provider().has_value();
+  if (std::optional<AssistantReviewSeam::Mode> mode = review.mode())
+    readings.reviewMode = *mode == AssistantReviewSeam::Mode::automatic ? SweepPipelineReadings::ReviewMode::automatic
+                                                                        : SweepPipelineReadings::ReviewMode::onRequest;
+  readings.isAutomaticRunning = review.isAutomaticRunning();
+  readings.automaticTotal = review.automaticTotal();
+  readings.automaticDone = review.automaticDone();
+  readings.automaticFinishedAt = review.automaticFinishedAt();
+  return pipeline_->currentPhase(sweep_, readings);
+}
+
+void WindowModels::scheduleStagesCheck() {
+  if (stagesCheckQueued_) return;
+  stagesCheckQueued_ = true;
+  QTimer::singleShot(0, this, &WindowModels::checkStages);
+}
+
+void WindowModels::checkStages() {
+  stagesCheckQueued_ = false;
+  BMSweepStages now = stages();
+  if (now == lastStages_) return;
+  lastStages_ = now;
+  emit stagesChanged();
+}
+
+}  // namespace bm

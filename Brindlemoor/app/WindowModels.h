@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "sweep/BMSweepStages.h"
+
+namespace bm {
+
+class AppState;
+class AppsSeam;
+class AssistantReviewSeam;
+class CleanerViewModel;
+class CompanionCenter;
+class GrowthHistory;
+class IntelligenceCenter;
+class PreferenceStore;
+class ReclaimJournal;
+class ScanModel;
+class SpaceMapSeam;
+class SweepModel;
+class SweepPipeline;
+class SystemDataCenter;
+class SystemDataScanSource;
+class WorkCenter;
+class WorthALookSeam;
+
+// The models of one main window, the one object a page, the sidebar and the
+// reactions reach them through. The scan model, the pipeline, Worth a look
+// and the space map belong to the window; setUp() adds the cleaner and apps
+// models and takes the companion's shared Sweep. The shared instances of the
+// process are reached here too, so tests can hand in their own.
+class WindowModels : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Dependencies {
+    std::function<ScanModel*(QObject* parent)> makeScan;
+    std::function<CleanerViewModel*(AppState&, QObject* parent)> makeCleaner;
+    std::function<AppsSeam*(AppState&, QObject* parent)> makeApps;
+    std::function<WorthALookSeam*(QObject* parent)> makeWorth;
+    std::function<SpaceMapSeam*(QObject* parent)> makeSpaceMap;
+    std::function<AssistantReviewSeam&()> assistantReview;
+    std::function<ReclaimJournal&()> journal;  // first use loads journal.json
+    std::function<WorkCenter&()> workCenter;
+    std::function<GrowthHistory&()> growth;
+    std::function<SystemDataCenter&()> systemData;
+    std::function<IntelligenceCenter&()> intelligence;
+    std::function<CompanionCenter&()> companion;
+    std::function<PreferenceStore&()> preferences;
+
+    // The app's models and shared instances, the screens' plugs included.
+    static Dependencies live();
+  };
+
+  WindowModels(AppState& appState, Dependencies dependencies, QObject* parent = nullptr);
+  ~WindowModels() override;
+
+  AppState& appState() const { return appState_; }
+  ScanModel& scan() const { return *scan_; }
+  SweepPipeline& pipeline() const { return *pipeline_; }
+  WorthALookSeam& worth() const { return *worth_; }
+  SpaceMapSeam* spaceMap() const { return spaceMap_; }
+  SystemDataScanSource& systemDataSource() const { return *systemDataSource_; }
+  // Present once setUp() has run (apps: once its screen is plugged in).
+  SweepModel* sweep() const { return sweep_; }
+  CleanerViewModel* cleaner() const { return cleaner_; }
+  AppsSeam* uninstall() const { return uninstall_; }
+
+  AssistantReviewSeam& assistantReview() const { return deps_.assistantReview(); }
+  ReclaimJournal& journal() const { return deps_.journal(); }
+  WorkCenter& workCenter() const { return deps_.workCenter(); }
+  GrowthHistory& growth() const { return deps_.growth(); }
+  SystemDataCenter& systemData() const { return deps_.systemData(); }
+  IntelligenceCenter& intelligence() const { return deps_.intelligence(); }
+  CompanionCenter& companion() const { return deps_.companion(); }
+  PreferenceStore& preferences() const { return deps_.preferences(); }
+
+  // Fills in only what is missing: the cleaner, the shared Sweep (with its
+  // last catalogue measurement handed to the cleaner), the space map's
+  // growth source, the apps model, and a storage report when there is none.
+  void setUp();
+
+  // The three Sweep stages, worked out now.
+  BMSweepStages stages() const;
+
+ signals:
+  // sweep, cleaner or uninstall appeared.
+  void modelsChanged();
+  // The stages differ from the last ones told; at most once per event-loop turn.
+  void stagesChanged();
+
+ private:
+  void followSweep();
+  void scheduleStagesCheck();
+  void checkStages();
+
+  AppState& appState_;
+  Dependencies deps_;
+  ScanModel* scan_;
+  SweepPipeline* pipeline_;
+  WorthALookSeam* worth_;
+  SpaceMapSeam* spaceMap_;
+  SystemDataScanSource* systemDataSource_;
+  SweepModel* sweep_ = nullptr;
+  CleanerViewModel* cleaner_ = nullptr;
+  AppsSeam* uninstall_ = nullptr;
+  BMSweepStages lastStages_;
+  bool stagesCheckQueued_ = false;
+};
+
+}  // namespace bm

@@ -1,0 +1,45 @@
+#pragma once
+
+// One file per screen in this folder: a screen plugs its page (and the
+// models and overlays the window needs of it) into the window by changing
+// only its own file here. See CONTRIBUTING.md.
+
+#include "app/PageContext.h"
+
+class QObject;
+
+namespace bm {
+
+class AppState;
+class AppsSeam;
+class AssistantReviewSeam;
+class SpaceMapSeam;
+class WorthALookSeam;
+
+PagePlug todayPage();     // TodayPage.cpp
+PagePlug spaceMapPage();  // SpaceMapPage.cpp
+PagePlug cleanupPage();   // CleanupPage.cpp
+PagePlug appsPage();      // AppsPage.cpp
+PagePlug activityPage();  // ActivityPage.cpp
+
+// The apps model of a window; nothing until the Apps screen exists (the Apps
+// page then shows the placeholder). AppsPage.cpp.
+AppsSeam* makeAppsModel(AppState& appState, QObject* parent);
+// The space map's model of a window. SpaceMapPage.cpp.
+SpaceMapSeam* makeSpaceMapModel(QObject* parent);
+// The Worth a look model of a window. WorthALookPlug.cpp.
+WorthALookSeam* makeWorthALook(QObject* parent);
+// The process's assistant review of big folders. AssistantReviewPlug.cpp.
+AssistantReviewSeam& assistantReview();
+
+// The Sweep screens' overlays over the whole window: the after-reclaim
+// moment (reclaiming, then done) and the stage bar; nothing: no overlay.
+// CleanupPage.cpp.
+QWidget* makeReclaimMoment(const PageContext& context, bool done);
+QWidget* makeStageBar(const PageContext& context);
+
+// The three cards the Today page shows below its own: the week's growth, the
+// forecast and System Data. TodayPage.cpp.
+std::vector<QWidget*> todayExtraCards(const PageContext& context);
+
+}  // namespace bm
