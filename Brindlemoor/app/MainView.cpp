@@ -86,7 +86,11 @@ void MainView::showFace() {
   if (state_->showOnboarding()) {
     // Every showing starts a fresh flow.
     delete onboarding_;
-    onboarding_ = new OnboardingFlow(models_->scan(), [this](bool sweep) { finishOnboarding(sweep); });
+    OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(), DiskAccessProbe(),
+                                              OnbCompanionStep::Services::live()};
+    dependencies.companion.companion = &models_->companion();
+    onboarding_ = new OnboardingFlow(
+        models_->scan(), [this](bool sweep) { finishOnboarding(sweep); }, std::move(dependencies));
     faces_->addWidget(onboarding_);
     faces_->setCurrentWidget(onboarding_);
     if (sheetHost_->isPresenting()) dismissSheet();

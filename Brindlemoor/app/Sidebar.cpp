@@ -364,7 +364,8 @@ StatusCardInputs BMSidebar::cardInputs() const {
   in.scannedCount = models_.scan().scannedCount();
   in.journalBytes = journalBytes_;
   in.isWatching = models_.companion().isWatching();
-  in.assistantName = QString::fromUtf8(assistantName(models_.intelligence().provider()).data());
+  const std::optional<IntelligenceProvider> provider = models_.intelligence().provider();
+  in.assistantName = provider ? QString::fromUtf8(displayName(*provider).data()) : QString("Your assistant");
   return in;
 }
 

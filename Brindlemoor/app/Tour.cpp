@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QVBoxLayout>
 
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/PageContext.h"
 #include "app/SectionLabels.h"
 #include "app/WindowState.h"
+#include "app/onboarding/OnboardingFlow.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMGallery.h"
+#include "kit/BMSurfaces.h"
 
 namespace bm {
 
@@ -39,6 +42,29 @@ QString sectionName(BMSection section) {
 
 void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The onboarding at one step over the window's background.
+class OnboardingStill : public BMAuroraBackground {
+ public:
+  OnboardingStill(MainView& view, OnboardingStep step) {
+    WindowModels& models = view.models();
+    OnboardingFlow::Dependencies dependencies{&models.preferences(), &models.intelligence(), DiskAccessProbe(),
+                                              OnbCompanionStep::Services::live()};
+    dependencies.companion.companion = &models.companion();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new OnboardingFlow(models.scan(), {}, std::move(dependencies), step));
+  }
+};
+
+QStringList writeOnboardingTour(const QString& directory, MainView& view) {
+  QStringList written;
+  for (int i = 0; i < kOnboardingStepCount; ++i) {
+    OnboardingStill still(view, static_cast<OnboardingStep>(i));
+    written += writeStill(directory, "onboarding", QString("step-%1").arg(i + 1), still, QSize(960, 660));
+  }
+  return written;
 }
 
 }  // namespace
@@ -90,6 +116,7 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
       written += writeStill(directory, state.area, state.name, window, size, [&view, &state] {
         if (state.prepare) state.prepare(view);
       });
+  written += writeOnboardingTour(directory, view);
   return written;
 }
 

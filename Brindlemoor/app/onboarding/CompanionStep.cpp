@@ -1,0 +1,382 @@
+#include "app/onboarding/CompanionStep.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/onboarding/OnboardingText.h"
+#include "base/ByteFormat.h"
+#include "companion/CompanionPreferences.h"
+#include "companion/qt/CompanionCenter.h"
+#include "companion/qt/CompanionNotifier.h"
+#include "kit/BMCapacityRing.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMShadow.h"
+#include "kit/BMStorageBar.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMToggle.h"
+#include "kit/BMType.h"
+#include "model/ScanModel.h"
+#include "platform/LoginItem.h"
+#include "platform/Notifier.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SystemNames.h"
+
+namespace bm {
+
+OnbCompanionStep::Services OnbCompanionStep::Services::live() {
+  Services services;
+  services.companion = &CompanionCenter::shared();
+  services.notifier = &CompanionNotifier::shared();
+  services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
+  services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
+    try {
+      LoginItem item;
+      on ? item.registerItem() : item.unregister();
+      return std::nullopt;
+    } catch (const std::exception& error) {
+      return std::string(systemNames::operatingSystem) + " didn't allow it: " + error.what();
+    }
+  };
+  services.notificationsAllowed = [] { return Notifier::current().available(); };
+  return services;
+}
+
+namespace {
+
+// A thin line under a row, across the whole card.
+class RowLine : public QWidget {
+ public:
+  RowLine() { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), BMPalette::hairlineFaint().in(renderContext::of(this)));
+  }
+};
+
+QWidget* switchRow(const QString& title, bool emphasised, const QString& detail, BMToggle* toggle, int leading,
+                   int vertical) {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(leading, vertical, 16, vertical);
+  line->setSpacing(12);
+  auto* label = new QVBoxLayout;
+  label->setSpacing(2);
+  auto* heading =
+      new BMText(title, emphasised ? BMType::system(14, QFont::DemiBold) : BMType::system(13.5), BMPalette::ink());
+  heading->setPreferredWidth(330);
+  label->addWidget(heading);
+  if (!detail.isEmpty()) {
+    auto* more = new BMText(detail, BMType::system(12.5), BMPalette::inkSecondary());
+    more->setMaxLines(2);
+    more->setPreferredWidth(330);
+    label->addWidget(more);
+  }
+  line->addLayout(label, 1);
+  line->addWidget(toggle, 0, Qt::AlignVCenter);
+  toggle->setAccessibleName(title);
+  return row;
+}
+
+uint64_t freeFigure(const StorageReport& report) {
+  return report.importantAvailable > report.purgeable ? report.importantAvailable - report.purgeable : 0;
+}
+
+// The tray item as it will look: the companion's symbol and the free space.
+class TrayItemPicture : public QWidget {
+ public:
+  explicit TrayItemPicture(ScanModel& scan) : scan_(scan) {
+    setFixedHeight(26);
+    connect(&scan, &ScanModel::storageChanged, this, [this] {
+      updateGeometry();
+      update();
+    });
+  }
+  QSize sizeHint() const override {
+    return {static_cast<int>(std::ceil(10 + 14 + 6 + textLineWidth(text(), BMType::system(12), true) + 10)), 26};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), QColor(255, 255, 255, int(0.18 * 255)));
+    const QColor ink = BMPalette::ink().in(environment);
+    BMSymbols::paint(painter, QRectF(10, 6, 14, 14), "circle.dashed", 12, QFont::Bold, ink);
+    const QFont font = BMType::system(12);
+    drawTextLine(painter, QPointF(30, (height() - textLineHeight(font)) / 2), text(), font, ink, true);
+  }
+
+ private:
+  QString text() const {
+    const std::optional<StorageReport>& report = scan_.storage();
+    return report ? QString::fromStdString(formatByteCount(freeFigure(*report))) : QString("\u2014");
+  }
+  ScanModel& scan_;
+};
+
+// The companion's window as it will look on its first day.
+class CompanionWindowPicture : public QWidget {
+ public:
+  explicit CompanionWindowPicture(ScanModel& scan) : scan_(scan) {
+    setFixedWidth(330);
+    setProperty(BMShadowUnderlay::hostProperty, true);
+    new BMShadowUnderlay(
+        this, [this] { return continuousRoundedRect(rect(), 20); },
+        [this] {
+          return std::vector<BMShadow>{{BMPalette::shadowSoft().in(renderContext::of(this)), 30, {0, 16}}};
+        });
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    ring_ = new BMCapacityRing(bmStorageSegments(scan.storageSegments()), 9, 0.006);
+    ring_->setFixedSize(52, 52);
+    header->addWidget(ring_);
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(2);
+    free_ = new BMText({}, BMType::system(20, QFont::DemiBold), BMPalette::ink());
+    free_->setMonospacedDigits(true);
+    free_->setMaxLines(1);
+    capacity_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary());
+    capacity_->setMaxLines(1);
+    figures->addWidget(free_);
+    figures->addWidget(capacity_);
+    header->addLayout(figures, 1);
+    column->addLayout(header);
+    growthBox_ = new QWidget;
+    auto* growthLayout = new QVBoxLayout(growthBox_);
+    growthLayout->setContentsMargins(11, 9, 11, 9);
+    growthLayout->addWidget(new BMText("Growth appears after a day of watching", BMType::system(13), BMPalette::ink()));
+    column->addWidget(growthBox_);
+    column->addWidget(
+        new BMText("Watching \u00b7 wakes only when files change", BMType::system(11), BMPalette::inkSecondary()));
+    connect(&scan, &ScanModel::storageChanged, this, &CompanionWindowPicture::refresh);
+    refresh();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    const QRectF frame(rect());
+    painter.fillPath(continuousRoundedRect(frame, 20), BMPalette::elevated().opacity(0.9).in(environment));
+    painter.fillPath(continuousRoundedRect(QRectF(growthBox_->geometry()), 12), QColor(255, 255, 255, int(0.06 * 255)));
+    strokeInside(painter, frame, 20, QColor(255, 255, 255, int(0.14 * 255)), 1);
+  }
+
+ private:
+  void refresh() {
+    const std::optional<StorageReport>& report = scan_.storage();
+    ring_->setSegments(bmStorageSegments(scan_.storageSegments()));
+    free_->setText(report ? QString::fromStdString(formatByteCount(freeFigure(*report))) + " free"
+                          : QString("Measuring\u2026"));
+    capacity_->setVisible(report.has_value());
+    if (report)
+      capacity_->setText("of " + QString::fromStdString(formatByteCount(report->totalCapacity)) + " \u00b7 +" +
+                         QString::fromStdString(formatByteCount(report->purgeable)) + " purgeable");
+  }
+
+  ScanModel& scan_;
+  BMCapacityRing* ring_;
+  BMText* free_;
+  BMText* capacity_;
+  QWidget* growthBox_;
+};
+
+const char* const kNotificationKeys[] = {companionKeys::notifyLeftovers, companionKeys::notifyLowDisk,
+                                         companionKeys::notifyDigest};
+
+}  // namespace
+
+OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences, Services services, QWidget* parent)
+    : QWidget(parent), scan_(scan), preferences_(preferences), services_(std::move(services)) {
+  setObjectName("onboarding-companion");
+  auto bool_ = [this](const char* key) { return preferences_.boolValue(key).value_or(false); };
+
+  auto* content = new QWidget;
+  auto* columns = new QHBoxLayout(content);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(40);
+
+  auto* left = new QWidget;
+  left->setMaximumWidth(460);
+  auto* leftColumn = new QVBoxLayout(left);
+  leftColumn->setContentsMargins(0, 0, 0, 0);
+  leftColumn->setSpacing(16);
+  leftColumn->addWidget(new OnbEyebrow("Optional", BMPalette::accent()));
+  leftColumn->addWidget(new OnbTitle("A quiet companion \u2014\nif you want one", 34));
+  leftColumn->addWidget(new OnbBody(
+      "It lives in the tray, wakes only when files change, never touches the network, and you can quit it from "
+      "its own menu. It never removes anything on its own."));
+
+  auto* card = new BMPanel(16);
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(0, 0, 0, 0);
+  cardColumn->setSpacing(0);
+  menuBar_ = new BMToggle(bool_(companionKeys::menuBar));
+  cardColumn->addWidget(switchRow("Keep Brindlemoor in the tray", true,
+                                  "Free space, this week\u2019s growth and what can come back, one click away.",
+                                  menuBar_, 16, 14));
+  cardColumn->addWidget(new RowLine);
+  dependents_ = new QWidget;
+  auto* group = new QVBoxLayout(dependents_);
+  group->setContentsMargins(0, 0, 0, 0);
+  group->setSpacing(0);
+  loginItem_ = new BMToggle(services_.loginItemEnabled && services_.loginItemEnabled());
+  group->addWidget(switchRow("Open at login", false, {}, loginItem_, 32, 12));
+  group->addWidget(new RowLine);
+  const QString titles[] = {"Tell me when an app I trash leaves files behind", "Warn me when 10 GB is left",
+                            "A short weekly summary, Sundays"};
+  for (int i = 0; i < 3; ++i) {
+    auto* toggle = new BMToggle(bool_(kNotificationKeys[i]));
+    notifications_.emplace_back(kNotificationKeys[i], toggle);
+    group->addWidget(switchRow(titles[i], false, {}, toggle, 32, 12));
+    if (i < 2) group->addWidget(new RowLine);
+    connect(toggle, &QAbstractButton::toggled, this,
+            [this, key = kNotificationKeys[i]](bool on) { setNotification(key, on); });
+  }
+  cardColumn->addWidget(dependents_);
+  leftColumn->addWidget(card);
+  note_ = new BMText({}, BMType::system(12), BMPalette::inkTertiary());
+  note_->setMaxLines(2);
+  note_->setPreferredWidth(440);
+  leftColumn->addWidget(note_);
+  columns->addWidget(left, 1, Qt::AlignTop);
+
+  auto* picture = new QVBoxLayout;
+  picture->setContentsMargins(0, 24, 0, 0);
+  picture->setSpacing(14);
+  picture->addWidget(new TrayItemPicture(scan_), 0, Qt::AlignRight);
+  window_ = new CompanionWindowPicture(scan_);
+  window_->setGraphicsEffect(new QGraphicsOpacityEffect(window_));
+  picture->addWidget(window_, 0, Qt::AlignRight);
+  picture->addStretch(1);
+  columns->addLayout(picture, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new OnbStepFrame(content));
+
+  connect(menuBar_, &QAbstractButton::toggled, this, &OnbCompanionStep::setMenuBar);
+  connect(loginItem_, &QAbstractButton::toggled, this, &OnbCompanionStep::setLoginItem);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) refreshPermission();
+  });
+  refresh();
+}
+
+bool OnbCompanionStep::snapshotMode() const {
+  return renderContext::of(this).snapshotMode;
+}
+
+BMToggle* OnbCompanionStep::switchFor(const char* key) const {
+  for (const auto& [switchKey, toggle] : notifications_)
+    if (std::string(switchKey) == key) return toggle;
+  return nullptr;
+}
+
+QString OnbCompanionStep::noteText() const {
+  switch (permission_) {
+    case NotificationAsk::asking:
+      return "Your desktop is asking about notifications \u2014 choose Allow there.";
+    case NotificationAsk::refused:
+      return "Notifications can\u2019t be shown: no notification service is running.";
+    case NotificationAsk::idle:
+      break;
+  }
+  if (loginNote_) return *loginNote_;
+  return "Everything here starts off. Notifications use your desktop\u2019s own notification service.";
+}
+
+void OnbCompanionStep::refresh() {
+  const bool on = menuBar_->isChecked();
+  dependents_->setEnabled(on);
+  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(dependents_->graphicsEffect());
+  if (!dim) {
+    dim = new QGraphicsOpacityEffect(dependents_);
+    dependents_->setGraphicsEffect(dim);
+  }
+  dim->setOpacity(on ? 1.0 : 0.5);
+  static_cast<QGraphicsOpacityEffect*>(window_->graphicsEffect())->setOpacity(on ? 1.0 : 0.55);
+  note_->setText(noteText());
+  note_->setColor(permission_ == NotificationAsk::asking ? BMPalette::inkAt(0.82) : BMPalette::inkTertiary());
+}
+
+void OnbCompanionStep::setMenuBar(bool on) {
+  if (menuBar_->isChecked() != on) menuBar_->setChecked(on);
+  preferences_.setBool(companionKeys::menuBar, on);
+  if (!snapshotMode() && services_.companion) services_.companion->applyMenuBarSetting();
+  refresh();
+}
+
+void OnbCompanionStep::setLoginItem(bool on) {
+  QSignalBlocker quiet(loginItem_);
+  if (snapshotMode() || !services_.setOpenAtLogin) {
+    loginItem_->setChecked(on);
+    return;
+  }
+  const std::optional<std::string> failure = services_.setOpenAtLogin(on);
+  loginNote_ = failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt;
+  loginItem_->setChecked(services_.loginItemEnabled && services_.loginItemEnabled());
+  refresh();
+}
+
+void OnbCompanionStep::setNotification(const char* key, bool on) {
+  if (BMToggle* toggle = switchFor(key); toggle && toggle->isChecked() != on) {
+    QSignalBlocker quiet(toggle);
+    toggle->setChecked(on);
+  }
+  preferences_.setBool(key, on);
+  if (!on || snapshotMode() || !services_.notifier) return;
+  std::vector<CompanionNotifier::Completion>& waiting = services_.notifier->waiting();
+  const bool requestRunning = !waiting.empty();
+  QPointer<OnbCompanionStep> self(this);
+  PreferenceStore* preferences = &preferences_;
+  // The answer is stored even when the step has gone by then.
+  waiting.push_back([self, preferences, key](bool granted) {
+    if (!granted) preferences->setBool(key, false);
+    if (self) self->finishPermission(granted, key);
+  });
+  if (requestRunning) {
+    permission_ = NotificationAsk::asking;
+    refresh();
+    return;
+  }
+  services_.notifier->requestPermission([self] {
+    if (!self) return;
+    self->permission_ = NotificationAsk::asking;
+    self->refresh();
+  });
+}
+
+void OnbCompanionStep::finishPermission(bool granted, const char* key) {
+  permission_ = granted ? NotificationAsk::idle : NotificationAsk::refused;
+  if (granted) {
+    if (services_.companion) services_.companion->applyMenuBarSetting();
+  } else if (BMToggle* toggle = switchFor(key)) {
+    QSignalBlocker quiet(toggle);
+    toggle->setChecked(false);
+  }
+  refresh();
+}
+
+void OnbCompanionStep::refreshPermission() {
+  if (permission_ != NotificationAsk::refused || !services_.notificationsAllowed) return;
+  if (services_.notificationsAllowed()) {
+    permission_ = NotificationAsk::idle;
+    refresh();
+  }
+}
+
+}  // namespace bm

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QThread>
+#include <chrono>
+#include <fstream>
+
+#include "app/onboarding/CompanionStep.h"
+#include "app/onboarding/DiskAccessProbe.h"
+#include "app/onboarding/OnboardingFlow.h"
+#include "app/onboarding/OnboardingFlowModel.h"
+#include "app/onboarding/OnboardingProgress.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "companion/CompanionPreferences.h"
+#include "companion/qt/CompanionNotifier.h"
+#include "kit/BMToggle.h"
+#include "model/ScanModel.h"
+#include "platform/PreferenceStore.h"
+#include "support/ProcessHelpers.h"
+#include "support/TempTree.h"
+#include "support/WaitUntil.h"
+#include "vault/VaultService.h"
+
+namespace bm {
+namespace {
+
+using Step = OnboardingStep;
+using namespace std::chrono_literals;
+
+struct Preferences {
+  test::TempTree tree{"bm-onboarding-"};
+  PreferenceStore store{tree.path("preferences.json")};
+};
+
+TEST(OnboardingTest, ResumePoint) {
+  struct Case {
+    std::string name;
+    std::function<void(PreferenceStore&)> saved;
+    bool access;
+    OnboardingResumePoint expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing saved", {}, true, {Step::welcome, false}},
+      {"access, now granted",
+       [](PreferenceStore& p) { p.setInt(onboardingKeys::step, 1); },
+       true,
+       {Step::companion, true}},
+      {"access, still not",
+       [](PreferenceStore& p) { p.setInt(onboardingKeys::step, 1); },
+       false,
+       {Step::access, false}},
+      {"ai with access", [](PreferenceStore& p) { p.setInt(onboardingKeys::step, 3); }, true, {Step::ai, false}},
+      {"ai without", [](PreferenceStore& p) { p.setInt(onboardingKeys::step, 3); }, false, {Step::ai, false}},
+      {"ready", [](PreferenceStore& p) { p.setInt(onboardingKeys::step, 4); }, false, {Step::ready, false}},
+      {"out of range", [](PreferenceStore& p) { p.setInt(onboardingKeys::step, 7); }, true, {Step::welcome, false}},
+      {"negative", [](PreferenceStore& p) { p.setInt(onboardingKeys::step, -1); }, true, {Step::welcome, false}},
+      {"a text", [](PreferenceStore& p) { p.setString(onboardingKeys::step, "2"); }, true, {Step::welcome, false}},
+      {"completed",
+       [](PreferenceStore& p) {
+         p.setInt(onboardingKeys::step, 4);
+         p.setBool(onboardingKeys::completed, true);
+       },
+       true,
+       {Step::welcome, false}},
+  };
+  for (const Case& c : cases) {
+    Preferences preferences;
+    if (c.saved) c.saved(preferences.store);
+    EXPECT_EQ(onboardingResumePoint(preferences.store, [&] { return c.access; }), c.expected) << c.name;
+  }
+}
+
+TEST(OnboardingTest, CompletingStoresBothFlagsAndForgetsTheStep) {
+  Preferences preferences;
+  saveOnboardingStep(preferences.store, Step::ai);
+  markOnboardingCompleted(preferences.store);
+  EXPECT_FALSE(preferences.store.contains(onboardingKeys::step));
+  EXPECT_EQ(preferences.store.boolValue(onboardingKeys::completed), true);
+  EXPECT_EQ(preferences.store.boolValue(onboardingKeys::legacyCompleted), true);
+}
+
+OnboardingFlowModel::Environment flowEnvironment(PreferenceStore& store, IntelligenceCenter* center, bool access) {
+  return {&store, center, [access] { return access; }};
+}
+
+TEST(OnboardingTest, AFlowResumedPastAccessSavesAtOnceAndShowsItsNoteOnThatStep) {
+  Preferences preferences;
+  saveOnboardingStep(preferences.store, Step::access);
+  OnboardingFlowModel flow(flowEnvironment(preferences.store, nullptr, true));
+  EXPECT_EQ(flow.step(), Step::companion);
+  EXPECT_EQ(preferences.store.intValue(onboardingKeys::step), 2);
+  EXPECT_TRUE(flow.showsResumeNote());
+  flow.advance(1);
+  EXPECT_FALSE(flow.showsResumeNote());
+  flow.advance(-1);
+  EXPECT_TRUE(flow.showsResumeNote());
+  flow.advance(-1);
+  EXPECT_EQ(preferences.store.intValue(onboardingKeys::step), 1);  // back to access is stored too
+  EXPECT_FALSE(flow.forward());
+}
+
+TEST(OnboardingTest, MovesStopAtTheEndsAndFinishingMarksCompletion) {
+  Preferences preferences;
+  OnboardingFlowModel flow(flowEnvironment(preferences.store, nullptr, false));
+  EXPECT_EQ(flow.step(), Step::welcome);
+  EXPECT_FALSE(flow.showsResumeNote());
+  flow.advance(-1);
+  EXPECT_EQ(flow.step(), Step::welcome);
+  for (int i = 0; i < 7; ++i) flow.advance(1);
+  EXPECT_EQ(flow.step(), Step::ready);
+  std::optional<bool> sweep;
+  QObject::connect(&flow, &OnboardingFlowModel::finished, [&](bool start) { sweep = start; });
+  flow.finish(true);
+  EXPECT_EQ(sweep, true);
+  EXPECT_TRUE(onboardingCompleted(preferences.store));
+  EXPECT_FALSE(preferences.store.contains(onboardingKeys::step));
+}
+
+TEST(OnboardingTest, ChipsReadTheStoredChoicesNotThePick) {
+  Preferences preferences;
+  IntelligenceCenter::Environment environment;
+  environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
+  IntelligenceCenter center(environment);
+  OnboardingFlowModel flow(flowEnvironment(preferences.store, &center, false));
+  flow.setAiChoice(IntelligenceProvider::claudeCode);
+  std::vector<OnboardingChip> chips = flow.summaryChips();
+  ASSERT_EQ(chips.size(), 3u);
+  EXPECT_EQ(chips[0].text, "Disk access off");
+  EXPECT_EQ(chips[1].text, "Tray companion off");
+  EXPECT_EQ(chips[2].text, "AI off");
+  EXPECT_FALSE(flow.chosenAssistantInstalled());  // no status: Connect is not offered
+
+  preferences.store.setBool(companionKeys::menuBar, true);
+  center.chooseProvider(IntelligenceProvider::codex);
+  flow.setDiskAccess(true);
+  chips = flow.summaryChips();
+  EXPECT_EQ(chips[0].text, "Disk access on");
+  EXPECT_TRUE(chips[0].on);
+  EXPECT_EQ(chips[1].text, "Tray companion on");
+  EXPECT_EQ(chips[2].text, "AI: Codex");
+
+  // "Not now" records the answer and keeps the stored choice.
+  flow.advance(3);
+  flow.skipAssistant();
+  EXPECT_TRUE(center.onboardingAnswered());
+  EXPECT_EQ(center.provider(), IntelligenceProvider::codex);
+  EXPECT_EQ(flow.step(), Step::ready);
+}
+
+TEST(OnboardingTest, AHomeThatCannotBeListedIsNotGranted) {
+  test::TempTree tree{"bm-access-"};
+  const std::string home = tree.path("home");
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  std::ofstream(home + "/file") << "x";
+  EXPECT_TRUE(DiskAccessProbe::folderCanBeListed(home));
+  EXPECT_FALSE(DiskAccessProbe::folderCanBeListed(tree.path("missing")));
+  EXPECT_FALSE(DiskAccessProbe::folderCanBeListed(home + "/file"));
+
+  ASSERT_EQ(::chmod(home.c_str(), 0300), 0);  // searchable, not readable
+  if (test::permissionsAreEnforced()) {
+    test::giveToUnprivilegedUser(tree.root());
+    EXPECT_TRUE(test::runUnprivileged([home] { return !DiskAccessProbe::folderCanBeListed(home); }));
+  }
+  ::chmod(home.c_str(), 0700);
+}
+
+TEST(OnboardingTest, AProbeThatHangsCountsAsNotGranted) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  DiskAccessProbe probe(
+      [release] {
+        while (!release->load()) QThread::msleep(5);
+        return true;
+      },
+      50ms);
+  EXPECT_FALSE(probe.probeNow());
+  QObject context;
+  std::optional<bool> answer;
+  probe.probe(&context, [&](bool granted) { answer = granted; });
+  ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_FALSE(*answer);
+  // While the stuck test still runs no second thread joins it.
+  EXPECT_TRUE(probe.isProbing());
+  release->store(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !probe.isProbing(); }));
+  answer.reset();
+  probe.probe(&context, [&](bool granted) { answer = granted; });
+  ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+  EXPECT_TRUE(*answer);
+}
+
+struct CompanionWorld {
+  Preferences preferences;
+  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault()), nullptr,
+                 [](bool, bool) { return std::optional<StorageReport>(); }};
+  // Holds every answer until released.
+  std::vector<std::function<void(bool)>> pending;
+  CompanionNotifier notifier{[this](std::function<void(bool)> answer) { pending.push_back(std::move(answer)); }, 100ms};
+  OnbCompanionStep::Services services() {
+    OnbCompanionStep::Services s;
+    s.notifier = &notifier;
+    s.loginItemEnabled = [] { return false; };
+    s.setOpenAtLogin = [](bool) { return std::optional<std::string>("Linux didn't allow it: no room"); };
+    s.notificationsAllowed = [] { return true; };
+    return s;
+  }
+};
+
+TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
+  CompanionWorld world;
+  OnbCompanionStep step(world.scan, world.preferences.store, world.services());
+  step.setMenuBar(true);
+  step.switchFor(companionKeys::notifyLowDisk)->click();
+  step.switchFor(companionKeys::notifyDigest)->click();
+  ASSERT_EQ(world.pending.size(), 1u);  // one question for both
+  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::asking);
+  world.pending.front()(false);
+  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::refused);
+  for (const char* key : {companionKeys::notifyLowDisk, companionKeys::notifyDigest}) {
+    EXPECT_EQ(world.preferences.store.boolValue(key), false) << key;
+    EXPECT_FALSE(step.switchFor(key)->isChecked()) << key;
+  }
+  // Back in the app with notifications allowed: the line clears, switches stay off.
+  step.refreshPermission();
+  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::idle);
+  EXPECT_FALSE(step.switchFor(companionKeys::notifyLowDisk)->isChecked());
+}
+
+TEST(OnboardingTest, ARequestThatNeverAnswersIsRefusedAfterItsLimit) {
+  CompanionWorld world;
+  auto step = std::make_unique<OnbCompanionStep>(world.scan, world.preferences.store, world.services());
+  step->setMenuBar(true);
+  step->switchFor(companionKeys::notifyLeftovers)->click();
+  EXPECT_EQ(world.preferences.store.boolValue(companionKeys::notifyLeftovers), true);
+  // The step goes before the answer: the refusal is still stored.
+  step.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return world.notifier.waiting().empty(); }));
+  EXPECT_EQ(world.preferences.store.boolValue(companionKeys::notifyLeftovers), false);
+  // A late answer changes nothing.
+  world.pending.front()(true);
+  EXPECT_EQ(world.preferences.store.boolValue(companionKeys::notifyLeftovers), false);
+}
+
+TEST(OnboardingTest, TheLoginSwitchShowsTheRealStateAndTheMessage) {
+  CompanionWorld world;
+  OnbCompanionStep step(world.scan, world.preferences.store, world.services());
+  step.setMenuBar(true);
+  step.loginItemSwitch()->click();
+  EXPECT_FALSE(step.loginItemSwitch()->isChecked());
+  EXPECT_EQ(step.noteText(), "Linux didn't allow it: no room");
+}
+
+TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
+  Preferences preferences;
+  IntelligenceCenter::Environment environment;
+  environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
+  IntelligenceCenter center(environment);
+  CompanionWorld world;
+  OnboardingFlow::Dependencies dependencies{&preferences.store, &center, DiskAccessProbe([] { return false; }),
+                                            world.services()};
+  std::optional<bool> finished;
+  OnboardingFlow flow(
+      world.scan, [&](bool sweep) { finished = sweep; }, dependencies);
+  EXPECT_EQ(flow.barTitles(), QStringList({"Get started"}));
+  ASSERT_TRUE(flow.press("Get started"));
+  EXPECT_EQ(flow.barTitles(), QStringList({"Back", "Continue without"}));
+  flow.model().setDiskAccess(true);
+  EXPECT_EQ(flow.barTitles(), QStringList({"Back", "Continue"}));
+  ASSERT_TRUE(flow.press("Continue"));
+  EXPECT_EQ(flow.barTitles(), QStringList({"Back", "Continue"}));
+  ASSERT_TRUE(flow.press("Continue"));
+  EXPECT_EQ(flow.model().step(), Step::ai);
+  EXPECT_EQ(flow.barTitles(), QStringList({"Back", "Continue"}));
+  ASSERT_TRUE(flow.press("Continue"));
+  EXPECT_TRUE(center.onboardingAnswered());
+  EXPECT_EQ(flow.barTitles(), QStringList({"Back", "Look around first"}));
+  ASSERT_TRUE(flow.press("Look around first"));
+  EXPECT_EQ(finished, false);
+  EXPECT_TRUE(onboardingCompleted(preferences.store));
+}
+
+}  // namespace
+}  // namespace bm
