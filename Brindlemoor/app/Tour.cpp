@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <memory>
 #include <QVBoxLayout>
 
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/PageContext.h"
+#include "app/PermissionsPane.h"
+#include "app/SettingsWindow.h"
 #include "app/SectionLabels.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
@@ -117,6 +120,16 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
         if (state.prepare) state.prepare(view);
       });
   written += writeOnboardingTour(directory, view);
+
+  SettingsWindow settings;
+  const std::pair<SettingsWindow::Tab, QString> tabs[] = {{SettingsWindow::Tab::companion, "companion"},
+                                                          {SettingsWindow::Tab::intelligence, "intelligence"},
+                                                          {SettingsWindow::Tab::permissions, "permissions"}};
+  for (const auto& [tab, name] : tabs)
+    written += writeStill(directory, "settings", name, settings, QSize(640, 520),
+                          [&settings, tab = tab] { settings.setCurrentTab(tab); });
+  std::unique_ptr<QWidget> panel(makePermissionsPanel());
+  written += writeStill(directory, "permissions", "panel", *panel, QSize(380, 380));
   return written;
 }
 

@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
-#include "app/MainWindow.h"
 #include "app/Tour.h"
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
@@ -12,6 +12,24 @@
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
+
+namespace {
+
+int runSnapshotTour(const QString& directory) {
+  bm::AppState appState;
+  QTimer::singleShot(0, [&] {
+    QStringList files = bm::writeShellTour(directory, appState);
+    files += bm::writeGallery(QDir(directory).filePath("kit"));
+    files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
+    files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
+    files += bm::writeReviewsTour(directory);
+    for (const QString& file : files) std::printf("%s\n", qPrintable(file));
+    QApplication::exit(files.isEmpty() ? 1 : 0);
+  });
+  return QApplication::exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const QString platformNote = bm::choosePlatform();
@@ -24,23 +42,9 @@ int main(int argc, char** argv) {
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   const bm::LaunchOptions options = bm::parseLaunchOptions(QApplication::arguments());
-  bm::AppState appState;
+  if (!options.snapshotDirectory.isEmpty()) return runSnapshotTour(options.snapshotDirectory);
 
-  if (!options.snapshotDirectory.isEmpty()) {
-    QTimer::singleShot(0, [&] {
-      const QString directory = options.snapshotDirectory;
-      QStringList files = bm::writeShellTour(directory, appState);
-      files += bm::writeGallery(QDir(directory).filePath("kit"));
-      files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
-      files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
-      files += bm::writeReviewsTour(directory);
-      for (const QString& file : files) std::printf("%s\n", qPrintable(file));
-      QApplication::exit(files.isEmpty() ? 1 : 0);
-    });
-    return QApplication::exec();
-  }
-
-  bm::MainWindow window(appState, bm::WindowModels::Dependencies::live());
-  window.show();
+  bm::BrindlemoorApp brindlemoor(options);
+  if (!brindlemoor.start()) return 0;  // the running Brindlemoor reopens instead
   return QApplication::exec();
 }

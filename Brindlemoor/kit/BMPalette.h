@@ -28,6 +28,8 @@ const BMAdaptiveColor& assistant();
 const BMAdaptiveColor& assistantInk();
 const BMAdaptiveColor& caution();
 const BMAdaptiveColor& cautionWash();
+const BMAdaptiveColor& success();      // a granted permission
+const BMAdaptiveColor& successWash();
 const BMAdaptiveColor& canvas();
 const BMAdaptiveColor& card();
 const BMAdaptiveColor& elevated();

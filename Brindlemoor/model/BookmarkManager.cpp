@@ -152,6 +152,16 @@ void BookmarkManager::clearBookmark(BookmarkType type) {
   log("Cleared bookmark for " + logForm(type));
 }
 
+std::optional<std::string> BookmarkManager::grantedFolder(BookmarkType type) const {
+  const std::optional<std::string> stored = store_.dataValue(rawValue(type));
+  if (!stored || stored->empty() || folderProblem(*stored)) return std::nullopt;
+  return stored;
+}
+
+const std::string& BookmarkManager::expectedFolder(BookmarkType type) const {
+  return type == BookmarkType::home ? folders_.home : folders_.applications;
+}
+
 std::map<BookmarkType, std::string> BookmarkManager::activeAccess() const {
   return state_->activeAccess;
 }

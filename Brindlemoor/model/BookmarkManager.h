@@ -54,6 +54,12 @@ class BookmarkManager {
   void clearBookmark(BookmarkType type);
   std::string panelMessage(BookmarkType type) const;
 
+  // The folder of the stored grant of `type`, while it is still an existing
+  // folder; nothing otherwise.
+  std::optional<std::string> grantedFolder(BookmarkType type) const;
+  // The folder a grant of `type` is for (the home folder, /Applications).
+  const std::string& expectedFolder(BookmarkType type) const;
+
   // The folders whose access this process started and has not stopped.
   std::map<BookmarkType, std::string> activeAccess() const;
   // Accesses started and not yet stopped, over the life of the manager.

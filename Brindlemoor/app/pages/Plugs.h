@@ -38,6 +38,12 @@ AssistantReviewSeam& assistantReview();
 QWidget* makeReclaimMoment(const PageContext& context, bool done);
 QWidget* makeStageBar(const PageContext& context);
 
+// The Settings window's panes of the tray companion and of the assistant;
+// nothing: a placeholder pane. CompanionSettingsPlug.cpp,
+// IntelligenceSettingsPlug.cpp.
+QWidget* makeCompanionSettings();
+QWidget* makeIntelligenceSettings();
+
 // The three cards the Today page shows below its own: the week's growth, the
 // forecast and System Data. TodayPage.cpp.
 std::vector<QWidget*> todayExtraCards(const PageContext& context);

@@ -1,0 +1,318 @@
+#include "app/BrindlemoorApp.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/MainView.h"
+#include "app/MainWindow.h"
+#include "app/MenuCommands.h"
+#include "app/PermissionsPane.h"
+#include "app/QuitSequence.h"
+#include "app/SettingsWindow.h"
+#include "app/SingleInstance.h"
+#include "app/WindowModels.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "cleanup/qt/CleanerViewModel.h"
+#include "companion/qt/CompanionCenter.h"
+#include "disk/qt/GrowthHistory.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSymbols.h"
+#include "model/FolderPicker.h"
+#include "model/ScanModel.h"
+#include "platform/FileManager.h"
+#include "platform/Notifier.h"
+#include "platform/PreferenceStore.h"
+#include "platform/qt/DBusFileManager.h"
+#include "platform/qt/DBusNotifier.h"
+#include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+// Folder panels as the desktop's own folder dialog, never blocking.
+class DialogFolderPicker final : public FolderPicker {
+ public:
+  void pickFolder(const FolderPanel& panel, Completion done) override {
+    auto* dialog = new QFileDialog(nullptr, QString::fromStdString(panel.title),
+                                   QString::fromStdString(panel.startDirectory));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& path) {
+      *answered = true;
+      done(path.toStdString());
+    });
+    QObject::connect(dialog, &QDialog::finished, dialog, [done, answered](int) {
+      if (!*answered) done(std::nullopt);
+    });
+    dialog->open();
+  }
+};
+
+QIcon trayIcon() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(BMPalette::accent().resolve(BMScheme::light));
+  painter.drawEllipse(QRectF(4, 4, 56, 56));
+  BMSymbols::paint(painter, QRectF(4, 4, 56, 56), "circle.dashed", 30, QFont::Bold, Qt::white);
+  return QIcon(pixmap);
+}
+
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t written = ::write(terminationPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+BrindlemoorApp::BrindlemoorApp(LaunchOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), quit_(new QuitSequence(QuitSequence::kLimit, this)) {}
+
+BrindlemoorApp::~BrindlemoorApp() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool BrindlemoorApp::start() {
+  instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), this);
+  if (instance_->claim() == SingleInstance::Role::secondary) return false;
+  connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
+
+  QApplication::setQuitOnLastWindowClosed(false);
+  FolderPicker::setCurrent(std::make_shared<DialogFolderPicker>());
+  qApp->installEventFilter(this);
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BrindlemoorApp::windowActivated);
+  connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
+    // Without the tray item nothing would be left to bring the app back.
+    if (!trayUsable()) quit();
+  });
+
+  MainWindow& window = mainWindow();
+  MenuActions actions;
+  actions.showMainWindow = [this] { reopen(); };
+  actions.showAbout = [this] { showAbout(); };
+  actions.showSettings = [this] { showSettings(); };
+  actions.showPermissions = [this] { showPermissions(); };
+  actions.quit = [this] { quit(); };
+  actions.openLink = [](const QString& address) {
+    QThreadPool::globalInstance()->start([url = address.toStdString()] { FileManager::openURL(url); });
+  };
+  installMenuCommands(window, IntelligenceCenter::shared(), std::move(actions));
+  setUpQuitSequence();
+  watchTerminationSignals();
+
+  CompanionCenter& companion = CompanionCenter::shared();
+  const bool quietStart = options_.loginItem && companion.menuBarSetting() && trayUsable();
+  if (!quietStart) window.show();
+  // The rest after the first paint: the companion's launch, the desktop's
+  // notification service, the tray item.
+  QTimer::singleShot(0, this, [this, quietStart] {
+    afterFirstPaint();
+    if (quietStart) setPolicy(ActivationPolicy::accessory);
+  });
+  return true;
+}
+
+void BrindlemoorApp::afterFirstPaint() {
+  static std::shared_ptr<DBusNotifier> notifier = std::make_shared<DBusNotifier>();
+  Notifier::setCurrent(notifier);
+  installDBusFileManagerRevealer();
+  CompanionCenter& companion = CompanionCenter::shared();
+  connect(&companion, &CompanionCenter::menuBarInsertedChanged, this, &BrindlemoorApp::updateTray);
+  connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
+  companion.launch();
+  updateTray();
+}
+
+MainWindow& BrindlemoorApp::mainWindow() {
+  if (!main_) main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live());
+  return *main_;
+}
+
+SettingsWindow& BrindlemoorApp::settingsWindow() {
+  if (!settings_) settings_ = std::make_unique<SettingsWindow>();
+  return *settings_;
+}
+
+bool BrindlemoorApp::trayUsable() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void BrindlemoorApp::updateTray() {
+  const bool wanted = CompanionCenter::shared().menuBarInserted() && trayUsable();
+  if (!wanted) {
+    delete tray_;
+    return;
+  }
+  if (tray_) return;
+  tray_ = new QSystemTrayIcon(trayIcon(), this);
+  tray_->setToolTip("Brindlemoor");
+  auto* menu = new QMenu;
+  connect(tray_, &QObject::destroyed, menu, &QObject::deleteLater);
+  menu->addAction("Show Brindlemoor", this, &BrindlemoorApp::reopen);
+  menu->addAction("Settings\u2026", this, &BrindlemoorApp::showSettings);
+  menu->addSeparator();
+  menu->addAction("Quit Brindlemoor", this, &BrindlemoorApp::quit);
+  tray_->setContextMenu(menu);
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) reopen();
+  });
+  tray_->show();
+}
+
+bool BrindlemoorApp::isNormalWindow(const QWidget* widget) const {
+  return widget && (widget == main_.get() || widget == settings_.get());
+}
+
+void BrindlemoorApp::setPolicy(ActivationPolicy policy) {
+  if (policy == policy_) return;
+  policy_ = policy;
+  if (policy != ActivationPolicy::accessory) return;
+  // Only the tray item stays.
+  for (QWidget* window : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(settings_.get())})
+    if (window && window->isVisible()) window->hide();
+}
+
+void BrindlemoorApp::recheckPolicy() {
+  const bool visible = (main_ && main_->isVisible()) || (settings_ && settings_->isVisible());
+  if (std::optional<ActivationPolicy> policy = CompanionCenter::shared().policyAfterWindowCloses(visible)) {
+    // Without a tray the windows are the only way back: never hide them.
+    if (*policy == ActivationPolicy::accessory && !trayUsable()) return;
+    setPolicy(*policy);
+  }
+}
+
+void BrindlemoorApp::windowClosing(QWidget* window) {
+  bool anotherVisible = false;
+  for (QWidget* other : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(settings_.get())})
+    if (other && other != window && other->isVisible()) anotherVisible = true;
+  std::optional<ActivationPolicy> policy = CompanionCenter::shared().policyAfterWindowCloses(anotherVisible);
+  if (!policy || (*policy == ActivationPolicy::accessory && !trayUsable())) return;
+  policy_ = *policy;
+}
+
+void BrindlemoorApp::windowActivated(QWindow* window) {
+  if (!window) return;
+  for (QWidget* normal : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(settings_.get())})
+    if (normal && normal->windowHandle() == window) setPolicy(ActivationPolicy::regular);
+}
+
+bool BrindlemoorApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (isNormalWindow(widget)) windowClosing(widget);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void BrindlemoorApp::reopen() {
+  setPolicy(ActivationPolicy::regular);
+  MainWindow& window = mainWindow();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+void BrindlemoorApp::showSettings() {
+  SettingsWindow& window = settingsWindow();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+void BrindlemoorApp::showPermissions() {
+  QWidget* panel = makePermissionsPanel();
+  panel->show();
+  panel->raise();
+  panel->activateWindow();
+}
+
+void BrindlemoorApp::showAbout() {
+  QWidget* about = makeAboutPanel(main_.get());
+  about->show();
+  about->raise();
+}
+
+void BrindlemoorApp::setUpQuitSequence() {
+  MainView& view = *mainWindow().mainView();
+  WindowModels* models = &view.models();
+  WorkCenter* work = &models->workCenter();
+  quit_->addWork({"long jobs",
+                  [work] {
+                    for (const WorkCenter::Job& job : work->runningJobs())
+                      if (job.canStop) work->stop(job.id);
+                  },
+                  [work] { return !work->runningJobs().empty(); }});
+  quit_->addWork({"the home scan", [models] { models->scan().spaceService().cancellationFlag()->cancel(); },
+                  [models] { return models->scan().isScanning(); }});
+  quit_->addWork({"the Sweep",
+                  [models] {
+                    if (models->sweep()) models->sweep()->stop();
+                  },
+                  [models] {
+                    SweepModel* sweep = models->sweep();
+                    return sweep && (sweep->stage() == SweepStage::sweeping || sweep->stage() == SweepStage::reclaiming);
+                  }});
+  quit_->addWork({"the caches page",
+                  [models] {
+                    if (models->cleaner()) models->cleaner()->cancelOperation();
+                  },
+                  [models] {
+                    CleanerViewModel* cleaner = models->cleaner();
+                    return cleaner && (cleaner->step() == AppStep::scanning || cleaner->step() == AppStep::cleaning);
+                  }});
+  quit_->addWork({"System Data", [models] { models->systemData().stop(); },
+                  [models] { return models->systemData().isMeasuring(); }});
+  quit_->addFlush([models] { models->journal().flush(); });
+  quit_->addFlush([] { GrowthHistory::shared().flushSaves(); });
+  quit_->addFlush([] { PreferenceStore::shared().flush(); });
+}
+
+void BrindlemoorApp::quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  quit_->run([] { QCoreApplication::quit(); });
+}
+
+void BrindlemoorApp::watchTerminationSignals() {
+  if (terminationPipe[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char byte;
+    [[maybe_unused]] ssize_t read = ::read(terminationPipe[0], &byte, 1);
+    quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace bm

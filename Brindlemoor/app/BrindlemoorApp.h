@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "app/Launch.h"
+#include "companion/CompanionPreferences.h"
+#include "model/AppState.h"
+
+class QSystemTrayIcon;
+class QWindow;
+
+namespace bm {
+
+class MainWindow;
+class QuitSequence;
+class SettingsWindow;
+class SingleInstance;
+
+// The application: its one AppState, the main window, the Settings window,
+// the tray item while the companion lives in the tray, the menu commands,
+// and the delegate's duties: the login-item launch, the activation policy
+// (regular: the app's windows may show; accessory: only the tray item),
+// reopening, and the quit sequence.
+class BrindlemoorApp : public QObject {
+  Q_OBJECT
+ public:
+  explicit BrindlemoorApp(LaunchOptions options, QObject* parent = nullptr);
+  ~BrindlemoorApp() override;
+
+  // Claims the one instance, builds the windows and shows the main window
+  // (unless a login-item launch starts quietly in the tray). False when
+  // another Brindlemoor was asked to reopen instead: this process ends.
+  bool start();
+
+  MainWindow& mainWindow();
+  SettingsWindow& settingsWindow();
+  ActivationPolicy policy() const { return policy_; }
+  QuitSequence& quitSequence() { return *quit_; }
+
+  // Regular policy, the main window shown and raised.
+  void reopen();
+  void showSettings();
+  void showPermissions();
+  void showAbout();
+  // Stops long work at an item boundary, flushes the state files, quits.
+  void quit();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool isNormalWindow(const QWidget* widget) const;
+  void windowClosing(QWidget* window);
+  void windowActivated(QWindow* window);
+  void setPolicy(ActivationPolicy policy);
+  void recheckPolicy();
+  void updateTray();
+  bool trayUsable() const;
+  void afterFirstPaint();
+  void setUpQuitSequence();
+  void watchTerminationSignals();
+
+  LaunchOptions options_;
+  AppState appState_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<SettingsWindow> settings_;
+  QPointer<QSystemTrayIcon> tray_;
+  QuitSequence* quit_;
+  SingleInstance* instance_ = nullptr;
+  ActivationPolicy policy_ = ActivationPolicy::regular;
+  bool quitting_ = false;
+};
+
+}  // namespace bm

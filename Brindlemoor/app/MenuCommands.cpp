@@ -1,0 +1,112 @@
+#include "app/MenuCommands.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/AppSignals.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "kit/BundleInfo.h"
+#include "platform/SystemNames.h"
+
+namespace bm {
+namespace {
+
+QAction* add(QMenu* menu, const QString& title, std::function<void()> action, const QKeySequence& keys = {}) {
+  QAction* item = menu->addAction(title);
+  if (!keys.isEmpty()) item->setShortcut(keys);
+  QObject::connect(item, &QAction::triggered, item, [action = std::move(action)] {
+    if (action) action();
+  });
+  return item;
+}
+
+class AboutPanel : public QWidget {
+ public:
+  AboutPanel() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 24, 28, 24);
+    column->setSpacing(6);
+    auto* name = new BMText("Brindlemoor", BMType::system(17, QFont::Bold), BMPalette::ink());
+    column->addWidget(name, 0, Qt::AlignHCenter);
+    const Bundle& bundle = Bundle::main();
+    auto* version = new BMText(QString("Version %1 (%2)")
+                                   .arg(QString::fromStdString(bundle.appVersion()))
+                                   .arg(QString::fromStdString(bundle.buildNumber())),
+                               BMType::system(11), BMPalette::inkSecondary());
+    column->addWidget(version, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    const QString credits = QString("The honest disk investigator for %1.\nEverything goes to the Trash. Nothing goes "
+                                    "online.\n\n%2")
+                                .arg(systemNames::operatingSystem)
+                                .arg(links::product);
+    auto* text = new BMText(credits, BMType::system(11), BMPalette::inkSecondary());
+    text->setAlignment(Qt::AlignHCenter);
+    text->setPreferredWidth(300);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), BMPalette::canvas().in(renderContext::of(this)));
+  }
+};
+
+}  // namespace
+
+void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
+  QMenuBar* bar = window.menuBar();
+  QMenu* app = bar->addMenu("Brindlemoor");
+  add(app, "About Brindlemoor", actions.showAbout);
+  app->addSeparator();
+  add(app, "Settings\u2026", actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  add(app, "Permissions\u2026", actions.showPermissions);
+  app->addSeparator();
+  add(app, "Quit Brindlemoor", actions.quit, QKeySequence::Quit)->setMenuRole(QAction::QuitRole);
+
+  QMenu* edit = bar->addMenu("Edit");
+  QAction* ask = add(
+      edit, "Ask Brindlemoor\u2026", [&intelligence] { intelligence.presentAsk(std::nullopt); },
+      QKeySequence(Qt::CTRL | Qt::Key_K));
+  // The Ask item exists only while an assistant is chosen.
+  auto followProvider = [&intelligence, edit, ask] {
+    const bool chosen = intelligence.provider().has_value();
+    ask->setVisible(chosen);
+    ask->setEnabled(chosen);
+    edit->menuAction()->setVisible(chosen);
+  };
+  QObject::connect(&intelligence, &IntelligenceCenter::providerChanged, edit, followProvider);
+  followProvider();
+
+  QMenu* windows = bar->addMenu("Window");
+  add(windows, "Show Brindlemoor", actions.showMainWindow, QKeySequence(Qt::CTRL | Qt::Key_0));
+
+  QMenu* help = bar->addMenu("Help");
+  add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
+  help->addSeparator();
+  auto open = actions.openLink;
+  add(help, "Brindlemoor Help", [open] { open(links::help); }, QKeySequence::HelpContents);
+  add(help, "Privacy Policy", [open] { open(links::privacy); });
+  help->addSeparator();
+  add(help, "Contact Support...", [open] { open(links::support); });
+}
+
+QWidget* makeAboutPanel(QWidget* parent) {
+  auto* panel = new AboutPanel;
+  panel->setParent(parent, Qt::Dialog);
+  panel->setWindowTitle("About Brindlemoor");
+  panel->setObjectName("about");
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->adjustSize();
+  panel->setFixedSize(panel->sizeHint().expandedTo(QSize(340, 0)));
+  return panel;
+}
+
+}  // namespace bm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QMainWindow;
+class QMenu;
+class QWidget;
+
+namespace bm {
+
+class IntelligenceCenter;
+
+// What the menu commands do; the app fills these in.
+struct MenuActions {
+  std::function<void()> showMainWindow;   // "Show Brindlemoor", Ctrl+0
+  std::function<void()> showAbout;        // "About Brindlemoor"
+  std::function<void()> showSettings;     // "Settings…", Ctrl+,
+  std::function<void()> showPermissions;  // "Permissions…"
+  std::function<void()> quit;             // "Quit Brindlemoor", Ctrl+Q
+  std::function<void(const QString& address)> openLink;
+};
+
+// The addresses behind the Help menu and the About panel.
+namespace links {
+inline constexpr const char* help = "https://brindlemoor.app/help";
+inline constexpr const char* privacy = "https://brindlemoor.app/privacy";
+inline constexpr const char* support = "mailto:support@brindlemoor.app";
+inline constexpr const char* product = "https://brindlemoor.app";
+}  // namespace links
+
+// Builds the main window's menu bar: Brindlemoor (About, Settings…,
+// Permissions…, Quit), Edit (Ask Brindlemoor…, only while an assistant is
+// chosen), Window (Show Brindlemoor) and Help (Welcome to Brindlemoor…, the
+// help page, the privacy page, Contact Support...).
+void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions);
+
+// The About panel: the name, the version and build, and the credits.
+QWidget* makeAboutPanel(QWidget* parent = nullptr);
+
+}  // namespace bm

@@ -1,0 +1,117 @@
+#include "app/SettingsWindow.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/PermissionsPane.h"
+#include "app/pages/Plugs.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMPageHeader.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "model/BookmarkManager.h"
+#include "platform/PreferenceStore.h"
+
+namespace bm {
+namespace {
+
+// One tab of the bar: its symbol over its label, the accent wash when chosen.
+class TabButton : public QAbstractButton {
+ public:
+  TabButton(QString title, QString symbol) : symbol_(std::move(symbol)) {
+    setText(title);
+    setCheckable(true);
+    setAutoExclusive(true);
+    setFixedSize(96, 52);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    if (isChecked())
+      painter.fillPath(continuousRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 8),
+                       BMPalette::accent().opacity(0.14).in(environment));
+    const QColor ink = isChecked() ? BMPalette::accent().in(environment) : BMPalette::inkSecondary().in(environment);
+    BMSymbols::paint(painter, QRectF(0, 6, width(), 22), symbol_, 17, QFont::Medium, ink);
+    const QFont font = BMType::system(11.5, isChecked() ? QFont::DemiBold : QFont::Normal);
+    drawTextLine(painter, QPointF((width() - textLineWidth(text(), font)) / 2, 31), text(), font, ink);
+  }
+
+ private:
+  QString symbol_;
+};
+
+// A pane whose screen is not in the app yet.
+QWidget* placeholderPane(const QString& title) {
+  auto* pane = new QWidget;
+  auto* column = new QVBoxLayout(pane);
+  column->setContentsMargins(28, 24, 28, 24);
+  column->addWidget(new BMPageHeader(title, "This pane is still being built."));
+  column->addStretch(1);
+  return pane;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QStackedWidget) {
+  setObjectName("settings");
+  setWindowTitle("Settings");
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 8, 0, 0);
+  column->setSpacing(8);
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(0);
+  bar->addStretch(1);
+  const std::pair<QString, QString> tabs[] = {
+      {"Companion", "menubar.rectangle"}, {"Intelligence", "sparkles"}, {"Permissions", "lock.shield"}};
+  for (int i = 0; i < 3; ++i) {
+    auto* tab = new TabButton(tabs[i].first, tabs[i].second);
+    connect(tab, &QAbstractButton::clicked, this, [this, i] { setCurrentTab(static_cast<Tab>(i)); });
+    tabs_.push_back(tab);
+    bar->addWidget(tab);
+  }
+  bar->addStretch(1);
+  column->addLayout(bar);
+
+  QWidget* companion = makeCompanionSettings();
+  stack_->addWidget(companion ? companion : placeholderPane("Companion"));
+  QWidget* intelligence = makeIntelligenceSettings();
+  stack_->addWidget(intelligence ? intelligence : placeholderPane("Intelligence"));
+  auto* permissions = new QWidget;
+  auto* frame = new QVBoxLayout(permissions);
+  frame->setContentsMargins(0, 8, 0, 0);
+  frame->addWidget(new PermissionStatusView(BookmarkManager::shared(), PreferenceStore::shared()), 0,
+                   Qt::AlignTop | Qt::AlignHCenter);
+  permissions->setMinimumWidth(580);
+  stack_->addWidget(permissions);
+  column->addWidget(stack_, 1);
+  setCurrentTab(Tab::companion);
+  resize(640, 520);
+}
+
+void SettingsWindow::setCurrentTab(Tab tab) {
+  current_ = tab;
+  const int index = static_cast<int>(tab);
+  tabs_[static_cast<size_t>(index)]->setChecked(true);
+  stack_->setCurrentIndex(index);
+}
+
+QWidget* SettingsWindow::tabContent(Tab tab) const {
+  return stack_->widget(static_cast<int>(tab));
+}
+
+void SettingsWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), BMPalette::canvas().in(renderContext::of(this)));
+}
+
+}  // namespace bm
