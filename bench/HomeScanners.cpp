@@ -1,11 +1,12 @@
 // The home scanners against the reference walker.
 //
-//   bench_HomeScanners [--walklimit PATH] [--rounds N] [--keep] [--work DIR]
+//   bench_HomeScanners [--walklimit PATH] [--rounds N] [--keep] [--work DIR] [--root ROOT ...]
 //
-// 1. Generates a home-like tree of about 190,000 entries, then times the
-//    open-world scan and the review walk (8 workers each) against
-//    `walklimit ROOT 8` on the same tree, alternating, warm cache; prints the
-//    medians and their ratios (target: at most 1.5).
+// 1. Generates a home-like tree of about 190,000 entries (or takes each
+//    --root as it is, e.g. a gentree tree or /usr), then times the open-world
+//    scan and the review walk (8 workers each) against `walklimit ROOT 8` on
+//    the same tree, alternating, warm cache; prints the medians and their
+//    ratios (target: at most 1.3).
 // 2. Runs both on /usr and prints entries per second.
 // 3. Measures the review walk's peak memory over 400,000 candidate files in
 //    a child process of its own (peak resident set minus the child's
@@ -232,7 +233,7 @@ void compare(const std::string& name, const std::string& root, const std::string
   const double ratio = median(mine) / median(theirs);
   std::printf("%-11s %8.1f ms (%llu entries)  walklimit %8.1f ms (%llu entries)  ratio %.2f %s\n", name.c_str(),
               median(mine) * 1000, static_cast<unsigned long long>(lastMine.entries), median(theirs) * 1000,
-              static_cast<unsigned long long>(lastTheirs.entries), ratio, ratio <= 1.5 ? "ok" : "OVER 1.5");
+              static_cast<unsigned long long>(lastTheirs.entries), ratio, ratio <= 1.3 ? "ok" : "OVER 1.3");
 }
 
 void perSecond(const std::string& name, const std::string& root,
@@ -252,8 +253,9 @@ void perSecond(const std::string& name, const std::string& root,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string walklimit = "/tmp/walklimit";
+  std::string walklimit = bench::defaultWalklimit();
   std::string work = "/tmp/bm-bench-scanners";
+  std::vector<std::string> roots;
   int rounds = 9;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
@@ -267,14 +269,25 @@ int main(int argc, char** argv) {
       work = argv[++i];
     else if (arg == "--keep")
       keep = true;
+    else if (arg == "--root" && i + 1 < argc)
+      roots.push_back(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--walklimit PATH] [--rounds N] [--keep] [--work DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--walklimit PATH] [--rounds N] [--keep] [--work DIR] [--root ROOT ...]\n",
+                   argv[0]);
       return 2;
     }
   }
   if (access(walklimit.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "no walklimit at %s (cc -O2 -pthread -o /tmp/walklimit walklimit.c)\n", walklimit.c_str());
+    std::fprintf(stderr, "no walklimit at %s (build bench_walklimit, or pass --walklimit)\n", walklimit.c_str());
     return 2;
+  }
+  if (!roots.empty()) {
+    for (const std::string& root : roots) {
+      std::printf("== %s, 8 workers, median of %d alternating rounds\n", root.c_str(), rounds);
+      compare("open-world", root, walklimit, rounds, runOpenWorld);
+      compare("review", root, walklimit, rounds, runReview);
+    }
+    return 0;
   }
   makeDir(work);
   const std::string home = work + "/home";

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "generate") return generate(args[1], std::atol(args[2].c_str()));
   if (args.size() >= 2 && args[0] == "compare")
     return compare(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 5,
-                   args.size() >= 4 ? args[3] : "/tmp/walklimit");
+                   args.size() >= 4 ? args[3] : bench::defaultWalklimit());
   if (args.size() >= 2 && args[0] == "rss") return rss(args[1]);
   std::fprintf(stderr,
                "usage: bench_SpaceTreeScan generate DIR ENTRIES | compare ROOT [RUNS] [WALKLIMIT] | rss ROOT\n");

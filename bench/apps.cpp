@@ -7,7 +7,7 @@
 //   a Downloads folder of 10,000 entries planned: <= 200 ms
 //   a 50-item installer reclaim with 300 bundles: <= 5 s
 //
-//   cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c
+//   bench_walklimit is built beside this program (bench/walklimit.c)
 //   build/bench/bench/bench_apps [ROOT] [WALKLIMIT]
 //
 // ROOT (default /tmp/bm-bench-apps) is generated on first use. Each figure is
@@ -123,7 +123,7 @@ double medianSeconds(int runs, Work work) {
 
 int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-apps";
-  const std::string walklimit = argc > 2 ? argv[2] : "/tmp/walklimit";
+  const std::string walklimit = argc > 2 ? argv[2] : bench::defaultWalklimit();
   makeFixture(root);
   const std::string home = root + "/home";
   bm::setUserHomePathForTesting(home);

@@ -2,8 +2,8 @@
 // Linux locations the catalogue names, against the reference walker on the
 // same tree, in the same run. Usage:
 //   bench_cleanup_measure [HOME_DIR] [WALKLIMIT_BINARY]
-// (defaults: /tmp/bm-bench-home and /tmp/walklimit; build the walker with
-//  cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c)
+// (defaults: /tmp/bm-bench-home and bench_walklimit, built beside this
+// program from bench/walklimit.c)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +70,7 @@ double secondsOf(const auto& body) {
 
 int main(int argc, char** argv) {
   const std::string home = argc > 1 ? argv[1] : "/tmp/bm-bench-home";
-  const std::string walker = argc > 2 ? argv[2] : "/tmp/walklimit";
+  const std::string walker = argc > 2 ? argv[2] : bench::defaultWalklimit();
   makeDirs(home);
   generate(home);
   setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder

@@ -1,18 +1,23 @@
 // The footprint walk against the reference walker, and the path-protection
 // test on ASCII paths.
 //
-//   cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c
-//   build/bench/bench/bench_fs_walk [TREE] [WALKLIMIT]
+//   bench_fs_walk [--generate] [TREE] [WALKLIMIT]
 //
-// TREE (default /tmp/bm-bench-walk) is generated on first use: 30 × 50
-// folders of 100 files each, 151,530 entries. The walk runs single-threaded
-// in this process; walklimit runs with 1 thread. Both warm once, then
-// alternate; the figures are medians.
+// Walks TREE (default /tmp/bm-bench-walk) as it is: any folder, e.g. a
+// gentree tree or /usr. With --generate, TREE is first filled with 30 × 50
+// folders of 100 files each (151,530 entries), only when it does not exist,
+// is empty, or holds the marker of an earlier generation; anything else is
+// refused, so a mistyped path is never written into. The walk runs
+// single-threaded in this process; walklimit runs with 1 thread. Both warm
+// once, then alternate; the figures are medians.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,11 +31,26 @@ using bench::Clock;
 using bench::median;
 using bench::secondsSince;
 
+bool isEmptyFolder(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) empty = false;
+  ::closedir(dir);
+  return empty;
+}
+
 bool makeTree(const std::string& root) {
   struct stat st;
-  if (::stat((root + "/.complete").c_str(), &st) == 0) return true;
+  if (::stat((root + "/.bm-bench-walk-complete").c_str(), &st) == 0) return true;
+  if (::lstat(root.c_str(), &st) == 0 && !isEmptyFolder(root)) {
+    std::fprintf(stderr, "%s is not empty and was not generated here: nothing written\n", root.c_str());
+    errno = EEXIST;
+    return false;
+  }
   std::printf("generating %s ...\n", root.c_str());
-  ::mkdir(root.c_str(), 0755);
+  if (::mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) return false;
   for (int a = 0; a < 30; ++a) {
     std::string top = root + "/top" + std::to_string(a);
     ::mkdir(top.c_str(), 0755);
@@ -46,7 +66,7 @@ bool makeTree(const std::string& root) {
       }
     }
   }
-  int fd = ::open((root + "/.complete").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  int fd = ::open((root + "/.bm-bench-walk-complete").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
   return true;
 }
@@ -69,9 +89,12 @@ double timeWalk(const std::string& root, uint64_t& entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-walk";
-  std::string walklimit = argc > 2 ? argv[2] : "/tmp/walklimit";
-  if (!makeTree(root)) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool generate = !args.empty() && args.front() == "--generate";
+  if (generate) args.erase(args.begin());
+  std::string root = args.size() > 0 ? args[0] : "/tmp/bm-bench-walk";
+  std::string walklimit = args.size() > 1 ? args[1] : bench::defaultWalklimit();
+  if (generate && !makeTree(root)) {
     std::perror("generating the tree");
     return 1;
   }
@@ -91,7 +114,7 @@ int main(int argc, char** argv) {
               median(ours) * 1000);
   if (haveReference) {
     std::printf("walklimit (1 thread): median %.1f ms\n", median(reference) * 1000);
-    std::printf("ratio walkFootprint / walklimit: %.2f (target <= 1.50)\n", median(ours) / median(reference));
+    std::printf("ratio walkFootprint / walklimit: %.2f (target <= 1.20)\n", median(ours) / median(reference));
   }
 
   const std::string& home = bm::userHomePath();

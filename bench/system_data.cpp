@@ -1,7 +1,7 @@
 // The quick storage probe and a System Data measurement of this system,
 // against the reference walker over the same folders.
 //
-//   cc -O2 -pthread -o /tmp/walklimit ../shared/bench/walklimit.c
+//   bench_walklimit is built beside this program (bench/walklimit.c)
 //   build/bench/bench/bench_system_data [WALKLIMIT] [ROUNDS] [FIXTURE]
 //
 // The probe runs 200 times (median). The measurement and walklimit (one run
@@ -126,7 +126,7 @@ void compare(const bm::SystemData::MeasureEnvironment& environment, const std::s
 }
 
 int main(int argc, char** argv) {
-  const std::string walklimit = argc > 1 ? argv[1] : "/tmp/walklimit";
+  const std::string walklimit = argc > 1 ? argv[1] : bench::defaultWalklimit();
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   // Not below /tmp: that is one of the locations measured on this system.
   const char* home = std::getenv("HOME");
