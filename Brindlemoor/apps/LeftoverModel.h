@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct Leftover {
   uint64_t bytes = 0;
   LeftoverCategory category = LeftoverCategory::appData;
   bool selected = false;
+  // "device:inode" of the object that was measured, so a move compares the
+  // object whose size was shown; absent when none was measured.
+  std::optional<std::string> identityToken = std::nullopt;
   bool operator==(const Leftover&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include "fs/ScopeChecks.h"
 #include "fs/StopSource.h"
 #include "platform/Unicode.h"
+#include "base/LstatIdentityToken.h"
 
 namespace bm {
 namespace {
@@ -136,8 +137,10 @@ class Scan {
         checkCancelled(progress_);
         if (!acceptsLeaf(location, path, value)) continue;
         if (!taken_.insert(path).second) continue;
-        std::optional<uint64_t> bytes = measure(path, [&] { validateAppLibraryPath(path); });
-        if (bytes) result_.leftovers.push_back({location.id, location.label, path, *bytes, location.category, true});
+        std::optional<std::string> token;
+        std::optional<uint64_t> bytes = measure(path, token, [&] { validateAppLibraryPath(path); });
+        if (bytes)
+          result_.leftovers.push_back({location.id, location.label, path, *bytes, location.category, true, token});
       }
     }
   }
@@ -159,21 +162,25 @@ class Scan {
         result_.warnings.push_back("Skipped protected path: " + path);
         continue;
       }
-      std::optional<uint64_t> bytes = measure(path, [] {});
+      std::optional<std::string> token;
+      std::optional<uint64_t> bytes = measure(path, token, [] {});
       if (!bytes) continue;
       result_.leftovers.push_back(
-          {"extra", extra.label + " (read-only)", path, *bytes, LeftoverCategory::appData, false});
+          {"extra", extra.label + " (read-only)", path, *bytes, LeftoverCategory::appData, false, token});
       result_.warnings.push_back(path + ": Read-only catalog extra; leftover cleanup is not permitted for this item.");
     }
   }
 
-  // The path's bytes once `check` passed; nothing (and a warning) otherwise.
+  // The path's bytes once `check` passed, and the identity of what was
+  // measured; nothing (and a warning) otherwise.
   template <class Check>
-  std::optional<uint64_t> measure(const std::string& path, const Check& check) {
+  std::optional<uint64_t> measure(const std::string& path, std::optional<std::string>& token, const Check& check) {
     try {
       check();
-      const uint64_t bytes = CoreFileSystem::measureLeftoverPath(path, {}, result_.warnings, progress_);
+      std::optional<FileStatus> measured;
+      const uint64_t bytes = CoreFileSystem::measureLeftoverPath(path, {}, result_.warnings, progress_, &measured);
       checkCancelled(progress_);
+      if (measured) token = deviceInodeText(measured->device, measured->inode);
       return bytes;
     } catch (const std::exception& error) {
       throwIfLeftoverWorkCancelled(error, progress_);
@@ -216,13 +223,29 @@ std::vector<std::string> leftoverSearchTemplates(const LeftoverLocation& locatio
   return {pattern};
 }
 
+namespace {
+
+// Whether the identifier stands in the name as whole dot-separated parts:
+// "com.foo.bar", "com.foo.bar.plist" and "TEAM.com.foo.bar" do,
+// "com.foo.barista" and "xcom.foo.bar" do not.
+bool holdsIdentifierComponents(const std::string& name, const std::string& identifier) {
+  if (identifier.empty()) return false;
+  for (size_t at = name.find(identifier); at != std::string::npos; at = name.find(identifier, at + 1)) {
+    const size_t end = at + identifier.size();
+    const bool opens = at == 0 || name[at - 1] == '.';
+    const bool closes = end == name.size() || name[end] == '.';
+    if (opens && closes) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const InstalledApp& app) {
-  const std::string leaf = leftover.path.substr(leftover.path.rfind('/') + 1);
-  const std::string lowered = lowercased(leaf);
-  const std::string identifier = lowercased(app.bundleIdentifier);
-  if (!identifier.empty() &&
-      (lowered == identifier || (lowered.size() > identifier.size() + 1 && lowered.rfind(identifier + ".", 0) == 0)))
-    return {"bundle ID match", true};
+  std::string path = leftover.path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string leaf = path.substr(path.rfind('/') + 1);
+  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.bundleIdentifier))) return {"bundle ID match", true};
   if (leftover.locationId == "diagnostic_reports" || leftover.locationId == "crash_reporter")
     return {"name starts with \u201c" + app.name + "\u201d", false};
   return {"folder named \u201c" + leaf + "\u201d", false};

@@ -36,8 +36,9 @@ std::string escapeLeftoverMatchValue(const std::string& value);
 std::vector<std::string> leftoverSearchTemplates(const LeftoverLocation& location);
 
 // Why a leftover was matched to an app, and whether that is strong enough to
-// tick it by default: only a name that is the app's identifier, or the
-// identifier, "." and more, is strong.
+// tick it by default: only a name holding the app's identifier as whole
+// dot-separated parts ("com.foo.bar.plist", "TEAM.com.foo.bar") is strong,
+// so a neighbour's "com.foo.barista" never is.
 struct LeftoverMatchReason {
   std::string text;
   bool strong = false;

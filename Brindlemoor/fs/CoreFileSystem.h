@@ -126,9 +126,12 @@ uint64_t measureFolder(const std::string& path, const std::vector<std::string>& 
                        std::vector<std::string>& warnings);
 uint64_t measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
                           const CancellationCheck& isCancelled, std::vector<std::string>& warnings);
-// Stopped by the shared CoreCancellationState or by the callback.
+// Stopped by the shared CoreCancellationState or by the callback. `measured`
+// receives the status of the object the walk measured (nothing when it
+// measured none), so its identity is the one whose size is reported.
 uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
-                             std::vector<std::string>& warnings, ProgressCallback& progress);
+                             std::vector<std::string>& warnings, ProgressCallback& progress,
+                             std::optional<FileStatus>* measured = nullptr);
 
 // --- Root resolution ------------------------------------------------------
 

@@ -20,6 +20,7 @@ struct FootprintWalk {
   HardlinkLedger& ledger;
   const VisitedProgress& progress;
   uint64_t& total;
+  FileStatus* top = nullptr;  // the starting entry's status, when asked for
 
   // `path` is a buffer the walk appends child names to and trims again, so a
   // deep walk does not allocate a path per entry.
@@ -37,6 +38,7 @@ struct FootprintWalk {
     if (!exclusions.empty() && CoreFileSystem::matchesExclusion(path, root, exclusions)) return;
     std::optional<FileStatus> status = CoreFileSystem::statEntry(parentFd, name, path);
     if (!status || status->isSymlink()) return;
+    if (depth == 0 && !folder && top) *top = *status;
     if ((expectedDevice && status->device != *expectedDevice) || (folder && isOtherMount(*status, *folder))) {
       warnings.push_back("Skipped mounted filesystem: " + path);
       return;
@@ -69,16 +71,16 @@ template <class Stop>
 void runWalk(const Stop& stop, int parentFd, const std::string& name, const std::string& path,
              std::optional<uint64_t> expectedDevice, int depth, std::vector<std::string>& warnings,
              const std::string& root, const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
-             const VisitedProgress& progress, uint64_t& total) {
+             const VisitedProgress& progress, uint64_t& total, FileStatus* top = nullptr) {
   std::string buffer = path;
   buffer.reserve(path.size() + 256);
-  FootprintWalk<Stop>{stop, warnings, root, exclusions, ledger, progress, total}.walk(parentFd, name, buffer,
-                                                                                      expectedDevice, depth);
+  FootprintWalk<Stop>{stop, warnings, root, exclusions, ledger, progress, total, top}.walk(parentFd, name, buffer,
+                                                                                           expectedDevice, depth);
 }
 
 template <class Stop>
 uint64_t measure(const Stop& stop, const std::string& path, const std::vector<std::string>& exclusions,
-                 std::vector<std::string>& warnings) {
+                 std::vector<std::string>& warnings, std::optional<FileStatus>* measured = nullptr) {
   HardlinkLedger ledger;
   uint64_t total = 0;
   if (Stop::polls && stop()) throw CleanerError::operationCancelled();
@@ -89,13 +91,15 @@ uint64_t measure(const Stop& stop, const std::string& path, const std::vector<st
   if (!parent) return 0;
   std::optional<FileStatus> parentStatus = statFd(parent->fd.get());
   if (!parentStatus) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", normalised, errno);
+  FileStatus top;
   try {
     runWalk(stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised, exclusions,
-            ledger, VisitedProgress{}, total);
+            ledger, VisitedProgress{}, total, measured ? &top : nullptr);
   } catch (const CleanerError& error) {
     stop.throwIfCancelled(error);
     warnings.push_back(error.message());
   }
+  if (measured && ledger.visited > 0) *measured = top;
   return total;
 }
 
@@ -139,9 +143,10 @@ uint64_t CoreFileSystem::measureFootprint(const std::string& path, const std::ve
 }
 
 uint64_t CoreFileSystem::measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
-                                             std::vector<std::string>& warnings, ProgressCallback& progress) {
+                                             std::vector<std::string>& warnings, ProgressCallback& progress,
+                                             std::optional<FileStatus>* measured) {
   const CancellationCheck stopped = progressCancellation(progress);
-  return measure(ClosureStop{stopped}, path, exclusions, warnings);
+  return measure(ClosureStop{stopped}, path, exclusions, warnings, measured);
 }
 
 }  // namespace bm

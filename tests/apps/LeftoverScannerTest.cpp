@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "apps/LeftoverCleaner.h"
 #include "apps/LeftoverScanner.h"
 #include "apps/LeftoverTables.h"
 #include "base/CleanerError.h"
+#include "base/LstatIdentityToken.h"
 #include "base/ProgressCallback.h"
 #include "support/AppHome.h"
 
@@ -54,7 +56,27 @@ TEST_F(LeftoverScannerTest, ANameMustEndAtADelimiter) {
   EXPECT_EQ(pathsOf(scan), ours);
 }
 
-TEST_F(LeftoverScannerTest, MatchReasonsAreStrongOnlyForTheIdentifier) {
+// The identity a move compares is the one of the object whose size was
+// shown, read by the measuring itself.
+TEST_F(LeftoverScannerTest, EachLeftoverCarriesTheIdentityOfWhatWasMeasured) {
+  const std::string folder = fixture.keep("com.foo.bar", "caches", 5000);
+  const std::string file = fixture.keep("com.foo.bar", "preferences", 300);
+  LeftoverScanResult scan = scanLeftoverLocations("com.foo.bar", "Bar", progress);
+  ASSERT_EQ(scan.leftovers.size(), 2u);
+  for (const Leftover& leftover : scan.leftovers) {
+    EXPECT_EQ(leftover.identityToken, lstatIdentityToken(leftover.path)) << leftover.path;
+    EXPECT_TRUE(leftover.identityToken.has_value()) << leftover.path;
+  }
+  // Another object at the same path has another identity.
+  const std::optional<std::string> before = lstatIdentityToken(folder);
+  fixture.tree().dir("home/Library/Caches/moved-away");
+  ASSERT_EQ(::rename(folder.c_str(), (fixture.library("Caches") + "/moved-away/x").c_str()), 0);
+  fixture.keep("com.foo.bar", "caches", 5000);
+  EXPECT_NE(lstatIdentityToken(folder), before);
+  (void)file;
+}
+
+TEST_F(LeftoverScannerTest, MatchReasonsAreStrongOnlyForWholeIdentifierParts) {
   InstalledApp app;
   app.bundleIdentifier = "com.foo.bar";
   app.name = "Code";
@@ -67,9 +89,14 @@ TEST_F(LeftoverScannerTest, MatchReasonsAreStrongOnlyForTheIdentifier) {
       {"caches", "/h/Library/Caches/com.foo.bar", {"bundle ID match", true}},
       {"preferences", "/h/Library/Preferences/COM.FOO.BAR.plist", {"bundle ID match", true}},
       {"caches", "/h/Library/Caches/com.foo.barista", {"folder named \u201ccom.foo.barista\u201d", false}},
+      {"group_containers", "/h/Library/Group Containers/TEAM.com.foo.bar", {"bundle ID match", true}},
       {"group_containers",
-       "/h/Library/Group Containers/TEAM.com.foo.bar",
-       {"folder named \u201cTEAM.com.foo.bar\u201d", false}},
+       "/h/Library/Group Containers/TEAM.com.foo.barista",
+       {"folder named \u201cTEAM.com.foo.barista\u201d", false}},
+      {"caches", "/h/Library/Caches/xcom.foo.bar", {"folder named \u201cxcom.foo.bar\u201d", false}},
+      {"caches", "/h/Library/Caches/com.foo.bar-old", {"folder named \u201ccom.foo.bar-old\u201d", false}},
+      {"caches", "/h/Library/Caches/com.foo.bar/", {"bundle ID match", true}},
+      {"launch_agents", "/h/Library/LaunchAgents/com.foo.bar.helper.plist", {"bundle ID match", true}},
       {"application_support", "/h/Library/Application Support/Code", {"folder named \u201cCode\u201d", false}},
       {"diagnostic_reports",
        "/h/Library/Logs/DiagnosticReports/Code-1.ips",

@@ -1,0 +1,292 @@
+#include "apps/qt/AppsLists.h"
+
+#include <algorithm>
+
+#include "apps/AppFactsTexts.h"
+#include "apps/LeftoverScanner.h"
+#include "base/ByteFormat.h"
+#include "base/HomePath.h"
+#include "cleanup/CleanupModel.h"
+#include "platform/Unicode.h"
+
+namespace bm::appsLists {
+namespace {
+
+std::string lastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path.substr(path.rfind('/') + 1);
+}
+
+std::string counted(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+bool isUserDataLocation(const std::string& locationId) {
+  return userDataLocationIds().count(locationId) > 0;
+}
+
+}  // namespace
+
+uint64_t appTotalBytes(const InstalledApp& app) {
+  return saturatingAdd(app.appSize, app.data ? app.data->bytes : 0);
+}
+
+uint64_t leftBehindBytes(const LeftBehindApp& app) {
+  uint64_t total = 0;
+  for (const OrphanLeftoverEntry& entry : app.entries) total = saturatingAdd(total, entry.physicalBytes);
+  return total;
+}
+
+void sortInstalledApps(std::vector<InstalledApp>& apps) {
+  std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
+    const uint64_t left = appTotalBytes(a), right = appTotalBytes(b);
+    if (left != right) return left > right;
+    return a.name < b.name;
+  });
+}
+
+std::map<std::string, std::vector<size_t>> appIndicesByBundleIdentifier(const std::vector<InstalledApp>& apps) {
+  std::map<std::string, std::vector<size_t>> groups;
+  for (size_t i = 0; i < apps.size(); ++i) groups[foldedForComparison(apps[i].bundleIdentifier)].push_back(i);
+  return groups;
+}
+
+std::vector<InstalledApp> markCopies(std::vector<InstalledApp> apps) {
+  for (auto& [identifier, positions] : appIndicesByBundleIdentifier(apps)) {
+    if (positions.size() < 2) continue;
+    std::stable_sort(positions.begin(), positions.end(), [&apps](size_t a, size_t b) {
+      if (apps[a].appSize != apps[b].appSize) return apps[a].appSize > apps[b].appSize;
+      return apps[a].id < apps[b].id;
+    });
+    const auto others = static_cast<int64_t>(positions.size()) - 1;
+    for (size_t rank = 0; rank < positions.size(); ++rank) {
+      InstalledApp& app = apps[positions[rank]];
+      app.otherCopies = others;
+      app.isSecondaryCopy = rank > 0;
+      if (rank > 0) app.data = AppData{};
+    }
+  }
+  return apps;
+}
+
+std::vector<InstalledApp> keepMeasurements(std::vector<InstalledApp> fresh, const std::vector<InstalledApp>& previous) {
+  std::map<std::string, const InstalledApp*> byID;
+  for (const InstalledApp& app : previous) byID.emplace(app.id, &app);
+  for (InstalledApp& app : fresh) {
+    auto known = byID.find(app.id);
+    if (known != byID.end() && known->second->fileIdentity == app.fileIdentity) app.data = known->second->data;
+  }
+  return fresh;
+}
+
+bool isUnused(const InstalledApp& app, Date now) {
+  const Date cutoff = now.addingSeconds(-kUnusedSeconds);
+  if (app.lastUsedDate) return *app.lastUsedDate < cutoff;
+  return app.spotlightIndexed && app.addedDate && *app.addedDate < cutoff;
+}
+
+bool hasBigData(const InstalledApp& app) {
+  return app.data && app.data->bytes >= kBigDataBytes;
+}
+
+LeftBehindLists splitLeftBehind(const std::vector<LeftBehindApp>& apps, const std::set<std::string>& kept) {
+  LeftBehindLists lists;
+  for (const LeftBehindApp& app : apps) {
+    if (kept.count(app.id)) {
+      lists.kept.push_back(app);
+      continue;
+    }
+    const uint64_t bytes = leftBehindBytes(app);
+    if (bytes >= kSmallLeftBehindBytes) {
+      lists.forList.push_back(app);
+    } else {
+      lists.small.push_back(app);
+      lists.smallBytes = saturatingAdd(lists.smallBytes, bytes);
+    }
+  }
+  return lists;
+}
+
+std::vector<AppsRow> rows(AppsFilter filter, const std::vector<InstalledApp>& sortedApps, const LeftBehindLists& lists,
+                          bool showSmall, Date now) {
+  std::vector<AppsRow> made;
+  switch (filter) {
+    case AppsFilter::all:
+      for (const LeftBehindApp& app : lists.forList) made.push_back(AppsRow::of(app, false));
+      for (const InstalledApp& app : sortedApps) made.push_back(AppsRow::of(app));
+      break;
+    case AppsFilter::unused:
+      for (const InstalledApp& app : sortedApps)
+        if (isUnused(app, now)) made.push_back(AppsRow::of(app));
+      break;
+    case AppsFilter::leftBehind:
+      for (const LeftBehindApp& app : lists.forList) made.push_back(AppsRow::of(app, false));
+      if (showSmall)
+        for (const LeftBehindApp& app : lists.small) made.push_back(AppsRow::of(app, false));
+      for (const LeftBehindApp& app : lists.kept) made.push_back(AppsRow::of(app, true));
+      break;
+    case AppsFilter::bigData:
+      for (const InstalledApp& app : sortedApps)
+        if (hasBigData(app)) made.push_back(AppsRow::of(app));
+      break;
+  }
+  return made;
+}
+
+std::vector<Leftover> leftoverDetailOrder(std::vector<Leftover> leftovers) {
+  std::vector<std::pair<std::string, Leftover>> keyed;
+  keyed.reserve(leftovers.size());
+  for (Leftover& leftover : leftovers) keyed.emplace_back(precomposed(leftover.path), std::move(leftover));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.second.bytes != b.second.bytes) return a.second.bytes > b.second.bytes;
+    return a.first < b.first;
+  });
+  std::vector<Leftover> ordered;
+  ordered.reserve(keyed.size());
+  for (auto& [key, leftover] : keyed) ordered.push_back(std::move(leftover));
+  return ordered;
+}
+
+std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
+                                                 const std::optional<LeftoverScanResult>& leftovers, bool bundleMovable,
+                                                 const std::string& home) {
+  std::vector<AppsDetailItem> items;
+  AppsDetailItem bundle;
+  bundle.id = app.bundlePath;
+  bundle.kind = AppsDetailItem::Kind::bundle;
+  bundle.displayPath = app.bundlePath;
+  bundle.meaning = bundleMovable ? "The app itself"
+                                 : "The app itself \u00b7 installed by an administrator \u2014 it belongs to another "
+                                   "user, so moving it needs their rights";
+  bundle.bytes = app.appSize;
+  bundle.selectable = bundleMovable;
+  bundle.defaultOn = bundleMovable;
+  items.push_back(std::move(bundle));
+  if (!leftovers) return items;
+
+  for (const Leftover& leftover : leftoverDetailOrder(leftovers->leftovers)) {
+    AppsDetailItem item;
+    item.id = leftover.path;
+    item.kind = AppsDetailItem::Kind::leftover;
+    item.displayPath = abbreviatedHomePath(leftover.path, home);
+    item.meaning = leftoverLocationDescription(leftover.locationId);
+    item.bytes = leftover.bytes;
+    if (leftover.locationId == "extra") {
+      item.match = "catalog entry \u00b7 read-only";
+      item.selectable = false;
+      item.defaultOn = false;
+    } else {
+      const LeftoverMatchReason reason = leftoverMatchReason(leftover, app);
+      item.match = reason.text;
+      if (app.otherCopies >= 1) item.caution = "the other copy of " + app.name + " uses it too";
+      item.defaultOn = reason.strong && app.otherCopies == 0;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, const std::string& home) {
+  std::vector<AppsDetailItem> items;
+  items.reserve(app.entries.size());
+  for (const OrphanLeftoverEntry& entry : app.entries) {
+    const bool holdsUserData = entry.mayHoldUserData && isUserDataLocation(entry.locationId);
+    AppsDetailItem item;
+    item.id = entry.path;
+    item.kind = AppsDetailItem::Kind::orphan;
+    item.displayPath = abbreviatedHomePath(entry.path, home);
+    item.meaning = leftoverLocationDescription(entry.locationId);
+    item.match = entry.locationId == "containers" && app.containerRecordPath
+                     ? "bundle ID match \u00b7 its container\u2019s record names " + app.name
+                     : "bundle ID match";
+    if (holdsUserData) item.caution = "may hold things you made \u2014 look first";
+    item.bytes = entry.physicalBytes;
+    item.defaultOn = !holdsUserData;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool isTicked(const AppsDetailItem& item, const std::set<std::string>& toggled) {
+  return item.selectable && item.defaultOn != (toggled.count(item.id) > 0);
+}
+
+std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& moved,
+                                      const std::map<std::string, uint64_t>& bytesByPath, const std::string& home) {
+  std::vector<AppsMovedLine> lines;
+  for (const auto& [before, after] : moved) {
+    auto bytes = bytesByPath.find(before);
+    lines.push_back({before, abbreviatedHomePath(before, home), lastComponent(after),
+                     bytes == bytesByPath.end() ? 0 : bytes->second});
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const AppsMovedLine& a, const AppsMovedLine& b) {
+    if (a.bytes != b.bytes) return a.bytes > b.bytes;
+    return a.id < b.id;
+  });
+  return lines;
+}
+
+UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const std::string& home) {
+  for (auto moved = outcome.movedPaths.begin(); moved != outcome.movedPaths.end();) {
+    if (moved->first != moved->second) {
+      ++moved;
+      continue;
+    }
+    const std::string path = moved->first;
+    auto bytes = outcome.bytesByPath.find(path);
+    if (bytes != outcome.bytesByPath.end()) {
+      outcome.movedBytes = outcome.movedBytes >= bytes->second ? outcome.movedBytes - bytes->second : 0;
+      outcome.bytesByPath.erase(bytes);
+    }
+    outcome.notes.push_back(abbreviatedHomePath(path, home) + " could not be moved.");
+    moved = outcome.movedPaths.erase(moved);
+  }
+  if (outcome.movedPaths.empty()) outcome.appMoved = false;
+  return outcome;
+}
+
+AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const std::string& appName, bool leftovers,
+                          const std::string& home) {
+  AppsMoveResult result;
+  result.id = Uuid::random();
+  result.appName = appName;
+  result.movedCount = static_cast<int64_t>(outcome.movedPaths.size());
+  result.movedBytes = outcome.movedBytes;
+  result.journalEntryID = outcome.journalEntryID;
+  result.canPutBack = (result.movedCount >= 1 && outcome.canPutBack) || result.movedCount >= 2;
+  result.lines = movedLines(outcome.movedPaths, outcome.bytesByPath, home);
+  result.notes = outcome.notes;
+  if (outcome.appMoved)
+    result.headline = appName + " is in the Trash";
+  else if (leftovers)
+    result.headline = "What " + appName + " left is in the Trash";
+  else
+    result.headline = counted(result.movedCount, "item", "items") + " of " + appName + " " +
+                      (result.movedCount == 1 ? "is" : "are") + " in the Trash";
+  return result;
+}
+
+JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome) {
+  const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
+  if (moved == 0) return {outcome.notes.empty() ? "Nothing moved." : outcome.notes.front(), true};
+  return {counted(moved, "item", "items") + " \u00b7 " + formatByteCount(outcome.movedBytes) +
+              " went to the Trash. Put it back from Activity.",
+          false};
+}
+
+std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome) {
+  if (outcome.notes.empty()) return "Nothing moved.";
+  std::string joined;
+  for (const std::string& note : outcome.notes) joined += (joined.empty() ? "" : "\n") + note;
+  return joined;
+}
+
+std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed) {
+  std::string note = "Put back " + counted(restored, "item", "items") + " (" + formatByteCount(bytes) + ").";
+  if (stayed >= 1)
+    note += " " + std::to_string(stayed) +
+            " stayed in the Trash: something now sits where it was, or the Trash was emptied.";
+  return note;
+}
+
+}  // namespace bm::appsLists

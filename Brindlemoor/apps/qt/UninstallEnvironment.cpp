@@ -1,0 +1,93 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QThread>
+#include <QThreadPool>
+#include <memory>
+
+#include "apps/AppScanner.h"
+#include "apps/qt/LiveAppsEnvironment.h"
+#include "apps/qt/UninstallViewModel.h"
+#include "platform/ApplicationDirectory.h"
+#include "platform/FileStatus.h"
+#include "platform/PreferenceStore.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/PutBack.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+// The Apps screen's workers: room for the eight measurings and, beside them,
+// the scan, the plan, the detail and the running check, so the selected
+// app's detail never waits behind the measuring.
+QThreadPool& appsWorkers() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(12);
+    return made;
+  }();
+  return *pool;
+}
+
+// Moving a folder's entry needs the right to write the folder, and in a
+// sticky folder (like /tmp) owning the entry or the folder.
+bool ownerMayMove(const std::string& bundlePath) {
+  const size_t slash = bundlePath.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string parent = slash == 0 ? "/" : bundlePath.substr(0, slash);
+  if (::access(parent.c_str(), W_OK | X_OK) != 0) return false;
+  const std::optional<FileStatus> folder = statPath(parent);
+  if (!folder) return false;
+  if ((folder->mode & S_ISVTX) == 0) return true;
+  const uid_t user = ::getuid();
+  const std::optional<FileStatus> bundle = statPath(bundlePath);
+  return folder->uid == user || (bundle && bundle->uid == user);
+}
+
+}  // namespace
+
+UninstallViewModel::Environment UninstallViewModel::Environment::over(const AppsEnvironment& apps,
+                                                                      AppScanner::Environment scanning) {
+  auto service = std::make_shared<UninstallService>(apps);
+  auto scanner = std::make_shared<AppScanner>(std::move(scanning));
+  const std::vector<std::string> roots = AppScanner::defaultRoots(apps.folders);
+
+  Environment env;
+  env.scanInstalledApps = [scanner, roots](std::stop_token stop) { return scanner->scan(roots, std::move(stop)); };
+  env.measureAppData = [service](const std::string& identifier, const std::string& name, std::stop_token stop) {
+    return service->measureAppData(identifier, name, std::move(stop));
+  };
+  env.scanLeftovers = [service](const InstalledApp& app, std::stop_token stop) {
+    return service->scanLeftovers(app, std::move(stop), {});
+  };
+  env.planLeftBehind = [service](std::stop_token stop) { return service->planLeftBehind(std::move(stop)); };
+  env.uninstallApp = [service](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                               const std::optional<std::string>& bundleToken,
+                               const std::map<std::string, std::string>& itemTokens,
+                               const UninstallService::JournalRequest& journal) {
+    return service->uninstallApp(app, moveBundle, items, bundleToken, itemTokens, journal);
+  };
+  env.recycleLeftBehind = [service](const std::vector<OrphanLeftoverEntry>& entries, const std::string& nonce,
+                                    const UninstallService::JournalRequest& journal) {
+    return service->recycleLeftBehind(entries, nonce, journal);
+  };
+  env.isRunning = [](const std::string& path) { return ApplicationDirectory::isRunning(path); };
+  env.bundleMovable = ownerMayMove;
+  env.home = apps.folders.home;
+  return env;
+}
+
+UninstallViewModel::Environment UninstallViewModel::Environment::live() {
+  const AppsEnvironment apps = liveAppsEnvironment();
+  Environment env = over(apps, AppScanner::Environment::live(apps.folders));
+  env.runInBackground = [](std::function<void()> work) { appsWorkers().start(std::move(work)); };
+  env.putBack = [](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+    bm::putBack(ReclaimJournal::shared(), entry, std::nullopt, std::move(done));
+  };
+  env.preferences = &PreferenceStore::shared();
+  env.workCenter = &WorkCenter::shared();
+  return env;
+}
+
+}  // namespace bm

@@ -1,0 +1,205 @@
+#include <QPointer>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "apps/qt/UninstallViewModel.h"
+#include "platform/Logging.h"
+#include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+constexpr const char* kCheckedAgain = "Each item is checked again before it goes to the Trash.";
+
+std::set<std::string> checkedIDs(const std::vector<AppsDetailItem>& items) {
+  std::set<std::string> ids;
+  for (const AppsDetailItem& item : items) ids.insert(item.id);
+  return ids;
+}
+
+}  // namespace
+
+void UninstallViewModel::moveChecked() {
+  if (!canMove()) return;
+  if (std::optional<InstalledApp> app = selectedInstalledApp()) {
+    uninstall(*app);
+  } else if (std::optional<LeftBehindApp> gone = selectedLeftBehindApp()) {
+    moveLeftBehind(*gone);
+  }
+}
+
+void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLanding land) {
+  setIsMoving(true);
+  setErrorMessage(std::nullopt);
+  QPointer<WorkCenter> center = env_.workCenter;
+  const std::optional<Uuid> job =
+      center ? std::optional<Uuid>(center->start(jobTitle, std::nullopt, kCheckedAgain, BMSection::apps))
+             : std::nullopt;
+  QPointer<UninstallViewModel> model(this);
+  env_.runInBackground([work = std::move(work), land = std::move(land), center, job, model] {
+    UninstallService::RecycleOutcome outcome = work();
+    // The job ends whether or not the model is still there.
+    postToMainThread([outcome = std::move(outcome), land, center, job, model] {
+      if (center && job) {
+        const appsLists::JobClosing closing = appsLists::jobClosing(outcome);
+        const QString line = QString::fromStdString(closing.line);
+        center->finish(*job,
+                       closing.failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
+      }
+      if (model) land(*model, outcome);
+    });
+  });
+}
+
+void UninstallViewModel::uninstall(const InstalledApp& app) {
+  const std::set<std::string> ticked = checkedIDs(checkedItems());
+  const bool moveBundle = ticked.count(app.bundlePath) > 0;
+  std::vector<Leftover> items;
+  if (detailLeftovers_)
+    for (const Leftover& leftover : detailLeftovers_->leftovers)
+      if (ticked.count(leftover.path) && leftover.locationId != "extra") items.push_back(leftover);
+  UninstallService::JournalRequest request;
+  request.title = (moveBundle ? "Uninstalled " : "Leftovers of ") + app.name;
+  request.kind = moveBundle ? JournalEntry::Kind::uninstall : JournalEntry::Kind::leftovers;
+  request.group = "Its data";
+  const QString title =
+      QString::fromStdString(moveBundle ? "Uninstalling " + app.name : "Moving what " + app.name + " left");
+  MoveWork work = [app, moveBundle, items = std::move(items), tokens = detailIdentities_, request,
+                   copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp, home = env_.home] {
+    // Checked once more right before anything moves.
+    if (isRunning && std::any_of(copies.begin(), copies.end(), isRunning)) {
+      UninstallService::RecycleOutcome refused;
+      refused.notes = {app.name +
+                       " is open. Quit it first \u2014 a running app keeps rewriting its data while it "
+                       "moves."};
+      return refused;
+    }
+    return appsLists::withoutUnmoved(move(app, moveBundle, items, app.fileIdentity, tokens, request), home);
+  };
+  runMove(title, std::move(work), [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
+    model.landUninstall(app, outcome);
+  });
+}
+
+bool UninstallViewModel::landedSomething(const UninstallService::RecycleOutcome& outcome) {
+  setIsMoving(false);
+  if (!outcome.movedPaths.empty()) return true;
+  setErrorMessage(appsLists::nothingMovedMessage(outcome));  // the ticks stay for another try
+  return false;
+}
+
+void UninstallViewModel::landUninstall(const InstalledApp& app, const UninstallService::RecycleOutcome& outcome) {
+  if (!landedSomething(outcome)) return;
+  if (outcome.appMoved)
+    changeApps([&app](std::vector<InstalledApp>& apps) {
+      std::erase_if(apps, [&app](const InstalledApp& each) { return each.id == app.id; });
+    });
+  setToggled({});
+  setResult(appsLists::moveResult(outcome, app.name, false, env_.home));
+  if (!outcome.appMoved) {
+    auto still =
+        std::find_if(apps_.begin(), apps_.end(), [&app](const InstalledApp& each) { return each.id == app.id; });
+    if (still != apps_.end()) loadDetailLeftovers(*still);
+  }
+  planLeftBehind();
+}
+
+void UninstallViewModel::moveLeftBehind(const LeftBehindApp& app) {
+  if (!leftBehindNonce_) return;
+  const std::set<std::string> ticked = checkedIDs(checkedItems());
+  std::vector<OrphanLeftoverEntry> entries;
+  for (const OrphanLeftoverEntry& entry : app.entries)
+    if (ticked.count(entry.path)) entries.push_back(entry);
+  UninstallService::JournalRequest request{"Leftovers of " + app.name, JournalEntry::Kind::leftovers, "Leftovers"};
+  MoveWork work = [entries = std::move(entries), nonce = *leftBehindNonce_, request, move = env_.recycleLeftBehind,
+                   home = env_.home] { return appsLists::withoutUnmoved(move(entries, nonce, request), home); };
+  runMove(QString::fromStdString("Moving what " + app.name + " left"), std::move(work),
+          [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
+            model.landLeftBehindMove(app, outcome);
+          });
+}
+
+void UninstallViewModel::landLeftBehindMove(const LeftBehindApp& app, const UninstallService::RecycleOutcome& outcome) {
+  if (!landedSomething(outcome)) return;
+  std::vector<LeftBehindApp> apps = leftBehind_;
+  auto listed = std::find_if(apps.begin(), apps.end(), [&app](const LeftBehindApp& each) { return each.id == app.id; });
+  if (listed != apps.end()) {
+    std::erase_if(listed->entries,
+                  [&outcome](const OrphanLeftoverEntry& entry) { return outcome.movedPaths.count(entry.path) > 0; });
+    if (listed->entries.empty()) apps.erase(listed);
+    setLeftBehind(std::move(apps));
+  }
+  setToggled({});
+  setResult(appsLists::moveResult(outcome, app.name, true, env_.home));
+}
+
+// --- Put Back ---------------------------------------------------------------
+
+void UninstallViewModel::putBack() {
+  if (!result_ || !result_->journalEntryID || !env_.putBack) return;
+  setIsMoving(true);
+  QPointer<UninstallViewModel> model(this);
+  env_.putBack(*result_->journalEntryID, [model, shown = *result_](const PutBackSummary& summary) {
+    if (model) model->landPutBack(shown, summary);
+  });
+}
+
+void UninstallViewModel::landPutBack(AppsMoveResult shown, const PutBackSummary& summary) {
+  setIsMoving(false);
+  shown.putBackNote = appsLists::putBackNote(summary.restoredCount, summary.restoredBytes,
+                                             static_cast<int64_t>(summary.skippedPaths.size()));
+  setResult(std::move(shown));
+  setHasScanned(false);
+  scanApps();
+}
+
+// --- Left-behind apps kept for a reinstall ---------------------------------
+
+void UninstallViewModel::loadKept() {
+  if (!env_.preferences) return;
+  std::set<std::string> kept;
+  if (std::optional<std::string> stored = env_.preferences->jsonValue(keptLeftBehindKey)) {
+    const nlohmann::json parsed = nlohmann::json::parse(*stored, nullptr, false);
+    if (parsed.is_array() &&
+        std::all_of(parsed.begin(), parsed.end(), [](const auto& each) { return each.is_string(); }))
+      for (const auto& each : parsed) kept.insert(each.template get<std::string>());
+  }
+  keptLeftBehind_ = std::move(kept);
+}
+
+void UninstallViewModel::saveKeptLeftBehind() {
+  if (!persistsKept_ || !env_.preferences) return;
+  // A set iterates in ascending order.
+  nlohmann::json array = nlohmann::json::array();
+  for (const std::string& id : keptLeftBehind_) array.push_back(id);
+  try {
+    env_.preferences->setJson(keptLeftBehindKey, array.dump());
+  } catch (const std::exception& error) {
+    logLine("apps", std::string("The kept left-behind apps were not saved: ") + error.what());
+  }
+}
+
+void UninstallViewModel::keepLeftBehind() {
+  const std::optional<LeftBehindApp> app = selectedLeftBehindApp();
+  if (!app) return;
+  std::set<std::string> kept = keptLeftBehind_;
+  kept.insert(app->id);
+  setKeptLeftBehind(std::move(kept));
+  saveKeptLeftBehind();
+  setSelection(std::nullopt);
+  setToggled({});
+  ensureSelection();
+}
+
+void UninstallViewModel::stopKeeping() {
+  const std::optional<LeftBehindApp> app = selectedLeftBehindApp();
+  if (!app) return;
+  std::set<std::string> kept = keptLeftBehind_;
+  kept.erase(app->id);
+  setKeptLeftBehind(std::move(kept));
+  saveKeptLeftBehind();
+}
+
+}  // namespace bm

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QThreadPool>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "apps/AppsTestSupport.h"
+#include "apps/qt/UninstallViewModel.h"
+#include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
+#include "support/WaitUntil.h"
+#include "vault/qt/PutBack.h"
+#include "vault/qt/WorkCenter.h"
+
+extern char** environ;
+
+namespace bm {
+namespace {
+
+constexpr size_t kMB = 1024 * 1024;
+
+// The model over the real services and a fixture home: bundles in the
+// fixture's application folder, what they keep in its Library, its own
+// Trash, journal, preferences and work center.
+struct UninstallViewModelFixtureTest : ::testing::Test {
+  test::AppsWorld world;
+  test::AppHome& fixture = world.fixture;
+  WorkCenter center;
+  std::unique_ptr<PreferenceStore> preferences =
+      std::make_unique<PreferenceStore>(fixture.tree().dir("config") + "/preferences.json");
+
+  UninstallViewModel::Environment environment() {
+    AppsEnvironment apps = world.environment();
+    apps.onMain = [](const std::function<void()>& step) { runOnMainThreadAndWait(step); };
+    UninstallViewModel::Environment env =
+        UninstallViewModel::Environment::over(apps, AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
+    env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    env.putBack = [this](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash);
+    };
+    env.preferences = preferences.get();
+    env.workCenter = &center;
+    return env;
+  }
+
+  // Waits until the scan, the measuring and the plan have landed.
+  static void settle(UninstallViewModel& model) {
+    ASSERT_TRUE(test::waitUntil([&] {
+      return model.hasScanned() && !model.isScanning() && !model.measuring() && model.leftBehindPlanned() &&
+             !model.isPlanningLeftBehind() && !model.isLoadingLeftovers();
+    }));
+  }
+
+  static std::vector<std::string> checkedPaths(const UninstallViewModel& model) {
+    std::vector<std::string> paths;
+    for (const AppsDetailItem& item : model.checkedItems()) paths.push_back(item.id);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+};
+
+TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
+  const std::string bundle = fixture.addBundle(fixture.applications(), "Bar.app",
+                                               {.identifier = "com.foo.bar", .name = "Bar", .bytes = 300000});
+  std::vector<std::string> data;
+  for (const char* location : {"caches", "preferences", "containers", "saved_state", "application_support"})
+    data.push_back(fixture.keep("com.foo.bar", location, 20000));
+
+  UninstallViewModel model(environment());
+  model.scanApps();
+  settle(model);
+  ASSERT_EQ(model.apps().size(), 1u);
+  model.select(AppsSelection::installed(model.apps().front().id));
+  settle(model);
+  std::vector<std::string> expected = data;
+  expected.push_back(bundle);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(checkedPaths(model), expected);
+  ASSERT_TRUE(model.canMove());
+
+  model.moveChecked();
+  ASSERT_TRUE(test::waitUntil([&] { return model.result().has_value(); }));
+  EXPECT_EQ(model.result()->headline, "Bar is in the Trash");
+  EXPECT_EQ(model.result()->movedCount, static_cast<int64_t>(expected.size()));
+  EXPECT_TRUE(model.result()->notes.empty()) << model.result()->notes.front();
+  for (const std::string& path : expected) EXPECT_FALSE(test::pathExists(path)) << path;
+  EXPECT_TRUE(model.apps().empty());
+  ASSERT_TRUE(model.result()->journalEntryID);
+  ASSERT_EQ(world.journal.entries().size(), 1u);
+  EXPECT_EQ(world.journal.entries().front().title, "Uninstalled Bar");
+  ASSERT_TRUE(test::waitUntil([&] { return !center.jobs().empty() && center.jobs().front().outcome.has_value(); }));
+
+  model.putBack();
+  ASSERT_TRUE(test::waitUntil([&] { return model.result() && model.result()->putBackNote; }));
+  EXPECT_EQ(model.result()->putBackNote->rfind("Put back 6 items (", 0), 0u) << *model.result()->putBackNote;
+  for (const std::string& path : expected) EXPECT_TRUE(test::pathExists(path)) << path;
+  EXPECT_TRUE(test::pathExists(bundle + "/Contents/Info.plist"));
+  settle(model);
+  ASSERT_EQ(model.apps().size(), 1u);  // the app is listed again
+  EXPECT_EQ(model.apps().front().bundlePath, bundle);
+}
+
+TEST_F(UninstallViewModelFixtureTest, ALeftBehindAppKeptForAReinstallStaysKeptAfterARestart) {
+  fixture.keep("org.gone.editor", "caches", 3 * kMB);
+  fixture.keep("org.gone.editor", "preferences", 4096);
+  {
+    UninstallViewModel model(environment());
+    model.scanApps();
+    settle(model);
+    ASSERT_EQ(model.leftBehindForList().size(), 1u);
+    ASSERT_EQ(model.selection(), AppsSelection::leftBehind("org.gone.editor"));
+    model.keepLeftBehind();
+    EXPECT_TRUE(model.leftBehindForList().empty());
+    preferences->flush();
+    ASSERT_FALSE(preferences->lastSaveError()) << *preferences->lastSaveError();
+  }
+  // A new store over the same file, as after a restart.
+  preferences = std::make_unique<PreferenceStore>(fixture.tree().path("config/preferences.json"));
+  UninstallViewModel model(environment());
+  EXPECT_EQ(model.keptLeftBehind(), std::set<std::string>{"org.gone.editor"});
+  model.scanApps();
+  settle(model);
+  EXPECT_TRUE(model.leftBehindForList().empty());
+  ASSERT_EQ(model.keptLeftBehindApps().size(), 1u);
+  model.setFilter(AppsFilter::leftBehind);
+  ASSERT_EQ(model.rows().size(), 1u);
+  EXPECT_TRUE(model.rows().front().kept);
+}
+
+// An app never ticks, and never moves, what a neighbour whose identifier
+// extends its own keeps.
+TEST_F(UninstallViewModelFixtureTest, ANeighboursFilesAreNeverTicked) {
+  fixture.addBundle(fixture.applications(), "Bar.app", {.identifier = "com.foo.bar", .name = "Bar", .bytes = 900000});
+  fixture.addBundle(fixture.applications(), "Barista.app",
+                    {.identifier = "com.foo.barista", .name = "Barista", .bytes = 1000});
+  std::vector<std::string> theirs;
+  for (const char* location : {"caches", "preferences", "launch_agents", "containers", "group_containers"}) {
+    fixture.keep("com.foo.bar", location);
+    theirs.push_back(fixture.keep("com.foo.barista", location));
+  }
+  theirs.push_back(fixture.keep("Barista", "diagnostic_reports"));
+  fixture.keep("Bar", "diagnostic_reports");
+
+  UninstallViewModel model(environment());
+  model.scanApps();
+  settle(model);
+  const InstalledApp bar = *std::find_if(model.apps().begin(), model.apps().end(),
+                                         [](const InstalledApp& app) { return app.name == "Bar"; });
+  model.select(AppsSelection::installed(bar.id));
+  settle(model);
+  for (const AppsDetailItem& item : model.detailItems())
+    EXPECT_EQ(item.id.find("barista"), std::string::npos) << item.id;
+  const std::vector<std::string> ticked = checkedPaths(model);
+  EXPECT_EQ(ticked.size(), 6u);  // the app and its five identifier items; its crash report waits
+  for (const std::string& path : ticked) EXPECT_EQ(path.find("Barista"), std::string::npos) << path;
+
+  model.moveChecked();
+  ASSERT_TRUE(test::waitUntil([&] { return model.result().has_value(); }));
+  for (const std::string& path : theirs) EXPECT_TRUE(test::pathExists(path)) << path;
+}
+
+// A program running from inside the bundle keeps the move button off.
+TEST_F(UninstallViewModelFixtureTest, ARunningAppCannotBeMoved) {
+  const std::string bundle =
+      fixture.addBundle(fixture.applications(), "Sleeper.app", {.identifier = "org.sample.sleeper", .name = "Sleeper"});
+  const std::string program = bundle + "/Contents/MacOS/sleep";
+  std::filesystem::create_directories(bundle + "/Contents/MacOS");
+  std::filesystem::copy_file("/bin/sleep", program);
+  pid_t child = 0;
+  char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+
+  UninstallViewModel model(environment());
+  model.setDetailVisible(true);
+  model.scanApps();
+  settle(model);
+  ASSERT_EQ(model.selection(), AppsSelection::installed(bundle));
+  EXPECT_TRUE(test::waitUntil([&] { return model.isRunning(); }));
+  EXPECT_FALSE(model.canMove());
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(test::waitUntil([&] { return !model.isRunning(); }));  // the next check, at most 2 s later
+  EXPECT_TRUE(model.canMove());
+}
+
+}  // namespace
+}  // namespace bm
