@@ -14,7 +14,9 @@ UninstallViewModel::UninstallViewModel(Environment environment, QObject* parent)
 }
 
 UninstallViewModel::~UninstallViewModel() {
-  // Jobs still running find no model when they land.
+  // Looking jobs stop at their next check and find no model when they land;
+  // a move runs to its end and still closes its job.
+  for (std::stop_source* stop : {&scanStop_, &measureStop_, &planStop_, &detailStop_}) stop->request_stop();
   relay_->detach();
 }
 

@@ -30,6 +30,12 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
   test::AppsWorld world;
   test::AppHome& fixture = world.fixture;
   WorkCenter center;
+  // Work a test left running ends before the fixture goes.
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+  }
+
   std::unique_ptr<PreferenceStore> preferences =
       std::make_unique<PreferenceStore>(fixture.tree().dir("config") + "/preferences.json");
 

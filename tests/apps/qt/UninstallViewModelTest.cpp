@@ -46,7 +46,7 @@ using test::leftBehindApp;
 struct UninstallViewModelTest : ::testing::Test {
   test::ManualWorkers workers;
   test::TempTree tree;
-  PreferenceStore preferences{tree.path("config/preferences.json")};
+  PreferenceStore preferences{tree.dir("config") + "/preferences.json"};
   WorkCenter center;
 
   std::vector<std::vector<InstalledApp>> scans;  // one list per scan, in order; the last repeats
