@@ -155,6 +155,12 @@ SpotlightRecord AppScanner::spotlightRecord(const std::string& bundlePath, const
   return record;
 }
 
+std::optional<std::string> AppScanner::bundleIconFile(const std::string& bundlePath) {
+  ChildOpen contents = openDirectoryByComponents(bundlePath + "/Contents");
+  std::optional<PropertyListValue> info = contents.opened() ? readInfoDictionary(contents.fd.get()) : std::nullopt;
+  return info ? iconFileOf(bundlePath, *info) : std::nullopt;
+}
+
 std::optional<InstalledApp> AppScanner::makeInstalledApp(const std::string& bundlePath, const Sources& sources) const {
   ChildOpen contents = openDirectoryByComponents(bundlePath + "/Contents");
   std::optional<PropertyListValue> info = contents.opened() ? readInfoDictionary(contents.fd.get()) : std::nullopt;

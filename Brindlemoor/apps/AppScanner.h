@@ -51,6 +51,9 @@ class AppScanner {
 
   // "Example Corp" from "Copyright © 2020–2024 Example Corp. All rights reserved.".
   static std::optional<std::string> developerName(const std::optional<std::string>& copyright);
+  // The icon file the bundle's Info.plist names, when it is a regular file in
+  // Contents/Resources.
+  static std::optional<std::string> bundleIconFile(const std::string& bundlePath);
   // The bundle's allocated bytes, each multiply-linked file once, other
   // mounts skipped.
   static uint64_t bundleAllocatedSize(const std::string& path, std::stop_token stop = {});

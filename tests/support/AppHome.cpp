@@ -40,6 +40,7 @@ std::vector<std::pair<std::string, std::string>> infoStrings(const BundleSpec& s
   if (!spec.displayName.empty()) strings.emplace_back("CFBundleDisplayName", spec.displayName);
   if (!spec.copyright.empty()) strings.emplace_back("NSHumanReadableCopyright", spec.copyright);
   if (!spec.executable.empty()) strings.emplace_back("CFBundleExecutable", spec.executable);
+  if (!spec.icon.empty()) strings.emplace_back("CFBundleIconFile", "AppIcon.png");
   strings.emplace_back("CFBundlePackageType", "APPL");
   return strings;
 }
@@ -135,6 +136,7 @@ std::string AppHome::addBundle(const std::string& folder, std::string_view fileN
   tree_.file(contents + "/Info.plist", spec.binary ? binaryPropertyList(strings) : xmlPropertyList(strings));
   if (!spec.executable.empty()) tree_.file(contents + "/MacOS/" + spec.executable, "#!/bin/sh\n", 0755);
   if (spec.bytes > 0) tree_.sizedFile(contents + "/Resources/data.bin", spec.bytes);
+  if (!spec.icon.empty()) tree_.file(contents + "/Resources/AppIcon.png", spec.icon);
   for (size_t i = 0; i < spec.wrapped.size(); ++i) {
     const std::string inner = bundle + "/Wrapper/Inner" + std::to_string(i) + ".app";
     tree_.file(inner + "/Info.plist", xmlPropertyList({{"CFBundleIdentifier", spec.wrapped[i]}}));

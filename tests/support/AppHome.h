@@ -26,6 +26,7 @@ struct BundleSpec {
   bool infoAtTop = false;              // Info.plist at the bundle's top level, no Contents
   std::vector<std::string> wrapped{};  // identifiers of the apps in its Wrapper folder
   size_t bytes = 0;                    // a data file of this size in Contents/Resources
+  std::string icon{};                  // Contents/Resources/AppIcon.png (CFBundleIconFile); empty: none
 };
 
 // A fixture home for the apps code, the Apps screen, the companion and the

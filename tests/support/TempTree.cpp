@@ -49,6 +49,7 @@ TempTree::TempTree(std::string_view prefix) {
 }
 
 TempTree::~TempTree() {
+  if (kept_) return;
   nftw(root_.c_str(), makeWritable, 64, FTW_PHYS);
   nftw(root_.c_str(), removeEntry, 64, FTW_PHYS | FTW_DEPTH);
 }

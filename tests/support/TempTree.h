@@ -18,6 +18,9 @@ class TempTree {
   TempTree& operator=(const TempTree&) = delete;
 
   const std::string& root() const { return root_; }
+  // Leaves the tree on disk when the object goes (a fixture made for
+  // another program).
+  void keep() { kept_ = true; }
   std::string path(std::string_view relative) const;
 
   // Each returns the absolute path it made.
@@ -34,6 +37,7 @@ class TempTree {
  private:
   void makeParents(const std::string& absolute);
   std::string root_;
+  bool kept_ = false;
 };
 
 // Number of open descriptors of this process (entries of /proc/self/fd).

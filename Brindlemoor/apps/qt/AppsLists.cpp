@@ -6,7 +6,7 @@
 #include "apps/LeftoverScanner.h"
 #include "base/ByteFormat.h"
 #include "base/HomePath.h"
-#include "cleanup/CleanupModel.h"
+#include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
 
 namespace bm::appsLists {

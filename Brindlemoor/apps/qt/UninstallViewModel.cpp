@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -184,10 +185,12 @@ void UninstallViewModel::rebuildLists() const {
   const Date now = Date::now();
   rows_ = appsLists::rows(filter_, sortedApps_, lists_, showSmallLeftBehind_, now);
   totalAppBytes_ = 0;
+  totalBundleBytes_ = 0;
   unusedCount_ = 0;
   bigDataAppCount_ = 0;
   for (const InstalledApp& app : sortedApps_) {
     totalAppBytes_ = saturatingAdd(totalAppBytes_, appsLists::appTotalBytes(app));
+    totalBundleBytes_ = saturatingAdd(totalBundleBytes_, app.appSize);
     if (appsLists::isUnused(app, now)) ++unusedCount_;
     if (appsLists::hasBigData(app)) ++bigDataAppCount_;
   }
@@ -202,6 +205,11 @@ const std::vector<InstalledApp>& UninstallViewModel::sortedApps() const {
 uint64_t UninstallViewModel::totalAppBytes() const {
   rebuildLists();
   return totalAppBytes_;
+}
+
+uint64_t UninstallViewModel::totalBundleBytes() const {
+  rebuildLists();
+  return totalBundleBytes_;
 }
 
 int64_t UninstallViewModel::unusedCount() const {

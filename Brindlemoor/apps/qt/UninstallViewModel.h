@@ -150,6 +150,8 @@ class UninstallViewModel : public QObject {
   // Derived values, each computed at most once per change of what it reads.
   const std::vector<InstalledApp>& sortedApps() const;
   uint64_t totalAppBytes() const;
+  // The bundles alone: what the application folders take.
+  uint64_t totalBundleBytes() const;
   int64_t unusedCount() const;
   // Absent while measuring and before the first scan landed.
   std::optional<int64_t> bigDataCount() const;
@@ -324,6 +326,7 @@ class UninstallViewModel : public QObject {
   mutable appsLists::LeftBehindLists lists_;
   mutable std::vector<AppsRow> rows_;
   mutable uint64_t totalAppBytes_ = 0;
+  mutable uint64_t totalBundleBytes_ = 0;
   mutable int64_t unusedCount_ = 0;
   mutable int64_t bigDataAppCount_ = 0;
   mutable bool detailValid_ = false;
