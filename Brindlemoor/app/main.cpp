@@ -11,6 +11,7 @@
 #include "model/AppState.h"
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/reviews/ReviewsTour.h"
+#include "screens/sweep/SweepTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
 
 namespace {
@@ -23,6 +24,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
     files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
     files += bm::writeReviewsTour(directory);
+    files += bm::writeSweepTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

@@ -75,16 +75,20 @@ QImage renderGalleryEntry(const BMGalleryEntry& entry, bool dark) {
   return image;
 }
 
-QStringList writeGallery(const QString& directory) {
+QStringList writeGalleryEntries(const QString& directory, const std::vector<BMGalleryEntry>& entries) {
   QDir().mkpath(directory);
   QStringList written;
-  for (const BMGalleryEntry& entry : galleryEntries()) {
+  for (const BMGalleryEntry& entry : entries) {
     for (bool dark : {false, true}) {
       const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
       if (renderGalleryEntry(entry, dark).save(file)) written << file;
     }
   }
   return written;
+}
+
+QStringList writeGallery(const QString& directory) {
+  return writeGalleryEntries(directory, galleryEntries());
 }
 
 }  // namespace bm

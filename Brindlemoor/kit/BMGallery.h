@@ -30,6 +30,8 @@ QImage renderGalleryEntry(const BMGalleryEntry& entry, bool dark);
 
 // Writes <name>-light.png and <name>-dark.png for every entry into
 // `directory` (created when missing); returns the files written.
+QStringList writeGalleryEntries(const QString& directory, const std::vector<BMGalleryEntry>& entries);
+// The kit's own entries.
 QStringList writeGallery(const QString& directory);
 
 }  // namespace bm

@@ -48,6 +48,9 @@ const BMAdaptiveColor& storageSystem();
 const BMAdaptiveColor& storagePurgeable();
 const BMAdaptiveColor& storagePurgeableWash();
 const BMAdaptiveColor& storageFree();
+// Idle badges and bar tracks; the thin progress strips.
+const BMAdaptiveColor& track();
+const BMAdaptiveColor& trackFaint();
 // Tones of charted parts, the same in both schemes.
 const BMAdaptiveColor& toneSlate();           // 93,110,146
 const BMAdaptiveColor& toneSlateDeep();       // 72,84,111

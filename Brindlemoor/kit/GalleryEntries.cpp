@@ -21,6 +21,7 @@
 #include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSpinner.h"
+#include "kit/BMStageBar.h"
 #include "kit/BMStorageBar.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMSweepOrb.h"
@@ -405,6 +406,22 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
          return row({new BMSweepOrb("Sweep", 160, std::nullopt), new BMSweepOrb("Sweep", 120, 0.42), pressed, disabled},
                     28);
        }});
+  entries.push_back({"stage-bar", 360, [] {
+                       using Phase = BMSweepStages::Phase;
+                       auto bar = [](Phase quick, Phase full, Phase ai) {
+                         BMSweepStages stages;
+                         stages.quick = quick;
+                         stages.full = full;
+                         stages.ai = ai;
+                         return new BMStageBar(stages);
+                       };
+                       return column(
+                           {bar(Phase::running(0.42), Phase::waiting(), Phase::waiting()),
+                            bar(Phase::done(), Phase::running(std::nullopt), Phase::off()),
+                            bar(Phase::done(), Phase::done(), Phase::needsSetup()),
+                            bar(Phase::done(), Phase::done(), Phase::running(0.7)), sized(new BMStageFlow(), 360, 4)},
+                           12);
+                     }});
   entries.push_back({"controls", 0, [] {
                        auto* off = new BMToggle(false);
                        auto* disabled = new BMToggle(true);

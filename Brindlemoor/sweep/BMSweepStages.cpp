@@ -11,6 +11,16 @@ bool BMSweepStages::isComplete() const {
          (ai.kind == Kind::done || ai.kind == Kind::off || ai.kind == Kind::needsSetup);
 }
 
+bool BMSweepStages::isRunning() const {
+  return quick.isRunning() || full.isRunning() || ai.isRunning();
+}
+
+std::vector<BMSweepStages::Phase> BMSweepStages::barPhases() const {
+  std::vector<Phase> phases = {quick, full};
+  if (ai.kind != Phase::Kind::off) phases.push_back(ai);
+  return phases;
+}
+
 std::string BMSweepStages::summaryText() const {
   auto stageText = [](const char* lead, const Phase& phase) {
     std::string text = lead + progressPercentText(phase.fraction);
@@ -24,10 +34,15 @@ std::string BMSweepStages::summaryText() const {
   return isComplete() ? "Sweep complete" : "Sweep";
 }
 
+std::optional<double> sanitizedFraction(std::optional<double> fraction) {
+  if (!fraction || !std::isfinite(*fraction)) return std::nullopt;
+  return std::clamp(*fraction, 0.0, 1.0);
+}
+
 std::string progressPercentText(std::optional<double> fraction) {
-  if (!fraction || !std::isfinite(*fraction)) return {};
-  const double held = std::clamp(*fraction, 0.0, 1.0);
-  return std::to_string(static_cast<int64_t>(std::floor(held * 100))) + "%";
+  const std::optional<double> held = sanitizedFraction(fraction);
+  if (!held) return {};
+  return std::to_string(static_cast<int64_t>(std::floor(*held * 100))) + "%";
 }
 
 }  // namespace bm

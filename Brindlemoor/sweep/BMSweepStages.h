@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+#include <vector>
 
 #include "platform/Date.h"
 
@@ -47,6 +49,10 @@ struct BMSweepStages {
   // A run started, the quick look and the full scan are done, and the
   // assistant review is done or takes no part.
   bool isComplete() const;
+  // Any of the three stages is running.
+  bool isRunning() const;
+  // What the stage bar draws: quick, full, then ai unless it is off.
+  std::vector<Phase> barPhases() const;
   // The one-line status: the first running stage with its progress
   // ("Quick look 42%", "Full scan", "AI review · 3 of 12 folders"), else
   // "Sweep complete" or "Sweep".
@@ -58,5 +64,10 @@ struct BMSweepStages {
 // A fraction as a whole percent taken down ("42%"); empty without a fraction
 // or for one that is not finite. Fractions are held to 0...1 first.
 std::string progressPercentText(std::optional<double> fraction);
+
+// A progress fraction fit to carry in a phase: held to 0...1, and none for a
+// fraction that is not a number (a NaN never equals itself, so a value
+// holding one would look changed on every read).
+std::optional<double> sanitizedFraction(std::optional<double> fraction);
 
 }  // namespace bm

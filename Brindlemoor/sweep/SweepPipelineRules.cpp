@@ -5,15 +5,19 @@ namespace {
 
 using Phase = BMSweepStages::Phase;
 
+Phase running(std::optional<double> fraction) {
+  return Phase::running(sanitizedFraction(fraction));
+}
+
 Phase quickPhase(const SweepPipelineReadings& r) {
   if (!r.sweep) return Phase::waiting();
   switch (r.sweep->stage) {
     case SweepStage::idle:
       return Phase::waiting();
     case SweepStage::sweeping:
-      return Phase::running(r.sweep->fraction);
+      return running(r.sweep->fraction);
     case SweepStage::results:
-      return r.sweep->stillMeasuring ? Phase::running(r.sweep->fraction) : Phase::done();
+      return r.sweep->stillMeasuring ? running(r.sweep->fraction) : Phase::done();
     case SweepStage::reclaiming:
     case SweepStage::done:
       return Phase::done();
@@ -23,7 +27,7 @@ Phase quickPhase(const SweepPipelineReadings& r) {
 
 Phase fullPhase(const SweepPipelineReadings& r) {
   if (!r.fullRequested) return Phase::waiting();
-  if (r.isScanning) return Phase::running(r.scanFraction);
+  if (r.isScanning) return running(r.scanFraction);
   if (r.worthALookRunning) return Phase::running(std::nullopt);
   return Phase::done();
 }
@@ -35,7 +39,7 @@ Phase assistantPhase(const SweepPipelineReadings& r) {
   if (*r.reviewMode == Mode::onRequest) return Phase::off();
   if (r.isAutomaticRunning) {
     if (r.automaticTotal > 0)
-      return Phase::running(static_cast<double>(r.automaticDone) / static_cast<double>(r.automaticTotal));
+      return running(static_cast<double>(r.automaticDone) / static_cast<double>(r.automaticTotal));
     return Phase::running(std::nullopt);
   }
   if (r.startedAt && r.automaticFinishedAt && *r.automaticFinishedAt >= *r.startedAt) return Phase::done();

@@ -106,14 +106,7 @@ QStringList writeGrowthSnapshots(const QString& directory) {
       {"forecast-card", 300, [&] { return new ForecastCard(*fixtures.steady, *fixtures.preferences); }},
       {"leftovers-card", 300, [&] { return new LeftoversCard(leftovers, [] {}); }},
   };
-  QDir().mkpath(directory);
-  QStringList written;
-  for (const BMGalleryEntry& entry : entries)
-    for (bool dark : {false, true}) {
-      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
-      if (renderGalleryEntry(entry, dark).save(file)) written << file;
-    }
-  return written;
+  return writeGalleryEntries(directory, entries);
 }
 
 }  // namespace bm

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include "assistant/qt/IntelligenceCenter.h"
+#include "kit/BMText.h"
+#include "screens/sweep/BMStageCards.h"
+#include "support/WaitUntil.h"
+#include "support/WidgetInput.h"
+#include "support/WidgetSnapshot.h"
+
+namespace bm {
+namespace {
+
+using Phase = BMSweepStages::Phase;
+
+BMSweepStages stages(Phase quick, Phase full, Phase ai, BMSweepStages::Folders folders = {}) {
+  BMSweepStages value;
+  value.quick = quick;
+  value.full = full;
+  value.ai = ai;
+  value.startedAt = Date::fromSeconds(1000);
+  value.aiFolders = folders;
+  return value;
+}
+
+// The visible texts of a card, top to bottom: title, status, headline, caption.
+QStringList texts(QWidget* card) {
+  QStringList shown;
+  for (BMText* text : card->findChildren<BMText*>())
+    if (!text->isHidden() && !text->text().isEmpty()) shown << text->text();
+  return shown;
+}
+
+struct Cards {
+  std::vector<BMSection> opened;
+  int allowed = 0;
+  Date now = Date::fromSeconds(5000);
+  std::unique_ptr<BMStageCards> view;
+
+  explicit Cards(BMSweepStages value, IntelligenceCenter* assistant = nullptr,
+                 std::optional<QString> summary = std::nullopt) {
+    BMStageCards::Fields fields;
+    fields.stages = value;
+    fields.quickSummary = summary;
+    fields.onOpen = [this](BMSection section) { opened.push_back(section); };
+    fields.onAllowAI = [this] { ++allowed; };
+    view = std::make_unique<BMStageCards>(fields, assistant, [this] { return now; });
+    view->resize(760, 150);
+  }
+  QWidget* card(size_t i) const { return view->cards().at(i); }
+  void click(size_t i) const { test::clickAt(card(i), QPoint(card(i)->width() / 2, card(i)->height() - 6)); }
+};
+
+TEST(StageCards, TwoCardsWhileTheReviewIsOff) {
+  Cards cards(stages(Phase::running(0.42), Phase::waiting(), Phase::off()));
+  ASSERT_EQ(cards.view->cards().size(), 2u);
+  EXPECT_EQ(texts(cards.card(0)),
+            (QStringList{"Quick look", "Reading caches and installers", "What can go to the Trash right away."}));
+  EXPECT_EQ(texts(cards.card(1)), (QStringList{"Full scan", "next", "Every folder in your home",
+                                               "Space Map, large and old files, duplicates. A few minutes."}));
+  cards.click(0);
+  EXPECT_TRUE(cards.opened.empty());
+  cards.view->setStages(stages(Phase::running(0.42), Phase::waiting(), Phase::waiting()));
+  EXPECT_EQ(cards.view->cards().size(), 3u);
+}
+
+TEST(StageCards, ElapsedTime) {
+  const std::vector<std::pair<double, QString>> cases = {
+      {125.9, "2:05"}, {59.9, "0:59"}, {-3, "0:00"}, {std::nan(""), "0:00"}, {3725, "1:02:05"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(BMStageCards::elapsedText(seconds), text);
+}
+
+TEST(StageCards, QuickLookClockTicksOnlyWhileShownWithoutADuration) {
+  Cards cards(stages(Phase::running(std::nullopt), Phase::waiting(), Phase::off()));
+  cards.view->setQuickStarted(Date::fromSeconds(5000 - 90));
+  EXPECT_EQ(texts(cards.card(0)).at(1), "1:30");
+  EXPECT_FALSE(cards.view->clockRunning());
+  cards.view->show();
+  EXPECT_TRUE(cards.view->clockRunning());
+  cards.now = Date::fromSeconds(5001);
+  ASSERT_TRUE(test::waitUntil([&] { return texts(cards.card(0)).at(1) == "1:31"; }));
+  cards.view->setQuickDuration(125.9);
+  EXPECT_EQ(texts(cards.card(0)).at(1), "2:05");
+  EXPECT_FALSE(cards.view->clockRunning());
+  cards.view->setQuickDuration(std::nullopt);
+  EXPECT_TRUE(cards.view->clockRunning());
+  cards.view->hide();
+  EXPECT_FALSE(cards.view->clockRunning());
+}
+
+TEST(StageCards, FinishedQuickLookOpensTheSweepPage) {
+  Cards trashed(stages(Phase::done(), Phase::waiting(), Phase::off()), nullptr, QString("12.4 GB went to the Trash"));
+  EXPECT_EQ(texts(trashed.card(0)).last(), "Put it back from Activity.");
+  trashed.click(0);
+  EXPECT_EQ(trashed.opened, std::vector<BMSection>{BMSection::cleanup});
+
+  Cards plain(stages(Phase::done(), Phase::waiting(), Phase::off()));
+  EXPECT_EQ(texts(plain.card(0)),
+            (QStringList{"Quick look", "Reading caches and installers", "Ready to reclaim now."}));
+  EXPECT_EQ(texts(plain.card(1)).at(1), "starting");
+  plain.click(1);  // the full scan opens the findings in every phase
+  EXPECT_EQ(plain.opened, std::vector<BMSection>{BMSection::findings});
+}
+
+TEST(StageCards, FullScanStatus) {
+  const std::vector<std::pair<BMSweepStages, QString>> cases = {
+      {stages(Phase::done(), Phase::running(0.376), Phase::off()), "37%"},
+      {stages(Phase::done(), Phase::running(std::nullopt), Phase::off()), "reading"},
+      {stages(Phase::done(), Phase::running(std::nan("")), Phase::off()), "reading"},
+      {stages(Phase::done(), Phase::waiting(), Phase::off()), "starting"},
+      {stages(Phase::running(0.1), Phase::waiting(), Phase::off()), "next"},
+      {stages(Phase::done(), Phase::done(), Phase::off()), ""},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(BMStageCards::fullStatusText(value), text);
+}
+
+TEST(StageCards, ReviewAsksForPermissionUntilAllowed) {
+  Cards cards(stages(Phase::done(), Phase::done(), Phase::needsSetup()));
+  QWidget* review = cards.card(2);
+  EXPECT_EQ(texts(review),
+            (QStringList{"AI review", "not allowed yet", QString::fromUtf8("Big folders the catalog doesn\u2019t know"),
+                         "Off until you allow it. Names and sizes only."}));
+  auto* allow = review->findChild<QAbstractButton*>();
+  ASSERT_NE(allow, nullptr);
+  EXPECT_EQ(allow->text(), QString::fromUtf8("Allow\u2026"));
+  allow->click();
+  EXPECT_EQ(cards.allowed, 1);
+  test::clickAt(review, QPoint(20, 20));
+  EXPECT_TRUE(cards.opened.empty());
+}
+
+TEST(StageCards, ReviewNamesTheChosenAssistant) {
+  IntelligenceCenter::Environment environment;
+  environment.submit = [](std::function<void()>) {};
+  IntelligenceCenter assistant(environment);
+
+  Cards early(stages(Phase::running(0.2), Phase::waiting(), Phase::waiting()), &assistant);
+  EXPECT_EQ(texts(early.card(2)).at(1), "Your assistant");
+  EXPECT_EQ(texts(early.card(2)).last(), "Suggestions only. Names and sizes, never contents.");
+  assistant.setProvider(IntelligenceProvider::codex);
+  EXPECT_EQ(texts(early.card(2)).at(1), "Codex");
+
+  Cards later(stages(Phase::done(), Phase::running(0.5), Phase::waiting()), &assistant);
+  EXPECT_EQ(texts(later.card(2)).at(1), "after the full scan");
+  EXPECT_EQ(texts(later.card(2)).last(), "Codex suggests; you decide. Names and sizes only.");
+  later.click(2);
+  EXPECT_TRUE(later.opened.empty());
+
+  Cards running(stages(Phase::done(), Phase::done(), Phase::running(0.4), {0, 0}), &assistant);
+  EXPECT_EQ(texts(running.card(2)).at(1), "0 of 0 folders");
+
+  Cards done(stages(Phase::done(), Phase::done(), Phase::done()), &assistant);
+  EXPECT_EQ(texts(done.card(2)).size(), 3);  // no status
+  done.click(2);
+  EXPECT_EQ(done.opened, std::vector<BMSection>{BMSection::cleanup});
+  test::snapshotWidget(*done.view, "stage-cards-done");
+}
+
+}  // namespace
+}  // namespace bm
