@@ -1,12 +1,20 @@
 #include "screens/sweep/SweepTour.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "kit/BMGallery.h"
 #include "kit/BMStageBar.h"
+#include "platform/PreferenceStore.h"
 #include "screens/sweep/BMStageCards.h"
+#include "screens/sweep/CleanupView.h"
+#include "screens/sweep/SweepTileView.h"
+#include "sweep/qt/SweepModel.h"
 
 namespace bm {
 namespace {
@@ -68,11 +76,64 @@ std::vector<BMGalleryEntry> stageEntries() {
   };
 }
 
+// Runs the main thread's events until `done` holds or a minute has passed.
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 60'000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+CleanupView* page(SweepModel& sweep) {
+  SweepPageInputs inputs;
+  inputs.sweep = &sweep;
+  auto* view = new CleanupView(inputs);
+  view->setMinimumSize(1000, 720);
+  return view;
+}
+
+std::vector<BMGalleryEntry> resultEntries(SweepModel& sweep) {
+  return {
+      {"results", 1000, [&] { return page(sweep); }},
+      {"tile-review", 1000,
+       [&] {
+         CleanupView* view = page(sweep);
+         view->resize(1000, 720);
+         view->show();
+         QApplication::processEvents();
+         for (SweepTile::Kind kind :
+              {SweepTile::Kind::developer, SweepTile::Kind::appCaches, SweepTile::Kind::redownloads}) {
+           auto* tile = static_cast<BMSweepTileView*>(view->tileView(kind));
+           if (!tile || !tile->trailingButton()) continue;
+           static_cast<QAbstractButton*>(tile->trailingButton())->click();
+           break;
+         }
+         return view;
+       }},
+  };
+}
+
 }  // namespace
 
 QStringList writeSweepTour(const QString& directory) {
   QStringList written;
   written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries());
+
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, SweepModel::Environment::live());
+  const QString sweepDirectory = QDir(directory).filePath("sweep");
+  // A real Sweep of the home folder (a fixture home in the tour) with the
+  // app's own measuring; nothing is reclaimed here.
+  written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(sweep); }}});
+  sweep.start();
+  written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] { return page(sweep); }}});
+  if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
+    return written;
+  written += writeGalleryEntries(sweepDirectory, resultEntries(sweep));
   return written;
 }
 

@@ -123,16 +123,20 @@ void SweepModel::stop() {
 // MARK: Put Back and Empty Trash
 
 void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBackSummary&)> done) {
-  if (!journalEntryID_) {
+  if (!journalEntryID_ || isEmptyingTrash()) {
     if (done) done(PutBackSummary{});
     return;
   }
   QPointer<SweepModel> model(this);
   const Uuid entry = *journalEntryID_;
+  if (puttingBack_++ == 0) emit isPuttingBackChanged();
   bm::putBack(
       journal, entry, std::nullopt,
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
-        if (model && summary.restoredCount > 0) model->tookBack(entry, summary.restoredBytes);
+        if (model) {
+          if (summary.restoredCount > 0) model->tookBack(entry, summary.restoredBytes);
+          if (--model->puttingBack_ == 0) emit model->isPuttingBackChanged();
+        }
         if (done) done(summary);
       },
       *env_.workCenter, *env_.trash);
@@ -161,6 +165,14 @@ void SweepModel::tookBack(const Uuid& entry, uint64_t bytes) {
 }
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {
+  if (isPuttingBack()) {
+    if (done) done(std::string("Put Back is still running; empty the Trash when it has finished."));
+    return;
+  }
+  const bool running = isEmptyingTrash();
+  emptyTrashWaiting_.push_back(std::move(done));
+  if (running) return;
+  emit isEmptyingTrashChanged();
   WorkCenter& center = *env_.workCenter;
   const Uuid job = center.start(QStringLiteral("Emptying the Trash"), std::nullopt,
                                 QStringLiteral("%1 is deleting what\u2019s in it \u2014 a big Trash takes a while.")
@@ -171,8 +183,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   Trash* trash = env_.trash;
   sweepWorkers::run<std::vector<std::string>>(
       [trash] { return emptyTrashOneAtATime(*trash); },
-      [model, centerGuard, job, done = std::move(done)](std::optional<std::vector<std::string>> errors,
-                                                        std::string error) {
+      [model, centerGuard, job](std::optional<std::vector<std::string>> errors, std::string error) {
         std::optional<std::string> failure;
         if (!errors)
           failure = error;
@@ -182,12 +193,17 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
           centerGuard->finish(job, failure ? WorkCenter::Job::Outcome::failed(QString::fromStdString(*failure))
                                            : WorkCenter::Job::Outcome::done(
                                                  QStringLiteral("The Trash is empty \u2014 that space is free now.")));
-        if (model && !failure) {
+        if (!model) return;
+        if (!failure) {
           std::vector<SweepTile> kept = model->tiles_;
           std::erase_if(kept, [](const SweepTile& tile) { return tile.kind == Kind::trash; });
           model->setTiles(kept);
         }
-        if (done) done(failure);
+        auto waiting = std::move(model->emptyTrashWaiting_);
+        model->emptyTrashWaiting_.clear();
+        emit model->isEmptyingTrashChanged();
+        for (auto& callback : waiting)
+          if (callback) callback(failure);
       });
 }
 

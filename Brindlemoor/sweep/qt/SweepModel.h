@@ -75,6 +75,8 @@ class SweepModel : public QObject {
   Q_PROPERTY(std::optional<bm::Uuid> journalEntryID READ journalEntryID NOTIFY journalEntryIDChanged)
   Q_PROPERTY(std::vector<std::string> reclaimErrors READ reclaimErrors NOTIFY reclaimErrorsChanged)
   Q_PROPERTY(bool putBackDone READ putBackDone NOTIFY putBackDoneChanged)
+  Q_PROPERTY(bool isEmptyingTrash READ isEmptyingTrash NOTIFY isEmptyingTrashChanged)
+  Q_PROPERTY(bool isPuttingBack READ isPuttingBack NOTIFY isPuttingBackChanged)
   Q_PROPERTY(uint64_t reclaimedBytes READ reclaimedBytes NOTIFY reclaimedBytesChanged)
   Q_PROPERTY(std::optional<bm::Date> reclaimedAt READ reclaimedAt NOTIFY reclaimedAtChanged)
   Q_PROPERTY(bm::SweepModel::KindSet reclaimingKinds READ reclaimingKinds NOTIFY reclaimingKindsChanged)
@@ -146,6 +148,8 @@ class SweepModel : public QObject {
   const std::optional<Uuid>& journalEntryID() const { return journalEntryID_; }
   const std::vector<std::string>& reclaimErrors() const { return reclaimErrors_; }
   bool putBackDone() const { return putBackDone_; }
+  bool isEmptyingTrash() const { return !emptyTrashWaiting_.empty(); }
+  bool isPuttingBack() const { return puttingBack_ > 0; }
   uint64_t reclaimedBytes() const { return reclaimedBytes_; }
   std::optional<Date> reclaimedAt() const { return reclaimedAt_; }
   const KindSet& reclaimingKinds() const { return reclaimingKinds_; }
@@ -166,10 +170,13 @@ class SweepModel : public QObject {
   // Moves the ticked tiles to the Trash under one journal entry of kind
   // sweep, as one work-center job. Only in the results stage.
   void reclaim(ReclaimJournal& journal);
-  // Puts the last reclaim back; `done` gets the journal's summary.
+  // Puts the last reclaim back; `done` gets the journal's summary. While the
+  // Trash is being emptied nothing is put back (an empty summary).
   void putBack(ReclaimJournal& journal, std::function<void(const PutBackSummary&)> done = {});
   // Empties the Trash as a work-center job; `done` gets nothing when it
-  // worked, else the failure line.
+  // worked, else the failure line. A call while an emptying runs joins it;
+  // one while a Put Back runs is refused, since emptying would delete what
+  // is on its way back.
   void emptyTrash(std::function<void(const std::optional<std::string>&)> done = {});
 
   void toggleKind(Kind kind);
@@ -221,6 +228,8 @@ class SweepModel : public QObject {
   void journalEntryIDChanged();
   void reclaimErrorsChanged();
   void putBackDoneChanged();
+  void isEmptyingTrashChanged();
+  void isPuttingBackChanged();
   void reclaimedBytesChanged();
   void reclaimedAtChanged();
   void reclaimingKindsChanged();
@@ -340,6 +349,10 @@ class SweepModel : public QObject {
   std::optional<Uuid> journalEntryID_;
   std::vector<std::string> reclaimErrors_;
   bool putBackDone_ = false;
+  // Callers of the emptying that runs: one emptying at a time, later callers
+  // get its answer.
+  std::vector<std::function<void(const std::optional<std::string>&)>> emptyTrashWaiting_;
+  int puttingBack_ = 0;
   uint64_t reclaimedBytes_ = 0;
   std::optional<Date> reclaimedAt_;
   KindSet reclaimingKinds_;

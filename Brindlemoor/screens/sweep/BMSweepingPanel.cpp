@@ -1,0 +1,355 @@
+#include "screens/sweep/BMSweepingPanel.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "base/ByteFormat.h"
+#include "kit/BMButton.h"
+#include "kit/BMEyebrow.h"
+#include "kit/BMFlowLayout.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMMotion.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "sweep/qt/SweepModel.h"
+
+namespace bm {
+
+using Kind = SweepTile::Kind;
+
+namespace {
+
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+struct RowInfo {
+  Kind kind;
+  const char* title;
+  const char* caption;
+};
+const std::array<RowInfo, 6> kRows = {{
+    {Kind::appCaches, "App caches", "every app the catalog knows"},
+    {Kind::installers, "Installers already used", "disk images in Downloads"},
+    {Kind::developer, "Developer", "Xcode, simulators, npm, Docker\u2026"},
+    {Kind::redownloads, "Downloads apps fetch again", "models, game data, device support"},
+    {Kind::leftovers, "Leftovers of removed apps", "matched by bundle ID"},
+    {Kind::trash, "Trash bins", "already in your Trash"},
+}};
+
+// A circle of `diameter` stroked `width` wide from 12 o'clock clockwise over
+// `share` of it.
+void strokeRing(QPainter& painter, const QPointF& centre, double diameter, double width, double share,
+                const QColor& color) {
+  if (share <= 0) return;
+  const QRectF circle(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+  painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+  painter.setBrush(Qt::NoBrush);
+  if (share >= 1)
+    painter.drawEllipse(circle);
+  else
+    painter.drawArc(circle, 90 * 16, -static_cast<int>(std::lround(share * 360 * 16)));
+}
+
+}  // namespace
+
+// The 360-point ring: overall progress outside, finished kinds inside, and
+// the centre lines drawn by the panel's one-second tick.
+class SweepRing : public QWidget {
+ public:
+  explicit SweepRing(QWidget* parent) : QWidget(parent) {
+    setFixedSize(360, 360);
+    auto* centre = new QWidget(this);
+    centre->setGeometry(70, 110, 220, 140);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    label_ = new BMText({}, BMType::system(13), BMPalette::ink().opacity(0.62), centre);
+    number_ = new BMText({}, BMType::system(42, QFont::DemiBold), BMPalette::ink(), centre);
+    number_->setMaxLines(1);
+    number_->setMinimumScaleFactor(0.7);
+    number_->setTracking(-1.26);
+    detail_ = new BMText({}, BMType::system(14), BMPalette::ink().opacity(0.7), centre);
+    detail_->setMonospacedDigits(true);
+    for (BMText* text : {label_, number_, detail_}) {
+      text->setAlignment(Qt::AlignHCenter);
+      column->addWidget(text);
+    }
+    column->addStretch(1);
+    centreWidget_ = centre;
+  }
+  void setShares(double outer, double inner) {
+    const bool animated = isVisible() && !renderContext::of(this).snapshotMode;
+    outer_.setTarget(std::max(outer, 0.03), BMMotion::standard(), animated);
+    inner_.setTarget(inner, BMMotion::standard(), animated);
+    update();
+  }
+  void setCentre(const std::array<QString, 3>& lines) {
+    label_->setText(lines[0]);
+    number_->setText(lines[1]);
+    detail_->setText(lines[2]);
+  }
+  QWidget* centre() const { return centreWidget_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    const QPointF centre = QRectF(rect()).center();
+    strokeRing(painter, centre, 300, 30, 1, BMPalette::hairlineFaint().in(environment));
+    strokeRing(painter, centre, 300, 30, outer_.value(), BMPalette::storageHome().opacity(0.55).in(environment));
+    strokeRing(painter, centre, 224, 14, 1, BMPalette::fillFaint().in(environment));
+    strokeRing(painter, centre, 224, 14, inner_.value(), BMPalette::accent().opacity(0.5).in(environment));
+    if (outer_.isMoving() || inner_.isMoving()) BMFrameClock::shared().requestFrame(this);
+  }
+
+ private:
+  BMAnimatedValue outer_{0.03};
+  BMAnimatedValue inner_{0};
+  BMText* label_;
+  BMText* number_;
+  BMText* detail_;
+  QWidget* centreWidget_;
+};
+
+// One kind: a spinner or a check, title and caption, and its figure.
+class SweepKindRow : public QWidget {
+ public:
+  SweepKindRow(const RowInfo& info, bool divider, QWidget* parent) : QWidget(parent), divider_(divider) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(12);
+    mark_ = new QWidget(this);
+    mark_->setFixedSize(18, 18);
+    spinner_ = new BMSpinner(mark_);
+    spinner_->setGeometry(2, 2, 14, 14);
+    check_ = new BMSymbolBadge(18, BMPalette::accent().opacity(0.18), "checkmark", 9, QFont::Black, BMPalette::accent(),
+                               mark_);
+    check_->setGeometry(0, 0, 18, 18);
+    line->addWidget(mark_);
+    title_ = new BMText(info.title, BMType::system(14), BMPalette::ink(), this);
+    title_->setMaxLines(1);
+    caption_ = new BMText(info.caption, BMType::system(12), BMPalette::inkSecondary(), this);
+    caption_->setMaxLines(1);
+    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(title_);
+    line->addSpacing(-2);
+    line->addWidget(caption_, 1);
+    line->addSpacing(8);
+    figure_ = new BMText({}, BMType::system(14), BMPalette::inkSecondary(), this);
+    figure_->setMaxLines(1);
+    figure_->setMonospacedDigits(true);
+    line->addWidget(figure_);
+  }
+  void set(std::optional<uint64_t> bytes, bool reading) {
+    const bool done = bytes.has_value();
+    spinner_->setVisible(!done);
+    check_->setVisible(done);
+    title_->setColor(done ? BMPalette::ink() : BMPalette::ink().opacity(0.85));
+    if (!done) {
+      figure_->setText(QString::fromUtf8("reading\u2026"));
+      figure_->setTextFont(BMType::system(14));
+      figure_->setColor(BMPalette::inkSecondary());
+    } else if (*bytes == 0) {
+      figure_->setText("nothing");
+      figure_->setTextFont(BMType::system(14));
+      figure_->setColor(BMPalette::inkTertiary());
+    } else {
+      figure_->setText(qs(formatByteCount(*bytes)));
+      figure_->setTextFont(BMType::system(14, QFont::DemiBold));
+      figure_->setColor(BMPalette::ink());
+    }
+    reading_ = !done && reading;
+    setAccessibleName(title_->text() + ", " + figure_->text());
+    update();
+  }
+  QString figure() const { return figure_->text(); }
+  bool shimmering() const { return reading_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const BMEnvironment environment = renderContext::of(this);
+    if (reading_) {
+      // A soft band that travels across a row being read; still under
+      // reduce motion and in still renderings.
+      const bool still = environment.reduceMotion || environment.snapshotMode;
+      const double phase = still ? 0.5 : std::fmod(BMFrameClock::shared().now(), 1.6) / 1.6;
+      const double x = -width() * 0.4 + phase * width() * 1.4;
+      QLinearGradient band(x, 0, x + width() * 0.4, 0);
+      const QColor glow = BMPalette::accent().opacity(0.07).in(environment);
+      band.setColorAt(0, Qt::transparent);
+      band.setColorAt(0.5, glow);
+      band.setColorAt(1, Qt::transparent);
+      painter.fillRect(rect(), band);
+      if (!still) BMFrameClock::shared().requestFrame(this);
+    }
+    if (divider_)
+      painter.fillRect(QRectF(16, height() - 1, width() - 16, 1), BMPalette::lineNineTenths(0.06).in(environment));
+  }
+
+ private:
+  bool divider_;
+  bool reading_ = false;
+  QWidget* mark_;
+  BMSpinner* spinner_;
+  BMSymbolBadge* check_;
+  BMText* title_;
+  BMText* caption_;
+  BMText* figure_;
+};
+
+BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, QWidget* parent) : QWidget(parent), sweep_(&sweep) {
+  auto* pair = new QHBoxLayout(this);
+  pair->setContentsMargins(28, 56, 36, 0);
+  pair->setSpacing(34);
+
+  auto* left = new QWidget(this);
+  left->setFixedWidth(420);
+  auto* leftColumn = new QVBoxLayout(left);
+  leftColumn->setContentsMargins(0, 0, 0, 0);
+  leftColumn->setSpacing(22);
+  ring_ = new SweepRing(left);
+  leftColumn->addWidget(ring_, 0, Qt::AlignHCenter);
+  path_ = new BMText({}, BMType::mono(12), BMPalette::inkSecondary(), left);
+  path_->setMaxLines(1);
+  path_->setTruncation(BMText::Truncation::middle);
+  path_->setFixedWidth(400);
+  path_->setAlignment(Qt::AlignHCenter);
+  leftColumn->addWidget(path_, 0, Qt::AlignHCenter);
+  auto* stop =
+      new BMButton(QString::fromUtf8("Stop \u2014 keep what\u2019s found so far"), BMButton::Style::bordered, left);
+  stop->setFontSize(13);
+  stop->setFixedButtonHeight(34);
+  stop->setAccessibleName(stop->text());
+  connect(stop, &QAbstractButton::clicked, this, [this] {
+    if (sweep_) sweep_->stop();
+  });
+  leftColumn->addWidget(stop, 0, Qt::AlignHCenter);
+  leftColumn->addStretch(1);
+  pair->addWidget(left, 0, Qt::AlignTop);
+
+  auto* right = new QWidget(this);
+  auto* rightColumn = new QVBoxLayout(right);
+  rightColumn->setContentsMargins(0, 0, 0, 0);
+  rightColumn->setSpacing(14);
+  rightColumn->addWidget(new BMEyebrow("Sweeping", right));
+  auto* headline = new QVBoxLayout;
+  headline->setSpacing(-3);
+  for (const char* text : {"Reading everything once,", "in parallel."}) {
+    auto* line = new BMText(text, BMType::system(32, QFont::DemiBold), BMPalette::ink(), right);
+    line->setMaxLines(1);
+    line->setMinimumScaleFactor(0.7);
+    line->setTracking(-0.8);
+    headline->addWidget(line);
+  }
+  rightColumn->addLayout(headline);
+  auto* panel = new BMPanel(16, std::nullopt, right);
+  auto* rows = new QVBoxLayout(panel);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    rows_[i] = new SweepKindRow(kRows[i], i + 1 < kRows.size(), panel);
+    rows->addWidget(rows_[i]);
+  }
+  rightColumn->addWidget(panel);
+  biggest_ = new QWidget(right);
+  auto* biggestColumn = new QVBoxLayout(biggest_);
+  biggestColumn->setContentsMargins(0, 0, 0, 0);
+  biggestColumn->setSpacing(8);
+  biggestColumn->addWidget(new BMText("Biggest so far", BMType::system(12), BMPalette::ink().opacity(0.62)));
+  auto* chipHolder = new QWidget(biggest_);
+  chips_ = new BMFlowLayout(8, 8, chipHolder);
+  biggestColumn->addWidget(chipHolder);
+  rightColumn->addWidget(biggest_);
+  rightColumn->addStretch(1);
+  pair->addWidget(right, 1, Qt::AlignTop);
+
+  tick_.setInterval(1000);
+  connect(&tick_, &QTimer::timeout, this, &BMSweepingPanel::refreshCentre);
+  for (auto signal :
+       {&SweepModel::fractionChanged, &SweepModel::currentPathChanged, &SweepModel::finishedKindsChanged,
+        &SweepModel::itemsSeenChanged, &SweepModel::measuredBytesChanged, &SweepModel::startedAtChanged,
+        &SweepModel::highlightsChanged, &SweepModel::moduleFractionsChanged, &SweepModel::moduleBytesChanged})
+    connect(&sweep, signal, this, &BMSweepingPanel::refresh);
+  refresh();
+}
+
+QString BMSweepingPanel::elapsedText(double seconds) {
+  const int64_t whole = std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(seconds) : 0;
+  return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
+}
+
+std::array<QString, 3> BMSweepingPanel::centreTexts(uint64_t itemsSeen, uint64_t measuredBytes, size_t finishedKinds,
+                                                    double elapsedSeconds) {
+  const QString elapsed = elapsedText(elapsedSeconds);
+  if (itemsSeen > 0) {
+    QLocale grouping(QLocale::English, QLocale::UnitedStates);
+    return {"looked at", grouping.toString(static_cast<qulonglong>(itemsSeen)),
+            QString::fromUtf8("items \u00b7 ") + elapsed};
+  }
+  return {"measured", qs(formatByteCount(measuredBytes)),
+          QString("in %1 of 6 modules \u00b7 ").arg(finishedKinds) + elapsed};
+}
+
+void BMSweepingPanel::refreshCentre() {
+  if (!sweep_) return;
+  const Date now = Date::now();
+  const double elapsed = sweep_->startedAt() ? now.secondsSince(*sweep_->startedAt()) : 0;
+  ring_->setCentre(centreTexts(sweep_->itemsSeen(), sweep_->measuredBytes(), sweep_->finishedKinds().size(), elapsed));
+}
+
+void BMSweepingPanel::refresh() {
+  if (!sweep_) return;
+  const SweepModel& sweep = *sweep_;
+  ring_->setShares(sweep.fraction(), static_cast<double>(sweep.finishedKinds().size()) / 6.0);
+  refreshCentre();
+  path_->setText(sweep.currentPath() ? qs(*sweep.currentPath()) : QString::fromUtf8("Starting\u2026"));
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    const auto fraction = sweep.moduleFractions().find(kRows[i].kind);
+    const bool reading = fraction != sweep.moduleFractions().end() && fraction->second > 0;
+    rows_[i]->set(sweep.finishedBytes(kRows[i].kind), reading);
+  }
+  while (QLayoutItem* item = chips_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const SweepHighlight& highlight : sweep.highlights()) {
+    auto* chip = new BMGlassSurface(BMGlassSurface::Shape::capsule);
+    chip->setFixedHeight(30);
+    auto* line = new QHBoxLayout(chip);
+    line->setContentsMargins(12, 0, 12, 0);
+    line->setSpacing(8);
+    auto* title = new BMText(qs(highlight.title), BMType::system(13), BMPalette::ink());
+    title->setMaxLines(1);
+    title->setIdealWidth(true);
+    auto* bytes = new BMText(qs(formatByteCount(highlight.bytes)), BMType::system(13, QFont::Bold), BMPalette::ink());
+    bytes->setMonospacedDigits(true);
+    line->addWidget(title);
+    line->addWidget(bytes);
+    chips_->addWidget(chip);
+  }
+  biggest_->setVisible(!sweep.highlights().empty());
+}
+
+void BMSweepingPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refreshCentre();
+  tick_.start();
+}
+
+void BMSweepingPanel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  tick_.stop();
+}
+
+}  // namespace bm

@@ -1,0 +1,456 @@
+#include "screens/sweep/CleanupView.h"
+
+#include <QGridLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "assistant/qt/IntelligenceCenter.h"
+#include "cleanup/qt/CleanerViewModel.h"
+#include "kit/BMButton.h"
+#include "kit/BMEyebrow.h"
+#include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMSweepOrb.h"
+#include "kit/BMText.h"
+#include "kit/BMToggle.h"
+#include "kit/BMType.h"
+#include "screens/sweep/BMSweepingPanel.h"
+#include "screens/sweep/EmptyTrashDialog.h"
+#include "screens/sweep/SweepTileView.h"
+#include "sweep/qt/SweepModel.h"
+
+static void initSweepResources() {
+  Q_INIT_RESOURCE(sweep);
+}
+
+namespace bm {
+
+using Kind = SweepTile::Kind;
+
+namespace {
+
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// The idle header's picture, drawn from our own artwork; hidden from
+// accessibility.
+class CleanupArt : public QWidget {
+ public:
+  explicit CleanupArt(QWidget* parent) : QWidget(parent) {
+    static const bool loaded = (initSweepResources(), true);
+    (void)loaded;
+    renderer_.load(QStringLiteral(":/sweep/ObjectCleanup.svg"));
+    setFixedSize(150, 150);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QString());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    renderer_.render(&painter, QRectF(rect()));
+  }
+
+ private:
+  QSvgRenderer renderer_;
+};
+
+// A widget that tells when it was resized (to place what floats over it).
+class ResizeFollower : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> onResize;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (onResize) onResize();
+  }
+};
+
+BMSegmentedControl* viewSwitch(QWidget* parent) {
+  auto* control = new BMSegmentedControl({"Results", "All caches"}, 0, parent);
+  control->setAccessibleName("View");
+  return control;
+}
+
+}  // namespace
+
+CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  stages_ = new QStackedWidget(this);
+  root->addWidget(stages_);
+  idle_ = buildIdle();
+  content_ = buildContent();
+  empty_ = new QWidget(this);
+  stages_->addWidget(idle_);
+  stages_->addWidget(content_);
+  stages_->addWidget(empty_);
+  sheets_ = new BMSheetHost(this);
+
+  SweepModel* sweep = in_.sweep;
+  for (auto signal :
+       {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::selectionChanged,
+        &SweepModel::lastRecordChanged, &SweepModel::reclaimedBytesChanged, &SweepModel::finishedKindsChanged,
+        &SweepModel::moduleFractionsChanged, &SweepModel::isEmptyingTrashChanged, &SweepModel::isPuttingBackChanged})
+    connect(sweep, signal, this, &CleanupView::scheduleRefresh);
+  if (CleanerViewModel* cleaner = in_.cleaner)
+    for (auto signal : {&CleanerViewModel::stepChanged, &CleanerViewModel::measuredAtChanged,
+                        &CleanerViewModel::allTargetsChanged, &CleanerViewModel::scanResultChanged})
+      connect(cleaner, signal, this, &CleanupView::scheduleRefresh);
+  if (in_.assistant) connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &CleanupView::scheduleRefresh);
+  refreshNow();
+}
+
+QWidget* CleanupView::buildIdle() {
+  auto* idle = new ResizeFollower(this);
+  auto* column = new QVBoxLayout(idle);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(18);
+  column->addStretch(1);
+  column->addWidget(new CleanupArt(idle), 0, Qt::AlignHCenter);
+  idleTitle_ = new BMText({}, BMType::display(), BMPalette::ink(), idle);
+  idleTitle_->setAlignment(Qt::AlignHCenter);
+  column->addWidget(idleTitle_, 0, Qt::AlignHCenter);
+  idleDetail_ = new BMText({}, BMType::body(), BMPalette::inkSecondary(), idle);
+  idleDetail_->setAlignment(Qt::AlignHCenter);
+  idleDetail_->setMaxLines(3);
+  idleDetail_->setFixedWidth(440);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(idleDetail_);
+  centred->addStretch(1);
+  column->addLayout(centred);
+  column->addSpacing(6);
+  auto* orb = new BMSweepOrb("Sweep", 92, std::nullopt, idle);
+  connect(orb, &QAbstractButton::clicked, this, [this] {
+    if (in_.onSweep) in_.onSweep();
+  });
+  column->addWidget(orb, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  idleSwitch_ = viewSwitch(idle);
+  connect(idleSwitch_, &BMSegmentedControl::currentChanged, this, [this](int index) { setShowsCatalog(index == 1); });
+  idleSwitch_->adjustSize();
+  // Over the top-trailing corner, 44 points down and 28 in.
+  idle->onResize = [this, idle] {
+    idleSwitch_->move(idle->width() - 28 - idleSwitch_->width(), 44);
+    idleSwitch_->raise();
+  };
+  return idle;
+}
+
+QWidget* CleanupView::buildContent() {
+  auto* content = new QWidget(this);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QWidget(content);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(28, 26, 28, 0);
+  row->setSpacing(20);
+  auto* left = new QVBoxLayout;
+  left->setSpacing(6);
+  left->addWidget(new BMEyebrow("Sweep results", header));
+  headerTitle_ = new BMText({}, BMType::system(30, QFont::DemiBold), BMPalette::ink(), header);
+  headerTitle_->setMaxLines(1);
+  headerTitle_->setTracking(-0.6);
+  headerTitle_->setMonospacedDigits(true);
+  left->addWidget(headerTitle_);
+  headerDetail_ = new BMText({}, BMType::system(14), BMPalette::inkSecondary(), header);
+  headerDetail_->setMaxLines(2);
+  headerDetail_->setPreferredWidth(520);
+  left->addWidget(headerDetail_);
+  row->addLayout(left, 1);
+  auto* right = new QVBoxLayout;
+  right->setContentsMargins(0, 18, 0, 0);
+  right->setSpacing(10);
+  contentSwitch_ = viewSwitch(header);
+  connect(contentSwitch_, &BMSegmentedControl::currentChanged, this,
+          [this](int index) { setShowsCatalog(index == 1); });
+  right->addWidget(contentSwitch_, 0, Qt::AlignRight);
+  auto* measure = new BMButton("Measure again", BMButton::Style::quiet, header);
+  measure->setFontSize(12);
+  measure->setAccessibleName("Measure again");
+  connect(measure, &QAbstractButton::clicked, this, [this] {
+    if (in_.cleaner) in_.cleaner->startScan();
+  });
+  measureAgain_ = measure;
+  right->addWidget(measure, 0, Qt::AlignRight);
+  right->addStretch(1);
+  row->addLayout(right);
+  column->addWidget(header);
+
+  body_ = new QStackedWidget(content);
+  auto* columnContent = new QWidget;
+  auto* results = new QVBoxLayout(columnContent);
+  results->setContentsMargins(28, 18, 28, 110);
+  results->setSpacing(0);
+  auto* gridHolder = new QWidget(columnContent);
+  grid_ = new QVBoxLayout(gridHolder);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(12);
+  results->addWidget(gridHolder);
+  trashNoteText_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), columnContent);
+  trashNoteText_->hide();
+  results->addSpacing(8);
+  results->addWidget(trashNoteText_);
+  if (in_.worthALook) {
+    results->addSpacing(18);
+    in_.worthALook->setParent(columnContent);
+    results->addWidget(in_.worthALook);
+  }
+  results->addStretch(1);
+  auto* scroll = new BMScroll(columnContent);
+  results_ = scroll;
+  body_->addWidget(results_);
+  column->addWidget(body_, 1);
+  return content;
+}
+
+void CleanupView::setShowsCatalog(bool shows) {
+  if (shows == showsCatalog_) return;
+  showsCatalog_ = shows;
+  emit showsCatalogChanged(shows);
+  refreshNow();
+}
+
+void CleanupView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    refreshNow();
+  });
+}
+
+void CleanupView::refresh() {
+  scheduleRefresh();
+}
+
+void CleanupView::refreshNow() {
+  SweepModel& sweep = *in_.sweep;
+  Shown next = Shown::nothing;
+  switch (sweep.stage()) {
+    case SweepStage::idle:
+      next = showsCatalog_ ? Shown::catalog : Shown::idle;
+      break;
+    case SweepStage::sweeping:
+      next = Shown::sweeping;
+      break;
+    case SweepStage::results:
+      next = showsCatalog_ ? Shown::catalog : Shown::results;
+      break;
+    case SweepStage::reclaiming:
+    case SweepStage::done:
+      next = Shown::nothing;
+      break;
+  }
+  const Shown previous = shown_;
+  shown_ = next;
+  if (next != Shown::sweeping && sweeping_) {
+    sweeping_->deleteLater();
+    sweeping_ = nullptr;
+  }
+  for (BMSegmentedControl* control : {idleSwitch_, contentSwitch_}) {
+    const QSignalBlocker quiet(control);
+    control->setCurrent(showsCatalog_ ? 1 : 0);
+  }
+  switch (next) {
+    case Shown::idle:
+      refreshIdle();
+      stages_->setCurrentWidget(idle_);
+      break;
+    case Shown::sweeping:
+      if (!sweeping_) {
+        sweeping_ = new BMSweepingPanel(sweep, this);
+        stages_->addWidget(sweeping_);
+      }
+      stages_->setCurrentWidget(sweeping_);
+      break;
+    case Shown::results:
+      // Targets left out on All caches since the tiles were last shown.
+      if (previous != Shown::results) sweep.applySkippedTargets();
+      refreshHeader();
+      refreshGrid();
+      body_->setCurrentWidget(results_);
+      stages_->setCurrentWidget(content_);
+      break;
+    case Shown::catalog:
+      refreshHeader();
+      if (!caches_ && in_.makeCachesView) {
+        caches_ = in_.makeCachesView();
+        if (caches_) {
+          auto* holder = new QWidget;
+          auto* layout = new QVBoxLayout(holder);
+          layout->setContentsMargins(0, 18, 0, 0);
+          layout->addWidget(caches_);
+          caches_ = holder;
+          body_->addWidget(holder);
+        }
+      }
+      if (caches_) body_->setCurrentWidget(caches_);
+      stages_->setCurrentWidget(content_);
+      break;
+    case Shown::nothing:
+      stages_->setCurrentWidget(empty_);
+      break;
+  }
+}
+
+void CleanupView::refreshIdle() {
+  const sweepPage::TitleAndDetail text = sweepPage::idleHeader(in_.sweep->lastRecord(), in_.now());
+  idleTitle_->setText(qs(text.title));
+  idleDetail_->setText(qs(text.detail));
+}
+
+void CleanupView::refreshHeader() {
+  const SweepModel& sweep = *in_.sweep;
+  sweepPage::TitleAndDetail text;
+  if (showsCatalog_) {
+    const CleanerViewModel* cleaner = in_.cleaner;
+    text = cleaner ? sweepPage::catalogSummary(cleaner->step(), cleaner->targetsWorthClearing(), cleaner->measuredAt(),
+                                               in_.now())
+                   : sweepPage::catalogSummary(AppStep::idle, {}, std::nullopt, in_.now());
+    headerTitle_->setMinimumScaleFactor(0.8);
+  } else {
+    const uint64_t suggested = in_.suggestedBytes ? in_.suggestedBytes() : 0;
+    const std::optional<std::string> folder =
+        in_.suggestionRoots ? sweepPage::suggestedFolderName(in_.suggestionRoots()) : std::nullopt;
+    const uint64_t yours = sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes() : 0);
+    const std::optional<IntelligenceProvider> provider =
+        in_.assistant ? in_.assistant->provider() : std::optional<IntelligenceProvider>();
+    text = sweepPage::sweepSummary(sweep.reclaimedBytes(), sweep.readyBytes(),
+                                   sweepPage::neverTickedText(suggested, yours, provider, folder));
+    headerTitle_->setMinimumScaleFactor(1);
+  }
+  headerTitle_->setText(qs(text.title));
+  headerDetail_->setText(qs(text.detail));
+  measureAgain_->setVisible(showsCatalog_ && in_.cleaner && in_.cleaner->step() == AppStep::scanned);
+}
+
+void CleanupView::refreshGrid() {
+  SweepModel& sweep = *in_.sweep;
+  const std::optional<DepartedApp> departed = in_.leftoverApps ? in_.leftoverApps() : std::nullopt;
+  const std::vector<sweepPage::Cell> cells = sweepPage::gridCells(sweep.tiles(), sweep.stillMeasuringKinds());
+
+  // Cells are kept by kind, so an open review stays with its tile when
+  // others come and go.
+  std::map<Kind, QWidget*> keptTiles, keptMeasuring;
+  std::vector<QWidget*> order;
+  for (const sweepPage::Cell& cell : cells) {
+    if (cell.tile) {
+      const bool selected = sweep.selection().contains(cell.kind);
+      const std::string detail = sweepPage::tileDetailLine(*cell.tile, departed, in_.now());
+      auto found = tiles_.find(cell.kind);
+      BMSweepTileView* view = found != tiles_.end() ? static_cast<BMSweepTileView*>(found->second) : nullptr;
+      if (view) {
+        view->setTile(*cell.tile, selected, detail);
+      } else {
+        BMSweepTileView::Actions actions;
+        const Kind kind = cell.kind;
+        QPointer<SweepModel> model(&sweep);
+        actions.toggle = [model, kind] {
+          if (model) model->toggleKind(kind);
+        };
+        actions.include = [model](const std::string& id, bool included) {
+          if (model) model->setTargetIncluded(id, included);
+        };
+        if (kind == Kind::leftovers)
+          actions.review = [this] {
+            if (in_.onOpen) in_.onOpen(BMSection::apps);
+          };
+        if (kind == Kind::trash) actions.empty = [this] { confirmEmptyTrash(); };
+        view = new BMSweepTileView(*cell.tile, selected, detail, std::move(actions));
+      }
+      if (cell.kind == Kind::trash && view->trailingButton())
+        view->trailingButton()->setEnabled(!sweep.isEmptyingTrash() && !sweep.isPuttingBack());
+      keptTiles[cell.kind] = view;
+      order.push_back(view);
+    } else {
+      auto found = measuring_.find(cell.kind);
+      QWidget* card = found != measuring_.end() ? found->second : new SweepQuickLookCard(cell.kind);
+      keptMeasuring[cell.kind] = card;
+      order.push_back(card);
+    }
+  }
+  for (auto& [kind, widget] : tiles_)
+    if (!keptTiles.contains(kind)) widget->deleteLater();
+  for (auto& [kind, widget] : measuring_)
+    if (!keptMeasuring.contains(kind)) widget->deleteLater();
+  tiles_ = std::move(keptTiles);
+  measuring_ = std::move(keptMeasuring);
+
+  if (order != cellOrder_) {
+    // Rows of three; a short last row keeps the width of a full one.
+    while (QLayoutItem* item = grid_->takeAt(0)) {
+      if (QLayout* rowLayout = item->layout())
+        while (QLayoutItem* cell = rowLayout->takeAt(0)) {
+          if (cell->widget() && cell->widget()->objectName() == "filler") delete cell->widget();
+          delete cell;
+        }
+      delete item;
+    }
+    for (size_t start = 0; start < order.size(); start += 3) {
+      auto* rowLayout = new QHBoxLayout;
+      rowLayout->setSpacing(12);
+      for (size_t i = start; i < start + 3; ++i) {
+        QWidget* cell = nullptr;
+        if (i < order.size()) {
+          cell = order[i];
+        } else {
+          cell = new QWidget;
+          cell->setFixedHeight(1);
+          cell->setObjectName("filler");
+        }
+        cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+        rowLayout->addWidget(cell, 1, Qt::AlignTop);
+      }
+      grid_->addLayout(rowLayout);
+    }
+    cellOrder_ = order;
+  }
+  trashNoteText_->setVisible(trashNote_.has_value());
+  if (trashNote_) trashNoteText_->setText(*trashNote_);
+}
+
+QWidget* CleanupView::tileView(Kind kind) const {
+  auto found = tiles_.find(kind);
+  return found == tiles_.end() ? nullptr : found->second;
+}
+
+QString CleanupView::headerTitle() const {
+  return headerTitle_->text();
+}
+
+QString CleanupView::headerDetail() const {
+  return headerDetail_->text();
+}
+
+void CleanupView::confirmEmptyTrash() {
+  if (sheets_->isPresenting()) return;
+  sheets_->present(makeEmptyTrashDialog(
+                       [this] {
+                         sheets_->dismiss();
+                         emptyTrash();
+                       },
+                       [this] { sheets_->dismiss(); }),
+                   [this] { sheets_->dismiss(); });
+}
+
+void CleanupView::emptyTrash() {
+  QPointer<CleanupView> page(this);
+  in_.sweep->emptyTrash([page](const std::optional<std::string>& failure) {
+    if (!page) return;
+    page->trashNote_ = failure ? QString::fromStdString(*failure) : QString("The Trash was emptied.");
+    page->scheduleRefresh();
+  });
+}
+
+}  // namespace bm

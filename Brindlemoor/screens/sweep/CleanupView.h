@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "base/BMSection.h"
+#include "platform/Date.h"
+#include "screens/sweep/SweepPageTexts.h"
+
+class QStackedWidget;
+class QVBoxLayout;
+class QGridLayout;
+
+namespace bm {
+
+class BMSegmentedControl;
+class BMSheetHost;
+class BMSweepingPanel;
+class BMText;
+class CleanerViewModel;
+class IntelligenceCenter;
+class ScanModel;
+class SweepModel;
+
+// What the window hands the Sweep page besides its models.
+struct SweepPageInputs {
+  SweepModel* sweep = nullptr;
+  ScanModel* scan = nullptr;
+  CleanerViewModel* cleaner = nullptr;
+  IntelligenceCenter* assistant = nullptr;  // null: no assistant chosen
+  // The assistant's review, once it exists: the bytes of its movable
+  // suggestions and the folders they were made in (null: none).
+  std::function<uint64_t()> suggestedBytes;
+  std::function<std::vector<std::string>()> suggestionRoots;
+  std::function<void()> onSweep;
+  std::function<void()> onReclaim;
+  std::function<void(BMSection)> onOpen;
+  // Worth a look: its row (the page takes it) and the bytes it found.
+  QWidget* worthALook = nullptr;
+  std::function<uint64_t()> worthBytes;
+  // The companion's latest departed app with leftovers (null: none known).
+  std::function<std::optional<DepartedApp>()> leftoverApps;
+  // The All caches page, built once when first shown (null: none).
+  std::function<QWidget*()> makeCachesView;
+  std::function<Date()> now = Date::now;
+};
+
+// The Sweep page: the last sweep and the Sweep button when idle, the live
+// panel while measuring, the tiles with their review and the Trash note when
+// results are in; the results / All caches switch chooses between the tiles
+// and the catalogue. The window draws the after-reclaim moment itself.
+class CleanupView : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool showsCatalog READ showsCatalog WRITE setShowsCatalog NOTIFY showsCatalogChanged)
+
+ public:
+  explicit CleanupView(SweepPageInputs inputs, QWidget* parent = nullptr);
+
+  bool showsCatalog() const { return showsCatalog_; }
+  void setShowsCatalog(bool shows);
+  const std::optional<QString>& trashNote() const { return trashNote_; }
+
+  // Re-reads what comes from outside the models (the assistant's review,
+  // Worth a look's bytes, the departed app).
+  void refresh();
+
+  // For tests and the tour.
+  enum class Shown { idle, sweeping, results, catalog, nothing };
+  Shown shown() const { return shown_; }
+  QWidget* tileView(SweepTile::Kind kind) const;
+  std::vector<QWidget*> gridCells() const { return cellOrder_; }
+  QString headerTitle() const;
+  QString headerDetail() const;
+  // Opens the "Empty the Trash?" dialog, as the Trash tile's "Empty…" does.
+  void confirmEmptyTrash();
+  // What "Empty Trash" in that dialog starts.
+  void emptyTrash();
+
+ signals:
+  void showsCatalogChanged(bool shows);
+
+ private:
+  void scheduleRefresh();
+  void refreshNow();
+  void refreshIdle();
+  void refreshHeader();
+  void refreshGrid();
+  void showResultsColumn();
+  QWidget* buildIdle();
+  QWidget* buildContent();
+
+  SweepPageInputs in_;
+  bool showsCatalog_ = false;
+  std::optional<QString> trashNote_;
+  Shown shown_ = Shown::nothing;
+  bool refreshQueued_ = false;
+
+  QStackedWidget* stages_;
+  QWidget* idle_;
+  BMText* idleTitle_;
+  BMText* idleDetail_;
+  BMSegmentedControl* idleSwitch_;
+  BMSweepingPanel* sweeping_ = nullptr;
+  QWidget* content_;
+  QWidget* empty_;
+  BMText* headerTitle_;
+  BMText* headerDetail_;
+  BMSegmentedControl* contentSwitch_;
+  QWidget* measureAgain_;
+  QStackedWidget* body_;
+  QWidget* results_;
+  QWidget* caches_ = nullptr;
+  QVBoxLayout* grid_;
+  std::map<SweepTile::Kind, QWidget*> tiles_;
+  std::map<SweepTile::Kind, QWidget*> measuring_;
+  std::vector<QWidget*> cellOrder_;
+  BMText* trashNoteText_;
+  BMSheetHost* sheets_;
+};
+
+}  // namespace bm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assistant/IntelligenceProvider.h"
+#include "cleanup/Target.h"
+#include "cleanup/qt/CleanerViewModel.h"
+#include "platform/Date.h"
+#include "sweep/SweepRecord.h"
+#include "sweep/SweepTile.h"
+
+namespace bm {
+
+// The app that most recently left with leftovers found, as the companion
+// knows it.
+struct DepartedApp {
+  std::string bundleIdentifier;
+  std::string name;
+  Date departedAt;
+};
+
+// The texts and cells of the Sweep page, worked out from the models' values.
+namespace sweepPage {
+
+struct TitleAndDetail {
+  std::string title;
+  std::string detail;
+};
+
+// The idle header: the last sweep, or "Nothing swept yet".
+TitleAndDetail idleHeader(const std::optional<SweepRecord>& last, Date now);
+
+// The header row over the results.
+bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes);
+uint64_t yoursToLookAtBytes(const std::vector<SweepTile>& tiles, uint64_t worthBytes);
+// The last path component of the one folder the suggestions were made in.
+std::optional<std::string> suggestedFolderName(const std::vector<std::string>& roots);
+std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::optional<IntelligenceProvider> provider,
+                            const std::optional<std::string>& folder);
+TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked);
+// The header row over All caches.
+TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
+                              Date now);
+
+// A cell of the tile grid: a measured tile, or a kind still being read.
+struct Cell {
+  SweepTile::Kind kind;
+  std::optional<SweepTile> tile;
+};
+std::vector<Cell> gridCells(const std::vector<SweepTile>& tiles, const std::vector<SweepTile::Kind>& measuring);
+
+// The tile's explanatory line; the leftovers tile names the app that most
+// recently left when one of its groups belongs to it.
+std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedApp>& departed, Date now);
+
+}  // namespace sweepPage
+}  // namespace bm

@@ -1,0 +1,168 @@
+#include <QAbstractButton>
+
+#include "base/ByteFormat.h"
+#include "kit/BMSheetHost.h"
+#include "screens/sweep/CleanupView.h"
+#include "screens/sweep/SweepTileView.h"
+#include "support/WidgetSnapshot.h"
+#include "sweep/qt/SweepModelFixture.h"
+
+namespace bm {
+namespace {
+
+using test::waitUntil;
+
+// The Sweep page over a real Sweep model of a fixture home, with fake
+// catalogue measuring and moving through the fixture Trash.
+class SweepPageTest : public test::SweepModelFixture {
+ protected:
+  void SetUp() override {
+    SweepModelFixture::SetUp();
+    cacheFile("ide_caches", ".cache/zed/db/state.bin", 65536);
+    cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 32768);
+    cacheFile("javascript_tools", ".npm/_cacache/index", 16384);
+    tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
+    model = makeModel();
+  }
+  void TearDown() override {
+    page.reset();
+    model.reset();
+    SweepModelFixture::TearDown();
+  }
+
+  CleanupView& open() {
+    SweepPageInputs inputs;
+    inputs.sweep = model.get();
+    inputs.onSweep = [this] { model->start(); };
+    inputs.onOpen = [this](BMSection section) { opened.push_back(section); };
+    page = std::make_unique<CleanupView>(inputs);
+    page->resize(1000, 760);
+    page->show();
+    return *page;
+  }
+  void settle() {
+    ASSERT_TRUE(waitUntil([n = 0]() mutable { return ++n > 5; }));
+  }
+  BMSweepTileView* tileView(Kind kind) { return static_cast<BMSweepTileView*>(page->tileView(kind)); }
+
+  std::unique_ptr<SweepModel> model;
+  std::unique_ptr<CleanupView> page;
+  std::vector<BMSection> opened;
+};
+
+TEST_F(SweepPageTest, FollowsTheSweepFromIdleToResults) {
+  CleanupView& view = open();
+  EXPECT_EQ(view.shown(), CleanupView::Shown::idle);
+  model->start();
+  settle();
+  EXPECT_TRUE(view.shown() == CleanupView::Shown::sweeping || model->stage() != SweepStage::sweeping);
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && workersIdle(); }));
+  settle();
+  EXPECT_EQ(view.shown(), CleanupView::Shown::results);
+  ASSERT_NE(tileView(Kind::developer), nullptr);
+  ASSERT_NE(tileView(Kind::trash), nullptr);
+  EXPECT_EQ(view.headerTitle().toStdString(), formatByteCount(model->readyBytes()) + " can come back");
+
+  // The leftovers and Trash tiles carry their own actions; the others review.
+  EXPECT_EQ(tileView(Kind::trash)->trailingButton()->accessibleName(), QString::fromUtf8("Empty\u2026"));
+  EXPECT_EQ(tileView(Kind::developer)->trailingButton()->accessibleName(), "Review");
+
+  view.setShowsCatalog(true);
+  EXPECT_EQ(view.shown(), CleanupView::Shown::catalog);
+  EXPECT_EQ(view.headerTitle(), "All caches");
+  view.setShowsCatalog(false);
+  EXPECT_EQ(view.shown(), CleanupView::Shown::results);
+  test::snapshotWidget(view, "sweep-page-results");
+}
+
+// A target left out while All caches showed is applied as soon as the tiles
+// come back, so their figures never include it.
+TEST_F(SweepPageTest, TargetsLeftOutElsewhereApplyWhenTheResultsShowAgain) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  const uint64_t before = model->tileForKind(Kind::developer)->bytes;
+  ASSERT_GT(before, 0u);
+  view.setShowsCatalog(true);
+  SweepModel::saveSkippedTargets({"ide_caches"}, prefs);
+  view.setShowsCatalog(false);
+  settle();
+  EXPECT_LT(model->tileForKind(Kind::developer)->bytes, before);
+  EXPECT_TRUE(model->tileForKind(Kind::developer)->leftOut.contains("ide_caches"));
+}
+
+// Cells are kept by kind: a review stays with its tile when another tile
+// leaves the grid.
+TEST_F(SweepPageTest, ReviewStaysWithItsTileWhenTheTrashTileGoes) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  BMSweepTileView* developer = tileView(Kind::developer);
+  ASSERT_NE(developer, nullptr);
+  static_cast<QAbstractButton*>(developer->trailingButton())->click();
+  ASSERT_NE(developer->review(), nullptr);
+  EXPECT_EQ(developer->review()->isVisible(), true);
+
+  view.emptyTrash();
+  ASSERT_TRUE(waitUntil([&] { return view.trashNote().has_value(); }));
+  settle();
+  EXPECT_EQ(*view.trashNote(), "The Trash was emptied.");
+  EXPECT_EQ(view.tileView(Kind::trash), nullptr);
+  EXPECT_EQ(tileView(Kind::developer), developer);
+  ASSERT_NE(developer->review(), nullptr);
+  EXPECT_EQ(BMSweepTileReview::listedTargets(developer->tile()).front().id, "ide_caches");
+}
+
+TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  reclaim(*model);
+  std::optional<PutBackSummary> back;
+  model->putBack(journal, [&](const PutBackSummary& summary) { back = summary; });
+  ASSERT_TRUE(model->isPuttingBack());
+  std::optional<std::optional<std::string>> refused;
+  model->emptyTrash([&](const std::optional<std::string>& failure) { refused = failure; });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->has_value());
+  ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+  EXPECT_GT(back->restoredCount, 0);
+  EXPECT_FALSE(model->isPuttingBack());
+
+  // Two callers share one emptying.
+  int answers = 0;
+  model->emptyTrash([&](const std::optional<std::string>&) { ++answers; });
+  model->emptyTrash([&](const std::optional<std::string>&) { ++answers; });
+  EXPECT_TRUE(model->isEmptyingTrash());
+  std::optional<PutBackSummary> during;
+  model->putBack(journal, [&](const PutBackSummary& summary) { during = summary; });
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->restoredCount, 0);
+  ASSERT_TRUE(waitUntil([&] { return answers == 2; }));
+  EXPECT_FALSE(model->isEmptyingTrash());
+  int emptyingJobs = 0;
+  for (const WorkCenter::Job& job : center.jobs())
+    if (job.title == "Emptying the Trash") ++emptyingJobs;
+  EXPECT_EQ(emptyingJobs, 1);
+  (void)view;
+}
+
+TEST_F(SweepPageTest, EmptyTrashDialogCancelChangesNothing) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  view.confirmEmptyTrash();
+  auto* host = view.findChild<BMSheetHost*>();
+  ASSERT_TRUE(host && host->isPresenting());
+  QAbstractButton* cancel = nullptr;
+  for (auto* button : host->sheet()->findChildren<QAbstractButton*>())
+    if (button->accessibleName() == "Cancel") cancel = button;
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  settle();
+  EXPECT_FALSE(view.trashNote().has_value());
+  EXPECT_NE(view.tileView(Kind::trash), nullptr);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "screens/sweep/SweepPageTexts.h"
+
+namespace bm {
+namespace {
+
+using namespace sweepPage;
+using Kind = SweepTile::Kind;
+
+constexpr uint64_t GB = 1024ull * 1024 * 1024;
+
+SweepTile tile(Kind kind, uint64_t bytes) {
+  SweepTile value;
+  value.kind = kind;
+  value.bytes = bytes;
+  return value;
+}
+
+TEST(SweepPageTexts, IdleHeader) {
+  const Date now = Date::fromSeconds(1'765'000'000);
+  EXPECT_EQ(idleHeader(std::nullopt, now).title, "Nothing swept yet");
+  SweepRecord empty;
+  empty.date = now;
+  EXPECT_EQ(idleHeader(empty, now).title, "Nothing swept yet");
+  SweepRecord last;
+  last.date = Date::fromSeconds(now.secondsSince1970 - 7200.7);
+  last.tiles = {{"developer", "Developer junk", 2 * GB, true}, {"leftovers", "Leftovers", GB, false}};
+  EXPECT_EQ(idleHeader(last, now).title, "Last Sweep: 2.0 GB could come back");
+  EXPECT_EQ(idleHeader(last, now).detail,
+            "That was 2 h ago. Sweep again to see what\u2019s there now \u2014 nothing moves until you choose.");
+  last.tiles = {{"leftovers", "Leftovers", GB, false}};
+  EXPECT_EQ(idleHeader(last, now).title, "Last Sweep: 0 B could come back");
+}
+
+TEST(SweepPageTexts, NeverTickedForms) {
+  const std::optional<std::string> none;
+  EXPECT_EQ(neverTickedText(0, 0, std::nullopt, none), "");
+  EXPECT_EQ(neverTickedText(0, 3 * GB, std::nullopt, none),
+            " 3.0 GB more is yours to look at \u2014 never ticked for you.");
+  EXPECT_EQ(neverTickedText(2 * GB, 0, IntelligenceProvider::codex, std::string("Projects")),
+            " Codex suggests 2.0 GB more in Projects \u2014 never ticked for you.");
+  EXPECT_EQ(neverTickedText(2 * GB, 3 * GB, std::nullopt, none),
+            " Your assistant suggests 2.0 GB more, and 3.0 GB is yours to look at \u2014 never ticked for you.");
+}
+
+TEST(SweepPageTexts, SuggestedFolderNameOnlyForOneFolder) {
+  EXPECT_EQ(suggestedFolderName({}), std::nullopt);
+  EXPECT_EQ(suggestedFolderName({"/home/ada/Projects/", "/home/ada/Projects/"}), "Projects");
+  EXPECT_EQ(suggestedFolderName({"/home/ada/Projects", "/home/ada/Videos"}), std::nullopt);
+}
+
+TEST(SweepPageTexts, SweepSummary) {
+  const std::vector<SweepTile> tiles = {tile(Kind::developer, GB), tile(Kind::redownloads, 2 * GB),
+                                        tile(Kind::leftovers, GB), tile(Kind::trash, 5 * GB)};
+  EXPECT_EQ(yoursToLookAtBytes(tiles, GB), 4 * GB);
+  EXPECT_EQ(sweepSummary(0, 0, "").title, "0 B can come back");
+  EXPECT_EQ(sweepSummary(0, 0, "").detail, "Ticked groups rebuild or download again on their own.");
+  EXPECT_EQ(sweepSummary(GB, GB, "").title, "1.0 GB can come back");
+  EXPECT_EQ(sweepSummary(3 * GB, 0, " x").title, "3.0 GB went to the Trash");
+  EXPECT_EQ(sweepSummary(3 * GB, 0, " x").detail, "Put it back from Activity at any time. x");
+}
+
+TEST(SweepPageTexts, CatalogSummary) {
+  const Date now = Date::fromSeconds(1'765'000'000);
+  Target one;
+  one.estimatedBytes = GB;
+  EXPECT_EQ(catalogSummary(AppStep::scanned, {}, std::nullopt, now).title, "All caches \u00b7 0 B in 0 groups");
+  EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now).title, "All caches \u00b7 1.0 GB in 1 group");
+  EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now).detail,
+            "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
+            "every Sweep.");
+  for (AppStep step : {AppStep::idle, AppStep::scanning, AppStep::confirmDeep, AppStep::cleaning, AppStep::done}) {
+    EXPECT_EQ(catalogSummary(step, {one}, now, now).title, "All caches");
+    EXPECT_EQ(catalogSummary(step, {one}, now, now).detail,
+              "Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it.");
+  }
+}
+
+TEST(SweepPageTexts, CellsAreTilesThenKindsStillRead) {
+  const auto cells = gridCells({tile(Kind::developer, 1), tile(Kind::trash, 1)}, {Kind::installers});
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_TRUE(cells[0].tile && cells[1].tile);
+  EXPECT_EQ(cells[2].kind, Kind::installers);
+  EXPECT_FALSE(cells[2].tile);
+}
+
+TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
+  const Date now = Date::fromSeconds(1'765'000'000);
+  SweepTile leftovers = tile(Kind::leftovers, GB);
+  leftovers.orphans = {{"com.foo.App", 1, 1}, {"org.bar.Tool", 1, 1}, {"net.baz.x", 1, 1}};
+  const DepartedApp foo{"COM.FOO.app", "Foo", now};
+  EXPECT_EQ(tileDetailLine(leftovers, foo, now),
+            "Foo, removed today \u00b7 and 2 more \u00b7 matched by bundle ID, never by name");
+  EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by bundle ID, never by name");
+  EXPECT_EQ(tileDetailLine(leftovers, DepartedApp{"com.other", "Other", now}, now), leftovers.detailText());
+  leftovers.orphans = {{"com.foo.App", 1, 1}};
+  const std::string line = tileDetailLine(
+      leftovers, DepartedApp{"com.foo.app", "Foo", Date::fromSeconds(now.secondsSince1970 - 86400 * 9)}, now);
+  EXPECT_EQ(line.find(" \u00b7 and "), std::string::npos);
+  EXPECT_EQ(line.rfind("Foo, removed ", 0), 0u);
+  EXPECT_EQ(line.find("today"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bm
