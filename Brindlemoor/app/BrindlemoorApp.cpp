@@ -49,8 +49,8 @@ namespace {
 class DialogFolderPicker final : public FolderPicker {
  public:
   void pickFolder(const FolderPanel& panel, Completion done) override {
-    auto* dialog = new QFileDialog(nullptr, QString::fromStdString(panel.title),
-                                   QString::fromStdString(panel.startDirectory));
+    auto* dialog =
+        new QFileDialog(nullptr, QString::fromStdString(panel.title), QString::fromStdString(panel.startDirectory));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -274,7 +274,8 @@ void BrindlemoorApp::setUpQuitSequence() {
                   },
                   [models] {
                     SweepModel* sweep = models->sweep();
-                    return sweep && (sweep->stage() == SweepStage::sweeping || sweep->stage() == SweepStage::reclaiming);
+                    return sweep &&
+                           (sweep->stage() == SweepStage::sweeping || sweep->stage() == SweepStage::reclaiming);
                   }});
   quit_->addWork({"the caches page",
                   [models] {

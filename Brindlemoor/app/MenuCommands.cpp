@@ -42,8 +42,9 @@ class AboutPanel : public QWidget {
                                BMType::system(11), BMPalette::inkSecondary());
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    const QString credits = QString("The honest disk investigator for %1.\nEverything goes to the Trash. Nothing goes "
-                                    "online.\n\n%2")
+    const QString credits = QString(
+                                "The honest disk investigator for %1.\nEverything goes to the Trash. Nothing goes "
+                                "online.\n\n%2")
                                 .arg(systemNames::operatingSystem)
                                 .arg(links::product);
     auto* text = new BMText(credits, BMType::system(11), BMPalette::inkSecondary());
@@ -92,7 +93,8 @@ void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, 
   add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
   help->addSeparator();
   auto open = actions.openLink;
-  add(help, "Brindlemoor Help", [open] { open(links::help); }, QKeySequence::HelpContents);
+  add(
+      help, "Brindlemoor Help", [open] { open(links::help); }, QKeySequence::HelpContents);
   add(help, "Privacy Policy", [open] { open(links::privacy); });
   help->addSeparator();
   add(help, "Contact Support...", [open] { open(links::support); });

@@ -127,8 +127,7 @@ PermissionStatusView::PermissionStatusView(BookmarkManager& bookmarks, Preferenc
   rows->setSpacing(0);
   rows->addWidget(row("Home folder", "Needed to find the biggest things on your disk.", &homeTrailing_));
   rows->addWidget(new Divider);
-  rows->addWidget(
-      row("Applications", "Needed to list installed apps and what they leave behind.", &appsTrailing_));
+  rows->addWidget(row("Applications", "Needed to list installed apps and what they leave behind.", &appsTrailing_));
   column->addWidget(card);
 
   auto* revoke = new BMButton("Revoke everything", BMButton::Style::bordered);

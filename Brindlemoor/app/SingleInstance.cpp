@@ -42,7 +42,8 @@ QString SingleInstance::serviceName() const {
 QString SingleInstance::socketPath() const {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (folder.isEmpty()) folder = QDir::tempPath();
-  return QDir(folder).filePath(QString("brindlemoor-%1%2.socket").arg(::getuid()).arg(suffix_.isEmpty() ? "" : "-" + suffix_));
+  return QDir(folder).filePath(
+      QString("brindlemoor-%1%2.socket").arg(::getuid()).arg(suffix_.isEmpty() ? "" : "-" + suffix_));
 }
 
 void SingleInstance::Reopen() {

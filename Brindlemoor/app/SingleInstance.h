@@ -5,7 +5,6 @@
 #include <QString>
 #include <memory>
 
-
 namespace bm {
 
 // One running Brindlemoor per user (and per home folder). The first process

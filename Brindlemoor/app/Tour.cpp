@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
-#include <memory>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/PageContext.h"
 #include "app/PermissionsPane.h"
-#include "app/SettingsWindow.h"
 #include "app/SectionLabels.h"
+#include "app/SettingsWindow.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "kit/BMEnvironment.h"

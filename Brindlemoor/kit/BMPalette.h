@@ -28,7 +28,7 @@ const BMAdaptiveColor& assistant();
 const BMAdaptiveColor& assistantInk();
 const BMAdaptiveColor& caution();
 const BMAdaptiveColor& cautionWash();
-const BMAdaptiveColor& success();      // a granted permission
+const BMAdaptiveColor& success();  // a granted permission
 const BMAdaptiveColor& successWash();
 const BMAdaptiveColor& canvas();
 const BMAdaptiveColor& card();

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/QuitSequence.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
+#include "support/TempTree.h"
+#include "support/WaitUntil.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
+#include "vault/VaultService.h"
+
+namespace bm {
+namespace {
+
+int filesIn(const std::string& folder) {
+  std::error_code error;
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::end(it);
+       it.increment(error))
+    ++count;
+  return count;
+}
+
+// Quitting while a move runs: the move stops at an item boundary, the quit
+// waits for it, then the journal is flushed; read back from its file, the
+// journal holds exactly the items that reached the Trash.
+TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+  const std::string previousHome = userHomePath();
+  test::TempTree tree{"bm-quit-"};
+  const std::string home = tree.dir("home");
+  setUserHomePathForTesting(home);
+  constexpr int kItems = 12;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kItems; ++i) {
+    tree.file("home/item" + std::to_string(i), "x");
+    paths.push_back("~/item" + std::to_string(i));
+  }
+  FreedesktopTrash trash{tree.path("home/.local/share/Trash")};
+  const std::string journalPath = tree.path("journal.json");
+  auto journal = std::make_unique<ReclaimJournal>(journalPath);
+  journal->writeInBackground([](std::function<void()> step) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+  });
+  const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+
+  auto policy = [&] {
+    std::vector<std::string> roots;
+    for (const std::string& root : vaultSystemRoots())
+      if (root != "/tmp") roots.push_back(root);
+    return VaultPolicy(home, roots, VCSIgnoreCheck{});
+  };
+  const VaultService service([&](const std::vector<std::string>& items, const std::vector<std::string>& roots,
+                                 const VaultMeterRef& meter) { return policy().makePlan(items, roots, meter); },
+                             [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+                               policy().revalidate(item, nonce, meter);
+                             },
+                             [&](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, trash); });
+  const VaultPlan plan = service.plan(paths, {"~"}, nullptr);
+  ASSERT_EQ(plan.items.size(), static_cast<size_t>(kItems));
+
+  std::atomic<bool> stopRequested = false;
+  std::atomic<bool> moving = true;
+  QuitSequence quit;
+  quit.addWork({"the move", [&] { stopRequested = true; }, [&] { return moving.load(); }});
+  quit.addFlush([&] { journal->flush(); });
+  bool quitDone = false;
+
+  VaultService::MoveRequest request;
+  request.items = plan.items;
+  request.planNonce = plan.planNonce;
+  request.context = JournalContext{entry, "Findings"};
+  request.journal = journal.get();
+  request.cancelled = [&] { return stopRequested.load(); };
+  request.onMain = [](const std::function<void()>& step) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), step, Qt::BlockingQueuedConnection);
+  };
+  // The user quits as soon as the first item is reported moved.
+  request.progress = [&](const VaultMoveProgress& progress) {
+    if (progress.moved >= 1 && !quit.isRunning() && !quitDone) quit.run([&] { quitDone = true; });
+  };
+  VaultMoveResult result;
+  std::thread worker([&] {
+    result = service.moveToTrash(request);
+    moving = false;
+  });
+  const bool finished = test::waitUntil([&] { return quitDone; });
+  worker.join();
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(quit.gaveUpOn().empty());
+
+  const int inTrash = filesIn(tree.path("home/.local/share/Trash/files"));
+  EXPECT_GE(inTrash, 1);
+  EXPECT_LT(inTrash, kItems);  // stopped at a boundary, not run to the end
+  EXPECT_EQ(result.movedPaths.size(), static_cast<size_t>(inTrash));
+  journal.reset();
+  ReclaimJournal reread(journalPath);
+  reread.load();
+  const std::optional<JournalEntry> saved = reread.entry(entry);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->items.size(), static_cast<size_t>(inTrash));
+  setUserHomePathForTesting(previousHome);
+}
+
+// Work that never stops is given up on at the time limit, and the state
+// files are still flushed.
+TEST(QuitSequenceTest, WorkThatNeverStopsIsGivenUpOnAndTheFlushesStillRun) {
+  QuitSequence quit(std::chrono::milliseconds(50));
+  int stops = 0;
+  quit.addWork({"stuck", [&] { ++stops; }, [] { return true; }});
+  quit.addWork({"idle", [&] { ADD_FAILURE() << "idle work is not stopped"; }, [] { return false; }});
+  int flushes = 0;
+  quit.addFlush([&] { ++flushes; });
+  int done = 0;
+  quit.run([&] { ++done; });
+  quit.run([&] { ++done; });  // a second quit while waiting adds nothing
+  ASSERT_TRUE(test::waitUntil([&] { return done == 2; }));
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(quit.gaveUpOn(), std::vector<std::string>{"stuck"});
+  quit.run([&] { ++done; });  // after the end: done at once, no second flush
+  EXPECT_EQ(done, 3);
+  EXPECT_EQ(flushes, 1);
+}
+
+}  // namespace
+}  // namespace bm
