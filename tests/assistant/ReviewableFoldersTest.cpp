@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "ReviewTrees.h"
+#include "assistant/ReviewableFolders.h"
+
+namespace bm {
+namespace {
+
+using test::GiB;
+using test::spaceFile;
+using test::spaceFolder;
+
+const std::string H = "/home/ana";
+
+std::vector<std::string> collect(const SpaceNode& root, const CatalogIndex& index = {}) {
+  std::vector<SpaceNode> found;
+  collectReviewableFolders(root, 0, kAutomaticReviewThreshold, H, kAutomaticReviewDepthLimit, found, index);
+  std::vector<std::string> paths;
+  for (const SpaceNode& node : found) {
+    EXPECT_TRUE(node.children.empty()) << "listed without children";
+    paths.push_back(node.path);
+  }
+  return paths;
+}
+
+using Paths = std::vector<std::string>;
+
+TEST(ReviewableFoldersTest, WhatMayNeverBeReviewed) {
+  for (const char* name : {"/Movies", "/Library", "/.Trash", "/Documents", "/.ssh"}) {
+    SpaceNode home = spaceFolder(H, GiB, {spaceFolder(H + name, 40 * GiB)});
+    EXPECT_EQ(collect(home), Paths{}) << name;
+  }
+  SpaceNode deep =
+      spaceFolder(H, 0, {spaceFolder(H + "/Projects", GiB, {spaceFolder(H + "/Projects/.Trash", 40 * GiB)})});
+  EXPECT_EQ(collect(deep), Paths{H + "/Projects"}) << "a Trash folder is never a candidate";
+  SpaceNode file = spaceFolder(H, 0, {spaceFile(H + "/disk.img", 60 * GiB)});
+  EXPECT_EQ(collect(file), Paths{}) << "files never qualify";
+}
+
+TEST(ReviewableFoldersTest, AFolderTheCatalogueKnowsIsNeitherListedNorEntered) {
+  CatalogIndex index;
+  index.entries.push_back({H + "/.cache", "user_caches", "Caches", RiskLevel::safe, ""});
+  SpaceNode home = spaceFolder(H, 0,
+                               {spaceFolder(H + "/.cache", 30 * GiB, {spaceFolder(H + "/.cache/pip", 20 * GiB)}),
+                                spaceFolder(H + "/Projects", 10 * GiB)});
+  EXPECT_EQ(collect(home, index), Paths{H + "/Projects"});
+}
+
+TEST(ReviewableFoldersTest, WhereTheWalkStopsAndDescends) {
+  struct Case {
+    const char* name;
+    SpaceNode root;
+    Paths expected;
+  };
+  const std::string P = H + "/Projects";
+  const Case cases[] = {
+      {"one big child at depth 0 is entered; without big children it is listed",
+       spaceFolder(H, GiB, {spaceFolder(P, 40 * GiB)}),
+       {P}},
+      {"depth 1, one child under 85 %: the folder itself",
+       spaceFolder(H, 0, {spaceFolder(P, 10 * GiB, {spaceFolder(P + "/a", 30 * GiB)})}),
+       {P}},
+      {"depth 1, one child of 90 %: the child",
+       spaceFolder(H, 0, {spaceFolder(P, 4 * GiB, {spaceFolder(P + "/a", 36 * GiB)})}),
+       {P + "/a"}},
+      {"depth 1, two children: both, whatever they leave",
+       spaceFolder(H, 0, {spaceFolder(P, 5 * GiB, {spaceFolder(P + "/a", 20 * GiB), spaceFolder(P + "/b", 15 * GiB)})}),
+       {P + "/a", P + "/b"}},
+      {"depth 2, two children leaving 4 GiB: the children",
+       spaceFolder(H, 0,
+                   {spaceFolder(P, 0,
+                                {spaceFolder(P + "/x", 4 * GiB,
+                                             {spaceFolder(P + "/x/a", 8 * GiB), spaceFolder(P + "/x/b", 8 * GiB)}),
+                                 spaceFolder(P + "/y", 6 * GiB)})}),
+       {P + "/x/a", P + "/x/b", P + "/y"}},
+      {"depth 2, two children leaving 6 GiB: the folder",
+       spaceFolder(H, 0,
+                   {spaceFolder(P, 0,
+                                {spaceFolder(P + "/x", 6 * GiB,
+                                             {spaceFolder(P + "/x/a", 8 * GiB), spaceFolder(P + "/x/b", 6 * GiB)}),
+                                 spaceFolder(P + "/y", 6 * GiB)})}),
+       {P + "/x", P + "/y"}},
+      {"depth 4 is always listed",
+       spaceFolder(
+           H, 0,
+           {spaceFolder(H + "/a", 0,
+                        {spaceFolder(H + "/a/b", 0,
+                                     {spaceFolder(H + "/a/b/c", 0,
+                                                  {spaceFolder(H + "/a/b/c/d", 0,
+                                                               {spaceFolder(H + "/a/b/c/d/e", 10 * GiB)})})})})}),
+       {H + "/a/b/c/d"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(collect(c.root), c.expected) << c.name;
+}
+
+TEST(ReviewableFoldersTest, TheAutomaticListIsLargestFirst) {
+  SpaceNode home = spaceFolder(
+      H, 0, {spaceFolder(H + "/a", 6 * GiB), spaceFolder(H + "/b", 9 * GiB), spaceFolder(H + "/c", 7 * GiB)});
+  Paths paths;
+  for (const SpaceNode& node : automaticReviewFolders(home, H, {})) paths.push_back(node.path);
+  EXPECT_EQ(paths, (Paths{H + "/b", H + "/c", H + "/a"}));
+}
+
+}  // namespace
+}  // namespace bm
