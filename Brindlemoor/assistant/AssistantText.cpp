@@ -72,6 +72,20 @@ size_t offsetAfterCharacters(std::string_view text, size_t count, size_t* counte
   return offset;
 }
 
+// The text without the code points `drop` accepts at either end.
+template <typename Drop>
+std::string_view trimmedWhere(std::string_view text, Drop drop) {
+  size_t first = text.size();
+  size_t last = 0;
+  forEachCodePoint(text, [&](UChar32 c, size_t begin, size_t end) {
+    if (drop(c)) return;
+    if (first == text.size()) first = begin;
+    last = end;
+  });
+  if (first == text.size()) return {};
+  return text.substr(first, last - first);
+}
+
 }  // namespace
 
 size_t characterCount(std::string_view text) {
@@ -140,16 +154,11 @@ std::vector<std::string_view> whitespaceSeparated(std::string_view text) {
 }
 
 std::string_view trimmedOfSpaces(std::string_view text) {
-  size_t first = text.size();
-  size_t last = 0;
-  forEachCodePoint(text, [&](UChar32 c, size_t begin, size_t end) {
-    const bool space = c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR);
-    if (space) return;
-    if (first == text.size()) first = begin;
-    last = end;
-  });
-  if (first == text.size()) return {};
-  return text.substr(first, last - first);
+  return trimmedWhere(text, [](UChar32 c) { return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR); });
+}
+
+std::string_view trimmedOfWhitespace(std::string_view text) {
+  return trimmedWhere(text, [](UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); });
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view needle) {

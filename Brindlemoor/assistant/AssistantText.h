@@ -35,6 +35,8 @@ std::vector<std::string_view> whitespaceSeparated(std::string_view text);
 
 // Without the space separators (Zs) and tabs at either end.
 std::string_view trimmedOfSpaces(std::string_view text);
+// Without Unicode white space (spaces, tabs, line breaks) at either end.
+std::string_view trimmedOfWhitespace(std::string_view text);
 
 // Whether `needle` occurs in `text`, both lower-cased with the root locale.
 bool containsIgnoringCase(std::string_view text, std::string_view needle);

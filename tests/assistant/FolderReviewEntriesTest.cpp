@@ -6,8 +6,8 @@
 namespace bm {
 namespace {
 
-using test::GiB;
-using test::MiB;
+using test::kGiB;
+using test::kMiB;
 using test::reviewFile;
 using test::reviewFolder;
 
@@ -60,15 +60,15 @@ TEST(FolderReviewEntriesTest, TheFloorIsTheMinimumOrA400thOfTheFolder) {
 }
 
 TEST(FolderReviewEntriesTest, SingleEntriesCarryTheirOwnFacts) {
-  InventoryNode folder = reviewFolder(R, {reviewFile(R + "/disk.img", GiB, 1'700'000'000, 4 * GiB),
-                                          reviewFolder(R + "/build", {reviewFile(R + "/build/o.bin", GiB)})});
+  InventoryNode folder = reviewFolder(R, {reviewFile(R + "/disk.img", kGiB, 1'700'000'000, 4 * kGiB),
+                                          reviewFolder(R + "/build", {reviewFile(R + "/build/o.bin", kGiB)})});
   const auto entries = buildFolderReviewEntries(folder, kMinimum);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].id, "e1");
   EXPECT_EQ(entries[0].kind, FolderReviewEntry::Kind::file);
   EXPECT_EQ(entries[0].relativePath, "disk.img");
   EXPECT_EQ(entries[0].members, std::vector<std::string>{R + "/disk.img"});
-  EXPECT_EQ(entries[0].logicalBytes, 4 * GiB);
+  EXPECT_EQ(entries[0].logicalBytes, 4 * kGiB);
   EXPECT_EQ(entries[0].newest, 1'700'000'000);
   EXPECT_TRUE(entries[0].memberTimes.empty() && entries[0].memberBytes.empty() && entries[0].examples.empty());
   EXPECT_EQ(entries[1].kind, FolderReviewEntry::Kind::folder);
@@ -83,7 +83,7 @@ TEST(FolderReviewEntriesTest, LikeFilesBecomeGroups) {
     std::vector<InventoryNode> children;
     std::vector<std::string> expected;  // relative paths, in order
   };
-  const uint64_t each = 60 * MiB;  // six reach the floor together, none alone
+  const uint64_t each = 60 * kMiB;  // six reach the floor together, none alone
   const Case cases[] = {
       {"six logs", files(R, "run#.log", 6, each), {"*.log"}},
       {"five logs", files(R, "run#.log", 5, each), {}},
@@ -105,7 +105,7 @@ TEST(FolderReviewEntriesTest, LikeFilesBecomeGroups) {
 }
 
 TEST(FolderReviewEntriesTest, AGroupListsWhatItHolds) {
-  std::vector<InventoryNode> logs = files(R + "/logs", "run#.log", 6, 60 * MiB);
+  std::vector<InventoryNode> logs = files(R + "/logs", "run#.log", 6, 60 * kMiB);
   logs[2].oldest = 0;
   logs[3].oldest = 1'500'000'000;
   InventoryNode folder = reviewFolder(R, {reviewFolder(R + "/logs", logs, 0)});
@@ -115,44 +115,44 @@ TEST(FolderReviewEntriesTest, AGroupListsWhatItHolds) {
   EXPECT_EQ(group.kind, FolderReviewEntry::Kind::group);
   EXPECT_EQ(group.relativePath, "logs/*.log");
   EXPECT_EQ(group.fileCount, 6u);
-  EXPECT_EQ(group.physicalBytes, 360 * MiB);
+  EXPECT_EQ(group.physicalBytes, 360 * kMiB);
   EXPECT_EQ(group.newest, 1'600'000'005);
   EXPECT_EQ(group.oldest, 1'500'000'000);
   EXPECT_EQ(group.memberTimes.size(), 6u);
-  EXPECT_EQ(group.memberBytes.at(R + "/logs/run4.log"), 60 * MiB);
+  EXPECT_EQ(group.memberBytes.at(R + "/logs/run4.log"), 60 * kMiB);
   EXPECT_EQ(group.examples, (std::vector<std::string>{"run0.log", "run1.log", "run2.log"}));
 }
 
 TEST(FolderReviewEntriesTest, ProtectedFilesAreNeverNamed) {
-  std::vector<InventoryNode> zips = files(R, "old#.zip", 6, 60 * MiB);
-  zips.push_back(reviewFile(R + "/credentials-old.zip", 300 * MiB));
+  std::vector<InventoryNode> zips = files(R, "old#.zip", 6, 60 * kMiB);
+  zips.push_back(reviewFile(R + "/credentials-old.zip", 300 * kMiB));
   InventoryNode folder = reviewFolder(R, zips);
   const auto entries = buildFolderReviewEntries(folder, kMinimum);
   ASSERT_EQ(entries.size(), 1u) << "the refused file gets no entry of its own";
   const FolderReviewEntry& group = entries[0];
   EXPECT_EQ(group.members.size(), 6u);
   EXPECT_EQ(group.fileCount, 7u);
-  EXPECT_EQ(group.physicalBytes, 660 * MiB);
+  EXPECT_EQ(group.physicalBytes, 660 * kMiB);
   EXPECT_TRUE(group.memberBytes.contains(R + "/credentials-old.zip"));
   for (const std::string& example : group.examples) EXPECT_NE(example, "credentials-old.zip");
 
   // A group of refused files only is no group, and covers nothing.
-  InventoryNode secrets = reviewFolder(R, files(R, "secrets#.key", 6, 60 * MiB));
+  InventoryNode secrets = reviewFolder(R, files(R, "secrets#.key", 6, 60 * kMiB));
   EXPECT_TRUE(buildFolderReviewEntries(secrets, kMinimum).empty());
 }
 
 TEST(FolderReviewEntriesTest, AGroupMemberNeverStandsAlone) {
-  std::vector<InventoryNode> logs = files(R, "run#.log", 5, 10 * MiB);
-  logs.push_back(reviewFile(R + "/huge.log", GiB));
+  std::vector<InventoryNode> logs = files(R, "run#.log", 5, 10 * kMiB);
+  logs.push_back(reviewFile(R + "/huge.log", kGiB));
   InventoryNode folder = reviewFolder(R, logs);
   EXPECT_EQ(paths(buildFolderReviewEntries(folder, kMinimum)), std::vector<std::string>{"*.log"});
 }
 
 TEST(FolderReviewEntriesTest, TheListGrowsBreadthFirstBiggestFolderFirst) {
-  InventoryNode small = reviewFolder(R + "/Archive", {reviewFile(R + "/Archive/2019.tar", GiB)});
+  InventoryNode small = reviewFolder(R + "/Archive", {reviewFile(R + "/Archive/2019.tar", kGiB)});
   InventoryNode large =
-      reviewFolder(R + "/Media", {reviewFile(R + "/Media/a.mov", 2 * GiB), reviewFile(R + "/Media/b.mov", GiB)});
-  InventoryNode folder = reviewFolder(R, {small, large, reviewFile(R + "/x.iso", 2 * GiB)}, 5 * GiB);
+      reviewFolder(R + "/Media", {reviewFile(R + "/Media/a.mov", 2 * kGiB), reviewFile(R + "/Media/b.mov", kGiB)});
+  InventoryNode folder = reviewFolder(R, {small, large, reviewFile(R + "/x.iso", 2 * kGiB)}, 5 * kGiB);
   const auto entries = buildFolderReviewEntries(folder, kMinimum);
   EXPECT_EQ(paths(entries),
             (std::vector<std::string>{"Media", "x.iso", "Archive", "Media/a.mov", "Media/b.mov", "Archive/2019.tar"}));
@@ -161,8 +161,8 @@ TEST(FolderReviewEntriesTest, TheListGrowsBreadthFirstBiggestFolderFirst) {
 
 TEST(FolderReviewEntriesTest, ANearlyWholeSubFolderIsLookedThrough) {
   InventoryNode inner =
-      reviewFolder(R + "/a/b", {reviewFile(R + "/a/b/c.bin", 2 * GiB), reviewFile(R + "/a/b/d.bin", GiB)});
-  InventoryNode a = reviewFolder(R + "/a", {inner}, 100 * MiB);  // b holds 96 % of a
+      reviewFolder(R + "/a/b", {reviewFile(R + "/a/b/c.bin", 2 * kGiB), reviewFile(R + "/a/b/d.bin", kGiB)});
+  InventoryNode a = reviewFolder(R + "/a", {inner}, 100 * kMiB);  // b holds 96 % of a
   InventoryNode folder = reviewFolder(R, {a}, 0);
   EXPECT_EQ(paths(buildFolderReviewEntries(folder, kMinimum)),
             (std::vector<std::string>{"a", "a/b/c.bin", "a/b/d.bin"}))
@@ -173,7 +173,7 @@ TEST(FolderReviewEntriesTest, NoMoreThanSixtyEntries) {
   std::vector<InventoryNode> children;
   for (int i = 0; i < 70; ++i)
     children.push_back(
-        reviewFolder(R + "/f" + std::to_string(i), {reviewFile(R + "/f" + std::to_string(i) + "/x", GiB)}));
+        reviewFolder(R + "/f" + std::to_string(i), {reviewFile(R + "/f" + std::to_string(i) + "/x", kGiB)}));
   InventoryNode folder = reviewFolder(R, children);
   const auto entries = buildFolderReviewEntries(folder, kMinimum);
   ASSERT_EQ(entries.size(), 60u);
@@ -184,8 +184,8 @@ TEST(FolderReviewEntriesTest, NoMoreThanSixtyEntries) {
 TEST(FolderReviewEntriesTest, AFullListTakesOneMoreGroupAndNothingElse) {
   std::vector<FolderReviewEntry> entries(59);
   InventoryNode node = reviewFolder(
-      R, join(files(R, "a#.log", 6, 100 * MiB), files(R, "b#.txt", 6, 60 * MiB), files(R, "c#.csv", 6, 50 * MiB),
-              std::vector<InventoryNode>{reviewFile(R + "/big.bin", GiB)}));
+      R, join(files(R, "a#.log", 6, 100 * kMiB), files(R, "b#.txt", 6, 60 * kMiB), files(R, "c#.csv", 6, 50 * kMiB),
+              std::vector<InventoryNode>{reviewFile(R + "/big.bin", kGiB)}));
   EXPECT_TRUE(expandReviewNode(node, node, kMinimum, entries).empty());
   ASSERT_EQ(entries.size(), 60u);
   EXPECT_EQ(entries.back().id, "e60");

@@ -11,7 +11,7 @@
 namespace bm {
 namespace {
 
-using test::GiB;
+using test::kGiB;
 using test::reviewFile;
 using test::reviewFolder;
 
@@ -69,9 +69,9 @@ TEST(FolderReviewFactsTest, TheFolderIsWrittenInItsHomeForm) {
 
 TEST(FolderReviewFactsTest, EntriesCarryDaysOnlyWhenKnown) {
   TimeZone utc("UTC");
-  InventoryNode folder = reviewFolder("/r", {reviewFile("/r/a", GiB)});
+  InventoryNode folder = reviewFolder("/r", {reviewFile("/r/a", kGiB)});
   const auto facts = buildFolderReviewFacts(
-      folder, {entry("e1", GiB, GiB, 1'700'000'000, 1'600'000'000), entry("e2", GiB, GiB, 0, -5)}, "/home/x",
+      folder, {entry("e1", kGiB, kGiB, 1'700'000'000, 1'600'000'000), entry("e2", kGiB, kGiB, 0, -5)}, "/home/x",
       Date::fromSeconds(1'700'000'000));
   ASSERT_EQ(facts.entries.size(), 2u);
   EXPECT_EQ(facts.entries[0].newest, "2023-11-14");
@@ -84,7 +84,7 @@ TEST(FolderReviewFactsTest, EntriesCarryDaysOnlyWhenKnown) {
   EXPECT_TRUE(facts.complete);
 
   TimeZone east("UTC-3");  // three hours east of UTC, in POSIX notation
-  EXPECT_EQ(buildFolderReviewFacts(folder, {entry("e1", GiB, GiB, 1'700'000'000)}, "/home/x",
+  EXPECT_EQ(buildFolderReviewFacts(folder, {entry("e1", kGiB, kGiB, 1'700'000'000)}, "/home/x",
                                    Date::fromSeconds(1'700'000'000))
                 .entries[0]
                 .newest,
@@ -112,14 +112,14 @@ TEST(FolderReviewFactsTest, SparseEntriesSayWhatFileManagersShow) {
 
 TEST(FolderReviewFactsTest, TheJsonIsCompactSortedAndPlain) {
   TimeZone utc("UTC");
-  FolderReviewEntry group = entry("e1", GiB, GiB, 1'700'000'000);
+  FolderReviewEntry group = entry("e1", kGiB, kGiB, 1'700'000'000);
   group.kind = FolderReviewEntry::Kind::group;
   group.relativePath = "logs/*.log";
   group.examples = {"a.log", "b\u00e4.log"};
   InventoryNode folder = reviewFolder("/home/x/Projects", {});
   folder.isComplete = false;
   const auto facts =
-      buildFolderReviewFacts(folder, {group, entry("e2", GiB, GiB)}, "/home/x", Date::fromSeconds(1'700'000'000));
+      buildFolderReviewFacts(folder, {group, entry("e2", kGiB, kGiB)}, "/home/x", Date::fromSeconds(1'700'000'000));
   EXPECT_EQ(encodeFactsJSON(facts),
             "{\"complete\":false,\"entries\":[{\"examples\":[\"a.log\",\"b\u00e4.log\"],\"files\":3,\"id\":\"e1\","
             "\"kind\":\"group\",\"newest\":\"2023-11-14\",\"path\":\"logs/*.log\",\"size\":\"1.0 GB\"},"

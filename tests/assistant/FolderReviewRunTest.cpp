@@ -9,7 +9,7 @@
 namespace bm {
 namespace {
 
-using test::GiB;
+using test::kGiB;
 using test::reviewFile;
 using test::reviewFolder;
 using test::TempTree;
@@ -61,8 +61,8 @@ TEST(FolderReviewRunTest, RefusesWhatIsNoRealFolder) {
 
 TEST(FolderReviewRunTest, CountsSparseFiles) {
   const InventoryNode tree =
-      reviewFolder("/r", {reviewFile("/r/vm.img", 10 * GiB, 1, 64 * GiB), reviewFile("/r/full.bin", 2 * GiB),
-                          reviewFolder("/r/d", {reviewFile("/r/d/small.img", 1024, 1, GiB - 1)})});
+      reviewFolder("/r", {reviewFile("/r/vm.img", 10 * kGiB, 1, 64 * kGiB), reviewFile("/r/full.bin", 2 * kGiB),
+                          reviewFolder("/r/d", {reviewFile("/r/d/small.img", 1024, 1, kGiB - 1)})});
   EXPECT_EQ(countSparseFiles(tree), (SparseFiles{1, 68'719'476'736, 10'737'418'240}));
   const InventoryNode huge =
       reviewFolder("/r", {reviewFile("/r/a", 1, 1, UINT64_MAX), reviewFile("/r/b", 1, 1, UINT64_MAX)});
@@ -85,9 +85,9 @@ TEST(FolderReviewRunTest, OneMoveAsksForEachPathOnceAndOnlyTheOutermost) {
 
 TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   const std::string R = "/r/Projects";
-  const InventoryNode tree = reviewFolder(R, {reviewFolder(R + "/build", {reviewFile(R + "/build/x.o", GiB, 1'000)}),
-                                              reviewFolder(R + "/cache", {reviewFile(R + "/cache/y", GiB, 1'000)}),
-                                              reviewFile(R + "/old.iso", 2 * GiB, 1'000)});
+  const InventoryNode tree = reviewFolder(R, {reviewFolder(R + "/build", {reviewFile(R + "/build/x.o", kGiB, 1'000)}),
+                                              reviewFolder(R + "/cache", {reviewFile(R + "/cache/y", kGiB, 1'000)}),
+                                              reviewFile(R + "/old.iso", 2 * kGiB, 1'000)});
   const PreparedFolderReview review = prepareFolderReview(R, tree, "/home/x", Date::fromSeconds(1'700'000'000));
   ASSERT_FALSE(review.entries.empty());
   EXPECT_NE(review.sentFacts.find("\n  \"complete\": true"), std::string::npos);
@@ -121,7 +121,7 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   EXPECT_EQ(checked.suggestions[0].relativePath, "build");
   EXPECT_EQ(checked.suggestions[0].bytes, 5u);
   EXPECT_EQ(checked.suggestions[1].blocked, VaultDenyReason::gitWorkingTree);
-  EXPECT_EQ(checked.kept, (std::vector<KeptEntry>{{"build/x.o", "used", GiB}}));
+  EXPECT_EQ(checked.kept, (std::vector<KeptEntry>{{"build/x.o", "used", kGiB}}));
 }
 
 }  // namespace

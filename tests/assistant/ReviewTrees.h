@@ -10,8 +10,8 @@
 
 namespace bm::test {
 
-inline constexpr uint64_t GiB = 1024ull * 1024 * 1024;
-inline constexpr uint64_t MiB = 1024ull * 1024;
+inline constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+inline constexpr uint64_t kMiB = 1024ull * 1024;
 
 // Measured trees built in memory, as the inventory walk would give them.
 inline InventoryNode reviewFile(const std::string& path, uint64_t bytes, int64_t newest = 1'600'000'000,

@@ -6,7 +6,7 @@
 namespace bm {
 namespace {
 
-using test::GiB;
+using test::kGiB;
 using test::spaceFile;
 using test::spaceFolder;
 
@@ -27,13 +27,13 @@ using Paths = std::vector<std::string>;
 
 TEST(ReviewableFoldersTest, WhatMayNeverBeReviewed) {
   for (const char* name : {"/Movies", "/Library", "/.Trash", "/Documents", "/.ssh"}) {
-    SpaceNode home = spaceFolder(H, GiB, {spaceFolder(H + name, 40 * GiB)});
+    SpaceNode home = spaceFolder(H, kGiB, {spaceFolder(H + name, 40 * kGiB)});
     EXPECT_EQ(collect(home), Paths{}) << name;
   }
   SpaceNode deep =
-      spaceFolder(H, 0, {spaceFolder(H + "/Projects", GiB, {spaceFolder(H + "/Projects/.Trash", 40 * GiB)})});
+      spaceFolder(H, 0, {spaceFolder(H + "/Projects", kGiB, {spaceFolder(H + "/Projects/.Trash", 40 * kGiB)})});
   EXPECT_EQ(collect(deep), Paths{H + "/Projects"}) << "a Trash folder is never a candidate";
-  SpaceNode file = spaceFolder(H, 0, {spaceFile(H + "/disk.img", 60 * GiB)});
+  SpaceNode file = spaceFolder(H, 0, {spaceFile(H + "/disk.img", 60 * kGiB)});
   EXPECT_EQ(collect(file), Paths{}) << "files never qualify";
 }
 
@@ -41,8 +41,8 @@ TEST(ReviewableFoldersTest, AFolderTheCatalogueKnowsIsNeitherListedNorEntered) {
   CatalogIndex index;
   index.entries.push_back({H + "/.cache", "user_caches", "Caches", RiskLevel::safe, ""});
   SpaceNode home = spaceFolder(H, 0,
-                               {spaceFolder(H + "/.cache", 30 * GiB, {spaceFolder(H + "/.cache/pip", 20 * GiB)}),
-                                spaceFolder(H + "/Projects", 10 * GiB)});
+                               {spaceFolder(H + "/.cache", 30 * kGiB, {spaceFolder(H + "/.cache/pip", 20 * kGiB)}),
+                                spaceFolder(H + "/Projects", 10 * kGiB)});
   EXPECT_EQ(collect(home, index), Paths{H + "/Projects"});
 }
 
@@ -55,30 +55,31 @@ TEST(ReviewableFoldersTest, WhereTheWalkStopsAndDescends) {
   const std::string P = H + "/Projects";
   const Case cases[] = {
       {"one big child at depth 0 is entered; without big children it is listed",
-       spaceFolder(H, GiB, {spaceFolder(P, 40 * GiB)}),
+       spaceFolder(H, kGiB, {spaceFolder(P, 40 * kGiB)}),
        {P}},
       {"depth 1, one child under 85 %: the folder itself",
-       spaceFolder(H, 0, {spaceFolder(P, 10 * GiB, {spaceFolder(P + "/a", 30 * GiB)})}),
+       spaceFolder(H, 0, {spaceFolder(P, 10 * kGiB, {spaceFolder(P + "/a", 30 * kGiB)})}),
        {P}},
       {"depth 1, one child of 90 %: the child",
-       spaceFolder(H, 0, {spaceFolder(P, 4 * GiB, {spaceFolder(P + "/a", 36 * GiB)})}),
+       spaceFolder(H, 0, {spaceFolder(P, 4 * kGiB, {spaceFolder(P + "/a", 36 * kGiB)})}),
        {P + "/a"}},
       {"depth 1, two children: both, whatever they leave",
-       spaceFolder(H, 0, {spaceFolder(P, 5 * GiB, {spaceFolder(P + "/a", 20 * GiB), spaceFolder(P + "/b", 15 * GiB)})}),
+       spaceFolder(H, 0,
+                   {spaceFolder(P, 5 * kGiB, {spaceFolder(P + "/a", 20 * kGiB), spaceFolder(P + "/b", 15 * kGiB)})}),
        {P + "/a", P + "/b"}},
-      {"depth 2, two children leaving 4 GiB: the children",
+      {"depth 2, two children leaving 4 kGiB: the children",
        spaceFolder(H, 0,
                    {spaceFolder(P, 0,
-                                {spaceFolder(P + "/x", 4 * GiB,
-                                             {spaceFolder(P + "/x/a", 8 * GiB), spaceFolder(P + "/x/b", 8 * GiB)}),
-                                 spaceFolder(P + "/y", 6 * GiB)})}),
+                                {spaceFolder(P + "/x", 4 * kGiB,
+                                             {spaceFolder(P + "/x/a", 8 * kGiB), spaceFolder(P + "/x/b", 8 * kGiB)}),
+                                 spaceFolder(P + "/y", 6 * kGiB)})}),
        {P + "/x/a", P + "/x/b", P + "/y"}},
-      {"depth 2, two children leaving 6 GiB: the folder",
+      {"depth 2, two children leaving 6 kGiB: the folder",
        spaceFolder(H, 0,
                    {spaceFolder(P, 0,
-                                {spaceFolder(P + "/x", 6 * GiB,
-                                             {spaceFolder(P + "/x/a", 8 * GiB), spaceFolder(P + "/x/b", 6 * GiB)}),
-                                 spaceFolder(P + "/y", 6 * GiB)})}),
+                                {spaceFolder(P + "/x", 6 * kGiB,
+                                             {spaceFolder(P + "/x/a", 8 * kGiB), spaceFolder(P + "/x/b", 6 * kGiB)}),
+                                 spaceFolder(P + "/y", 6 * kGiB)})}),
        {P + "/x", P + "/y"}},
       {"depth 4 is always listed",
        spaceFolder(
@@ -87,7 +88,7 @@ TEST(ReviewableFoldersTest, WhereTheWalkStopsAndDescends) {
                         {spaceFolder(H + "/a/b", 0,
                                      {spaceFolder(H + "/a/b/c", 0,
                                                   {spaceFolder(H + "/a/b/c/d", 0,
-                                                               {spaceFolder(H + "/a/b/c/d/e", 10 * GiB)})})})})}),
+                                                               {spaceFolder(H + "/a/b/c/d/e", 10 * kGiB)})})})})}),
        {H + "/a/b/c/d"}},
   };
   for (const Case& c : cases) EXPECT_EQ(collect(c.root), c.expected) << c.name;
@@ -95,7 +96,7 @@ TEST(ReviewableFoldersTest, WhereTheWalkStopsAndDescends) {
 
 TEST(ReviewableFoldersTest, TheAutomaticListIsLargestFirst) {
   SpaceNode home = spaceFolder(
-      H, 0, {spaceFolder(H + "/a", 6 * GiB), spaceFolder(H + "/b", 9 * GiB), spaceFolder(H + "/c", 7 * GiB)});
+      H, 0, {spaceFolder(H + "/a", 6 * kGiB), spaceFolder(H + "/b", 9 * kGiB), spaceFolder(H + "/c", 7 * kGiB)});
   Paths paths;
   for (const SpaceNode& node : automaticReviewFolders(home, H, {})) paths.push_back(node.path);
   EXPECT_EQ(paths, (Paths{H + "/b", H + "/c", H + "/a"}));

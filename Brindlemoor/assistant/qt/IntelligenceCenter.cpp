@@ -259,7 +259,12 @@ void IntelligenceCenter::run(const IntelligenceTask& task, IntelligenceProvider 
           if (self && stopped) self->callStopped(stopped);
         });
       });
-  if (stop.stop_requested()) return;  // ended by the stop callback
+  if (stop.stop_requested()) {
+    // Stopped before it began: nothing but this keeps the call, so the stop
+    // callback's own hop would find it gone.
+    later([this, call] { callStopped(call); });
+    return;
+  }
   withProbe(provider, call, [this, call, task, provider](const IntelligenceProbe& probe) {
     const auto ticket = gate_.acquire([this, call, task, provider, probe] {
       call->ticket.reset();

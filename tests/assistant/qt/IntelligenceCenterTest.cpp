@@ -510,6 +510,20 @@ TEST_F(IntelligenceCenterTest, AMissingProgramIsNotInstalled) {
   EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, Phase::notInstalled);
 }
 
+// A call whose stop was asked before it began still ends, as cancelled.
+TEST_F(IntelligenceCenterTest, ACallStoppedBeforeItBeganEnds) {
+  fakes_.behave("claude", test::claudeBehaviour(sentenceReport("unused")));
+  auto c = center();
+  c->chooseProvider(IntelligenceProvider::claudeCode);
+  std::stop_source stopped;
+  stopped.request_stop();
+  Landing<AskAnswer> landing;
+  c->ask("why?", {}, stopped.get_token(), landing.callback());
+  ASSERT_TRUE(waitUntil([&] { return landing.landed(); }, 10s));
+  EXPECT_EQ(landing.get().error, IntelligenceError::cancelled());
+  EXPECT_EQ(taskRuns(), 0u);
+}
+
 // Stores close together are written once, and nothing waits past the end.
 TEST_F(IntelligenceCenterTest, CacheStoresAreWrittenTogether) {
   fakes_.behave("claude", test::claudeBehaviour(sentenceReport("A folder of builds.")));

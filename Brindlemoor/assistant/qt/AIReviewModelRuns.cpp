@@ -1,0 +1,264 @@
+#include <QPointer>
+
+#include "assistant/IntelligenceError.h"
+#include "assistant/ReviewableFolders.h"
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "fs/PathPolicy.h"
+#include "platform/qt/MainThread.h"
+
+namespace bm {
+
+// One folder review: waiting for a slot, measuring, asking, or checking.
+struct AIReviewModel::Job {
+  std::string root;
+  uint64_t run = 0;  // its folder's newest run while it may write
+  std::shared_ptr<const CatalogIndex> index;
+  std::stop_token callStop;     // stops the assistant's call
+  std::optional<State> before;  // restored when it never got a slot
+  std::function<void()> onEnd;
+};
+
+// The automatic review of one scan's big folders.
+struct AIReviewModel::AutomaticRun {
+  std::stop_source stop;
+  std::vector<std::string> folders;  // largest first
+  std::shared_ptr<const CatalogIndex> index;
+  size_t next = 0;
+  int underWay = 0;
+};
+
+namespace {
+
+// The path as the review measures it, so that the state's key and its
+// suggestions' root agree; as given when it is no user path at all (its
+// review then fails with the reason).
+std::string reviewRoot(const std::string& path) {
+  try {
+    return normalizeUserPath(path);
+  } catch (const std::exception&) {
+    return path;
+  }
+}
+
+}  // namespace
+
+AIReviewModel::~AIReviewModel() {
+  lifetime_.request_stop();
+  if (automatic_) automatic_->stop.request_stop();
+}
+
+bool AIReviewModel::isUnderWay(const std::string& root) const {
+  auto found = states_.find(root);
+  return found != states_.end() && found->second.kind == State::Kind::running;
+}
+
+void AIReviewModel::reviewFolder(const std::string& path, DistributionMode distribution) {
+  if (!center().provider()) return;
+  const std::string root = reviewRoot(path);
+  if (isUnderWay(root)) return;
+  startReview(root, sharedCatalogIndex(distribution), lifetime_.get_token(), {});
+}
+
+void AIReviewModel::startReview(const std::string& root, std::shared_ptr<const CatalogIndex> index,
+                                std::stop_token callStop, std::function<void()> onEnd) {
+  auto job = std::make_shared<Job>();
+  job->root = root;
+  job->run = ++lastRun_;
+  job->index = std::move(index);
+  job->callStop = callStop;
+  job->before = state(root);
+  job->onEnd = std::move(onEnd);
+  newestRun_[root] = job->run;
+  // The old result's ticks name entries of a list that is about to change.
+  std::set<std::string> selection = selection_;
+  std::erase_if(selection, [&](const std::string& id) { return id.starts_with(root + "#"); });
+  setSelection(std::move(selection), false);
+  writeState(root, State::running());
+  waiting_.push_back(std::move(job));
+  pump();
+}
+
+void AIReviewModel::pump() {
+  while (active_ < maxConcurrentReviews && !waiting_.empty()) {
+    std::shared_ptr<Job> job = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (job->callStop.stop_requested()) {
+      // Stopped before it began: the folder shows what it showed before.
+      if (isNewest(*job)) writeState(job->root, job->before);
+      if (job->onEnd) job->onEnd();
+      continue;
+    }
+    ++active_;
+    measure(job);
+  }
+}
+
+bool AIReviewModel::isNewest(const Job& job) const {
+  auto found = newestRun_.find(job.root);
+  return found != newestRun_.end() && found->second == job.run;
+}
+
+void AIReviewModel::publish(const Job& job, State state) {
+  if (isNewest(job)) writeState(job.root, std::move(state));
+}
+
+void AIReviewModel::finish(const std::shared_ptr<Job>& job) {
+  --active_;
+  if (job->onEnd) job->onEnd();
+  pump();
+}
+
+void AIReviewModel::measure(const std::shared_ptr<Job>& job) {
+  const auto deadline = std::chrono::system_clock::now() + env_.reviewTimeLimit;
+  env_.submit([self = QPointer<AIReviewModel>(this), job, deadline, measureTree = env_.measure, home = env_.home,
+               now = env_.now, stop = lifetime_.get_token()] {
+    std::optional<PreparedFolderReview> prepared;
+    std::string failure;
+    try {
+      prepared = prepareFolderReview(job->root, measureTree(job->root, deadline, stop), home, now());
+    } catch (const std::exception& error) {
+      failure = describeIntelligenceError(error);
+    }
+    postToMainThread([self, job, prepared = std::move(prepared), failure] {
+      if (self) self->measured(job, std::move(prepared), failure);
+    });
+  });
+}
+
+void AIReviewModel::measured(const std::shared_ptr<Job>& job, std::optional<PreparedFolderReview> prepared,
+                             const std::string& failure) {
+  if (!isNewest(*job)) return finish(job);
+  if (!prepared) {
+    publish(*job, State::failed(failure));
+    return finish(job);
+  }
+  FolderResult result;
+  result.root = job->root;
+  result.rootBytes = prepared->rootBytes;
+  result.reviewedAt = prepared->reviewedAt;
+  result.provider = center().provider().value_or(IntelligenceProvider::claudeCode);
+  result.sparseFiles = prepared->sparse.count;
+  result.sparseFinderBytes = prepared->sparse.finderBytes;
+  result.sparseDiskBytes = prepared->sparse.diskBytes;
+  result.sentFacts = prepared->sentFacts;
+  if (prepared->entries.empty()) {
+    publish(*job, State::done(std::move(result)));
+    return finish(job);
+  }
+  auto shared = std::make_shared<const PreparedFolderReview>(std::move(*prepared));
+  center().reviewFolder(shared->facts, job->callStop,
+                        [self = QPointer<AIReviewModel>(this), job, shared,
+                         result = std::move(result)](IntelligenceResult<FolderReviewAnswer> answer) mutable {
+                          if (!self) return;
+                          if (!answer.ok()) {
+                            self->publish(*job, State::failed(answer.error->description()));
+                            return self->finish(job);
+                          }
+                          self->check(job, shared, std::move(result), std::move(*answer.value));
+                        });
+}
+
+void AIReviewModel::check(const std::shared_ptr<Job>& job, std::shared_ptr<const PreparedFolderReview> prepared,
+                          FolderResult result, FolderReviewAnswer answer) {
+  if (!isNewest(*job)) return finish(job);
+  env_.submit([self = QPointer<AIReviewModel>(this), job, prepared = std::move(prepared), result = std::move(result),
+               answer = std::move(answer), plan = env_.plan, now = env_.now]() mutable {
+    VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *job->index, plan, now());
+    result.suggestions = std::move(checked.suggestions);
+    result.kept = std::move(checked.kept);
+    postToMainThread([self, job, result = std::move(result)]() mutable {
+      if (!self) return;
+      self->publish(*job, State::done(std::move(result)));
+      self->finish(job);
+    });
+  });
+}
+
+// --- The automatic run ---------------------------------------------------
+
+void AIReviewModel::reviewBigFoldersAfterScan(const SpaceNode& root, DistributionMode distribution) {
+  if (!center().provider() || mode() != Mode::automatic || isAutomaticRunning_) return;
+  auto run = std::make_shared<AutomaticRun>();
+  run->index = sharedCatalogIndex(distribution);
+  for (const SpaceNode& folder : automaticReviewFolders(root, env_.home, *run->index))
+    run->folders.push_back(folder.path);
+  assign(automaticTotal_, static_cast<int64_t>(run->folders.size()), &AIReviewModel::automaticTotalChanged);
+  assign(automaticDone_, int64_t{0}, &AIReviewModel::automaticDoneChanged);
+  progressOwner_ = run;
+  if (run->folders.empty()) {
+    assign(automaticFinishedAt_, std::optional<Date>(env_.now()), &AIReviewModel::automaticFinishedAtChanged);
+    return;
+  }
+  assign(isAutomaticRunning_, true, &AIReviewModel::isAutomaticRunningChanged);
+  automatic_ = run;
+  addAutomaticChildren(run);
+}
+
+void AIReviewModel::addAutomaticChildren(const std::shared_ptr<AutomaticRun>& run) {
+  const bool showsProgress = progressOwner_.lock() == run;
+  while (run->underWay < maxConcurrentReviews && !run->stop.stop_requested() && run->next < run->folders.size()) {
+    const std::string& folder = run->folders[run->next++];
+    if (isUnderWay(folder)) {
+      // Its own review is under way and will write its result.
+      if (showsProgress) assign(automaticDone_, automaticDone_ + 1, &AIReviewModel::automaticDoneChanged);
+      continue;
+    }
+    ++run->underWay;
+    // The child keeps its run: a stopped run still counts what ends.
+    startReview(folder, run->index, run->stop.get_token(), [this, run] { automaticChildEnded(run); });
+  }
+  if (run->underWay > 0) return;
+  // Nothing left to wait for.
+  if (showsProgress) {
+    assign(isAutomaticRunning_, false, &AIReviewModel::isAutomaticRunningChanged);
+    assign(automaticFinishedAt_, std::optional<Date>(env_.now()), &AIReviewModel::automaticFinishedAtChanged);
+  }
+}
+
+void AIReviewModel::automaticChildEnded(const std::shared_ptr<AutomaticRun>& run) {
+  --run->underWay;
+  if (progressOwner_.lock() == run) assign(automaticDone_, automaticDone_ + 1, &AIReviewModel::automaticDoneChanged);
+  // A child may end inside startReview (stopped while waiting): the loop
+  // that started it carries on by itself.
+  later([self = QPointer<AIReviewModel>(this), run] {
+    if (self) self->addAutomaticChildren(run);
+  });
+}
+
+void AIReviewModel::clearAutomaticProgress() {
+  assign(automaticTotal_, int64_t{0}, &AIReviewModel::automaticTotalChanged);
+  assign(automaticDone_, int64_t{0}, &AIReviewModel::automaticDoneChanged);
+  assign(automaticFinishedAt_, std::optional<Date>(env_.now()), &AIReviewModel::automaticFinishedAtChanged);
+}
+
+void AIReviewModel::cancelAutomaticReview() {
+  if (automatic_) {
+    automatic_->stop.request_stop();
+    automatic_.reset();
+  }
+  assign(isAutomaticRunning_, false, &AIReviewModel::isAutomaticRunningChanged);
+}
+
+// --- After a move --------------------------------------------------------
+
+void AIReviewModel::dropMovedPaths(const std::set<std::string>& movedPaths) {
+  auto moved = [&](const std::string& path) {
+    if (movedPaths.contains(path)) return true;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+      if (movedPaths.contains(path.substr(0, slash))) return true;
+    return false;
+  };
+  std::vector<std::string> done;
+  for (const auto& [root, state] : states_)
+    if (state.kind == State::Kind::done && state.result) done.push_back(root);
+  for (const std::string& root : done) {
+    State state = states_.at(root);
+    std::erase_if(state.result->suggestions, [&](const VerifiedSuggestion& suggestion) {
+      return std::any_of(suggestion.paths.begin(), suggestion.paths.end(), moved);
+    });
+    writeState(root, std::move(state));
+  }
+}
+
+}  // namespace bm

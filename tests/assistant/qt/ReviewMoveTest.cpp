@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "../../model/ScanModelHarness.h"
+#include "ReviewModelFixture.h"
+
+namespace bm {
+namespace {
+
+using test::kGiB;
+using test::kMiB;
+using test::reviewFile;
+using test::reviewFolder;
+using test::suggest;
+using test::waitUntil;
+
+bool exists(const std::string& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+// The review's ticked suggestions go the way of every free choice of the
+// user: planned and checked by the vault, confirmed, moved one by one into
+// the Trash with a journal entry, and back with Put Back.
+class ReviewMoveTest : public test::ReviewModelFixture {
+ protected:
+  test::ScanModelHarness scan_;
+
+  AIReviewModel::Environment movingEnvironment() {
+    AIReviewModel::Environment env = environment();
+    env.home = scan_.home;
+    env.plan = [](const std::vector<std::string>& paths) {
+      std::vector<std::string> roots;
+      for (const std::string& root : vaultSystemRoots())
+        if (!pathIsWithin(test::fixtureHome(), root)) roots.push_back(root);
+      return VaultPolicy(test::fixtureHome(), roots, VCSIgnoreCheck::live()).makePlan(paths, {test::fixtureHome()}, {});
+    };
+    return env;
+  }
+};
+
+TEST_F(ReviewMoveTest, TickedSuggestionsMoveThroughTheVaultAndComeBack) {
+  const std::string projects = scan_.path("Projects");
+  const std::string iso = scan_.file("Projects/old.iso", 2 * kMiB);
+  const std::string object = scan_.file("Projects/build/x.o", kMiB);
+  const std::string tracked = scan_.file("Projects/repo/data.bin", kMiB);
+  std::filesystem::create_directories(projects + "/repo/.git");
+  // The walk's view of the folder, scaled up past the review's floor.
+  measuring_.set(projects, reviewFolder(projects, {reviewFile(iso, 3 * kGiB),
+                                                   reviewFolder(projects + "/build", {reviewFile(object, 2 * kGiB)}),
+                                                   reviewFolder(projects + "/repo", {reviewFile(tracked, kGiB)})}));
+  answer({suggest("e1"), suggest("e2"), suggest("e3")});
+  model_ = std::make_unique<AIReviewModel>(movingEnvironment());
+  AIReviewModel& review = *model_;
+  review.reviewFolder(projects, DistributionMode::direct);
+  ASSERT_TRUE(waitUntil([&] { return review.state(projects)->kind != AIReviewState::Kind::running; }));
+  ASSERT_EQ(review.state(projects)->kind, AIReviewState::Kind::done) << review.state(projects)->message;
+  ASSERT_EQ(review.allSuggestions().size(), 3u);
+
+  // The working tree is refused by the vault: shown, never ticked.
+  const VerifiedSuggestion& blocked = suggestionOf(projects, "e3");
+  ASSERT_TRUE(blocked.blocked);
+  review.toggleSuggestion(blocked);
+  EXPECT_TRUE(review.selection().empty());
+  review.setAllSelected(true);
+  EXPECT_EQ(review.selection(), (std::set<std::string>{projects + "#e1", projects + "#e2"}));
+  const std::vector<std::string> paths = review.selectedPaths();
+  EXPECT_EQ(paths, (std::vector<std::string>{iso, projects + "/build"}));
+
+  ScanModel& scan = *scan_.model;
+  review.setMoveInProgress(true);
+  scan.planReclaim(paths, "Assistant suggestions", std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return scan.stage() == ScanStage::confirming; }));
+  const auto lines = review.confirmTrashItems(scan.confirmItems());
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->size(), 2u);
+  scan.confirmReclaim("Assistant suggestions");
+  ASSERT_TRUE(waitUntil([&] { return scan.stage() == ScanStage::result; }));
+  EXPECT_FALSE(exists(iso));
+  EXPECT_FALSE(exists(object));
+  EXPECT_TRUE(exists(tracked)) << "a blocked suggestion never moves";
+  ASSERT_EQ(scan_.journal.entries().size(), 1u);
+  EXPECT_EQ(scan_.journal.entries().front().items.size(), 2u);
+
+  review.dropMovedPaths(scan.lastMovedPaths());
+  ASSERT_EQ(review.allSuggestions().size(), 1u);
+  EXPECT_EQ(review.allSuggestions().front().entryID, "e3");
+  EXPECT_TRUE(review.selection().empty());
+
+  scan.putBack();
+  ASSERT_TRUE(waitUntil([&] { return !scan.isPuttingBack() && exists(iso); }));
+  EXPECT_TRUE(exists(object));
+  review.resetMoveState();
+  EXPECT_FALSE(review.moveInProgress());
+}
+
+}  // namespace
+}  // namespace bm
