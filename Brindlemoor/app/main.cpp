@@ -9,6 +9,7 @@
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
 #include "model/AppState.h"
+#include "screens/assistant/AskTour.h"
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/sweep/SweepTour.h"
@@ -25,6 +26,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
     files += bm::writeReviewsTour(directory);
     files += bm::writeSweepTour(directory);
+    files += bm::writeAskTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

@@ -56,6 +56,8 @@ BM_TOKEN(toneJade, 0x2BB8A0, 1, 0x2BB8A0, 1)
 BM_TOKEN(toneMist, 0xA9B3C6, 1, 0xA9B3C6, 1)
 BM_TOKEN(toneMistLight, 0xC6CEDC, 1, 0xC6CEDC, 1)
 BM_TOKEN(toneSteel, 0x8792AB, 1, 0x8792AB, 1)
+BM_TOKEN(backdrop, 0x04060E, 0.45, 0x04060E, 0.45)
+BM_TOKEN(shadeBand, 0x000000, 0.18, 0x000000, 0.18)
 
 #undef BM_TOKEN
 

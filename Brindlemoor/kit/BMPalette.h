@@ -60,6 +60,8 @@ const BMAdaptiveColor& toneJade();            // 43,184,160
 const BMAdaptiveColor& toneMist();            // 169,179,198
 const BMAdaptiveColor& toneMistLight();       // 198,206,220
 const BMAdaptiveColor& toneSteel();           // 135,146,171
+const BMAdaptiveColor& backdrop();            // 4,6,14 at 0.45: dims the window under a palette
+const BMAdaptiveColor& shadeBand();           // black at 0.18: a footer band
 const BMAdaptiveColor& selectionHighlight();  // the highlight's colour
 const BMAdaptiveColor& lilacSegment();        // the lilac's colour
 

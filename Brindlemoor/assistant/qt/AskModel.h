@@ -62,6 +62,9 @@ class AskModel : public QObject {
   // failure stays.
   void cancel();
 
+  // Still renderings: shows a phase without asking anyone.
+  void showForPreview(AskPhase phase) { setPhase(std::move(phase)); }
+
  signals:
   void queryChanged();
   void phaseChanged();

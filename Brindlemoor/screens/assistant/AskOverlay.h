@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "base/BMSection.h"
+#include "kit/BMFrameClock.h"
+#include "screens/assistant/AskSources.h"
+
+class QAction;
+
+namespace bm {
+
+class AskPalette;
+class IntelligenceCenter;
+class ScanModel;
+class SweepModel;
+class SystemDataSource;
+
+// Lies over the whole window: while an assistant is chosen and Ask is
+// presented it dims the window and hangs a new Ask palette near the top;
+// otherwise it shows nothing and lets every click through. A click on the
+// dimmed area, Esc or a page opened from the palette closes it.
+class AskOverlay : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The models may be nothing; `center` nothing: the shared center.
+  AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,
+             std::function<void(BMSection)> onOpen, IntelligenceCenter* center = nullptr);
+  // Over sources of any kind; `follow(context, changed)` connects what they
+  // read to `changed` while `context` lives.
+  using Follow = std::function<void(QObject* context, std::function<void()> changed)>;
+  AskOverlay(QWidget* window, AskSources sources, Follow follow, std::function<void(BMSection)> onOpen);
+
+  void close();
+  void open(BMSection section);
+  AskPalette* palette() const { return palette_; }
+  // The height the palette's answer may take before it scrolls.
+  static double answerHeight(double overlayHeight);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void sync();
+  void place();
+
+  AskSources sources_;
+  Follow follow_;
+  std::function<void(BMSection)> onOpen_;
+  IntelligenceCenter* center_;
+  QPointer<AskPalette> palette_;
+  BMAnimatedValue shown_;
+};
+
+// The menu command "Ask Brindlemoor…" (Ctrl+K): presents Ask, enabled while
+// an assistant is chosen.
+QAction* makeAskAction(QObject* parent, IntelligenceCenter* center = nullptr);
+
+}  // namespace bm

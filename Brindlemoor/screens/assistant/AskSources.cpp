@@ -1,0 +1,78 @@
+#include "screens/assistant/AskSources.h"
+
+#include "assistant/qt/IntelligenceCenter.h"
+#include "assistant/qt/SystemDataSource.h"
+#include "scan/Verdicts.h"
+#include "model/ScanModel.h"
+#include "platform/Home.h"
+#include "sweep/SweepTotals.h"
+#include "sweep/qt/SweepModel.h"
+
+namespace bm {
+
+std::optional<SystemDataBreakdown> AskSources::breakdown() const {
+  return systemData ? systemData->breakdown() : std::nullopt;
+}
+
+std::optional<uint64_t> AskSources::measuredApplicationsBytes() const {
+  return systemData ? systemData->measuredApplicationsBytes() : std::nullopt;
+}
+
+IntelligenceCenter& AskSources::intelligence() const {
+  return center ? *center : IntelligenceCenter::shared();
+}
+
+IntelligenceFacts::Ask AskSources::facts() const {
+  const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
+  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(), userHomePath(),
+                      askPathTests());
+}
+
+std::vector<AskSuggestion> AskSources::suggestions() const {
+  return makeAskSuggestions(scanFacts(), breakdown(), userHomePath(), askPathTests());
+}
+
+std::vector<AskChip> AskSources::chips(std::optional<AskTopic> topic) const {
+  const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
+  const std::optional<uint64_t> ready = tiles ? std::optional(SweepTotals::readyBytes(*tiles)) : std::nullopt;
+  return makeAskChips(topic, breakdown(), ready, scanFacts().hasScanned);
+}
+
+AskScanFacts askScanFacts(const ScanModel& scan) {
+  AskScanFacts facts;
+  facts.hasScanned = scan.hasScanned();
+  facts.storage = scan.storage();
+  facts.homeBytes = scan.homeBytes();
+  facts.applicationsBytes = scan.applicationsBytes();
+  facts.wasTruncated = scan.wasTruncated();
+  if (facts.hasScanned) facts.rankedFindings = scan.rankedFindings();
+  return facts;
+}
+
+const AskPathTests& askPathTests() {
+  static const AskPathTests tests{[](std::string_view path) { return isTrashPath(path); },
+                                  [](const Finding& finding) { return isPersonalDataPath(finding); }};
+  return tests;
+}
+
+AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter* center) {
+  AskSources sources;
+  if (scan) sources.scan = [scan] { return askScanFacts(*scan); };
+  if (sweep) sources.sweep = [sweep] { return std::optional(sweep->tiles()); };
+  sources.systemData = systemData;
+  sources.center = center;
+  return sources;
+}
+
+void followAskSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, QObject* context,
+                      const std::function<void()>& changed) {
+  if (scan)
+    for (auto signal :
+         {&ScanModel::findingsChanged, &ScanModel::storageChanged, &ScanModel::homeBytesChanged,
+          &ScanModel::applicationsBytesChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
+      QObject::connect(scan, signal, context, changed);
+  if (sweep) QObject::connect(sweep, &SweepModel::tilesChanged, context, changed);
+  if (systemData) QObject::connect(systemData, &SystemDataSource::changed, context, changed);
+}
+
+}  // namespace bm

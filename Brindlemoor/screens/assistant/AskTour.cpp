@@ -1,0 +1,183 @@
+#include "screens/assistant/AskTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "assistant/qt/AskModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "assistant/qt/SystemDataSource.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMSurfaces.h"
+#include "platform/Home.h"
+#include "screens/assistant/AskLauncherField.h"
+#include "screens/assistant/AskOverlay.h"
+#include "screens/assistant/AskPalette.h"
+#include "screens/assistant/AskSources.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t kGB = 1024ull * 1024 * 1024;
+
+std::string home(const std::string& relative) {
+  return userHomePath() + "/" + relative;
+}
+
+Finding finding(const std::string& relative, uint64_t bytes, bool catalogued, std::optional<std::string> title = {}) {
+  Finding f;
+  f.url = home(relative);
+  f.physicalBytes = bytes;
+  f.isDir = true;
+  f.verdict = catalogued ? CatalogVerdict::catalogued : CatalogVerdict::uncatalogued;
+  f.catalogTitle = std::move(title);
+  if (catalogued) f.risk = RiskLevel::safe;
+  return f;
+}
+
+// A finished scan of a fixture home on a 512 GB disk.
+AskScanFacts scanFixture() {
+  AskScanFacts scan;
+  scan.hasScanned = true;
+  StorageReport report;
+  report.totalCapacity = 512 * kGB;
+  report.rawFree = 61 * kGB;
+  report.importantAvailable = 61 * kGB;
+  scan.storage = report;
+  scan.homeBytes = 214 * kGB;
+  scan.rankedFindings = {finding("Downloads", 48 * kGB, false), finding("Library/Caches", 31 * kGB, true, "Caches"),
+                         finding("Projects/atlas/node_modules", 12 * kGB, true, "Node modules"),
+                         finding(".cache/pip", 6 * kGB, true, "pip cache")};
+  return scan;
+}
+
+SweepTile tile(SweepTile::Kind kind, uint64_t bytes) {
+  SweepTile t;
+  t.kind = kind;
+  t.bytes = bytes;
+  return t;
+}
+
+std::vector<SweepTile> sweepFixture() {
+  return {tile(SweepTile::Kind::developer, 18'900'000'000), tile(SweepTile::Kind::appCaches, 6'300'000'000),
+          tile(SweepTile::Kind::installers, 2'100'000'000), tile(SweepTile::Kind::redownloads, 4'800'000'000),
+          tile(SweepTile::Kind::trash, 1'200'000'000)};
+}
+
+// System Data as a finished measurement would show it.
+class FixtureSystemData final : public SystemDataSource {
+ public:
+  std::optional<SystemDataBreakdown> breakdown() const override {
+    SystemDataInput input;
+    input.report = *scanFixture().storage;
+    input.homeBytes = scanFixture().homeBytes;
+    SystemDataMeasurement measurement;
+    measurement.volumes = std::vector<APFSVolumeUsage>{};
+    measurement.locations = {{SystemDataPart::Kind::systemCaches, 9 * kGB},
+                             {SystemDataPart::Kind::developerTools, 14 * kGB},
+                             {SystemDataPart::Kind::updates, 3 * kGB}};
+    measurement.applicationsBytes = 0;
+    input.measurement = measurement;
+    return SystemData::makeBreakdown(input);
+  }
+  std::optional<uint64_t> measuredApplicationsBytes() const override { return std::nullopt; }
+  void refreshIfStale(double) override {}
+};
+
+// Renders `root` at `size` in one scheme, as a still picture.
+QImage render(QWidget* root, QSize size, bool dark) {
+  renderContext::set(root, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
+  root->setAttribute(Qt::WA_DontShowOnScreen);
+  root->resize(size);
+  root->show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QImage image(root->size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(1);
+  image.fill(Qt::transparent);
+  root->render(&image);
+  return image;
+}
+
+void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize size,
+               const std::function<std::unique_ptr<QWidget>()>& make) {
+  QDir().mkpath(directory);
+  for (bool dark : {false, true}) {
+    std::unique_ptr<QWidget> root = make();
+    const QImage image = render(root.get(), size, dark);
+    const QString file = QDir(directory).filePath(state + (dark ? "-dark" : "-light") + ".png");
+    if (image.save(file)) written << file;
+  }
+}
+
+}  // namespace
+
+QStringList writeAskTour(const QString& directory) {
+  BMFrameClock::shared().setTimeSource([] { return 1000.4; });
+  const QString folder = QDir(directory).filePath("ask");
+  QStringList written;
+
+  IntelligenceCenter::Environment environment;
+  environment.context = AssistantContext::system();
+  IntelligenceCenter center(environment);
+  center.setProvider(IntelligenceProvider::claudeCode);
+  FixtureSystemData systemData;
+  const std::vector<SweepTile> tiles = sweepFixture();
+
+  // The window's ground with Ask presented over it, from fixture sources.
+  auto palette = [&](const std::function<void(AskPalette&)>& prepare) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1100, 760);
+    auto* ground = new BMAuroraBackground(window.get());
+    ground->setGeometry(0, 0, 1100, 760);
+    AskSources sources;
+    sources.scan = [] { return scanFixture(); };
+    sources.sweep = [tiles] { return std::optional(tiles); };
+    sources.systemData = &systemData;
+    sources.center = &center;
+    center.setAskPresented(false);
+    auto* overlay = new AskOverlay(window.get(), sources, {}, {});
+    center.presentAsk(std::nullopt);
+    if (prepare && overlay->palette()) prepare(*overlay->palette());
+    return window;
+  };
+
+  writeBoth(written, folder, "palette", {1100, 760}, [&] { return palette({}); });
+  writeBoth(written, folder, "answer", {1100, 760}, [&] {
+    return palette([](AskPalette& card) {
+      const std::string question = "What can I safely remove to get 20 GB back?";
+      card.model().setQuery(question);
+      card.model().showForPreview(AskPhase::answered(
+          {"Start with Developer junk: build caches and dependency folders hold 17.6 GB and rebuild themselves "
+           "when a project needs them. App caches add 5.9 GB and Installers already used 2.0 GB. Together that "
+           "is 25.4 GB, more than the 20 GB you asked for, and none of it is your own work.",
+           AskTopic::reclaim, IntelligenceProvider::claudeCode},
+          question));
+    });
+  });
+  writeBoth(written, folder, "failed", {1100, 760}, [&] {
+    return palette([](AskPalette& card) {
+      const std::string question = "Why is System Data so big?";
+      card.model().setQuery(question);
+      card.model().showForPreview(
+          AskPhase::failed("Claude Code answered in a way Brindlemoor couldn’t read.", question, AskTopic::systemData));
+    });
+  });
+  writeBoth(written, folder, "launcher", {380, 74}, [&] {
+    auto host = std::make_unique<QWidget>();
+    auto* ground = new BMAuroraBackground(host.get());
+    ground->setGeometry(0, 0, 380, 74);
+    auto* column = new QVBoxLayout(host.get());
+    column->setContentsMargins(27, 20, 27, 20);
+    column->addWidget(new AskLauncherField("Ask why something is big\u2026", 326, &center));
+    return host;
+  });
+
+  BMFrameClock::shared().setTimeSource(nullptr);
+  return written;
+}
+
+}  // namespace bm
