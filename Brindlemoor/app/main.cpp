@@ -10,6 +10,7 @@
 #include "kit/BMType.h"
 #include "model/AppState.h"
 #include "screens/assistant/AskTour.h"
+#include "screens/assistant/AssistantViewsTour.h"
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/sweep/SweepTour.h"
@@ -27,6 +28,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeReviewsTour(directory);
     files += bm::writeSweepTour(directory);
     files += bm::writeAskTour(directory);
+    files += bm::writeAssistantViewsTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

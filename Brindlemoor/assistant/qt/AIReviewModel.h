@@ -223,6 +223,10 @@ class AIReviewModel : public QObject {
   // moved), and their ticks.
   void dropMovedPaths(const std::set<std::string>& movedPaths);
 
+  // Still renderings and view tests: shows a folder's state without
+  // reviewing it.
+  void showForPreview(const std::string& root, State state) { writeState(root, std::move(state)); }
+
   // Reviews holding a slot now (tests).
   int activeReviews() const { return active_; }
 

@@ -137,6 +137,13 @@ class IntelligenceCenter : public QObject {
   // The outcome lands in testState.
   void testConnection(std::stop_token stop = {});
 
+  // Still renderings and view tests: statuses and a test outcome as a look
+  // at the programs would leave them, without running anything.
+  void showStatusesForPreview(const IntelligenceStatuses& statuses) {
+    for (const auto& [provider, status] : statuses) setStatus(provider, status);
+  }
+  void showTestStateForPreview(IntelligenceTestState state) { setTestState(std::move(state)); }
+
  signals:
   void providerChanged();
   void statusesChanged();

@@ -2,9 +2,9 @@
 
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
-#include "scan/Verdicts.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
+#include "scan/Verdicts.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
 

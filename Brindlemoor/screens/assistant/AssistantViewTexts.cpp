@@ -1,0 +1,277 @@
+#include "screens/assistant/AssistantViewTexts.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cstdio>
+
+#include "assistant/IntelligenceFacts.h"
+#include "assistant/ReviewableFolders.h"
+#include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
+#include "fs/PathPolicy.h"
+#include "model/RelativeTimeText.h"
+#include "platform/DateText.h"
+#include "platform/SystemNames.h"
+#include "screens/reviews/ReviewKit.h"
+
+namespace bm::assistantText {
+namespace {
+
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString bytes(uint64_t count) {
+  return qs(formatByteCount(count));
+}
+
+QString lastComponent(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  return qs(slash == std::string::npos || trimmed == "/" ? trimmed : trimmed.substr(slash + 1));
+}
+
+QString withoutLastComponent(const QString& path) {
+  QString trimmed = path;
+  while (trimmed.size() > 1 && trimmed.endsWith('/')) trimmed.chop(1);
+  const qsizetype slash = trimmed.lastIndexOf('/');
+  if (slash < 0) return {};
+  if (slash == 0) return "/";
+  return trimmed.left(slash);
+}
+
+// What a reader counts as characters: a flag or an accented letter is one.
+qsizetype graphemes(const QString& text) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype count = 0;
+  while (finder.toNextBoundary() != -1) ++count;
+  return count;
+}
+
+QString firstGraphemes(const QString& text, qsizetype count) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype end = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next == -1) break;
+    end = next;
+  }
+  return text.left(end);
+}
+
+}  // namespace
+
+QString chosenName(const std::optional<IntelligenceProvider>& provider) {
+  return provider ? qs(std::string(displayName(*provider))) : QStringLiteral("Your assistant");
+}
+
+QString reviewerName(IntelligenceProvider provider) {
+  return qs(std::string(displayName(provider)));
+}
+
+QString homeForm(const std::string& path, const std::string& home) {
+  return qs(homeRelativePath(path, home));
+}
+
+QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
+  QStringList parts;
+  if (!compact) parts << qs(suggestion.relativePath) + " \u2014";
+  parts << qs(suggestion.reason);
+  if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
+  if (suggestion.leftOutRecent > 0) {
+    parts << QString::number(suggestion.leftOutRecent) + " changed in the last week " +
+                 (suggestion.leftOutRecent == 1 ? "is" : "are") + " left out.";
+  }
+  return parts.join(' ');
+}
+
+QString lockedReason(VaultDenyReason reason, bool compact) {
+  switch (reason) {
+    case VaultDenyReason::datalessFile:
+    case VaultDenyReason::datalessStateChanged:
+    case VaultDenyReason::cloudStorage:
+      return QString("Some files live in the cloud, not on this %1.").arg(systemNames::computer);
+    case VaultDenyReason::gitWorkingTree:
+      return compact ? QStringLiteral("Git tracks it: by hand only.")
+                     : QStringLiteral(
+                           "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
+                           "Reveal it and decide by hand.");
+    case VaultDenyReason::multiplyLinked:
+      return QStringLiteral("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
+    case VaultDenyReason::protectedDescendant:
+      return QStringLiteral(
+          "Something inside looks like your own files (photos, documents, keys), so it won\u2019t move "
+          "automatically.");
+    default:
+      return QStringLiteral("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
+  }
+}
+
+QString suggestionTooltip(const VerifiedSuggestion& suggestion, const std::string& home) {
+  if (suggestion.paths.size() == 1) return homeForm(suggestion.paths.front(), home);
+  return groupedCount(static_cast<int64_t>(suggestion.paths.size())) + " files in " + qs(suggestion.relativePath);
+}
+
+QString keptText(const KeptEntry& kept, bool compact) {
+  const QString name = compact ? lastComponent(kept.relativePath) : qs(kept.relativePath);
+  return name + " \u2014 " + qs(kept.reason);
+}
+
+uint64_t movableBytes(const AIFolderResult& result) {
+  uint64_t total = 0;
+  for (const VerifiedSuggestion& suggestion : result.suggestions) {
+    if (suggestion.isMovable()) total = saturatingAdd(total, suggestion.bytes);
+  }
+  return total;
+}
+
+QString folderCardDetail(const AIFolderResult& result, const std::string& home) {
+  const auto movable = std::count_if(result.suggestions.begin(), result.suggestions.end(),
+                                     [](const VerifiedSuggestion& s) { return s.isMovable(); });
+  const auto locked = static_cast<int64_t>(result.suggestions.size()) - movable;
+  const auto kept = static_cast<int64_t>(result.kept.size());
+  QStringList parts{withoutLastComponent(homeForm(result.root, home))};
+  if (movable > 0) parts << QString::number(movable) + " to move";
+  if (locked > 0) parts << QString::number(locked) + " locked";
+  if (kept > 0) parts << QString::number(kept) + " kept";
+  if (movable == 0 && locked == 0 && kept == 0) parts << "nothing to move";
+  return parts.join(" \u00b7 ");
+}
+
+QString inspectorHeader(const AIFolderResult& result) {
+  const QString name = reviewerName(result.provider);
+  const uint64_t movable = movableBytes(result);
+  if (movable > 0) return name + ": " + bytes(movable) + " can likely go";
+  if (!result.suggestions.empty()) return name + " suggests " + bytes(result.suggestedBytes()) + " \u2014 by hand only";
+  return name + " found nothing it would let go";
+}
+
+QString inspectorNote(const AIFolderResult& result) {
+  QString note =
+      "Brindlemoor checked each one: inside this folder, nothing protected, untouched for 7 days, sizes measured "
+      "again.";
+  if (result.sparseFiles > 0) {
+    const bool one = result.sparseFiles == 1;
+    note += QString(" %1 shows ").arg(systemNames::fileManager) + QString::number(result.sparseFiles) + " " +
+            (one ? "image" : "images") + " here as " +
+            bytes(result.sparseFinderBytes / static_cast<uint64_t>(result.sparseFiles)) + (one ? "" : " each") +
+            " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " + bytes(result.sparseDiskBytes) +
+            " on disk.";
+  }
+  return note;
+}
+
+std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
+                                    const CatalogIndex& catalogIndex, const std::string& home) {
+  if (!tree) return {};
+  if (request.kind == AIConsentRequest::Kind::automatic) {
+    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, home, catalogIndex);
+    if (folders.size() > 6) folders.resize(6);
+    return folders;
+  }
+  const SpaceNode* found = tree->find(request.path);
+  if (!found) return {};
+  SpaceNode top = *found;
+  top.children.clear();
+  std::vector<SpaceNode> nodes{top};
+  for (size_t i = 0; i < found->children.size() && i < 4; ++i) {
+    SpaceNode child = found->children[i];
+    child.children.clear();
+    nodes.push_back(std::move(child));
+  }
+  return nodes;
+}
+
+QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& home) {
+  if (nodes.empty()) {
+    return QStringLiteral(
+        "Folder and file names inside each big folder,\nhow big each is, how many files it holds,\nand when they "
+        "last changed.");
+  }
+  std::vector<QString> shown;
+  qsizetype widest = 0;
+  for (const SpaceNode& node : nodes) {
+    shown.push_back(homeForm(node.path, home));
+    widest = std::max(widest, graphemes(shown.back()));
+  }
+  const qsizetype column = std::min<qsizetype>(widest, 40) + 2;
+  QStringList lines;
+  for (size_t i = 0; i < nodes.size() && i < 6; ++i) {
+    const qsizetype length = graphemes(shown[i]);
+    QString line =
+        length < column ? shown[i] + QString(column - length, ' ') : firstGraphemes(shown[i], column - 2) + "\u2026 ";
+    line += bytes(nodes[i].bytes);
+    if (nodes[i].latestChange > 0) {
+      line +=
+          "   newest " + qs(dateText::dayAndShortMonth(Date::fromSeconds(static_cast<double>(nodes[i].latestChange))));
+    }
+    lines << line;
+  }
+  return lines.join('\n');
+}
+
+QString sentFactsLine(const AIFolderResult& result, const std::string& home, Date now) {
+  const auto seconds = static_cast<int64_t>(result.reviewedAt.secondsSince1970);
+  return homeForm(result.root, home) + " \u00b7 reviewed " + qs(relativeTimeText(seconds, now)) +
+         ". Names, sizes, file counts and dates \u2014 never what\u2019s inside a file.";
+}
+
+QString reviewedCount(int64_t count) {
+  return QString::number(count) + " " + (count == 1 ? "folder" : "folders") + " reviewed \u203a";
+}
+
+QString movedText(int64_t count, uint64_t moved) {
+  return groupedCount(count) + " " + (count == 1 ? "item" : "items") + " \u00b7 " + bytes(moved) +
+         " went to the Trash.";
+}
+
+QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
+  using Phase = IntelligenceProviderStatus::Phase;
+  if (status.phase == Phase::notInstalled) {
+    return QString("Not found on this %1. Install the ").arg(systemNames::computer) + reviewerName(provider) +
+           " CLI, then Check again.";
+  }
+  const QString summary = qs(status.summary());
+  if (status.phase == Phase::installed && status.login.state == IntelligenceLogin::State::signedOut) {
+    return summary + " \u2014 run \u201c" + qs(std::string(programName(provider))) +
+           " login\u201d in a terminal first.";
+  }
+  return summary;
+}
+
+QString testStatusText(const IntelligenceTestState& state, const std::optional<IntelligenceProvider>& provider) {
+  using Phase = IntelligenceTestState::Phase;
+  switch (state.phase) {
+    case Phase::idle:
+      return {};
+    case Phase::testing:
+      return "Asking " + (provider ? reviewerName(*provider) : QStringLiteral("it")) + " for a one-word reply\u2026";
+    case Phase::passed: {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", state.seconds);
+      return QString("Connected \u2014 answered in ") + seconds + " s";
+    }
+    case Phase::failed:
+      return qs(state.message);
+  }
+  return {};
+}
+
+QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
+  const QString first = provider ? reviewerName(*provider) : QStringLiteral("the assistant you choose");
+  const QString second = provider ? reviewerName(*provider) : QStringLiteral("It");
+  return QObject::tr(
+             "When on, Brindlemoor sends names, sizes and dates of the items you ask about to %1 through your "
+             "installed CLI. File contents never leave this computer. %2 uses its own account and network.")
+      .arg(first, second);
+}
+
+QString disclosureSecond() {
+  return QObject::tr(
+      "Brindlemoor runs it with its tools switched off, in an empty temporary folder, so it can't read or change "
+      "your files \u2014 and never mentions anything in Documents, Mail, keychains or other protected places. "
+      "Brindlemoor itself still has no network code.");
+}
+
+}  // namespace bm::assistantText

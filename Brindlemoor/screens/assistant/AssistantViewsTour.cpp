@@ -1,0 +1,233 @@
+#include "screens/assistant/AssistantViewsTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMSurfaces.h"
+#include "platform/Home.h"
+#include "screens/assistant/AIReviewViews.h"
+#include "screens/assistant/AISheets.h"
+#include "screens/assistant/IntelligenceViews.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+constexpr uint64_t kMiB = 1024ull * 1024;
+constexpr int64_t kSpring = 1'710'000'000;  // March 2024
+
+std::string home(const std::string& relative) {
+  return userHomePath() + "/" + relative;
+}
+
+VerifiedSuggestion suggestion(const std::string& root, const std::string& id, const std::string& relative,
+                              const std::string& title, const std::string& reason, const std::string& comesBack,
+                              uint64_t bytes, std::optional<VaultDenyReason> blocked = std::nullopt,
+                              int64_t leftOut = 0) {
+  VerifiedSuggestion s;
+  s.root = root;
+  s.entryID = id;
+  s.relativePath = relative;
+  s.title = title;
+  s.reason = reason;
+  s.comesBack = comesBack;
+  s.paths = {root + "/" + relative};
+  s.bytes = bytes;
+  s.blocked = blocked;
+  s.leftOutRecent = leftOut;
+  return s;
+}
+
+AIFolderResult projectsResult() {
+  AIFolderResult result;
+  result.root = home("Projects");
+  result.rootBytes = 61 * kGiB;
+  result.reviewedAt = Date::fromSeconds(kSpring);
+  result.provider = IntelligenceProvider::claudeCode;
+  result.suggestions = {
+      suggestion(result.root, "e3", "atlas/build", "Old atlas build output", "Build products from 2022.",
+                 "The next build makes it again.", 9 * kGiB),
+      suggestion(result.root, "e7", "vm/ubuntu-20.04.iso", "Ubuntu 20.04 installer image",
+                 "An installer image nobody opened since 2021.", "Downloadable again from Ubuntu.", 3 * kGiB, {}, 2),
+      suggestion(result.root, "e9", "atlas/.git-lfs-cache", "Git LFS cache of atlas", "Objects Git already holds.", "",
+                 2 * kGiB, VaultDenyReason::gitWorkingTree)};
+  result.kept = {{"thesis/data/raw", "Raw measurements you may need again.", 6 * kGiB}};
+  result.sentFacts =
+      "{\n  \"complete\" : true,\n  \"entries\" : [\n    {\n      \"bytes\" : \"9.0 GB\",\n      \"files\" : 41230,\n"
+      "      \"id\" : \"e3\",\n      \"kind\" : \"folder\",\n      \"newest\" : \"2022-05-02\",\n"
+      "      \"path\" : \"atlas/build\"\n    },\n    {\n      \"bytes\" : \"3.0 GB\",\n      \"files\" : 1,\n"
+      "      \"id\" : \"e7\",\n      \"kind\" : \"file\",\n      \"newest\" : \"2021-01-14\",\n"
+      "      \"path\" : \"vm/ubuntu-20.04.iso\"\n    }\n  ],\n  \"files\" : 182211,\n"
+      "  \"folder\" : \"~/Projects\",\n  \"size\" : \"61.0 GB\",\n  \"today\" : \"2024-03-09\"\n}";
+  return result;
+}
+
+AIFolderResult moviesResult() {
+  AIFolderResult result;
+  result.root = home("Videos/exports");
+  result.rootBytes = 24 * kGiB;
+  result.reviewedAt = Date::fromSeconds(kSpring);
+  result.provider = IntelligenceProvider::claudeCode;
+  result.suggestions = {suggestion(result.root, "e1", "renders", "Intermediate renders",
+                                   "Preview renders of finished projects.", "", 14 * kGiB,
+                                   VaultDenyReason::cloudStorage)};
+  result.sparseFiles = 2;
+  result.sparseFinderBytes = 128 * kGiB;
+  result.sparseDiskBytes = 900 * kMiB;
+  return result;
+}
+
+SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vector<SpaceNode> children = {}) {
+  SpaceNode n;
+  n.path = path;
+  n.name = path.substr(path.rfind('/') + 1);
+  n.bytes = bytes;
+  n.latestChange = latest;
+  n.children = std::move(children);
+  return n;
+}
+
+std::shared_ptr<const SpaceNode> treeFixture() {
+  const std::string projects = home("Projects");
+  SpaceNode root = node(
+      userHomePath(), 180 * kGiB, kSpring,
+      {node(projects, 61 * kGiB, kSpring,
+            {node(projects + "/atlas", 31 * kGiB, kSpring - 86400 * 40),
+             node(projects + "/vm", 17 * kGiB, kSpring - 86400 * 300),
+             node(projects + "/thesis", 9 * kGiB, kSpring - 86400 * 90), node(projects + "/sandbox", 4 * kGiB, 0)}),
+       node(home("Videos"), 40 * kGiB, kSpring - 86400 * 12)});
+  return std::make_shared<const SpaceNode>(std::move(root));
+}
+
+// Renders `root` at its own size (at least `minimum`) in one scheme.
+QImage render(QWidget* root, QSize minimum, bool dark) {
+  renderContext::set(root, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
+  root->setAttribute(Qt::WA_DontShowOnScreen);
+  root->resize(minimum);
+  root->show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  if (root->layout()) {
+    const int height = std::max(minimum.height(), root->layout()->totalHeightForWidth(root->width()));
+    root->resize(root->width(), height);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  QImage image(root->size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(1);
+  image.fill(Qt::transparent);
+  root->render(&image);
+  return image;
+}
+
+// A page's ground with `content` laid on it, `width` wide.
+std::unique_ptr<QWidget> onGround(QWidget* content, int width, int margin = 24) {
+  auto page = std::make_unique<QWidget>();
+  auto* ground = new BMAuroraBackground(page.get());
+  ground->lower();
+  ground->setGeometry(0, 0, 4000, 4000);
+  auto* column = new QVBoxLayout(page.get());
+  column->setContentsMargins(margin, margin, margin, margin);
+  column->addWidget(content);
+  page->setFixedWidth(width);
+  return page;
+}
+
+void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize minimum,
+               const std::function<std::unique_ptr<QWidget>()>& make) {
+  QDir().mkpath(directory);
+  for (bool dark : {false, true}) {
+    std::unique_ptr<QWidget> root = make();
+    const QImage image = render(root.get(), minimum, dark);
+    const QString file = QDir(directory).filePath(state + (dark ? "-dark" : "-light") + ".png");
+    if (image.save(file)) written << file;
+  }
+}
+
+}  // namespace
+
+QStringList writeAssistantViewsTour(const QString& directory) {
+  BMFrameClock::shared().setTimeSource([] { return 1000.4; });
+  const QString folder = QDir(directory).filePath("assistant");
+  QStringList written;
+
+  IntelligenceCenter::Environment centerEnvironment;
+  centerEnvironment.context = AssistantContext::system();
+  IntelligenceCenter center(centerEnvironment);
+  center.setProvider(IntelligenceProvider::claudeCode);
+
+  AIReviewModel::Environment reviewEnvironment;
+  reviewEnvironment.center = &center;
+  reviewEnvironment.home = userHomePath();
+  reviewEnvironment.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
+  AIReviewModel reviews(reviewEnvironment);
+  const AIFolderResult projects = projectsResult();
+  const AIFolderResult movies = moviesResult();
+  reviews.showForPreview(projects.root, AIReviewState::done(projects));
+  reviews.showForPreview(movies.root, AIReviewState::done(movies));
+  reviews.toggleSuggestion(projects.suggestions.front());
+  const Date now = Date::fromSeconds(kSpring + 3 * 3600);
+
+  writeBoth(written, folder, "consent", {688, 400}, [&] {
+    auto* sheet = new AIConsentSheet(AIConsentRequest::folder(projects.root), treeFixture(), DistributionMode::direct,
+                                     reviews, center, {});
+    return onGround(sheet, 688);
+  });
+  writeBoth(written, folder, "sent-facts", {608, 400},
+            [&] { return onGround(new AISentFactsSheet(projects, {}, now), 608); });
+  writeBoth(written, folder, "folder-card", {720, 200},
+            [&] { return onGround(new AIFolderCard(projects, reviews), 720); });
+  writeBoth(written, folder, "suggestions", {720, 300}, [&] {
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    for (const AIFolderResult& result : reviews.results()) stack->addWidget(new AIFolderCard(result, reviews));
+    return onGround(column, 720);
+  });
+  writeBoth(written, folder, "inspector-box", {340, 200}, [&] {
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    stack->addWidget(new AIInspectorBox(projects.root, projects.rootBytes, DistributionMode::direct, reviews, center));
+    stack->addWidget(new AIInspectorBox(movies.root, movies.rootBytes, DistributionMode::direct, reviews, center));
+    stack->addWidget(new AIInspectorBox(home("Downloads"), 12 * kGiB, DistributionMode::direct, reviews, center));
+    stack->addStretch(1);
+    return onGround(column, 340, 16);
+  });
+
+  // The picker's statuses as a look at both programs left them.
+  IntelligenceCenter lookedAt(centerEnvironment);
+  lookedAt.showStatusesForPreview(
+      {{IntelligenceProvider::claudeCode,
+        {IntelligenceProviderStatus::Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"),
+         IntelligenceLogin::signedIn("Claude account")}},
+       {IntelligenceProvider::codex,
+        {IntelligenceProviderStatus::Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
+  writeBoth(written, folder, "onboarding", {588, 400},
+            [&] { return onGround(new IntelligenceOnboardingSheet(lookedAt, {}), 588); });
+  writeBoth(written, folder, "settings", {580, 600}, [&] {
+    lookedAt.setProvider(IntelligenceProvider::claudeCode);
+    auto page = std::make_unique<QWidget>();
+    auto* ground = new BMAuroraBackground(page.get());
+    ground->setGeometry(0, 0, 580, 4000);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* pane = new IntelligenceSettingsView(lookedAt, reviews);
+    column->addWidget(pane);
+    page->setFixedWidth(580);
+    return page;
+  });
+
+  BMFrameClock::shared().setTimeSource(nullptr);
+  return written;
+}
+
+}  // namespace bm
