@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #include "apps/BundleFacts.h"
 #include "apps/VerifiedFolder.h"
@@ -55,25 +56,32 @@ class CatalogWalk {
   CatalogWalk(std::stop_token stop) : stop_(std::move(stop)) {}
 
   InstalledBundleCatalog run(const std::vector<std::string>& roots) {
-    std::unordered_set<std::string> walked;
+    std::unordered_map<std::string, InstalledBundleCatalog::RootStatus> walked;
     for (const std::string& root : roots) {
       checkStop();
+      using RootStatus = InstalledBundleCatalog::RootStatus;
       std::string path;
       try {
         path = normalizeUserPath(root);
       } catch (const CleanerError&) {
+        catalog_.rootStatus.push_back(RootStatus::unreadable);
         continue;
       }
-      if (!walked.insert(path).second) continue;
+      if (auto seen = walked.find(path); seen != walked.end()) {
+        catalog_.rootStatus.push_back(seen->second);
+        continue;
+      }
+      RootStatus status = RootStatus::unreadable;
       ChildOpen opened = openDirectoryByComponents(path);
       switch (opened.kind) {
         case ChildOpen::Kind::opened:
-          collect(opened.fd.get(), path, false);
+          if (collect(opened.fd.get(), path, false)) status = RootStatus::readable;
           break;
         case ChildOpen::Kind::failed:
           catalog_.warnings.push_back("Could not read " + root + ": " + systemErrorText(opened.error));
           break;
         case ChildOpen::Kind::notFound:
+          status = RootStatus::missing;
           break;
         case ChildOpen::Kind::isLink:
           catalog_.warnings.push_back(root + " is a link; the apps it points to were not read");
@@ -82,6 +90,8 @@ class CatalogWalk {
           catalog_.warnings.push_back(root + " is not a folder");
           break;
       }
+      walked.emplace(path, status);
+      catalog_.rootStatus.push_back(status);
     }
     for (const InstalledBundle& bundle : catalog_.bundles) {
       if (bundle.bundleIdentifier) index(*bundle.bundleIdentifier);
@@ -112,9 +122,10 @@ class CatalogWalk {
     }
   }
 
-  void collect(int fd, const std::string& folder, bool nested) {
+  // False when the folder itself could not be listed.
+  bool collect(int fd, const std::string& folder, bool nested) {
     std::optional<std::vector<std::string>> names = listNames(fd, folder);
-    if (!names) return;
+    if (!names) return false;
     for (const std::string& name : *names) {
       if (name[0] == '.') continue;
       checkStop();
@@ -144,6 +155,7 @@ class CatalogWalk {
         catalog_.notes.push_back("Not followed: folder link " + child);
       }
     }
+    return true;
   }
 
   void recordBundle(int fd, const std::string& name, const std::string& child, const FileStatus& status) {

@@ -35,11 +35,15 @@ struct InstalledBundle {
 // mean the list is incomplete (an app or a folder could not be read); notes
 // name what was passed over on purpose.
 struct InstalledBundleCatalog {
+  // How each root given to the walk went, in the order given.
+  enum class RootStatus { readable, missing, unreadable };
+
   std::vector<InstalledBundle> bundles;  // roots in order, names ascending inside a folder
   std::vector<std::string> warnings;
   std::vector<std::string> notes;
   std::unordered_set<std::string> identifiers;     // lower-cased, links' included
   std::unordered_set<std::string> vendorPrefixes;  // of those identifiers
+  std::vector<RootStatus> rootStatus;              // one per root
   bool operator==(const InstalledBundleCatalog&) const = default;
 };
 

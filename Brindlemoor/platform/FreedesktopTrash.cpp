@@ -148,33 +148,60 @@ bool forEachEntry(int dirfd, const DirectoryVisitor& visit) {
   return true;
 }
 
-// Allocated bytes below `dirfd` (whose status is `folder`); another file
-// system mounted inside counts nothing, as emptying leaves it alone. What
-// cannot be read clears `complete`.
-uint64_t measureFolder(int dirfd, const FileStatus& folder, std::set<std::pair<uint64_t, uint64_t>>& linked, int depth,
-                       bool& complete) {
-  uint64_t total = 0;
-  const bool listed = forEachEntry(dirfd, [&](int fd, const std::string& name) {
-    auto status = statAt(fd, name);
-    if (!status) {
-      if (errno != ENOENT) complete = false;
-      return;
-    }
-    if (isOtherMount(*status, folder)) return;
-    if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
-      return;
-    total += status->allocatedBytes();
-    if (status->isDirectory() && depth < 512) {
-      UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (child)
-        total += measureFolder(child.get(), *status, linked, depth + 1, complete);
-      else if (errno != ENOENT)
-        complete = false;
-    }
-  });
-  if (!listed) complete = false;
-  return total;
-}
+// Adds up allocated bytes below a folder. Another file system mounted
+// inside counts nothing, as emptying leaves it alone; a hard-linked file
+// counts once. What cannot be read clears `complete`; with bounds, a stop,
+// the deadline or the entry budget ends the walk with `exceeded`.
+struct MeasureWalk {
+  std::set<std::pair<uint64_t, uint64_t>> linked;
+  bool complete = true;
+  bool exceeded = false;
+  const TrashMeasureBounds* bounds = nullptr;
+  uint64_t entries = 0;
+  uint64_t deadline = 0;  // uptime nanoseconds, with bounds
+
+  bool countsEntry() {
+    if (!bounds) return true;
+    ++entries;
+    if (entries > bounds->entryLimit) exceeded = true;
+    // The stop and the clock are looked at every 4,096th entry only.
+    if (entries % 4096 == 0 && (bounds->stop.stop_requested() || uptimeNanoseconds() > deadline)) exceeded = true;
+    return !exceeded;
+  }
+
+  uint64_t folder(int dirfd, const FileStatus& folder, int depth) {
+    uint64_t total = 0;
+    const int depthLimit = bounds ? bounds->depthLimit : 512;
+    const bool listed = forEachEntry(dirfd, [&](int fd, const std::string& name) {
+      if (exceeded || !countsEntry()) return;
+      auto status = statAt(fd, name);
+      if (!status) {
+        if (errno != ENOENT) complete = false;
+        return;
+      }
+      if (isOtherMount(*status, folder)) return;
+      if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
+        return;
+      // Bounded, only files and links count, as the Trash's own size.
+      if (!bounds || !status->isDirectory()) {
+        if (!bounds || status->isRegular() || status->isSymlink())
+          total = saturatingSum(total, status->allocatedBytes());
+      }
+      if (status->isDirectory() && depth < depthLimit) {
+        UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child)
+          total = saturatingSum(total, this->folder(child.get(), *status, depth + 1));
+        else if (errno != ENOENT)
+          complete = false;
+      }
+    });
+    if (!listed) complete = false;
+    if (bounds && bounds->stop.stop_requested()) exceeded = true;
+    return total;
+  }
+
+  static uint64_t saturatingSum(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+};
 
 // Removes one entry below `dirfd` (whose status is `folder`), a folder's
 // contents first. Owned folders without the rights to empty them are opened
@@ -612,20 +639,30 @@ std::vector<TrashListing> FreedesktopTrash::listInformation(bool withItem) {
 }
 
 std::optional<uint64_t> FreedesktopTrash::measure() {
+  return measureWalk(nullptr);
+}
+
+std::optional<uint64_t> FreedesktopTrash::measure(const TrashMeasureBounds& bounds) {
+  return measureWalk(&bounds);
+}
+
+std::optional<uint64_t> FreedesktopTrash::measureWalk(const TrashMeasureBounds* bounds) {
+  MeasureWalk walk;
+  walk.bounds = bounds;
+  if (bounds) walk.deadline = uptimeNanoseconds() + static_cast<uint64_t>(bounds->timeLimitSeconds * 1e9);
   uint64_t total = 0;
-  bool complete = true;
-  std::set<std::pair<uint64_t, uint64_t>> linked;
   for (const std::string& folder : trashDirectories()) {
     UniqueFd files = openNoSymlinks(AT_FDCWD, folder + "/files", O_RDONLY | O_DIRECTORY);
     std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
     if (!filesStatus) {
       // A trash folder that was never used has no files/ yet: that is empty.
-      if (errno != ENOENT) complete = false;
+      if (errno != ENOENT) walk.complete = false;
       continue;
     }
-    total += measureFolder(files.get(), *filesStatus, linked, 0, complete);
+    total = MeasureWalk::saturatingSum(total, walk.folder(files.get(), *filesStatus, 0));
+    if (walk.exceeded) return std::nullopt;
   }
-  if (!complete) return std::nullopt;
+  if (!walk.complete) return std::nullopt;
   return total;
 }
 

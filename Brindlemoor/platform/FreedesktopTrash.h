@@ -33,6 +33,7 @@ class FreedesktopTrash final : public Trash {
   std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) override;
   bool removeStrayInformation(const TrashListing& stray) override;
   std::optional<uint64_t> measure() override;
+  std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override;
   std::vector<std::string> empty() override;
 
   const std::string& homeTrash() const { return homeTrash_; }
@@ -47,6 +48,7 @@ class FreedesktopTrash final : public Trash {
   std::vector<TrashListing> listInformation(bool withItem);
   // The folder that relative Path= values of a trash folder count from.
   std::string relativePathBase(const std::string& trashFolder) const;
+  std::optional<uint64_t> measureWalk(const TrashMeasureBounds* bounds);
 
   std::string homeTrash_;
   MountSource mounts_;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct TrashListing {
   std::string infoPath;      // …/info/NAME.trashinfo
   std::string originalPath;  // decoded Path=
   std::optional<Date> deletionDate;
+};
+
+// Limits of a measurement that must answer soon or not at all.
+struct TrashMeasureBounds {
+  std::stop_token stop;
+  double timeLimitSeconds = 15;  // on the monotonic clock
+  uint64_t entryLimit = 2000000;
+  int depthLimit = 255;  // folders deeper than this are not entered
 };
 
 // The freedesktop.org Trash, version 1.0. Home trash at
@@ -99,6 +108,10 @@ class Trash {
   // nothing when some of it cannot be read (an unknown size, not an empty
   // Trash).
   virtual std::optional<uint64_t> measure() = 0;
+  // The same within bounds, counting files and links only (a folder's own
+  // blocks are not the user's data); nothing when stopped, out of time or
+  // past the entry limit, rather than a partial total.
+  virtual std::optional<uint64_t> measure(const TrashMeasureBounds&) { return measure(); }
   // Removes everything in files/ and info/ of every trash folder,
   // descriptor-relatively; returns the errors of what stayed.
   virtual std::vector<std::string> empty() = 0;

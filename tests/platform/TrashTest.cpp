@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <stop_token>
 #include <thread>
 
 #include "platform/FileStatus.h"
@@ -215,6 +216,48 @@ TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
   EXPECT_EQ(trash.measure(), std::optional<uint64_t>(0));
+}
+
+// The bounded measurement counts files and links once each, not folders,
+// and answers nothing rather than a partial total.
+TEST_F(TrashFixture, BoundedMeasurementCountsFilesAndLinksWithinItsLimits) {
+  const std::string files = trashPath + "/files";
+  tree.dir("home/.local/share/Trash/info");
+  EXPECT_EQ(trash.measure(TrashMeasureBounds{}), std::optional<uint64_t>(0));
+  tree.sizedFile("home/.local/share/Trash/files/one", 5000);
+  tree.hardlink("home/.local/share/Trash/files/one", "home/.local/share/Trash/files/dir/two");
+  tree.symlink("/nowhere/at/all", "home/.local/share/Trash/files/dir/link");
+  struct stat one {
+  }, link{};
+  ASSERT_EQ(lstat((files + "/one").c_str(), &one), 0);
+  ASSERT_EQ(lstat((files + "/dir/link").c_str(), &link), 0);
+  const uint64_t expected = static_cast<uint64_t>(one.st_blocks + link.st_blocks) * 512;
+  EXPECT_EQ(trash.measure(TrashMeasureBounds{}), expected);
+  // The unbounded form also counts the folder's own blocks.
+  EXPECT_GT(trash.measure().value_or(0), expected);
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(trash.measure(TrashMeasureBounds{stopped.get_token()}), std::nullopt);
+  TrashMeasureBounds few;
+  few.entryLimit = 3;  // one, dir, two, link
+  EXPECT_EQ(trash.measure(few), std::nullopt);
+  few.entryLimit = 4;
+  EXPECT_EQ(trash.measure(few), expected);
+}
+
+TEST_F(TrashFixture, BoundedMeasurementStopsAtItsDepth) {
+  std::string relative = "home/.local/share/Trash/files";
+  for (int i = 0; i < 5; ++i) {
+    relative += "/d";
+    tree.sizedFile(relative + "/f", 4096);
+  }
+  TrashMeasureBounds bounds;
+  const uint64_t all = trash.measure(bounds).value_or(0);
+  bounds.depthLimit = 2;  // files/d and files/d/d are listed, nothing deeper
+  const uint64_t shallow = trash.measure(bounds).value_or(0);
+  EXPECT_GT(shallow, 0u);
+  EXPECT_EQ(shallow * 5, all * 2);
 }
 
 // A Trash whose contents cannot all be read has an unknown size, never 0.

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Date.h"
+
+namespace bm {
+
+// One installed app as the companion remembers it.
+struct InstalledApp {
+  std::string bundleIdentifier;  // as the bundle states it
+  std::string name;
+  std::string path;
+  bool operator==(const InstalledApp&) const = default;
+};
+
+// An app that left the application folders, and what it left behind.
+struct DepartedApp {
+  enum class State { pending, found, nothingLeft, dismissed };
+
+  std::string bundleIdentifier;  // letter case as recorded
+  std::string name;
+  std::string path;
+  Date departedAt;
+  std::optional<bool> wentToTrash;  // nothing when the Trash could not be read
+  State state = State::pending;
+  uint64_t bytes = 0;
+  int64_t places = 0;
+  Date nextCheck;
+  bool notified = false;
+
+  // The lower-cased bundle identifier: two records for one app share it.
+  std::string id() const;
+  bool operator==(const DepartedApp&) const = default;
+};
+
+const char* toString(DepartedApp::State state);
+std::optional<DepartedApp::State> parseDepartedState(const std::string& text);
+
+// The companion's memory between runs (companion.json). Dates are stored as
+// seconds since 2001-01-01 UTC.
+struct CompanionStore {
+  int64_t version = 1;
+  std::map<std::string, InstalledApp> knownApps;  // by lower-cased identifier
+  std::vector<DepartedApp> departed;
+  bool lowDiskNotified = false;
+  std::optional<Date> lastDigest;
+  bool operator==(const CompanionStore&) const = default;
+};
+
+// Compact JSON; absent optionals are left out.
+std::string encodeCompanionStore(const CompanionStore& store);
+// The whole document or nothing (and why): every required key with its type,
+// every record and state valid. Unknown keys are ignored.
+std::optional<CompanionStore> decodeCompanionStore(const std::string& text, std::string* why = nullptr);
+
+// ASCII lower case, as bundle identifiers are compared.
+std::string lowercasedIdentifier(const std::string& identifier);
+
+}  // namespace bm

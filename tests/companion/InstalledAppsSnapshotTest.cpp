@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "companion/InstalledAppsSnapshot.h"
+#include "support/AppHome.h"
+
+namespace bm {
+namespace {
+
+using RootStatus = InstalledBundleCatalog::RootStatus;
+
+InstalledBundle bundle(std::string path, std::string stem, std::optional<std::string> id,
+                       std::optional<std::string> name = std::nullopt,
+                       InstalledBundle::Kind kind = InstalledBundle::Kind::bundle) {
+  InstalledBundle b;
+  b.path = std::move(path);
+  b.stem = std::move(stem);
+  b.bundleIdentifier = std::move(id);
+  b.displayName = std::move(name);
+  b.kind = kind;
+  return b;
+}
+
+TEST(InstalledAppsSnapshot, KeysByLowerCasedIdentifierLaterWins) {
+  InstalledBundleCatalog catalog;
+  catalog.bundles = {
+      bundle("/Applications/Foo.app", "Foo", "Com.Example.Foo", "Foo Pro"),
+      bundle("/home/ana/Applications/Foo.app", "Foo", "com.example.foo", ""),
+      bundle("/Applications/NoId.app", "NoId", std::nullopt),
+      bundle("/Applications/Link.app", "Link", "com.example.link", std::nullopt, InstalledBundle::Kind::link)};
+  catalog.rootStatus = {RootStatus::readable, RootStatus::missing};
+  auto snapshot = InstalledAppsSnapshot::fromCatalog(catalog);
+  ASSERT_EQ(snapshot.apps.size(), 1u);
+  // An empty display name falls back to the file name.
+  EXPECT_EQ(snapshot.apps.at("com.example.foo"),
+            (InstalledApp{"com.example.foo", "Foo", "/home/ana/Applications/Foo.app"}));
+  EXPECT_TRUE(snapshot.rootsReadable);
+  catalog.rootStatus = {RootStatus::unreadable, RootStatus::readable};
+  EXPECT_FALSE(InstalledAppsSnapshot::fromCatalog(catalog).rootsReadable);
+}
+
+TEST(InstalledAppsSnapshot, CapturesTheFixtureFolders) {
+  test::AppHome home;
+  home.addBundle(home.applications(), "Foo.app", {.identifier = "org.example.Foo", .displayName = "Foo"});
+  home.addBundle(home.homeApplications(), "Bar.app", {.identifier = "org.example.bar"});
+  home.addAppLink(home.applications(), "Alias.app", home.homeApplications() + "/Bar.app");
+  auto snapshot = InstalledAppsSnapshot::capture(home.folders());
+  EXPECT_TRUE(snapshot.rootsReadable);
+  ASSERT_EQ(snapshot.apps.size(), 2u);
+  EXPECT_EQ(snapshot.apps.at("org.example.foo").path, home.applications() + "/Foo.app");
+  EXPECT_EQ(snapshot.apps.at("org.example.bar").name, "Bar");
+
+  // A missing home application folder is no fault; an unreadable one is.
+  AppFolders folders = home.folders();
+  folders.home = home.home() + "/nowhere";
+  EXPECT_TRUE(InstalledAppsSnapshot::capture(folders).rootsReadable);
+  if (::geteuid() != 0) {
+    ::chmod(home.homeApplications().c_str(), 0);
+    EXPECT_FALSE(InstalledAppsSnapshot::capture(home.folders()).rootsReadable);
+    ::chmod(home.homeApplications().c_str(), 0755);
+  }
+}
+
+TEST(InstalledAppsSnapshot, MissingAppsAndTheTrash) {
+  std::map<std::string, InstalledApp> known = {{"a", {"A", "A", "/Applications/A.app"}},
+                                               {"b", {"B", "B", "/Applications/B.app"}}};
+  InstalledAppsSnapshot now;
+  now.apps["b"] = known["b"];
+  EXPECT_EQ(missingApps(known, now), std::vector<InstalledApp>{known["a"]});
+
+  TrashListing item;
+  item.originalPath = "/Applications/A.app";
+  EXPECT_TRUE(trashHoldsApp("/Applications/A.app", {item}));
+  EXPECT_FALSE(trashHoldsApp("/Applications/A.app/Contents", {item}));
+  EXPECT_FALSE(trashHoldsApp("/Applications/B.app", {item}));
+}
+
+}  // namespace
+}  // namespace bm
