@@ -1,10 +1,36 @@
 #include "companion/qt/CompanionCenter.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
+
+#include "apps/AppFolders.h"
+#include "apps/OrphanLeftoverPlanner.h"
+#include "companion/DepartedApps.h"
+#include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
+#include "platform/Home.h"
+#include "platform/Logging.h"
+#include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
+#include "platform/StateFile.h"
+#include "platform/Trash.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/Nonce.h"
+#include "vault/ReclaimJournal.h"
 
 namespace bm {
+
+namespace {
+
+std::vector<std::string> trashFilesFolders() {
+  std::vector<std::string> folders;
+  for (const std::string& folder : Trash::system().trashDirectories()) folders.push_back(folder + "/files");
+  return folders;
+}
+
+}  // namespace
 
 CompanionCenter::Environment CompanionCenter::Environment::live() {
   Environment env;
@@ -14,32 +40,159 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
     return new SweepModel(
         distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); }, parent);
   };
+  env.now = [] { return Date::now(); };
+  env.storePath = defaultStorePath();
+  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.startWatcher = [](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<void> {
+    const AppFolders folders = AppFolders::live();
+    std::vector<std::string> own;
+    for (auto folder : {applicationSupportPath, applicationConfigPath}) {
+      try {
+        own.push_back(folder());
+      } catch (const std::exception&) {
+      }
+    }
+    auto watcher = std::make_shared<DiskWatcher>(
+        DiskWatcher::Options::standard(folders.home, InstalledAppsSnapshot::roots(folders),
+                                       Trash::system().trashDirectories(), own),
+        std::move(handler));
+    if (!watcher->start(&problem)) return nullptr;
+    return watcher;
+  };
+  env.captureApps = [] { return InstalledAppsSnapshot::capture(AppFolders::live()); };
+  env.trashHoldsApp = [](const std::string& appPath) -> std::optional<bool> {
+    try {
+      return bm::trashHoldsApp(appPath, Trash::system().list());
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  env.uninstalledHere = [](const std::string& appPath) {
+    for (const JournalEntry& entry : ReclaimJournal::shared().entries()) {
+      if (entry.kind != JournalEntry::Kind::uninstall) continue;
+      for (const TrashedItem& item : entry.items)
+        if (item.originalPath == appPath) return true;
+    }
+    return false;
+  };
+  env.planLeftovers = [](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
+    try {
+      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(AppFolders::live(), Date::now());
+      RegisteredApps registry(planner.applicationRoots(), trashFilesFolders());
+      return planForApps(planner, makeNonce(), std::move(stop), registry);
+    } catch (const std::exception& error) {
+      logLine("companion", std::string("Measuring leftovers: ") + error.what());
+      return std::nullopt;
+    }
+  };
+  env.measureTrash = [](std::stop_token stop) {
+    TrashMeasureBounds bounds;
+    bounds.stop = std::move(stop);
+    return Trash::system().measure(bounds);
+  };
+  env.emptyTrash = [] { return Trash::system().empty(); };
+  env.growth = &GrowthHistory::shared();
+  env.notifier = &Notifier::current();
+  env.localTime = localTimeOf;
   return env;
 }
 
-CompanionCenter::CompanionCenter(Environment environment, QObject* parent)
-    : QObject(parent), env_(std::move(environment)) {
-  if (env_.preferences) registerCompanionDefaults(*env_.preferences);
-  menuBarInserted_ = menuBarSetting();
+std::optional<std::string> CompanionCenter::defaultStorePath() {
+  try {
+    return applicationSupportPath() + "/companion.json";
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
-CompanionCenter::~CompanionCenter() = default;
+CompanionCenter::CompanionCenter(Environment environment, QObject* parent)
+    : LeftoverAppsSource(parent), env_(std::move(environment)) {
+  if (env_.preferences) registerCompanionDefaults(*env_.preferences);
+  menuBarInserted_ = menuBarSetting();
+  if (env_.storePath) {
+    storeFile_ = std::make_unique<StateFile>(*env_.storePath);
+    StateFile::LoadResult loaded = storeFile_->load();
+    if (loaded.contents) {
+      std::string why;
+      if (std::optional<CompanionStore> decoded = decodeCompanionStore(*loaded.contents, &why)) {
+        store_ = std::move(*decoded);
+        departed_ = store_.departed;
+      } else {
+        // Kept aside, never overwritten: the next save starts afresh.
+        storeFile_->markUndecodable(why);
+        logLine("companion", "companion.json could not be read: " + why);
+      }
+    }
+  }
+}
+
+CompanionCenter::~CompanionCenter() {
+  if (trashStop_) trashStop_->request_stop();
+  if (leftoverStop_) leftoverStop_->request_stop();
+  watcher_.reset();
+  flushSaves();
+}
 
 CompanionCenter& CompanionCenter::shared() {
   static CompanionCenter* center = new CompanionCenter(Environment::live());
   return *center;
 }
 
+Date CompanionCenter::now() const {
+  return env_.now ? env_.now() : Date::now();
+}
+
+template <typename Result>
+void CompanionCenter::inBackground(std::function<Result()> work, std::function<void(Result)> land) {
+  std::weak_ptr<int> alive = alive_;
+  QPointer<CompanionCenter> self(this);
+  auto run = [work = std::move(work), land = std::move(land), alive, self]() mutable {
+    Result result = work();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [result = std::move(result), land = std::move(land), alive, self]() mutable {
+          if (alive.expired() || !self) return;
+          land(std::move(result));
+        },
+        Qt::QueuedConnection);
+  };
+  if (env_.runInBackground)
+    env_.runInBackground(std::move(run));
+  else
+    run();
+}
+
 bool CompanionCenter::menuBarSetting() const {
-  if (!env_.preferences) return false;
-  return env_.preferences->boolValue(companionKeys::menuBar).value_or(false);
+  return env_.preferences && env_.preferences->boolValue(companionKeys::menuBar).value_or(false);
+}
+
+bool CompanionCenter::showsFreeText() const {
+  return !env_.preferences || env_.preferences->boolValue(companionKeys::showFreeText).value_or(true);
 }
 
 void CompanionCenter::launch() {
   if (launched_) return;
   launched_ = true;
   if (env_.preferences) registerCompanionDefaults(*env_.preferences);
+  if (env_.growth) {
+    QPointer<CompanionCenter> self(this);
+    env_.growth->setOnReading([self](const GrowthSample& sample) {
+      if (self) self->notifyLowDisk(sample);
+    });
+  }
   if (env_.startReadings) env_.startReadings();
+  if (env_.notifier) {
+    QPointer<CompanionCenter> self(this);
+    env_.notifier->setResponseHandler([self](const std::string& identifier, const std::string& action) {
+      // Answers may come on another thread; they are handled on the main one.
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, identifier, action] {
+            if (self) self->route(identifier, action);
+          },
+          Qt::QueuedConnection);
+    });
+  }
   applyMenuBarSetting();
 }
 
@@ -49,7 +202,12 @@ void CompanionCenter::applyMenuBarSetting() {
     menuBarInserted_ = on;
     emit menuBarInsertedChanged();
   }
-  if (launched_) emit activationPolicyCheckRequested();
+  if (!launched_) return;
+  if (menuBarSetting())
+    startWatching();
+  else
+    stopWatching();
+  emit activationPolicyCheckRequested();
 }
 
 void CompanionCenter::setMenuBarSetting(bool on) {
@@ -63,12 +221,377 @@ std::optional<ActivationPolicy> CompanionCenter::policyAfterWindowCloses(bool an
   return activationPolicyAfterClose(menuBarSetting(), anotherNormalWindowVisible);
 }
 
+void CompanionCenter::setIsWatching(bool on) {
+  if (isWatching_ == on) return;
+  isWatching_ = on;
+  emit isWatchingChanged();
+  emit changed();
+}
+
+void CompanionCenter::setWatchProblem(const std::optional<QString>& problem) {
+  if (watchProblem_ == problem) return;
+  watchProblem_ = problem;
+  emit watchProblemChanged();
+}
+
+void CompanionCenter::startWatching() {
+  if (watcher_) return;
+  std::string problem;
+  std::shared_ptr<void> watcher;
+  if (env_.startWatcher) {
+    std::weak_ptr<int> alive = alive_;
+    QPointer<CompanionCenter> self(this);
+    watcher = env_.startWatcher(
+        [alive, self](const DiskChangeBatch& batch) {
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [alive, self, apps = batch.applicationsChanged, trash = batch.trashChanged] {
+                if (!alive.expired() && self) self->handleDiskChanges(apps, trash);
+              },
+              Qt::QueuedConnection);
+        },
+        problem);
+  }
+  if (!watcher) {
+    if (!problem.empty()) logLine("companion", "Not watching: " + problem);
+    setIsWatching(false);
+    setWatchProblem(QString::fromUtf8(watchProblemText));
+    return;
+  }
+  watcher_ = std::move(watcher);
+  setIsWatching(true);
+  setWatchProblem(std::nullopt);
+  tickTimer_ = new QTimer(this);
+  tickTimer_->setInterval(tickInterval * 1000);
+  tickTimer_->setTimerType(Qt::VeryCoarseTimer);
+  connect(tickTimer_, &QTimer::timeout, this, &CompanionCenter::tick);
+  tickTimer_->start();
+  if (!appsReadInFlight_) readInstalledApps();
+  refreshTrash();
+  tick();
+}
+
+void CompanionCenter::stopWatching() {
+  // Stopping joins the watcher's thread: no batch arrives after this.
+  watcher_.reset();
+  delete tickTimer_;
+  tickTimer_ = nullptr;
+  if (trashStop_) trashStop_->request_stop();
+  if (leftoverStop_) leftoverStop_->request_stop();
+  setIsWatching(false);
+  setWatchProblem(std::nullopt);
+}
+
+void CompanionCenter::tick() {
+  checkDepartedApps(now());
+  sendWeeklyDigest(now());
+  std::vector<DepartedApp> kept = departed_;
+  if (departedApps::prune(kept, now())) {
+    setDeparted(std::move(kept));
+    saveStore();
+  }
+}
+
+void CompanionCenter::handleDiskChanges(bool applicationsChanged, bool trashChanged) {
+  if (env_.growth) env_.growth->takeReading();
+  if (trashChanged) refreshTrash();
+  if (applicationsChanged && !appsReadInFlight_) readInstalledApps();
+}
+
 SweepModel* CompanionCenter::ensureSweep(DistributionMode distribution) {
   if (!sweep_ && env_.makeSweep) {
     sweep_ = env_.makeSweep(distribution, this);
     emit sweepChanged();
   }
   return sweep_;
+}
+
+std::optional<ReadySweepSummary> CompanionCenter::readySweepSummary() const {
+  if (!sweep_) return std::nullopt;
+  return bm::readySweepSummary(sweep_->stage(), sweep_->tiles());
+}
+
+void CompanionCenter::setDeparted(std::vector<DepartedApp> departed) {
+  if (departed == departed_) return;
+  departed_ = std::move(departed);
+  emit departedChanged();
+  emit changed();
+}
+
+void CompanionCenter::readInstalledApps() {
+  appsReadInFlight_ = true;
+  struct Read {
+    InstalledAppsSnapshot snapshot;
+    std::vector<Departure> departures;
+  };
+  auto known = store_.knownApps;
+  auto capture = env_.captureApps;
+  auto inTrash = env_.trashHoldsApp;
+  inBackground<Read>(
+      [known, capture, inTrash] {
+        Read read;
+        if (capture) read.snapshot = capture();
+        if (!read.snapshot.rootsReadable || known.empty()) return read;
+        std::vector<InstalledApp> missing = missingApps(known, read.snapshot);
+        // More than this are not recorded: no need to look in the Trash.
+        if (missing.size() > departedApps::maxDeparturesPerRead) missing.resize(departedApps::maxDeparturesPerRead + 1);
+        for (InstalledApp& app : missing) {
+          std::optional<bool> trashed = inTrash ? inTrash(app.path) : std::nullopt;
+          read.departures.push_back({std::move(app), trashed});
+        }
+        return read;
+      },
+      [this](Read read) {
+        appsReadInFlight_ = false;
+        applyInstalledApps(read.snapshot, read.departures);
+      });
+}
+
+void CompanionCenter::applyInstalledApps(const InstalledAppsSnapshot& snapshot,
+                                         const std::vector<Departure>& departures) {
+  std::vector<DepartedApp> departed = departed_;
+  const departedApps::ReadOutcome outcome =
+      departedApps::applyInstalledApps(store_, departed, snapshot, departures, env_.uninstalledHere, now());
+  if (outcome == departedApps::ReadOutcome::ignored) return;
+  setDeparted(std::move(departed));
+  saveStore();
+  if (outcome == departedApps::ReadOutcome::recorded) checkDepartedApps(now());
+}
+
+void CompanionCenter::checkDepartedApps(Date at) {
+  if (leftoverStop_) return;
+  std::set<std::string> due = departedApps::dueIdentifiers(departed_, at, lastLeftoverRefresh_);
+  if (due.empty()) return;
+  leftoverStop_.emplace();
+  std::stop_token stop = leftoverStop_->get_token();
+  auto plan = env_.planLeftovers;
+  inBackground<std::optional<OrphanLeftoverPlan>>(
+      [plan, stop]() -> std::optional<OrphanLeftoverPlan> {
+        if (!plan) return std::nullopt;
+        return plan(stop);
+      },
+      [this, stop, due](std::optional<OrphanLeftoverPlan> result) {
+        leftoverStop_.reset();
+        if (stop.stop_requested()) return;
+        lastLeftoverRefresh_ = now();
+        applyLeftoverPlan(result, due);
+      });
+}
+
+void CompanionCenter::applyLeftoverPlan(const std::optional<OrphanLeftoverPlan>& plan,
+                                        const std::set<std::string>& due) {
+  std::vector<DepartedApp> departed = departed_;
+  std::vector<size_t> announce = departedApps::applyLeftoverPlan(departed, plan, due, now());
+  setDeparted(departed);
+  for (size_t index : announce) notifyLeftovers(departed[index]);
+  saveStore();
+}
+
+std::optional<DepartedApp> CompanionCenter::leftoverApps() const {
+  return departedApps::latestWithLeftovers(departed_);
+}
+
+std::optional<LeftoverAppsSource::LeftoverApp> CompanionCenter::leftoverApp() const {
+  std::optional<DepartedApp> app = leftoverApps();
+  if (!app) return std::nullopt;
+  return LeftoverApp{QString::fromStdString(leftoverMessage(*app).title), app->bytes, app->places};
+}
+
+void CompanionCenter::dismissDeparted(const std::string& lowercasedIdentifier) {
+  std::vector<DepartedApp> departed = departed_;
+  if (!departedApps::dismiss(departed, lowercasedIdentifier)) return;
+  setDeparted(std::move(departed));
+  saveStore();
+}
+
+bool CompanionCenter::notifyEnabled(const char* key) const {
+  if (!env_.preferences || !menuBarSetting()) return false;
+  return env_.preferences->boolValue(key).value_or(false);
+}
+
+void CompanionCenter::post(const std::string& identifier, const NotificationText& text, const char* category,
+                           const std::string& bundle) {
+  if (!env_.notifier) return;
+  posted_[identifier] = Posted{category, bundle};
+  Notifier::Request request;
+  request.identifier = identifier;
+  request.title = text.title;
+  request.body = text.body;
+  request.category = category;
+  if (request.category == companionNotifications::leftoversCategory)
+    request.actions = {{companionNotifications::reviewAction, "Review"},
+                       {companionNotifications::keepAction, "Keep them"}};
+  env_.notifier->post(request);
+}
+
+void CompanionCenter::notifyLeftovers(const DepartedApp& app) {
+  if (!notifyEnabled(companionKeys::notifyLeftovers)) return;
+  const std::string id = app.id();
+  post(companionNotifications::leftoversPrefix + id, leftoverMessage(app), companionNotifications::leftoversCategory,
+       id);
+}
+
+void CompanionCenter::notifyLowDisk(const GrowthSample& sample) {
+  const LowDiskStep step =
+      lowDiskStep(store_.lowDiskNotified, sample.free, notifyEnabled(companionKeys::notifyLowDisk));
+  if (step.changed) {
+    store_.lowDiskNotified = step.notified;
+    saveStore();
+  }
+  if (!step.post) return;
+  std::optional<uint64_t> ready;
+  if (std::optional<ReadySweepSummary> summary = readySweepSummary()) ready = summary->bytes;
+  const std::string volume = env_.growth ? env_.growth->volumeName().toStdString() : std::string();
+  const ForecastStatus status = env_.growth ? env_.growth->forecastStatus() : ForecastStatus{};
+  post(companionNotifications::lowDiskIdentifier, lowDiskMessage(sample.free, volume, status, ready),
+       companionNotifications::lowDiskCategory, {});
+}
+
+void CompanionCenter::sendWeeklyDigest(Date at) {
+  if (!notifyEnabled(companionKeys::notifyDigest) || !env_.growth) return;
+  const LocalTime local = env_.localTime ? env_.localTime(at) : localTimeOf(at);
+  const std::optional<WeekGrowth>& week = env_.growth->weekGrowth();
+  if (!digestDue(at, local, store_.lastDigest, week)) return;
+  const std::optional<int64_t> typical = typicalWeek(
+      at, env_.growth->samples(),
+      [](const std::vector<GrowthSample>& samples, Date end) { return computeWeekGrowth(samples, {}, end); });
+  store_.lastDigest = at;
+  saveStore();
+  post(companionNotifications::digestIdentifier, weeklyDigestText(*week, typical),
+       companionNotifications::digestCategory, {});
+}
+
+void CompanionCenter::route(const std::string& identifier, const std::string& action) {
+  auto it = posted_.find(identifier);
+  if (it == posted_.end()) return;
+  const Posted posted = it->second;
+  switch (routeNotificationAnswer(posted.category, action)) {
+    case NotificationRoute::nothing:
+      return;
+    case NotificationRoute::keepLeftovers:
+      if (!posted.bundle.empty()) dismissDeparted(posted.bundle);
+      return;
+    case NotificationRoute::showApps:
+      return showMainWindow(BMSection::apps);
+    case NotificationRoute::showCleanup:
+      return showMainWindow(BMSection::cleanup);
+    case NotificationRoute::showToday:
+      return showMainWindow(BMSection::today);
+  }
+}
+
+void CompanionCenter::showMainWindow(std::optional<BMSection> section) {
+  if (section && requestedSection_ != section) {
+    requestedSection_ = section;
+    emit requestedSectionChanged();
+  }
+  emit mainWindowRequested();
+}
+
+void CompanionCenter::clearRequestedSection() {
+  if (!requestedSection_) return;
+  requestedSection_.reset();
+  emit requestedSectionChanged();
+}
+
+void CompanionCenter::setTrashBytes(const std::optional<uint64_t>& bytes) {
+  if (trashBytes_ == bytes) return;
+  trashBytes_ = bytes;
+  emit trashBytesChanged();
+}
+
+void CompanionCenter::refreshTrash() {
+  if (trashStop_) trashStop_->request_stop();
+  trashStop_.emplace();
+  std::stop_token stop = trashStop_->get_token();
+  auto measure = env_.measureTrash;
+  inBackground<std::optional<uint64_t>>(
+      [measure, stop]() -> std::optional<uint64_t> {
+        if (!measure) return std::nullopt;
+        return measure(stop);
+      },
+      [this, stop](std::optional<uint64_t> bytes) {
+        if (stop.stop_requested()) return;
+        setTrashBytes(bytes);
+        trashMeasuredAt_ = now();
+      });
+}
+
+void CompanionCenter::popoverAppeared() {
+  if (launched_ && !isWatching_ && menuBarSetting()) startWatching();
+  if (env_.growth) env_.growth->takeReading();
+  const Date at = now();
+  // A measurement dated in the future (the clock went back) is too old.
+  if (!trashMeasuredAt_ || *trashMeasuredAt_ > at || at.secondsSince(*trashMeasuredAt_) > trashRefreshAge)
+    refreshTrash();
+}
+
+void CompanionCenter::emptyTrash() {
+  if (emptyingTrash_) return;
+  emptyingTrash_ = true;
+  emit emptyingTrashChanged();
+  auto empty = env_.emptyTrash;
+  inBackground<std::vector<std::string>>(
+      [empty]() -> std::vector<std::string> {
+        if (!empty) return {};
+        try {
+          return empty();
+        } catch (const std::exception& error) {
+          return {error.what()};
+        }
+      },
+      [this](std::vector<std::string> errors) {
+        emptyingTrash_ = false;
+        emit emptyingTrashChanged();
+        std::optional<QString> problem;
+        if (!errors.empty()) {
+          for (const std::string& error : errors) logLine("companion", error);
+          problem = QString::fromStdString(errors.front());
+          if (errors.size() > 1) problem = *problem + QString(" (and %1 more)").arg(errors.size() - 1);
+        }
+        if (trashProblem_ != problem) {
+          trashProblem_ = problem;
+          emit trashProblemChanged();
+        }
+        refreshTrash();
+        if (env_.growth) env_.growth->takeReading();
+      });
+}
+
+void CompanionCenter::setStoreProblem(const std::optional<QString>& problem) {
+  if (storeProblem_ == problem) return;
+  storeProblem_ = problem;
+  emit storeProblemChanged();
+}
+
+void CompanionCenter::saveStore() {
+  if (!storeFile_) return;
+  if (!storeFolderMade_) {
+    // The data folder is made with the first save.
+    const std::string& path = storeFile_->path();
+    try {
+      makeDirectories(path.substr(0, path.rfind('/')));
+      storeFolderMade_ = true;
+    } catch (const std::exception& error) {
+      logLine("companion", error.what());
+    }
+  }
+  store_.departed = departed_;
+  std::weak_ptr<int> alive = alive_;
+  QPointer<CompanionCenter> self(this);
+  storeFile_->saveAsync(encodeCompanionStore(store_), [alive, self](std::optional<std::string> error) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, self, error] {
+          if (alive.expired() || !self) return;
+          self->setStoreProblem(error ? std::optional<QString>(QString::fromStdString(*error)) : std::nullopt);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CompanionCenter::flushSaves() {
+  if (storeFile_) storeFile_->flush();
 }
 
 }  // namespace bm

@@ -1,22 +1,46 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
 
+#include "apps/OrphanLeftoverRecords.h"
+#include "base/BMSection.h"
 #include "cleanup/CleanMode.h"
 #include "companion/CompanionPreferences.h"
+#include "companion/CompanionRules.h"
+#include "companion/CompanionStore.h"
+#include "companion/CompanionTexts.h"
+#include "companion/DiskWatcher.h"
+#include "companion/InstalledAppsSnapshot.h"
+#include "disk/qt/LeftoverAppsSource.h"
+#include "platform/Date.h"
 
 namespace bm {
 
+class GrowthHistory;
+class Notifier;
 class PreferenceStore;
+class StateFile;
 class SweepModel;
+struct GrowthSample;
 
-// The tray companion's shared service. For now it holds what the rest of
-// the app needs of it: the shared Sweep model (the main window and the tray
-// watch one Sweep), the "companion.menuBar" preference and whether the tray
-// item shows, and the launch that starts the free-space readings. The disk
-// watcher is not here yet: isWatching stays false. Main thread only.
-class CompanionCenter : public QObject {
+// The tray companion: what the tray item, its popup and the companion's
+// notifications show, its store (companion.json) and its clock. While
+// "companion.menuBar" is on it watches the home and application folders,
+// notices apps that leave and measures what they left, keeps the Trash size
+// and ticks every 15 minutes; independently of it, every free-space reading
+// reaches the low-disk check. Main thread only; long work runs through the
+// environment's background runner and comes back as whole main-thread steps.
+class CompanionCenter : public LeftoverAppsSource {
   Q_OBJECT
   Q_PROPERTY(bool menuBarInserted READ menuBarInserted NOTIFY menuBarInsertedChanged)
   Q_PROPERTY(bool isWatching READ isWatching NOTIFY isWatchingChanged)
@@ -30,47 +54,174 @@ class CompanionCenter : public QObject {
     // The shared Sweep, made on first demand.
     std::function<SweepModel*(DistributionMode, QObject* parent)> makeSweep;
 
+    std::function<Date()> now;
+    // companion.json; nothing: the companion works from memory only.
+    std::optional<std::string> storePath;
+    // Runs work off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+    // Starts watching; the handler runs on the watcher's thread. Nothing
+    // (and why) when the system refused. Dropping the handle stops it.
+    std::function<std::shared_ptr<void>(DiskWatcher::Handler, std::string& problem)> startWatcher;
+    // Off the main thread: the installed apps, and whether the Trash holds
+    // an app that was at a path (nothing when the Trash cannot be read).
+    std::function<InstalledAppsSnapshot()> captureApps;
+    std::function<std::optional<bool>(const std::string& appPath)> trashHoldsApp;
+    // Main thread: whether this app's own uninstall moved that path.
+    std::function<bool(const std::string& appPath)> uninstalledHere;
+    // Off the main thread: what removed apps left; nothing when it failed or
+    // no planner is there.
+    std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> planLeftovers;
+    // Off the main thread: the Trash's size within its bounds, and emptying
+    // it (the errors of what stayed).
+    std::function<std::optional<uint64_t>(std::stop_token)> measureTrash;
+    std::function<std::vector<std::string>()> emptyTrash;
+    // The free-space readings, their hook and what they say.
+    GrowthHistory* growth = nullptr;
+    Notifier* notifier = nullptr;
+    std::function<LocalTime(Date)> localTime;
+
     static Environment live();
   };
+
+  static constexpr int tickInterval = 900;        // seconds
+  static constexpr double trashRefreshAge = 120;  // seconds
+  static constexpr const char* watchProblemText = "Not watching \u2014 Linux didn't allow it";
 
   explicit CompanionCenter(Environment environment, QObject* parent = nullptr);
   ~CompanionCenter() override;
 
   static CompanionCenter& shared();
+  // companion.json in the application's data folder; nothing when that
+  // folder cannot be had.
+  static std::optional<std::string> defaultStorePath();
 
   bool menuBarInserted() const { return menuBarInserted_; }
-  bool isWatching() const { return isWatching_; }
+  bool isWatching() const override { return isWatching_; }
+  const std::optional<QString>& watchProblem() const { return watchProblem_; }
+  const std::optional<uint64_t>& trashBytes() const { return trashBytes_; }
+  const std::vector<DepartedApp>& departed() const { return departed_; }
+  const std::optional<BMSection>& requestedSection() const { return requestedSection_; }
   SweepModel* sweep() const { return sweep_; }
   bool launched() const { return launched_; }
+  bool isEmptyingTrash() const { return emptyingTrash_; }
+  // Why the last emptying left something behind; cleared by the next.
+  const std::optional<QString>& trashProblem() const { return trashProblem_; }
+  // The last failed save of companion.json, until one succeeds.
+  const std::optional<QString>& storeProblem() const { return storeProblem_; }
+  const CompanionStore& store() const { return store_; }
   // "companion.menuBar", absent reads as off.
   bool menuBarSetting() const;
+  // The tray shows the free space (in its tooltip).
+  bool showsFreeText() const;
 
-  // Once per process: the preference defaults, the free-space readings, then
-  // the tray setting.
+  // Once per process: the preference defaults, the reading hook, the
+  // readings, the notification answers, then the tray setting.
   void launch();
-  // Reads "companion.menuBar" again and shows or hides the tray item; once
-  // launched, asks for the activation policy to be checked again.
+  // Reads "companion.menuBar" again and follows it.
   void applyMenuBarSetting();
   // Writes the setting and applies it (the tray item's own off switch).
   void setMenuBarSetting(bool on);
   // The policy a closing window leaves; nothing until launched.
   std::optional<ActivationPolicy> policyAfterWindowCloses(bool anotherNormalWindowVisible) const;
 
+  void startWatching();
+  void stopWatching();
+  void tick();
+  // One batch of the watcher, on the main thread.
+  void handleDiskChanges(bool applicationsChanged, bool trashChanged);
+
   SweepModel* ensureSweep(DistributionMode distribution);
+  std::optional<ReadySweepSummary> readySweepSummary() const;
+
+  void checkDepartedApps(Date now);
+  void sendWeeklyDigest(Date now);
+  void notifyLowDisk(const GrowthSample& sample);
+  void dismissDeparted(const std::string& lowercasedIdentifier);
+  std::optional<DepartedApp> leftoverApps() const;
+  std::optional<LeftoverApp> leftoverApp() const override;
+
+  void refreshTrash();
+  // The popup came on screen.
+  void popoverAppeared();
+  // Empties the Trash on a worker, one emptying at a time, then measures it
+  // again.
+  void emptyTrash();
+
+  // Asks for the main window on a page (the app shows and raises it).
+  void showMainWindow(std::optional<BMSection> section);
+  // The main window took the requested page.
+  void clearRequestedSection();
+  // An answer to a companion notification: (identifier it was posted
+  // under, action).
+  void route(const std::string& identifier, const std::string& action);
+
+  void saveStore();
+  // Waits until every save asked for has landed (tests, quit).
+  void flushSaves();
 
  signals:
   void menuBarInsertedChanged();
   void isWatchingChanged();
+  void watchProblemChanged();
+  void trashBytesChanged();
+  void departedChanged();
+  void requestedSectionChanged();
   void sweepChanged();
+  void emptyingTrashChanged();
+  void trashProblemChanged();
+  void storeProblemChanged();
   // The tray setting was applied after launch: the windows' policy may change.
   void activationPolicyCheckRequested();
+  void mainWindowRequested();
 
  private:
+  void setIsWatching(bool on);
+  void setWatchProblem(const std::optional<QString>& problem);
+  void setTrashBytes(const std::optional<uint64_t>& bytes);
+  void setDeparted(std::vector<DepartedApp> departed);
+  void setStoreProblem(const std::optional<QString>& problem);
+  void readInstalledApps();
+  void applyInstalledApps(const InstalledAppsSnapshot& snapshot, const std::vector<Departure>& departures);
+  void applyLeftoverPlan(const std::optional<OrphanLeftoverPlan>& plan, const std::set<std::string>& due);
+  void notifyLeftovers(const DepartedApp& app);
+  bool notifyEnabled(const char* key) const;
+  void post(const std::string& identifier, const NotificationText& text, const char* category,
+            const std::string& bundle);
+  // Runs `work` off the main thread and `land` with its result back on it,
+  // unless the center is gone.
+  template <typename Result>
+  void inBackground(std::function<Result()> work, std::function<void(Result)> land);
+  Date now() const;
+
   Environment env_;
   bool launched_ = false;
   bool menuBarInserted_ = false;
   bool isWatching_ = false;
+  std::optional<QString> watchProblem_;
+  std::optional<uint64_t> trashBytes_;
+  std::vector<DepartedApp> departed_;
+  std::optional<BMSection> requestedSection_;
   SweepModel* sweep_ = nullptr;
+  CompanionStore store_;
+  std::unique_ptr<StateFile> storeFile_;
+  std::optional<QString> storeProblem_;
+  bool storeFolderMade_ = false;
+  std::shared_ptr<void> watcher_;
+  QTimer* tickTimer_ = nullptr;
+  std::optional<Date> trashMeasuredAt_;
+  std::optional<std::stop_source> trashStop_;
+  bool appsReadInFlight_ = false;
+  std::optional<std::stop_source> leftoverStop_;
+  std::optional<Date> lastLeftoverRefresh_;
+  bool emptyingTrash_ = false;
+  std::optional<QString> trashProblem_;
+  // What each posted notification was, by the identifier it was posted under.
+  struct Posted {
+    std::string category;
+    std::string bundle;
+  };
+  std::map<std::string, Posted> posted_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace bm
