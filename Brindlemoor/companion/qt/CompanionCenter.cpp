@@ -92,7 +92,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
   };
   env.emptyTrash = [] { return Trash::system().empty(); };
   env.growth = &GrowthHistory::shared();
-  env.notifier = &Notifier::current();
+  env.notifier = [] { return &Notifier::current(); };
   env.localTime = localTimeOf;
   return env;
 }
@@ -181,9 +181,9 @@ void CompanionCenter::launch() {
     });
   }
   if (env_.startReadings) env_.startReadings();
-  if (env_.notifier) {
+  if (Notifier* notifier = env_.notifier ? env_.notifier() : nullptr) {
     QPointer<CompanionCenter> self(this);
-    env_.notifier->setResponseHandler([self](const std::string& identifier, const std::string& action) {
+    notifier->setResponseHandler([self](const std::string& identifier, const std::string& action) {
       // Answers may come on another thread; they are handled on the main one.
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
@@ -411,7 +411,8 @@ bool CompanionCenter::notifyEnabled(const char* key) const {
 
 void CompanionCenter::post(const std::string& identifier, const NotificationText& text, const char* category,
                            const std::string& bundle) {
-  if (!env_.notifier) return;
+  Notifier* notifier = env_.notifier ? env_.notifier() : nullptr;
+  if (!notifier) return;
   posted_[identifier] = Posted{category, bundle};
   Notifier::Request request;
   request.identifier = identifier;
@@ -421,7 +422,7 @@ void CompanionCenter::post(const std::string& identifier, const NotificationText
   if (request.category == companionNotifications::leftoversCategory)
     request.actions = {{companionNotifications::reviewAction, "Review"},
                        {companionNotifications::keepAction, "Keep them"}};
-  env_.notifier->post(request);
+  notifier->post(request);
 }
 
 void CompanionCenter::notifyLeftovers(const DepartedApp& app) {

@@ -77,7 +77,9 @@ class CompanionCenter : public LeftoverAppsSource {
     std::function<std::vector<std::string>()> emptyTrash;
     // The free-space readings, their hook and what they say.
     GrowthHistory* growth = nullptr;
-    Notifier* notifier = nullptr;
+    // The app's notifier, asked when needed (the app installs its own after
+    // the center is made).
+    std::function<Notifier*()> notifier;
     std::function<LocalTime(Date)> localTime;
 
     static Environment live();

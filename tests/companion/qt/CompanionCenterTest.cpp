@@ -81,7 +81,7 @@ struct World {
       ++empties;
       return emptyErrors;
     };
-    env.notifier = &notifier;
+    env.notifier = [this] { return &notifier; };
     return env;
   }
 };
