@@ -9,6 +9,7 @@
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
 #include "model/AppState.h"
+#include "screens/apps/AppsTour.h"
 #include "screens/assistant/AskTour.h"
 #include "screens/assistant/AssistantViewsTour.h"
 #include "screens/growth/GrowthSnapshots.h"
@@ -29,6 +30,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeSweepTour(directory);
     files += bm::writeAskTour(directory);
     files += bm::writeAssistantViewsTour(directory);
+    files += bm::writeAppsTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

@@ -58,6 +58,10 @@ BM_TOKEN(toneMistLight, 0xC6CEDC, 1, 0xC6CEDC, 1)
 BM_TOKEN(toneSteel, 0x8792AB, 1, 0x8792AB, 1)
 BM_TOKEN(backdrop, 0x04060E, 0.45, 0x04060E, 0.45)
 BM_TOKEN(shadeBand, 0x000000, 0.18, 0x000000, 0.18)
+BM_TOKEN(appsAccent, 0xC4B5FD, 1, 0x7C4DDB, 1)
+BM_TOKEN(appsAccentText, 0xDDD6FE, 1, 0x5B32B5, 1)
+BM_TOKEN(appsAccentStrong, 0xEDE9FE, 1, 0x4A2699, 1)
+BM_TOKEN(tickInk, 0x1E0B4B, 1, 0x1E0B4B, 1)
 
 #undef BM_TOKEN
 

@@ -64,6 +64,12 @@ const BMAdaptiveColor& backdrop();            // 4,6,14 at 0.45: dims the window
 const BMAdaptiveColor& shadeBand();           // black at 0.18: a footer band
 const BMAdaptiveColor& selectionHighlight();  // the highlight's colour
 const BMAdaptiveColor& lilacSegment();        // the lilac's colour
+// The Apps screen's accents: marks, matched-by text, attention chips, and the
+// ink of a tick on a pink box (the same in both schemes).
+const BMAdaptiveColor& appsAccent();
+const BMAdaptiveColor& appsAccentText();
+const BMAdaptiveColor& appsAccentStrong();
+const BMAdaptiveColor& tickInk();
 
 // The same in both schemes: the ink on the sweep orb's light face.
 QColor orbInk();

@@ -1,0 +1,90 @@
+#include "screens/apps/AppsIconCache.h"
+
+#include <QImageReader>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "apps/AppScanner.h"
+
+namespace bm {
+namespace {
+
+const QString kFilePrefix = QStringLiteral("file:");
+const QString kBundlePrefix = QStringLiteral("bundle:");
+
+}  // namespace
+
+AppsIconCache::AppsIconCache()
+    : runner_([](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }) {}
+
+AppsIconCache& AppsIconCache::shared() {
+  static AppsIconCache* cache = new AppsIconCache;
+  return *cache;
+}
+
+QString AppsIconCache::fileKey(const std::string& path) {
+  return kFilePrefix + QString::fromStdString(path);
+}
+
+QString AppsIconCache::bundleKey(const std::string& path) {
+  return kBundlePrefix + QString::fromStdString(path);
+}
+
+std::optional<QImage> AppsIconCache::image(const QString& key) {
+  auto found = entries_.find(key);
+  if (found != entries_.end()) {
+    uses_.splice(uses_.begin(), uses_, found->use);
+    return found->image;
+  }
+  if (!pending_.contains(key)) {
+    pending_.insert(key);
+    QPointer<AppsIconCache> self(this);
+    runner_([self, key] {
+      QImage decoded = decode(key);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, key, decoded = std::move(decoded)]() mutable {
+            if (self) self->store(key, std::move(decoded));
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  return std::nullopt;
+}
+
+void AppsIconCache::store(const QString& key, QImage image) {
+  if (!pending_.remove(key)) return;  // cleared meanwhile
+  uses_.push_front(key);
+  entries_.insert(key, Entry{std::move(image), uses_.begin()});
+  while (static_cast<int>(uses_.size()) > capacity) {
+    entries_.remove(uses_.back());
+    uses_.pop_back();
+  }
+  emit imageReady(key);
+}
+
+void AppsIconCache::clear() {
+  entries_.clear();
+  uses_.clear();
+  pending_.clear();
+}
+
+QImage AppsIconCache::decode(const QString& key) {
+  std::optional<std::string> file;
+  if (key.startsWith(kFilePrefix)) file = key.mid(kFilePrefix.size()).toStdString();
+  if (key.startsWith(kBundlePrefix)) file = AppScanner::bundleIconFile(key.mid(kBundlePrefix.size()).toStdString());
+  if (!file) return {};
+  QImageReader reader(QString::fromStdString(*file));
+  // An icon file holds several sizes: take the largest.
+  QImage best;
+  do {
+    QImage each = reader.read();
+    if (!each.isNull() && each.width() * each.height() > best.width() * best.height()) best = std::move(each);
+  } while (reader.jumpToNextImage());
+  if (best.isNull()) return {};
+  if (best.width() > maxSide || best.height() > maxSide)
+    best = best.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return best.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace bm

@@ -1,0 +1,199 @@
+#include "screens/apps/AppsTexts.h"
+
+#include <QLocale>
+#include <cmath>
+
+#include "apps/AppFactsTexts.h"
+#include "apps/qt/AppsLists.h"
+#include "apps/qt/UninstallViewModel.h"
+#include "base/ByteFormat.h"
+
+namespace bm::appsTexts {
+namespace {
+
+QString bytesText(uint64_t bytes) {
+  return QString::fromStdString(formatByteCount(bytes));
+}
+
+QString plural(int64_t count, const char* one, const char* many) {
+  return QString::fromUtf8(count == 1 ? one : many);
+}
+
+QString name(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+int listColumnWidth(double pageWidth) {
+  const double rounded = std::round(pageWidth * 0.413);
+  return static_cast<int>(std::clamp(rounded, 300.0, 400.0));
+}
+
+std::optional<QString> headerSubtitle(const UninstallViewModel& model) {
+  if (model.isScanning() && model.apps().empty()) return QStringLiteral("Reading /Applications and ~/Applications\u2026");
+  if (model.hasScanned())
+    return QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(model.totalAppBytes()));
+  return std::nullopt;
+}
+
+QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
+  switch (filter) {
+    case AppsFilter::all:
+      return QStringLiteral("All");
+    case AppsFilter::unused:
+      return model.hasScanned() ? QStringLiteral("Unused 6 months \u00b7 %1").arg(model.unusedCount())
+                                : QStringLiteral("Unused 6 months");
+    case AppsFilter::leftBehind:
+      return model.leftBehindPlanned()
+                 ? QStringLiteral("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
+                 : QStringLiteral("Left behind");
+    case AppsFilter::bigData:
+      if (std::optional<int64_t> count = model.bigDataCount())
+        return QStringLiteral("With big data \u00b7 %1").arg(*count);
+      return QStringLiteral("With big data");
+  }
+  return {};
+}
+
+bool chipAttention(AppsFilter filter, const UninstallViewModel& model) {
+  return filter == AppsFilter::leftBehind && model.leftBehindPlanned() && !model.leftBehindForList().empty();
+}
+
+QString measuringText(const MeasuringProgress& progress) {
+  return QStringLiteral("Measuring app data \u00b7 %1 of %2").arg(progress.done).arg(progress.total);
+}
+
+QString emptySentence(const UninstallViewModel& model) {
+  switch (model.filter()) {
+    case AppsFilter::all:
+      return QStringLiteral("No apps found in /Applications or ~/Applications.");
+    case AppsFilter::unused:
+      return QStringLiteral(
+          "Nothing looks unused: the desktop\u2019s recently used list and file access times show every app opened "
+          "in the last six months.");
+    case AppsFilter::leftBehind:
+      if (model.isPlanningLeftBehind()) return QStringLiteral("Looking for what removed apps left behind\u2026");
+      if (model.leftBehindNote()) return name(*model.leftBehindNote());
+      return QStringLiteral("Nothing left behind. Every removed app took its data with it.");
+    case AppsFilter::bigData:
+      if (model.measuring()) return measuringText(*model.measuring());
+      return QStringLiteral("No app keeps more than 1 GB of data.");
+  }
+  return {};
+}
+
+QString smallTracesText(int64_t count, uint64_t bytes, bool showing) {
+  const QString grouped = QLocale().toString(static_cast<qlonglong>(count));
+  if (showing) return QStringLiteral("Hide the %1 smaller trace%2").arg(grouped, count == 1 ? "" : "s");
+  return QStringLiteral("Plus %1 smaller trace%2, under 1 MB each \u00b7 %3 in all")
+      .arg(grouped, count == 1 ? "" : "s", bytesText(bytes));
+}
+
+QString installedTitle(const InstalledApp& app) {
+  QString shown = name(app.name);
+  if (app.otherCopies >= 1) {
+    const std::string file = app.bundlePath.substr(app.bundlePath.rfind('/') + 1);
+    shown = name(file.size() > 4 && file.ends_with(".app") ? file.substr(0, file.size() - 4) : file);
+  }
+  return QStringLiteral("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
+}
+
+QString installedFacts(const InstalledApp& app, Date now) {
+  QString facts;
+  if (app.lastUsedDate)
+    facts = QStringLiteral("Opened %1.").arg(name(relativeAgeText(*app.lastUsedDate, now)));
+  else if (app.spotlightIndexed)
+    facts = QStringLiteral("Never opened.");
+  else
+    facts = QStringLiteral("No record of opening it.");
+  facts += QStringLiteral(" The app is %1").arg(bytesText(app.appSize));
+  if (!app.data) return facts + QStringLiteral("; measuring what it keeps\u2026");
+  if (app.data->unavailable) return facts + QStringLiteral("; what it keeps needs your home folder.");
+  if (app.isSecondaryCopy)
+    return facts + QStringLiteral(". Its data is shared with the other copy, so nothing below is ticked.");
+  const int64_t places = app.data->itemCount;
+  return facts + QStringLiteral(", its data %1 in %2 place%3.")
+                     .arg(bytesText(app.data->bytes))
+                     .arg(places)
+                     .arg(places == 1 ? "" : "s");
+}
+
+QString installedShieldNote(const InstalledApp& app) {
+  return QStringLiteral(
+             "Matched strictly: the app\u2019s bundle ID, or a folder with exactly its name in Application Support or "
+             "Logs. Never by a loose name \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
+      .arg(name(app.name));
+}
+
+QString runningNotice(const InstalledApp& app) {
+  return QStringLiteral("%1 is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.")
+      .arg(name(app.name));
+}
+
+QString leftBehindTitle(const LeftBehindApp& app) {
+  return QStringLiteral("%1 left %2 behind").arg(name(app.name), bytesText(appsLists::leftBehindBytes(app)));
+}
+
+QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
+  const auto n = static_cast<int64_t>(app.entries.size());
+  const QString items = QStringLiteral("%1 item%2").arg(n).arg(n == 1 ? "" : "s");
+  const QString belonged =
+      n == 1 ? QStringLiteral("This item belonged to it.") : QStringLiteral("These %1 belonged to it.").arg(items);
+  const QString shown = name(app.name);
+  if (kept)
+    return QStringLiteral("You kept these for a reinstall. %1 isn\u2019t installed; %2 its bundle ID.")
+        .arg(shown, n == 1 ? QStringLiteral("this item carries") : QStringLiteral("these %1 carry").arg(items));
+  if (app.trashedAt)
+    return QStringLiteral("You moved %1 to the Trash %2. %3")
+        .arg(shown, name(relativeDayText(*app.trashedAt, now)), belonged);
+  if (app.trashedBundlePath) return QStringLiteral("%1 is in the Trash. %2").arg(shown, belonged);
+  return QStringLiteral("%1 isn\u2019t installed anymore. %2 its bundle ID, %3.")
+      .arg(shown, n == 1 ? QStringLiteral("This item carries") : QStringLiteral("These %1 carry").arg(items),
+           name(app.bundleIdentifier));
+}
+
+QString leftBehindShieldNote(const LeftBehindApp& app) {
+  return QStringLiteral(
+             "Matched strictly: the app\u2019s bundle ID, in the Library folders where apps keep their data. Never by "
+             "a name alone \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
+      .arg(name(app.name));
+}
+
+QString resultSubtitle(const AppsMoveResult& result) {
+  const int64_t count = result.movedCount;
+  return QStringLiteral("%1 in %2 item%3, listed in Activity. Put Back restores %4 until you empty the Trash.")
+      .arg(bytesText(result.movedBytes))
+      .arg(count)
+      .arg(count == 1 ? "" : "s", count == 1 ? "it" : "them");
+}
+
+QString primaryTitle(bool moving, bool loading, int64_t count, uint64_t bytes, bool shortForm) {
+  if (moving) return shortForm ? QStringLiteral("Moving\u2026") : QStringLiteral("Moving to the Trash\u2026");
+  if (loading) return QStringLiteral("Measuring\u2026");
+  if (count == 0) return QStringLiteral("Nothing ticked");
+  return QString::fromUtf8(shortForm ? "Move %1 item%2 \u00b7 %3" : "Move %1 item%2 to the Trash \u00b7 %3")
+      .arg(count)
+      .arg(plural(count, "", "s"), bytesText(bytes));
+}
+
+QString confirmTitle(int64_t count, uint64_t bytes) {
+  return QStringLiteral("Move %1 item%2 (%3) to the Trash?").arg(count).arg(plural(count, "", "s"), bytesText(bytes));
+}
+
+QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
+  QStringList names;
+  for (size_t i = 0; i < checked.size() && i < 4; ++i) {
+    std::string path = checked[i].displayPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    names << name(path.substr(path.rfind('/') + 1));
+  }
+  QString more;
+  if (checked.size() > 4) more = QStringLiteral(" and %1 more").arg(checked.size() - 4);
+  return names.join(", ") + more +
+         QStringLiteral(
+             ". Settings and data inside them go too. You can put everything back from Activity until the Trash is "
+             "emptied.");
+}
+
+}  // namespace bm::appsTexts

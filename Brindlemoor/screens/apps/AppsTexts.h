@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "apps/AppRecords.h"
+#include "apps/qt/AppsScreenValues.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+class UninstallViewModel;
+
+// The Apps screen's sentences, built from the model's values.
+namespace appsTexts {
+
+// The list column's width for a page width: 41.3 %, rounded, 300 to 400.
+int listColumnWidth(double pageWidth);
+
+// "Reading /Applications and ~/Applications…", "12 · 4.1 GB", or nothing.
+std::optional<QString> headerSubtitle(const UninstallViewModel& model);
+// The filter chips' titles ("Unused 6 months · 3") and whether one draws the eye.
+QString chipTitle(AppsFilter filter, const UninstallViewModel& model);
+bool chipAttention(AppsFilter filter, const UninstallViewModel& model);
+// The sentence of a filter without rows.
+QString emptySentence(const UninstallViewModel& model);
+// "Measuring app data · 3 of 20".
+QString measuringText(const MeasuringProgress& progress);
+// The small traces' toggle: its sentence and whether "Show" follows.
+QString smallTracesText(int64_t count, uint64_t bytes, bool showing);
+
+// Installed-app detail.
+QString installedTitle(const InstalledApp& app);
+QString installedFacts(const InstalledApp& app, Date now);
+QString installedShieldNote(const InstalledApp& app);
+QString runningNotice(const InstalledApp& app);
+// Left-behind detail.
+QString leftBehindTitle(const LeftBehindApp& app);
+QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now);
+QString leftBehindShieldNote(const LeftBehindApp& app);
+// Result.
+QString resultSubtitle(const AppsMoveResult& result);
+
+// The move button's label, full or short.
+QString primaryTitle(bool moving, bool loading, int64_t count, uint64_t bytes, bool shortForm);
+// The confirmation of a move.
+QString confirmTitle(int64_t count, uint64_t bytes);
+QString confirmMessage(const std::vector<AppsDetailItem>& checked);
+
+}  // namespace appsTexts
+
+}  // namespace bm

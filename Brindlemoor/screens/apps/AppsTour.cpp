@@ -1,0 +1,257 @@
+#include "screens/apps/AppsTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "apps/qt/UninstallViewModel.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMPalette.h"
+#include "base/HomePath.h"
+#include "platform/Trash.h"
+#include "screens/apps/AppsActionRow.h"
+#include "screens/apps/AppsDetailPane.h"
+#include "screens/apps/AppsIconCache.h"
+#include "screens/apps/AppsView.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+constexpr int kWidth = 1020;
+constexpr int kHeight = 760;
+
+// The page on the window's ground, as the main window shows it.
+class TourPage : public QWidget {
+ public:
+  explicit TourPage(QWidget* content) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), BMPalette::canvas().in(this)); }
+};
+
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 30000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+bool settled(const UninstallViewModel& model) {
+  return model.hasScanned() && !model.isScanning() && !model.measuring() && model.leftBehindPlanned() &&
+         !model.isPlanningLeftBehind() && !model.isLoadingLeftovers() && !model.isMoving();
+}
+
+// A move as the tour shows it: every ticked item "lands" in the Trash but
+// the last, which stays with a note. Nothing on disk changes.
+UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items,
+                                             bool appMoved, const std::string& home) {
+  UninstallService::RecycleOutcome outcome;
+  std::map<std::string, std::string> moved;
+  std::map<std::string, uint64_t> sizes;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& [path, bytes] = items[i];
+    if (i + 1 == items.size() && items.size() > 2) {
+      outcome.notes.push_back(abbreviatedHomePath(path, home) +
+                              " changed since it was measured \u2014 left in place.");
+      continue;
+    }
+    moved[path] = Trash::homeTrashPath() + "/files/" + path.substr(path.rfind('/') + 1);
+    sizes[path] = bytes;
+  }
+  UninstallService::summarizeMoves(moved, sizes, outcome);
+  outcome.appMoved = appMoved;
+  outcome.journalEntryID = Uuid::random();
+  return outcome;
+}
+
+UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
+  AppsEnvironment apps = AppsEnvironment::live();
+  // A fresh fixture changed just now; the rule that holds back what changed
+  // in the last day looks three days ahead, as the apps tests do.
+  const Date ahead = Date::now().addingSeconds(3 * 86400);
+  apps.now = [ahead] { return ahead; };
+  apps.recycle = [](const std::vector<std::string>&) {
+    return RecycleOutcome{{}, std::string("The tour moves nothing."), {}};
+  };
+  UninstallViewModel::Environment env =
+      UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders));
+  const std::string home = env.home;
+  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.isRunning = [](const std::string& path) { return path.ends_with("/Notes Pro.app"); };
+  env.uninstallApp = [home](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                            const std::optional<std::string>&, const std::map<std::string, std::string>&,
+                            const UninstallService::JournalRequest&) {
+    std::vector<std::pair<std::string, uint64_t>> moving;
+    if (moveBundle) moving.emplace_back(app.bundlePath, app.appSize);
+    for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
+    return pretendMove(moving, moveBundle, home);
+  };
+  env.recycleLeftBehind = [home](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
+                                 const UninstallService::JournalRequest&) {
+    std::vector<std::pair<std::string, uint64_t>> moving;
+    for (const OrphanLeftoverEntry& entry : entries) moving.emplace_back(entry.path, entry.physicalBytes);
+    return pretendMove(moving, false, home);
+  };
+  env.putBack = [](const Uuid&, std::function<void(const PutBackSummary&)> done) { done(PutBackSummary{}); };
+  env.preferences = nullptr;
+  env.workCenter = &center;
+  return env;
+}
+
+// A work center that keeps its jobs to itself.
+WorkCenter::Environment quietCenter() {
+  WorkCenter::Environment env = WorkCenter::Environment::live();
+  env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+  env.isRunningAsAppBundle = [] { return false; };
+  return env;
+}
+
+QImage render(QWidget& page, bool dark) {
+  renderContext::set(&page, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.resize(kWidth, kHeight);
+  page.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  waitFor([] { return AppsIconCache::shared().idle(); });
+  QApplication::processEvents();
+  QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(1);
+  image.fill(Qt::transparent);
+  page.render(&image);
+  return image;
+}
+
+struct Shot {
+  const char* state;
+  // Puts the model in the state before the page is made; `then` acts on the
+  // page once it shows (opening the confirmation).
+  std::function<void(UninstallViewModel&)> prepare;
+  std::function<void(AppsView&)> then;
+};
+
+std::optional<AppsSelection> installedNamed(const UninstallViewModel& model, const std::string& name) {
+  for (const InstalledApp& app : model.sortedApps())
+    if (app.name == name && !app.isSecondaryCopy) return AppsSelection::installed(app.id);
+  if (!model.sortedApps().empty()) return AppsSelection::installed(model.sortedApps().front().id);
+  return std::nullopt;
+}
+
+std::optional<AppsSelection> leftBehindNamed(const UninstallViewModel& model, const std::string& name) {
+  for (const LeftBehindApp& app : model.leftBehind())
+    if (app.name == name) return AppsSelection::leftBehind(app.id);
+  if (!model.leftBehind().empty()) return AppsSelection::leftBehind(model.leftBehind().front().id);
+  return std::nullopt;
+}
+
+void choose(UninstallViewModel& model, AppsFilter filter, std::optional<AppsSelection> selection) {
+  model.setFilter(filter);
+  model.select(std::nullopt);
+  model.select(selection);
+  waitFor([&] { return settled(model); });
+}
+
+void writeShot(QStringList& written, const QString& directory, UninstallViewModel& model, const Shot& shot) {
+  for (bool dark : {false, true}) {
+    shot.prepare(model);
+    auto* view = new AppsView(model, nullptr);
+    TourPage page(view);
+    if (shot.then) {
+      renderContext::set(&page, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
+      page.setAttribute(Qt::WA_DontShowOnScreen);
+      page.resize(kWidth, kHeight);
+      page.show();
+      QApplication::processEvents();
+      shot.then(*view);
+    }
+    waitFor([&] { return settled(model) && (!model.isRunning() || model.selectedInstalledApp()); });
+    const QImage image = render(page, dark);
+    const QString file = QDir(directory).filePath(QStringLiteral("apps/%1-%2.png").arg(shot.state, dark ? "dark" : "light"));
+    if (image.save(file)) written << file;
+  }
+}
+
+}  // namespace
+
+QStringList writeAppsTour(const QString& directory) {
+  BMFrameClock::shared().setTimeSource([] { return 1000.4; });
+  QDir().mkpath(QDir(directory).filePath("apps"));
+  QStringList written;
+  WorkCenter center(quietCenter());
+  UninstallViewModel model(tourEnvironment(center));
+  model.setPersistsKept(false);
+  model.scanApps();
+  waitFor([&] { return settled(model); });
+
+  const std::vector<Shot> shots = {
+      {"installed",
+       [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); },
+       {}},
+      {"detail-installed",
+       [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Notes Pro")); },
+       {}},
+      {"left-behind",
+       [](UninstallViewModel& m) {
+         m.setShowSmallLeftBehind(true);
+         choose(m, AppsFilter::leftBehind, leftBehindNamed(m, "Editor"));
+       },
+       {}},
+      {"kept",
+       [](UninstallViewModel& m) {
+         if (!m.keptLeftBehind().count("com.keeper.game")) {
+           choose(m, AppsFilter::leftBehind, AppsSelection::leftBehind("com.keeper.game"));
+           m.keepLeftBehind();
+         }
+         m.setShowSmallLeftBehind(false);
+         choose(m, AppsFilter::leftBehind, AppsSelection::leftBehind("com.keeper.game"));
+       },
+       {}},
+      {"detail-left-behind",
+       [](UninstallViewModel& m) { choose(m, AppsFilter::all, leftBehindNamed(m, "Viewer Pro")); },
+       {}},
+      {"confirm",
+       [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); },
+       [](AppsView& view) {
+         if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
+       }},
+  };
+  for (const Shot& shot : shots) writeShot(written, directory, model, shot);
+
+  // The result last: the app it moved leaves the list.
+  choose(model, AppsFilter::all, installedNamed(model, "Sketchbook"));
+  model.moveChecked();
+  waitFor([&] { return model.result().has_value() && !model.isMoving(); });
+  const Shot result{"result", [](UninstallViewModel&) {}, {}};
+  writeShot(written, directory, model, result);
+
+  // A computer without application folders: both lists are empty.
+  UninstallViewModel::Environment bare = tourEnvironment(center);
+  bare.scanInstalledApps = [](std::stop_token) { return std::vector<InstalledApp>{}; };
+  bare.planLeftBehind = [](std::stop_token) { return LeftBehindPlan{{}, "tour", true, {}}; };
+  UninstallViewModel empty(bare);
+  empty.scanApps();
+  waitFor([&] { return settled(empty); });
+  const Shot nothing{"empty", [](UninstallViewModel&) {}, {}};
+  writeShot(written, directory, empty, nothing);
+
+  BMFrameClock::shared().setTimeSource(nullptr);
+  return written;
+}
+
+}  // namespace bm

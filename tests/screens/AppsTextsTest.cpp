@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "screens/apps/AppsTexts.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t kMB = 1024 * 1024;
+
+InstalledApp installed(const std::string& file, int64_t otherCopies = 0) {
+  InstalledApp app;
+  app.name = "Foo";
+  app.id = app.bundlePath = "/home/u/Applications/" + file;
+  app.appSize = 412 * kMB;
+  app.otherCopies = otherCopies;
+  return app;
+}
+
+LeftBehindApp removed(size_t entries) {
+  LeftBehindApp app;
+  app.id = "org.sample.foo";
+  app.bundleIdentifier = "org.sample.Foo";
+  app.name = "Foo";
+  for (size_t i = 0; i < entries; ++i) app.entries.push_back({});
+  return app;
+}
+
+AppsDetailItem item(const std::string& displayPath) {
+  AppsDetailItem item;
+  item.id = item.displayPath = displayPath;
+  return item;
+}
+
+TEST(AppsTextsTest, TheListColumnTakesItsShareOfThePageWithinBounds) {
+  const std::pair<double, int> cases[] = {{900, 372}, {600, 300}, {1200, 400}, {800, 330},
+                                          {968, 400}, {966, 399}, {0, 300}};
+  for (const auto& [page, column] : cases) EXPECT_EQ(appsTexts::listColumnWidth(page), column) << page;
+}
+
+TEST(AppsTextsTest, TheInstalledTitleNamesTheBundleOfACopy) {
+  InstalledApp one = installed("Foo.app");
+  EXPECT_EQ(appsTexts::installedTitle(one), "Foo takes 412 MB");  // not measured: the bundle alone
+  one.data = AppData{1300 * kMB, 7, std::nullopt, false};
+  EXPECT_EQ(appsTexts::installedTitle(one), "Foo takes 1.7 GB");
+  EXPECT_EQ(appsTexts::installedTitle(installed("Foo 2.app", 1)), "Foo 2 takes 412 MB");
+  EXPECT_EQ(appsTexts::runningNotice(installed("Foo 2.app", 1)),
+            "Foo is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.");
+}
+
+TEST(AppsTextsTest, TheInstalledFactsLine) {
+  const Date now = Date::now();
+  struct Case {
+    std::optional<Date> opened;
+    bool indexed;
+    std::optional<AppData> data;
+    bool secondary;
+    const char* facts;
+  };
+  const AppData seven{1300 * kMB, 7, std::nullopt, false};
+  const AppData one{5 * kMB, 1, std::nullopt, false};
+  const AppData none{0, 0, std::nullopt, false};
+  const AppData unavailable{0, 0, std::nullopt, true};
+  const Case cases[] = {
+      {now.addingSeconds(-3 * 86400), true, seven, false,
+       "Opened 3 days ago. The app is 412 MB, its data 1.3 GB in 7 places."},
+      {std::nullopt, true, one, false, "Never opened. The app is 412 MB, its data 5.0 MB in 1 place."},
+      {std::nullopt, false, none, false, "No record of opening it. The app is 412 MB, its data 0 B in 0 places."},
+      {std::nullopt, true, std::nullopt, true, "Never opened. The app is 412 MB; measuring what it keeps\u2026"},
+      {std::nullopt, true, unavailable, true, "Never opened. The app is 412 MB; what it keeps needs your home folder."},
+      {std::nullopt, true, seven, true,
+       "Never opened. The app is 412 MB. Its data is shared with the other copy, so nothing below is ticked."},
+  };
+  for (const Case& c : cases) {
+    InstalledApp app = installed("Foo.app");
+    app.lastUsedDate = c.opened;
+    app.spotlightIndexed = c.indexed;
+    app.data = c.data;
+    app.isSecondaryCopy = c.secondary;
+    EXPECT_EQ(appsTexts::installedFacts(app, now), QString::fromUtf8(c.facts));
+  }
+}
+
+TEST(AppsTextsTest, TheLeftBehindExplanation) {
+  const Date now = Date::now();
+  struct Case {
+    size_t entries;
+    bool kept;
+    bool trashedYesterday;
+    bool bundleInTrash;
+    const char* explanation;
+  };
+  const Case cases[] = {
+      {1, false, false, true, "Foo is in the Trash. This item belonged to it."},
+      {3, false, true, false, "You moved Foo to the Trash yesterday. These 3 items belonged to it."},
+      {3, false, true, true, "You moved Foo to the Trash yesterday. These 3 items belonged to it."},
+      {2, false, false, false, "Foo isn\u2019t installed anymore. These 2 items carry its bundle ID, org.sample.Foo."},
+      {1, false, false, false, "Foo isn\u2019t installed anymore. This item carries its bundle ID, org.sample.Foo."},
+      {1, true, true, true,
+       "You kept these for a reinstall. Foo isn\u2019t installed; this item carries its bundle ID."},
+      {2, true, false, false,
+       "You kept these for a reinstall. Foo isn\u2019t installed; these 2 items carry its bundle ID."},
+      {0, false, false, true, "Foo is in the Trash. These 0 items belonged to it."},
+  };
+  for (const Case& c : cases) {
+    LeftBehindApp app = removed(c.entries);
+    if (c.trashedYesterday) app.trashedAt = now.addingSeconds(-86400);
+    if (c.bundleInTrash) app.trashedBundlePath = "/home/u/.local/share/Trash/files/Foo.app";
+    EXPECT_EQ(appsTexts::leftBehindExplanation(app, c.kept, now), QString::fromUtf8(c.explanation));
+  }
+  EXPECT_EQ(appsTexts::leftBehindTitle(removed(0)), "Foo left 0 B behind");
+}
+
+TEST(AppsTextsTest, TheMoveButtonsLabels) {
+  struct Case {
+    bool moving, loading;
+    int64_t count;
+    const char* full;
+    const char* brief;
+  };
+  const Case cases[] = {
+      {true, true, 2, "Moving to the Trash\u2026", "Moving\u2026"},
+      {false, true, 2, "Measuring\u2026", "Measuring\u2026"},
+      {false, false, 0, "Nothing ticked", "Nothing ticked"},
+      {false, false, 1, "Move 1 item to the Trash \u00b7 5.0 MB", "Move 1 item \u00b7 5.0 MB"},
+      {false, false, 3, "Move 3 items to the Trash \u00b7 5.0 MB", "Move 3 items \u00b7 5.0 MB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(appsTexts::primaryTitle(c.moving, c.loading, c.count, 5 * kMB, false), QString::fromUtf8(c.full));
+    EXPECT_EQ(appsTexts::primaryTitle(c.moving, c.loading, c.count, 5 * kMB, true), QString::fromUtf8(c.brief));
+  }
+  EXPECT_EQ(appsTexts::confirmTitle(1, 5 * kMB), "Move 1 item (5.0 MB) to the Trash?");
+  EXPECT_EQ(appsTexts::confirmTitle(2, 5 * kMB), "Move 2 items (5.0 MB) to the Trash?");
+}
+
+TEST(AppsTextsTest, TheConfirmationNamesTheFirstFourItems) {
+  const QString tail = QStringLiteral(
+      ". Settings and data inside them go too. You can put everything back from Activity until the Trash is emptied.");
+  std::vector<AppsDetailItem> items = {item("~/Applications/Foo.app"), item("~/.cache/foo/"), item("~/.config/foo"),
+                                       item("~/.local/share/foo")};
+  EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.app, foo, foo, foo" + tail);
+  items.push_back(item("~/a"));
+  items.push_back(item("~/b"));
+  items.push_back(item("~/c"));
+  EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.app, foo, foo, foo and 3 more" + tail);
+}
+
+TEST(AppsTextsTest, TheSmallTracesToggle) {
+  EXPECT_EQ(appsTexts::smallTracesText(1, 2048, false), "Plus 1 smaller trace, under 1 MB each \u00b7 2.0 KB in all");
+  EXPECT_EQ(appsTexts::smallTracesText(1234, 2048, false),
+            "Plus 1,234 smaller traces, under 1 MB each \u00b7 2.0 KB in all");
+  EXPECT_EQ(appsTexts::smallTracesText(1, 2048, true), "Hide the 1 smaller trace");
+  EXPECT_EQ(appsTexts::smallTracesText(2, 2048, true), "Hide the 2 smaller traces");
+}
+
+TEST(AppsTextsTest, TheResultSubtitle) {
+  AppsMoveResult result;
+  result.movedCount = 1;
+  result.movedBytes = 5 * kMB;
+  EXPECT_EQ(appsTexts::resultSubtitle(result),
+            "5.0 MB in 1 item, listed in Activity. Put Back restores it until you empty the Trash.");
+  result.movedCount = 4;
+  EXPECT_EQ(appsTexts::resultSubtitle(result),
+            "5.0 MB in 4 items, listed in Activity. Put Back restores them until you empty the Trash.");
+}
+
+TEST(AppsTextsTest, AnAppNamedLikeAPlaceholderIsShownAsItIs) {
+  InstalledApp app = installed("%1.app");
+  app.name = "%1 %2";
+  EXPECT_EQ(appsTexts::installedShieldNote(app).count("%1 %2"), 2);
+  EXPECT_EQ(appsTexts::installedTitle(app), "%1 %2 takes 412 MB");
+}
+
+}  // namespace
+}  // namespace bm
