@@ -76,11 +76,13 @@ QImage AppsIconCache::decode(const QString& key) {
   if (!file) return {};
   QImageReader reader(QString::fromStdString(*file));
   // An icon file holds several sizes: take the largest.
+  // A hostile file may claim endless frames: a few sizes are plenty.
   QImage best;
+  int frames = 0;
   do {
     QImage each = reader.read();
     if (!each.isNull() && each.width() * each.height() > best.width() * best.height()) best = std::move(each);
-  } while (reader.jumpToNextImage());
+  } while (++frames < 16 && reader.jumpToNextImage());
   if (best.isNull()) return {};
   if (best.width() > maxSide || best.height() > maxSide)
     best = best.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
