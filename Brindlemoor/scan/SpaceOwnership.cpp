@@ -13,12 +13,15 @@ namespace {
 
 struct Attribution {
   const SpaceOwnerResolver& resolver;
+  std::stop_token stop;
   std::unordered_map<std::string, SpaceOwner> owners;  // node path → owner
   std::unordered_set<std::string> partial;             // folders with an owned node somewhere below
+  bool stopped = false;
 
   // True when the node or something below it has an owner; an owned node's
   // subtree is not visited.
   bool assignOwners(const SpaceNode& node) {
+    if (stopped || (stopped = stop.stop_requested())) return false;
     if (auto owner = resolver.ownerAt(node.path)) {
       owners.emplace(node.path, std::move(*owner));
       return true;
@@ -59,8 +62,14 @@ struct Grouping {
 }  // namespace
 
 SpaceOwnership SpaceOwnership::build(const SpaceNode& root, const SpaceOwnerResolver& resolver) {
-  Attribution attribution{resolver, {}, {}};
+  return *build(root, resolver, std::stop_token());
+}
+
+std::optional<SpaceOwnership> SpaceOwnership::build(const SpaceNode& root, const SpaceOwnerResolver& resolver,
+                                                    std::stop_token stop) {
+  Attribution attribution{resolver, std::move(stop), {}, {}};
   for (const auto& child : root.children) attribution.assignOwners(child);
+  if (attribution.stopped) return std::nullopt;
 
   Grouping grouping{attribution, {}, {}, {}, root.otherBytes};
   for (const auto& child : root.children) grouping.collectGroups(child);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "scan/SpaceNode.h"
@@ -32,6 +34,9 @@ struct SpaceOwnership {
 
   // Attributes the root's subtree; the root itself never gets an owner.
   static SpaceOwnership build(const SpaceNode& root, const SpaceOwnerResolver& resolver);
+  // The same, asking `stop` at every node; nothing once it is requested.
+  static std::optional<SpaceOwnership> build(const SpaceNode& root, const SpaceOwnerResolver& resolver,
+                                             std::stop_token stop);
 };
 
 }  // namespace bm

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "assistant/AnswerDecoding.h"
+#include "cleanup/CleanMode.h"
+#include "cleanup/Target.h"
+#include "scan/CatalogIndex.h"
+#include "scan/Finding.h"
+#include "scan/SpaceGrowthProviding.h"
+#include "scan/SpaceMapGraph.h"
+#include "scan/SpaceOwner.h"
+#include "scan/qt/SpaceMapAssistant.h"
+#include "vault/VaultMeter.h"
+#include "vault/VaultPlanItem.h"
+
+namespace bm {
+
+class MainThreadRelay;
+class ScanModel;
+class SpaceAppNames;
+class SpaceOwnerResolver;
+enum class BMVerdict;
+
+enum class SpaceMapPresentation { map, list };
+enum class SpaceMapGrouping { folders, owners, growth };
+
+// The assistant's answer about one path.
+struct SpaceExplainState {
+  enum class Kind { loading, done, failed };
+  Kind kind = Kind::loading;
+  std::optional<Explanation> explanation;  // done
+  std::string message;                     // failed
+  bool operator==(const SpaceExplainState&) const = default;
+};
+
+// What moving one path to the Trash would free.
+struct SpaceFreesState {
+  enum class Kind { measuring, measured, refused };
+  Kind kind = Kind::measuring;
+  uint64_t physical = 0;  // measured
+  uint64_t freeable = 0;  // measured
+  bool operator==(const SpaceFreesState&) const = default;
+};
+
+// The inputs a graph was built from.
+struct SpaceMapBuildKey {
+  int64_t generation = 0;
+  SpaceMapGrouping grouping = SpaceMapGrouping::folders;
+  uint64_t capacity = 0;
+  uint64_t available = 0;
+  uint64_t purgeable = 0;
+  std::optional<uint64_t> applications;
+  bool hasTree = false;
+  bool operator==(const SpaceMapBuildKey&) const = default;
+};
+
+// The observable state behind the space map: the ring graph and its
+// grouping, the zoom root and the selection, the owner attribution, and per
+// path the assistant's explanations and what a move would free. One per main
+// window; main thread only.
+//
+// The graph is handed out as an immutable snapshot: a view keeps the
+// snapshot together with every index it holds into it, and drops both on
+// graphChanged. Work off the main thread (the owner attribution, the frees
+// planning) carries the generation it was started for; results of an older
+// generation are dropped.
+class SpaceMapModel : public QObject {
+  Q_OBJECT
+
+ public:
+  using Presentation = SpaceMapPresentation;
+  using Grouping = SpaceMapGrouping;
+  using BuildKey = SpaceMapBuildKey;
+  using GraphRef = std::shared_ptr<const SpaceMapGraph>;
+  using Kind = SpaceMapGraph::Kind;
+
+  static constexpr uint64_t maximumMeasuredFiles = 2'000'000;
+
+  // What the model needs of its surroundings; tests give their own.
+  struct Environment {
+    std::string home;  // userHomePath
+    // Runs blocking work off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+    // Plans one path with the vault: its item tells what moving it frees.
+    std::function<VaultPlan(const std::string& path, const VaultMeterRef& meter)> planOne;
+    std::function<std::vector<Target>(DistributionMode)> catalogTargets;
+    std::shared_ptr<SpaceAppNames> appNames;
+    // The display name of the volume at "/".
+    std::function<std::string()> volumeName;
+    std::function<double()> now;  // seconds since 1970
+
+    static Environment live();
+  };
+
+  explicit SpaceMapModel(Environment environment = Environment::live(), QObject* parent = nullptr);
+  ~SpaceMapModel() override;
+
+  // Empties the per-path caches whenever `scan` stores a new space tree
+  // (a scan ended, moved items left the tree), whether or not a map is
+  // shown. The scan model must outlive the link or be destroyed first.
+  void follow(ScanModel& scan);
+
+  // Observed state.
+  Presentation presentation() const { return presentation_; }
+  void setPresentation(Presentation presentation);
+  Grouping grouping() const { return grouping_; }
+  const GraphRef& graph() const { return graph_; }
+  const std::optional<std::string>& rootKey() const { return rootKey_; }
+  const std::optional<std::string>& selectedKey() const { return selectedKey_; }
+  bool isAttributing() const { return isAttributing_; }
+  const std::map<std::string, SpaceExplainState>& explanations() const { return explanations_; }
+  void setExplanations(std::map<std::string, SpaceExplainState> explanations);
+  const std::map<std::string, SpaceFreesState>& frees() const { return frees_; }
+  void setFrees(std::map<std::string, SpaceFreesState> frees);
+  SpaceGrowthProviding* growthSource() const { return growth_; }
+  void setGrowthSource(SpaceGrowthProviding* source);
+  SpaceMapAssistant& assistant() const { return *assistant_; }
+  // Nothing: the null assistant. The model does not take ownership.
+  void setAssistant(SpaceMapAssistant* assistant);
+
+  // Not observed.
+  const std::vector<std::string>& freesQueue() const { return freesQueue_; }
+  const std::optional<BuildKey>& builtKey() const { return builtKey_; }
+  // Bumped by every reset of the per-path caches.
+  int64_t cacheGeneration() const { return cacheGeneration_; }
+  const std::string& volumeName();
+  DistributionMode distribution() const { return distribution_; }
+
+  // Graph building.
+  BuildKey currentBuildKey(const ScanModel& scan) const;
+  std::optional<SpaceMapGraph::Volume> volume(const ScanModel& scan);
+  void rebuildIfNeeded(const ScanModel& scan, DistributionMode distribution);
+  void applyGrouping(Grouping grouping, const ScanModel& scan, DistributionMode distribution);
+  std::shared_ptr<const SpaceOwnerResolver> ownerResolver();
+
+  // Navigation; every index is of the current graph.
+  int64_t rootIndex() const;
+  int64_t centerIndex() const;
+  std::optional<int64_t> nodeIndex(const std::string& key) const;
+  void select(std::optional<int64_t> index);
+  void zoom(int64_t index);
+  void zoomOut();
+  void activate(int64_t index);
+  bool canZoomIn(int64_t index) const;
+  // The node at `index` of the current graph, or nullptr.
+  const SpaceMapGraph::Node* node(int64_t index) const;
+
+  // Node facts.
+  std::optional<Finding> catalogEntry(int64_t index);
+  std::optional<BMVerdict> pathVerdict(int64_t index, const ScanModel& scan);
+  bool isReclaimable(int64_t index, const ScanModel& scan);
+  std::optional<SpaceOwner> owner(int64_t index);
+  std::optional<int64_t> growth(int64_t index) const;
+  // Whether a path may be named to the assistant at all.
+  bool isExplainable(const std::string& path) const;
+  void explainRequest(int64_t index, const ScanModel& scan);
+  void measureFrees(int64_t index, const ScanModel& scan);
+  // Forgets the explanations and frees (and stops the frees planning).
+  void resetCaches();
+
+  // The never-offered Trash folders: the home folder and five of its
+  // Library folders.
+  bool isHomeFolderPath(const std::string& path) const;
+
+ signals:
+  void presentationChanged();
+  void groupingChanged();
+  // The graph was replaced: every index into the old snapshot is void.
+  void graphChanged();
+  void rootKeyChanged();
+  void selectedKeyChanged();
+  void isAttributingChanged();
+  void explanationsChanged();
+  void freesChanged();
+  void growthSourceChanged();
+  void assistantChanged();
+
+ private:
+  struct OwnerPass;
+  struct FreesPass;
+
+  void installGraph(GraphRef graph);
+  void startOwnerPass(const std::shared_ptr<const SpaceTree>& tree, int64_t generation);
+  void finishOwnerPass(int64_t passId, int64_t generation, GraphRef graph);
+  void stopOwnerPass();
+  void runFreesQueue();
+  void finishFreesPass(int64_t passId, const std::string& path, std::optional<VaultPlan> plan);
+  void setAttributing(bool attributing);
+  void setRootKey(std::optional<std::string> key);
+  void setSelectedKey(std::optional<std::string> key);
+  const CatalogIndex& catalogIndex();
+
+  Environment env_;
+  std::shared_ptr<MainThreadRelay> relay_;
+
+  Presentation presentation_ = Presentation::map;
+  Grouping grouping_ = Grouping::folders;
+  GraphRef graph_;
+  std::optional<std::string> rootKey_;
+  std::optional<std::string> selectedKey_;
+  bool isAttributing_ = false;
+  std::map<std::string, SpaceExplainState> explanations_;
+  std::map<std::string, SpaceFreesState> frees_;
+  SpaceGrowthProviding* growth_ = nullptr;
+  SpaceMapAssistant* assistant_;
+  SpaceMapAssistant nullAssistant_;
+  QMetaObject::Connection assistantLink_;
+
+  std::optional<BuildKey> builtKey_;
+  std::map<int64_t, GraphRef> ownerGraphs_;  // one tree generation at most
+  std::unique_ptr<OwnerPass> ownerPass_;
+  int64_t nextPassId_ = 1;
+  std::vector<std::string> freesQueue_;
+  std::unique_ptr<FreesPass> freesPass_;
+  int64_t cacheGeneration_ = 0;
+  std::shared_ptr<const SpaceOwnerResolver> resolverStore_;
+  std::optional<CatalogIndex> catalogStore_;
+  DistributionMode distribution_ = DistributionMode::direct;
+  std::optional<std::string> volumeName_;
+  std::map<std::string, std::stop_source> explaining_;
+  QMetaObject::Connection followLink_;
+};
+
+}  // namespace bm
+
+Q_DECLARE_METATYPE(bm::SpaceMapPresentation)
+Q_DECLARE_METATYPE(bm::SpaceMapGrouping)
