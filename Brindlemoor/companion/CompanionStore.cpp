@@ -61,10 +61,10 @@ uint64_t unsignedNumber(const json& value, const char* key) {
   fail(std::string("\"") + key + "\" is not a byte count");
 }
 
-InstalledApp decodeApp(const json& value) {
+InstalledAppsSnapshot::App decodeApp(const json& value) {
   if (!value.is_object()) fail("a known app is not an object");
-  return InstalledApp{requiredString(value, "bundleIdentifier"), requiredString(value, "name"),
-                      requiredString(value, "path")};
+  return InstalledAppsSnapshot::App{requiredString(value, "bundleIdentifier"), requiredString(value, "name"),
+                                    requiredString(value, "path")};
 }
 
 DepartedApp decodeDeparted(const json& value) {

@@ -10,12 +10,31 @@
 
 namespace bm {
 
-// One installed app as the companion remembers it.
-struct InstalledApp {
-  std::string bundleIdentifier;  // as the bundle states it
-  std::string name;
-  std::string path;
-  bool operator==(const InstalledApp&) const = default;
+struct AppFolders;
+struct InstalledBundleCatalog;
+
+// The apps of the two application folders, by lower-cased bundle identifier.
+struct InstalledAppsSnapshot {
+  // One installed app as the companion remembers it.
+  struct App {
+    std::string bundleIdentifier;  // as the bundle states it
+    std::string name;
+    std::string path;
+    bool operator==(const App&) const = default;
+  };
+
+  std::map<std::string, App> apps;
+  // Neither folder was unreadable; only then may a missing app count as
+  // gone.
+  bool rootsReadable = true;
+
+  // The system's application folder, then the home folder's.
+  static std::vector<std::string> roots(const AppFolders& folders);
+  // Reads both folders (blocks; any thread).
+  static InstalledAppsSnapshot capture(const AppFolders& folders);
+  // What a catalogue of those roots holds: bundles with an identifier
+  // (links left out), a later bundle under one key replacing an earlier.
+  static InstalledAppsSnapshot fromCatalog(const InstalledBundleCatalog& catalog);
 };
 
 // An app that left the application folders, and what it left behind.
@@ -45,7 +64,7 @@ std::optional<DepartedApp::State> parseDepartedState(const std::string& text);
 // seconds since 2001-01-01 UTC.
 struct CompanionStore {
   int64_t version = 1;
-  std::map<std::string, InstalledApp> knownApps;  // by lower-cased identifier
+  std::map<std::string, InstalledAppsSnapshot::App> knownApps;  // by lower-cased identifier
   std::vector<DepartedApp> departed;
   bool lowDiskNotified = false;
   std::optional<Date> lastDigest;

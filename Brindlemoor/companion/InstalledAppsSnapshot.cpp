@@ -16,16 +16,16 @@ InstalledAppsSnapshot InstalledAppsSnapshot::fromCatalog(const InstalledBundleCa
     if (!bundle.bundleIdentifier || bundle.kind == InstalledBundle::Kind::link) continue;
     std::string name = bundle.displayName && !bundle.displayName->empty() ? *bundle.displayName : bundle.stem;
     snapshot.apps[lowercasedIdentifier(*bundle.bundleIdentifier)] =
-        InstalledApp{*bundle.bundleIdentifier, std::move(name), bundle.path};
+        InstalledAppsSnapshot::App{*bundle.bundleIdentifier, std::move(name), bundle.path};
   }
   for (InstalledBundleCatalog::RootStatus status : catalog.rootStatus)
     if (status == InstalledBundleCatalog::RootStatus::unreadable) snapshot.rootsReadable = false;
   return snapshot;
 }
 
-std::vector<InstalledApp> missingApps(const std::map<std::string, InstalledApp>& known,
-                                      const InstalledAppsSnapshot& snapshot) {
-  std::vector<InstalledApp> missing;
+std::vector<InstalledAppsSnapshot::App> missingApps(const std::map<std::string, InstalledAppsSnapshot::App>& known,
+                                                    const InstalledAppsSnapshot& snapshot) {
+  std::vector<InstalledAppsSnapshot::App> missing;
   for (const auto& [key, app] : known)
     if (!snapshot.apps.count(key)) missing.push_back(app);
   return missing;

@@ -10,7 +10,7 @@ using State = DepartedApp::State;
 
 const Date t0{1'800'000'000};
 
-InstalledApp app(const std::string& id) {
+InstalledAppsSnapshot::App app(const std::string& id) {
   return {id, id + " name", "/Applications/" + id + ".app"};
 }
 

@@ -33,7 +33,7 @@ TEST(InstalledAppsSnapshot, KeysByLowerCasedIdentifierLaterWins) {
   ASSERT_EQ(snapshot.apps.size(), 1u);
   // An empty display name falls back to the file name.
   EXPECT_EQ(snapshot.apps.at("com.example.foo"),
-            (InstalledApp{"com.example.foo", "Foo", "/home/ana/Applications/Foo.app"}));
+            (InstalledAppsSnapshot::App{"com.example.foo", "Foo", "/home/ana/Applications/Foo.app"}));
   EXPECT_TRUE(snapshot.rootsReadable);
   catalog.rootStatus = {RootStatus::unreadable, RootStatus::readable};
   EXPECT_FALSE(InstalledAppsSnapshot::fromCatalog(catalog).rootsReadable);
@@ -62,11 +62,11 @@ TEST(InstalledAppsSnapshot, CapturesTheFixtureFolders) {
 }
 
 TEST(InstalledAppsSnapshot, MissingAppsAndTheTrash) {
-  std::map<std::string, InstalledApp> known = {{"a", {"A", "A", "/Applications/A.app"}},
-                                               {"b", {"B", "B", "/Applications/B.app"}}};
+  std::map<std::string, InstalledAppsSnapshot::App> known = {{"a", {"A", "A", "/Applications/A.app"}},
+                                                             {"b", {"B", "B", "/Applications/B.app"}}};
   InstalledAppsSnapshot now;
   now.apps["b"] = known["b"];
-  EXPECT_EQ(missingApps(known, now), std::vector<InstalledApp>{known["a"]});
+  EXPECT_EQ(missingApps(known, now), std::vector<InstalledAppsSnapshot::App>{known["a"]});
 
   TrashListing item;
   item.originalPath = "/Applications/A.app";

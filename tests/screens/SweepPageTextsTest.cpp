@@ -85,18 +85,26 @@ TEST(SweepPageTexts, CellsAreTilesThenKindsStillRead) {
   EXPECT_FALSE(cells[2].tile);
 }
 
+DepartedApp departed(std::string identifier, std::string name, Date at) {
+  DepartedApp app;
+  app.bundleIdentifier = std::move(identifier);
+  app.name = std::move(name);
+  app.departedAt = at;
+  return app;
+}
+
 TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
   const Date now = Date::fromSeconds(1'765'000'000);
   SweepTile leftovers = tile(Kind::leftovers, GB);
   leftovers.orphans = {{"com.foo.App", 1, 1}, {"org.bar.Tool", 1, 1}, {"net.baz.x", 1, 1}};
-  const DepartedApp foo{"COM.FOO.app", "Foo", now};
+  const DepartedApp foo = departed("COM.FOO.app", "Foo", now);
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
             "Foo, removed today \u00b7 and 2 more \u00b7 matched by bundle ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by bundle ID, never by name");
-  EXPECT_EQ(tileDetailLine(leftovers, DepartedApp{"com.other", "Other", now}, now), leftovers.detailText());
+  EXPECT_EQ(tileDetailLine(leftovers, departed("com.other", "Other", now), now), leftovers.detailText());
   leftovers.orphans = {{"com.foo.App", 1, 1}};
   const std::string line = tileDetailLine(
-      leftovers, DepartedApp{"com.foo.app", "Foo", Date::fromSeconds(now.secondsSince1970 - 86400 * 9)}, now);
+      leftovers, departed("com.foo.app", "Foo", Date::fromSeconds(now.secondsSince1970 - 86400 * 9)), now);
   EXPECT_EQ(line.find(" \u00b7 and "), std::string::npos);
   EXPECT_EQ(line.rfind("Foo, removed ", 0), 0u);
   EXPECT_EQ(line.find("today"), std::string::npos);

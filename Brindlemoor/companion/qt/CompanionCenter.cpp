@@ -332,10 +332,10 @@ void CompanionCenter::readInstalledApps() {
         Read read;
         if (capture) read.snapshot = capture();
         if (!read.snapshot.rootsReadable || known.empty()) return read;
-        std::vector<InstalledApp> missing = missingApps(known, read.snapshot);
+        std::vector<InstalledAppsSnapshot::App> missing = missingApps(known, read.snapshot);
         // More than this are not recorded: no need to look in the Trash.
         if (missing.size() > departedApps::maxDeparturesPerRead) missing.resize(departedApps::maxDeparturesPerRead + 1);
-        for (InstalledApp& app : missing) {
+        for (InstalledAppsSnapshot::App& app : missing) {
           std::optional<bool> trashed = inTrash ? inTrash(app.path) : std::nullopt;
           read.departures.push_back({std::move(app), trashed});
         }

@@ -8,19 +8,12 @@
 #include "assistant/IntelligenceProvider.h"
 #include "cleanup/Target.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "companion/CompanionStore.h"
 #include "platform/Date.h"
 #include "sweep/SweepRecord.h"
 #include "sweep/SweepTile.h"
 
 namespace bm {
-
-// The app that most recently left with leftovers found, as the companion
-// knows it.
-struct DepartedApp {
-  std::string bundleIdentifier;
-  std::string name;
-  Date departedAt;
-};
 
 // The texts and cells of the Sweep page, worked out from the models' values.
 namespace sweepPage {

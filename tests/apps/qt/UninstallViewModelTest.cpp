@@ -541,7 +541,7 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   model->putBack();
   EXPECT_TRUE(model->isMoving());
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{1, 1024, {a.bundlePath}, {"/x", "/y"}});
+  putBackDone(PutBackSummary{1, 1024, {a.bundlePath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}});
   EXPECT_FALSE(model->isMoving());
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->id, shown.id);
