@@ -126,6 +126,10 @@ class Batches {
     std::lock_guard lock(mutex_);
     return batches_.size();
   }
+  std::vector<DiskChangeBatch> since(size_t first) {
+    std::lock_guard lock(mutex_);
+    return {batches_.begin() + static_cast<std::ptrdiff_t>(first), batches_.end()};
+  }
 
  private:
   std::mutex mutex_;
@@ -188,7 +192,12 @@ TEST(DiskWatcher, SeesChangesInNewAndOldFoldersAndNotInExcludedOnes) {
     return std::count(b.paths.begin(), b.paths.end(), tree.path("home/marker")) > 0;
   }));
   quiet.stop();
-  EXPECT_EQ(batches.count(), before + 1);
+  // The marker may arrive as more than one batch (its creation and its
+  // write), but nothing else may.
+  for (const DiskChangeBatch& batch : batches.since(before)) {
+    for (const std::string& path : batch.paths) EXPECT_EQ(path, tree.path("home/marker"));
+    EXPECT_FALSE(batch.applicationsChanged || batch.trashChanged || batch.mustRescan);
+  }
 }
 
 TEST(DiskWatcher, TheWatchCapAsksForARescan) {
