@@ -1,0 +1,277 @@
+#include "screens/companion/CompanionSettingsView.h"
+
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "companion/CompanionPreferences.h"
+#include "kit/BMPalette.h"
+#include "kit/BMText.h"
+#include "kit/BMToggle.h"
+#include "kit/BMType.h"
+#include "platform/PreferenceStore.h"
+
+namespace bm {
+
+namespace {
+
+// A card: the canvas fill under a hairline, rows without spacing.
+class Card : public QWidget {
+ public:
+  Card() {
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+  }
+  QVBoxLayout* rows() { return static_cast<QVBoxLayout*>(layout()); }
+  double opacity = 1;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.fillPath(shape, BMPalette::canvas().in(this));
+    p.setPen(QPen(BMPalette::hairline().in(this), 1));
+    p.drawPath(shape);
+  }
+};
+
+class Divider : public QWidget {
+ public:
+  Divider() { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRectF(14, 0, width() - 14, 1), BMPalette::hairlineFaint().in(this));
+  }
+};
+
+// A switch row: title and detail on the leading side, the switch on the
+// trailing side; a click anywhere on the row flips it.
+class SwitchRow : public QWidget {
+ public:
+  SwitchRow(const QString& title, const QString& detail, bool on, bool enabled, std::function<void(bool)> changed)
+      : changed_(std::move(changed)) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(14, 11, 14, 11);
+    line->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleText = new BMText(title, BMType::system(13, QFont::DemiBold), BMPalette::ink());
+    titleText->setMaxLines(0);
+    texts->addWidget(titleText);
+    auto* detailText = new BMText(detail, BMType::system(11.5), BMPalette::inkSecondary());
+    detailText->setMaxLines(0);
+    detailText->setLineSpacing(2);
+    texts->addWidget(detailText);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+    toggle_ = new BMToggle(on);
+    toggle_->setEnabled(enabled);
+    toggle_->setFixedSize(34, 20);
+    toggle_->setAccessibleName(title);
+    line->addWidget(toggle_, 0, Qt::AlignVCenter);
+    setEnabled(enabled);
+    QObject::connect(toggle_, &QAbstractButton::toggled, this, [this](bool value) {
+      if (changed_) changed_(value);
+    });
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+      toggle_->toggle();
+  }
+
+ private:
+  BMToggle* toggle_;
+  std::function<void(bool)> changed_;
+};
+
+QWidget* notice(const QString& message) {
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(14, 0, 14, 11);
+  auto* text = new BMText(message, BMType::system(11.5), BMPalette::inkSecondary());
+  text->setMaxLines(0);
+  line->addWidget(text, 1);
+  return row;
+}
+
+// The whole widget drawn at an opacity (a disabled part of the pane).
+void dim(QWidget* widget, bool dimmed) {
+  if (!dimmed) return;
+  widget->setEnabled(false);
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(0.55);
+  widget->setGraphicsEffect(effect);
+}
+
+}  // namespace
+
+CompanionSettingsView::CompanionSettingsView(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+  setFixedWidth(480);
+  setAutoFillBackground(false);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(24, 24, 24, 24);
+  column_->setSpacing(16);
+  if (services_.preferences) {
+    QPointer<CompanionSettingsView> self(this);
+    observer_ = services_.preferences->addObserver([self](const std::string& key) {
+      if (key.rfind("companion.", 0) != 0) return;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self] {
+            if (!self || self->rebuildScheduled_) return;
+            self->rebuildScheduled_ = true;
+            QTimer::singleShot(0, self, [self] {
+              self->rebuildScheduled_ = false;
+              self->rebuild();
+            });
+          },
+          Qt::QueuedConnection);
+    });
+    connect(this, &QObject::destroyed,
+            [preferences = services_.preferences, token = observer_] { preferences->removeObserver(token); });
+  }
+  rebuild();
+}
+
+bool CompanionSettingsView::preference(const char* key, bool fallback) const {
+  return services_.preferences ? services_.preferences->boolValue(key).value_or(fallback) : fallback;
+}
+
+void CompanionSettingsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refreshStatus();
+}
+
+void CompanionSettingsView::refreshStatus() {
+  if (services_.snapshotMode) return;
+  const bool login = services_.loginItemEnabled && services_.loginItemEnabled();
+  const bool anyOn = preference(companionKeys::notifyLeftovers, false) ||
+                     preference(companionKeys::notifyLowDisk, false) || preference(companionKeys::notifyDigest, false);
+  const bool denied = anyOn && services_.notificationsAvailable && !services_.notificationsAvailable();
+  if (login == loginItem_ && denied == notificationsDenied_) return;
+  loginItem_ = login;
+  notificationsDenied_ = denied;
+  rebuild();
+}
+
+void CompanionSettingsView::setNotification(const char* key, bool on) {
+  if (services_.preferences) services_.preferences->setBool(key, on);
+  if (!on || services_.snapshotMode || !services_.requestNotifications) return;
+  QPointer<CompanionSettingsView> self(this);
+  PreferenceStore* preferences = services_.preferences;
+  services_.requestNotifications([self, preferences, key](bool granted) {
+    // Written even when the pane has gone meanwhile.
+    if (!granted && preferences) preferences->setBool(key, false);
+    if (!self) return;
+    self->notificationsDenied_ = !granted;
+    self->rebuild();
+  });
+}
+
+void CompanionSettingsView::rebuild() {
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+  const bool menuBar = preference(companionKeys::menuBar, false);
+
+  auto* header = new QWidget;
+  auto* headerColumn = new QVBoxLayout(header);
+  headerColumn->setContentsMargins(0, 0, 0, 0);
+  headerColumn->setSpacing(4);
+  headerColumn->addWidget(new BMText("Tray companion", BMType::system(16, QFont::Bold), BMPalette::ink()));
+  auto* description = new BMText(
+      "Lives in the tray and speaks up a few times a month. It watches your home folder and Applications with "
+      "file-system events, wakes only when files change, never touches the network and never deletes anything on "
+      "its own \u2014 every action opens a review.",
+      BMType::system(12), BMPalette::inkSecondary());
+  description->setMaxLines(0);
+  description->setLineSpacing(2);
+  headerColumn->addWidget(description);
+  column_->addWidget(header);
+
+  auto* companion = new Card;
+  companion->rows()->addWidget(new SwitchRow(
+      "Keep Brindlemoor in the tray", "Closing the window leaves just the tray item. Right-click its gear to quit.",
+      menuBar, true, [this](bool on) {
+        if (services_.preferences) services_.preferences->setBool(companionKeys::menuBar, on);
+        if (!services_.snapshotMode && services_.applyMenuBarSetting) services_.applyMenuBarSetting();
+      }));
+  companion->rows()->addWidget(new Divider);
+  auto* showFree = new SwitchRow("Show free space next to the icon",
+                                 "\u201c18 GB\u201d in the icon's tooltip, updated when files change.",
+                                 preference(companionKeys::showFreeText, true), menuBar, [this](bool on) {
+                                   if (services_.preferences)
+                                     services_.preferences->setBool(companionKeys::showFreeText, on);
+                                 });
+  dim(showFree, !menuBar);
+  companion->rows()->addWidget(showFree);
+  companion->rows()->addWidget(new Divider);
+  companion->rows()->addWidget(new SwitchRow(
+      "Open at login", menuBar ? "Starts quietly in the tray, without a window." : "Opens Brindlemoor when you log in.",
+      loginItem_, true, [this](bool on) {
+        if (services_.snapshotMode || !services_.setOpenAtLogin) return;
+        std::optional<std::string> failure = services_.setOpenAtLogin(on);
+        loginProblem_ = failure ? std::optional<QString>("Linux didn't allow it: " + QString::fromStdString(*failure))
+                                : std::nullopt;
+        // The switch shows what the system reports after the attempt.
+        loginItem_ = services_.loginItemEnabled && services_.loginItemEnabled();
+        rebuild();
+      }));
+  if (loginProblem_) companion->rows()->addWidget(notice(*loginProblem_));
+  column_->addWidget(companion);
+
+  auto* notifications = new QWidget;
+  auto* group = new QVBoxLayout(notifications);
+  group->setContentsMargins(0, 0, 0, 0);
+  group->setSpacing(6);
+  group->addWidget(new BMText("Notifications", BMType::system(12, QFont::DemiBold), BMPalette::inkTertiary()));
+  auto* card = new Card;
+  struct Row {
+    const char* key;
+    const char* title;
+    const char* detail;
+  };
+  const Row rows[] = {
+      {companionKeys::notifyLeftovers, "When an app you trash leaves files behind",
+       "Names the app, the size and how many places. Review or keep them."},
+      {companionKeys::notifyLowDisk, "When free space drops below 10 GB",
+       "Once, with how long the current pace leaves you."},
+      {companionKeys::notifyDigest, "A weekly summary on Sundays", "How much the disk grew, and what grew most."},
+  };
+  for (const Row& row : rows) {
+    if (row.key != rows[0].key) card->rows()->addWidget(new Divider);
+    const char* key = row.key;
+    card->rows()->addWidget(new SwitchRow(row.title, row.detail, preference(key, false), menuBar,
+                                          [this, key](bool on) { setNotification(key, on); }));
+  }
+  if (notificationsDenied_)
+    card->rows()->addWidget(notice("No notification service is running, so Brindlemoor cannot show notifications."));
+  dim(card, !menuBar);
+  group->addWidget(card);
+  auto* footnote = new BMText(menuBar ? "At most a few a month. Each one stays off until you turn it on."
+                                      : "Notifications come from the tray companion \u2014 keep it in the tray to "
+                                        "use them.",
+                              BMType::system(11), BMPalette::inkTertiary());
+  footnote->setMaxLines(0);
+  footnote->setLineSpacing(2);
+  group->addWidget(footnote);
+  column_->addWidget(notifications);
+  column_->addStretch(1);
+}
+
+}  // namespace bm

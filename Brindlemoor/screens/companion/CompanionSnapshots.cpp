@@ -1,0 +1,124 @@
+#include "screens/companion/CompanionSnapshots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "companion/qt/CompanionCenter.h"
+#include "disk/GrowthHistoryFile.h"
+#include "disk/qt/GrowthHistory.h"
+#include "kit/BMGallery.h"
+#include "platform/PreferenceStore.h"
+#include "screens/companion/CompanionPopover.h"
+#include "screens/companion/CompanionSettingsView.h"
+
+namespace bm {
+
+namespace {
+
+constexpr double fixtureNow = 1741964400;  // 2025-03-14 15:00 UTC
+constexpr double day = 86400;
+constexpr double gibibyte = 1073741824.0;
+
+// Three weeks of readings every 15 minutes on a 500 GiB disk, free space
+// falling by `perDay` GiB a day down to `freeNow` GiB.
+std::vector<GrowthSample> readings(double freeNow, double perDay) {
+  std::vector<GrowthSample> samples;
+  for (double ago = 21 * day; ago >= 0; ago -= 900) {
+    double free = (freeNow + perDay * ago / day) * gibibyte;
+    free += 0.1 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
+    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free),
+                                   static_cast<uint64_t>(free + 2 * gibibyte), 500 * static_cast<uint64_t>(gibibyte)));
+  }
+  return samples;
+}
+
+struct Fixture {
+  QTemporaryDir folder;
+  std::unique_ptr<PreferenceStore> preferences;
+  std::unique_ptr<GrowthHistory> history;
+  std::unique_ptr<CompanionCenter> center;
+
+  Fixture(const QString& name, double freeNow, double perDay) {
+    preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
+    preferences->setBool(companionKeys::menuBar, true);
+    preferences->setBool(companionKeys::notifyLeftovers, true);
+    const std::string growthPath = folder.filePath(name + ".json").toStdString();
+    QFile growth(QString::fromStdString(growthPath));
+    growth.open(QIODevice::WriteOnly);
+    growth.write(QByteArray::fromStdString(encodeGrowthHistory(readings(freeNow, perDay), {})));
+    growth.close();
+    GrowthHistory::Environment growthEnv;
+    growthEnv.now = [] { return Date{fixtureNow}; };
+    growthEnv.readVolume = [](Date) { return std::nullopt; };
+    growthEnv.runInBackground = [](std::function<void()> work) { work(); };
+    history = std::make_unique<GrowthHistory>(growthPath, growthEnv);
+
+    CompanionStore store;
+    DepartedApp app;
+    app.bundleIdentifier = "org.phototool.PhotoTool";
+    app.name = "PhotoTool";
+    app.path = "/Applications/PhotoTool.app";
+    app.departedAt = Date{fixtureNow - 2 * day};
+    app.nextCheck = app.departedAt;
+    app.wentToTrash = true;
+    app.state = DepartedApp::State::found;
+    app.bytes = 1288490189;
+    app.places = 3;
+    app.notified = true;
+    store.departed.push_back(app);
+    const QString storePath = folder.filePath("companion.json");
+    QFile file(storePath);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(encodeCompanionStore(store)));
+    file.close();
+
+    // Nothing here reads the disk: every service is a fixture.
+    CompanionCenter::Environment env;
+    env.preferences = preferences.get();
+    env.now = [] { return Date{fixtureNow}; };
+    env.storePath = storePath.toStdString();
+    env.runInBackground = [](std::function<void()> work) { work(); };
+    env.startWatcher = [](DiskWatcher::Handler, std::string&) { return std::make_shared<int>(0); };
+    env.measureTrash = [](std::stop_token) -> std::optional<uint64_t> { return 2469606195; };
+    env.growth = history.get();
+    center = std::make_unique<CompanionCenter>(env);
+    center->startWatching();
+    QCoreApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+QStringList writeCompanionSnapshots(const QString& directory) {
+  Fixture usual("usual", 84, 1.2);
+  Fixture low("low", 8.2, 1.5);
+  const Date now{fixtureNow};
+  auto popover = [now](Fixture& fixture) {
+    return
+        [&fixture, now] { return new CompanionPopover(*fixture.center, *fixture.history, [now] { return now; }, {}); };
+  };
+  const std::vector<BMGalleryEntry> entries = {
+      {"popover", 0, popover(usual)},
+      {"popover-low-disk", 0, popover(low)},
+      {"settings", 0,
+       [&usual] {
+         CompanionSettingsView::Services services;
+         services.preferences = usual.preferences.get();
+         services.snapshotMode = true;
+         return new CompanionSettingsView(services);
+       }},
+  };
+  QDir().mkpath(directory);
+  QStringList written;
+  for (const BMGalleryEntry& entry : entries)
+    for (bool dark : {false, true}) {
+      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
+      if (renderGalleryEntry(entry, dark).save(file)) written << file;
+    }
+  return written;
+}
+
+}  // namespace bm
