@@ -38,6 +38,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/qt/DBusFileManager.h"
 #include "platform/qt/DBusNotifier.h"
+#include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
@@ -67,18 +68,6 @@ class DialogFolderPicker final : public FolderPicker {
     dialog->open();
   }
 };
-
-QIcon trayIcon() {
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(BMPalette::accent().resolve(BMScheme::light));
-  painter.drawEllipse(QRectF(4, 4, 56, 56));
-  BMSymbols::paint(painter, QRectF(4, 4, 56, 56), "circle.dashed", 30, QFont::Bold, Qt::white);
-  return QIcon(pixmap);
-}
 
 int terminationPipe[2] = {-1, -1};
 
@@ -143,8 +132,42 @@ void BrindlemoorApp::afterFirstPaint() {
   CompanionCenter& companion = CompanionCenter::shared();
   connect(&companion, &CompanionCenter::menuBarInsertedChanged, this, &BrindlemoorApp::updateTray);
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
+  connect(&companion, &CompanionCenter::mainWindowRequested, this, &BrindlemoorApp::showRequestedPage);
+  connect(&GrowthHistory::shared(), &GrowthHistory::menuBarTextChanged, this, &BrindlemoorApp::updateTrayLook);
+  PreferenceStore::shared().addObserver([this](const std::string& key) {
+    if (key == companionKeys::showFreeText)
+      QMetaObject::invokeMethod(this, &BrindlemoorApp::updateTrayLook, Qt::QueuedConnection);
+  });
   companion.launch();
   updateTray();
+}
+
+void BrindlemoorApp::showRequestedPage() {
+  reopen();
+  CompanionCenter& companion = CompanionCenter::shared();
+  if (std::optional<BMSection> section = companion.requestedSection()) {
+    if (MainView* view = mainWindow().mainView()) view->open(*section);
+    companion.clearRequestedSection();
+  }
+}
+
+void BrindlemoorApp::updateTrayLook() {
+  if (!tray_) return;
+  // The ring in the panel's text colour; the figure in the tooltip.
+  tray_->setIcon(companionTrayIcon(QApplication::palette().color(QPalette::WindowText)));
+  tray_->setToolTip(
+      companionTrayTooltip(GrowthHistory::shared().menuBarText(), CompanionCenter::shared().showsFreeText()));
+}
+
+void BrindlemoorApp::showTrayPopup() {
+  if (!popup_) {
+    CompanionPopover::Actions actions;
+    actions.openSettings = [this] { showSettings(); };
+    actions.quit = [this] { quit(); };
+    popup_ = new CompanionPopup(CompanionCenter::shared(), GrowthHistory::shared(), std::move(actions));
+    popup_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  popup_->showNear(tray_ ? tray_->geometry() : QRect());
 }
 
 MainWindow& BrindlemoorApp::mainWindow() {
@@ -168,8 +191,8 @@ void BrindlemoorApp::updateTray() {
     return;
   }
   if (tray_) return;
-  tray_ = new QSystemTrayIcon(trayIcon(), this);
-  tray_->setToolTip("Brindlemoor");
+  tray_ = new QSystemTrayIcon(this);
+  updateTrayLook();
   auto* menu = new QMenu;
   connect(tray_, &QObject::destroyed, menu, &QObject::deleteLater);
   menu->addAction("Show Brindlemoor", this, &BrindlemoorApp::reopen);
@@ -178,7 +201,8 @@ void BrindlemoorApp::updateTray() {
   menu->addAction("Quit Brindlemoor", this, &BrindlemoorApp::quit);
   tray_->setContextMenu(menu);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) reopen();
+    if (reason == QSystemTrayIcon::Trigger) showTrayPopup();
+    if (reason == QSystemTrayIcon::DoubleClick) reopen();
   });
   tray_->show();
 }
@@ -221,6 +245,8 @@ void BrindlemoorApp::windowActivated(QWindow* window) {
 }
 
 bool BrindlemoorApp::eventFilter(QObject* watched, QEvent* event) {
+  // The panel's colours changed (a light or dark scheme): paint the ring again.
+  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) updateTrayLook();
   if (event->type() == QEvent::Close && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
     if (isNormalWindow(widget)) windowClosing(widget);

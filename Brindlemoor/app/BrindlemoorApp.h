@@ -16,6 +16,7 @@ namespace bm {
 
 class MainWindow;
 class QuitSequence;
+class CompanionPopup;
 class SettingsWindow;
 class SingleInstance;
 
@@ -58,6 +59,9 @@ class BrindlemoorApp : public QObject {
   void setPolicy(ActivationPolicy policy);
   void recheckPolicy();
   void updateTray();
+  void updateTrayLook();
+  void showTrayPopup();
+  void showRequestedPage();
   bool trayUsable() const;
   void afterFirstPaint();
   void setUpQuitSequence();
@@ -68,6 +72,7 @@ class BrindlemoorApp : public QObject {
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SettingsWindow> settings_;
   QPointer<QSystemTrayIcon> tray_;
+  QPointer<CompanionPopup> popup_;
   QuitSequence* quit_;
   SingleInstance* instance_ = nullptr;
   ActivationPolicy policy_ = ActivationPolicy::regular;

@@ -12,6 +12,7 @@
 #include "screens/apps/AppsTour.h"
 #include "screens/assistant/AskTour.h"
 #include "screens/assistant/AssistantViewsTour.h"
+#include "screens/companion/CompanionSnapshots.h"
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/sweep/SweepTour.h"
@@ -26,6 +27,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeGallery(QDir(directory).filePath("kit"));
     files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
     files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
+    files += bm::writeCompanionSnapshots(QDir(directory).filePath("companion"));
     files += bm::writeReviewsTour(directory);
     files += bm::writeSweepTour(directory);
     files += bm::writeAskTour(directory);

@@ -1,10 +1,40 @@
+#include <QPointer>
+
 #include "app/pages/Plugs.h"
+#include "companion/qt/CompanionCenter.h"
+#include "companion/qt/CompanionNotifier.h"
+#include "platform/LoginItem.h"
+#include "platform/Notifier.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SystemNames.h"
+#include "screens/companion/CompanionSettingsView.h"
 
 namespace bm {
 
-// The tray companion's settings pane: not built yet (a placeholder shows).
+// The tray companion's settings pane.
 QWidget* makeCompanionSettings() {
-  return nullptr;
+  CompanionSettingsView::Services services;
+  services.preferences = &PreferenceStore::shared();
+  services.applyMenuBarSetting = [] { CompanionCenter::shared().applyMenuBarSetting(); };
+  services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
+  services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
+    try {
+      LoginItem item;
+      on ? item.registerItem() : item.unregister();
+      return std::nullopt;
+    } catch (const std::exception& error) {
+      return std::string(systemNames::operatingSystem) + " didn't allow it: " + error.what();
+    }
+  };
+  services.requestNotifications = [](std::function<void(bool)> answer) {
+    CompanionNotifier& notifier = CompanionNotifier::shared();
+    // Callers that ask while a question waits share its answer.
+    const bool asking = !notifier.waiting().empty();
+    notifier.waiting().push_back(std::move(answer));
+    if (!asking) notifier.requestPermission([] {});
+  };
+  services.notificationsAvailable = [] { return Notifier::current().available(); };
+  return new CompanionSettingsView(std::move(services));
 }
 
 }  // namespace bm

@@ -226,8 +226,7 @@ void CompanionSettingsView::rebuild() {
       loginItem_, true, [this](bool on) {
         if (services_.snapshotMode || !services_.setOpenAtLogin) return;
         std::optional<std::string> failure = services_.setOpenAtLogin(on);
-        loginProblem_ = failure ? std::optional<QString>("Linux didn't allow it: " + QString::fromStdString(*failure))
-                                : std::nullopt;
+        loginProblem_ = failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt;
         // The switch shows what the system reports after the attempt.
         loginItem_ = services_.loginItemEnabled && services_.loginItemEnabled();
         rebuild();

@@ -23,7 +23,7 @@ class CompanionSettingsView : public QWidget {
     PreferenceStore* preferences = nullptr;
     std::function<void()> applyMenuBarSetting;
     std::function<bool()> loginItemEnabled;
-    // Nothing on success, else why it failed.
+    // Nothing on success, else the text to show ("Linux didn't allow it: …").
     std::function<std::optional<std::string>(bool on)> setOpenAtLogin;
     // Calls back with whether notifications can be shown.
     std::function<void(std::function<void(bool)>)> requestNotifications;
