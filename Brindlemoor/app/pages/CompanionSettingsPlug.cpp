@@ -3,6 +3,7 @@
 #include "app/pages/Plugs.h"
 #include "companion/qt/CompanionCenter.h"
 #include "companion/qt/CompanionNotifier.h"
+#include "kit/BMScroll.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
@@ -34,7 +35,9 @@ QWidget* makeCompanionSettings() {
     if (!asking) notifier.requestPermission([] {});
   };
   services.notificationsAvailable = [] { return Notifier::current().available(); };
-  return new CompanionSettingsView(std::move(services));
+  // The pane is taller than the Settings window; its height follows its
+  // content, so it scrolls rather than squeezing its rows.
+  return new BMScroll(new CompanionSettingsView(std::move(services)));
 }
 
 }  // namespace bm
