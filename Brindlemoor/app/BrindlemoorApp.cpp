@@ -79,7 +79,13 @@ void onTerminationSignal(int) {
 }  // namespace
 
 BrindlemoorApp::BrindlemoorApp(LaunchOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), quit_(new QuitSequence(QuitSequence::kLimit, this)) {}
+    : BrindlemoorApp(std::move(options), &QSystemTrayIcon::isSystemTrayAvailable, parent) {}
+
+BrindlemoorApp::BrindlemoorApp(LaunchOptions options, TrayProbe trayAvailable, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      trayAvailable_(std::move(trayAvailable)),
+      quit_(new QuitSequence(QuitSequence::kLimit, this)) {}
 
 BrindlemoorApp::~BrindlemoorApp() {
   if (qApp) qApp->removeEventFilter(this);
@@ -181,7 +187,7 @@ SettingsWindow& BrindlemoorApp::settingsWindow() {
 }
 
 bool BrindlemoorApp::trayUsable() const {
-  return QSystemTrayIcon::isSystemTrayAvailable();
+  return trayAvailable_();
 }
 
 void BrindlemoorApp::updateTray() {

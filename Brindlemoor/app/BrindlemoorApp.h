@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,7 +29,11 @@ class SingleInstance;
 class BrindlemoorApp : public QObject {
   Q_OBJECT
  public:
+  // Whether the desktop shows tray items; tests stand in for the desktop.
+  using TrayProbe = std::function<bool()>;
+
   explicit BrindlemoorApp(LaunchOptions options, QObject* parent = nullptr);
+  BrindlemoorApp(LaunchOptions options, TrayProbe trayAvailable, QObject* parent = nullptr);
   ~BrindlemoorApp() override;
 
   // Claims the one instance, builds the windows and shows the main window
@@ -68,6 +73,7 @@ class BrindlemoorApp : public QObject {
   void watchTerminationSignals();
 
   LaunchOptions options_;
+  TrayProbe trayAvailable_;
   AppState appState_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SettingsWindow> settings_;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "app/MainWindow.h"
+#include "companion/CompanionPreferences.h"
 #include "model/AppState.h"
+#include "platform/PreferenceStore.h"
 
 namespace bm {
 namespace {
@@ -14,6 +18,41 @@ namespace {
 TEST(LaunchTest, RecognisesLoginItemLaunch) {
   EXPECT_TRUE(parseLaunchOptions({"brindlemoor", "--login-item"}).loginItem);
   EXPECT_FALSE(parseLaunchOptions({"brindlemoor"}).loginItem);
+}
+
+// A login-item launch starts in the tray only while the companion lives there
+// and the desktop shows tray items: otherwise nothing would be on screen.
+TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
+  struct Case {
+    bool loginItem;
+    bool menuBar;
+    bool tray;
+    bool windowShown;
+  };
+  const Case cases[] = {
+      {true, true, true, false},
+      {true, true, false, true},
+      {true, false, true, true},
+      {false, true, true, true},
+  };
+  // A single-instance name of this test's own, so a running Brindlemoor
+  // or another test run is never asked to reopen instead.
+  QTemporaryDir instanceHome;
+  ASSERT_TRUE(instanceHome.isValid());
+  qputenv("BM_HOME", instanceHome.path().toUtf8());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.menuBar << ", tray "
+                                    << c.tray);
+    PreferenceStore::shared().setBool(companionKeys::menuBar, c.menuBar);
+    LaunchOptions options;
+    options.loginItem = c.loginItem;
+    BrindlemoorApp app(options, [tray = c.tray] { return tray; });
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.mainWindow().isVisible(), c.windowShown);
+  }
+  qunsetenv("BM_HOME");
+  // The app turned these into quit requests; give them back to the runner.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
 }
 
 TEST(LaunchTest, SnapshotWritesOnePngPerVisibleWindow) {
