@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+#include "vault/VaultPlanItem.h"
 
 namespace bm {
 
@@ -56,6 +59,9 @@ class VaultReviewSession : public QObject {
   struct Confirmation {
     int64_t itemCount = 0;
     int64_t leftOut = 0;
+    std::vector<VaultPlanItem> items;  // what moves, in plan order
+    int64_t refused = 0;               // left out: the vault refused them
+    int64_t changed = 0;               // left out: not what the review measured
     bool operator==(const Confirmation&) const = default;
   };
 

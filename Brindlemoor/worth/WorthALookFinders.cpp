@@ -1,0 +1,58 @@
+#include "worth/WorthALookFinders.h"
+
+#include "cleanup/CleanMode.h"
+#include "disk/StorageProbe.h"
+#include "disk/TmutilRunner.h"
+#include "platform/Home.h"
+#include "reviews/ExactDuplicates.h"
+#include "reviews/LargeOldFinder.h"
+#include "vault/VaultPolicy.h"
+
+namespace bm {
+namespace {
+
+constexpr double kWalkBudget = 30.0;
+
+}  // namespace
+
+std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::string>& paths,
+                                                         const std::string& grantedRoot) {
+  std::map<std::string, VaultDenyReason> refused;
+  if (paths.empty()) return refused;
+  const VaultPlan plan = VaultPolicy::defaultPolicy().makePlan(paths, {grantedRoot}, VaultMeterRef{});
+  for (const VaultPlanItem& item : plan.items)
+    if (item.denied) refused[item.requestedPath] = *item.denied;
+  return refused;
+}
+
+WorthALookFinders WorthALookFinders::live() {
+  WorthALookFinders finders;
+  finders.walkHome = [](const std::string& home, const ReviewCancelTest& cancelled,
+                        const ReviewProgressHandler& progress) {
+    return ReviewHomeWalk::make(home, kWalkBudget, cancelled, progress);
+  };
+  finders.findLargeOld = [](const ReviewHomeWalk& walk, const ReviewCancelTest& cancelled) {
+    // This search reports no progress of its own: its dating stage never shows.
+    return LargeOldFinder::findInWalk(walk, DistributionMode::direct, LargeOldOptions{}, cancelled, {});
+  };
+  finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const ReviewCancelTest& cancelled,
+                                  const ReviewProgressHandler& progress) {
+    return ExactDuplicates::compare(DuplicateCandidates::fromHomeWalk(walk), DuplicateOptions{}, cancelled, progress);
+  };
+  finders.findFolderDuplicates = [](const std::string& root, const std::string& home, const ReviewCancelTest& cancelled,
+                                    const ReviewProgressHandler& progress) {
+    return ExactDuplicates::find(root, home, DuplicateOptions{}, cancelled, progress);
+  };
+  finders.snapshots = std::make_shared<TmutilRunner>();
+  finders.purgeableBytes = []() -> std::optional<uint64_t> {
+    std::optional<StorageReport> report = probeStorage(false, false);
+    if (!report) return std::nullopt;
+    return report->purgeable;
+  };
+  finders.protectionReasons = [](const std::vector<std::string>& paths) {
+    return bm::protectionReasons(paths, userHomePath());
+  };
+  return finders;
+}
+
+}  // namespace bm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/LocalSnapshots.h"
+#include "reviews/DuplicateModel.h"
+#include "reviews/LargeOldModel.h"
+#include "scan/ReviewHomeWalk.h"
+#include "vault/VaultDenyReason.h"
+
+namespace bm {
+
+// The work behind the three reviews of Worth a look, each a plain blocking
+// call made on a worker. The model is built over this seam so that tests
+// can hand it fakes; live() is the app's.
+struct WorthALookFinders {
+  // One bounded walk of the home folder; throws CleanerError
+  // OperationCancelled when stopped.
+  std::function<ReviewHomeWalk(const std::string& home, const ReviewCancelTest&, const ReviewProgressHandler&)>
+      walkHome;
+  std::function<LargeOldReport(const ReviewHomeWalk&, const ReviewCancelTest&)> findLargeOld;
+  std::function<DuplicateReport(const ReviewHomeWalk&, const ReviewCancelTest&, const ReviewProgressHandler&)>
+      findHomeDuplicates;
+  // A picked folder, walked on its own.
+  std::function<DuplicateReport(const std::string& root, const std::string& home, const ReviewCancelTest&,
+                                const ReviewProgressHandler&)>
+      findFolderDuplicates;
+  // Lists and deletes local snapshots.
+  std::shared_ptr<SnapshotCommandRunner> snapshots;
+  // The data volume's purgeable space; nothing when it cannot be read.
+  std::function<std::optional<uint64_t>()> purgeableBytes;
+  // The paths the vault would refuse to move, each with its reason.
+  std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths)> protectionReasons;
+
+  static WorthALookFinders live();
+};
+
+// The vault's answer for `paths` under the app's policy, the home folder
+// granted: only refused paths, each once.
+std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::string>& paths,
+                                                         const std::string& grantedRoot);
+
+}  // namespace bm

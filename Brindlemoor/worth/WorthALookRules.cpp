@@ -1,0 +1,160 @@
+#include "worth/WorthALookRules.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
+#include "platform/SystemNames.h"
+#include "reviews/ProtectionReason.h"
+
+namespace bm::worthRules {
+namespace {
+
+std::string count(int64_t n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved) {
+  std::erase_if(report.items, [&](const LargeOldItem& item) { return moved.contains(item.path); });
+  return report;
+}
+
+DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>& moved) {
+  for (DuplicateGroup& group : report.groups) {
+    std::erase_if(group.files, [&](const DuplicateFile& file) { return moved.contains(file.path); });
+    if (moved.contains(group.suggestedKeep) && !group.files.empty()) group.suggestedKeep = group.files.front().path;
+  }
+  std::erase_if(report.groups,
+                [](const DuplicateGroup& group) { return group.files.size() < 2 || group.extraCopies().empty(); });
+  return report;
+}
+
+uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates) {
+  uint64_t total = 0;
+  std::unordered_set<std::string> counted;
+  if (largeOld)
+    for (const LargeOldItem& item : largeOld->items) {
+      total = saturatingAdd(total, item.physicalBytes);
+      counted.insert(item.path);
+    }
+  if (duplicates)
+    for (const DuplicateGroup& group : duplicates->groups)
+      for (const DuplicateFile& copy : group.extraCopies())
+        if (!counted.contains(copy.path)) total = saturatingAdd(total, copy.physicalBytes);
+  return total;
+}
+
+std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report) {
+  std::set<std::string> kept;
+  for (const DuplicateGroup& group : report.groups) {
+    std::vector<std::string> ticked;
+    for (const DuplicateFile& file : group.files)
+      if (selection.contains(file.path)) ticked.push_back(file.path);
+    if (!ticked.empty() && ticked.size() == group.files.size()) {
+      const auto keep = std::find(ticked.begin(), ticked.end(), group.suggestedKeep);
+      ticked.erase(keep != ticked.end() ? keep : ticked.end() - 1);
+    }
+    kept.insert(ticked.begin(), ticked.end());
+  }
+  return kept;
+}
+
+std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items, const DuplicateReport& report,
+                                        const std::set<std::string>& going) {
+  std::map<std::string, const DuplicateGroup*> groupOf;
+  for (const DuplicateGroup& group : report.groups)
+    for (const DuplicateFile& file : group.files) groupOf.emplace(file.path, &group);
+  std::set<std::string> gone = going;
+  std::vector<VaultPlanItem> kept;
+  for (const VaultPlanItem& item : items) {
+    auto found = groupOf.find(item.requestedPath);
+    if (found != groupOf.end()) {
+      const std::vector<DuplicateFile>& files = found->second->files;
+      const bool copyStays = std::any_of(files.begin(), files.end(), [&](const DuplicateFile& file) {
+        return file.path != item.requestedPath && !gone.contains(file.path);
+      });
+      if (!copyStays) continue;
+    }
+    gone.insert(item.requestedPath);
+    kept.push_back(item);
+  }
+  return kept;
+}
+
+std::string fileNoun(int64_t n) {
+  return n == 1 ? "file" : "files";
+}
+
+std::string planJobTitle(int64_t paths) {
+  return "Checking " + count(paths) + " " + fileNoun(paths) + " before they move";
+}
+
+std::string planJobDetail(int64_t done, int64_t total) {
+  return "Checking " + count(std::min(done + 1, total)) + " of " + count(total);
+}
+
+std::string moveJobTitle(int64_t items) {
+  return "Moving " + count(items) + " " + fileNoun(items) + " to the Trash";
+}
+
+std::string moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes) {
+  return "Moved " + count(moved) + " of " + count(total) + " · " + formatByteCount(movedBytes) + " of " +
+         formatByteCount(totalBytes);
+}
+
+MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
+  if (moved == 0) return {MoveClosing::Kind::failed, "Nothing moved — your disk is exactly as it was."};
+  const std::string went =
+      count(moved) + " " + fileNoun(moved) + " · " + formatByteCount(movedBytes) + " went to the Trash";
+  if (leftByStop > 0)
+    return {MoveClosing::Kind::stopped, went + "; stopped, " + count(leftByStop) + " left where they were."};
+  return {MoveClosing::Kind::done, went + ". Put them back from Activity at any time."};
+}
+
+std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t changed) {
+  if (changed > 0) return "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.";
+  const std::string byHand = std::string(" Open them in ") + systemNames::fileManager + " and decide by hand.";
+  if (reasons.empty() || reasons == std::set<VaultDenyReason>{VaultDenyReason::protectedUserDir})
+    return "Brindlemoor won't move those — they sit with your personal data." + byHand;
+  // One plain sentence per kind of reason, in the order of the reasons.
+  std::vector<std::string> sentences;
+  for (VaultDenyReason reason : reasons) {
+    std::string sentence = protectionReasonText(reason);
+    if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end())
+      sentences.push_back(std::move(sentence));
+  }
+  std::string notice = "Brindlemoor won't move those:";
+  for (size_t i = 0; i < sentences.size(); ++i) notice += (i == 0 ? " " : "; ") + sentences[i];
+  return notice + "." + byHand;
+}
+
+std::string nothingMovedNotice(const std::vector<std::string>& messages) {
+  if (messages.empty()) return "Nothing moved — your disk is exactly as it was.";
+  std::string first = messages.front();
+  // The stop line ends a sentence already.
+  if (!first.empty() && first.back() == '.') first.pop_back();
+  return std::string("Nothing moved. ") + systemNames::operatingSystem + " reported: " + first +
+         ". Your disk is exactly as it was.";
+}
+
+std::string stayedNotice(const std::vector<std::string>& messages) {
+  return count(static_cast<int64_t>(messages.size())) + " stayed in place — " + messages.front();
+}
+
+std::optional<std::string> leftOutNote(int64_t refused, int64_t changed) {
+  std::vector<std::string> parts;
+  if (refused > 0)
+    parts.push_back(count(refused) + " more " + (refused == 1 ? "is" : "are") + " protected, so " +
+                    (refused == 1 ? "it was" : "they were") + " left out — open " + (refused == 1 ? "it" : "them") +
+                    " in " + systemNames::fileManager + " to decide.");
+  if (changed > 0)
+    parts.push_back(count(changed) + " changed since Brindlemoor looked and " + (changed == 1 ? "was" : "were") +
+                    " left out.");
+  if (parts.empty()) return std::nullopt;
+  return parts.size() == 1 ? parts[0] : parts[0] + " " + parts[1];
+}
+
+}  // namespace bm::worthRules

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "reviews/DuplicateModel.h"
+#include "reviews/LargeOldModel.h"
+#include "vault/VaultDenyReason.h"
+#include "vault/VaultPlanItem.h"
+
+namespace bm {
+
+// The pure rules of Worth a look: how moves trim the reports, what the
+// reviews found, the keep-one rule of duplicates, and the texts of a
+// review's plan and move.
+namespace worthRules {
+
+// The report without the moved items (the others in their order).
+LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved);
+
+// The moved copies leave their groups; a moved suggested keep passes to the
+// first remaining copy; groups left with fewer than two copies or no extra
+// copy go. Every other field stays.
+DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>& moved);
+
+// The large old items' bytes plus the extra copies' that are not large old
+// items themselves; saturating.
+uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates);
+
+// The ticks of the duplicates review that the report still lists, with at
+// least one copy of every group left unticked (the suggested keep first,
+// else the last ticked copy of the group).
+std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report);
+
+// The items of a move that leave a copy of their group in place, counting
+// the paths already `going` (moving elsewhere) and the items accepted before
+// them as gone; items that are no duplicate copy always stay.
+std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items, const DuplicateReport& report,
+                                        const std::set<std::string>& going);
+
+// Texts of a review's plan and move (counts as plain integers).
+std::string fileNoun(int64_t count);
+std::string planJobTitle(int64_t paths);
+std::string planJobDetail(int64_t done, int64_t total);
+std::string moveJobTitle(int64_t items);
+std::string moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes);
+// The closing line of the move job; `failed` tells nothing moved.
+struct MoveClosing {
+  enum class Kind { done, stopped, failed };
+  Kind kind = Kind::done;
+  std::string line;
+  bool operator==(const MoveClosing&) const = default;
+};
+MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
+// The notice when a plan left nothing to move: from the actual reasons.
+std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t changed);
+// The notice when a move moved nothing.
+std::string nothingMovedNotice(const std::vector<std::string>& messages);
+// "N stayed in place — <first message>".
+std::string stayedNotice(const std::vector<std::string>& messages);
+// What the confirmation says about the paths a plan left out; none when
+// nothing was.
+std::optional<std::string> leftOutNote(int64_t refused, int64_t changed);
+
+}  // namespace worthRules
+
+}  // namespace bm

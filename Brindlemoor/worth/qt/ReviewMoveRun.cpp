@@ -1,0 +1,210 @@
+#include "worth/qt/ReviewMoveRun.h"
+
+#include <QPointer>
+
+#include "base/SaturatingAdd.h"
+#include "platform/qt/MainThread.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
+#include "worth/WorthALookRules.h"
+
+namespace bm {
+
+using Stage = VaultReviewSession::Stage;
+
+ReviewMoveRun::ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent)
+    : QObject(parent), title_(std::move(title)), session_(session), env_(std::move(env)) {
+  connect(&session_, &VaultReviewSession::moveConfirmed, this, &ReviewMoveRun::confirm);
+}
+
+WorkCenter& ReviewMoveRun::workCenter() const {
+  return env_.workCenter ? *env_.workCenter : WorkCenter::shared();
+}
+
+ReclaimJournal& ReviewMoveRun::journal() const {
+  return env_.journal ? *env_.journal : ReclaimJournal::shared();
+}
+
+void ReviewMoveRun::plan(const ExpectedMap& ticked) {
+  if (session_.stage() != Stage::browsing || ticked.empty()) return;
+  std::vector<std::string> paths;
+  for (const auto& [path, expected] : ticked) paths.push_back(path);
+  const auto total = static_cast<int64_t>(paths.size());
+  session_.setStage(Stage::planning);
+  session_.setNotice(std::nullopt);
+  const QString context = QString::fromStdString(title_);
+  planJob_ = workCenter().start(QString::fromStdString(worthRules::planJobTitle(total)), context,
+                                QStringLiteral("Each one is checked before it may move…"));
+  QPointer<ReviewMoveRun> self(this);
+  const Uuid job = *planJob_;
+  auto meter = std::make_shared<VaultMeter>(total, [self, job](const VaultMeter::Reading& reading) {
+    postToMainThread([self, job, reading] {
+      if (!self) return;
+      const double fraction =
+          static_cast<double>(reading.done) / static_cast<double>(std::max<int64_t>(reading.total, 1));
+      self->workCenter().update(job, std::nullopt,
+                                QString::fromStdString(worthRules::planJobDetail(reading.done, reading.total)),
+                                WorkCenter::FractionUpdate(fraction));
+    });
+  });
+  const uint64_t token = token_;
+  env_.runInBackground(
+      [self, token, vault = env_.vault, paths = std::move(paths), roots = std::vector{env_.home}, meter] {
+        VaultPlan plan = vault->plan(paths, roots, meter);
+        postToMainThread([self, token, plan = std::move(plan)] {
+          if (self) self->landPlan(token, plan);
+        });
+      });
+}
+
+void ReviewMoveRun::landPlan(uint64_t token, const VaultPlan& plan) {
+  if (planJob_) {
+    workCenter().remove(*planJob_);
+    planJob_.reset();
+  }
+  // A reset since: the plan was for ticks that are gone.
+  if (token != token_) {
+    if (session_.stage() == Stage::planning) session_.setStage(Stage::browsing);
+    return;
+  }
+  const ExpectedMap expected = currentExpected ? currentExpected() : ExpectedMap{};
+  const std::set<std::string>& ticked = session_.selection();
+  std::map<std::string, VaultDenyReason> refusals;
+  std::set<VaultDenyReason> reasons;
+  std::vector<VaultPlanItem> accepted;
+  int64_t changed = 0;
+  int64_t gone = 0;
+  for (const VaultPlanItem& item : plan.items) {
+    if (item.denied) {
+      refusals[item.requestedPath] = *item.denied;
+      reasons.insert(*item.denied);
+      continue;
+    }
+    auto recorded = expected.find(item.requestedPath);
+    // A path the current report does not know has nothing to compare with.
+    const bool same =
+        recorded != expected.end() && recorded->second.device == item.dev && recorded->second.inode == item.ino &&
+        (!recorded->second.changed || *recorded->second.changed == std::make_pair(item.ctimeSec, item.ctimeNsec));
+    if (!same) {
+      ++changed;
+      refusals[item.requestedPath] = VaultDenyReason::identityChanged;
+      continue;
+    }
+    // Unticked meanwhile: it moved through the other review, or a report
+    // change took its tick.
+    if (!ticked.contains(item.requestedPath)) {
+      ++gone;
+      continue;
+    }
+    accepted.push_back(item);
+  }
+  std::set<std::string> selection = session_.selection();
+  for (const auto& [path, reason] : refusals) selection.erase(path);
+  session_.setSelection(std::move(selection));
+  if (onRefused) onRefused(refusals);
+  const int64_t refusedCount = static_cast<int64_t>(refusals.size()) - changed;
+  changed += gone;
+  planNonce_ = plan.planNonce;
+  VaultReviewSession::Confirmation confirmation;
+  confirmation.itemCount = static_cast<int64_t>(accepted.size());
+  confirmation.leftOut = refusedCount + changed;
+  confirmation.refused = refusedCount;
+  confirmation.changed = changed;
+  confirmation.items = std::move(accepted);
+  const bool nothing = confirmation.items.empty();
+  session_.setConfirmation(std::move(confirmation));
+  if (nothing) {
+    session_.setStage(Stage::browsing);
+    session_.setNotice(QString::fromStdString(worthRules::refusedNotice(reasons, changed)));
+    return;
+  }
+  session_.setStage(Stage::confirming);
+}
+
+void ReviewMoveRun::confirm() {
+  if (session_.stage() != Stage::confirming) return;
+  std::vector<VaultPlanItem> items = session_.confirmation().items;
+  if (trimMove) items = trimMove(std::move(items));
+  session_.setStage(Stage::working);
+  const auto total = static_cast<int64_t>(items.size());
+  uint64_t totalBytes = 0;
+  moving_.clear();
+  for (const VaultPlanItem& item : items) {
+    totalBytes = saturatingAdd(totalBytes, item.physicalBytes);
+    moving_.insert(item.requestedPath);
+  }
+  const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
+  auto meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{});
+  moveJob_ = workCenter().start(QString::fromStdString(worthRules::moveJobTitle(total)), QString::fromStdString(title_),
+                                QStringLiteral("Checking each one again as it moves…"), std::nullopt,
+                                [meter] { meter->stop(); });
+  QPointer<ReviewMoveRun> self(this);
+  VaultService::MoveRequest request;
+  request.items = std::move(items);
+  request.planNonce = planNonce_;
+  request.context = JournalContext{entry, title_};
+  request.journal = &journal();
+  request.meter = meter;
+  request.progress = [self](const VaultMoveProgress& progress) {
+    if (!self) return;
+    self->session_.setMoveProgress({progress.moved, progress.total, progress.movedBytes, progress.totalBytes});
+    if (self->moveJob_) {
+      const double fraction = progress.totalBytes == 0
+                                  ? 0.0
+                                  : static_cast<double>(progress.movedBytes) / static_cast<double>(progress.totalBytes);
+      self->workCenter().update(*self->moveJob_, std::nullopt,
+                                QString::fromStdString(worthRules::moveJobDetail(
+                                    progress.moved, progress.total, progress.movedBytes, progress.totalBytes)),
+                                WorkCenter::FractionUpdate(fraction));
+    }
+  };
+  request.onMain = runOnMainThreadAndWait;
+  env_.runInBackground([self, vault = env_.vault, request = std::move(request), total, totalBytes] {
+    VaultMoveResult result = vault->moveToTrash(request);
+    postToMainThread([self, result = std::move(result), total, totalBytes] {
+      if (self) self->landMove(result, total, totalBytes);
+    });
+  });
+}
+
+void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes) {
+  const auto moved = static_cast<int64_t>(result.movedPaths.size());
+  if (moveJob_) {
+    const worthRules::MoveClosing closing = worthRules::moveClosing(moved, result.movedBytes, result.skippedCount);
+    const QString line = QString::fromStdString(closing.line);
+    using Outcome = WorkCenter::Job::Outcome;
+    workCenter().finish(*moveJob_, closing.kind == worthRules::MoveClosing::Kind::done      ? Outcome::done(line)
+                                   : closing.kind == worthRules::MoveClosing::Kind::stopped ? Outcome::stopped(line)
+                                                                                            : Outcome::failed(line));
+    moveJob_.reset();
+  }
+  moving_.clear();
+  session_.setMoveProgress({moved, total, result.movedBytes, totalBytes});
+  std::set<std::string> selection = session_.selection();
+  for (const std::string& path : result.movedPaths) selection.erase(path);
+  session_.setSelection(std::move(selection));
+  VaultReviewSession::Confirmation confirmation = session_.confirmation();
+  confirmation.items.clear();
+  confirmation.itemCount = 0;
+  session_.setConfirmation(std::move(confirmation));
+  if (result.movedPaths.empty()) {
+    session_.setStage(Stage::browsing);
+    session_.setNotice(QString::fromStdString(worthRules::nothingMovedNotice(result.errors)));
+    return;
+  }
+  if (onMoved) onMoved(result.movedPaths);
+  if (!result.errors.empty()) session_.setNotice(QString::fromStdString(worthRules::stayedNotice(result.errors)));
+  session_.setStage(Stage::done);
+}
+
+void ReviewMoveRun::reset() {
+  if (session_.stage() == Stage::working) return;
+  ++token_;
+  session_.setSelection({});
+  session_.setConfirmation({});
+  session_.setNotice(std::nullopt);
+  // A plan under way keeps its stage until it lands (as nothing).
+  if (session_.stage() != Stage::planning) session_.setStage(Stage::browsing);
+}
+
+}  // namespace bm

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "reviews/qt/VaultReviewSession.h"
+#include "vault/Uuid.h"
+#include "vault/VaultDenyReason.h"
+#include "vault/VaultService.h"
+
+namespace bm {
+
+class ReclaimJournal;
+class WorkCenter;
+
+// Drives one review's VaultReviewSession from its ticks to the Trash: the
+// vault checks the ticked paths against the identities the review recorded
+// (planning), the user confirms, and the accepted items move through the
+// vault into one journal entry (working), each stage a work-center job.
+// Main thread.
+class ReviewMoveRun : public QObject {
+  Q_OBJECT
+
+ public:
+  using Expected = VaultReviewSession::Expected;
+  using ExpectedMap = std::map<std::string, Expected>;
+
+  struct Environment {
+    std::shared_ptr<VaultService> vault;
+    WorkCenter* workCenter = nullptr;   // none: the shared one
+    ReclaimJournal* journal = nullptr;  // none: the shared one
+    std::function<void(std::function<void()>)> runInBackground;
+    std::string home;  // the granted root of every plan
+  };
+
+  ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent = nullptr);
+
+  const std::string& title() const { return title_; }
+  VaultReviewSession& session() const { return session_; }
+  // The paths of the move under way; empty while nothing moves.
+  const std::set<std::string>& moving() const { return moving_; }
+
+  // The identities of the current report, read when a plan lands: a path it
+  // no longer lists, or lists with another identity, does not move.
+  std::function<ExpectedMap()> currentExpected;
+  // Told the paths a plan refused (the changed ones as identityChanged).
+  std::function<void(const std::map<std::string, VaultDenyReason>&)> onRefused;
+  // Trims a confirmed move just before it starts (the keep-one rule).
+  std::function<std::vector<VaultPlanItem>(std::vector<VaultPlanItem>)> trimMove;
+  // Told the moved paths after a move that moved something.
+  std::function<void(const std::set<std::string>&)> onMoved;
+
+  // Browsing with ticks: checks the ticked paths with the vault.
+  void plan(const ExpectedMap& ticked);
+  // The confirmation's move: the accepted items go to the Trash.
+  void confirm();
+  // Back to an empty browsing session. A move under way goes on; a plan
+  // under way lands as nothing.
+  void reset();
+
+ private:
+  void landPlan(uint64_t token, const VaultPlan& plan);
+  void landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes);
+  WorkCenter& workCenter() const;
+  ReclaimJournal& journal() const;
+
+  std::string title_;
+  VaultReviewSession& session_;
+  Environment env_;
+  uint64_t token_ = 0;
+  std::optional<Uuid> planJob_;
+  std::optional<Uuid> moveJob_;
+  std::string planNonce_;
+  std::set<std::string> moving_;
+};
+
+}  // namespace bm

@@ -1,0 +1,145 @@
+#include "worth/qt/WorthALookCards.h"
+
+#include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
+#include "platform/SystemNames.h"
+#include "vault/FormatCompactCount.h"
+#include "worth/qt/WorthALookModel.h"
+
+namespace bm {
+namespace {
+
+using State = WorthALookCardState;
+using Kind = ReviewPhase::Kind;
+
+QString bytes(uint64_t count) {
+  return QString::fromStdString(formatByteCount(count));
+}
+
+// "12,345": grouped whatever the size.
+QString grouped(int64_t count) {
+  std::string digits = std::to_string(count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > (count < 0 ? 1 : 0); at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return QString::fromStdString(digits);
+}
+
+State cardOf(WorthALookReview review, QString title, const ReviewPhase& phase) {
+  State card;
+  card.review = review;
+  card.title = std::move(title);
+  // Only a finished review opens; one that never ran waits.
+  card.enabled = phase.kind == Kind::done;
+  card.waiting = phase.kind == Kind::notRun;
+  return card;
+}
+
+State::Value quietNone() {
+  return {State::Value::Kind::quiet, QStringLiteral("None")};
+}
+
+State::Value figure(QString text) {
+  return {State::Value::Kind::figure, std::move(text)};
+}
+
+State largeOldCard(const WorthALookModel& model) {
+  const ReviewPhase& phase = model.largeOldPhase();
+  State card = cardOf(WorthALookReview::largeOld, QStringLiteral("Large & old files"), phase);
+  card.detail = phase.kind == Kind::unavailable ? phase.message : QStringLiteral("not opened in a year");
+  if (phase.kind == Kind::done) {
+    uint64_t sum = 0;
+    if (model.largeOld())
+      for (const LargeOldItem& item : model.largeOld()->items) sum = saturatingAdd(sum, item.physicalBytes);
+    card.value = sum == 0 ? quietNone() : figure(bytes(sum));
+  }
+  card.running = walkRunning(phase, model.walkProgress(), QStringLiteral("read"));
+  return card;
+}
+
+State duplicatesCard(const WorthALookModel& model) {
+  const ReviewPhase& phase = model.duplicatesPhase();
+  State card = cardOf(WorthALookReview::duplicates, QStringLiteral("Exact duplicates"), phase);
+  const std::optional<DuplicateReport>& report = model.duplicates();
+  switch (phase.kind) {
+    case Kind::unavailable:
+      card.detail = phase.message;
+      break;
+    case Kind::notRun:
+    case Kind::running:
+      card.detail = QStringLiteral("byte-identical");
+      break;
+    case Kind::done: {
+      const int64_t copies = report ? report->extraCopyCount() : 0;
+      card.detail = copies <= 0 ? QStringLiteral("none byte-identical")
+                                : grouped(copies) + (copies == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+                                      QStringLiteral(", byte-identical");
+      const uint64_t extra = report ? report->extraBytes() : 0;
+      card.value = extra == 0 ? quietNone() : figure(bytes(extra));
+      break;
+    }
+  }
+  const bool comparing = model.compareProgress().has_value();
+  card.running = walkRunning(phase, comparing ? model.compareProgress() : model.walkProgress(),
+                             comparing ? QStringLiteral("compared") : QStringLiteral("read"));
+  return card;
+}
+
+State snapshotsCard(const WorthALookModel& model) {
+  const ReviewPhase& phase = model.snapshotsPhase();
+  State card = cardOf(WorthALookReview::snapshots, QStringLiteral("Local snapshots"), phase);
+  card.tone = State::Tone::neutral;
+  const QString itself = QString::fromUtf8(systemNames::operatingSystem) + QStringLiteral(" frees these itself");
+  if (phase.kind != Kind::unavailable)
+    card.detail = itself;
+  else if (!model.snapshotsModel().isAvailable() || phase.message == itself)
+    card.detail = phase.message;  // no snapshots on this system at all
+  else
+    card.detail = itself + QStringLiteral(" · ") + phase.message;
+  if (phase.kind == Kind::done) {
+    const std::vector<LocalSnapshot>& snapshots = model.snapshots();
+    uint64_t sum = 0;
+    bool sized = true;
+    for (const LocalSnapshot& snapshot : snapshots) {
+      if (!snapshot.bytes) sized = false;
+      sum = saturatingAdd(sum, snapshot.bytes.value_or(0));
+    }
+    if (snapshots.empty())
+      card.value = quietNone();
+    else
+      card.value = figure(sized ? bytes(sum) : QString::number(snapshots.size()));
+  }
+  card.running = snapshotRunning(model.snapshotsModel().session(), phase);
+  return card;
+}
+
+}  // namespace
+
+std::optional<WorthALookCardState::Running> walkRunning(const ReviewPhase& phase,
+                                                        const std::optional<ReviewProgress>& progress,
+                                                        const QString& verb) {
+  if (phase.kind != Kind::running) return std::nullopt;
+  if (!progress) return State::Running{std::nullopt, QStringLiteral("Starting")};
+  if (progress->itemsSeen == 0) return State::Running{progress->budgetFraction, QStringLiteral("Starting")};
+  // Grouped up to 9,999, then compact ("12K").
+  const QString count = QString::fromStdString(formatCompactCount(static_cast<int64_t>(progress->itemsSeen)));
+  const QString files = verb == QStringLiteral("read") ? QStringLiteral(" files") : QString();
+  return State::Running{progress->budgetFraction, count + files + QStringLiteral(" ") + verb};
+}
+
+std::optional<WorthALookCardState::Running> snapshotRunning(const SnapshotReviewSession& session,
+                                                            const ReviewPhase& phase) {
+  if (session.stage() == SnapshotReviewSession::Stage::deleting && session.progress()) {
+    const auto finished = static_cast<int64_t>(session.progress()->finished.size());
+    const int64_t total = session.progress()->total;
+    return State::Running{static_cast<double>(finished) / static_cast<double>(std::max<int64_t>(total, 1)),
+                          QStringLiteral("Deleting %1 of %2").arg(std::min(finished + 1, total)).arg(total)};
+  }
+  if (phase.kind == Kind::running) return State::Running{std::nullopt, QStringLiteral("Listing")};
+  return std::nullopt;
+}
+
+std::vector<WorthALookCardState> worthALookCards(const WorthALookModel& model) {
+  return {largeOldCard(model), duplicatesCard(model), snapshotsCard(model)};
+}
+
+}  // namespace bm

@@ -1,0 +1,476 @@
+#include "worth/qt/WorthALookModel.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <filesystem>
+#include <future>
+#include <mutex>
+
+#include "base/CleanerError.h"
+#include "fs/PathPolicy.h"
+#include "platform/Home.h"
+#include "platform/qt/MainThread.h"
+#include "worth/WorthALookRules.h"
+
+namespace bm {
+namespace {
+
+using Stage = VaultReviewSession::Stage;
+
+constexpr int kProgressIntervalMs = 100;  // at most ten updates a second
+
+// "couldn't finish: <why>", or nothing for a stop.
+template <typename Work>
+auto attempt(Work&& work, std::optional<std::string>& error, bool& cancelled) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const CleanerError& failure) {
+    if (failure.isCancellation())
+      cancelled = true;
+    else
+      error = failure.what();
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  }
+  return {};
+}
+
+std::string tidyFolder(const std::string& path) {
+  std::string tidy = std::filesystem::path(path).lexically_normal().string();
+  while (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+  return tidy;
+}
+
+}  // namespace
+
+// The latest progress of one run, handed to the main thread at most ten
+// times a second.
+struct WorthALookModel::ProgressSlot {
+  explicit ProgressSlot(int64_t generation) : generation(generation) {}
+  const int64_t generation;
+  std::mutex mutex;
+  std::optional<ReviewProgress> walk;
+  std::optional<ReviewProgress> compare;
+  bool scheduled = false;
+  bool closed = false;
+};
+
+WorthALookModel::WorthALookModel(Environment env, QObject* parent)
+    : QObject(parent),
+      env_(std::move(env)),
+      snapshots_(env_.finders.snapshots, env_.workCenter),
+      flag_(std::make_shared<std::atomic<bool>>(false)),
+      duplicateFlag_(std::make_shared<std::atomic<bool>>(false)) {
+  if (env_.home.empty()) env_.home = userHomePath();
+  if (!env_.runInBackground)
+    env_.runInBackground = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+  if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault());
+  duplicates_.setScope({env_.home, env_.home});
+
+  ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.runInBackground, env_.home};
+  largeOldRun_ = std::make_unique<ReviewMoveRun>("Large & old files", largeOld_.session(), runEnv);
+  duplicatesRun_ = std::make_unique<ReviewMoveRun>("Exact duplicates", duplicates_.session(), runEnv);
+  QPointer<WorthALookModel> self(this);
+  auto refused = [self](const std::map<std::string, VaultDenyReason>& refusals) {
+    if (self) self->mergeRefusals(refusals);
+  };
+  largeOldRun_->onRefused = refused;
+  duplicatesRun_->onRefused = refused;
+  largeOldRun_->currentExpected = [this] { return largeOld_.expectedIdentities(); };
+  duplicatesRun_->currentExpected = [this] { return duplicates_.expectedIdentities(); };
+  largeOldRun_->onMoved = [self](const std::set<std::string>& moved) {
+    if (self) self->largeOldMoved(moved);
+  };
+  duplicatesRun_->onMoved = [self](const std::set<std::string>& moved) {
+    if (self) self->duplicatesMoved(moved);
+  };
+  // One copy of every group stays, whichever review moves: a move never
+  // takes a copy whose other copies are going with it or elsewhere.
+  largeOldRun_->trimMove = [this](std::vector<VaultPlanItem> items) {
+    if (!duplicates_.report()) return items;
+    std::vector<VaultPlanItem> kept;
+    for (VaultPlanItem& item : items) {
+      std::vector<VaultPlanItem> one =
+          worthRules::keepingACopy({item}, *duplicates_.report(), duplicatesRun_->moving());
+      if (!one.empty()) kept.push_back(std::move(item));
+    }
+    return kept;
+  };
+  duplicatesRun_->trimMove = [this](std::vector<VaultPlanItem> items) {
+    if (!duplicates_.report()) return items;
+    return worthRules::keepingACopy(items, *duplicates_.report(), largeOldRun_->moving());
+  };
+
+  connect(&largeOld_, &LargeOldReviewModel::moveRequested, this,
+          [this](const std::map<std::string, VaultReviewSession::Expected>& ticked) { largeOldRun_->plan(ticked); });
+  connect(&duplicates_, &DuplicatesReviewModel::moveRequested, this,
+          [this](const std::map<std::string, VaultReviewSession::Expected>& ticked) { duplicatesRun_->plan(ticked); });
+  connect(&duplicates_, &DuplicatesReviewModel::chooseFolderRequested, this, &WorthALookModel::chooseFolderRequested);
+
+  for (auto signal : {&LargeOldReviewModel::phaseChanged, &LargeOldReviewModel::reportChanged})
+    connect(&largeOld_, signal, this, &WorthALookModel::changed);
+  for (auto signal : {&DuplicatesReviewModel::phaseChanged, &DuplicatesReviewModel::reportChanged,
+                      &DuplicatesReviewModel::scopeChanged, &DuplicatesReviewModel::walkProgressChanged,
+                      &DuplicatesReviewModel::compareProgressChanged})
+    connect(&duplicates_, signal, this, &WorthALookModel::changed);
+  for (auto signal : {&LocalSnapshotsModel::snapshotsChanged, &LocalSnapshotsModel::listErrorChanged,
+                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::availableChanged})
+    connect(&snapshots_, signal, this, &WorthALookModel::changed);
+  for (auto signal : {&SnapshotReviewSession::stageChanged, &SnapshotReviewSession::progressChanged})
+    connect(&snapshots_.session(), signal, this, &WorthALookModel::changed);
+  for (auto signal : {&WorthALookModel::snapshotsPhaseChanged, &WorthALookModel::protectionChanged,
+                      &WorthALookModel::protectionCheckedChanged})
+    connect(this, signal, this, &WorthALookModel::changed);
+}
+
+WorthALookModel::~WorthALookModel() {
+  flag_->store(true);
+  duplicateFlag_->store(true);
+}
+
+void WorthALookModel::setSnapshotsPhase(ReviewPhase phase) {
+  if (phase == snapshotsPhase_) return;
+  snapshotsPhase_ = std::move(phase);
+  emit snapshotsPhaseChanged();
+}
+
+void WorthALookModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+  if (protection == protection_) return;
+  protection_ = std::move(protection);
+  largeOld_.setProtection(protection_);
+  duplicates_.setProtection(protection_);
+  emit protectionChanged();
+}
+
+void WorthALookModel::setProtectionChecked(bool checked) {
+  if (checked == protectionChecked_) return;
+  protectionChecked_ = checked;
+  emit protectionCheckedChanged();
+}
+
+void WorthALookModel::bumpGeneration() {
+  ++generation_;
+  emit generationChanged();
+}
+
+void WorthALookModel::start() {
+  cancel();
+  bumpGeneration();
+  const int64_t generation = generation_;
+  flag_ = std::make_shared<std::atomic<bool>>(false);
+  setProtection({});
+  setProtectionChecked(false);
+  duplicates_.setWalkProgress(std::nullopt);
+  duplicates_.setCompareProgress(std::nullopt);
+  duplicates_.setScope({env_.home, env_.home});
+  resetVaultRun(*largeOldRun_);
+  resetVaultRun(*duplicatesRun_);
+  resetSnapshotSession();
+  largeOld_.setPhase(ReviewPhase::running());
+  duplicates_.setPhase(ReviewPhase::running());
+  setSnapshotsPhase(ReviewPhase::running());
+  listSnapshots(generation);
+  runHome(generation, flag_);
+}
+
+void WorthALookModel::cancel() {
+  flag_->store(true);
+  duplicateFlag_->store(true);
+  bumpGeneration();
+  if (largeOld_.phase().kind == ReviewPhase::Kind::running)
+    largeOld_.setPhase(largeOld_.report() ? ReviewPhase::done() : ReviewPhase::notRun());
+  if (duplicates_.phase().kind == ReviewPhase::Kind::running)
+    duplicates_.setPhase(duplicates_.report() ? ReviewPhase::done() : ReviewPhase::notRun());
+  if (snapshotsPhase_.kind == ReviewPhase::Kind::running) setSnapshotsPhase(ReviewPhase::notRun());
+}
+
+void WorthALookModel::resetVaultRun(ReviewMoveRun& run) {
+  run.reset();
+}
+
+void WorthALookModel::resetSnapshotSession() {
+  SnapshotReviewSession& session = snapshots_.session();
+  if (session.stage() == SnapshotReviewSession::Stage::deleting) return;
+  session.cancelConfirm();
+  session.finish();
+  session.setSelection({});
+  session.setAcknowledged(false);
+}
+
+std::shared_ptr<WorthALookModel::ProgressSlot> WorthALookModel::progressFor(int64_t generation) {
+  return std::make_shared<ProgressSlot>(generation);
+}
+
+std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std::shared_ptr<ProgressSlot>& slot) {
+  QPointer<WorthALookModel> self(this);
+  return [self, slot](const ReviewProgress& progress) {
+    if (progress.stage == ReviewProgress::Stage::dating) return;
+    {
+      std::lock_guard lock(slot->mutex);
+      (progress.stage == ReviewProgress::Stage::walking ? slot->walk : slot->compare) = progress;
+      if (slot->scheduled) return;
+      slot->scheduled = true;
+    }
+    postToMainThread([self, slot] {
+      if (!self) return;
+      QTimer::singleShot(kProgressIntervalMs, self, [self, slot] {
+        std::optional<ReviewProgress> walk;
+        std::optional<ReviewProgress> compare;
+        {
+          std::lock_guard lock(slot->mutex);
+          slot->scheduled = false;
+          if (slot->closed) return;
+          walk = std::exchange(slot->walk, std::nullopt);
+          compare = std::exchange(slot->compare, std::nullopt);
+        }
+        if (!self || self->generation_ != slot->generation) return;
+        if (walk) self->duplicates_.setWalkProgress(walk);
+        if (compare) self->duplicates_.setCompareProgress(compare);
+      });
+    });
+  };
+}
+
+void WorthALookModel::listSnapshots(int64_t generation) {
+  QPointer<WorthALookModel> self(this);
+  env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes] {
+    // The probe runs beside the listing.
+    std::future<std::optional<uint64_t>> bytes =
+        std::async(std::launch::async,
+                   [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
+    LocalSnapshotListing listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
+    std::optional<uint64_t> purgeableBytes = bytes.get();
+    postToMainThread([self, generation, listing = std::move(listing), purgeableBytes] {
+      if (!self || self->generation_ != generation) return;
+      self->snapshots_.setPurgeableBytes(purgeableBytes);
+      self->snapshots_.applyListing(listing);
+      switch (listing.kind) {
+        case LocalSnapshotListing::Kind::listed:
+          self->setSnapshotsPhase(ReviewPhase::done());
+          break;
+        case LocalSnapshotListing::Kind::failed:
+          self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
+          break;
+        case LocalSnapshotListing::Kind::unavailable:
+          self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("none on this system")));
+          break;
+      }
+    });
+  });
+}
+
+void WorthALookModel::runHome(int64_t generation, Flag flag) {
+  QPointer<WorthALookModel> self(this);
+  std::shared_ptr<ProgressSlot> slot = progressFor(generation);
+  auto progress = forwarder(slot);
+  env_.runInBackground([self, generation, flag, slot, progress, finders = env_.finders, home = env_.home] {
+    const ReviewCancelTest cancelled = [flag] { return flag->load(); };
+    std::optional<std::string> walkError;
+    bool walkCancelled = false;
+    std::optional<ReviewHomeWalk> walk = attempt(
+        [&]() -> std::optional<ReviewHomeWalk> {
+          ReviewHomeWalk made = finders.walkHome(home, cancelled, progress);
+          if (flag->load()) throw CleanerError::operationCancelled();
+          return made;
+        },
+        walkError, walkCancelled);
+    if (!walk) {
+      postToMainThread([self, generation, walkError, slot] {
+        {
+          std::lock_guard lock(slot->mutex);
+          slot->closed = true;
+        }
+        if (self) self->reportFailure(walkError, generation, Target::both);
+      });
+      return;
+    }
+    // The two searches share the walk and run side by side.
+    std::optional<std::string> largeOldError;
+    bool largeOldCancelled = false;
+    std::future<std::optional<LargeOldReport>> largeOld =
+        std::async(std::launch::async, [&]() -> std::optional<LargeOldReport> {
+          return attempt([&]() -> std::optional<LargeOldReport> { return finders.findLargeOld(*walk, cancelled); },
+                         largeOldError, largeOldCancelled);
+        });
+    std::optional<std::string> duplicatesError;
+    bool duplicatesCancelled = false;
+    std::optional<DuplicateReport> duplicates = attempt(
+        [&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, cancelled, progress); },
+        duplicatesError, duplicatesCancelled);
+    std::optional<LargeOldReport> largeOldReport = largeOld.get();
+    postToMainThread([self, generation, slot, largeOldReport = std::move(largeOldReport), largeOldError,
+                      duplicates = std::move(duplicates), duplicatesError] {
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->closed = true;
+      }
+      if (!self || self->generation_ != generation) return;
+      if (largeOldReport) {
+        self->largeOld_.setReport(largeOldReport);
+        self->largeOld_.setPhase(ReviewPhase::done());
+      } else {
+        self->reportFailure(largeOldError, generation, Target::largeOld);
+      }
+      // A folder picked since the start owns the duplicates report.
+      if (self->duplicates_.scope().root == self->duplicates_.scope().home) {
+        if (duplicates) {
+          self->duplicates_.setReport(duplicates);
+          self->duplicates_.setPhase(ReviewPhase::done());
+        } else {
+          self->reportFailure(duplicatesError, generation, Target::duplicates);
+        }
+      }
+      self->pruneSessions();
+      self->duplicates_.setWalkProgress(std::nullopt);
+      self->duplicates_.setCompareProgress(std::nullopt);
+      self->refreshProtection(generation);
+    });
+  });
+}
+
+void WorthALookModel::reportFailure(const std::optional<std::string>& error, int64_t generation, Target target) {
+  // A stopped run has no error: cancel put its phases back already.
+  if (generation != generation_ || !error) return;
+  const ReviewPhase failed = ReviewPhase::unavailable("couldn't finish: " + QString::fromStdString(*error));
+  if (target != Target::duplicates) largeOld_.setPhase(failed);
+  if (target != Target::largeOld) duplicates_.setPhase(failed);
+}
+
+void WorthALookModel::refreshProtection(int64_t generation) {
+  std::set<std::string> unique;
+  if (largeOld_.report())
+    for (const LargeOldItem& item : largeOld_.report()->items) unique.insert(item.path);
+  if (duplicates_.report())
+    for (const DuplicateGroup& group : duplicates_.report()->groups)
+      for (const DuplicateFile& file : group.files) unique.insert(file.path);
+  if (unique.empty()) {
+    setProtectionChecked(true);
+    return;
+  }
+  QPointer<WorthALookModel> self(this);
+  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons,
+                        paths = std::vector<std::string>(unique.begin(), unique.end())] {
+    std::map<std::string, VaultDenyReason> refused =
+        reasons ? reasons(paths) : std::map<std::string, VaultDenyReason>{};
+    postToMainThread([self, generation, refused = std::move(refused)]() mutable {
+      if (!self || self->generation_ != generation) return;
+      self->setProtection(std::move(refused));
+      self->setProtectionChecked(true);
+    });
+  });
+}
+
+bool WorthALookModel::pickDuplicateFolder(const std::string& path) {
+  if (path.empty() || path.front() != '/') return false;
+  const std::string folder = tidyFolder(path);
+  if (!pathIsWithin(folder, env_.home)) return false;
+  startDuplicateSearch(folder);
+  return true;
+}
+
+void WorthALookModel::startDuplicateSearch(const std::string& folder) {
+  duplicateFlag_->store(true);
+  const int64_t generation = generation_;
+  Flag flag = std::make_shared<std::atomic<bool>>(false);
+  duplicateFlag_ = flag;
+  const DuplicateScope scope{folder, env_.home};
+  duplicates_.setScope(scope);
+  duplicates_.setPhase(ReviewPhase::running());
+  resetVaultRun(*duplicatesRun_);
+  duplicates_.setCompareProgress(std::nullopt);
+  QPointer<WorthALookModel> self(this);
+  std::shared_ptr<ProgressSlot> slot = progressFor(generation);
+  auto progress = forwarder(slot);
+  env_.runInBackground([self, generation, flag, slot, progress, scope, find = env_.finders.findFolderDuplicates] {
+    const ReviewCancelTest cancelled = [flag] { return flag->load(); };
+    std::optional<std::string> error;
+    bool wasCancelled = false;
+    std::optional<DuplicateReport> report = attempt(
+        [&]() -> std::optional<DuplicateReport> {
+          DuplicateReport found = find(scope.root, scope.home, cancelled, progress);
+          if (flag->load()) throw CleanerError::operationCancelled();
+          return found;
+        },
+        error, wasCancelled);
+    postToMainThread([self, generation, slot, scope, report = std::move(report), error] {
+      std::optional<ReviewProgress> lastWalk;
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->closed = true;
+        lastWalk = slot->walk;
+      }
+      if (!self || self->generation_ != generation || self->duplicates_.scope() != scope) return;
+      if (report) {
+        self->duplicates_.setReport(report);
+        self->duplicates_.setPhase(ReviewPhase::done());
+      } else {
+        self->reportFailure(error, generation, Target::duplicates);
+      }
+      self->pruneSessions();
+      // The folder walk's last report stays.
+      if (lastWalk) self->duplicates_.setWalkProgress(lastWalk);
+      self->duplicates_.setCompareProgress(std::nullopt);
+      self->refreshProtection(generation);
+    });
+  });
+}
+
+void WorthALookModel::prepareLargeOldReview() {
+  largeOld_.prepareMove();
+}
+
+void WorthALookModel::prepareDuplicatesReview() {
+  duplicates_.prepareMove();
+}
+
+void WorthALookModel::mergeRefusals(const std::map<std::string, VaultDenyReason>& refusals) {
+  std::map<std::string, VaultDenyReason> merged = protection_;
+  for (const auto& [path, reason] : refusals) merged[path] = reason;
+  protection_ = std::move(merged);
+  largeOld_.setProtection(protection_);
+  duplicates_.setProtection(protection_);
+  emit protectionChanged();
+}
+
+void WorthALookModel::largeOldMoved(const std::set<std::string>& moved) {
+  if (largeOld_.report()) largeOld_.setReport(worthRules::withoutMoved(*largeOld_.report(), moved));
+  if (duplicates_.report()) duplicates_.setReport(worthRules::withoutMoved(*duplicates_.report(), moved));
+  pruneSessions();
+}
+
+void WorthALookModel::duplicatesMoved(const std::set<std::string>& moved) {
+  if (duplicates_.report()) duplicates_.setReport(worthRules::withoutMoved(*duplicates_.report(), moved));
+  if (largeOld_.report()) largeOld_.setReport(worthRules::withoutMoved(*largeOld_.report(), moved));
+  pruneSessions();
+}
+
+void WorthALookModel::pruneSessions() {
+  // Ticks the reports no longer list went with the report change (the
+  // review models drop them); of every group one copy stays unticked.
+  VaultReviewSession& duplicates = duplicates_.session();
+  if (duplicates_.report() && duplicates.stage() != Stage::working)
+    duplicates.setSelection(worthRules::keepOneCopyEach(duplicates.selection(), *duplicates_.report()));
+  // A confirmation shows only what is still ticked.
+  for (VaultReviewSession* session : {&largeOld_.session(), &duplicates}) {
+    if (session->stage() != Stage::confirming) continue;
+    VaultReviewSession::Confirmation confirmation = session->confirmation();
+    std::erase_if(confirmation.items,
+                  [&](const VaultPlanItem& item) { return !session->selection().contains(item.requestedPath); });
+    confirmation.itemCount = static_cast<int64_t>(confirmation.items.size());
+    const bool empty = confirmation.items.empty();
+    session->setConfirmation(std::move(confirmation));
+    if (empty) session->cancelConfirm();
+  }
+}
+
+uint64_t WorthALookModel::worthBytes() const {
+  return worthRules::worthBytes(largeOld_.report(), duplicates_.report());
+}
+
+bool WorthALookModel::isRunning() const {
+  return largeOld_.phase().kind == ReviewPhase::Kind::running ||
+         duplicates_.phase().kind == ReviewPhase::Kind::running || snapshotsPhase_.kind == ReviewPhase::Kind::running;
+}
+
+}  // namespace bm

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "disk/qt/LocalSnapshotsModel.h"
+#include "reviews/qt/DuplicatesReviewModel.h"
+#include "reviews/qt/LargeOldReviewModel.h"
+#include "reviews/qt/ReviewPhase.h"
+#include "vault/VaultService.h"
+#include "worth/WorthALookFinders.h"
+#include "worth/qt/ReviewMoveRun.h"
+
+namespace bm {
+
+class ReclaimJournal;
+class WorkCenter;
+
+// The three reviews of Worth a look: large old files and exact duplicates
+// (from one bounded walk of the home folder, or a picked folder for
+// duplicates) and local snapshots. It starts and cancels their runs under
+// one generation, keeps only the latest start's results, marks what the
+// vault would refuse, moves ticked files through the vault and trims its
+// reports after moves. The review sheets read the three review models it
+// owns. Main thread; every setter notifies only on a change.
+class WorthALookModel : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Environment {
+    WorthALookFinders finders;
+    std::shared_ptr<VaultService> vault;
+    WorkCenter* workCenter = nullptr;   // none: the shared one
+    ReclaimJournal* journal = nullptr;  // none: the shared one
+    // Runs a blocking task off the main thread; the thread pool by default.
+    std::function<void(std::function<void()>)> runInBackground;
+    std::string home;  // the home folder; userHomePath() by default
+  };
+
+  explicit WorthALookModel(Environment env, QObject* parent = nullptr);
+  ~WorthALookModel() override;
+
+  // What the sheets show and drive.
+  LargeOldReviewModel& largeOldModel() { return largeOld_; }
+  DuplicatesReviewModel& duplicatesModel() { return duplicates_; }
+  LocalSnapshotsModel& snapshotsModel() { return snapshots_; }
+  const LargeOldReviewModel& largeOldModel() const { return largeOld_; }
+  const DuplicatesReviewModel& duplicatesModel() const { return duplicates_; }
+  const LocalSnapshotsModel& snapshotsModel() const { return snapshots_; }
+
+  const ReviewPhase& largeOldPhase() const { return largeOld_.phase(); }
+  const std::optional<LargeOldReport>& largeOld() const { return largeOld_.report(); }
+  const ReviewPhase& duplicatesPhase() const { return duplicates_.phase(); }
+  const std::optional<DuplicateReport>& duplicates() const { return duplicates_.report(); }
+  const DuplicateScope& duplicateScope() const { return duplicates_.scope(); }
+  const ReviewPhase& snapshotsPhase() const { return snapshotsPhase_; }
+  const std::vector<LocalSnapshot>& snapshots() const { return snapshots_.snapshots(); }
+  const std::optional<std::string>& snapshotListError() const { return snapshots_.listError(); }
+  const std::optional<uint64_t>& purgeableBytes() const { return snapshots_.purgeableBytes(); }
+  const std::optional<ReviewProgress>& walkProgress() const { return duplicates_.walkProgress(); }
+  const std::optional<ReviewProgress>& compareProgress() const { return duplicates_.compareProgress(); }
+  const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }
+  bool protectionChecked() const { return protectionChecked_; }
+  int64_t generation() const { return generation_; }
+
+  VaultReviewSession& largeOldReview() { return largeOld_.session(); }
+  VaultReviewSession& duplicatesReview() { return duplicates_.session(); }
+  SnapshotReviewSession& snapshotReview() { return snapshots_.session(); }
+  const ReviewMoveRun& largeOldRun() const { return *largeOldRun_; }
+  const ReviewMoveRun& duplicatesRun() const { return *duplicatesRun_; }
+
+  // A Sweep's quick look ended: every review runs afresh.
+  void start();
+  // Stops the runs; a review with a report shows it again, one without
+  // shows nothing. Moves and deletions go on.
+  void cancel();
+  // A folder the user picked for duplicates: tidied (links are not
+  // resolved) and searched when it lies within the home folder; false
+  // when it was ignored.
+  bool pickDuplicateFolder(const std::string& path);
+  void startDuplicateSearch(const std::string& folder);
+  // The sheets' move actions: plan the ticked paths of that review.
+  void prepareLargeOldReview();
+  void prepareDuplicatesReview();
+  // Paths a plan refused join the protection marks.
+  void mergeRefusals(const std::map<std::string, VaultDenyReason>& refusals);
+  // A move moved these paths: both reports let them go.
+  void largeOldMoved(const std::set<std::string>& moved);
+  void duplicatesMoved(const std::set<std::string>& moved);
+
+  // The bytes the reviews found (a file in both reports counts once).
+  uint64_t worthBytes() const;
+  bool isRunning() const;
+
+ signals:
+  // Anything the rows or the window read changed.
+  void changed();
+  void snapshotsPhaseChanged();
+  void protectionChanged();
+  void protectionCheckedChanged();
+  void generationChanged();
+  // The duplicates sheet asks for a folder; answer with pickDuplicateFolder.
+  void chooseFolderRequested();
+
+ private:
+  using Flag = std::shared_ptr<std::atomic<bool>>;
+  struct ProgressSlot;
+  enum class Target { largeOld, duplicates, both };
+
+  void setSnapshotsPhase(ReviewPhase phase);
+  void setProtection(std::map<std::string, VaultDenyReason> protection);
+  void setProtectionChecked(bool checked);
+  void bumpGeneration();
+  void listSnapshots(int64_t generation);
+  void runHome(int64_t generation, Flag flag);
+  void reportFailure(const std::optional<std::string>& error, int64_t generation, Target target);
+  void refreshProtection(int64_t generation);
+  void resetVaultRun(ReviewMoveRun& run);
+  void resetSnapshotSession();
+  // Selections and confirmations follow the reports.
+  void pruneSessions();
+  std::shared_ptr<ProgressSlot> progressFor(int64_t generation);
+  std::function<void(const ReviewProgress&)> forwarder(const std::shared_ptr<ProgressSlot>& slot);
+
+  Environment env_;
+  LargeOldReviewModel largeOld_;
+  DuplicatesReviewModel duplicates_;
+  LocalSnapshotsModel snapshots_;
+  std::unique_ptr<ReviewMoveRun> largeOldRun_;
+  std::unique_ptr<ReviewMoveRun> duplicatesRun_;
+  ReviewPhase snapshotsPhase_;
+  std::map<std::string, VaultDenyReason> protection_;
+  bool protectionChecked_ = false;
+  int64_t generation_ = 0;
+  Flag flag_;
+  Flag duplicateFlag_;
+};
+
+}  // namespace bm

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "worth/WorthALookRules.h"
+
+namespace bm {
+namespace {
+
+using namespace worthRules;
+
+DuplicateFile copy(const std::string& path, uint64_t bytes = 100) {
+  DuplicateFile file;
+  file.path = path;
+  file.physicalBytes = bytes;
+  return file;
+}
+
+DuplicateGroup group(std::vector<std::string> paths, uint64_t bytes = 100) {
+  DuplicateGroup made;
+  made.size = bytes;
+  for (const std::string& path : paths) made.files.push_back(copy(path, bytes));
+  made.suggestedKeep = paths.front();
+  return made;
+}
+
+LargeOldItem item(const std::string& path, uint64_t bytes) {
+  LargeOldItem made;
+  made.path = path;
+  made.physicalBytes = bytes;
+  return made;
+}
+
+VaultPlanItem planned(const std::string& path) {
+  VaultPlanItem made;
+  made.requestedPath = made.resolvedPath = path;
+  return made;
+}
+
+std::vector<std::string> pathsOf(const std::vector<VaultPlanItem>& items) {
+  std::vector<std::string> paths;
+  for (const VaultPlanItem& each : items) paths.push_back(each.requestedPath);
+  return paths;
+}
+
+TEST(WorthALookRulesTest, MovedCopiesLeaveTheirGroups) {
+  DuplicateReport report;
+  report.groups = {group({"/h/a", "/h/b", "/h/c"}), group({"/h/k", "/h/l", "/h/m"})};
+  report.scannedCount = 7;
+  report.durationMs = 12;
+  // Two copies of three gone: one is left, so the group goes.
+  DuplicateReport trimmed = withoutMoved(report, {"/h/b", "/h/c"});
+  ASSERT_EQ(trimmed.groups.size(), 1u);
+  EXPECT_EQ(trimmed.groups[0].suggestedKeep, "/h/k");
+  EXPECT_EQ(trimmed.scannedCount, 7u);
+  EXPECT_EQ(trimmed.durationMs, 12u);
+  // The suggested keep gone: the first remaining copy is kept instead.
+  trimmed = withoutMoved(report, {"/h/k"});
+  ASSERT_EQ(trimmed.groups.size(), 2u);
+  EXPECT_EQ(trimmed.groups[1].suggestedKeep, "/h/l");
+  EXPECT_EQ(trimmed.groups[1].extraCopies().size(), 1u);
+}
+
+TEST(WorthALookRulesTest, AGroupWhoseOtherCopiesShareStorageGoes) {
+  DuplicateReport report;
+  DuplicateGroup linked = group({"/h/a", "/h/b", "/h/c"});
+  linked.files[2].sharedWith = {"/h/elsewhere"};
+  report.groups = {linked};
+  EXPECT_TRUE(withoutMoved(report, {"/h/b"}).groups.empty());
+}
+
+TEST(WorthALookRulesTest, LargeOldItemsLeaveTheirReport) {
+  LargeOldReport report;
+  report.items = {item("/h/1", 1), item("/h/2", 2), item("/h/3", 3)};
+  report.scannedCount = 9;
+  LargeOldReport trimmed = withoutMoved(report, {"/h/2"});
+  ASSERT_EQ(trimmed.items.size(), 2u);
+  EXPECT_EQ(trimmed.items[0].path, "/h/1");
+  EXPECT_EQ(trimmed.items[1].path, "/h/3");
+  EXPECT_EQ(trimmed.scannedCount, 9u);
+}
+
+TEST(WorthALookRulesTest, AFileInBothReportsCountsOnce) {
+  LargeOldReport largeOld;
+  largeOld.items = {item("/h/b", 2'000'000'000)};
+  DuplicateReport duplicates;
+  duplicates.groups = {group({"/h/a", "/h/b"}, 2'000'000'000), group({"/h/x", "/h/y"}, 5)};
+  EXPECT_EQ(worthBytes(largeOld, duplicates), 2'000'000'005u);
+  EXPECT_EQ(worthBytes(std::nullopt, std::nullopt), 0u);
+  largeOld.items.push_back(item("/h/huge", std::numeric_limits<uint64_t>::max()));
+  EXPECT_EQ(worthBytes(largeOld, duplicates), std::numeric_limits<uint64_t>::max());
+}
+
+TEST(WorthALookRulesTest, OneCopyOfEveryGroupStaysUnticked) {
+  DuplicateReport report;
+  report.groups = {group({"/h/a", "/h/b"}), group({"/h/k", "/h/l", "/h/m"})};
+  report.groups[1].suggestedKeep = "/h/m";
+  struct Case {
+    std::set<std::string> ticked;
+    std::set<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {{"/h/b"}, {"/h/b"}},
+      {{"/h/a", "/h/b"}, {"/h/b"}},                  // the suggested keep loses its tick
+      {{"/h/k", "/h/l", "/h/m"}, {"/h/k", "/h/l"}},  // the group's own keep
+      {{"/h/gone", "/h/l"}, {"/h/l"}},               // no longer listed
+  };
+  for (const Case& c : cases) EXPECT_EQ(keepOneCopyEach(c.ticked, report), c.kept);
+  // Without the suggested keep ticked, the last ticked copy stays.
+  report.groups[0].suggestedKeep = "/h/zzz";
+  EXPECT_EQ(keepOneCopyEach({"/h/a", "/h/b"}, report), (std::set<std::string>{"/h/a"}));
+}
+
+TEST(WorthALookRulesTest, AMoveNeverTakesTheLastCopy) {
+  DuplicateReport report;
+  report.groups = {group({"/h/a", "/h/b"}), group({"/h/k", "/h/l", "/h/m"})};
+  struct Case {
+    std::vector<std::string> items;
+    std::set<std::string> going;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {{"/h/a"}, {}, {"/h/a"}},
+      {{"/h/a"}, {"/h/b"}, {}},                  // the other copy moves elsewhere
+      {{"/h/a", "/h/b"}, {}, {"/h/a"}},          // both in one move
+      {{"/h/k", "/h/l"}, {}, {"/h/k", "/h/l"}},  // one of three stays
+      {{"/h/k", "/h/l"}, {"/h/m"}, {"/h/k"}},
+      {{"/h/plain", "/h/a"}, {"/h/b"}, {"/h/plain"}},  // no duplicate: always moves
+  };
+  for (const Case& c : cases) {
+    std::vector<VaultPlanItem> items;
+    for (const std::string& path : c.items) items.push_back(planned(path));
+    EXPECT_EQ(pathsOf(keepingACopy(items, report, c.going)), c.kept);
+  }
+}
+
+TEST(WorthALookRulesTest, JobTexts) {
+  EXPECT_EQ(planJobTitle(1), "Checking 1 file before they move");
+  EXPECT_EQ(planJobTitle(2), "Checking 2 files before they move");
+  EXPECT_EQ(planJobDetail(0, 4), "Checking 1 of 4");
+  EXPECT_EQ(planJobDetail(4, 4), "Checking 4 of 4");
+  EXPECT_EQ(moveJobTitle(1), "Moving 1 file to the Trash");
+  EXPECT_EQ(moveJobDetail(1, 3, 1024, 4096), "Moved 1 of 3 · 1.0 KB of 4.0 KB");
+  using K = MoveClosing::Kind;
+  EXPECT_EQ(moveClosing(1, 2'684'354'560, 0),
+            (MoveClosing{K::done, "1 file · 2.5 GB went to the Trash. Put them back from Activity at any time."}));
+  EXPECT_EQ(moveClosing(2, 2048, 3),
+            (MoveClosing{K::stopped, "2 files · 2.0 KB went to the Trash; stopped, 3 left where they were."}));
+  EXPECT_EQ(moveClosing(0, 0, 3), (MoveClosing{K::failed, "Nothing moved — your disk is exactly as it was."}));
+}
+
+TEST(WorthALookRulesTest, NoticesSayWhatHappened) {
+  using R = VaultDenyReason;
+  EXPECT_EQ(refusedNotice({R::protectedUserDir}, 0),
+            "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
+  EXPECT_EQ(refusedNotice({R::protectedUserDir}, 1),
+            "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
+  // Other reasons are named, not called personal data.
+  const std::string git = refusedNotice({R::gitWorkingTree, R::systemPath}, 0);
+  EXPECT_NE(git.find("Inside a Git project"), std::string::npos) << git;
+  EXPECT_NE(git.find("Outside what Brindlemoor may move"), std::string::npos) << git;
+  EXPECT_EQ(git.find("personal data"), std::string::npos) << git;
+
+  EXPECT_EQ(nothingMovedNotice({}), "Nothing moved — your disk is exactly as it was.");
+  EXPECT_EQ(nothingMovedNotice({"Stopped; the rest wasn't moved."}),
+            "Nothing moved. Linux reported: Stopped; the rest wasn't moved. Your disk is exactly as it was.");
+  EXPECT_EQ(stayedNotice({"/h/a: busy", "/h/b: busy"}), "2 stayed in place — /h/a: busy");
+}
+
+TEST(WorthALookRulesTest, LeftOutNote) {
+  EXPECT_EQ(leftOutNote(0, 0), std::nullopt);
+  EXPECT_EQ(leftOutNote(1, 2),
+            "1 more is protected, so it was left out — open it in Files to decide. 2 changed since "
+            "Brindlemoor looked and were left out.");
+  EXPECT_EQ(leftOutNote(3, 0), "3 more are protected, so they were left out — open them in Files to decide.");
+  EXPECT_EQ(leftOutNote(0, 1), "1 changed since Brindlemoor looked and was left out.");
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "WorthALookHarness.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/PutBack.h"
+
+namespace bm {
+namespace {
+
+using test::groupOf;
+using test::homePath;
+using test::largeOldItemAt;
+using test::makeFile;
+using test::waitUntil;
+using Stage = VaultReviewSession::Stage;
+
+bool exists(const std::string& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+// Ticked files go the way every move goes: planned and checked by the vault,
+// confirmed, moved into the Trash with a journal entry, and back with Put
+// Back; both reports let them go.
+class WorthALookMovesTest : public testing::Test {
+ protected:
+  test::WorthALookHarness h;
+  WorthALookModel& m() { return h.m(); }
+
+  void land(std::vector<std::string> largeOld, std::vector<std::vector<std::string>> groups = {}) {
+    LargeOldReport report;
+    for (const std::string& path : largeOld) report.items.push_back(largeOldItemAt(path));
+    DuplicateReport duplicates;
+    for (const auto& paths : groups) duplicates.groups.push_back(groupOf(paths));
+    h.fakes.largeOld = report;
+    h.fakes.duplicates = duplicates;
+    m().start();
+    ASSERT_TRUE(h.settled());
+  }
+
+  void plan(VaultReviewSession& session, const std::function<void()>& prepare) {
+    prepare();
+    ASSERT_EQ(session.stage(), Stage::planning);
+    ASSERT_TRUE(waitUntil([&] { return session.stage() != Stage::planning; }));
+  }
+
+  void move(VaultReviewSession& session) {
+    session.confirmMove();
+    ASSERT_EQ(session.stage(), Stage::working);
+    ASSERT_TRUE(waitUntil([&] { return session.stage() != Stage::working; }));
+  }
+
+  std::optional<WorkCenter::Job> lastJob() const {
+    return h.center.jobs().empty() ? std::nullopt : std::optional(h.center.jobs().back());
+  }
+};
+
+TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
+  const std::string old = makeFile("Moves/old.bin", 64 * 1024);
+  const std::string kept = makeFile("Moves/kept.bin", 4096);
+  land({old, kept});
+  VaultReviewSession& session = m().largeOldReview();
+  session.toggle(old);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  ASSERT_EQ(session.stage(), Stage::confirming);
+  ASSERT_EQ(session.confirmation().items.size(), 1u);
+  EXPECT_EQ(session.confirmation().items[0].requestedPath, old);
+  EXPECT_EQ(session.confirmation().leftOut, 0);
+
+  move(session);
+  EXPECT_EQ(session.stage(), Stage::done);
+  EXPECT_FALSE(session.notice());
+  EXPECT_FALSE(exists(old));
+  EXPECT_TRUE(session.selection().empty());
+  EXPECT_EQ(session.moveProgress().movedCount, 1);
+  ASSERT_EQ(m().largeOld()->items.size(), 1u);
+  EXPECT_EQ(m().largeOld()->items[0].path, kept);
+  ASSERT_TRUE(lastJob());
+  ASSERT_TRUE(lastJob()->outcome);
+  EXPECT_EQ(lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::done);
+  EXPECT_EQ(lastJob()->title, "Moving 1 file to the Trash");
+  EXPECT_EQ(lastJob()->context, "Large & old files");
+
+  const std::vector<JournalEntry>& entries = ReclaimJournal::shared().entries();
+  auto ours = std::find_if(entries.begin(), entries.end(), [&](const JournalEntry& each) {
+    return !each.items.empty() && each.items[0].originalPath == old && !each.items[0].restored;
+  });
+  ASSERT_NE(ours, entries.end());
+  const JournalEntry entry = *ours;
+  EXPECT_EQ(entry.title, "Large & old files");
+  EXPECT_EQ(entry.kind, JournalEntry::Kind::findings);
+  ASSERT_EQ(entry.items.size(), 1u);
+  EXPECT_EQ(entry.items[0].originalPath, old);
+  bool back = false;
+  putBack(ReclaimJournal::shared(), entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; });
+  ASSERT_TRUE(waitUntil([&] { return back; }));
+  EXPECT_TRUE(exists(old));
+
+  session.finish();
+  EXPECT_EQ(session.stage(), Stage::browsing);
+}
+
+TEST_F(WorthALookMovesTest, ACopyMovedThroughOneReviewKeepsTheOtherCopy) {
+  const std::string a = makeFile("Keep/a.bin", 8192, 'k');
+  const std::string b = makeFile("Keep/b.bin", 8192, 'k');
+  land({a, b}, {{a, b}});
+  VaultReviewSession& duplicates = m().duplicatesReview();
+  duplicates.toggle(a);
+  // The duplicates review is waiting for the user's confirmation of A ...
+  plan(duplicates, [&] { m().prepareDuplicatesReview(); });
+  ASSERT_EQ(duplicates.stage(), Stage::confirming);
+  // ... when B goes through the large-and-old review.
+  VaultReviewSession& largeOld = m().largeOldReview();
+  largeOld.toggle(b);
+  plan(largeOld, [&] { m().prepareLargeOldReview(); });
+  move(largeOld);
+  ASSERT_EQ(largeOld.stage(), Stage::done);
+  EXPECT_FALSE(exists(b));
+  // The group is gone, and with it the confirmation and the tick of A.
+  EXPECT_TRUE(m().duplicates()->groups.empty());
+  EXPECT_EQ(duplicates.stage(), Stage::browsing);
+  EXPECT_TRUE(duplicates.selection().empty());
+  duplicates.confirmMove();
+  EXPECT_EQ(duplicates.stage(), Stage::browsing);
+  m().prepareDuplicatesReview();
+  EXPECT_EQ(duplicates.stage(), Stage::browsing);
+  EXPECT_TRUE(exists(a));
+}
+
+TEST_F(WorthALookMovesTest, BothCopiesTickedInTheirReviewsOneStays) {
+  const std::string a = makeFile("Both/a.bin", 8192, 'q');
+  const std::string b = makeFile("Both/b.bin", 8192, 'q');
+  land({a}, {{a, b}});
+  // Duplicates: B ticked and confirmed; large and old: A ticked and confirmed.
+  m().duplicatesReview().toggle(b);
+  plan(m().duplicatesReview(), [&] { m().prepareDuplicatesReview(); });
+  m().largeOldReview().toggle(a);
+  plan(m().largeOldReview(), [&] { m().prepareLargeOldReview(); });
+  ASSERT_EQ(m().duplicatesReview().stage(), Stage::confirming);
+  ASSERT_EQ(m().largeOldReview().stage(), Stage::confirming);
+  // Both moves confirmed before either lands: the second never takes the
+  // last copy.
+  m().duplicatesReview().confirmMove();
+  m().largeOldReview().confirmMove();
+  ASSERT_TRUE(waitUntil([&] {
+    return m().duplicatesReview().stage() != Stage::working && m().largeOldReview().stage() != Stage::working;
+  }));
+  EXPECT_NE(exists(a), exists(b));
+}
+
+TEST_F(WorthALookMovesTest, AFileChangedSinceTheReviewStays) {
+  const std::string path = makeFile("Changed/file.bin", 4096);
+  land({path});
+  // Replaced by another file of the same name (the old one kept aside, so
+  // its inode is not reused).
+  static int replaced = 0;
+  std::filesystem::rename(path, homePath("Changed/aside-" + std::to_string(++replaced) + ".bin"));
+  makeFile("Changed/file.bin", 4096);
+  VaultReviewSession& session = m().largeOldReview();
+  session.toggle(path);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  EXPECT_EQ(session.stage(), Stage::browsing);
+  EXPECT_EQ(session.notice(),
+            "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
+  EXPECT_EQ(session.confirmation().changed, 1);
+  EXPECT_EQ(m().protection().at(path), VaultDenyReason::identityChanged);
+  EXPECT_TRUE(session.selection().empty());
+  EXPECT_TRUE(exists(path));
+}
+
+TEST_F(WorthALookMovesTest, ARefusedFileIsMarkedAndTheNoticeSaysWhy) {
+  std::filesystem::create_directories(homePath("Documents"));
+  const std::string personal = makeFile("Documents/thesis.bin", 4096);
+  const std::string plain = makeFile("Refused/plain.bin", 4096);
+  land({personal, plain});
+  VaultReviewSession& session = m().largeOldReview();
+  session.toggle(personal);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  EXPECT_EQ(session.stage(), Stage::browsing);
+  EXPECT_EQ(session.notice(),
+            "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
+  EXPECT_TRUE(m().protection().contains(personal));
+  // With something movable beside it the refusal is only counted.
+  session.setNotice(std::nullopt);
+  session.setSelection({personal, plain});
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  EXPECT_EQ(session.stage(), Stage::confirming);
+  EXPECT_EQ(session.confirmation().refused, 1);
+  EXPECT_EQ(session.confirmation().items.size(), 1u);
+  session.cancelConfirm();
+  EXPECT_EQ(session.stage(), Stage::browsing);
+  EXPECT_EQ(session.confirmation().items.size(), 1u);
+}
+
+TEST_F(WorthALookMovesTest, AStartDropsAPlanUnderWayButNotAMove) {
+  const std::string first = makeFile("Reset/first.bin", 4096);
+  const std::string second = makeFile("Reset/second.bin", 4096);
+  land({first, second});
+  VaultReviewSession& session = m().largeOldReview();
+  session.toggle(first);
+  m().prepareLargeOldReview();
+  ASSERT_EQ(session.stage(), Stage::planning);
+  m().start();
+  EXPECT_EQ(session.stage(), Stage::planning);
+  EXPECT_TRUE(session.selection().empty());
+  ASSERT_TRUE(waitUntil([&] { return session.stage() != Stage::planning; }));
+  EXPECT_EQ(session.stage(), Stage::browsing);
+  EXPECT_TRUE(session.confirmation().items.empty());
+  EXPECT_FALSE(session.notice());
+  ASSERT_TRUE(h.settled());
+
+  // A move under way finishes its own bookkeeping.
+  session.toggle(second);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  session.confirmMove();
+  ASSERT_EQ(session.stage(), Stage::working);
+  m().start();
+  EXPECT_EQ(session.stage(), Stage::working);
+  ASSERT_TRUE(waitUntil([&] { return session.stage() != Stage::working; }));
+  EXPECT_EQ(session.stage(), Stage::done);
+  EXPECT_FALSE(exists(second));
+  ASSERT_TRUE(lastJob() && lastJob()->outcome);
+  EXPECT_EQ(lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::done);
+}
+
+}  // namespace
+}  // namespace bm
