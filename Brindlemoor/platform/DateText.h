@@ -18,6 +18,15 @@ std::string weekdayName(Date date);
 std::string dayAndShortMonth(Date date);
 // Whether `date` falls on the calendar day before the day of `now`.
 bool isDayBefore(Date date, Date now);
+// Whether both fall on one calendar day.
+bool isSameDay(Date date, Date now);
+// The locale's short time: "3:07 PM" in American English, "15:07" in German.
+std::string shortTime(Date date);
+// The abbreviated weekday, the day and the abbreviated month in the locale's
+// order: "Fri, Mar 14" in American English.
+std::string shortWeekdayDayAndMonth(Date date);
+// The month written out, the day and the year: "March 14, 2025".
+std::string longDate(Date date);
 
 // The locale's abbreviated date with its short time: "Mar 14, 2025, 9:41 AM".
 std::string abbreviatedDateAndTime(Date date);

@@ -39,6 +39,27 @@ TEST(DateText, DayBeforeGoesByCalendarDays) {
     EXPECT_EQ(dateText::isDayBefore(noon.addingSeconds(c.offset), noon), c.dayBefore) << c.offset;
 }
 
+TEST(DateText, TimesAndFullerDatesFollowTheLocale) {
+  dateText::setLocaleForTesting("en_US", "UTC");
+  const Date afternoon = thursday.addingSeconds(15 * 3600 + 7 * 60);
+  // ICU puts a narrow no-break space before the day period.
+  EXPECT_EQ(dateText::shortTime(afternoon), "3:07\u202fPM");
+  EXPECT_EQ(dateText::shortWeekdayDayAndMonth(Date{1741910400}), "Fri, Mar 14");
+  EXPECT_EQ(dateText::longDate(Date{1741910400}), "March 14, 2025");
+  dateText::setLocaleForTesting("de_DE", "UTC");
+  EXPECT_EQ(dateText::shortTime(afternoon), "15:07");
+  EXPECT_EQ(dateText::longDate(Date{1741910400}), "14. März 2025");
+  dateText::setLocaleForTesting("en_US", "UTC");
+}
+
+TEST(DateText, SameDayGoesByCalendarDays) {
+  dateText::setLocaleForTesting("en_US", "UTC");
+  const Date noon = thursday.addingSeconds(10 * day + 12 * 3600);
+  for (const auto& [offset, same] : std::vector<std::pair<double, bool>>{
+           {-12 * 3600, true}, {-12 * 3600 - 1, false}, {12 * 3600 - 1, true}, {12 * 3600, false}, {0, true}})
+    EXPECT_EQ(dateText::isSameDay(noon.addingSeconds(offset), noon), same) << offset;
+}
+
 }  // namespace
 }  // namespace bm
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileManager.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Trash.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -46,6 +48,11 @@ TEST_F(FileManagerFixture, RevealsThroughTheFileManagerElseOpensTheParents) {
   FileManager::setRevealer([](const std::vector<std::string>&) { return false; });  // no file manager on the bus
   EXPECT_EQ(FileManager::reveal({"/home/u/a.txt", "/home/u/b.txt", "/home/u/sub/"}), std::nullopt);
   EXPECT_EQ(opened(), "/home/u\n");
+}
+
+TEST_F(FileManagerFixture, OpensTheHomeTrashFilesAsAFileAddress) {
+  EXPECT_EQ(FileManager::openTrashFolder(), std::nullopt);
+  EXPECT_EQ(opened(), "file://" + encodeTrashInfoPath(Trash::homeTrashPath() + "/files") + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include "GrowthTestSupport.h"
+#include "disk/ActivityEvent.h"
+#include "platform/DateText.h"
+
+namespace bm {
+namespace {
+
+using test::kDay;
+using test::kGiB;
+using test::kNow;
+using Source = FolderSnapshot::Source;
+
+constexpr uint64_t kMiB = 1024 * 1024;
+const Date now{kNow};  // 2025-06-15 15:06:40 UTC, a Sunday
+
+class ActivityEvents : public testing::Test {
+ protected:
+  void SetUp() override { dateText::setLocaleForTesting("en_US", "UTC"); }
+};
+
+// A snapshot `ago` seconds before now of folders keyed as given.
+FolderSnapshot snapshot(double ago, Source source, std::vector<std::pair<std::string, uint64_t>> folders) {
+  FolderSnapshot made{Date{kNow - ago}, source, {}};
+  for (const auto& [key, bytes] : folders) made.folders.emplace_back("Label of " + key, key, "/p/" + key, bytes);
+  return made;
+}
+
+TEST_F(ActivityEvents, DateTextSaysTodayYesterdayOrTheDay) {
+  struct Case {
+    double ago;
+    std::string text;
+  };
+  // now is 15:06:40 UTC.
+  for (const Case& c : std::vector<Case>{{0, "Today 3:06\u202fPM"},
+                                         {-3600, "Today 4:06\u202fPM"},  // later today
+                                         {15 * 3600 + 6 * 60 + 40, "Today 12:00\u202fAM"},
+                                         {15 * 3600 + 6 * 60 + 41, "Yesterday 11:59\u202fPM"},
+                                         {2 * kDay, "Fri, Jun 13"},
+                                         {-kDay, "Mon, Jun 16"}})
+    EXPECT_EQ(activityDateText(Date{kNow - c.ago}, now), c.text) << c.ago;
+}
+
+TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
+  DepartedApp app{"com.example.tool", "Tool", Date{kNow - kDay}, std::nullopt, DepartedApp::State::found,
+                  3 * kGiB / 2,       2};
+  struct Case {
+    std::string name;
+    DepartedApp record;
+    std::optional<std::string> title;
+  };
+  auto with = [&](auto change) {
+    DepartedApp changed = app;
+    change(changed);
+    return changed;
+  };
+  const std::vector<Case> cases = {
+      {"found", app, "Tool was removed — it left **1.5 GB** in 2 places"},
+      {"to the Trash", with([](DepartedApp& a) { a.wentToTrash = true; }),
+       "You moved Tool to the Trash — it left **1.5 GB** in 2 places"},
+      {"not to the Trash", with([](DepartedApp& a) { a.wentToTrash = false; }),
+       "Tool was removed — it left **1.5 GB** in 2 places"},
+      {"one place", with([](DepartedApp& a) { a.places = 1; }), "Tool was removed — it left **1.5 GB** in 1 place"},
+      {"no places", with([](DepartedApp& a) { a.places = 0; }), "Tool was removed — it left **1.5 GB** in 0 places"},
+      {"pending", with([](DepartedApp& a) { a.state = DepartedApp::State::pending; }), std::nullopt},
+      {"nothing left", with([](DepartedApp& a) { a.state = DepartedApp::State::nothingLeft; }), std::nullopt},
+      {"dismissed", with([](DepartedApp& a) { a.state = DepartedApp::State::dismissed; }), std::nullopt},
+      {"no bytes", with([](DepartedApp& a) { a.bytes = 0; }), std::nullopt},
+      {"exactly 30 days", with([](DepartedApp& a) { a.departedAt = Date{kNow - 2'592'000}; }),
+       "Tool was removed — it left **1.5 GB** in 2 places"},
+      {"a second older", with([](DepartedApp& a) { a.departedAt = Date{kNow - 2'592'001}; }), std::nullopt},
+      {"in the future", with([](DepartedApp& a) { a.departedAt = Date{kNow + kDay}; }),
+       "Tool was removed — it left **1.5 GB** in 2 places"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ActivityEvent> events = ActivityEvent::departedEvents({c.record}, now);
+    ASSERT_EQ(events.size(), c.title ? 1u : 0u) << c.name;
+    if (!c.title) continue;
+    EXPECT_EQ(events[0].title, *c.title) << c.name;
+    EXPECT_EQ(events[0].id, "departed:com.example.tool");
+    EXPECT_EQ(events[0].bundleID, "com.example.tool");
+    EXPECT_EQ(events[0].date, c.record.departedAt);
+    EXPECT_TRUE(events[0].targets.empty());
+  }
+  EXPECT_EQ(ActivityEvent::departedEvents({app}, now)[0].detail,
+            "Yesterday 3:06\u202fPM · matched by bundle ID com.example.tool");
+}
+
+TEST_F(ActivityEvents, TitleRunsKeepMarkupInNamesAsText) {
+  DepartedApp app{"x", "**Bold** <b>app</b>", Date{kNow}, std::nullopt, DepartedApp::State::found, kGiB, 1};
+  const ActivityEvent event = ActivityEvent::departedEvents({app}, now)[0];
+  EXPECT_EQ(event.titleRuns,
+            (std::vector<TextRun>{
+                {"**Bold** <b>app</b> was removed — it left ", false}, {"1.0 GB", true}, {" in 1 place", false}}));
+  const std::vector<ActivityEvent> grew =
+      ActivityEvent::growthEvents({FolderSnapshot{Date{kNow - kDay}, Source::scan, {{"*x*", "/k", "/k", 0}}},
+                                   FolderSnapshot{Date{kNow}, Source::scan, {{"*x*", "/k", "/k", 2 * kGiB}}}},
+                                  now);
+  ASSERT_EQ(grew.size(), 1u);
+  EXPECT_EQ(grew[0].title, "*x* grew **+2.0 GB**");
+  EXPECT_EQ(grew[0].titleRuns, (std::vector<TextRun>{{"*x* grew ", false}, {"+2.0 GB", true}}));
+}
+
+TEST_F(ActivityEvents, GrowthNeedsAGibibyteAndSixHours) {
+  struct Case {
+    std::string name;
+    double apart;
+    uint64_t before, after;
+    bool reported;
+  };
+  for (const Case& c : std::vector<Case>{{"exactly", 21'600, 5 * kGiB, 6 * kGiB, true},
+                                         {"a byte less", 21'600, 5 * kGiB + 1, 6 * kGiB, false},
+                                         {"a second closer", 21'599, 5 * kGiB, 6 * kGiB, false},
+                                         {"shrank", kDay, 9 * kGiB, 2 * kGiB, false},
+                                         {"from beyond 2^63", kDay, UINT64_MAX, UINT64_MAX, false}}) {
+    for (Source source : {Source::scan, Source::sweep}) {
+      const std::vector<ActivityEvent> events = ActivityEvent::growthEvents(
+          {snapshot(c.apart, source, {{"k", c.before}}), snapshot(0, source, {{"k", c.after}})}, now);
+      EXPECT_EQ(events.size(), c.reported ? 1u : 0u) << c.name;
+    }
+  }
+  const std::vector<ActivityEvent> events =
+      ActivityEvent::growthEvents({snapshot(kDay, Source::scan, {{"/home/u/Movies", 5 * kGiB}}),
+                                   snapshot(100.5, Source::scan, {{"/home/u/Movies", 8 * kGiB}})},
+                                  now);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, "grew:/home/u/Movies:" + std::to_string(static_cast<int64_t>(kNow - 100.5)));
+  EXPECT_EQ(events[0].title, "Label of /home/u/Movies grew **+3.0 GB**");
+  EXPECT_EQ(events[0].detail, "Today 3:04\u202fPM · noticed, nothing done");
+  EXPECT_EQ(events[0].date, Date{kNow - 100.5});
+  EXPECT_EQ(events[0].kind, ActivityEvent::Kind::grew);
+}
+
+TEST_F(ActivityEvents, GrowthPairsOnlyNeighboursOfOneSourceWithinTheWindow) {
+  // Hourly snapshots never make a six-hour pair, however much they grow.
+  std::vector<FolderSnapshot> hourly;
+  for (int hour = 24; hour >= 0; --hour)
+    hourly.push_back(snapshot(hour * 3600.0, Source::scan, {{"k", 24 - hour + 0ull}}));
+  for (FolderSnapshot& s : hourly) s.folders[0].bytes *= kGiB;
+  EXPECT_TRUE(ActivityEvent::growthEvents(hourly, now).empty());
+
+  // A scan and a sweep snapshot never pair.
+  EXPECT_TRUE(ActivityEvent::growthEvents(
+                  {snapshot(kDay, Source::scan, {{"k", 0}}), snapshot(0, Source::sweep, {{"k", 5 * kGiB}})}, now)
+                  .empty());
+  // A snapshot after now is left out before pairing: it neither pairs nor splits.
+  EXPECT_EQ(
+      ActivityEvent::growthEvents({snapshot(kDay, Source::scan, {{"k", 0}}), snapshot(-60, Source::scan, {{"k", 0}}),
+                                   snapshot(0, Source::scan, {{"k", 2 * kGiB}})},
+                                  now)
+          .size(),
+      1u);
+  // The newer snapshot of a pair may be 30 days old, not a second more.
+  for (const auto& [age, count] : std::vector<std::pair<double, size_t>>{{2'592'000, 1}, {2'592'001, 0}})
+    EXPECT_EQ(ActivityEvent::growthEvents(
+                  {snapshot(age + kDay, Source::scan, {{"k", 0}}), snapshot(age, Source::scan, {{"k", 2 * kGiB}})}, now)
+                  .size(),
+              count)
+        << age;
+  // A folder new in the later snapshot is never reported; a key twice in the
+  // older one compares with its larger size.
+  EXPECT_TRUE(ActivityEvent::growthEvents(
+                  {snapshot(kDay, Source::scan, {{"a", 0}}), snapshot(0, Source::scan, {{"b", 9 * kGiB}})}, now)
+                  .empty());
+  EXPECT_TRUE(ActivityEvent::growthEvents({snapshot(kDay, Source::scan, {{"k", 0}, {"k", 4 * kGiB}}),
+                                           snapshot(0, Source::scan, {{"k", 5 * kGiB - 1}})},
+                                          now)
+                  .empty());
+}
+
+TEST_F(ActivityEvents, TheLatestPairOfAKeyWins) {
+  const std::vector<ActivityEvent> events = ActivityEvent::growthEvents(
+      {snapshot(3 * kDay, Source::scan, {{"k", 0}}), snapshot(2 * kDay, Source::scan, {{"k", 5 * kGiB}}),
+       snapshot(kDay, Source::scan, {{"k", 7 * kGiB}}), snapshot(0.5 * kDay, Source::scan, {{"k", 7 * kGiB}})},
+      now);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, "grew:k:" + std::to_string(static_cast<int64_t>(kNow - kDay)));
+  EXPECT_EQ(events[0].title, "Label of k grew **+2.0 GB**");
+  // Of a sweep and a scan pair ending at the same moment, the sweep's stands.
+  const std::vector<ActivityEvent> tie = ActivityEvent::growthEvents(
+      {snapshot(kDay, Source::sweep, {{"k", 0}}), snapshot(0, Source::sweep, {{"k", 2 * kGiB}}),
+       snapshot(kDay, Source::scan, {{"k", 0}}), snapshot(0, Source::scan, {{"k", 9 * kGiB}})},
+      now);
+  ASSERT_EQ(tie.size(), 1u);
+  EXPECT_EQ(tie[0].title, "Label of k grew **+2.0 GB**");
+}
+
+// A Sweep entry `ago` seconds back that cleaned `cleaned` of each target and
+// left `left` of each.
+JournalEntry sweepEntry(double ago, std::map<std::string, uint64_t> cleaned, std::map<std::string, uint64_t> left) {
+  JournalEntry entry;
+  entry.id = *Uuid::parse("0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9");
+  entry.date = Date{kNow - ago};
+  entry.title = "Sweep";
+  for (const auto& [id, bytes] : cleaned) {
+    TrashedItem item;
+    item.trashPath = "/t/" + id;
+    item.bytes = bytes;
+    item.targetID = id;
+    entry.items.push_back(item);
+  }
+  entry.targetBytes = std::move(cleaned);
+  entry.targetRemainingBytes = std::move(left);
+  return entry;
+}
+
+FolderSnapshot sweepSnapshot(double ago, std::map<std::string, uint64_t> sizes) {
+  std::vector<std::pair<std::string, uint64_t>> folders;
+  for (const auto& [id, bytes] : sizes) folders.emplace_back("target:" + id, bytes);
+  return snapshot(ago, Source::sweep, folders);
+}
+
+TEST_F(ActivityEvents, CachesThatCameBack) {
+  const JournalEntry entry = sweepEntry(10 * kDay, {{"npm", 2 * kGiB}, {"xcode", kGiB}}, {{"npm", 0}, {"xcode", 0}});
+  const std::map<std::string, std::string> titles = {{"npm", "npm cache"}, {"xcode", "Xcode DerivedData"}};
+  const std::vector<ActivityEvent> events = ActivityEvent::cameBackEvents(
+      {entry}, {sweepSnapshot(8 * kDay, {{"npm", 2 * kGiB}, {"xcode", kGiB}})}, titles, now);
+  ASSERT_EQ(events.size(), 1u);
+  const ActivityEvent& event = events[0];
+  EXPECT_EQ(event.id, "back:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+  EXPECT_EQ(event.title, "Caches cleaned on Jun 5 came back: **3.0 GB of 3.0 GB** in 2 days");
+  EXPECT_EQ(event.detail,
+            "That’s normal for npm cache and xcode deriveddata. Reclaiming them weekly gains little — want us to skip "
+            "them?");
+  EXPECT_EQ(event.targets, (std::vector<std::string>{"npm", "xcode"}));
+  EXPECT_EQ(event.date, Date{kNow - 8 * kDay});
+}
+
+TEST_F(ActivityEvents, CameBackRules) {
+  const std::map<std::string, std::string> none;
+  struct Case {
+    std::string name;
+    JournalEntry entry;
+    std::vector<FolderSnapshot> snapshots;
+    std::optional<std::string> title;  // nothing: no event
+  };
+  auto entry = [](double ago = 10 * kDay) { return sweepEntry(ago, {{"a", kGiB}}, {{"a", 0}}); };
+  auto without = [&](auto change) {
+    JournalEntry changed = entry();
+    change(changed);
+    return changed;
+  };
+  const std::vector<Case> cases = {
+      {"whole", entry(), {sweepSnapshot(8 * kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 2 days"},
+      {"no target bytes",
+       without([](JournalEntry& e) { e.targetBytes.reset(); }),
+       {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
+       std::nullopt},
+      {"no remaining bytes",
+       without([](JournalEntry& e) { e.targetRemainingBytes.reset(); }),
+       {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
+       std::nullopt},
+      {"no items",
+       without([](JournalEntry& e) { e.items.clear(); }),
+       {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
+       std::nullopt},
+      {"60 days old", entry(5'184'000), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 59 days"},
+      {"a second older", entry(5'184'001), {sweepSnapshot(kDay, {{"a", kGiB}})}, std::nullopt},
+      {"snapshot a second short of a day", entry(kDay + 86'399), {sweepSnapshot(kDay, {{"a", kGiB}})}, std::nullopt},
+      {"snapshot a day later", entry(2 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 1 day"},
+      {"1.49 days", entry(kDay + 1.49 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 1 day"},
+      {"1.5 days", entry(kDay + 1.5 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 2 days"},
+      {"a scan snapshot", entry(), {snapshot(8 * kDay, Source::scan, {{"target:a", kGiB}})}, std::nullopt},
+      {"smaller than what stayed",
+       sweepEntry(10 * kDay, {{"a", kGiB}}, {{"a", 2 * kGiB}}),
+       {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
+       std::nullopt},
+      {"grew back more than cleaned",
+       entry(),
+       {sweepSnapshot(8 * kDay, {{"a", 5 * kGiB}})},
+       "**1.0 GB of 1.0 GB** in 2 days"},
+      {"only the newest candidate counts",
+       sweepEntry(10 * kDay, {{"a", kGiB}, {"b", kGiB}}, {{"a", 0}, {"b", 0}}),
+       {sweepSnapshot(8 * kDay, {{"a", kGiB}, {"b", kGiB}}), sweepSnapshot(7 * kDay, {{"a", kGiB}})},
+       "**1.0 GB of 1.0 GB** in 3 days"},
+      {"a put-back item takes its target out",
+       without([](JournalEntry& e) {
+         e.items.push_back(e.items[0]);
+         e.items.back().trashPath = "/t/other";
+         e.items.back().restored = true;
+       }),
+       {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
+       std::nullopt},
+      {"300 MiB of 2 GiB",
+       sweepEntry(10 * kDay, {{"a", 400 * kMiB}, {"b", 1648 * kMiB}}, {{"a", 0}, {"b", 0}}),
+       {sweepSnapshot(8 * kDay, {{"a", 300 * kMiB}, {"b", 0}})},
+       std::nullopt},
+      {"200 MiB of 250 MiB",
+       sweepEntry(10 * kDay, {{"a", 250 * kMiB}}, {{"a", 0}}),
+       {sweepSnapshot(8 * kDay, {{"a", 200 * kMiB}})},
+       std::nullopt},
+      {"a snapshot after now", entry(), {sweepSnapshot(-kDay, {{"a", kGiB}})}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ActivityEvent> events = ActivityEvent::cameBackEvents({c.entry}, c.snapshots, none, now);
+    ASSERT_EQ(events.size(), c.title ? 1u : 0u) << c.name;
+    if (c.title) {
+      EXPECT_NE(events[0].title.find(*c.title), std::string::npos) << c.name << ": " << events[0].title;
+    }
+  }
+}
+
+TEST_F(ActivityEvents, CameBackNamesTheTwoLargestAndListsAll) {
+  const JournalEntry entry = sweepEntry(10 * kDay, {{"Alpha", kGiB}, {"beta", 3 * kGiB}, {"gamma", 2 * kGiB}},
+                                        {{"Alpha", 0}, {"beta", 0}, {"gamma", 0}});
+  const std::vector<ActivityEvent> events = ActivityEvent::cameBackEvents(
+      {entry}, {sweepSnapshot(8 * kDay, {{"Alpha", kGiB}, {"beta", 3 * kGiB}, {"gamma", 2 * kGiB}})},
+      {{"gamma", "Gamma Caches"}}, now);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].detail,
+            "That’s normal for beta and gamma caches. Reclaiming them weekly gains little — want us to skip them?");
+  EXPECT_EQ(events[0].targets, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+  // A target without a title is named by its identifier, lower-cased.
+  const std::vector<ActivityEvent> untitled =
+      ActivityEvent::cameBackEvents({sweepEntry(10 * kDay, {{"Alpha", kGiB}}, {{"Alpha", 0}})},
+                                    {sweepSnapshot(8 * kDay, {{"Alpha", kGiB}})}, {}, now);
+  ASSERT_EQ(untitled.size(), 1u);
+  EXPECT_TRUE(untitled[0].detail.starts_with("That’s normal for alpha.")) << untitled[0].detail;
+}
+
+}  // namespace
+}  // namespace bm
