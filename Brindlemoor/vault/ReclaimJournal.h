@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,6 +110,17 @@ class ReclaimJournal {
   // notifies). Put Back calls it, then saves.
   void markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths);
 
+  // Put Backs of one entry run one after another, whoever asks for them (the
+  // Activity feed, a result card), so that no run reaches for an item that
+  // an earlier one is moving: `run` starts at once when no Put Back of the
+  // entry runs, else after those asked for before it. It gets `finished`,
+  // to call once when it is done. Observers hear when an entry starts and
+  // stops putting back.
+  using PutBackRun = std::function<void(std::function<void()> finished)>;
+  void runPutBack(const Uuid& entryID, PutBackRun run);
+  // The entry has a Put Back running or waiting.
+  bool isPuttingBack(const Uuid& entryID) const { return putBacks_.count(entryID) > 0; }
+
   // Bytes journal.json occupies on disk.
   std::optional<uint64_t> totalAllocatedSize() const;
 
@@ -136,7 +148,11 @@ class ReclaimJournal {
   std::optional<std::string> lastSaveError_;
   std::map<uint64_t, Observer> observers_;
   OwnerThreadPoster toOwnerThread_;
-  std::shared_ptr<ReclaimJournal*> self_;  // background outcomes check it is still there
+  void startPutBack(const Uuid& entryID);
+  void endPutBack(const Uuid& entryID);
+
+  std::shared_ptr<ReclaimJournal*> self_;            // background outcomes check it is still there
+  std::map<Uuid, std::deque<PutBackRun>> putBacks_;  // per entry, the running one first
   uint64_t nextObserver_ = 1;
 };
 

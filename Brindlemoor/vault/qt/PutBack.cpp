@@ -39,51 +39,65 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash) {
-  const std::optional<JournalEntry> entry = journal.entry(entryID);
-  if (!entry) {
-    if (done) done(PutBackSummary{});
-    return;
-  }
-  std::vector<TrashedItem> pending;
-  for (const TrashedItem& item : entry->items)
-    if (!item.restored && (!group || item.group == *group)) pending.push_back(item);
-
-  const Uuid job =
-      center.start(QStringLiteral("Putting back %1 %2").arg(pending.size()).arg(itemNoun(pending.size())), std::nullopt,
-                   QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
-
-  QPointer<WorkCenter> centerGuard(&center);
-  QThreadPool::globalInstance()->start([pending, &trash, centerGuard, &journal, entryID, job, done]() {
-    TrashRestoreResult result;
-    try {
-      result = TrashRestore::restoreItems(pending, trash);
-    } catch (const std::exception& error) {
-      // Out of memory or the like: claim nothing back, so the job still ends
-      // and no item is marked that might not be in place.
-      logLine("journal", std::string("Put Back stopped: ") + error.what());
-      result = TrashRestoreResult{};
-      for (const TrashedItem& item : pending) {
-        result.skipped.push_back(item.originalPath);
-        result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
-      }
+  // Which items take part is decided when the run starts, after the runs of
+  // the same entry before it: what they put back is not asked for again.
+  const bool waits = journal.isPuttingBack(entryID);
+  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash,
+                               waits](std::function<void()> finished) {
+    const std::optional<JournalEntry> entry = journal.entry(entryID);
+    if (!entry) {
+      if (done) done(PutBackSummary{});
+      finished();
+      return;
     }
-    if (!centerGuard) return;  // the app is going away
-    QMetaObject::invokeMethod(
-        centerGuard.data(),
-        [pending, result = std::move(result), centerGuard, &journal, entryID, job, done] {
-          centerGuard->finish(job, putBackOutcome(result));
-          journal.markRestored(entryID, result.restoredIDs);
-          journal.save();
-          PutBackSummary summary;
-          summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
-          summary.restoredBytes = result.restoredBytes;
-          for (const TrashedItem& item : pending)
-            if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
-          summary.skippedPaths = result.skipped;
-          summary.skippedReasons = result.reasons;
-          if (done) done(summary);
-        },
-        Qt::QueuedConnection);
+    std::vector<TrashedItem> pending;
+    for (const TrashedItem& item : entry->items)
+      if (!item.restored && (!group || item.group == *group)) pending.push_back(item);
+    if (waits && pending.empty()) {
+      // The runs before it brought everything back: nothing failed here.
+      if (done) done(PutBackSummary{});
+      finished();
+      return;
+    }
+
+    const Uuid job =
+        center.start(QStringLiteral("Putting back %1 %2").arg(pending.size()).arg(itemNoun(pending.size())),
+                     std::nullopt, QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
+
+    QPointer<WorkCenter> centerGuard(&center);
+    QThreadPool::globalInstance()->start([pending, &trash, centerGuard, &journal, entryID, job, done, finished]() {
+      TrashRestoreResult result;
+      try {
+        result = TrashRestore::restoreItems(pending, trash);
+      } catch (const std::exception& error) {
+        // Out of memory or the like: claim nothing back, so the job still ends
+        // and no item is marked that might not be in place.
+        logLine("journal", std::string("Put Back stopped: ") + error.what());
+        result = TrashRestoreResult{};
+        for (const TrashedItem& item : pending) {
+          result.skipped.push_back(item.originalPath);
+          result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
+        }
+      }
+      if (!centerGuard) return;  // the app is going away
+      QMetaObject::invokeMethod(
+          centerGuard.data(),
+          [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
+            centerGuard->finish(job, putBackOutcome(result));
+            journal.markRestored(entryID, result.restoredIDs);
+            journal.save();
+            PutBackSummary summary;
+            summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
+            summary.restoredBytes = result.restoredBytes;
+            for (const TrashedItem& item : pending)
+              if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
+            summary.skippedPaths = result.skipped;
+            summary.skippedReasons = result.reasons;
+            if (done) done(summary);
+            finished();
+          },
+          Qt::QueuedConnection);
+    });
   });
 }
 

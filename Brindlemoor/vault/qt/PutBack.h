@@ -15,11 +15,11 @@ class Trash;
 
 // Puts the items of one journal entry (or of one group of it) that are still
 // in the Trash back where they were, as one work-center job that cannot be
-// stopped. Call on the main thread; the file work runs on a worker, one item
-// after another; the items that came back are then marked, the journal is
-// saved and `done` is called on the main thread. An unknown entry calls
-// `done` at once with an empty summary and starts no job. `journal` must
-// outlive the run.
+// stopped. Runs of one entry go one after another (ReclaimJournal::runPutBack):
+// a run asked for while another runs waits and takes only what is still out. Call on the main thread; the file work
+// runs on a worker, one item after another; the items that came back are then marked, the journal is saved and `done`
+// is called on the main thread. An unknown entry calls `done` at once with an empty summary and starts no job.
+// `journal` must outlive the run.
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done);
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,

@@ -135,5 +135,39 @@ TEST_F(PutBackTest, AfterTheTrashWasEmptiedNothingComesBack) {
   EXPECT_EQ(journal.entry(entry)->remainingCount(), 2);
 }
 
+TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
+  const Uuid entry = reclaim({{"a.txt", "Caches"}, {"b.txt", "Logs"}, {"c.txt", "Logs"}});
+  std::vector<PutBackSummary> summaries;
+  std::vector<bool> busyWhenDone;
+  auto record = [&](const PutBackSummary& summary) {
+    summaries.push_back(summary);
+    busyWhenDone.push_back(journal.isPuttingBack(entry));
+  };
+  int changes = 0;
+  journal.addObserver([&] { ++changes; });
+  // A group, the whole entry and the whole entry again, asked for at once.
+  putBack(journal, entry, std::string("Logs"), record, center, trash);
+  putBack(journal, entry, std::nullopt, record, center, trash);
+  putBack(journal, entry, std::nullopt, record, center, trash);
+  EXPECT_TRUE(journal.isPuttingBack(entry));
+  QEventLoop loop;
+  while (summaries.size() < 3) loop.processEvents(QEventLoop::WaitForMoreEvents);
+
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(summaries[0].restoredPaths, (std::set<std::string>{tree.path("home/b.txt"), tree.path("home/c.txt")}));
+  EXPECT_EQ(summaries[1].restoredPaths, (std::set<std::string>{tree.path("home/a.txt")}));
+  EXPECT_EQ(summaries[2], PutBackSummary{});  // nothing was left, and nothing "stayed in the Trash"
+  for (const PutBackSummary& summary : summaries) EXPECT_TRUE(summary.skippedPaths.empty());
+  EXPECT_EQ(busyWhenDone, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(journal.isPuttingBack(entry));
+  EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(test::readFile(tree.path("home/") + name), name);
+  // Two jobs: the third run had nothing to do and said nothing failed.
+  ASSERT_EQ(center.jobs().size(), 2u);
+  EXPECT_EQ(center.jobs()[0].title, "Putting back 2 items");
+  EXPECT_EQ(center.jobs()[1].title, "Putting back 1 item");
+  EXPECT_GT(changes, 0);
+}
+
 }  // namespace
 }  // namespace bm
