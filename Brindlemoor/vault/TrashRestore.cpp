@@ -50,6 +50,14 @@ std::optional<std::string> TrashRestore::identityToken(const std::string& path) 
   }
 }
 
+bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf) {
+  for (const TrashedItem& item : entry.items) {
+    if (item.restored || item.identityToken.empty()) continue;
+    if (identityOf(item.trashPath) == item.identityToken) return true;
+  }
+  return false;
+}
+
 int TrashRestore::renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName) {
   return renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,14 @@ TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& tr
                                 ExclusiveRename rename = renameNoReplace);
 
 }  // namespace TrashRestore
+
+// Whether an item of `entry` not yet put back still lies in the Trash as the
+// object recorded: its identity (`identityOf`, "device:inode" as the journal
+// writes it; nothing when it cannot be read) equals the item's token. Reads
+// items in order up to the first match; an entry that is all put back reads
+// nothing.
+using IdentityReader = std::function<std::optional<std::string>(const std::string& path)>;
+bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf);
 
 // The records of one recycled batch, largest first: `moved` maps each path
 // as given to the path in the Trash; sizes and target identifiers are keyed

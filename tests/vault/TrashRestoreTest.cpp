@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <system_error>
 
 #include "FakeTrash.h"
@@ -68,6 +69,23 @@ class RestoreItemsTest : public ::testing::Test {
   test::TempTree tree;
   test::FakeTrash trash{tree.path("trash")};
 };
+
+TEST_F(RestoreItemsTest, StillInTrashComparesTheRecordedIdentity) {
+  JournalEntry entry;
+  entry.items = {trashed("d/a", "a", 1), trashed("d/b", "b", 1)};
+  EXPECT_TRUE(stillInTrash(entry, TrashRestore::identityToken));
+  // Something else now sits at b's name (the old b kept aside, so its inode
+  // is not reused), and a went back.
+  std::rename(entry.items[1].trashPath.c_str(), tree.path("aside").c_str());
+  tree.file("trash/files/b", "another b");
+  EXPECT_TRUE(stillInTrash(entry, TrashRestore::identityToken));
+  entry.items[0].restored = true;
+  EXPECT_FALSE(stillInTrash(entry, TrashRestore::identityToken));
+  // An item never read after its move has no token and never counts.
+  entry.items[1] = trashed("d/c", "c", 1);
+  entry.items[1].identityToken.clear();
+  EXPECT_FALSE(stillInTrash(entry, TrashRestore::identityToken));
+}
 
 TEST_F(RestoreItemsTest, PutsBackExactlyWhereItWas) {
   tree.dir("home/docs");
