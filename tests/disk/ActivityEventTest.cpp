@@ -2,6 +2,7 @@
 
 #include "GrowthTestSupport.h"
 #include "disk/ActivityEvent.h"
+#include "disk/ActivityFeed.h"
 #include "platform/DateText.h"
 
 namespace bm {
@@ -317,6 +318,40 @@ TEST_F(ActivityEvents, CameBackNamesTheTwoLargestAndListsAll) {
                                     {sweepSnapshot(8 * kDay, {{"Alpha", kGiB}})}, {}, now);
   ASSERT_EQ(untitled.size(), 1u);
   EXPECT_TRUE(untitled[0].detail.starts_with("That’s normal for alpha.")) << untitled[0].detail;
+}
+
+TEST_F(ActivityEvents, TheFeedIsNewestFirstWithItsTieOrder) {
+  // One moment for a reclaim, a grown folder, a departed app and caches that
+  // came back; an entry without items; an older entry.
+  const double at = 8 * kDay;
+  JournalEntry reclaim = sweepEntry(10 * kDay, {{"a", kGiB}}, {{"a", 0}});
+  reclaim.id = Uuid::random();
+  JournalEntry tied = sweepEntry(at, {}, {});
+  tied.items.push_back(TrashedItem{"/o", "/t/x", 1, "1:2", "g", false, std::nullopt});
+  tied.targetBytes.reset();
+  JournalEntry empty = tied;
+  empty.id = Uuid::random();
+  empty.items.clear();
+  const std::vector<FolderSnapshot> snapshots = {snapshot(at + kDay, Source::scan, {{"k", 0}}),
+                                                 snapshot(at, Source::scan, {{"k", 2 * kGiB}}),
+                                                 sweepSnapshot(at, {{"a", kGiB}})};
+  const DepartedApp app{"com.x", "X", Date{kNow - at}, std::nullopt, DepartedApp::State::found, kGiB, 1};
+  const DepartedApp newer{"com.y", "Y", Date{kNow - 60}, std::nullopt, DepartedApp::State::found, kGiB, 1};
+
+  const std::vector<ActivityItem> items = makeActivityItems({tied, empty, reclaim}, snapshots, {app, newer}, {}, now);
+  std::vector<std::string> ids;
+  for (const ActivityItem& item : items) ids.push_back(item.id());
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"departed:com.y", tied.id.uuidString(),
+                                      "grew:k:" + std::to_string(static_cast<int64_t>(kNow - at)), "departed:com.x",
+                                      "back:" + reclaim.id.uuidString(), reclaim.id.uuidString()}));
+  EXPECT_TRUE(makeActivityItems({}, {}, {}, {}, now).empty());
+}
+
+TEST_F(ActivityEvents, CatalogTitlesNameEveryTarget) {
+  const std::map<std::string, std::string> titles = catalogTitles();
+  EXPECT_FALSE(titles.empty());
+  for (const auto& [id, title] : titles) EXPECT_FALSE(title.empty()) << id;
 }
 
 }  // namespace
