@@ -14,6 +14,7 @@
 #include "screens/assistant/AssistantViewsTour.h"
 #include "screens/companion/CompanionSnapshots.h"
 #include "screens/growth/GrowthSnapshots.h"
+#include "screens/home/HomeTour.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/sweep/SweepTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
@@ -33,6 +34,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeAskTour(directory);
     files += bm::writeAssistantViewsTour(directory);
     files += bm::writeAppsTour(directory);
+    files += bm::writeHomeTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

@@ -1,0 +1,502 @@
+#include "screens/home/ActivityRows.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "base/ByteFormat.h"
+#include "kit/BMButton.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "screens/reviews/ReviewKit.h"
+
+namespace bm {
+namespace {
+
+constexpr int kSide = 18;    // row inset left and right
+constexpr int kBadge = 30;   // the kind's symbol tile
+constexpr int kGap = 12;     // between the parts of a header
+constexpr int kIndent = 42;  // groups and note start under the summary
+constexpr int kChipHeight = 28;
+constexpr int kChipGap = 8;
+
+QString text(const std::string& value) {
+  return QString::fromStdString(value);
+}
+
+QString bytesText(uint64_t bytes) {
+  return text(formatByteCount(bytes));
+}
+
+int ceilInt(double value) {
+  return static_cast<int>(std::ceil(value));
+}
+
+QFont titleFont() {
+  return BMType::system(14, QFont::DemiBold);
+}
+QFont summaryFont() {
+  return BMType::system(12);
+}
+QFont chipFont() {
+  return BMType::system(12);
+}
+QFont chipButtonFont() {
+  return BMType::system(11, QFont::DemiBold);
+}
+QFont borderedFont() {
+  return BMType::system(12.5, QFont::Medium);
+}
+
+// The width of a bordered button of size 12.5 with this title.
+int borderedWidth(const QString& title) {
+  return ceilInt(textLineWidth(title, borderedFont()) + 24);
+}
+
+void paintFrame(QPainter& painter, const QRect& rect, const ActivityRowFrame& frame, const BMEnvironment& environment) {
+  if (frame.tinted) {
+    // The panel's corners are rounded by 14: the tint follows them where the
+    // row meets them.
+    QRectF shape = rect;
+    if (!frame.first) shape.setTop(shape.top() - 14);
+    if (!frame.last) shape.setBottom(shape.bottom() + 14);
+    painter.save();
+    painter.setClipRect(rect);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(shape, 14), withOpacity(BMPalette::accent().in(environment), 0.05));
+    painter.restore();
+  }
+  if (!frame.last)
+    painter.fillRect(QRectF(rect.left(), rect.bottom(), rect.width(), 1), BMPalette::hairlineFaint().in(environment));
+}
+
+void paintTile(QPainter& painter, const QString& symbol, double pointSize, const QColor& fill, const QColor& ink,
+               int top) {
+  BMSymbols::paintBadge(painter, continuousRoundedRect(QRectF(kSide, top, kBadge, kBadge), 9), fill, symbol, pointSize,
+                        QFont::DemiBold, ink);
+}
+
+QString kindSymbol(JournalEntry::Kind kind) {
+  switch (kind) {
+    case JournalEntry::Kind::sweep:
+      return "trash";
+    case JournalEntry::Kind::findings:
+      return "list.bullet";
+    case JournalEntry::Kind::caches:
+      return "shippingbox";
+    case JournalEntry::Kind::uninstall:
+      return "square.grid.2x2";
+    case JournalEntry::Kind::leftovers:
+      return "tray";
+  }
+  return "trash";
+}
+
+// ---- journal entries ----
+
+struct ChipSpec {
+  QString label;
+  bool button = false;
+};
+
+std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
+  std::vector<ChipSpec> chips;
+  for (const std::string& group : state.entry.groups()) {
+    const uint64_t bytes = state.entry.remainingBytesInGroup(group);
+    chips.push_back({text(group) + " " + bytesText(bytes), bytes != 0 && state.stillInTrash});
+  }
+  return chips;
+}
+
+int chipWidth(const ChipSpec& chip) {
+  double width = 12 + textLineWidth(chip.label, chipFont(), true) + 6;
+  if (chip.button) width += 8 + textLineWidth("Put back", chipButtonFont());
+  return ceilInt(width);
+}
+
+// The chips' rectangles, wrapped onto more lines when they do not fit,
+// relative to the groups line's top left.
+std::vector<QRect> chipRects(const std::vector<ChipSpec>& chips, int width) {
+  std::vector<QRect> rects;
+  int x = 0, y = 0;
+  for (const ChipSpec& chip : chips) {
+    const int w = std::min(chipWidth(chip), std::max(width, 1));
+    if (x > 0 && x + w > width) {
+      x = 0;
+      y += kChipHeight + kChipGap;
+    }
+    rects.emplace_back(x, y, w, kChipHeight);
+    x += w + kChipGap;
+  }
+  return rects;
+}
+
+bool showsGroups(const JournalEntry& entry) {
+  return entry.groups().size() > 1 || entry.remainingCount() > 0;
+}
+
+int headerHeight() {
+  return std::max(kBadge, ceilInt(textLineHeight(titleFont()) + 2 + textLineHeight(summaryFont())));
+}
+
+int contentWidth(int width) {
+  return std::max(1, width - 2 * kSide - kIndent);
+}
+
+int noteHeight(const QString& note, int width) {
+  static BMText* measure = new BMText(QString(), BMType::caption(), BMPalette::inkSecondary());
+  measure->setText(note);
+  return ceilInt(measure->heightForLineWidth(contentWidth(width)));
+}
+
+int chipsHeight(const std::vector<QRect>& rects) {
+  return rects.empty() ? kChipHeight : rects.back().bottom() + 1;
+}
+
+}  // namespace
+
+QString putBackOutcomeLine(int64_t restored, uint64_t bytes, size_t stayed) {
+  QString line = QString("Put back %1 item%2 (%3).").arg(restored).arg(restored == 1 ? "" : "s").arg(bytesText(bytes));
+  if (stayed > 0)
+    line +=
+        QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.").arg(stayed);
+  return line;
+}
+
+class ActivityEntryRow::Chip : public QWidget {
+ public:
+  explicit Chip(QWidget* parent) : QWidget(parent) {
+    label_ = new BMText(QString(), chipFont(), BMPalette::ink(), this);
+    label_->setMaxLines(1);
+    label_->setMonospacedDigits(true);
+    button_ = new BMButton("Put back", BMButton::Style::quiet, this);
+    button_->setFontSize(11);
+  }
+  void bind(const ChipSpec& spec, const QString& group) {
+    label_->setText(spec.label);
+    button_->setVisible(spec.button);
+    button_->setAccessibleName("Put back " + group);
+    const int buttonWidth = spec.button ? button_->sizeHint().width() : 0;
+    const int labelWidth = std::max(0, width() - 12 - 6 - (spec.button ? 8 + buttonWidth : 0));
+    const int labelHeight = label_->sizeHint().height();
+    label_->setGeometry(12, (height() - labelHeight) / 2, labelWidth, labelHeight);
+    if (spec.button) {
+      const QSize size = button_->sizeHint();
+      button_->setGeometry(width() - 6 - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+    }
+  }
+  BMButton* button() const { return button_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsule(rect()), BMPalette::lineNineTenths(0.06).in(renderContext::of(this)));
+  }
+
+ private:
+  BMText* label_;
+  BMButton* button_;
+};
+
+ActivityEntryRow::ActivityEntryRow(PutBack putBack, QWidget* parent)
+    : QWidget(parent),
+      putBack_(std::move(putBack)),
+      title_(new BMText(QString(), titleFont(), BMPalette::ink(), this)),
+      summary_(new BMText(QString(), summaryFont(), BMPalette::inkSecondary(), this)),
+      putAll_(new BMButton("Put all back", BMButton::Style::bordered, this)),
+      spinner_(new BMSpinner(this)),
+      trailing_(new BMText(QString(), BMType::caption(), BMPalette::inkTertiary(), this)),
+      note_(new BMText(QString(), BMType::caption(), BMPalette::inkSecondary(), this)) {
+  title_->setMaxLines(1);
+  title_->setMonospacedDigits(true);
+  summary_->setMaxLines(1);
+  putAll_->setFontSize(12.5);
+  trailing_->setMaxLines(1);
+  connect(putAll_, &QAbstractButton::clicked, this, [this] {
+    if (putBack_) putBack_(state_.entry.id, std::nullopt);
+  });
+}
+
+void ActivityEntryRow::bind(State state) {
+  state_ = std::move(state);
+  const JournalEntry& entry = state_.entry;
+  const int64_t remaining = entry.remainingCount();
+  title_->setText(text(entry.title) + " · " + bytesText(entry.remainingBytes()) + " moved to the Trash");
+  QString second = state_.dateText + " · " + groupedCount(remaining) + " items";
+  if (state_.stillInTrash) second += " · each one can go back to where it was";
+  summary_->setText(second);
+  putAll_->setVisible(!state_.busy && state_.stillInTrash && remaining > 0);
+  spinner_->setVisible(state_.busy);
+  trailing_->setVisible(!state_.busy && !putAll_->isVisibleTo(this));
+  trailing_->setText(remaining > 0 ? "Trash emptied" : "All put back");
+  note_->setVisible(state_.note.has_value());
+  note_->setText(state_.note.value_or(QString()));
+  setAccessibleName(title_->text());
+  setAccessibleDescription(second);
+  place();
+  update();
+}
+
+std::vector<BMButton*> ActivityEntryRow::chipButtons() const {
+  std::vector<BMButton*> buttons;
+  for (Chip* chip : chips_)
+    if (chip->isVisibleTo(this) && chip->button()->isVisibleTo(chip)) buttons.push_back(chip->button());
+  return buttons;
+}
+
+QString ActivityEntryRow::summaryText() const {
+  return summary_->text();
+}
+
+QString ActivityEntryRow::trailingText() const {
+  if (spinner_->isVisibleTo(this)) return "…";
+  if (putAll_->isVisibleTo(this)) return putAll_->text();
+  return trailing_->text();
+}
+
+int ActivityEntryRow::heightFor(const State& state, int width) {
+  int height = 14 + headerHeight() + 14;
+  if (showsGroups(state.entry)) height += 10 + chipsHeight(chipRects(chipSpecs(state), contentWidth(width)));
+  if (state.note) height += 10 + noteHeight(*state.note, width);
+  return height + (state.frame.last ? 0 : 1);
+}
+
+void ActivityEntryRow::place() {
+  const int header = headerHeight();
+  // The trailing control, centred on the header.
+  QWidget* trailing = spinner_->isVisibleTo(this)  ? static_cast<QWidget*>(spinner_)
+                      : putAll_->isVisibleTo(this) ? static_cast<QWidget*>(putAll_)
+                                                   : trailing_;
+  QSize size = trailing == putAll_ ? putAll_->sizeHint() : trailing->sizeHint();
+  if (trailing == trailing_) size.setWidth(ceilInt(trailing_->naturalWidth()));
+  const int right = width() - kSide;
+  trailing->setGeometry(right - size.width(), 14 + (header - size.height()) / 2, size.width(), size.height());
+
+  const int textLeft = kSide + kBadge + kGap;
+  const int textWidth = std::max(1, right - size.width() - kGap - textLeft);
+  const int titleHeight = ceilInt(textLineHeight(titleFont()));
+  const int summaryHeight = ceilInt(textLineHeight(summaryFont()));
+  const int textTop = 14 + (header - titleHeight - 2 - summaryHeight) / 2;
+  title_->setGeometry(textLeft, textTop, textWidth, titleHeight);
+  summary_->setGeometry(textLeft, textTop + titleHeight + 2, textWidth, summaryHeight);
+
+  int y = 14 + header;
+  const std::vector<std::string> groups = state_.entry.groups();
+  const bool groupsShown = showsGroups(state_.entry);
+  const std::vector<ChipSpec> specs = groupsShown ? chipSpecs(state_) : std::vector<ChipSpec>{};
+  const std::vector<QRect> rects = chipRects(specs, contentWidth(width()));
+  while (chips_.size() < specs.size()) {
+    auto* chip = new Chip(this);
+    connect(chip->button(), &QAbstractButton::clicked, this, [this, index = chips_.size()] {
+      const std::vector<std::string> names = state_.entry.groups();
+      if (putBack_ && index < names.size()) putBack_(state_.entry.id, names[index]);
+    });
+    chips_.push_back(chip);
+  }
+  for (size_t i = 0; i < chips_.size(); ++i) {
+    chips_[i]->setVisible(i < specs.size());
+    if (i >= specs.size()) continue;
+    chips_[i]->setGeometry(rects[i].translated(kSide + kIndent, y + 10));
+    ChipSpec spec = specs[i];
+    spec.button = spec.button && !state_.busy;
+    chips_[i]->bind(spec, text(groups[i]));
+  }
+  if (groupsShown) y += 10 + chipsHeight(rects);
+  if (state_.note) {
+    const int h = noteHeight(*state_.note, width());
+    note_->setGeometry(kSide + kIndent, y + 10, contentWidth(width()), h);
+  }
+}
+
+void ActivityEntryRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void ActivityEntryRow::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  paintFrame(painter, rect(), state_.frame, environment);
+  paintTile(painter, kindSymbol(state_.entry.kind), 14, BMPalette::accentWash().in(environment),
+            BMPalette::accent().in(environment), 14 + (headerHeight() - kBadge) / 2);
+}
+
+// ---- noticed changes ----
+
+namespace {
+
+QFont eventTitleFont() {
+  return BMType::system(14);
+}
+QFont eventDetailFont() {
+  return BMType::system(12);
+}
+
+struct EventLook {
+  QString symbol;
+  BMAdaptiveColor tint;
+};
+
+EventLook eventLook(ActivityEvent::Kind kind) {
+  switch (kind) {
+    case ActivityEvent::Kind::grew:
+      return {"chart.line.uptrend.xyaxis", BMPalette::info()};
+    case ActivityEvent::Kind::departed:
+      return {"app.dashed", BMPalette::assistant()};
+    case ActivityEvent::Kind::cameBack:
+      return {"arrow.clockwise", BMPalette::caution()};
+  }
+  return {"chart.line.uptrend.xyaxis", BMPalette::info()};
+}
+
+std::vector<BMTextRun> titleRuns(const ActivityEvent& event) {
+  std::vector<BMTextRun> runs;
+  for (const TextRun& run : event.titleRuns)
+    runs.push_back({text(run.text), run.bold ? std::optional<QFont>(BMType::system(14, QFont::Bold)) : std::nullopt,
+                    std::nullopt});
+  return runs;
+}
+
+QString detailLine(const ActivityEventRow::State& state) {
+  return state.alreadySkipped ? QString("Left out of future Sweeps, as you asked.") : text(state.event.detail);
+}
+
+// The action's title, or nothing for a folder that grew.
+std::optional<QString> actionTitle(const ActivityEventRow::State& state) {
+  switch (state.event.kind) {
+    case ActivityEvent::Kind::grew:
+      return std::nullopt;
+    case ActivityEvent::Kind::departed:
+      return QString("Review");
+    case ActivityEvent::Kind::cameBack:
+      return QString(state.alreadySkipped ? "Undo" : "Skip them");
+  }
+  return std::nullopt;
+}
+
+int actionWidth(const ActivityEventRow::State& state) {
+  const std::optional<QString> title = actionTitle(state);
+  if (!title) return 0;
+  if (state.event.kind == ActivityEvent::Kind::departed) return ceilInt(textLineWidth(*title, BMType::system(13)));
+  return borderedWidth(*title);
+}
+
+int eventTextWidth(const ActivityEventRow::State& state, int width) {
+  const int action = actionWidth(state);
+  return std::max(1, width - 2 * kSide - kBadge - kGap - (action > 0 ? kGap + action : 0));
+}
+
+// One measuring text per part, shared by every row.
+BMText& eventMeasure(bool title) {
+  static BMText* titleText = [] {
+    auto* made = new BMText(QString(), eventTitleFont(), BMPalette::ink());
+    made->setMaxLines(2);
+    made->setMonospacedDigits(true);
+    return made;
+  }();
+  static BMText* detailText = [] {
+    auto* made = new BMText(QString(), eventDetailFont(), BMPalette::inkSecondary());
+    made->setMaxLines(2);
+    return made;
+  }();
+  return title ? *titleText : *detailText;
+}
+
+std::pair<int, int> eventTextHeights(const ActivityEventRow::State& state, int width) {
+  const int textWidth = eventTextWidth(state, width);
+  BMText& title = eventMeasure(true);
+  title.setRuns(titleRuns(state.event));
+  BMText& detail = eventMeasure(false);
+  detail.setText(detailLine(state));
+  return {ceilInt(title.heightForLineWidth(textWidth)), ceilInt(detail.heightForLineWidth(textWidth))};
+}
+
+}  // namespace
+
+ActivityEventRow::ActivityEventRow(Actions actions, QWidget* parent)
+    : QWidget(parent),
+      actions_(std::move(actions)),
+      title_(new BMText(QString(), eventTitleFont(), BMPalette::ink(), this)),
+      detail_(new BMText(QString(), eventDetailFont(), BMPalette::inkSecondary(), this)),
+      review_(new BMButton("Review", BMButton::Style::plain, this)),
+      skip_(new BMButton("Skip them", BMButton::Style::bordered, this)),
+      undo_(new BMButton("Undo", BMButton::Style::bordered, this)) {
+  title_->setMaxLines(2);
+  title_->setMonospacedDigits(true);
+  detail_->setMaxLines(2);
+  review_->setFontSize(13);
+  review_->setFont(BMType::system(13));
+  review_->setTitleColor(BMPalette::accent());
+  skip_->setFontSize(12.5);
+  undo_->setFontSize(12.5);
+  connect(review_, &QAbstractButton::clicked, this, [this] {
+    if (actions_.review) actions_.review();
+  });
+  connect(skip_, &QAbstractButton::clicked, this, [this] {
+    if (actions_.skip) actions_.skip(state_.event.targets);
+  });
+  connect(undo_, &QAbstractButton::clicked, this, [this] {
+    if (actions_.unskip) actions_.unskip(state_.event.targets);
+  });
+}
+
+void ActivityEventRow::bind(State state) {
+  state_ = std::move(state);
+  title_->setRuns(titleRuns(state_.event));
+  detail_->setText(detailLine(state_));
+  const std::optional<QString> action = actionTitle(state_);
+  review_->setVisible(action == QString("Review"));
+  skip_->setVisible(action == QString("Skip them"));
+  undo_->setVisible(action == QString("Undo"));
+  setAccessibleName(title_->text());
+  setAccessibleDescription(detail_->text());
+  place();
+  update();
+}
+
+BMButton* ActivityEventRow::actionButton() const {
+  for (BMButton* button : {review_, skip_, undo_})
+    if (button->isVisibleTo(this)) return button;
+  return nullptr;
+}
+
+int ActivityEventRow::heightFor(const State& state, int width) {
+  const auto [title, detail] = eventTextHeights(state, width);
+  return 12 + std::max(kBadge, title + 2 + detail) + 12 + (state.frame.last ? 0 : 1);
+}
+
+void ActivityEventRow::place() {
+  const auto [titleHeight, detailHeight] = eventTextHeights(state_, width());
+  const int body = std::max(kBadge, titleHeight + 2 + detailHeight);
+  body_ = body;
+  const int textLeft = kSide + kBadge + kGap;
+  const int textWidth = eventTextWidth(state_, width());
+  const int textTop = 12 + (body - titleHeight - 2 - detailHeight) / 2;
+  title_->setGeometry(textLeft, textTop, textWidth, titleHeight);
+  detail_->setGeometry(textLeft, textTop + titleHeight + 2, textWidth, detailHeight);
+  if (BMButton* button = actionButton()) {
+    const QSize size = button->sizeHint();
+    button->setGeometry(width() - kSide - size.width(), 12 + (body - size.height()) / 2, size.width(), size.height());
+  }
+}
+
+void ActivityEventRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void ActivityEventRow::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  paintFrame(painter, rect(), state_.frame, environment);
+  const EventLook look = eventLook(state_.event.kind);
+  const QColor tint = look.tint.in(environment);
+  paintTile(painter, look.symbol, 13, withOpacity(tint, 0.16), tint, 12 + (body_ - kBadge) / 2);
+}
+
+}  // namespace bm

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/ActivityEvent.h"
+#include "vault/JournalEntry.h"
+
+namespace bm {
+
+class BMButton;
+class BMSpinner;
+class BMText;
+
+// The look shared by the rows of the Activity list: the newest reclaim's tint
+// (rounded where the row meets the panel's corners) and the separator under
+// every row but the last.
+struct ActivityRowFrame {
+  bool first = false;
+  bool last = false;
+  bool tinted = false;
+};
+
+// One reclaim of the journal: what it moved and what is still in the Trash,
+// Put all back or one group's Put back, and the outcome of the last Put Back.
+class ActivityEntryRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct State {
+    JournalEntry entry;
+    ActivityRowFrame frame;
+    bool stillInTrash = false;  // not yet known reads as false
+    bool busy = false;          // a Put Back of the entry runs or waits
+    std::optional<QString> note;
+    QString dateText;
+  };
+  // (entry, group or nothing for all)
+  using PutBack = std::function<void(const Uuid&, const std::optional<std::string>&)>;
+
+  explicit ActivityEntryRow(PutBack putBack, QWidget* parent = nullptr);
+  void bind(State state);
+  const State& state() const { return state_; }
+
+  static int heightFor(const State& state, int width);
+
+  // Parts, for tests.
+  BMButton* putAllBackButton() const { return putAll_; }
+  std::vector<BMButton*> chipButtons() const;
+  QString summaryText() const;
+  QString trailingText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class Chip;
+  void place();
+
+  PutBack putBack_;
+  State state_;
+  BMText* title_;
+  BMText* summary_;
+  BMButton* putAll_;
+  BMSpinner* spinner_;
+  BMText* trailing_;
+  std::vector<Chip*> chips_;
+  BMText* note_;
+};
+
+// A change the app noticed: its kind's symbol, the title with its amounts in
+// bold, the detail and the kind's one action.
+class ActivityEventRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct State {
+    ActivityEvent event;
+    ActivityRowFrame frame;
+    bool alreadySkipped = false;  // every target is left out of future Sweeps
+  };
+  struct Actions {
+    std::function<void()> review;                                 // opens the Apps page
+    std::function<void(const std::vector<std::string>&)> skip;    // leaves the targets out
+    std::function<void(const std::vector<std::string>&)> unskip;  // takes them back in
+  };
+
+  explicit ActivityEventRow(Actions actions, QWidget* parent = nullptr);
+  void bind(State state);
+  const State& state() const { return state_; }
+
+  static int heightFor(const State& state, int width);
+
+  // Parts, for tests.
+  BMButton* actionButton() const;
+  BMText* titleText() const { return title_; }
+  BMText* detailText() const { return detail_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+
+  Actions actions_;
+  State state_;
+  BMText* title_;
+  BMText* detail_;
+  BMButton* review_;
+  BMButton* skip_;
+  BMButton* undo_;
+  int body_ = 30;  // height of the symbol and text block
+};
+
+// "Put back 3 items (1.5 GB)." and what stayed in the Trash.
+QString putBackOutcomeLine(int64_t restored, uint64_t bytes, size_t stayed);
+
+}  // namespace bm

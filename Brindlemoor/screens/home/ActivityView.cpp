@@ -1,0 +1,265 @@
+#include "screens/home/ActivityView.h"
+
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "disk/qt/ActivitySources.h"
+#include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "kit/BMVirtualRows.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
+#include "screens/home/ActivityRows.h"
+#include "sweep/SkippedTargets.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/PutBack.h"
+#include "vault/qt/TrashPresence.h"
+
+namespace bm {
+namespace {
+
+enum RowKind { entryRow = 0, eventRow = 1 };
+
+QWidget* emptyState() {
+  auto* holder = new QWidget();
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 48, 0, 48);
+  column->setSpacing(10);
+  column->addWidget(new BMText("Nothing moved yet", BMType::system(15, QFont::Bold), BMPalette::ink()), 0,
+                    Qt::AlignHCenter);
+  auto* note = new BMText("When you reclaim space, every item is listed here with a way to put it back.",
+                          BMType::footnote(), BMPalette::inkSecondary());
+  note->setAlignment(Qt::AlignHCenter);
+  column->addWidget(note, 0, Qt::AlignHCenter);
+  return holder;
+}
+
+}  // namespace
+
+ActivityView::Environment ActivityView::Environment::live() {
+  Environment env;
+  env.putBack = [](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
+                   PutBackDone done) { bm::putBack(journal, entry, group, std::move(done)); };
+  env.now = Date::now;
+  env.trashFiles = Trash::homeTrashPath() + "/files";
+  return env;
+}
+
+ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, PreferenceStore& preferences,
+                           QWidget* chart, std::function<void(BMSection)> onOpen, Environment environment,
+                           QWidget* parent)
+    : QWidget(parent),
+      journal_(journal),
+      sources_(sources),
+      preferences_(preferences),
+      onOpen_(std::move(onOpen)),
+      env_(std::move(environment)),
+      presence_(env_.presence ? env_.presence : new TrashPresence({}, {}, this)),
+      empty_(emptyState()),
+      panel_(new BMPanel(14)),
+      rows_(nullptr),
+      trashSettle_(new QTimer(this)) {
+  if (!env_.now) env_.now = Date::now;
+  rows_ = new BMVirtualRows({[this] { return static_cast<int>(items_.size()); },
+                             [this](int index) { return items_[index].isEntry() ? entryRow : eventRow; },
+                             [this](int index, int width) { return rowHeight(index, width); },
+                             [this](int kind) { return makeRow(kind); },
+                             [this](QWidget* row, int index) { bindRow(row, index); }});
+  auto* panelColumn = new QVBoxLayout(panel_);
+  panelColumn->setContentsMargins(0, 0, 0, 0);
+  panelColumn->addWidget(rows_);
+
+  auto* title = new BMText("Activity", BMType::system(30, QFont::DemiBold), BMPalette::ink());
+  title->setTracking(-0.6);
+  title->setMonospacedDigits(true);
+  auto* subtitle = new BMText("Everything Brindlemoor moved to the Trash, and what changed on its own.",
+                              BMType::system(14), BMPalette::inkSecondary());
+  subtitle->setMaxLines(1);
+  auto* header = new QWidget();
+  auto* headerColumn = new QVBoxLayout(header);
+  headerColumn->setContentsMargins(0, 0, 0, 0);
+  headerColumn->setSpacing(6);
+  headerColumn->addWidget(title);
+  headerColumn->addWidget(subtitle);
+
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(30, 26, 30, 20);
+  column->setSpacing(14);
+  column->addWidget(header);
+  if (chart) column->addWidget(chart);
+  column->addWidget(empty_);
+  column->addWidget(panel_);
+  column->addStretch(1);
+  auto* scroll = new BMScroll(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+  setAccessibleName("Activity");
+
+  journalObserver_ = journal_.addObserver([guard = QPointer<ActivityView>(this)] {
+    if (guard) guard->scheduleRebuild();
+  });
+  preferenceObserver_ = preferences_.addObserver([guard = QPointer<ActivityView>(this)](const std::string& key) {
+    if (guard && key == kSkippedTargetsKey) guard->scheduleRebuild();
+  });
+  connect(&sources_, &ActivitySources::changed, this, &ActivityView::scheduleRebuild);
+  connect(presence_, &TrashPresence::changed, this, &ActivityView::scheduleRebuild);
+  trashSettle_->setSingleShot(true);
+  trashSettle_->setInterval(250);
+  connect(trashSettle_, &QTimer::timeout, this, [this] { presence_->refresh(entries(), true); });
+  rebuildNow();
+}
+
+ActivityView::~ActivityView() {
+  journal_.removeObserver(journalObserver_);
+  preferences_.removeObserver(preferenceObserver_);
+}
+
+std::vector<JournalEntry> ActivityView::entries() const {
+  std::vector<JournalEntry> withItems;
+  for (const ActivityItem& item : items_)
+    if (item.isEntry()) withItems.push_back(item.entry());
+  return withItems;
+}
+
+void ActivityView::scheduleRebuild() {
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildPending_) rebuildNow();
+  });
+}
+
+void ActivityView::rebuildNow() {
+  rebuildPending_ = false;
+  now_ = env_.now();
+  skipped_ = loadSkippedTargets(preferences_);
+  items_ = makeActivityItems(journal_.entries(), sources_.folderSnapshots(), sources_.departedApps(), titles_, now_);
+  newest_.reset();
+  for (const JournalEntry& entry : journal_.entries())
+    if (!entry.items.empty()) {
+      newest_ = entry.id;
+      break;
+    }
+  empty_->setVisible(items_.empty());
+  panel_->setVisible(!items_.empty());
+  rows_->reload();
+  // Entries whose restored items changed are looked at again.
+  presence_->refresh(entries(), false);
+}
+
+bool ActivityView::alreadySkipped(const ActivityEvent& event) const {
+  if (event.targets.empty()) return false;
+  for (const std::string& target : event.targets)
+    if (!skipped_.count(target)) return false;
+  return true;
+}
+
+QWidget* ActivityView::makeRow(int kind) {
+  if (kind == entryRow)
+    return new ActivityEntryRow(
+        [this](const Uuid& entry, const std::optional<std::string>& group) { startPutBack(entry, group); });
+  ActivityEventRow::Actions actions;
+  actions.review = [this] {
+    if (onOpen_) onOpen_(BMSection::apps);
+  };
+  actions.skip = [this](const std::vector<std::string>& targets) { skipTargets(targets); };
+  actions.unskip = [this](const std::vector<std::string>& targets) { unskipTargets(targets); };
+  return new ActivityEventRow(std::move(actions));
+}
+
+namespace {
+
+ActivityRowFrame frameOf(size_t index, size_t count, bool tinted) {
+  return {index == 0, index + 1 == count, tinted};
+}
+
+}  // namespace
+
+void ActivityView::bindRow(QWidget* row, int index) {
+  const ActivityItem& item = items_[index];
+  const ActivityRowFrame frame = frameOf(index, items_.size(), item.isEntry() && newest_ == item.entry().id);
+  if (item.isEntry()) {
+    const JournalEntry& entry = item.entry();
+    const auto found = notes_.find(entry.id);
+    static_cast<ActivityEntryRow*>(row)->bind(
+        {entry, frame, presence_->stillInTrash(entry).value_or(false), journal_.isPuttingBack(entry.id),
+         found == notes_.end() ? std::nullopt : std::optional<QString>(found->second),
+         QString::fromStdString(activityDateText(entry.date, now_))});
+  } else {
+    static_cast<ActivityEventRow*>(row)->bind({item.event(), frame, alreadySkipped(item.event())});
+  }
+}
+
+int ActivityView::rowHeight(int index, int width) const {
+  const ActivityItem& item = items_[index];
+  const ActivityRowFrame frame = frameOf(index, items_.size(), false);
+  if (!item.isEntry()) return ActivityEventRow::heightFor({item.event(), frame, alreadySkipped(item.event())}, width);
+  const JournalEntry& entry = item.entry();
+  const auto found = notes_.find(entry.id);
+  ActivityEntryRow::State state;
+  state.entry = entry;
+  state.frame = frame;
+  state.stillInTrash = presence_->stillInTrash(entry).value_or(false);
+  state.busy = journal_.isPuttingBack(entry.id);
+  if (found != notes_.end()) state.note = found->second;
+  return ActivityEntryRow::heightFor(state, width);
+}
+
+void ActivityView::startPutBack(const Uuid& entry, const std::optional<std::string>& group) {
+  if (!env_.putBack) return;
+  // The outcome is this page's; a page that is gone by then only leaves the
+  // journal's own record.
+  env_.putBack(journal_, entry, group, [guard = QPointer<ActivityView>(this), entry](const PutBackSummary& summary) {
+    if (!guard) return;
+    guard->notes_[entry] =
+        putBackOutcomeLine(summary.restoredCount, summary.restoredBytes, summary.skippedPaths.size());
+    guard->scheduleRebuild();
+  });
+}
+
+std::optional<QString> ActivityView::note(const Uuid& entry) const {
+  const auto found = notes_.find(entry);
+  if (found == notes_.end()) return std::nullopt;
+  return found->second;
+}
+
+void ActivityView::skipTargets(const std::vector<std::string>& targets) {
+  std::set<std::string> skipped = loadSkippedTargets(preferences_);
+  skipped.insert(targets.begin(), targets.end());
+  saveSkippedTargets(skipped, preferences_);
+}
+
+void ActivityView::unskipTargets(const std::vector<std::string>& targets) {
+  std::set<std::string> skipped = loadSkippedTargets(preferences_);
+  for (const std::string& target : targets) skipped.erase(target);
+  saveSkippedTargets(skipped, preferences_);
+}
+
+void ActivityView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (titles_.empty()) {
+    titles_ = catalogTitles();
+    scheduleRebuild();
+  }
+  presence_->refresh(entries(), true);
+  if (!env_.trashFiles.empty() && !trashWatcher_) {
+    trashWatcher_ = new QFileSystemWatcher(this);
+    trashWatcher_->addPath(QString::fromStdString(env_.trashFiles));
+    connect(trashWatcher_, &QFileSystemWatcher::directoryChanged, trashSettle_, qOverload<>(&QTimer::start));
+  }
+}
+
+void ActivityView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  delete trashWatcher_;
+  trashWatcher_ = nullptr;
+  trashSettle_->stop();
+}
+
+}  // namespace bm
