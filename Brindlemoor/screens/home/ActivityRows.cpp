@@ -45,9 +45,6 @@ QFont summaryFont() {
 QFont chipFont() {
   return BMType::system(12);
 }
-QFont chipButtonFont() {
-  return BMType::system(11, QFont::DemiBold);
-}
 QFont borderedFont() {
   return BMType::system(12.5, QFont::Medium);
 }
@@ -107,15 +104,22 @@ std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
   std::vector<ChipSpec> chips;
   for (const std::string& group : state.entry.groups()) {
     const uint64_t bytes = state.entry.remainingBytesInGroup(group);
-    chips.push_back({text(group) + " " + bytesText(bytes), bytes != 0 && state.stillInTrash});
+    chips.push_back({text(group) + " " + bytesText(bytes), bytes != 0 && state.stillInTrash && !state.busy});
   }
   return chips;
 }
 
+// Measured on the button itself so its padding is counted.
+int putBackButtonWidth() {
+  BMButton button("Put back", BMButton::Style::quiet);
+  button.setFontSize(11);
+  return button.sizeHint().width();
+}
+
 int chipWidth(const ChipSpec& chip) {
   double width = 12 + textLineWidth(chip.label, chipFont(), true) + 6;
-  if (chip.button) width += 8 + textLineWidth("Put back", chipButtonFont());
-  return ceilInt(width);
+  if (chip.button) width += 8 + putBackButtonWidth();
+  return ceilInt(width) + 1;
 }
 
 // The chips' rectangles, wrapped onto more lines when they do not fit,
@@ -302,9 +306,7 @@ void ActivityEntryRow::place() {
     chips_[i]->setVisible(i < specs.size());
     if (i >= specs.size()) continue;
     chips_[i]->setGeometry(rects[i].translated(kSide + kIndent, y + 10));
-    ChipSpec spec = specs[i];
-    spec.button = spec.button && !state_.busy;
-    chips_[i]->bind(spec, text(groups[i]));
+    chips_[i]->bind(specs[i], text(groups[i]));
   }
   if (groupsShown) y += 10 + chipsHeight(rects);
   if (state_.note) {

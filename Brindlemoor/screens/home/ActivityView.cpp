@@ -34,7 +34,7 @@ QWidget* emptyState() {
   auto* note = new BMText("When you reclaim space, every item is listed here with a way to put it back.",
                           BMType::footnote(), BMPalette::inkSecondary());
   note->setAlignment(Qt::AlignHCenter);
-  column->addWidget(note, 0, Qt::AlignHCenter);
+  column->addWidget(note);
   return holder;
 }
 

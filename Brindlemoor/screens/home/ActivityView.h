@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/BMSection.h"
+#include "base/BMSection.h"
 #include "disk/ActivityFeed.h"
 #include "vault/TrashRestore.h"
 
