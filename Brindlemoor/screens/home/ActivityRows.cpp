@@ -163,12 +163,28 @@ int chipsHeight(const std::vector<QRect>& rects) {
 
 }  // namespace
 
-QString putBackOutcomeLine(int64_t restored, uint64_t bytes, size_t stayed) {
-  QString line = QString("Put back %1 item%2 (%3).").arg(restored).arg(restored == 1 ? "" : "s").arg(bytesText(bytes));
-  if (stayed > 0)
-    line +=
-        QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.").arg(stayed);
-  return line;
+QString putBackOutcomeLine(const PutBackSummary& summary) {
+  const int64_t restored = summary.restoredCount;
+  QString line = QString("Put back %1 item%2 (%3).")
+                     .arg(restored)
+                     .arg(restored == 1 ? "" : "s")
+                     .arg(bytesText(summary.restoredBytes));
+  const size_t stayed = summary.skippedPaths.size();
+  if (stayed == 0) return line;
+  if (summary.skippedReasons.size() != stayed)
+    return line +
+           QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.").arg(stayed);
+  // Each item's own reason, by name; a long list ends with a count.
+  constexpr size_t kNamed = 3;
+  QStringList parts;
+  for (size_t i = 0; i < stayed && i < kNamed; ++i) {
+    const std::string& path = summary.skippedPaths[i];
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    parts << QString::fromStdString(name) + " — " + QString::fromStdString(summary.skippedReasons[i]);
+  }
+  if (stayed > kNamed) parts << QString("%1 more").arg(stayed - kNamed);
+  return line + QString(" %1 stayed in the Trash: ").arg(stayed) + parts.join("; ") + ".";
 }
 
 class ActivityEntryRow::Chip : public QWidget {

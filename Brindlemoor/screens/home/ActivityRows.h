@@ -9,6 +9,7 @@
 
 #include "disk/ActivityEvent.h"
 #include "vault/JournalEntry.h"
+#include "vault/TrashRestore.h"
 
 namespace bm {
 
@@ -118,7 +119,7 @@ class ActivityEventRow : public QWidget {
   int body_ = 30;  // height of the symbol and text block
 };
 
-// "Put back 3 items (1.5 GB)." and what stayed in the Trash.
-QString putBackOutcomeLine(int64_t restored, uint64_t bytes, size_t stayed);
+// "Put back 3 items (1.5 GB)." and what stayed in the Trash, with why.
+QString putBackOutcomeLine(const PutBackSummary& summary);
 
 }  // namespace bm

@@ -218,7 +218,7 @@ void ActivityView::startPutBack(const Uuid& entry, const std::optional<std::stri
   env_.putBack(journal_, entry, group, [guard = QPointer<ActivityView>(this), entry](const PutBackSummary& summary) {
     if (!guard) return;
     guard->notes_[entry] =
-        putBackOutcomeLine(summary.restoredCount, summary.restoredBytes, summary.skippedPaths.size());
+        putBackOutcomeLine(summary);
     guard->scheduleRebuild();
   });
 }
