@@ -135,6 +135,8 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
                           BMType::caption(), BMPalette::inkTertiary());
   note->setLineSpacing(2.5);
   note->setMaxLines(3);
+  // The panel's inner width, so the note is measured as it will be laid out.
+  note->setMaximumWidth(520 - 2 * 20);
   panelColumn->addWidget(note);
   BMHairline::apply(panel_, 16, false);
 

@@ -368,7 +368,9 @@ bool BMText::hasHeightForWidth() const {
 }
 
 int BMText::heightForWidth(int width) const {
-  return static_cast<int>(std::ceil(heightForLineWidth(width)));
+  // Layouts ask with the width they offer, also for a text they will centre
+  // at a narrower maximum width: measure at the width it will really get.
+  return static_cast<int>(std::ceil(heightForLineWidth(std::min(width, maximumWidth()))));
 }
 
 void BMText::changeEvent(QEvent* event) {
