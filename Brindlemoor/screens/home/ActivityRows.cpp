@@ -172,8 +172,8 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
   const size_t stayed = summary.skippedPaths.size();
   if (stayed == 0) return line;
   if (summary.skippedReasons.size() != stayed)
-    return line +
-           QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.").arg(stayed);
+    return line + QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.")
+                      .arg(stayed);
   // Each item's own reason, by name; a long list ends with a count.
   constexpr size_t kNamed = 3;
   QStringList parts;

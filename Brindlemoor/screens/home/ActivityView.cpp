@@ -217,8 +217,7 @@ void ActivityView::startPutBack(const Uuid& entry, const std::optional<std::stri
   // journal's own record.
   env_.putBack(journal_, entry, group, [guard = QPointer<ActivityView>(this), entry](const PutBackSummary& summary) {
     if (!guard) return;
-    guard->notes_[entry] =
-        putBackOutcomeLine(summary);
+    guard->notes_[entry] = putBackOutcomeLine(summary);
     guard->scheduleRebuild();
   });
 }

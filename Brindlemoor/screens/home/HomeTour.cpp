@@ -2,22 +2,40 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 
+#include "disk/StorageReport.h"
 #include "disk/qt/ActivitySources.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
+#include "model/ScanModel.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
 #include "platform/PreferenceStore.h"
+#include "scan/Verdicts.h"
 #include "screens/home/ActivityView.h"
+#include "screens/home/FindingsView.h"
+#include "screens/home/ReclaimViews.h"
+#include "screens/home/ScanningView.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/Recycle.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
+#include "vault/VaultService.h"
 #include "vault/qt/TrashPresence.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -49,6 +67,9 @@ QImage render(QWidget* page, bool dark, QSize size) {
   frame.setAttribute(Qt::WA_DontShowOnScreen);
   frame.resize(size);
   frame.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // Texts measured before the scheme was set are measured again.
+  for (QWidget* widget : frame.findChildren<QWidget*>()) widget->updateGeometry();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(1);
@@ -191,12 +212,184 @@ void writeActivity(Writer& writer) {
   writer.write("activity", "empty", [&] { return empty.view(false); });
 }
 
+// ---- Findings, scanning and reclaim ----
+
+// Runs the main thread's events until `done` holds or ten seconds pass.
+bool settle(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 10000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// A scan model over a small fixture home of its own, with a fixture Trash,
+// an in-memory journal and a fixed storage reading. Background work runs on
+// threads, or is held back while `hold` is set (so a passing state stays).
+struct FindingsFixture {
+  QTemporaryDir folder;
+  // The fixture home itself when there is one, so paths read as "~/…";
+  // never the real home, whose files the result step would move.
+  const bool inFixtureHome;
+  std::string home = inFixtureHome ? userHomePath() : path("home");
+  std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
+  WorkCenter center;
+  ReclaimJournal journal{std::nullopt};
+  std::string trashFolder = inFixtureHome ? xdgDataHome() + "/Trash" : path("Trash");
+  std::shared_ptr<FreedesktopTrash> trash = std::make_shared<FreedesktopTrash>(trashFolder);
+  bool hold = false;
+  std::vector<std::function<void()>> held;
+  std::unique_ptr<ScanModel> model;
+
+  std::string path(const std::string& relative) const {
+    return folder.filePath(QString::fromStdString(relative)).toStdString();
+  }
+
+  void file(const std::string& relative, size_t bytes) {
+    const std::string full = home + "/" + relative;
+    QDir().mkpath(QFileInfo(QString::fromStdString(full)).path());
+    std::ofstream out(full, std::ios::binary);
+    const std::string chunk(1 << 16, 'x');
+    for (size_t written = 0; written < bytes; written += chunk.size())
+      out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), bytes - written)));
+  }
+
+  explicit FindingsFixture(bool withFiles = true)
+      : inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
+    QDir().mkpath(QString::fromStdString(home));
+    if (withFiles) {
+      file("Projects/site/node_modules/.cache/bundle.tgz", 30 * kMiB);
+      file("Downloads/ubuntu-24.04-desktop-amd64.iso", 24 * kMiB);
+      file(".cache/pip/http/wheels.bin", 16 * kMiB);
+      file("Videos/Holiday 2023.mov", 12 * kMiB);
+      file("old-vm/disk.qcow2", 9 * kMiB);
+    }
+    std::vector<std::string> roots;
+    for (const std::string& root : vaultSystemRoots())
+      if (!pathIsWithin(home, root)) roots.push_back(root);
+    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    auto vault = std::make_shared<VaultService>(
+        [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
+          return policy().makePlan(paths, r, meter);
+        },
+        [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+          policy().revalidate(item, nonce, meter);
+        },
+        [trash = trash](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, *trash); });
+    ScanModel::Environment env = ScanModel::Environment::live();
+    StorageReport report;
+    report.totalCapacity = 512 * kGiB;
+    report.rawFree = 61 * kGiB;
+    report.importantAvailable = 64 * kGiB;
+    env.probeStorage = [report](bool, bool) { return std::optional<StorageReport>(report); };
+    env.preferences = preferences.get();
+    env.workCenter = &center;
+    env.outsideHomeBytes = [] { return uint64_t{0}; };
+    env.homeFolder = home;
+    env.trashFolder = trashFolder + "/files";
+    env.runInBackground = [this](std::function<void()> task) {
+      if (hold) {
+        held.push_back(std::move(task));
+        return;
+      }
+      QThread* thread = QThread::create(std::move(task));
+      QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+      thread->start();
+    };
+    model = std::make_unique<ScanModel>(
+        vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+  }
+
+  ~FindingsFixture() {
+    settle([&] { return !model->isScanning() && model->stage() != ScanModel::Stage::working; });
+    model.reset();
+  }
+
+  bool scan() {
+    model->startScan(DistributionMode::direct, true, 30);
+    return settle([&] { return !model->isScanning(); });
+  }
+
+  // The first finding the vault lets go (outside the personal folders).
+  std::optional<Finding> tickable() const {
+    for (const Finding& finding : model->rankedFindings())
+      if (finding.actionable && displayVerdict(finding) == BMVerdict::yours &&
+          finding.url.find("/Projects") != std::string::npos)
+        return finding;
+    return std::nullopt;
+  }
+
+  FindingsView* view() {
+    return new FindingsView(
+        *model, [] {}, [] {});
+  }
+};
+
+void writeFindings(Writer& writer) {
+  {
+    FindingsFixture fixture;
+    if (!fixture.scan()) return;
+    const std::optional<Finding> first = fixture.tickable();
+    if (first) fixture.model->toggleSelection(*first);
+    writer.write("findings", "list", [&] { return fixture.view(); });
+    if (!fixture.model->rankedFindings().empty())
+      fixture.model->setExpandedPath(fixture.model->rankedFindings().front().url);
+    writer.write("findings", "detail", [&] { return fixture.view(); });
+    fixture.model->setExpandedPath(std::nullopt);
+
+    // The check of the ticked findings under way, then waiting for the answer.
+    fixture.hold = true;
+    fixture.model->planSelectedFindings();
+    writer.write("reclaim", "progress", [&] { return fixture.view(); });
+    fixture.hold = false;
+    for (auto& task : fixture.held) task();
+    fixture.held.clear();
+    settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
+    writer.write("findings", "confirm", [&] { return fixture.view(); });
+    fixture.model->confirmReclaim("Findings");
+    settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
+    writer.write("reclaim", "result", [&] { return fixture.view(); });
+  }
+  {
+    FindingsFixture empty(false);
+    if (empty.scan()) writer.write("findings", "empty", [&] { return empty.view(); });
+    FindingsFixture fresh(false);
+    writer.write("findings", "not-scanned", [&] { return fresh.view(); });
+  }
+  {
+    // A scan on its way: its reports arrive, the scan itself is held back.
+    FindingsFixture fixture;
+    fixture.hold = true;
+    fixture.model->startScan(DistributionMode::direct, true, 300);
+    auto report = [&](std::string message, std::optional<std::string> target, uint64_t bytes = 0) {
+      ProgressEvent event;
+      event.message = std::move(message);
+      event.currentTarget = std::move(target);
+      event.bytesProcessed = bytes;
+      fixture.model->handleScanEvent(event);
+    };
+    report("BM_BIG", fixture.home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB);
+    report("BM_BIG", fixture.home + "/Videos/Holiday 2023.mov", 3100 * kMiB);
+    report("12,431 items", fixture.home + "/.cache/pip/http");
+    settle([&] { return fixture.model->scannedCount() > 0; });
+    writer.write("scanning", "running", [&] { return fixture.view(); });
+    fixture.hold = false;
+    fixture.model->spaceService().cancellationFlag()->cancel();
+    for (auto& task : fixture.held) task();
+    fixture.held.clear();
+  }
+}
+
 }  // namespace
 
 QStringList writeHomeTour(const QString& directory) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   Writer writer{directory, {}};
   writeActivity(writer);
+  writeFindings(writer);
   BMFrameClock::shared().setTimeSource(nullptr);
   return writer.written;
 }

@@ -1,0 +1,208 @@
+#include "screens/home/FindingDetail.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/ByteFormat.h"
+#include "kit/BMButton.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMMetaCell.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "kit/BMVerdictPill.h"
+#include "kit/Explanations.h"
+#include "model/ScanModel.h"
+#include "platform/DateText.h"
+#include "platform/FileManager.h"
+#include "platform/SystemNames.h"
+
+namespace bm {
+namespace {
+
+std::optional<Date> lstatModified(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return Date::fromTimespec(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+}
+
+// The verdict paragraph on its rounded ground.
+class VerdictBox : public QWidget {
+ public:
+  VerdictBox(BMVerdict verdict, QWidget* parent) : QWidget(parent), verdict_(verdict) {
+    auto* text = new BMText(QString(), this);
+    const bool amber = verdict == BMVerdict::redownload;
+    text->setRuns({{FindingDetail::verdictHeading(verdict), BMType::system(12.5, QFont::DemiBold),
+                    amber ? BMVerdictColors::tint(BMVerdict::redownload) : BMPalette::ink()},
+                   {FindingDetail::verdictSentence(verdict), BMType::system(12.5), BMPalette::inkSecondary()}});
+    text->setMaxLines(5);
+    text->setLineSpacing(3);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->addWidget(text);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const BMEnvironment env = renderContext::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = verdict_ == BMVerdict::redownload ? BMVerdictColors::wash(BMVerdict::redownload).in(env)
+                                                          : BMPalette::fillFaint().in(env);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), 10), fill);
+  }
+
+ private:
+  BMVerdict verdict_;
+};
+
+}  // namespace
+
+LastChangedDates::LastChangedDates(Reader reader, QObject* parent)
+    : QObject(parent), reader_(reader ? std::move(reader) : Reader(lstatModified)) {}
+
+bool LastChangedDates::known(const std::string& path) const {
+  return known_.contains(path);
+}
+
+std::optional<Date> LastChangedDates::date(const std::string& path) const {
+  const auto found = known_.find(path);
+  return found == known_.end() ? std::nullopt : found->second;
+}
+
+void LastChangedDates::request(const std::string& path) {
+  if (known_.contains(path) || asked_.contains(path)) return;
+  asked_.insert(path);
+  QPointer<LastChangedDates> self(this);
+  QThreadPool::globalInstance()->start([self, reader = reader_, path] {
+    const std::optional<Date> date = reader(path);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, path, date] {
+          if (self) self->settle(path, date);
+        },
+        Qt::QueuedConnection);
+  });
+  // A hung mount must not leave the pane waiting: after a second the cell is
+  // left out, and a late answer is dropped.
+  QTimer::singleShot(1000, this, [this, path] { settle(path, std::nullopt); });
+}
+
+void LastChangedDates::settle(const std::string& path, std::optional<Date> date) {
+  if (!asked_.erase(path)) return;
+  known_[path] = date;
+  emit changed(QString::fromStdString(path));
+}
+
+FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanModel& scan, LastChangedDates& dates,
+                             QWidget* parent)
+    : QWidget(parent),
+      finding_(finding),
+      scan_(scan),
+      dates_(dates),
+      facts_(new QWidget(this)),
+      reveal_(new BMButton(QString("Reveal in ") + systemNames::fileManager, BMButton::Style::bordered, this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 4, 28, 16);
+  column->setSpacing(12);
+
+  auto* path = new BMText(QString::fromStdString(abbreviateHomePath(finding.url)), BMType::mono(11),
+                          BMPalette::inkTertiary(), this);
+  path->setMaxLines(2);
+  path->setTruncation(BMText::Truncation::middle);
+  column->addWidget(path);
+
+  auto* facts = new QHBoxLayout(facts_);
+  facts->setContentsMargins(0, 0, 0, 0);
+  facts->setSpacing(28);
+  facts->addWidget(new BMMetaCell("Physical size", QString::fromStdString(formatByteCount(finding.physicalBytes)),
+                                  QString("— the same number `du` shows"), facts_),
+                   0, Qt::AlignTop);
+  facts->addWidget(new BMMetaCell("Kind", kindText(finding), std::nullopt, facts_), 0, Qt::AlignTop);
+  facts->addStretch(1);
+  column->addWidget(facts_);
+
+  column->addWidget(new VerdictBox(verdict, this));
+
+  auto* actions = new QHBoxLayout();
+  actions->setSpacing(10);
+  reveal_->setFontSize(12.5);
+  actions->addWidget(reveal_);
+  if (verdict != BMVerdict::protectedItem) {
+    move_ = new BMButton("Move to Trash…", BMButton::Style::filled, this);
+    move_->setFontSize(12.5);
+    actions->addWidget(move_);
+  }
+  actions->addWidget(
+      new BMText("Looking is always free. So is Reveal.", BMType::caption(), BMPalette::inkTertiary(), this), 0,
+      Qt::AlignVCenter);
+  actions->addStretch(1);
+  column->addLayout(actions);
+
+  connect(reveal_, &QAbstractButton::clicked, this, [url = finding.url] { FileManager::reveal({url}); });
+  if (move_)
+    connect(move_, &QAbstractButton::clicked, this, [this] {
+      // This finding alone: whatever was ticked before is dropped.
+      scan_.setSelection({finding_.url});
+      scan_.planSelectedFindings();
+    });
+  connect(&dates_, &LastChangedDates::changed, this, [this](const QString& changed) {
+    if (changed.toStdString() == finding_.url) applyDate();
+  });
+  dates_.request(finding.url);
+  applyDate();
+}
+
+void FindingDetail::applyDate() {
+  const std::optional<Date> date = dates_.date(finding_.url);
+  if (!date || lastChanged_) return;
+  lastChanged_ =
+      new BMMetaCell("Last changed", QString::fromStdString(dateText::longDate(*date)), std::nullopt, facts_);
+  static_cast<QHBoxLayout*>(facts_->layout())->insertWidget(1, lastChanged_, 0, Qt::AlignTop);
+}
+
+bool FindingDetail::showsLastChanged() const {
+  return lastChanged_ != nullptr;
+}
+
+QString FindingDetail::kindText(const Finding& finding) {
+  if (finding.verdict == CatalogVerdict::uncatalogued)
+    return finding.isDir ? "Folder Brindlemoor doesn't recognise" : "File Brindlemoor doesn't recognise";
+  return "Catalogued — " + QString::fromStdString(finding.catalogTitle.value_or("known cache"));
+}
+
+QString FindingDetail::verdictHeading(BMVerdict verdict) {
+  return verdict == BMVerdict::protectedItem ? "Why it stays: " : "What happens if you clear it: ";
+}
+
+QString FindingDetail::verdictSentence(BMVerdict verdict) {
+  switch (verdict) {
+    case BMVerdict::rebuilds:
+      return "It rebuilds itself the next time the app needs it. You won't notice this one is gone.";
+    case BMVerdict::redownload:
+      return "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait "
+             "on it.";
+    case BMVerdict::yours:
+      return "These look like your own files, so only you can judge them. Brindlemoor will move them if you say so "
+             "— to the Trash, where Put Back always works.";
+    case BMVerdict::yoursAlready:
+      return "This is already in your Trash, so Brindlemoor won't move it again. Emptying the Trash is what "
+             "actually frees the space.";
+    case BMVerdict::protectedItem:
+      return QString(
+                 "This sits with your personal data, so Brindlemoor won't remove it automatically — in any "
+                 "build, at any price. If you're sure you no longer need it, reveal it in ") +
+             systemNames::fileManager + " and decide by hand.";
+  }
+  return {};
+}
+
+}  // namespace bm
