@@ -1,19 +1,24 @@
-#include "app/PlaceholderPage.h"
 #include "app/WindowModels.h"
 #include "app/pages/Plugs.h"
+#include "disk/qt/ActivitySources.h"
 #include "platform/Date.h"
 #include "screens/growth/FreeSpaceChart.h"
+#include "screens/home/ActivityView.h"
 
 namespace bm {
 
-// The Activity page (home screens). Until its screen exists the window shows
-// the placeholder with the free-space chart that heads Activity.
+// The Activity page: the journal's reclaims with Put Back and the changes
+// noticed on their own, under the free-space chart.
 PagePlug activityPage() {
   PagePlug plug;
   plug.make = [](const PageContext& context) -> QWidget* {
     WindowModels& models = context.models;
-    return new PlaceholderPage(BMSection::activity,
-                               {new FreeSpaceChart(models.growth(), Date::now(), models.preferences())});
+    auto* sources = new GrowthActivitySources(models.growth());
+    auto* view =
+        new ActivityView(models.journal(), *sources, models.preferences(),
+                         new FreeSpaceChart(models.growth(), Date::now(), models.preferences()), context.actions.open);
+    sources->setParent(view);
+    return view;
   };
   return plug;
 }
