@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <fstream>
+
+#include "disk/StorageReport.h"
+#include "fs/PathPolicy.h"
+#include "kit/BMCenteredState.h"
+#include "kit/BMResultView.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMText.h"
+#include "model/ScanModel.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/PreferenceStore.h"
+#include "screens/home/FindingsView.h"
+#include "screens/home/ReclaimViews.h"
+#include "support/TempTree.h"
+#include "support/WaitUntil.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/Recycle.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
+#include "vault/VaultService.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+constexpr size_t kMiB = 1024 * 1024;
+
+// A scan model over a fixture home of its own, moving into a fixture Trash.
+class FindingsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.dir("home");
+    std::vector<std::string> roots;
+    for (const std::string& root : vaultSystemRoots())
+      if (!pathIsWithin(home, root)) roots.push_back(root);
+    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    auto vault = std::make_shared<VaultService>(
+        [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
+          return policy().makePlan(paths, r, meter);
+        },
+        [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+          policy().revalidate(item, nonce, meter);
+        },
+        [this](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, trash); });
+    ScanModel::Environment env = ScanModel::Environment::live();
+    StorageReport report;
+    report.totalCapacity = 100'000'000'000;
+    report.importantAvailable = 40'000'000'000;
+    env.probeStorage = [report](bool, bool) { return std::optional<StorageReport>(report); };
+    env.preferences = &preferences;
+    env.workCenter = &center;
+    env.outsideHomeBytes = [] { return uint64_t{0}; };
+    env.homeFolder = home;
+    env.trashFolder = tree.path("Trash/files");
+    model = std::make_unique<ScanModel>(
+        vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+    view = std::make_unique<FindingsView>(
+        *model, [this] { ++scans; }, [] {});
+    view->resize(900, 700);
+  }
+
+  void TearDown() override {
+    test::waitUntil(
+        [&] { return !model->isScanning() && !model->isPuttingBack() && model->stage() != ScanModel::Stage::working; });
+    view.reset();
+    model.reset();
+  }
+
+  std::string file(const std::string& relative, size_t bytes) {
+    const std::string path = home + "/" + relative;
+    tree.dir(relative.substr(0, relative.find_last_of('/')).insert(0, "home/"));
+    std::ofstream out(path, std::ios::binary);
+    const std::string chunk(1 << 16, 'x');
+    for (size_t written = 0; written < bytes; written += chunk.size())
+      out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), bytes - written)));
+    return path;
+  }
+
+  void scan() {
+    model->startScan(DistributionMode::direct, true, 30);
+    ASSERT_TRUE(test::waitUntil([&] { return !model->isScanning(); }));
+  }
+
+  const Finding* listed(const std::string& suffix) {
+    static std::vector<Finding> kept;
+    kept = model->rankedFindings();
+    for (const Finding& finding : kept)
+      if (finding.url.ends_with(suffix)) return &finding;
+    return nullptr;
+  }
+
+  test::TempTree tree;
+  std::string home = tree.path("home");
+  FreedesktopTrash trash{tree.path("Trash")};
+  PreferenceStore preferences{tree.path("preferences.json")};
+  WorkCenter center;
+  ReclaimJournal journal{std::nullopt};
+  std::unique_ptr<ScanModel> model;
+  std::unique_ptr<FindingsView> view;
+  int scans = 0;
+};
+
+TEST_F(FindingsViewTest, BeforeAnyScanTheStateInvitesOneAndShowsTheModelsNotice) {
+  EXPECT_EQ(view->page(), FindingsView::Page::notScanned);
+  auto* state = qobject_cast<BMCenteredState*>(view->pageWidget());
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->titleText()->text(), "Nothing looked at yet.");
+  EXPECT_TRUE(state->messageText()->text().startsWith("Brindlemoor reads your home folder"));
+  model->setPageNotice("The scan couldn't finish: gone. Nothing on your disk was changed.");
+  state = qobject_cast<BMCenteredState*>(view->pageWidget());
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->messageText()->text(), "The scan couldn't finish: gone. Nothing on your disk was changed.");
+}
+
+TEST_F(FindingsViewTest, AnEmptyHomeShowsTheEmptyState) {
+  scan();
+  EXPECT_EQ(view->page(), FindingsView::Page::empty);
+}
+
+TEST_F(FindingsViewTest, DismissingTheSheetStopsTheMoveAndKeepsTheTicks) {
+  const std::string build = file("Projects/build/out.bin", 12 * kMiB);
+  scan();
+  ASSERT_EQ(view->page(), FindingsView::Page::list);
+  const Finding* projects = listed("/Projects");
+  ASSERT_NE(projects, nullptr);
+  model->toggleSelection(*projects);
+  model->planSelectedFindings();
+  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::confirming; }));
+  EXPECT_TRUE(view->sheetHost()->isPresenting());
+  EXPECT_EQ(view->page(), FindingsView::Page::list);
+
+  view->stopWhenDismissed(false);
+  EXPECT_EQ(model->stage(), ScanModel::Stage::browsing);
+  EXPECT_EQ(model->selection(), std::set<std::string>{projects->url});
+  EXPECT_FALSE(view->sheetHost()->isPresenting());
+  EXPECT_TRUE(test::pathExists(build));
+}
+
+TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt) {
+  const std::string build = file("Projects/build/out.bin", 12 * kMiB);
+  scan();
+  const Finding* projects = listed("/Projects");
+  ASSERT_NE(projects, nullptr);
+  model->toggleSelection(*projects);
+  model->planSelectedFindings();
+  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::confirming; }));
+  model->confirmReclaim("Findings");
+  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::result; }));
+  ASSERT_EQ(view->page(), FindingsView::Page::result);
+  EXPECT_FALSE(view->sheetHost()->isPresenting());
+  EXPECT_FALSE(test::pathExists(build));
+
+  auto* result = qobject_cast<ReclaimResultView*>(view->pageWidget());
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(result->card()->inputs().onPutBack);
+  result->card()->inputs().onPutBack();
+  EXPECT_FALSE(result->card()->isEnabled());  // no input while it runs
+  ASSERT_TRUE(test::waitUntil([&] { return !model->isPuttingBack(); }));
+  EXPECT_TRUE(test::pathExists(build));
+  // Everything came back: the model returns to browsing and the result goes.
+  EXPECT_EQ(model->stage(), ScanModel::Stage::browsing);
+  EXPECT_NE(view->page(), FindingsView::Page::result);
+}
+
+}  // namespace
+}  // namespace bm
