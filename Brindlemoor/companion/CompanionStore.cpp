@@ -90,17 +90,6 @@ DepartedApp decodeDeparted(const json& value) {
 
 }  // namespace
 
-std::string lowercasedIdentifier(const std::string& identifier) {
-  std::string out = identifier;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string DepartedApp::id() const {
-  return lowercasedIdentifier(bundleIdentifier);
-}
-
 const char* toString(DepartedApp::State state) {
   switch (state) {
     case DepartedApp::State::pending:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/DepartedApp.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -37,26 +38,6 @@ struct InstalledAppsSnapshot {
   static InstalledAppsSnapshot fromCatalog(const InstalledBundleCatalog& catalog);
 };
 
-// An app that left the application folders, and what it left behind.
-struct DepartedApp {
-  enum class State { pending, found, nothingLeft, dismissed };
-
-  std::string bundleIdentifier;  // letter case as recorded
-  std::string name;
-  std::string path;
-  Date departedAt;
-  std::optional<bool> wentToTrash;  // nothing when the Trash could not be read
-  State state = State::pending;
-  uint64_t bytes = 0;
-  int64_t places = 0;
-  Date nextCheck;
-  bool notified = false;
-
-  // The lower-cased bundle identifier: two records for one app share it.
-  std::string id() const;
-  bool operator==(const DepartedApp&) const = default;
-};
-
 const char* toString(DepartedApp::State state);
 std::optional<DepartedApp::State> parseDepartedState(const std::string& text);
 
@@ -76,8 +57,5 @@ std::string encodeCompanionStore(const CompanionStore& store);
 // The whole document or nothing (and why): every required key with its type,
 // every record and state valid. Unknown keys are ignored.
 std::optional<CompanionStore> decodeCompanionStore(const std::string& text, std::string* why = nullptr);
-
-// ASCII lower case, as bundle identifiers are compared.
-std::string lowercasedIdentifier(const std::string& identifier);
 
 }  // namespace bm

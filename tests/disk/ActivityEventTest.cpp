@@ -16,6 +16,18 @@ using Source = FolderSnapshot::Source;
 constexpr uint64_t kMiB = 1024 * 1024;
 const Date now{kNow};  // 2025-06-15 15:06:40 UTC, a Sunday
 
+// An app gone with its leftovers found.
+DepartedApp departedWithLeftovers(std::string id, std::string name, Date at, uint64_t bytes, int64_t places) {
+  DepartedApp app;
+  app.bundleIdentifier = std::move(id);
+  app.name = std::move(name);
+  app.departedAt = at;
+  app.state = DepartedApp::State::found;
+  app.bytes = bytes;
+  app.places = places;
+  return app;
+}
+
 class ActivityEvents : public testing::Test {
  protected:
   void SetUp() override { dateText::setLocaleForTesting("en_US", "UTC"); }
@@ -44,8 +56,7 @@ TEST_F(ActivityEvents, DateTextSaysTodayYesterdayOrTheDay) {
 }
 
 TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
-  DepartedApp app{"com.example.tool", "Tool", Date{kNow - kDay}, std::nullopt, DepartedApp::State::found,
-                  3 * kGiB / 2,       2};
+  DepartedApp app = departedWithLeftovers("com.example.tool", "Tool", Date{kNow - kDay}, 3 * kGiB / 2, 2);
   struct Case {
     std::string name;
     DepartedApp record;
@@ -89,7 +100,7 @@ TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
 }
 
 TEST_F(ActivityEvents, TitleRunsKeepMarkupInNamesAsText) {
-  DepartedApp app{"x", "**Bold** <b>app</b>", Date{kNow}, std::nullopt, DepartedApp::State::found, kGiB, 1};
+  DepartedApp app = departedWithLeftovers("x", "**Bold** <b>app</b>", Date{kNow}, kGiB, 1);
   const ActivityEvent event = ActivityEvent::departedEvents({app}, now)[0];
   EXPECT_EQ(event.titleRuns,
             (std::vector<TextRun>{
@@ -335,8 +346,8 @@ TEST_F(ActivityEvents, TheFeedIsNewestFirstWithItsTieOrder) {
   const std::vector<FolderSnapshot> snapshots = {snapshot(at + kDay, Source::scan, {{"k", 0}}),
                                                  snapshot(at, Source::scan, {{"k", 2 * kGiB}}),
                                                  sweepSnapshot(at, {{"a", kGiB}})};
-  const DepartedApp app{"com.x", "X", Date{kNow - at}, std::nullopt, DepartedApp::State::found, kGiB, 1};
-  const DepartedApp newer{"com.y", "Y", Date{kNow - 60}, std::nullopt, DepartedApp::State::found, kGiB, 1};
+  const DepartedApp app = departedWithLeftovers("com.x", "X", Date{kNow - at}, kGiB, 1);
+  const DepartedApp newer = departedWithLeftovers("com.y", "Y", Date{kNow - 60}, kGiB, 1);
 
   const std::vector<ActivityItem> items = makeActivityItems({tied, empty, reclaim}, snapshots, {app, newer}, {}, now);
   std::vector<std::string> ids;

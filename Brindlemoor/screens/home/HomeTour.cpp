@@ -180,8 +180,15 @@ struct ActivityFixture {
                           FolderSnapshot::Source::sweep,
                           {Folder("npm", std::string("target:npm"), "/home/ada/.npm", 2100 * kMiB),
                            Folder("Cargo", std::string("target:cargo"), "/home/ada/.cargo/registry", 1000 * kMiB)}}};
-    sources.departed = {{"com.example.PhotoTool", "PhotoTool", now.addingSeconds(-2 * kDay), true,
-                         DepartedApp::State::found, 1288490189, 3}};
+    DepartedApp photoTool;
+    photoTool.bundleIdentifier = "com.example.PhotoTool";
+    photoTool.name = "PhotoTool";
+    photoTool.departedAt = now.addingSeconds(-2 * kDay);
+    photoTool.wentToTrash = true;
+    photoTool.state = DepartedApp::State::found;
+    photoTool.bytes = 1288490189;
+    photoTool.places = 3;
+    sources.departed = {photoTool};
   }
 
   ActivityView* view(bool withEvents = true) {

@@ -8,7 +8,7 @@
 #include "assistant/IntelligenceProvider.h"
 #include "cleanup/Target.h"
 #include "cleanup/qt/CleanerViewModel.h"
-#include "companion/CompanionStore.h"
+#include "disk/DepartedApp.h"
 #include "platform/Date.h"
 #include "sweep/SweepRecord.h"
 #include "sweep/SweepTile.h"
