@@ -14,6 +14,7 @@ class QWidget;
 namespace bm {
 
 class GrowthHistory;
+struct PageContext;
 struct SpaceTree;
 
 // The window talks to the models of screens that are built in their own
@@ -29,6 +30,8 @@ class WorthALookSeam : public QObject {
   virtual void cancel() {}
   virtual uint64_t foundBytes() const { return 0; }
   virtual bool isRunning() const { return false; }
+  // The Sweep page's Worth a look area (nothing: none).
+  virtual QWidget* makeRow(const PageContext&) { return nullptr; }
  signals:
   void changed();
 };

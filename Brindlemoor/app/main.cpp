@@ -18,6 +18,7 @@
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/sweep/SweepTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
+#include "screens/worth/WorthTour.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeAssistantViewsTour(directory);
     files += bm::writeAppsTour(directory);
     files += bm::writeHomeTour(directory);
+    files += bm::writeWorthTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

@@ -1,3 +1,4 @@
+#include "app/Seams.h"
 #include "app/WindowModels.h"
 #include "app/WindowState.h"
 #include "app/pages/Plugs.h"
@@ -20,7 +21,11 @@ PagePlug cleanupPage() {
     inputs.onSweep = context.actions.startSweep;
     inputs.onReclaim = context.actions.reclaim;
     inputs.onOpen = context.actions.open;
+    WorthALookSeam* worth = &models.worth();
+    inputs.worthALook = worth->makeRow(context);
+    inputs.worthBytes = [worth] { return worth->foundBytes(); };
     auto* page = new CleanupView(inputs);
+    QObject::connect(worth, &WorthALookSeam::changed, page, &CleanupView::refresh);
     WindowState* state = &context.state;
     page->setShowsCatalog(state->cleanupShowsCatalog());
     QObject::connect(page, &CleanupView::showsCatalogChanged, state,

@@ -1,12 +1,78 @@
+#include <QApplication>
+#include <QFileDialog>
+
+#include "app/PageContext.h"
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
+#include "screens/reviews/DuplicatesReview.h"
+#include "screens/reviews/LargeOldReview.h"
+#include "screens/reviews/SnapshotsReview.h"
+#include "screens/worth/WorthALookRow.h"
+#include "worth/qt/WorthALookModel.h"
 
 namespace bm {
+namespace {
 
-// Worth a look is not built yet: starting and cancelling do nothing and it
-// finds nothing.
+// The window's Worth a look: the model, its row on the Sweep page, its
+// sheets and the duplicates folder chooser.
+class WorthALook final : public WorthALookSeam {
+ public:
+  explicit WorthALook(QObject* parent) : WorthALookSeam(parent), model_(environment(), this) {
+    connect(&model_, &WorthALookModel::changed, this, &WorthALookSeam::changed);
+    connect(&model_, &WorthALookModel::chooseFolderRequested, this, &WorthALook::chooseFolder);
+  }
+
+  void start() override { model_.start(); }
+  void cancel() override { model_.cancel(); }
+  uint64_t foundBytes() const override { return model_.worthBytes(); }
+  bool isRunning() const override { return model_.isRunning(); }
+
+  QWidget* makeRow(const PageContext& context) override {
+    PageActions actions = context.actions;
+    return new WorthALookRow(model_, true, [this, actions](WorthALookReview review) {
+      if (!actions.presentSheet) return;
+      QWidget* sheet = nullptr;
+      switch (review) {
+        case WorthALookReview::largeOld:
+          sheet = new LargeOldReview(model_.largeOldModel(), actions.dismissSheet);
+          break;
+        case WorthALookReview::duplicates:
+          sheet = new DuplicatesReview(model_.duplicatesModel(), actions.dismissSheet);
+          break;
+        case WorthALookReview::snapshots:
+          sheet = new SnapshotsReview(model_.snapshotsModel(), actions.dismissSheet);
+          break;
+      }
+      actions.presentSheet(sheet, nullptr);
+    });
+  }
+
+ private:
+  static WorthALookModel::Environment environment() {
+    WorthALookModel::Environment env;
+    env.finders = WorthALookFinders::live();
+    return env;
+  }
+
+  void chooseFolder() {
+    QFileDialog dialog(QApplication::activeWindow(),
+                       QStringLiteral("Choose a folder inside your home folder to look for exact duplicates in."),
+                       QString::fromStdString(model_.duplicateScope().root));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Look Here"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    // A folder outside the home folder is ignored.
+    model_.pickDuplicateFolder(dialog.selectedFiles().front().toStdString());
+  }
+
+  WorthALookModel model_;
+};
+
+}  // namespace
+
 WorthALookSeam* makeWorthALook(QObject* parent) {
-  return new WorthALookSeam(parent);
+  return new WorthALook(parent);
 }
 
 }  // namespace bm

@@ -2,16 +2,24 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
 #include "kit/BMShadow.h"
 #include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
 #include "kit/BMType.h"
+#include "kit/Explanations.h"
 #include "reviews/qt/VaultReviewSession.h"
+#include "worth/WorthALookRules.h"
 
 namespace bm {
 
@@ -106,13 +114,114 @@ void ReviewMoveBar::refresh() {
   move_->updateGeometry();
 }
 
+namespace {
+
+constexpr int kListLimit = 8;  // from this many rows the list scrolls
+constexpr int kScrollHeight = 300;
+
+std::string lastComponent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The total row's ground and the list's hairline box.
+class ConfirmListBox : public QWidget {
+ public:
+  explicit ConfirmListBox(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15);
+    painter.setPen(QPen(BMPalette::panelStroke().in(this), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+  }
+};
+
+// "Together" and the total under a rule.
+class TotalRow : public QWidget {
+ public:
+  explicit TotalRow(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), BMPalette::frost(0.04, 0.7).in(this));
+    painter.fillRect(QRectF(0, 0, width(), 1), BMPalette::hairline().in(this));
+  }
+};
+
+}  // namespace
+
+ReviewConfirmList::ReviewConfirmList(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ReviewConfirmList::setItems(std::vector<VaultPlanItem> items) {
+  items_ = std::move(items);
+  setFixedHeight(static_cast<int>(items_.size()) * rowHeight);
+  updateGeometry();
+  update();
+}
+
+QSize ReviewConfirmList::sizeHint() const {
+  return {472, static_cast<int>(items_.size()) * rowHeight};
+}
+
+void ReviewConfirmList::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int first = std::max(0, event->rect().top() / rowHeight);
+  const int last = std::min(static_cast<int>(items_.size()) - 1, event->rect().bottom() / rowHeight);
+  const QFont nameFont = BMType::system(12.5, QFont::DemiBold);
+  const QFont folderFont = BMType::mono(11);
+  const QFont sizeFont = BMType::system(12.5);
+  const QColor ink = BMPalette::ink().in(this);
+  const QColor tertiary = BMPalette::inkTertiary().in(this);
+  const QColor secondary = BMPalette::inkSecondary().in(this);
+  for (int i = first; i <= last; ++i) {
+    const VaultPlanItem& item = items_[static_cast<size_t>(i)];
+    const int top = i * rowHeight;
+    if (i > 0) painter.fillRect(QRectF(0, top, width(), 1), BMPalette::hairlineFaint().in(this));
+    const QString size = QString::fromStdString(formatByteCount(item.physicalBytes));
+    const QFontMetricsF sizeMetrics(sizeFont);
+    const double sizeWidth = sizeMetrics.horizontalAdvance(size);
+    const double textWidth = std::max(0.0, width() - 28 - 10 - sizeWidth);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF folderMetrics(folderFont);
+    const QString name =
+        nameMetrics.elidedText(QString::fromStdString(lastComponent(item.resolvedPath)), Qt::ElideMiddle, textWidth);
+    const QString folder = folderMetrics.elidedText(
+        QString::fromStdString(abbreviateHomePath(parentOf(item.resolvedPath))), Qt::ElideMiddle, textWidth);
+    const double nameTop = top + 8;
+    painter.setFont(nameFont);
+    painter.setPen(ink);
+    painter.drawText(QPointF(14, nameTop + nameMetrics.ascent()), name);
+    painter.setFont(folderFont);
+    painter.setPen(tertiary);
+    painter.drawText(QPointF(14, nameTop + nameMetrics.height() + 2 + folderMetrics.ascent()), folder);
+    painter.setFont(sizeFont);
+    painter.setPen(secondary);
+    painter.drawText(QPointF(width() - 14 - sizeWidth, top + rowHeight / 2.0 + sizeMetrics.ascent() / 2 - 1), size);
+  }
+}
+
 ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
   setProperty(BMShadowUnderlay::hostProperty, true);
+  setFocusPolicy(Qt::StrongFocus);
   auto* outer = new QVBoxLayout(this);
   outer->setAlignment(Qt::AlignCenter);
   auto* card = new QWidget(this);
-  card->setFixedWidth(440);
+  card->setFixedWidth(520);
   new BMShadowUnderlay(
       card, [card] { return continuousRoundedRect(card->rect(), 20); },
       [card] {
@@ -124,17 +233,55 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, QWidget*
   groundLayout->addWidget(ground);
   auto* column = new QVBoxLayout(ground);
   column->setContentsMargins(24, 22, 24, 20);
-  column->setSpacing(12);
-  title_ = new BMText({}, BMType::sheetTitle(), BMPalette::ink(), ground);
+  column->setSpacing(14);
+  title_ = new BMText({}, BMType::system(15, QFont::Bold), BMPalette::ink(), ground);
   title_->setMaxLines(2);
-  leftOut_ = new BMText({}, BMType::footnote(), BMPalette::inkSecondary(), ground);
-  leftOut_->setMaxLines(3);
   column->addWidget(title_);
-  column->addWidget(new BMText("Each one goes to the Trash and is checked again just before it moves.",
-                               BMType::footnote(), BMPalette::inkSecondary(), ground));
-  column->addWidget(leftOut_);
+
+  listBox_ = new ConfirmListBox(ground);
+  auto* box = new QVBoxLayout(listBox_);
+  box->setContentsMargins(1, 1, 1, 1);
+  box->setSpacing(0);
+  list_ = new ReviewConfirmList(listBox_);
+  auto* scroll = new BMScroll(nullptr, listBox_);
+  scroll_ = scroll;
+  scroll->setFixedHeight(kScrollHeight);
+  box->addWidget(list_);
+  box->addWidget(scroll);
+  auto* totalRow = new TotalRow(listBox_);
+  auto* totalLayout = new QHBoxLayout(totalRow);
+  totalLayout->setContentsMargins(14, 9, 14, 9);
+  totalLayout->addWidget(new BMText(QStringLiteral("Together"), BMType::system(12.5, QFont::DemiBold),
+                                    BMPalette::inkSecondary(), totalRow));
+  totalLayout->addStretch(1);
+  total_ = new BMText({}, BMType::system(12.5, QFont::Bold), BMPalette::ink(), totalRow);
+  total_->setMonospacedDigits(true);
+  totalLayout->addWidget(total_);
+  box->addWidget(totalRow);
+  column->addWidget(listBox_);
+
+  note_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), ground);
+  note_->setMaxLines(4);
+  note_->setLineSpacing(2);
+  column->addWidget(note_);
+
+  auto* reassurance = new QHBoxLayout;
+  reassurance->setSpacing(10);
+  auto* symbol =
+      new BMSymbolView(QStringLiteral("arrow.uturn.backward"), 12, QFont::DemiBold, BMPalette::accent(), ground);
+  reassurance->addWidget(symbol, 0, Qt::AlignTop);
+  auto* sure =
+      new BMText(QStringLiteral("Each one is checked again right before it moves. They sit in your Trash until "
+                                "you empty it — put them back from Activity at any time."),
+                 BMType::system(12), BMPalette::inkSecondary(), ground);
+  sure->setMaxLines(3);
+  sure->setLineSpacing(3);
+  reassurance->addWidget(sure, 1);
+  column->addLayout(reassurance);
+
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
+  buttons->setContentsMargins(0, 2, 0, 0);
   buttons->addStretch(1);
   auto* cancel = new BMButton("Cancel", BMButton::Style::neutral, ground);
   connect(cancel, &QAbstractButton::clicked, this, [this] { session_.cancelConfirm(); });
@@ -144,26 +291,60 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, QWidget*
   buttons->addWidget(move_);
   column->addLayout(buttons);
   outer->addWidget(card);
+  connect(&session_, &VaultReviewSession::confirmationChanged, this, &ReviewConfirmOverlay::refresh);
   refresh();
 }
 
+QString ReviewConfirmOverlay::titleText() const {
+  const auto count = static_cast<int64_t>(session_.confirmation().items.size());
+  return QStringLiteral("Move %1 %2 to your Trash?").arg(count).arg(plural(count, "item", "items"));
+}
+
+QString ReviewConfirmOverlay::totalText() const {
+  uint64_t total = 0;
+  for (const VaultPlanItem& item : session_.confirmation().items) total = saturatingAdd(total, item.physicalBytes);
+  return byteText(total);
+}
+
+std::optional<QString> ReviewConfirmOverlay::noteText() const {
+  const std::optional<std::string> note =
+      worthRules::leftOutNote(session_.confirmation().refused, session_.confirmation().changed);
+  if (!note) return std::nullopt;
+  return QString::fromStdString(*note);
+}
+
 void ReviewConfirmOverlay::refresh() {
-  const int64_t count = session_.confirmation().itemCount;
-  title_->setText(QStringLiteral("Move %1 %2 to your Trash?").arg(count).arg(plural(count, "item", "items")));
-  const int64_t leftOut = session_.confirmation().leftOut;
-  leftOut_->setText(leftOut == 0 ? QString()
-                                 : QStringLiteral("%1 ticked %2 refused or changed since the review, so %3 left out.")
-                                       .arg(leftOut)
-                                       .arg(plural(leftOut, "item was", "items were"))
-                                       .arg(plural(leftOut, "it is", "they are")));
-  leftOut_->setVisible(leftOut > 0);
-  move_->setText(QStringLiteral("Move %1 to the Trash").arg(count));
+  const std::vector<VaultPlanItem>& items = session_.confirmation().items;
+  title_->setText(titleText());
+  auto* scroll = static_cast<BMScroll*>(scroll_);
+  const bool scrolls = items.size() >= static_cast<size_t>(kListLimit);
+  if (scrolls && scroll->widget() != list_) {
+    listBox_->layout()->removeWidget(list_);
+    scroll->setWidget(list_);
+    scroll->setWidgetResizable(true);
+  }
+  scroll->setVisible(scrolls);
+  list_->setItems(items);
+  total_->setText(totalText());
+  const std::optional<QString> note = noteText();
+  note_->setText(note.value_or(QString()));
+  note_->setVisible(note.has_value());
+  move_->setText(QStringLiteral("Move %1 to the Trash").arg(items.size()));
   move_->updateGeometry();
+}
+
+void ReviewConfirmOverlay::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    session_.cancelConfirm();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ReviewConfirmOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), BMPalette::shadowDeep().in(this));
+  const BMAdaptiveColor scrim{0x000000, 0.45, 0x1D1836, 0.22};
+  painter.fillRect(rect(), scrim.in(this));
 }
 
 }  // namespace bm

@@ -3,9 +3,11 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "kit/BMCheckbox.h"
 #include "screens/reviews/ReviewKit.h"
+#include "vault/VaultPlanItem.h"
 
 namespace bm {
 
@@ -43,20 +45,47 @@ class ReviewMoveBar : public ReviewBarFrame {
   BMButton* done_;
 };
 
-// The move confirmation over a review sheet while its run is confirming.
-class ReviewConfirmOverlay : public QWidget {
+// The checked items of a confirmation, name and folder over size, painted
+// row by row as they come into view (a long list makes no widgets).
+class ReviewConfirmList : public QWidget {
   Q_OBJECT
  public:
-  ReviewConfirmOverlay(VaultReviewSession& session, QWidget* parent);
-  void refresh();
+  explicit ReviewConfirmList(QWidget* parent = nullptr);
+  void setItems(std::vector<VaultPlanItem> items);
+  QSize sizeHint() const override;
+  static constexpr int rowHeight = 46;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::vector<VaultPlanItem> items_;
+};
+
+// The move confirmation over a review sheet while its run is confirming:
+// the checked items with their sizes and total, what was left out, and
+// Cancel (Escape) or Move.
+class ReviewConfirmOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  ReviewConfirmOverlay(VaultReviewSession& session, QWidget* parent);
+  void refresh();
+  QString titleText() const;
+  QString totalText() const;
+  std::optional<QString> noteText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
   VaultReviewSession& session_;
   BMText* title_;
-  BMText* leftOut_;
+  QWidget* listBox_;
+  ReviewConfirmList* list_;
+  QWidget* scroll_;
+  BMText* total_;
+  BMText* note_;
   BMButton* move_;
 };
 

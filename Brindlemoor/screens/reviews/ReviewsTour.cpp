@@ -140,15 +140,6 @@ class RecordedSnapshotRunner final : public SnapshotCommandRunner {
       "com.apple.TimeMachine.2025-12-03-090000.local\ncom.apple.TimeMachine.2025-13-01-000000.local\n";
 };
 
-// A work center that keeps its jobs to itself (no notifications, no badge).
-WorkCenter::Environment quietWorkCenter() {
-  WorkCenter::Environment env = WorkCenter::Environment::live();
-  env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-  env.isRunningAsAppBundle = [] { return false; };
-  env.setBadgeLabel = [](const QString&) {};
-  return env;
-}
-
 // Renders `sheet` at the sheet's ideal size in one scheme.
 QImage render(QWidget* sheet, bool dark) {
   renderContext::set(sheet, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
@@ -183,6 +174,26 @@ void writeBoth(QStringList& written, const QString& directory, const QString& ar
 }
 
 }  // namespace
+
+WorkCenter::Environment quietWorkCenter() {
+  WorkCenter::Environment env = WorkCenter::Environment::live();
+  env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+  env.isRunningAsAppBundle = [] { return false; };
+  env.setBadgeLabel = [](const QString&) {};
+  return env;
+}
+
+DuplicateReport reviewsTourDuplicates() {
+  return duplicatesFixture();
+}
+
+LargeOldReport reviewsTourLargeOld() {
+  return largeOldFixture();
+}
+
+QImage renderReviewStill(QWidget* sheet, bool dark) {
+  return render(sheet, dark);
+}
 
 QStringList writeReviewsTour(const QString& directory) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });

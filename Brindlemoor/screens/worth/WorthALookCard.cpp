@@ -1,0 +1,164 @@
+#include "screens/worth/WorthALookCard.h"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "kit/BMCardWorking.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPaint.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+
+namespace bm {
+namespace {
+
+constexpr double kRadius = 14;
+using Value = WorthALookCardState::Value;
+
+}  // namespace
+
+WorthALookCard::WorthALookCard(std::function<void()> action, QWidget* parent)
+    : QWidget(parent), action_(std::move(action)) {
+  setAttribute(Qt::WA_Hover);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 12, 16, 12);
+  row->setSpacing(12);
+  texts_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  texts_->setSpacing(12);
+  title_ = new BMText({}, BMType::system(14), BMPalette::ink(), this);
+  detail_ = new BMText({}, BMType::system(12), BMPalette::inkAt(0.62), this);
+  texts_->addWidget(title_);
+  texts_->addWidget(detail_);
+  row->addLayout(texts_);
+  row->addStretch(1);
+  trailing_ = new BMText({}, BMType::system(15, QFont::DemiBold), BMPalette::ink(), this);
+  trailing_->setMaxLines(1);
+  trailing_->setIdealWidth(true);
+  row->addWidget(trailing_, 0, Qt::AlignVCenter);
+  working_ = new BMCardWorking(this);
+  working_->setCornerRadius(kRadius);
+  working_->hide();
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString WorthALookCard::trailingText() const {
+  if (state_.running) return state_.running->caption;
+  return state_.value.text;
+}
+
+void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
+  const bool layoutChanged = layout != layout_;
+  state_ = state;
+  layout_ = layout;
+  title_->setText(state.title);
+  detail_->setText(state.detail);
+  if (layoutChanged || !title_->property("bmLaidOut").isValid()) {
+    title_->setProperty("bmLaidOut", true);
+    const bool stacked = layout == Layout::stacked;
+    texts_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    texts_->setSpacing(stacked ? 2 : 12);
+    for (BMText* text : {title_, detail_}) {
+      text->setMaxLines(stacked ? 2 : 1);
+      text->setIdealWidth(!stacked);
+    }
+  }
+  // The trailing text: the live caption, else the value.
+  if (state.running) {
+    trailing_->setTextFont(BMType::system(12.5, QFont::Medium));
+    trailing_->setColor(BMPalette::accentInk());
+    trailing_->setMonospacedDigits(true);
+  } else if (state.value.kind == Value::Kind::working) {
+    trailing_->setTextFont(BMType::system(12));
+    trailing_->setColor(BMPalette::inkAt(0.62));
+    trailing_->setMonospacedDigits(false);
+  } else {
+    trailing_->setTextFont(BMType::system(15, QFont::DemiBold));
+    trailing_->setColor(state.value.kind == Value::Kind::figure ? BMPalette::ink() : BMPalette::inkAt(0.62));
+    trailing_->setMonospacedDigits(state.value.kind == Value::Kind::figure);
+  }
+  trailing_->setText(trailingText());
+  trailing_->setVisible(!trailingText().isEmpty());
+  working_->setVisible(state.running.has_value());
+  if (state.running) {
+    working_->setFraction(state.running->fraction);
+    working_->raise();
+  }
+  setCursor(state.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(state.enabled ? Qt::StrongFocus : Qt::NoFocus);
+  if (!state.enabled) setHovering(false);
+  // Waiting dims the card unless it runs.
+  const double opacity = state.waiting && !state.running ? 0.6 : 1.0;
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (opacity < 1) {
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(this);
+      setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+  } else if (effect) {
+    setGraphicsEffect(nullptr);
+  }
+  setAccessibleName(state.title + QStringLiteral(", ") + state.detail +
+                    (trailingText().isEmpty() ? QString() : QStringLiteral(", ") + trailingText()));
+  setAccessibleDescription(state.enabled ? QStringLiteral("Opens the review") : QString());
+  updateGeometry();
+  update();
+}
+
+void WorthALookCard::setHovering(bool hovering) {
+  if (hovering == hovering_) return;
+  hovering_ = hovering;
+  update();
+}
+
+void WorthALookCard::enterEvent(QEnterEvent*) {
+  setHovering(state_.enabled);
+}
+
+void WorthALookCard::leaveEvent(QEvent*) {
+  setHovering(false);
+}
+
+void WorthALookCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (state_.enabled && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_)
+    action_();
+}
+
+void WorthALookCard::keyPressEvent(QKeyEvent* event) {
+  if (state_.enabled && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && action_) {
+    action_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void WorthALookCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  working_->setGeometry(rect());
+}
+
+void WorthALookCard::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF frame = QRectF(rect());
+  BMPanel::paintSurface(painter, frame, kRadius, std::nullopt, environment);
+  QColor border = BMPalette::panelStroke().in(environment);
+  if (hovering_ && state_.tone == WorthALookCardState::Tone::review) {
+    border = BMPalette::caution().in(environment);
+    border.setAlphaF(0.45);
+  } else if (hovering_) {
+    border = BMPalette::contrastLine(0.18, 0).in(environment);
+    if (!environment.isDark()) border = rgbColor(0x1D1836, 0.162);
+  }
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(continuousRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5));
+}
+
+}  // namespace bm

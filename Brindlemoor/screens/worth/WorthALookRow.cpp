@@ -1,0 +1,93 @@
+#include "screens/worth/WorthALookRow.h"
+
+#include <QBoxLayout>
+#include <QTimer>
+
+#include "kit/BMGroupHeader.h"
+#include "screens/worth/WorthALookCard.h"
+#include "worth/qt/WorthALookModel.h"
+
+namespace bm {
+namespace {
+
+constexpr int kCardSpacing = 12;
+
+}  // namespace
+
+WorthALookRow::WorthALookRow(WorthALookModel& model, bool showsHeader, std::function<void(WorthALookReview)> open,
+                             QWidget* parent)
+    : QWidget(parent), model_(model), open_(std::move(open)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  if (showsHeader) {
+    header_ = new BMGroupHeader(QStringLiteral("Worth a look"), QStringLiteral("Only you can decide"), this);
+    column->addWidget(header_, 0, Qt::AlignLeft);
+  }
+  cardsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  cardsLayout_->setSpacing(kCardSpacing);
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    const auto review = static_cast<WorthALookReview>(i);
+    cards_[i] = new WorthALookCard(
+        [this, review] {
+          if (open_) open_(review);
+        },
+        this);
+    cardsLayout_->addWidget(cards_[i], 1);
+  }
+  column->addLayout(cardsLayout_);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(&model_, &WorthALookModel::changed, this, &WorthALookRow::scheduleRefresh);
+  refresh();
+}
+
+void WorthALookRow::scheduleRefresh() {
+  // Many changes of one event-loop turn make one rebuild.
+  if (scheduled_) return;
+  scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    scheduled_ = false;
+    refresh();
+  });
+}
+
+void WorthALookRow::refresh() {
+  const std::vector<WorthALookCardState> states = worthALookCards(model_);
+  // The stacked layout is tried only when the inline cards do not fit.
+  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    cards_[i]->setState(states[i], WorthALookCard::Layout::inline_);
+    inlineWidth += cards_[i]->sizeHint().width();
+  }
+  stacked_ = width() > 0 && inlineWidth > width();
+  if (stacked_)
+    for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setState(states[i], WorthALookCard::Layout::stacked);
+  place();
+}
+
+void WorthALookRow::place() {
+  // Cards of one row are as tall as the tallest; stacked texts wrap within
+  // a card's share of the width.
+  const int cardWidth =
+      std::max(0, (width() - kCardSpacing * static_cast<int>(cards_.size() - 1)) / static_cast<int>(cards_.size()));
+  int height = 0;
+  for (WorthALookCard* card : cards_)
+    height = std::max(
+        height, stacked_ && card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height());
+  for (WorthALookCard* card : cards_) card->setFixedHeight(height);
+  updateGeometry();
+}
+
+void WorthALookRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool wasStacked = stacked_;
+  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
+  if (stacked_) {
+    refresh();
+    return;
+  }
+  for (WorthALookCard* card : cards_) inlineWidth += card->sizeHint().width();
+  if ((inlineWidth > width()) != wasStacked) refresh();
+}
+
+}  // namespace bm
