@@ -22,32 +22,32 @@ namespace bm {
 
 ReviewHeader::ReviewHeader(std::function<void()> onClose, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(28, 24, 20, 14);
+  row->setContentsMargins(28, 24, 28, 14);
   row->setSpacing(16);
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
-  headline_ = new BMText({}, BMType::display(), BMPalette::ink(), this);
+  auto* caption = new BMText(QStringLiteral("Worth a look · only you can decide"), BMType::system(13, QFont::DemiBold),
+                             BMPalette::caution(), this);
+  caption->setMaxLines(1);
+  headline_ = new BMText({}, BMType::system(26, QFont::DemiBold), BMPalette::ink(), this);
   headline_->setMaxLines(2);
+  headline_->setTracking(-0.5);
   headline_->setMonospacedDigits(true);
   explanation_ = new BMText({}, BMType::body(), BMPalette::inkSecondary(), this);
   explanation_->setMaxLines(4);
   explanation_->setLineSpacing(2);
+  explanation_->setMaximumWidth(640);
+  column->addWidget(caption);
   column->addWidget(headline_);
   column->addWidget(explanation_);
   row->addLayout(column, 1);
-  auto* close = new BMButton(QString(), BMButton::Style::plain, this);
-  close->setGlyph(BMButtonGlyph{QSizeF(14, 14),
-                                [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
-                                  BMSymbols::paint(painter, box, "xmark", 12, QFont::DemiBold,
-                                                   BMPalette::inkSecondary().in(environment));
-                                  return false;
-                                },
-                                0});
-  close->setAccessibleName("Close");
-  connect(close, &QAbstractButton::clicked, this, [onClose] {
+  row->addSpacing(8);
+  auto* done = new BMButton(QStringLiteral("Done"), BMButton::Style::neutral, this);
+  done->setFontSize(13);
+  connect(done, &QAbstractButton::clicked, this, [onClose] {
     if (onClose) onClose();
   });
-  row->addWidget(close, 0, Qt::AlignTop);
+  row->addWidget(done, 0, Qt::AlignTop);
 }
 
 void ReviewHeader::setHeadline(std::vector<BMTextRun> runs) {
@@ -63,22 +63,27 @@ ReviewNote::ReviewNote(const QString& symbol, const QString& text, std::optional
                        std::function<void()> action, QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  auto* icon = new BMSymbolView(symbol, 12, QFont::Medium, BMPalette::inkSecondary(), this);
+  row->setContentsMargins(12, 9, 12, 9);
+  row->setSpacing(9);
+  auto* icon = new BMSymbolView(symbol, 12, QFont::Normal, BMPalette::inkSecondary(), this);
+  icon->setContentsMargins(0, 1, 0, 0);
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* label = new BMText(text, BMType::footnote(), BMPalette::inkSecondary(), this);
-  label->setMaxLines(4);
+  label->setMaxLines(3);
   label->setLineSpacing(2);
   row->addWidget(label, 1);
-  if (actionTitle) {
+  if (actionTitle && action) {
     auto* button = new BMButton(*actionTitle, BMButton::Style::quiet, this);
     button->setFontSize(12);
-    connect(button, &QAbstractButton::clicked, this, [action] {
-      if (action) action();
-    });
+    connect(button, &QAbstractButton::clicked, this, [action] { action(); });
     row->addWidget(button, 0, Qt::AlignTop);
   }
+}
+
+void ReviewNote::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(continuousRoundedRect(QRectF(rect()), 10), BMPalette::fillFaint().in(this));
 }
 
 namespace {

@@ -41,6 +41,9 @@ class ReviewNote : public QWidget {
  public:
   ReviewNote(const QString& symbol, const QString& text, std::optional<QString> actionTitle = std::nullopt,
              std::function<void()> action = nullptr, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A titled card: title (a file name in the mono face), a trailing summary,

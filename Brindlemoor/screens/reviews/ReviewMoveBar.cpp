@@ -17,6 +17,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
+#include "kit/BMWorkBar.h"
 #include "kit/Explanations.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "worth/WorthALookRules.h"
@@ -34,7 +35,12 @@ ReviewMoveBar::ReviewMoveBar(VaultReviewSession& session, Inputs inputs, QWidget
   status_->setMonospacedDigits(true);
   note_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), this);
   note_->setMaxLines(2);
+  work_ = new BMWorkBar(std::nullopt, BMPalette::accent(), 4, this);
+  work_->setMaximumWidth(360);
   column->addWidget(status_);
+  column->addSpacing(4);
+  column->addWidget(work_);
+  column->addSpacing(4);
   column->addWidget(note_);
   contents()->addLayout(column, 1);
   contents()->addSpacing(8);
@@ -106,6 +112,16 @@ void ReviewMoveBar::refresh() {
   const std::optional<BMTicked> selectAll = inputs_.selectAll ? inputs_.selectAll() : std::nullopt;
   selectAll_->setVisible(selectAll.has_value() && stage == Stage::browsing);
   if (selectAll) selectAll_->setTickState(*selectAll);
+  // The vault's progress while it checks or moves: by bytes, else by items.
+  const bool busy = stage == Stage::planning || stage == Stage::working;
+  work_->setVisible(busy);
+  const VaultReviewSession::MoveProgress& moved = session_.moveProgress();
+  std::optional<double> fraction;
+  if (stage == Stage::working)
+    fraction = moved.totalBytes > 0 ? static_cast<double>(moved.movedBytes) / static_cast<double>(moved.totalBytes)
+                                    : static_cast<double>(moved.movedCount) /
+                                          static_cast<double>(std::max<int64_t>(moved.totalCount, 1));
+  work_->setFraction(fraction);
   const bool done = stage == Stage::done;
   move_->setVisible(!done);
   done_->setVisible(done);

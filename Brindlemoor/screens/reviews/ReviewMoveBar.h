@@ -12,6 +12,7 @@
 namespace bm {
 
 class BMButton;
+class BMWorkBar;
 class VaultReviewSession;
 
 // The bottom bar of a review sheet over its move run: what is ticked, the
@@ -40,6 +41,7 @@ class ReviewMoveBar : public ReviewBarFrame {
   Inputs inputs_;
   BMText* status_;
   BMText* note_;
+  BMWorkBar* work_;
   BMSelectAllButton* selectAll_;
   BMButton* move_;
   BMButton* done_;

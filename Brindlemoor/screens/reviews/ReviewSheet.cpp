@@ -1,6 +1,7 @@
 #include "screens/reviews/ReviewSheet.h"
 
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,8 +96,17 @@ void ReviewSheet::hideEvent(QHideEvent* event) {
 }
 
 void ReviewSheet::paintEvent(QPaintEvent*) {
+  // The ground: a faint amber glow from the top edge, gone by the middle.
   QPainter painter(this);
   painter.fillRect(rect(), BMPalette::canvas().in(this));
+  QColor glow = BMPalette::caution().in(this);
+  QColor clear = glow;
+  glow.setAlphaF(0.05);
+  clear.setAlphaF(0);
+  QLinearGradient gradient(0, 0, 0, height() / 2.0);
+  gradient.setColorAt(0, glow);
+  gradient.setColorAt(1, clear);
+  painter.fillRect(QRectF(0, 0, width(), height() / 2.0), gradient);
 }
 
 void ReviewSheet::resizeEvent(QResizeEvent* event) {
