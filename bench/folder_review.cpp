@@ -12,8 +12,10 @@
 //    2 ms.
 // 4. The Ask facts for 10,000 findings: at most 5 ms.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,8 +27,8 @@
 #include "assistant/ReviewableFolders.h"
 #include "fs/GitIgnoreCheck.h"
 #include "fs/PathPolicy.h"
-#include "scan/Verdicts.h"
 #include "platform/Home.h"
+#include "scan/Verdicts.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 
@@ -40,20 +42,36 @@ using namespace bm;
 constexpr uint64_t kMiB = 1024ull * 1024;
 constexpr uint64_t kGiB = 1024 * kMiB;
 
-void report(const char* what, double milliseconds, double target) {
-  std::printf("%-62s %9.3f ms  (target <= %g ms)  %s\n", what, milliseconds, target,
-              milliseconds <= target ? "ok" : "MISSED");
+// Wall time decides; the process's processor time beside it tells what a
+// loaded machine added (waiting for a processor).
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double processCpuMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void report(const char* what, Timing timing, double target) {
+  std::printf("%-62s %9.3f ms  (cpu %8.3f ms; target <= %g ms)  %s\n", what, timing.wall, timing.cpu, target,
+              timing.wall <= target ? "ok" : "MISSED");
 }
 
 template <typename Work>
-double medianMilliseconds(int runs, Work work) {
-  std::vector<double> times;
+Timing medianMilliseconds(int runs, Work work) {
+  std::vector<double> walls;
+  std::vector<double> cpus;
   for (int i = 0; i < runs; ++i) {
+    const double cpuStart = processCpuMilliseconds();
     const auto start = Clock::now();
     work();
-    times.push_back(secondsSince(start) * 1000);
+    walls.push_back(secondsSince(start) * 1000);
+    cpus.push_back(processCpuMilliseconds() - cpuStart);
   }
-  return median(times);
+  return {median(walls), median(cpus)};
 }
 
 InventoryNode file(const std::string& path, uint64_t bytes, int64_t newest) {
@@ -111,19 +129,29 @@ void reviewPipeline() {
   for (const std::string& system : vaultSystemRoots())
     if (!pathIsWithin(home, system)) roots.push_back(system);
   const VaultPolicy policy(home, roots, VCSIgnoreCheck::live());
+  std::vector<double> planTimes;
   const SuggestionPlanner planner = [&](const std::vector<std::string>& paths) {
-    return policy.makePlan(paths, {home}, VaultMeterRef{});
+    const auto start = Clock::now();
+    VaultPlan plan = policy.makePlan(paths, {home}, VaultMeterRef{});
+    planTimes.push_back(secondsSince(start) * 1000);
+    return plan;
   };
   FolderReviewAnswer answer;
   for (int i = 1; i <= 16; ++i) answer.suggestions.push_back(says("e" + std::to_string(i)));
   const CatalogIndex catalogue;
+  size_t entries = 0;
   size_t movable = 0;
-  const double ms = medianMilliseconds(9, [&] {
+  std::vector<double> prepareTimes;
+  const Timing ms = medianMilliseconds(9, [&] {
+    const auto start = Clock::now();
     const PreparedFolderReview review = prepareFolderReview(root, tree, home, Date::now());
+    prepareTimes.push_back(secondsSince(start) * 1000);
     const VerifiedAnswer checked = checkFolderReviewAnswer(review, answer, catalogue, planner, Date::now());
+    entries = review.entries.size();
     movable = checked.suggestions.size();
   });
-  std::printf("  (%zu entries' worth of folders, %zu suggestions movable)\n", size_t{60}, movable);
+  std::printf("  (%zu entries, %zu suggestions movable; entries and facts %.3f ms, vault plan %.3f ms)\n", entries,
+              movable, median(prepareTimes), median(planTimes));
   report("entries + facts + verification + vault plan, 20,000 nodes", ms, 20);
   std::filesystem::remove_all(home);
 }
@@ -147,7 +175,7 @@ void verifyLargeGroups() {
     entries.push_back(std::move(entry));
     suggestions.push_back(says("e" + std::to_string(g)));
   }
-  const double ms = medianMilliseconds(9, [&] {
+  const Timing ms = medianMilliseconds(9, [&] {
     const VerifiedAnswer answer = verifyFolderReviewAnswer(suggestions, {}, root, entries, Date::now());
     if (answer.suggestions.size() != 16) std::printf("unexpected: %zu suggestions\n", answer.suggestions.size());
   });
@@ -164,13 +192,13 @@ void reviewableFolders() {
   root.name = "bench";
   for (int f = 0; f < 1000; ++f) {
     SpaceNode dir;
-    dir.path = home + "/d" + std::to_string(f);
-    dir.name = "d" + std::to_string(f);
+    dir.name = std::string("d").append(std::to_string(f));
+    dir.path = home + "/" + dir.name;
     const bool big = f < 10;
     for (int i = 0; i < 1499; ++i) {
       SpaceNode child;
-      child.path = dir.path + "/c" + std::to_string(i);
-      child.name = "c" + std::to_string(i);
+      child.name = std::string("c").append(std::to_string(i));
+      child.path = dir.path + "/" + child.name;
       child.kind = big && i < 3 ? SpaceNode::Kind::directory : SpaceNode::Kind::file;
       child.bytes = big && i < 3 ? 6 * kGiB : kMiB;
       dir.bytes += child.bytes;
@@ -182,7 +210,7 @@ void reviewableFolders() {
   std::printf("  (%lld nodes)\n", static_cast<long long>(root.nodeCount()));
   const CatalogIndex catalogue;
   size_t listed = 0;
-  const double ms = medianMilliseconds(21, [&] {
+  const Timing ms = medianMilliseconds(21, [&] {
     std::vector<SpaceNode> found;
     collectReviewableFolders(root, 0, kAutomaticReviewThreshold, home, kAutomaticReviewDepthLimit, found, catalogue);
     listed = found.size();
@@ -209,7 +237,7 @@ void askFacts() {
   }
   const AskPathTests tests{[](std::string_view path) { return isTrashPath(path); },
                            [](const Finding& finding) { return isPersonalDataPath(finding); }};
-  const double ms = medianMilliseconds(21, [&] {
+  const Timing ms = medianMilliseconds(21, [&] {
     const IntelligenceFacts::Ask facts = makeAskFacts(scan, nullptr, std::nullopt, std::nullopt, home, tests);
     if (!facts.biggestItems) std::printf("unexpected: no items\n");
   });
@@ -218,10 +246,12 @@ void askFacts() {
 
 }  // namespace
 
-int main() {
-  reviewPipeline();
-  verifyLargeGroups();
-  reviewableFolders();
-  askFacts();
+// With names (pipeline, verify, folders, ask), runs only those: for profiling.
+int main(int argc, char** argv) {
+  const std::vector<std::pair<std::string, void (*)()>> parts{
+      {"pipeline", reviewPipeline}, {"verify", verifyLargeGroups}, {"folders", reviewableFolders}, {"ask", askFacts}};
+  const std::vector<std::string> wanted(argv + 1, argv + argc);
+  for (const auto& [name, run] : parts)
+    if (wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end()) run();
   return 0;
 }

@@ -79,6 +79,8 @@ FolderReviewEntry groupEntry(const Candidate& candidate, const std::string& pref
   entry.kind = FolderReviewEntry::Kind::group;
   entry.relativePath = prefix + candidate.pattern;
   std::vector<std::string> keptNames;
+  entry.members.reserve(kept.size());
+  keptNames.reserve(kept.size());
   for (const InventoryNode* file : kept) {
     entry.members.push_back(file->path);
     keptNames.push_back(file->name);
@@ -89,8 +91,14 @@ FolderReviewEntry groupEntry(const Candidate& candidate, const std::string& pref
     entry.logicalBytes = saturatingAdd(entry.logicalBytes, file->logicalBytes);
     entry.newest = std::max(entry.newest, file->newest);
     if (file->oldest > 0 && (entry.oldest == 0 || file->oldest < entry.oldest)) entry.oldest = file->oldest;
-    entry.memberTimes[file->path] = file->newest;
-    entry.memberBytes[file->path] = file->physicalBytes;
+  }
+  // In path order each insertion lands at the end of the maps.
+  std::vector<const InventoryNode*> byPath = candidate.files;
+  std::stable_sort(byPath.begin(), byPath.end(),
+                   [](const InventoryNode* a, const InventoryNode* b) { return a->path < b->path; });
+  for (const InventoryNode* file : byPath) {
+    entry.memberTimes.insert_or_assign(entry.memberTimes.end(), file->path, file->newest);
+    entry.memberBytes.insert_or_assign(entry.memberBytes.end(), file->path, file->physicalBytes);
   }
   entry.examples = pickExamples(std::move(keptNames), kExampleLimit);
   return entry;
@@ -132,6 +140,17 @@ std::optional<FolderReviewEntry::Kind> parseFolderReviewEntryKind(std::string_vi
 }
 
 std::string reviewStemKey(std::string_view name) {
+  const std::string_view stem = nameWithoutExtension(name);
+  if (!containsNonASCII(stem)) {
+    // The same run as below, without lower-casing the whole name first.
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    size_t start = stem.size();
+    while (start > 0 && letter(stem[start - 1])) --start;
+    std::string key(stem.substr(start));
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+  }
   const std::string lower = lowercased(nameWithoutExtension(name));
   const std::vector<std::string_view> runs = textWords(lower, false);
   if (runs.empty()) return {};
@@ -148,23 +167,27 @@ std::map<std::string, std::vector<std::string>> groupNamesByStemKey(const std::v
 
 std::vector<std::string> pickExamples(std::vector<std::string> names, size_t limit) {
   std::sort(names.begin(), names.end());
-  const auto groups = groupNamesByStemKey(names);
-  std::vector<const std::pair<const std::string, std::vector<std::string>>*> ranked;
-  for (const auto& group : groups) ranked.push_back(&group);
+  // Positions in `names` grouped by stem key: the groups of
+  // groupNamesByStemKey without copying the names.
+  std::map<std::string, std::vector<size_t>> groups;
+  for (size_t i = 0; i < names.size(); ++i) groups[reviewStemKey(names[i])].push_back(i);
+  std::vector<const std::vector<size_t>*> ranked;
+  for (const auto& group : groups) ranked.push_back(&group.second);
   // The map is ordered by key, so a stable sort by size keeps keys ascending.
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto* a, const auto* b) { return a->second.size() > b->second.size(); });
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto* a, const auto* b) { return a->size() > b->size(); });
   std::vector<std::string> picked;
-  for (size_t i = 0; i < ranked.size() && i < limit; ++i) picked.push_back(ranked[i]->second.front());
+  for (size_t i = 0; i < ranked.size() && i < limit; ++i) picked.push_back(names[ranked[i]->front()]);
   if (!ranked.empty()) {
-    const std::vector<std::string>& largest = ranked.front()->second;
-    for (size_t i = 1; i < largest.size() && picked.size() < limit; ++i) picked.push_back(largest[i]);
+    const std::vector<size_t>& largest = *ranked.front();
+    for (size_t i = 1; i < largest.size() && picked.size() < limit; ++i) picked.push_back(names[largest[i]]);
   }
   return picked;
 }
 
 std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, const InventoryNode& folder,
                                                    uint64_t floor, std::vector<FolderReviewEntry>& entries) {
+  // A full list takes nothing more from this node or below it.
+  if (entries.size() >= kFolderReviewEntryLimit) return {};
   std::map<std::string, std::vector<const InventoryNode*>> byExtension;
   for (const InventoryNode& child : node.children) {
     if (child.isDirectory) continue;
@@ -180,20 +203,22 @@ std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, co
     return a.bytes != b.bytes ? a.bytes > b.bytes : a.pattern < b.pattern;
   });
 
-  std::set<std::string> covered;
+  // By position among the node's children, where every candidate file lies.
+  std::vector<bool> covered(node.children.size(), false);
   for (const Candidate& candidate : candidates) {
     if (entries.size() >= kFolderReviewEntryLimit) break;
     std::vector<const InventoryNode*> kept;
     for (const InventoryNode* file : candidate.files)
       if (!refusedForReview(file->path)) kept.push_back(file);
     if (kept.empty()) continue;
-    for (const InventoryNode* file : candidate.files) covered.insert(file->path);
+    for (const InventoryNode* file : candidate.files) covered[static_cast<size_t>(file - node.children.data())] = true;
     entries.push_back(groupEntry(candidate, prefix, std::move(kept), entries));
   }
 
   std::vector<const InventoryNode*> expanded;
   for (const InventoryNode& child : node.children) {
-    if (child.physicalBytes < floor || covered.contains(child.path)) continue;
+    const bool isCovered = covered[static_cast<size_t>(&child - node.children.data())];
+    if (child.physicalBytes < floor || isCovered) continue;
     if (entries.size() >= kFolderReviewEntryLimit || refusedForReview(child.path)) continue;
     const bool dominant =
         child.isDirectory && node.path != folder.path && child.physicalBytes >= 19 * (node.physicalBytes / 20);
