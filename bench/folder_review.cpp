@@ -10,7 +10,9 @@
 //    50 ms.
 // 3. collectReviewableFolders over a space tree of 1,500,000 nodes: at most
 //    2 ms.
-// 4. The Ask facts for 10,000 findings: at most 5 ms.
+// 4. The Ask facts for 10,000 findings: at most 5 ms (the walk stops after
+//    16 findings that are not personal; the second run has 9,984 personal
+//    ones first).
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -219,8 +221,9 @@ void reviewableFolders() {
   report("collectReviewableFolders, 1,500,000 nodes", ms, 2);
 }
 
-// 4. The Ask facts of a scan with 10,000 findings.
-void askFacts() {
+// 4. The Ask facts of a scan with 10,000 findings; with `personalFirst`
+// all but the last 16 are personal, so every finding is looked at.
+void askFactsOf(bool personalFirst) {
   const std::string home = userHomePath();
   AskScanFacts scan;
   scan.hasScanned = true;
@@ -231,7 +234,8 @@ void askFacts() {
   scan.storage = storage;
   for (int i = 0; i < 10000; ++i) {
     Finding finding;
-    finding.url = home + "/Projects/p" + std::to_string(i) + "/build";
+    const bool personal = personalFirst && i < 10000 - 16;
+    finding.url = home + (personal ? "/Pictures/p" : "/Projects/p") + std::to_string(i) + "/build";
     finding.physicalBytes = (10000 - i) * kMiB;
     scan.rankedFindings.push_back(std::move(finding));
   }
@@ -241,7 +245,13 @@ void askFacts() {
     const IntelligenceFacts::Ask facts = makeAskFacts(scan, nullptr, std::nullopt, std::nullopt, home, tests);
     if (!facts.biggestItems) std::printf("unexpected: no items\n");
   });
-  report("Ask facts for 10,000 findings", ms, 5);
+  report(personalFirst ? "Ask facts for 10,000 findings, the first 9,984 personal" : "Ask facts for 10,000 findings",
+         ms, 5);
+}
+
+void askFacts() {
+  askFactsOf(false);
+  askFactsOf(true);
 }
 
 }  // namespace
