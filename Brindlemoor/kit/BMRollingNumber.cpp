@@ -28,7 +28,14 @@ BMRollingNumber::BMRollingNumber(const QString& text, const QFont& font, BMAdapt
 }
 
 double BMRollingNumber::cellWidth(QChar c) const {
-  return c.isDigit() ? widestDigitWidth(font_) : QFontMetricsF(font_).horizontalAdvance(c);
+  return (c.isDigit() ? widestDigitWidth(font_) : QFontMetricsF(font_).horizontalAdvance(c)) + tracking_;
+}
+
+void BMRollingNumber::setTracking(double points) {
+  if (points == tracking_) return;
+  tracking_ = points;
+  updateGeometry();
+  update();
 }
 
 void BMRollingNumber::setText(const QString& text) {
@@ -38,8 +45,8 @@ void BMRollingNumber::setText(const QString& text) {
   previous_ = text_;
   text_ = text;
   setAccessibleName(text);
-  progress_.setTarget(0, BMMotion::slow(), false);
-  progress_.setTarget(1, BMMotion::slow(), animated);
+  progress_.setTarget(0, animation_, false);
+  progress_.setTarget(1, animation_, animated);
   updateGeometry();
   update();
 }

@@ -17,6 +17,10 @@ class BMRollingNumber : public QWidget {
  public:
   BMRollingNumber(const QString& text, const QFont& font, BMAdaptiveColor color, QWidget* parent = nullptr);
   void setText(const QString& text);
+  // The roll's animation (slow unless set).
+  void setAnimation(const BMAnimation& animation) { animation_ = animation; }
+  // Extra space after every character, in points.
+  void setTracking(double points);
   QString text() const { return text_; }
   QSize sizeHint() const override;
 
@@ -31,6 +35,8 @@ class BMRollingNumber : public QWidget {
   bool rollsUp_ = true;
   QFont font_;
   BMAdaptiveColor color_;
+  BMAnimation animation_ = BMMotion::slow();
+  double tracking_ = 0;
   BMAnimatedValue progress_{1.0};
 };
 

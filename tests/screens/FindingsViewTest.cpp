@@ -6,6 +6,8 @@
 #include "disk/StorageReport.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMCenteredState.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
 #include "kit/BMResultView.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
@@ -14,6 +16,7 @@
 #include "platform/PreferenceStore.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
+#include "screens/home/ScanningView.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -55,6 +58,12 @@ class FindingsViewTest : public ::testing::Test {
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     env.trashFolder = tree.path("Trash/files");
+    env.runInBackground = [this, live = env.runInBackground](std::function<void()> task) {
+      if (hold)
+        held.push_back(std::move(task));
+      else
+        live(std::move(task));
+    };
     model = std::make_unique<ScanModel>(
         vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
     view = std::make_unique<FindingsView>(
@@ -63,6 +72,9 @@ class FindingsViewTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    hold = false;
+    for (auto& task : held) task();
+    held.clear();
     test::waitUntil(
         [&] { return !model->isScanning() && !model->isPuttingBack() && model->stage() != ScanModel::Stage::working; });
     view.reset();
@@ -101,6 +113,9 @@ class FindingsViewTest : public ::testing::Test {
   std::unique_ptr<ScanModel> model;
   std::unique_ptr<FindingsView> view;
   int scans = 0;
+  // Background work waits here while `hold` is set, so a running scan stays.
+  bool hold = false;
+  std::vector<std::function<void()>> held;
 };
 
 TEST_F(FindingsViewTest, BeforeAnyScanTheStateInvitesOneAndShowsTheModelsNotice) {
@@ -163,6 +178,40 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   // Everything came back: the model returns to browsing and the result goes.
   EXPECT_EQ(model->stage(), ScanModel::Stage::browsing);
   EXPECT_NE(view->page(), FindingsView::Page::result);
+}
+
+TEST_F(FindingsViewTest, TheScanningBarEasesToTheLookedTimeUnlessMotionIsReduced) {
+  double clock = 5000;
+  BMFrameClock::shared().setTimeSource([&clock] { return clock; });
+  struct ClockBack {
+    ~ClockBack() { BMFrameClock::shared().setTimeSource(nullptr); }
+  } clockBack;
+  hold = true;
+  view->show();
+  model->startScan(DistributionMode::direct, true, 30);
+  ASSERT_EQ(view->page(), FindingsView::Page::scanning);
+  auto* scanning = qobject_cast<ScanningView*>(view->pageWidget());
+  ASSERT_NE(scanning, nullptr);
+  auto target = [&] { return ScanningView::fraction(model->elapsed(), model->budgetSeconds()); };
+
+  ASSERT_TRUE(test::waitUntil([&] { return model->elapsed() > 0; }));
+  ASSERT_GT(target(), 0);
+  // The frame clock stood still: the bar has not moved yet.
+  EXPECT_DOUBLE_EQ(scanning->shownFraction(), 0);
+  clock += 0.15;
+  EXPECT_GT(scanning->shownFraction(), 0);
+  EXPECT_LT(scanning->shownFraction(), target());
+  clock += 0.2;
+  EXPECT_DOUBLE_EQ(scanning->shownFraction(), target());
+
+  BMEnvironmentOverride reduced;
+  reduced.reduceMotion = true;
+  renderContext::set(view.get(), reduced);
+  const double before = model->elapsed();
+  ASSERT_TRUE(test::waitUntil([&] { return model->elapsed() > before; }));
+  EXPECT_DOUBLE_EQ(scanning->shownFraction(), target());
+
+  model->spaceService().cancellationFlag()->cancel();
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "kit/BMButton.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMEyebrow.h"
+#include "kit/BMFrameClock.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMRollingNumber.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -49,10 +51,13 @@ class ScanningView::Bar : public QWidget {
  public:
   explicit Bar(QWidget* parent) : QWidget(parent) { setFixedHeight(4); }
   void setFraction(double fraction) {
-    if (fraction == fraction_) return;
-    fraction_ = fraction;
+    const BMEnvironment environment = renderContext::of(this);
+    const bool animated = isVisible() && !environment.reduceMotion && !environment.snapshotMode;
+    if (fraction == shown_.target() && (animated || !shown_.isMoving())) return;
+    shown_.setTarget(fraction, BMMotion::standard(), animated);
     update();
   }
+  double shown() const { return shown_.value(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -62,12 +67,13 @@ class ScanningView::Bar : public QWidget {
     const QPainterPath track = capsule(QRectF(rect()));
     painter.fillPath(track, BMPalette::fillFaint().in(environment));
     painter.setClipPath(track);
-    const double filled = std::max(0.0, width() * fraction_);
+    const double filled = std::max(0.0, width() * shown_.value());
     if (filled > 0) painter.fillPath(capsule(QRectF(0, 0, filled, height())), BMPalette::accent().in(environment));
+    if (shown_.isMoving()) BMFrameClock::shared().requestFrame(this);
   }
 
  private:
-  double fraction_ = 0;
+  BMAnimatedValue shown_;
 };
 
 // The biggest items met so far, then still placeholder rows up to four.
@@ -159,15 +165,14 @@ class ScanningView::Card : public QWidget {
 ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
     : QWidget(parent),
       scan_(scan),
-      count_(new BMText(QString(), BMType::system(44, QFont::Bold), BMPalette::ink(), this)),
+      count_(new BMRollingNumber(QString(), BMType::system(44, QFont::Bold), BMPalette::ink(), this)),
       nowIn_(new BMText("· now in", BMType::system(12.5), BMPalette::inkSecondary(), this)),
       path_(new BMText(QString(), BMType::mono(11), BMPalette::inkSecondary(), this)),
       bar_(new Bar(this)),
       look_(new BMText(QString(), BMType::caption(), BMPalette::inkSecondary(), this)),
       cancel_(new BMButton("Cancel", BMButton::Style::quiet, this)),
       card_(new Card(this)) {
-  count_->setMaxLines(1);
-  count_->setMonospacedDigits(true);
+  count_->setAnimation(BMMotion::quick());
   count_->setTracking(-0.5);
   nowIn_->setMaxLines(1);
   path_->setMaxLines(1);
@@ -261,5 +266,8 @@ void ScanningView::apply() {
 namespace bm {
 QWidget* ScanningView::card() const {
   return card_;
+}
+double ScanningView::shownFraction() const {
+  return bar_->shown();
 }
 }  // namespace bm

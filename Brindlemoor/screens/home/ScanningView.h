@@ -6,6 +6,7 @@
 namespace bm {
 
 class BMButton;
+class BMRollingNumber;
 class BMText;
 class ScanModel;
 
@@ -27,11 +28,13 @@ class ScanningView : public QWidget {
   static double fraction(double elapsed, double budget);
 
   // Parts, for tests.
-  BMText* countText() const { return count_; }
+  BMRollingNumber* countText() const { return count_; }
   BMText* nowInText() const { return nowIn_; }
   BMText* lookLine() const { return look_; }
   BMButton* cancelButton() const { return cancel_; }
   QWidget* card() const;
+  // The bar's drawn share, which eases towards `fraction`.
+  double shownFraction() const;
 
  private:
   class Bar;
@@ -39,7 +42,7 @@ class ScanningView : public QWidget {
   void apply();
 
   ScanModel& scan_;
-  BMText* count_;
+  BMRollingNumber* count_;
   BMText* nowIn_;
   BMText* path_;
   Bar* bar_;
