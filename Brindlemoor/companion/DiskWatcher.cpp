@@ -30,8 +30,14 @@ int64_t monotonicMs() {
 }
 
 std::string childPath(const std::string& folder, const char* name) {
-  return folder == "/" ? "/" + std::string(name) : folder + "/" + name;
+  std::string path = folder;
+  if (folder != "/") path += '/';
+  path += name;
+  return path;
 }
+
+// Far below the kernel's queue of 16,384 events at a burst's usual pace.
+constexpr int kGatherMs = 50;
 
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                 IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
@@ -227,7 +233,7 @@ struct DiskWatcher::Worker {
         }
         auto where = pathOf.find(event->wd);
         if (where == pathOf.end()) continue;
-        const std::string folder = where->second;
+        const std::string& folder = where->second;
         if (event->mask & IN_IGNORED) {
           watchOf.erase(folder);
           pathOf.erase(where);
@@ -283,6 +289,10 @@ struct DiskWatcher::Worker {
         readEvents(paths, flags);
         if (!paths.empty()) collector.handleEvents(paths, flags, monotonicMs());
         watched = pathOf.size();
+        // Events come in bursts: let them gather so one read takes many
+        // instead of waking for each (no batch is due sooner anyway).
+        pollfd pause{wake.get(), POLLIN, 0};
+        if (::poll(&pause, 1, kGatherMs) > 0) return;
       }
       if (auto batch = collector.flush(monotonicMs())) handler(*batch);
     }
