@@ -1,0 +1,322 @@
+// The tray companion's costs against their targets. One mode per run:
+//   bench_companion tree DIR FOLDERS [FILES] makes DIR/files: FOLDERS folders
+//                                           (FILES files each, default 10;
+//                                           chains 4 levels deep)
+//   bench_companion trash DIR               the bounded Trash measurement of
+//                                           DIR (a Trash: DIR/files); run it
+//                                           beside `du -s DIR/files`
+//   bench_companion trash-fds DIR           the same with the descriptor
+//                                           limit set to those open + depth + 3
+//   bench_companion watch DIR [ROUNDS]      watches for every folder below DIR
+//                                           set up (target: 100,000 in 2 s);
+//                                           run it beside watch-floor
+//   bench_companion watch-floor DIR         the floor: one watch per folder,
+//                                           nothing else
+//   bench_companion burst DIR EVENTS        EVENTS file events below a watched
+//                                           DIR: the watcher thread's CPU over
+//                                           the burst (target: 5 % of a core)
+//                                           and the batches (target: one)
+//   bench_companion idle DIR SECONDS        the watcher over a quiet DIR: its
+//                                           CPU and wake-ups (target: none)
+//   bench_companion store DIR               companion.json of 300 known apps
+//                                           and 40 departed ones, loaded and
+//                                           decoded (target: 10 ms)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "companion/CompanionStore.h"
+#include "companion/DiskWatcher.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/StateFile.h"
+
+namespace {
+
+using namespace bm;
+namespace fs = std::filesystem;
+
+constexpr int kDepth = 4;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: bench_companion tree DIR FOLDERS [FILES] | trash DIR | trash-fds DIR | watch DIR [ROUNDS] |\n"
+               "       watch-floor DIR | burst DIR EVENTS | idle DIR SECONDS | store DIR\n");
+  return 2;
+}
+
+// FOLDERS folders in chains of kDepth below DIR/files, FILES small files each.
+int makeTree(const std::string& dir, long folders, int filesEach) {
+  const fs::path files = fs::path(dir) / "files";
+  fs::create_directories(fs::path(dir) / "info");
+  std::string content(3000, 'x');
+  long made = 0;
+  for (long top = 0; made < folders; ++top) {
+    fs::path folder = files / ("item-" + std::to_string(top));
+    for (int level = 0; level < kDepth && made < folders; ++level, ++made) {
+      folder /= "level-" + std::to_string(level);
+      fs::create_directories(folder);
+      for (int i = 0; i < filesEach; ++i) std::ofstream(folder / ("file-" + std::to_string(i))) << content;
+    }
+  }
+  std::printf("%ld folders, %ld files below %s\n", made, made * filesEach, files.c_str());
+  return 0;
+}
+
+FreedesktopTrash fixtureTrash(const std::string& dir) {
+  return FreedesktopTrash(dir, [] { return std::vector<MountEntry>{}; });
+}
+
+int measureTrash(const std::string& dir) {
+  FreedesktopTrash trash = fixtureTrash(dir);
+  const std::optional<uint64_t> bytes = trash.measure(TrashMeasureBounds{});
+  if (!bytes) {
+    std::printf("no answer\n");
+    return 1;
+  }
+  std::printf("%llu bytes\n", static_cast<unsigned long long>(*bytes));
+  return 0;
+}
+
+int measureTrashWithFewDescriptors(const std::string& dir) {
+  FreedesktopTrash trash = fixtureTrash(dir);
+  const std::optional<uint64_t> unbounded = trash.measure(TrashMeasureBounds{});
+  // The tree is kDepth folders deep below files/ (the chains' first folder
+  // counts too).
+  const int open = bench::openDescriptors();
+  const rlim_t limit = static_cast<rlim_t>(open + kDepth + 1 + 3);
+  rlimit previous{};
+  ::getrlimit(RLIMIT_NOFILE, &previous);
+  rlimit tight{limit, previous.rlim_max};
+  if (::setrlimit(RLIMIT_NOFILE, &tight) != 0) {
+    std::perror("setrlimit");
+    return 1;
+  }
+  const std::optional<uint64_t> bounded = trash.measure(TrashMeasureBounds{});
+  ::setrlimit(RLIMIT_NOFILE, &previous);
+  std::printf("%d open before, limit %llu: %s (unlimited %s)\n", open, static_cast<unsigned long long>(limit),
+              bounded ? std::to_string(*bounded).c_str() : "no answer",
+              unbounded ? std::to_string(*unbounded).c_str() : "no answer");
+  return bounded && bounded == unbounded ? 0 : 1;
+}
+
+// User + system seconds of one thread of this process.
+double threadCpuSeconds(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // Fields after the command's closing parenthesis; utime and stime are the
+  // 14th and 15th of the whole line.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Run time (ns) and times run on a CPU of one thread.
+std::pair<unsigned long long, unsigned long long> threadSchedstat(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  unsigned long long run = 0, wait = 0, slices = 0;
+  stat >> run >> wait >> slices;
+  return {run, slices};
+}
+
+std::vector<pid_t> otherThreads() {
+  std::vector<pid_t> tids;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+    const pid_t tid = std::stoi(entry.path().filename().string());
+    if (tid != ::gettid()) tids.push_back(tid);
+  }
+  return tids;
+}
+
+struct Counted {
+  std::mutex mutex;
+  std::vector<DiskChangeBatch> batches;
+};
+
+DiskWatcher::Options watchOptions(const std::string& dir) {
+  DiskWatcher::Options options;
+  options.roots = {dir};
+  options.watchCap = DiskWatcher::defaultWatchCap() * 2;  // the whole of the system's limit
+  return options;
+}
+
+int timeWatchSetup(const std::string& dir, int rounds) {
+  std::vector<double> seconds;
+  size_t watched = 0;
+  for (int round = 0; round < rounds; ++round) {
+    DiskWatcher watcher(watchOptions(dir), [](const DiskChangeBatch&) {});
+    const auto start = bench::Clock::now();
+    std::string problem;
+    if (!watcher.start(&problem)) {
+      std::printf("not watching: %s\n", problem.c_str());
+      return 1;
+    }
+    if (!watcher.waitUntilWatching(std::chrono::minutes(2))) {
+      std::printf("watches not set within 2 minutes\n");
+      return 1;
+    }
+    seconds.push_back(bench::secondsSince(start));
+    watched = watcher.watchCount();
+    watcher.stop();
+  }
+  std::printf("%zu folders watched: median %.3f s (min %.3f, max %.3f) over %d round(s)\n", watched,
+              bench::median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+              *std::max_element(seconds.begin(), seconds.end()), rounds);
+  return 0;
+}
+
+// The least any recursive watcher does: list each folder and watch it.
+int watchFloor(const std::string& dir) {
+  const int inotify = ::inotify_init1(IN_CLOEXEC);
+  if (inotify < 0) return 1;
+  const auto start = bench::Clock::now();
+  std::vector<std::string> stack{dir};
+  size_t watched = 0;
+  while (!stack.empty()) {
+    const std::string folder = std::move(stack.back());
+    stack.pop_back();
+    if (::inotify_add_watch(inotify, folder.c_str(), IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) continue;
+    ++watched;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) continue;
+    while (dirent* entry = ::readdir(listing))
+      if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        stack.push_back(folder + "/" + entry->d_name);
+    ::closedir(listing);
+  }
+  std::printf("%zu folders watched in %.3f s\n", watched, bench::secondsSince(start));
+  ::close(inotify);
+  return 0;
+}
+
+int timeBurst(const std::string& dir, long events) {
+  Counted counted;
+  DiskWatcher watcher(watchOptions(dir), [&counted](const DiskChangeBatch& batch) {
+    std::lock_guard lock(counted.mutex);
+    counted.batches.push_back(batch);
+  });
+  if (!watcher.start() || !watcher.waitUntilWatching(std::chrono::minutes(2))) return 1;
+  const std::vector<pid_t> threads = otherThreads();
+  auto cpu = [&threads] {
+    double total = 0;
+    for (pid_t tid : threads) total += threadCpuSeconds(tid);
+    return total;
+  };
+  const fs::path burst = fs::path(dir) / "burst";
+  fs::create_directories(burst);
+  const double cpuBefore = cpu();
+  const auto start = bench::Clock::now();
+  // Each file gives a creation and a close after writing: two events.
+  for (long i = 0; i < events / 2; ++i) std::ofstream(burst / std::to_string(i)) << 'x';
+  const double writing = bench::secondsSince(start);
+  // The first batch is due 3 s after the first event; the next would wait 45 s.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const double watcherCpu = cpu() - cpuBefore;
+  watcher.stop();
+  std::lock_guard lock(counted.mutex);
+  std::printf("%ld events in %.2f s; watcher thread %.3f s CPU = %.1f %% of a core over the burst\n", events, writing,
+              watcherCpu, 100 * watcherCpu / writing);
+  for (const DiskChangeBatch& batch : counted.batches)
+    std::printf("batch: %zu paths%s\n", batch.paths.size(), batch.mustRescan ? ", must rescan" : "");
+  std::printf("%zu batch(es) within the 45 s window\n", counted.batches.size());
+  fs::remove_all(burst);
+  return 0;
+}
+
+int watchIdle(const std::string& dir, int seconds) {
+  DiskWatcher watcher(watchOptions(dir), [](const DiskChangeBatch&) {});
+  if (!watcher.start() || !watcher.waitUntilWatching(std::chrono::minutes(2))) return 1;
+  const std::vector<pid_t> threads = otherThreads();
+  std::vector<std::pair<unsigned long long, unsigned long long>> before;
+  for (pid_t tid : threads) before.push_back(threadSchedstat(tid));
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  unsigned long long runNs = 0, wakeups = 0;
+  for (size_t i = 0; i < threads.size(); ++i) {
+    const auto after = threadSchedstat(threads[i]);
+    runNs += after.first - before[i].first;
+    wakeups += after.second - before[i].second;
+  }
+  watcher.stop();
+  std::printf("%zu folders watched for %d s: %.6f s CPU (%.4f %% of a core), %llu wake-up(s)\n", watcher.watchCount(),
+              seconds, static_cast<double>(runNs) / 1e9, static_cast<double>(runNs) / 1e7 / seconds, wakeups);
+  return 0;
+}
+
+int timeStoreLoad(const std::string& dir) {
+  CompanionStore store;
+  for (int i = 0; i < 300; ++i) {
+    const std::string id = "org.example.application" + std::to_string(i);
+    store.knownApps[id] = {id, "Application " + std::to_string(i), "/opt/apps/Application " + std::to_string(i)};
+  }
+  for (int i = 0; i < 40; ++i) {
+    DepartedApp app;
+    app.bundleIdentifier = "org.example.Departed" + std::to_string(i);
+    app.name = "Departed " + std::to_string(i);
+    app.path = "/opt/apps/Departed " + std::to_string(i);
+    app.departedAt = Date::fromSeconds(1.76e9 + i * 3600);
+    app.nextCheck = app.departedAt.addingSeconds(21600);
+    app.state = DepartedApp::State::found;
+    app.bytes = 123456789ULL * static_cast<uint64_t>(i + 1);
+    app.places = i % 7;
+    store.departed.push_back(app);
+  }
+  fs::create_directories(dir);
+  const std::string path = (fs::path(dir) / "companion.json").string();
+  std::ofstream(path) << encodeCompanionStore(store);
+  std::vector<double> seconds;
+  for (int round = 0; round < 200; ++round) {
+    const auto start = bench::Clock::now();
+    StateFile file(path);
+    StateFile::LoadResult loaded = file.load();
+    std::optional<CompanionStore> decoded = loaded.contents ? decodeCompanionStore(*loaded.contents) : std::nullopt;
+    seconds.push_back(bench::secondsSince(start));
+    if (!decoded || !(*decoded == store)) {
+      std::printf("the store did not come back whole\n");
+      return 1;
+    }
+  }
+  std::printf("companion.json of %llu bytes: load and decode median %.3f ms (max %.3f) over 200 rounds\n",
+              static_cast<unsigned long long>(fs::file_size(path)), 1000 * bench::median(seconds),
+              1000 * *std::max_element(seconds.begin(), seconds.end()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string mode = argv[1];
+  const std::string dir = argv[2];
+  if (mode == "tree" && (argc == 4 || argc == 5))
+    return makeTree(dir, std::atol(argv[3]), argc == 5 ? std::atoi(argv[4]) : 10);
+  if (mode == "trash") return measureTrash(dir);
+  if (mode == "trash-fds") return measureTrashWithFewDescriptors(dir);
+  if (mode == "watch") return timeWatchSetup(dir, argc >= 4 ? std::atoi(argv[3]) : 5);
+  if (mode == "watch-floor") return watchFloor(dir);
+  if (mode == "burst" && argc == 4) return timeBurst(dir, std::atol(argv[3]));
+  if (mode == "idle" && argc == 4) return watchIdle(dir, std::atoi(argv[3]));
+  if (mode == "store") return timeStoreLoad(dir);
+  return usage();
+}
