@@ -21,6 +21,13 @@
 //   bench_companion store DIR               companion.json of 300 known apps
 //                                           and 40 departed ones, loaded and
 //                                           decoded (target: 10 ms)
+//   bench_companion popover DIR ROUNDS      the tray popup made, shown and
+//                                           painted over live services
+//                                           (target: 100 ms). The timed part
+//                                           sits between access() calls on
+//                                           /bm-popover-begin and -end: under
+//                                           strace -f the main thread's file
+//                                           calls between them are its disk work
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -28,6 +35,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -44,8 +53,14 @@
 #include "BenchTiming.h"
 #include "companion/CompanionStore.h"
 #include "companion/DiskWatcher.h"
+#include "companion/qt/CompanionCenter.h"
+#include "disk/GrowthHistoryFile.h"
+#include "disk/qt/GrowthHistory.h"
+#include "kit/BMType.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/PreferenceStore.h"
 #include "platform/StateFile.h"
+#include "screens/companion/CompanionPopover.h"
 
 namespace {
 
@@ -57,7 +72,7 @@ constexpr int kDepth = 4;
 int usage() {
   std::fprintf(stderr,
                "usage: bench_companion tree DIR FOLDERS [FILES] | trash DIR | trash-fds DIR | watch DIR [ROUNDS] |\n"
-               "       watch-floor DIR | burst DIR EVENTS | idle DIR SECONDS | store DIR\n");
+               "       watch-floor DIR | burst DIR EVENTS | idle DIR SECONDS | store DIR | popover DIR ROUNDS\n");
   return 2;
 }
 
@@ -258,9 +273,11 @@ int watchIdle(const std::string& dir, int seconds) {
     runNs += after.first - before[i].first;
     wakeups += after.second - before[i].second;
   }
+  const size_t watched = watcher.watchCount();
   watcher.stop();
-  std::printf("%zu folders watched for %d s: %.6f s CPU (%.4f %% of a core), %llu wake-up(s)\n", watcher.watchCount(),
-              seconds, static_cast<double>(runNs) / 1e9, static_cast<double>(runNs) / 1e7 / seconds, wakeups);
+  std::printf("%zu folders watched for %d s by %zu thread(s): %.6f s CPU (%.4f %% of a core), %llu wake-up(s)\n",
+              watched, seconds, threads.size(), static_cast<double>(runNs) / 1e9,
+              static_cast<double>(runNs) / 1e7 / seconds, wakeups);
   return 0;
 }
 
@@ -303,6 +320,86 @@ int timeStoreLoad(const std::string& dir) {
   return 0;
 }
 
+int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  loadAppFonts();
+  fs::create_directories(fs::path(dir) / "Trash" / "files");
+  PreferenceStore preferences((fs::path(dir) / "preferences.json").string());
+  preferences.setBool(companionKeys::menuBar, true);
+  // Three weeks of readings every 15 minutes, up to now.
+  const double now = Date::now().secondsSince1970;
+  std::vector<GrowthSample> samples;
+  for (int i = 2016; i >= 0; --i) {
+    const auto free = static_cast<uint64_t>((80.0 + i * 0.01) * 1073741824.0);
+    samples.emplace_back(Date{now - i * 900.0}, free, free + 2147483648ULL, 500ULL * 1073741824ULL);
+  }
+  const std::string growthPath = (fs::path(dir) / "growth.json").string();
+  std::ofstream(growthPath) << encodeGrowthHistory(samples, {});
+  CompanionStore store;
+  DepartedApp departed;
+  departed.bundleIdentifier = "org.example.Editor";
+  departed.name = "Editor";
+  departed.path = "/opt/Editor";
+  departed.departedAt = Date{now - 86400};
+  departed.nextCheck = departed.departedAt;
+  departed.state = DepartedApp::State::found;
+  departed.bytes = 734003200;
+  departed.places = 2;
+  departed.notified = true;
+  store.departed.push_back(departed);
+  const std::string storePath = (fs::path(dir) / "companion.json").string();
+  std::ofstream(storePath) << encodeCompanionStore(store);
+
+  GrowthHistory history(growthPath);
+  auto inPool = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  CompanionCenter::Environment env;
+  env.preferences = &preferences;
+  env.now = [] { return Date::now(); };
+  env.storePath = storePath;
+  env.runInBackground = inPool;
+  env.startWatcher = [](DiskWatcher::Handler, std::string&) { return std::make_shared<int>(0); };
+  const std::string trashPath = (fs::path(dir) / "Trash").string();
+  env.measureTrash = [trashPath](std::stop_token stop) {
+    TrashMeasureBounds bounds;
+    bounds.stop = stop;
+    return fixtureTrash(trashPath).measure(bounds);
+  };
+  env.growth = &history;
+  CompanionCenter center(env);
+  center.startWatching();
+  auto settle = [] {
+    for (int i = 0; i < 20; ++i) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+    }
+  };
+  settle();
+  auto open = [&] {
+    auto* popover = new CompanionPopover(center, history, [] { return Date::now(); }, {});
+    popover->show();
+    popover->appeared();
+    popover->grab();  // painted once
+    return popover;
+  };
+  delete open();  // the first one loads the fonts' glyphs, as the main window has in the app
+  settle();
+  std::vector<double> seconds;
+  for (int round = 0; round < rounds; ++round) {
+    ::access("/bm-popover-begin", F_OK);
+    const auto start = bench::Clock::now();
+    QWidget* popover = open();
+    seconds.push_back(bench::secondsSince(start));
+    ::access("/bm-popover-end", F_OK);
+    delete popover;
+    settle();
+  }
+  std::printf("popup made, shown and painted: median %.1f ms (min %.1f, max %.1f) over %d rounds\n",
+              1000 * bench::median(seconds), 1000 * *std::min_element(seconds.begin(), seconds.end()),
+              1000 * *std::max_element(seconds.begin(), seconds.end()), rounds);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -318,5 +415,6 @@ int main(int argc, char** argv) {
   if (mode == "burst" && argc == 4) return timeBurst(dir, std::atol(argv[3]));
   if (mode == "idle" && argc == 4) return watchIdle(dir, std::atoi(argv[3]));
   if (mode == "store") return timeStoreLoad(dir);
+  if (mode == "popover" && argc == 4) return timePopover(dir, std::atoi(argv[3]), argc, argv);
   return usage();
 }
