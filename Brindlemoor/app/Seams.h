@@ -79,6 +79,10 @@ class AssistantReviewSeam : public QObject {
   virtual void cancelAutomaticReview() {}
   virtual void dropMovedPaths(const std::set<std::string>&) {}
   virtual bool hasSuggestions() const { return false; }
+  // The bytes of the verified suggestions that can move.
+  virtual uint64_t movableSuggestionBytes() const { return 0; }
+  // Asks the user's consent for the automatic review of big folders.
+  virtual void requestAutomaticConsent() {}
   virtual bool isAutomaticRunning() const { return false; }
   virtual int64_t automaticTotal() const { return 0; }
   virtual int64_t automaticDone() const { return 0; }

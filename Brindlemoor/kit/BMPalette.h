@@ -51,6 +51,9 @@ const BMAdaptiveColor& storageFree();
 // Idle badges and bar tracks; the thin progress strips.
 const BMAdaptiveColor& track();
 const BMAdaptiveColor& trackFaint();
+// The ring of a step still waiting; the edge of an outlined legend key.
+const BMAdaptiveColor& waitingRing();
+const BMAdaptiveColor& outline();
 // Tones of charted parts, the same in both schemes.
 const BMAdaptiveColor& toneSlate();           // 93,110,146
 const BMAdaptiveColor& toneSlateDeep();       // 72,84,111

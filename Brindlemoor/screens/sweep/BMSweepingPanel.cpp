@@ -317,7 +317,7 @@ void BMSweepingPanel::refresh() {
   for (size_t i = 0; i < kRows.size(); ++i) {
     const auto fraction = sweep.moduleFractions().find(kRows[i].kind);
     const bool reading = fraction != sweep.moduleFractions().end() && fraction->second > 0;
-    rows_[i]->set(sweep.finishedBytes(kRows[i].kind), reading);
+    rows_[i]->set(sweep.measuredBytesForKind(kRows[i].kind), reading);
   }
   while (QLayoutItem* item = chips_->takeAt(0)) {
     delete item->widget();

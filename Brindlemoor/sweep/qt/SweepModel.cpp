@@ -297,7 +297,7 @@ std::vector<SweepModel::Kind> SweepModel::stillMeasuringKinds() const {
   return SweepTotals::stillMeasuringKinds(stage_, moduleFractions_, finishedKinds_);
 }
 
-std::optional<uint64_t> SweepModel::finishedBytes(Kind kind) const {
+std::optional<uint64_t> SweepModel::measuredBytesForKind(Kind kind) const {
   return SweepTotals::finishedBytes(kind, finishedKinds_, moduleBytes_);
 }
 

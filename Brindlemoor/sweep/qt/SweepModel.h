@@ -198,7 +198,9 @@ class SweepModel : public QObject {
   uint64_t reviewBytes() const;
   bool hasSweepableBytes() const;
   std::vector<Kind> stillMeasuringKinds() const;
-  std::optional<uint64_t> finishedBytes(Kind kind) const;
+  // The bytes measured for a kind once it finished (0 when none were
+  // recorded); nothing while it has not.
+  std::optional<uint64_t> measuredBytesForKind(Kind kind) const;
   // The catalogue with only the tile's moving targets that are not skipped
   // now enabled.
   std::vector<Target> targetsForTile(const SweepTile& tile, const std::vector<Target>& catalog) const;

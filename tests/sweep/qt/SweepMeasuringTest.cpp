@@ -39,8 +39,8 @@ TEST_F(SweepMeasuringTest, ResultsShowOnceTheKindsThatRebuildThemselvesAreIn) {
   EXPECT_FALSE(model->tileForKind(Kind::redownloads));
   EXPECT_TRUE(model->sweptAt());
   EXPECT_EQ(model->stillMeasuringKinds(), (std::vector<Kind>{Kind::redownloads, Kind::leftovers}));
-  EXPECT_EQ(model->finishedBytes(Kind::redownloads), std::nullopt);
-  EXPECT_EQ(model->finishedBytes(Kind::developer), 5000u);
+  EXPECT_EQ(model->measuredBytesForKind(Kind::redownloads), std::nullopt);
+  EXPECT_EQ(model->measuredBytesForKind(Kind::developer), 5000u);
   EXPECT_EQ(model->catalogResult(), std::nullopt);  // not before all three catalogue kinds are in
   EXPECT_LT(model->fraction(), 1);
 

@@ -1,0 +1,139 @@
+#include "screens/today/TodayCards.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "base/ByteFormat.h"
+#include "kit/BMCardTitle.h"
+#include "kit/BMPalette.h"
+#include "kit/BMText.h"
+#include "kit/GrowthCardShell.h"
+#include "screens/growth/LeftoversCard.h"
+#include "screens/today/TodayParts.h"
+#include "sweep/SweepTotals.h"
+
+namespace bm {
+
+namespace {
+
+using PressableShell = TodayPressable<GrowthCardShell>;
+
+QString bytesText(uint64_t bytes) {
+  return QString::fromStdString(formatByteCount(bytes));
+}
+
+}  // namespace
+
+TodayStatCard::TodayStatCard(std::function<void()> onActivate, QWidget* parent) : QWidget(parent) {
+  auto* shell = new PressableShell(this);
+  shell->setOnActivate(std::move(onActivate));
+  shell_ = shell;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(shell);
+  title_ = new BMCardTitle({});
+  value_ = GrowthCardShell::headline();
+  value_->setMaxLines(1);
+  value_->setMinimumScaleFactor(0.8);
+  footer_ = GrowthCardShell::detail();
+  footer_->setMaxLines(3);
+  footer_->setMonospacedDigits(false);
+  shell->addRow(title_);
+  shell->addRow(value_);
+  shell->addRow(footer_);
+}
+
+void TodayStatCard::set(const QString& title, std::optional<BMAdaptiveColor> dot, const QString& value,
+                        const QString& footer) {
+  title_->setText(title);
+  title_->setDot(std::move(dot));
+  value_->setText(value);
+  footer_->setText(footer);
+  shell_->setAccessibleName(title + ", " + value);
+  shell_->setAccessibleDescription(footer);
+}
+
+QString TodayStatCard::title() const {
+  return title_->text();
+}
+
+QString TodayStatCard::value() const {
+  return value_->text();
+}
+
+QString TodayStatCard::footer() const {
+  return footer_->text();
+}
+
+void TodayStatCard::activate() {
+  static_cast<PressableShell*>(shell_)->activate();
+}
+
+TodayCardsRow::TodayCardsRow(std::vector<QWidget*> extraCards, LeftoverAppsSource* departed,
+                             std::function<void(BMSection)> onOpen, QWidget* parent)
+    : QWidget(parent), extras_(std::move(extraCards)) {
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(12);
+  for (QWidget* card : extras_) card->setParent(this);
+  if (departed)
+    departed_ = new LeftoversCard(
+        *departed, [onOpen] { onOpen(BMSection::apps); }, this);
+  leftovers_ = new TodayStatCard([onOpen] { onOpen(BMSection::apps); }, this);
+  recent_ = new TodayStatCard([onOpen] { onOpen(BMSection::activity); }, this);
+  for (QWidget* card : extras_) card->hide();
+  if (departed_) departed_->hide();
+  leftovers_->hide();
+  recent_->hide();
+}
+
+void TodayCardsRow::setFacts(const TodayFacts& facts) {
+  const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, SweepTile::Kind::leftovers);
+  if (tile && tile->bytes > 0)
+    leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),
+                    bytesText(tile->bytes), "Matched by bundle ID, never by name. Review \u2192");
+  recent_->set("Moved to the Trash, last 30 days", std::nullopt, bytesText(facts.recentMovedBytes),
+               TodayRules::recentMovesFooter(facts.recentMovedBytes));
+  place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));
+}
+
+void TodayCardsRow::place(const std::vector<TodayCardEntry>& entries) {
+  if (placedOnce_ && entries == placed_) return;
+  placedOnce_ = true;
+  placed_ = entries;
+  for (QWidget* card : shownCards()) card->hide();
+  while (QLayoutItem* item = row_->takeAt(0)) delete item;
+  for (size_t i = 0; i < entries.size() && i < 4; ++i) {
+    QWidget* card = nullptr;
+    switch (entries[i].slot) {
+      case TodayCardSlot::extra:
+        card = extras_[entries[i].extraIndex];
+        break;
+      case TodayCardSlot::departedApp:
+        card = departed_;
+        break;
+      case TodayCardSlot::leftovers:
+        card = leftovers_;
+        break;
+      case TodayCardSlot::recentMoves:
+        card = recent_;
+        break;
+    }
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row_->addWidget(card, 1);
+    card->show();
+  }
+}
+
+std::vector<QWidget*> TodayCardsRow::shownCards() const {
+  std::vector<QWidget*> cards;
+  for (int i = 0; i < row_->count(); ++i)
+    if (QWidget* card = row_->itemAt(i)->widget()) cards.push_back(card);
+  return cards;
+}
+
+QWidget* TodayCardsRow::departedCard() const {
+  return departed_;
+}
+
+}  // namespace bm

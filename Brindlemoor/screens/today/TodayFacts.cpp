@@ -1,0 +1,330 @@
+#include "screens/today/TodayFacts.h"
+
+#include <QStringList>
+#include <cmath>
+
+#include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
+#include "model/RelativeTimeText.h"
+#include "platform/SystemNames.h"
+#include "sweep/SweepTotals.h"
+
+namespace bm::TodayRules {
+
+using Kind = SweepTile::Kind;
+using Phase = BMSweepStages::Phase;
+
+namespace {
+
+QString bytesText(uint64_t bytes) {
+  return QString::fromStdString(formatByteCount(bytes));
+}
+
+bool stageCardsRun(const BMSweepStages& stages) {
+  return stages.full.isRunning() || stages.ai.isRunning();
+}
+
+}  // namespace
+
+bool canSweepAgain(const TodayFacts& facts) {
+  return facts.stage == SweepStage::results && (!facts.tiles.empty() || facts.reclaimedBytes != 0);
+}
+
+bool showsStageCards(const TodayFacts& facts) {
+  return facts.stages.startedAt.has_value() && !facts.stages.isComplete() &&
+         (facts.stage == SweepStage::sweeping || facts.stage == SweepStage::results);
+}
+
+std::optional<QString> quickSummary(const TodayFacts& facts) {
+  if (facts.stages.quick.kind == Phase::Kind::waiting) return std::nullopt;
+  if (facts.stage == SweepStage::sweeping) return std::nullopt;
+  if (const uint64_t ready = SweepTotals::readyBytes(facts.tiles); ready > 0)
+    return bytesText(ready) + " can come back";
+  if (facts.reclaimedBytes > 0) return bytesText(facts.reclaimedBytes) + " went to the Trash";
+  return std::nullopt;
+}
+
+std::optional<double> quickDuration(const TodayFacts& facts) {
+  if (facts.stages.quick.kind != Phase::Kind::done) return std::nullopt;
+  return facts.lastDuration;
+}
+
+TodayBottomKind bottomKind(const TodayFacts& facts) {
+  if (facts.stage == SweepStage::sweeping) return TodayBottomKind::stop;
+  if (stageCardsRun(facts.stages)) return TodayBottomKind::stop;
+  if (canSweepAgain(facts)) return TodayBottomKind::again;
+  return TodayBottomKind::orb;
+}
+
+std::optional<double> stopFraction(const TodayFacts& facts) {
+  if (facts.stage == SweepStage::sweeping) return facts.fraction;
+  if (facts.stages.full.isRunning()) return facts.stages.full.fraction;
+  if (facts.stages.ai.isRunning()) return facts.stages.ai.fraction;
+  return std::nullopt;
+}
+
+QString stopLabel(const TodayFacts& facts) {
+  if (facts.stage == SweepStage::sweeping) return QString::fromUtf8("Stop \u2014 keep what\u2019s found so far");
+  if (facts.stages.full.isRunning()) return "Stop the full scan";
+  return "Stop the AI review";
+}
+
+QString stopHelp() {
+  return "What was found so far stays. Nothing after this stage starts on its own.";
+}
+
+bool orbEnabled(const TodayFacts& facts) {
+  return facts.stage != SweepStage::sweeping && facts.stage != SweepStage::reclaiming;
+}
+
+TodaySweepCardState sweepCardState(const TodayFacts& facts) {
+  if (facts.stage == SweepStage::sweeping) return TodaySweepCardState::measuring;
+  if (facts.stage == SweepStage::results && SweepTotals::readyBytes(facts.tiles) == 0 && facts.reclaimedBytes != 0)
+    return TodaySweepCardState::moved;
+  if (!facts.tiles.empty()) return TodaySweepCardState::ready;
+  if (facts.stage == SweepStage::idle && facts.lastRecord && !facts.lastRecord->tiles.empty())
+    return TodaySweepCardState::lastSweep;
+  return TodaySweepCardState::empty;
+}
+
+QString sweepCardHeading(const TodayFacts& facts) {
+  switch (sweepCardState(facts)) {
+    case TodaySweepCardState::measuring:
+      return "Looking for what can come back";
+    case TodaySweepCardState::moved:
+      return bytesText(facts.reclaimedBytes) + " went to the Trash";
+    case TodaySweepCardState::ready:
+      return bytesText(SweepTotals::readyBytes(facts.tiles)) + " can come back";
+    case TodaySweepCardState::lastSweep:
+      return bytesText(facts.lastRecord->comingBackBytes()) + " could come back";
+    case TodaySweepCardState::empty:
+      return QString::fromUtf8("See what\u2019s filling this ") + systemNames::computer;
+  }
+  return {};
+}
+
+QString sweepCardExplanation(const TodayFacts& facts) {
+  switch (sweepCardState(facts)) {
+    case TodaySweepCardState::measuring:
+      return "Caches, build products, installers and leftovers. Nothing moves while it reads.";
+    case TodaySweepCardState::moved:
+      if (stageCardsRun(facts.stages))
+        return QString::fromUtf8(
+            "The Sweep is still reading \u2014 more appears here as it\u2019s found. Put back from Activity at any "
+            "time.");
+      return "Put it back from Activity at any time.";
+    case TodaySweepCardState::ready:
+      return QString::fromUtf8("Caches, build products and used installers \u2014 nothing you made.");
+    case TodaySweepCardState::lastSweep: {
+      // Whole seconds, cut toward zero.
+      const auto seconds = static_cast<int64_t>(std::trunc(facts.lastRecord->date.secondsSince1970));
+      return "As of the Sweep " + QString::fromStdString(relativeTimeText(seconds, facts.now)) +
+             ". Sweep again to confirm.";
+    }
+    case TodaySweepCardState::empty:
+      return "Sweep reads caches, developer files, models, installers and leftovers, and shows what can safely go "
+             "to the Trash. Nothing moves until you choose.";
+  }
+  return {};
+}
+
+std::vector<TodayRow> sweepCardRows(const TodayFacts& facts) {
+  std::vector<TodayRow> rows;
+  switch (sweepCardState(facts)) {
+    case TodaySweepCardState::ready:
+    case TodaySweepCardState::moved:
+      for (const SweepTile& tile : facts.tiles)
+        rows.push_back({tile.title(), tile.bytes, SweepTile::rebuildsItself(tile.kind)});
+      break;
+    case TodaySweepCardState::lastSweep:
+      for (const SweepRecord::Tile& tile : facts.lastRecord->tiles)
+        rows.push_back({tile.title, tile.bytes, tile.comesBack});
+      break;
+    default:
+      break;
+  }
+  return rows;
+}
+
+bool showsList(const TodayFacts& facts) {
+  switch (sweepCardState(facts)) {
+    case TodaySweepCardState::ready:
+    case TodaySweepCardState::lastSweep:
+      return true;
+    case TodaySweepCardState::moved:
+      return !facts.tiles.empty();
+    default:
+      return false;
+  }
+}
+
+bool showsReclaimArea(const TodayFacts& facts) {
+  switch (sweepCardState(facts)) {
+    case TodaySweepCardState::moved:
+      return true;
+    case TodaySweepCardState::ready:
+      return canSweepAgain(facts);
+    default:
+      return false;
+  }
+}
+
+bool showsReclaimButtons(const TodayFacts& facts) {
+  return SweepTotals::hasSweepableBytes(facts.tiles);
+}
+
+TodayReclaimList reclaimList(const std::vector<TodayRow>& rows) {
+  std::vector<TodayRow> kept;
+  for (const TodayRow& row : rows)
+    if (row.bytes != 0 && row.title != "Already in your Trash") kept.push_back(row);
+  TodayReclaimList list;
+  for (const TodayRow& row : kept)
+    if (row.comesBack && list.top.size() < 3) list.top.push_back(row);
+  TodayReclaimList::Summary rest;
+  for (const TodayRow& row : kept) {
+    bool isTop = false;
+    for (const TodayRow& top : list.top) isTop = isTop || top.title == row.title;
+    if (isTop) continue;
+    ++rest.count;
+    rest.bytes = saturatingAdd(rest.bytes, row.bytes);
+  }
+  if (rest.count > 0) list.summary = rest;
+  return list;
+}
+
+QString summaryTitle(size_t count) {
+  return QString::number(count) + " more " + (count == 1 ? "group" : "groups") + " to look at first";
+}
+
+bool reclaimAsksFirst(uint64_t selectedBytes) {
+  return selectedBytes > confirmAbove;
+}
+
+QString reclaimButtonTitle(const TodayFacts& facts) {
+  return "Reclaim " + bytesText(SweepTotals::selectedBytes(facts.tiles, facts.selection));
+}
+
+QString confirmTitle(const TodayFacts& facts) {
+  return "Move " + bytesText(SweepTotals::selectedBytes(facts.tiles, facts.selection)) + " to the Trash?";
+}
+
+QString confirmMessage(const TodayFacts& facts) {
+  QStringList names;
+  for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
+    names << QString::fromStdString(tile.reclaimLabel());
+  return names.join(", ") +
+         ". They rebuild or download again on their own, and everything can go back from Activity until the Trash "
+         "is emptied.";
+}
+
+const std::array<TodayProgressEntry, 6>& progressEntries() {
+  static const std::array<TodayProgressEntry, 6> entries = {{
+      {Kind::appCaches, "App caches", nullptr},
+      {Kind::installers, "Installers already used", nullptr},
+      {Kind::developer, "Developer", "Xcode, npm, Docker\u2026"},
+      {Kind::redownloads, "Downloads apps fetch again", nullptr},
+      {Kind::leftovers, "Leftovers of removed apps", nullptr},
+      {Kind::trash, "Trash", nullptr},
+  }};
+  return entries;
+}
+
+TodayProgressPhase progressPhase(const TodayFacts& facts, Kind kind) {
+  if (facts.finished.count(kind)) return TodayProgressPhase::done;
+  const auto fraction = facts.moduleFractions.find(kind);
+  if (fraction != facts.moduleFractions.end() && fraction->second > 0) return TodayProgressPhase::reading;
+  return TodayProgressPhase::waiting;
+}
+
+QString progressValue(const TodayFacts& facts, Kind kind) {
+  switch (progressPhase(facts, kind)) {
+    case TodayProgressPhase::done: {
+      const uint64_t bytes = facts.finished.at(kind);
+      return bytes > 0 ? bytesText(bytes) : QString("nothing");
+    }
+    case TodayProgressPhase::reading:
+      return QString::fromUtf8("reading\u2026");
+    case TodayProgressPhase::waiting:
+      return "waiting";
+  }
+  return {};
+}
+
+QString suggestionTail(std::optional<IntelligenceProvider> provider) {
+  QString name = "your assistant";
+  if (provider == IntelligenceProvider::claudeCode) name = "Claude Code";
+  if (provider == IntelligenceProvider::codex) name = "Codex";
+  return " more suggested by " + name;
+}
+
+uint64_t freeBytes(const StorageReport& storage) {
+  return storage.importantAvailable >= storage.purgeable ? storage.importantAvailable - storage.purgeable : 0;
+}
+
+bool resultsOnScreen(const TodayFacts& facts) {
+  return canSweepAgain(facts);
+}
+
+std::optional<TodayCentreNote> centreNote(const TodayFacts& facts) {
+  if (!facts.storage) return std::nullopt;
+  const uint64_t selected = SweepTotals::selectedBytes(facts.tiles, facts.selection);
+  if (resultsOnScreen(facts) && selected != 0)
+    return TodayCentreNote{"+" + bytesText(selected) + " after Reclaim", TodayCentreNote::Tone::accent};
+  if (facts.storage->purgeable != 0)
+    return TodayCentreNote{"+" + bytesText(facts.storage->purgeable) + " purgeable", TodayCentreNote::Tone::tertiary};
+  return std::nullopt;
+}
+
+QString shortLegendLabel(const QString& label) {
+  const QString lower = label.toLower();
+  static const std::pair<const char*, const char*> tests[] = {
+      {"at least", "Home \u2265"},
+      {", about", "Home \u2248"},
+      {"unread", "System + unread"},
+      {"home", "Home"},
+      {"system", "System"},
+      {"purgeable", "Purgeable"},
+      {"free", "Free"},
+      {"app", "Apps"},
+  };
+  for (const auto& [needle, shown] : tests)
+    if (lower.contains(QString::fromUtf8(needle))) return QString::fromUtf8(shown);
+  return label;
+}
+
+std::vector<TodayCardEntry> cardList(size_t extraCards, bool departedApp, bool leftoversTile) {
+  std::vector<TodayCardEntry> list;
+  const size_t leading = std::min<size_t>(extraCards, 2);
+  for (size_t i = 0; i < leading; ++i) list.push_back({TodayCardSlot::extra, i});
+  if (departedApp)
+    list.push_back({TodayCardSlot::departedApp});
+  else if (leftoversTile)
+    list.push_back({TodayCardSlot::leftovers});
+  for (size_t i = leading; i < extraCards; ++i) list.push_back({TodayCardSlot::extra, i});
+  list.push_back({TodayCardSlot::recentMoves});
+  return list;
+}
+
+bool hasLeftoversCard(const TodayFacts& facts) {
+  const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, Kind::leftovers);
+  return tile && tile->bytes > 0;
+}
+
+uint64_t recentMovedBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now) {
+  const Date since = now.addingSeconds(-static_cast<double>(recentWindowSeconds));
+  uint64_t total = 0;
+  for (const JournalEntry& entry : nonEmptyEntries)
+    if (entry.date >= since) total = saturatingAdd(total, entry.remainingBytes());
+  return total;
+}
+
+QString leftoversCardTitle(int64_t apps) {
+  return QString::number(apps) + " removed " + (apps == 1 ? "app" : "apps") + " left files behind";
+}
+
+QString recentMovesFooter(uint64_t bytes) {
+  if (bytes == 0) return QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first.");
+  return "Every item can go back from Activity.";
+}
+
+}  // namespace bm::TodayRules

@@ -1,0 +1,333 @@
+#include "screens/today/TodayView.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "assistant/qt/IntelligenceCenter.h"
+#include "disk/qt/LeftoverAppsSource.h"
+#include "kit/BMButton.h"
+#include "kit/BMConfirmDialog.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMSpinner.h"
+#include "kit/BMSweepOrb.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "model/ScanModel.h"
+#include "screens/assistant/AskLauncherField.h"
+#include "screens/sweep/BMStageCards.h"
+#include "screens/today/TodayCapacity.h"
+#include "screens/today/TodayCards.h"
+#include "screens/today/TodaySweepCard.h"
+#include "sweep/SweepTotals.h"
+#include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
+
+namespace bm {
+
+namespace {
+
+// A vertical gap of at least `minimum` points that shares the page's spare
+// height with the others.
+QSpacerItem* flexibleGap(int minimum) {
+  return new QSpacerItem(0, minimum, QSizePolicy::Minimum, QSizePolicy::Expanding);
+}
+
+BMButtonGlyph stopGlyph(std::optional<double> fraction) {
+  return {QSizeF(18, 18),
+          [fraction](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
+            return BMStopGlyph::paint(painter, box, fraction, environment, BMFrameClock::shared().now());
+          },
+          9};
+}
+
+BMButtonGlyph againGlyph() {
+  return {QSizeF(18, 18),
+          [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
+            BMSymbols::paint(painter, box, "arrow.clockwise", 12, QFont::DemiBold, BMPalette::ink().in(environment));
+            return false;
+          },
+          8};
+}
+
+}  // namespace
+
+TodayView::TodayView(TodayInputs inputs, QWidget* parent)
+    : QWidget(parent),
+      inputs_(std::move(inputs)),
+      scan_(inputs_.scan),
+      sweep_(inputs_.sweep),
+      assistant_(inputs_.assistant),
+      departed_(inputs_.departed) {
+  setObjectName("today-page");
+  setAccessibleName("Today");
+  auto onOpen = [this](BMSection section) {
+    if (inputs_.onOpen) inputs_.onOpen(section);
+  };
+
+  content_ = new QWidget;
+  content_->setAttribute(Qt::WA_TranslucentBackground);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(32, 22, 30, 0);
+  column->setSpacing(0);
+
+  auto* header = new QWidget(content_);
+  header->setMinimumHeight(36);
+  auto* headerLine = new QHBoxLayout(header);
+  headerLine->setContentsMargins(0, 0, 0, 0);
+  header_ = new BMText({}, BMType::system(13), BMPalette::inkSecondary(), header);
+  header_->setMaxLines(1);
+  header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  headerLine->addWidget(header_, 1, Qt::AlignVCenter);
+  if (inputs_.assistant) {
+    launcher_ =
+        new AskLauncherField(QString::fromUtf8("Ask why something is big\u2026"), 326, inputs_.assistant, header);
+    headerLine->addWidget(launcher_, 0, Qt::AlignVCenter);
+  }
+  column->addWidget(header);
+  column->addItem(flexibleGap(16));
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(44);
+  capacity_ = new TodayCapacity(content_);
+  top->addWidget(capacity_, 0, Qt::AlignTop);
+  auto* right = new QWidget(content_);
+  right->setMinimumHeight(344);
+  auto* rightColumn = new QVBoxLayout(right);
+  rightColumn->setContentsMargins(0, 18, 0, 0);
+  card_ = new TodaySweepCard(
+      onOpen, [this] { reclaimPressed(); }, right);
+  rightColumn->addWidget(card_);
+  rightColumn->addStretch(1);
+  top->addWidget(right, 1, Qt::AlignTop);
+  column->addLayout(top);
+  column->addSpacing(24);
+
+  auto* band = new QWidget(content_);
+  band->setMinimumHeight(126);
+  auto* bandColumn = new QVBoxLayout(band);
+  bandColumn->setContentsMargins(0, 0, 0, 0);
+  BMStageCards::Fields fields;
+  fields.stages = inputs_.stages;
+  fields.onOpen = onOpen;
+  fields.onAllowAI = [this] {
+    if (inputs_.onAllowAI) inputs_.onAllowAI();
+  };
+  auto clock = [this] { return inputs_.now ? inputs_.now() : Date::now(); };
+  stageCards_ = new BMStageCards(fields, inputs_.assistant, clock, band);
+  bandColumn->addWidget(stageCards_);
+  cards_ = new TodayCardsRow(std::move(inputs_.extraCards), inputs_.departed, onOpen, band);
+  bandColumn->addWidget(cards_);
+  bandColumn->addStretch(1);
+  column->addWidget(band);
+  column->addItem(flexibleGap(24));
+
+  auto* bottom = new QWidget(content_);
+  bottom->setFixedHeight(108);
+  auto* bottomLine = new QVBoxLayout(bottom);
+  bottomLine->setContentsMargins(0, 0, 0, 0);
+  stop_ = new BMButton({}, BMButton::Style::pill, bottom);
+  stop_->setFixedButtonHeight(36);
+  stop_->setToolTip(TodayRules::stopHelp());
+  stop_->setAccessibleDescription(TodayRules::stopHelp());
+  stop_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(stop_, &QAbstractButton::clicked, this, [this] {
+    if (inputs_.onStop) inputs_.onStop();
+  });
+  again_ = new BMButton("Sweep again", BMButton::Style::pill, bottom);
+  again_->setFixedButtonHeight(36);
+  again_->setGlyph(againGlyph());
+  again_->setAccessibleName("Sweep again");
+  again_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  orb_ = new BMSweepOrb("Sweep", 92, std::nullopt, bottom);
+  orb_->setAccessibleName("Sweep");
+  for (QAbstractButton* sweep : {static_cast<QAbstractButton*>(again_), static_cast<QAbstractButton*>(orb_)})
+    connect(sweep, &QAbstractButton::clicked, this, [this] {
+      if (inputs_.onSweep) inputs_.onSweep();
+    });
+  bottomLine->addWidget(stop_, 0, Qt::AlignVCenter);
+  bottomLine->addWidget(again_, 0, Qt::AlignVCenter);
+  bottomLine->addWidget(orb_, 0, Qt::AlignCenter);
+  column->addWidget(bottom);
+  column->addItem(flexibleGap(20));
+
+  scroll_ = new BMScroll(content_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
+
+  if (sweep_)
+    for (auto signal :
+         {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::lastRecordChanged,
+          &SweepModel::selectionChanged, &SweepModel::reclaimedBytesChanged, &SweepModel::fractionChanged,
+          &SweepModel::lastDurationChanged, &SweepModel::startedAtChanged, &SweepModel::moduleFractionsChanged,
+          &SweepModel::finishedKindsChanged, &SweepModel::moduleBytesChanged})
+      connect(sweep_, signal, this, &TodayView::refresh);
+  if (scan_)
+    for (auto signal : {&ScanModel::storageChanged, &ScanModel::homeBytesChanged, &ScanModel::homeFootprintBytesChanged,
+                        &ScanModel::applicationsBytesChanged, &ScanModel::lastHomeChanged,
+                        &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
+      connect(scan_, signal, this, &TodayView::refresh);
+  if (assistant_) connect(assistant_, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);
+  if (departed_) connect(departed_, &LeftoverAppsSource::changed, this, &TodayView::refresh);
+  if (inputs_.journal)
+    journalObserver_ = inputs_.journal->addObserver([self = QPointer<TodayView>(this)] {
+      if (self) self->refresh();
+    });
+  facts_ = readFacts();
+  apply();
+}
+
+TodayView::~TodayView() {
+  if (inputs_.journal && journalObserver_) inputs_.journal->removeObserver(journalObserver_);
+}
+
+void TodayView::setStages(const BMSweepStages& stages) {
+  if (inputs_.stages == stages) return;
+  inputs_.stages = stages;
+  refresh();
+}
+
+void TodayView::refresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    refreshNow();
+  });
+}
+
+void TodayView::refreshNow() {
+  TodayFacts facts = readFacts();
+  if (facts == facts_) return;
+  facts_ = std::move(facts);
+  apply();
+}
+
+void TodayView::showFacts(const TodayFacts& facts) {
+  facts_ = facts;
+  apply();
+}
+
+TodayFacts TodayView::readFacts() const {
+  TodayFacts facts;
+  facts.now = inputs_.now ? inputs_.now() : Date::now();
+  facts.stages = inputs_.stages;
+  if (sweep_) {
+    const SweepModel& sweep = *sweep_;
+    facts.stage = sweep.stage();
+    facts.tiles = sweep.tiles();
+    facts.lastRecord = sweep.lastRecord();
+    facts.selection = sweep.selection();
+    facts.reclaimedBytes = sweep.reclaimedBytes();
+    facts.fraction = sweep.fraction();
+    facts.lastDuration = sweep.lastDuration();
+    facts.startedAt = sweep.startedAt();
+    facts.moduleFractions = sweep.moduleFractions();
+    for (SweepTile::Kind kind : SweepTile::allKinds)
+      if (const std::optional<uint64_t> bytes = sweep.measuredBytesForKind(kind)) facts.finished[kind] = *bytes;
+  }
+  if (scan_) {
+    facts.storage = scan_->storage();
+    facts.segments = scan_->storageSegments();
+    facts.homeSummary = scan_->homeSummary();
+  }
+  if (inputs_.movableSuggestionBytes) facts.movableSuggestionBytes = inputs_.movableSuggestionBytes();
+  if (assistant_) facts.provider = assistant_->provider();
+  if (departed_) facts.hasDepartedApp = departed_->leftoverApp().has_value();
+  if (inputs_.journal)
+    facts.recentMovedBytes = TodayRules::recentMovedBytes(inputs_.journal->nonEmptyEntries(), facts.now);
+  // The relative time of the last sweep reads the clock; nothing else does,
+  // so a page that only ages is not redrawn for it.
+  if (facts_.lastRecord == facts.lastRecord && TodayRules::sweepCardState(facts) != TodaySweepCardState::lastSweep)
+    facts.now = facts_.now;
+  return facts;
+}
+
+void TodayView::apply() {
+  const TodayFacts& facts = facts_;
+  header_->setText(QString::fromStdString(facts.homeSummary));
+  capacity_->setFacts(facts);
+  card_->setFacts(facts);
+
+  const bool stages = TodayRules::showsStageCards(facts);
+  stageCards_->setVisible(stages);
+  cards_->setVisible(!stages);
+  stageCards_->setStages(facts.stages);
+  stageCards_->setQuickDuration(TodayRules::quickDuration(facts));
+  stageCards_->setQuickStarted(facts.startedAt);
+  stageCards_->setQuickSummary(TodayRules::quickSummary(facts));
+  cards_->setFacts(facts);
+
+  const TodayBottomKind kind = TodayRules::bottomKind(facts);
+  stop_->setVisible(kind == TodayBottomKind::stop);
+  again_->setVisible(kind == TodayBottomKind::again);
+  orb_->setVisible(kind == TodayBottomKind::orb);
+  if (kind == TodayBottomKind::stop) {
+    stop_->setText(TodayRules::stopLabel(facts));
+    stop_->setAccessibleName(stop_->text());
+    stop_->setGlyph(stopGlyph(TodayRules::stopFraction(facts)));
+  }
+  orb_->setEnabled(TodayRules::orbEnabled(facts));
+}
+
+bool TodayView::showsStageCards() const {
+  return TodayRules::showsStageCards(facts_);
+}
+
+QString TodayView::headerText() const {
+  return header_->text();
+}
+
+void TodayView::reclaimPressed() {
+  if (!TodayRules::reclaimAsksFirst(SweepTotals::selectedBytes(facts_.tiles, facts_.selection))) {
+    if (inputs_.onReclaim) inputs_.onReclaim();
+    return;
+  }
+  if (confirm_) return;
+  confirm_ = makeConfirmDialog(
+      TodayRules::confirmTitle(facts_), TodayRules::confirmMessage(facts_), "Move to the Trash",
+      "Everything can go back from Activity until the Trash is emptied.", [this] { confirmMove(); },
+      [this] { cancelConfirm(); });
+  if (inputs_.presentSheet) {
+    inputs_.presentSheet(confirm_, [self = QPointer<TodayView>(this)] {
+      if (self) self->confirm_ = nullptr;
+    });
+    return;
+  }
+  if (!confirmHost_) confirmHost_ = new BMSheetHost(this);
+  static_cast<BMSheetHost*>(confirmHost_)->present(confirm_, [this] { cancelConfirm(); });
+}
+
+void TodayView::confirmMove() {
+  closeConfirm();
+  if (inputs_.onReclaim) inputs_.onReclaim();
+}
+
+void TodayView::cancelConfirm() {
+  closeConfirm();
+}
+
+void TodayView::closeConfirm() {
+  if (!confirm_) return;
+  confirm_ = nullptr;
+  if (inputs_.presentSheet) {
+    if (inputs_.dismissSheet) inputs_.dismissSheet();
+  } else if (confirmHost_) {
+    static_cast<BMSheetHost*>(confirmHost_)->dismiss();
+  }
+}
+
+void TodayView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // At least the page's height, so the Sweep button sits at the bottom of a
+  // tall window.
+  content_->setMinimumHeight(scroll_->viewport()->height());
+}
+
+}  // namespace bm

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "base/BMSection.h"
+#include "screens/today/TodayFacts.h"
+
+namespace bm {
+
+class BMButton;
+class BMScroll;
+class BMStageCards;
+class BMSweepOrb;
+class BMText;
+class IntelligenceCenter;
+class LeftoverAppsSource;
+class ReclaimJournal;
+class ScanModel;
+class SweepModel;
+class TodayCapacity;
+class TodayCardsRow;
+class TodaySweepCard;
+
+// What the Today page is built with: the models it reads (each but the scan
+// and the Sweep may be missing) and the window's actions.
+struct TodayInputs {
+  ScanModel* scan = nullptr;
+  SweepModel* sweep = nullptr;
+  BMSweepStages stages;  // then setStages() on every change
+  ReclaimJournal* journal = nullptr;
+  LeftoverAppsSource* departed = nullptr;   // none: no departed-app card
+  IntelligenceCenter* assistant = nullptr;  // none: no Ask launcher and no provider
+  // The assistant review's movable suggestions; none: 0. Call
+  // TodayView::refresh() when they change.
+  std::function<uint64_t()> movableSuggestionBytes;
+  std::function<void()> onAllowAI;  // asks consent for the automatic review
+  std::function<void()> onSweep;
+  std::function<void()> onReclaim;
+  std::function<void()> onStop;
+  std::function<void(BMSection)> onOpen;
+  // The cards the window adds to the cards row, in order (the page takes them).
+  std::vector<QWidget*> extraCards;
+  // Shows a dialog over the window and closes it; none: over the page.
+  std::function<void(QWidget* sheet, std::function<void()> onDismissed)> presentSheet;
+  std::function<void()> dismissSheet;
+  std::function<Date()> now;  // none: the clock
+};
+
+// The home page: how full the disk is, what a Sweep can give back, what
+// runs and what happened lately, and the one big Sweep button. It owns no
+// data: it reads its models whenever they change (at most once per turn of
+// the event loop) and acts only through the window's actions.
+class TodayView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TodayView(TodayInputs inputs, QWidget* parent = nullptr);
+  ~TodayView() override;
+
+  void setStages(const BMSweepStages& stages);
+  // Reads the models again on the next turn of the event loop.
+  void refresh();
+
+  // The values the page shows now.
+  const TodayFacts& facts() const { return facts_; }
+  TodayBottomKind bottomKind() const { return TodayRules::bottomKind(facts_); }
+  bool showsStageCards() const;
+  bool confirmShowing() const { return confirm_ != nullptr; }
+
+  // The Reclaim button of the Sweep card.
+  void reclaimPressed();
+  // The confirmation's two answers.
+  void confirmMove();
+  void cancelConfirm();
+
+  TodaySweepCard* sweepCard() const { return card_; }
+  TodayCapacity* capacity() const { return capacity_; }
+  TodayCardsRow* cardsRow() const { return cards_; }
+  BMStageCards* stageCards() const { return stageCards_; }
+  BMButton* stopButton() const { return stop_; }
+  BMButton* againButton() const { return again_; }
+  BMSweepOrb* orb() const { return orb_; }
+  QString headerText() const;
+  QWidget* askLauncher() const { return launcher_; }
+  QWidget* confirmDialog() const { return confirm_; }
+
+  // Takes the facts now instead of on the next turn (tests, the tour).
+  void refreshNow();
+  // Shows these facts until the models next change (the tour's fixture
+  // states).
+  void showFacts(const TodayFacts& facts);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TodayFacts readFacts() const;
+  void apply();
+  void closeConfirm();
+
+  TodayInputs inputs_;
+  QPointer<ScanModel> scan_;
+  QPointer<SweepModel> sweep_;
+  QPointer<IntelligenceCenter> assistant_;
+  QPointer<LeftoverAppsSource> departed_;
+  uint64_t journalObserver_ = 0;
+  TodayFacts facts_;
+  bool refreshQueued_ = false;
+
+  BMScroll* scroll_;
+  QWidget* content_;
+  BMText* header_;
+  QWidget* launcher_ = nullptr;
+  TodayCapacity* capacity_;
+  TodaySweepCard* card_;
+  TodayCardsRow* cards_;
+  BMStageCards* stageCards_;
+  BMButton* stop_;
+  BMButton* again_;
+  BMSweepOrb* orb_;
+  QWidget* confirm_ = nullptr;
+  QWidget* confirmHost_ = nullptr;
+};
+
+}  // namespace bm

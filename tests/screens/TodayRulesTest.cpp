@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include "base/ByteFormat.h"
+#include "screens/today/TodayFacts.h"
+
+namespace bm {
+namespace {
+
+namespace R = TodayRules;
+using Kind = SweepTile::Kind;
+using Phase = BMSweepStages::Phase;
+
+SweepTile tile(Kind kind, uint64_t bytes, std::vector<std::pair<std::string, uint64_t>> targets = {}) {
+  SweepTile value;
+  value.kind = kind;
+  value.bytes = bytes;
+  for (const auto& [id, targetBytes] : targets) {
+    Target target;
+    target.id = id;
+    value.targets.push_back(target);
+    value.perTarget[id] = targetBytes;
+  }
+  return value;
+}
+
+SweepRecord record(std::vector<SweepRecord::Tile> tiles, double date = 1000) {
+  SweepRecord value;
+  value.date = Date::fromSeconds(date);
+  value.tiles = std::move(tiles);
+  return value;
+}
+
+BMSweepStages stages(Phase quick, Phase full, Phase ai, bool started = true) {
+  BMSweepStages value;
+  value.quick = quick;
+  value.full = full;
+  value.ai = ai;
+  if (started) value.startedAt = Date::fromSeconds(500);
+  return value;
+}
+
+TodayFacts facts(SweepStage stage, std::vector<SweepTile> tiles = {}, uint64_t reclaimed = 0) {
+  TodayFacts value;
+  value.stage = stage;
+  value.tiles = std::move(tiles);
+  value.reclaimedBytes = reclaimed;
+  value.now = Date::fromSeconds(100'000);
+  return value;
+}
+
+QString bytes(uint64_t count) {
+  return QString::fromStdString(formatByteCount(count));
+}
+
+TEST(TodayRules, BottomControlFollowsTheSweepAndTheStages) {
+  struct Case {
+    const char* what;
+    TodayFacts facts;
+    TodayBottomKind kind;
+    bool orbEnabled;
+  };
+  TodayFacts fullRuns = facts(SweepStage::results, {tile(Kind::developer, 5)});
+  fullRuns.stages = stages(Phase::done(), Phase::running(0.3), Phase::waiting());
+  TodayFacts aiRuns = facts(SweepStage::idle);
+  aiRuns.stages = stages(Phase::done(), Phase::done(), Phase::running(std::nullopt));
+  const std::vector<Case> cases = {
+      {"never swept", facts(SweepStage::idle), TodayBottomKind::orb, true},
+      {"measuring", facts(SweepStage::sweeping, {tile(Kind::developer, 5)}), TodayBottomKind::stop, false},
+      {"reclaiming", facts(SweepStage::reclaiming, {tile(Kind::developer, 5)}), TodayBottomKind::orb, false},
+      {"results without tiles or moves", facts(SweepStage::results), TodayBottomKind::orb, true},
+      {"results with tiles", facts(SweepStage::results, {tile(Kind::trash, 5)}), TodayBottomKind::again, true},
+      {"results after a move", facts(SweepStage::results, {}, 9), TodayBottomKind::again, true},
+      {"done after a move", facts(SweepStage::done, {tile(Kind::developer, 5)}, 9), TodayBottomKind::orb, true},
+      {"full scan runs", fullRuns, TodayBottomKind::stop, true},
+      {"assistant review runs", aiRuns, TodayBottomKind::stop, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(R::bottomKind(c.facts), c.kind);
+    EXPECT_EQ(R::orbEnabled(c.facts), c.orbEnabled);
+  }
+}
+
+TEST(TodayRules, StopLabelAndFractionTakeTheFirstRunningStage) {
+  TodayFacts value = facts(SweepStage::sweeping);
+  value.fraction = 0.25;
+  value.stages = stages(Phase::running(0.25), Phase::running(0.5), Phase::running(0.75));
+  EXPECT_EQ(R::stopLabel(value), QString::fromUtf8("Stop \u2014 keep what\u2019s found so far"));
+  EXPECT_EQ(R::stopFraction(value), 0.25);
+  value.stage = SweepStage::results;
+  EXPECT_EQ(R::stopLabel(value), "Stop the full scan");
+  EXPECT_EQ(R::stopFraction(value), 0.5);
+  value.stages.full = Phase::running(std::nullopt);
+  EXPECT_EQ(R::stopFraction(value), std::nullopt);  // a running stage without a fraction
+  value.stages.full = Phase::done();
+  EXPECT_EQ(R::stopLabel(value), "Stop the AI review");
+  EXPECT_EQ(R::stopFraction(value), 0.75);
+}
+
+TEST(TodayRules, StageCardsShowWhileARunIsUnfinished) {
+  TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 5)});
+  value.stages = stages(Phase::done(), Phase::running(0.4), Phase::waiting());
+  EXPECT_TRUE(R::showsStageCards(value));
+  value.stages = stages(Phase::done(), Phase::done(), Phase::off());
+  EXPECT_FALSE(R::showsStageCards(value));  // complete, although the Sweep still shows results
+  value.stages = stages(Phase::done(), Phase::running(0.4), Phase::waiting(), false);
+  EXPECT_FALSE(R::showsStageCards(value));  // no start time
+  value.stages = stages(Phase::done(), Phase::running(0.4), Phase::waiting());
+  value.stage = SweepStage::done;
+  EXPECT_FALSE(R::showsStageCards(value));
+}
+
+TEST(TodayRules, QuickSummary) {
+  TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 1024), tile(Kind::redownloads, 7)}, 5000);
+  value.stages = stages(Phase::done(), Phase::running(0.1), Phase::waiting());
+  EXPECT_EQ(R::quickSummary(value), bytes(1024) + " can come back");
+  value.tiles = {tile(Kind::redownloads, 7)};
+  EXPECT_EQ(R::quickSummary(value), bytes(5000) + " went to the Trash");
+  value.stages.quick = Phase::waiting();
+  EXPECT_EQ(R::quickSummary(value), std::nullopt);
+  value.stages.quick = Phase::running(0.5);
+  value.stage = SweepStage::sweeping;
+  EXPECT_EQ(R::quickSummary(value), std::nullopt);
+  value.stage = SweepStage::results;
+  value.reclaimedBytes = 0;
+  EXPECT_EQ(R::quickSummary(value), std::nullopt);
+  value.lastDuration = 12;
+  EXPECT_EQ(R::quickDuration(value), std::nullopt);
+  value.stages.quick = Phase::done();
+  EXPECT_EQ(R::quickDuration(value), 12);
+}
+
+TEST(TodayRules, SweepCardStates) {
+  struct Case {
+    const char* what;
+    TodayFacts facts;
+    TodaySweepCardState state;
+    bool list;
+    bool area;
+  };
+  TodayFacts emptyRecord = facts(SweepStage::idle);
+  emptyRecord.lastRecord = record({});
+  TodayFacts withRecord = facts(SweepStage::idle);
+  withRecord.lastRecord = record({{"developer", "Dev", 5, true}});
+  TodayFacts recordWhileResults = withRecord;
+  recordWhileResults.stage = SweepStage::results;
+  const std::vector<Case> cases = {
+      {"nothing at all", facts(SweepStage::idle), TodaySweepCardState::empty, false, false},
+      {"an empty record", emptyRecord, TodaySweepCardState::empty, false, false},
+      {"a record", withRecord, TodaySweepCardState::lastSweep, true, false},
+      {"a record, not idle", recordWhileResults, TodaySweepCardState::empty, false, false},
+      {"measuring over old tiles", facts(SweepStage::sweeping, {tile(Kind::developer, 5)}),
+       TodaySweepCardState::measuring, false, false},
+      {"results", facts(SweepStage::results, {tile(Kind::developer, 5)}), TodaySweepCardState::ready, true, true},
+      {"results, nothing ready or moved", facts(SweepStage::results, {tile(Kind::leftovers, 5)}),
+       TodaySweepCardState::ready, true, true},
+      {"results, nothing found", facts(SweepStage::results), TodaySweepCardState::empty, false, false},
+      {"moved, no tiles left", facts(SweepStage::results, {}, 9), TodaySweepCardState::moved, false, true},
+      {"moved, tiles left", facts(SweepStage::results, {tile(Kind::redownloads, 3)}, 9), TodaySweepCardState::moved,
+       true, true},
+      {"reclaiming", facts(SweepStage::reclaiming, {tile(Kind::developer, 5)}), TodaySweepCardState::ready, true,
+       false},
+      {"done", facts(SweepStage::done, {tile(Kind::developer, 5)}, 9), TodaySweepCardState::ready, true, false},
+      {"done without tiles", facts(SweepStage::done, {}, 9), TodaySweepCardState::empty, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(R::sweepCardState(c.facts), c.state);
+    EXPECT_EQ(R::showsList(c.facts), c.list);
+    EXPECT_EQ(R::showsReclaimArea(c.facts), c.area);
+  }
+}
+
+TEST(TodayRules, HeadingsAndExplanations) {
+  TodayFacts empty = facts(SweepStage::idle);
+  EXPECT_EQ(R::sweepCardHeading(empty), QString::fromUtf8("See what\u2019s filling this computer"));
+
+  TodayFacts last = facts(SweepStage::idle);
+  last.lastRecord =
+      record({{"developer", "A", 100, true}, {"redownloads", "B", 7000, false}, {"appCaches", "C", 20, true}},
+             100'000 - 3 * 3600 - 0.5);
+  EXPECT_EQ(R::sweepCardHeading(last), bytes(120) + " could come back");
+  EXPECT_EQ(R::sweepCardExplanation(last), "As of the Sweep 3 h ago. Sweep again to confirm.");
+  EXPECT_EQ(R::sweepCardRows(last).size(), 3u);
+
+  TodayFacts ready = facts(SweepStage::results, {tile(Kind::leftovers, 800), tile(Kind::redownloads, 900)});
+  EXPECT_EQ(R::sweepCardHeading(ready), "0 B can come back");
+
+  TodayFacts moved = facts(SweepStage::results, {}, 4096);
+  EXPECT_EQ(R::sweepCardHeading(moved), bytes(4096) + " went to the Trash");
+  EXPECT_EQ(R::sweepCardExplanation(moved), "Put it back from Activity at any time.");
+  moved.stages = stages(Phase::done(), Phase::done(), Phase::running(0.5));
+  EXPECT_TRUE(R::sweepCardExplanation(moved).startsWith(QString::fromUtf8("The Sweep is still reading \u2014")));
+}
+
+TEST(TodayRules, RowTitlesFollowTheTiles) {
+  TodayFacts value =
+      facts(SweepStage::results,
+            {tile(Kind::developer, 10, {{"javascript_tools", 4}, {"xcode_ios", 6}}),
+             tile(Kind::redownloads, 5, {{"local_llm_models", 5}, {"game_data", 0}}), tile(Kind::trash, 3)});
+  std::vector<TodayRow> rows = R::sweepCardRows(value);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (TodayRow{"Xcode build products & caches", 10, true}));
+  EXPECT_EQ(rows[1], (TodayRow{"AI models you can re-download", 5, false}));
+  EXPECT_EQ(rows[2], (TodayRow{"Already in your Trash", 3, false}));
+  value.tiles[1].perTarget["game_data"] = 1;
+  EXPECT_EQ(R::sweepCardRows(value)[1].title, "Downloads apps fetch again");
+}
+
+TEST(TodayRules, ReclaimListKeepsThreeComingBackRowsAndSumsTheRest) {
+  using List = TodayReclaimList;
+  struct Case {
+    const char* what;
+    std::vector<TodayRow> rows;
+    List list;
+  };
+  const TodayRow a{"A", 10, true}, b{"B", 20, true}, c{"C", 30, true}, d{"D", 40, true};
+  const TodayRow x{"X", 5, false}, y{"Y", 7, false};
+  const TodayRow trash{"Already in your Trash", 99, false}, zero{"Z", 0, true};
+  const std::vector<Case> cases = {
+      {"three ready and two to look at", {a, b, c, x, y}, {{a, b, c}, List::Summary{2, 12}}},
+      {"a fourth coming-back row joins the rest", {a, b, c, d, x}, {{a, b, c}, List::Summary{2, 45}}},
+      {"one rest row", {a, x}, {{a}, List::Summary{1, 5}}},
+      {"only rows that do not come back", {x, y}, {{}, List::Summary{2, 12}}},
+      {"all come back", {a, b}, {{a, b}, std::nullopt}},
+      {"the Trash and empty rows are never listed", {trash, zero, a}, {{a}, std::nullopt}},
+      {"a big row that does not come back is never on top",
+       {TodayRow{"Big", 1000, false}, a},
+       {{a}, List::Summary{1, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(R::reclaimList(c.rows), c.list);
+  }
+  EXPECT_EQ(R::summaryTitle(1), "1 more group to look at first");
+  EXPECT_EQ(R::summaryTitle(2), "2 more groups to look at first");
+}
+
+TEST(TodayRules, ReclaimAsksFirstOnlyAboveTwentyGigabytes) {
+  EXPECT_FALSE(R::reclaimAsksFirst(20'000'000'000ULL));
+  EXPECT_TRUE(R::reclaimAsksFirst(20'000'000'001ULL));
+  TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 20'000'000'001ULL)});
+  value.selection = {Kind::developer};
+  EXPECT_EQ(R::confirmTitle(value), "Move 18.6 GB to the Trash?");
+}
+
+TEST(TodayRules, ConfirmationNamesTheTickedKindsButNeverTheTrash) {
+  TodayFacts value =
+      facts(SweepStage::results, {tile(Kind::developer, 5), tile(Kind::appCaches, 6),
+                                  tile(Kind::redownloads, 7, {{"local_llm_models", 7}}), tile(Kind::trash, 8)});
+  value.selection = {Kind::developer, Kind::redownloads, Kind::trash};
+  EXPECT_EQ(R::confirmMessage(value),
+            "Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
+            "everything can go back from Activity until the Trash is emptied.");
+  EXPECT_EQ(R::reclaimButtonTitle(value), "Reclaim " + bytes(12));
+}
+
+TEST(TodayRules, ProgressRows) {
+  TodayFacts value = facts(SweepStage::sweeping);
+  value.moduleFractions = {{Kind::appCaches, 0.4}, {Kind::installers, 0}, {Kind::developer, 0.3}};
+  value.finished = {{Kind::developer, 0}, {Kind::redownloads, 2048}};
+  struct Case {
+    Kind kind;
+    TodayProgressPhase phase;
+    QString value;
+  };
+  const std::vector<Case> cases = {
+      {Kind::appCaches, TodayProgressPhase::reading, QString::fromUtf8("reading\u2026")},
+      {Kind::installers, TodayProgressPhase::waiting, "waiting"},  // a fraction of exactly 0
+      {Kind::developer, TodayProgressPhase::done, "nothing"},      // finished below a fraction of 1
+      {Kind::redownloads, TodayProgressPhase::done, bytes(2048)},
+      {Kind::trash, TodayProgressPhase::waiting, "waiting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SweepTile::rawValue(c.kind));
+    EXPECT_EQ(R::progressPhase(value, c.kind), c.phase);
+    EXPECT_EQ(R::progressValue(value, c.kind), c.value);
+  }
+  EXPECT_EQ(R::progressEntries().front().kind, Kind::appCaches);
+  EXPECT_EQ(R::suggestionTail(std::nullopt), " more suggested by your assistant");
+  EXPECT_EQ(R::suggestionTail(IntelligenceProvider::codex), " more suggested by Codex");
+}
+
+TEST(TodayRules, CentreNoteAndFreeFigure) {
+  StorageReport storage;
+  storage.totalCapacity = 1000;
+  storage.importantAvailable = 300;
+  storage.purgeable = 500;
+  EXPECT_EQ(R::freeBytes(storage), 0u);  // never wraps around
+  storage.purgeable = 100;
+  EXPECT_EQ(R::freeBytes(storage), 200u);
+
+  TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 64)});
+  value.storage = storage;
+  EXPECT_EQ(R::centreNote(value), (TodayCentreNote{"+" + bytes(100) + " purgeable", TodayCentreNote::Tone::tertiary}));
+  value.selection = {Kind::developer};
+  EXPECT_EQ(R::centreNote(value), (TodayCentreNote{"+" + bytes(64) + " after Reclaim", TodayCentreNote::Tone::accent}));
+  value.stage = SweepStage::done;
+  EXPECT_EQ(R::centreNote(value)->tone, TodayCentreNote::Tone::tertiary);
+  value.storage->purgeable = 0;
+  EXPECT_EQ(R::centreNote(value), std::nullopt);
+}
+
+TEST(TodayRules, ShortLegendLabels) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"Your home folder, at least", QString::fromUtf8("Home \u2265")},
+      {"Your home folder, about", QString::fromUtf8("Home \u2248")},
+      {"Your home folder", "Home"},
+      {"System and the unread rest", "System + unread"},
+      {"System & everything else", "System"},
+      {"Apps", "Apps"},
+      {"Purgeable", "Purgeable"},
+      {"Free", "Free"},
+      {"Used", "Used"},
+  };
+  for (const auto& [label, shown] : cases) EXPECT_EQ(R::shortLegendLabel(label), shown) << label.toStdString();
+}
+
+TEST(TodayRules, CardList) {
+  using S = TodayCardSlot;
+  using E = TodayCardEntry;
+  EXPECT_EQ(R::cardList(0, false, false), (std::vector<E>{{S::recentMoves}}));
+  EXPECT_EQ(R::cardList(2, true, true),
+            (std::vector<E>{{S::extra, 0}, {S::extra, 1}, {S::departedApp}, {S::recentMoves}}));
+  EXPECT_EQ(R::cardList(3, true, false),
+            (std::vector<E>{{S::extra, 0}, {S::extra, 1}, {S::departedApp}, {S::extra, 2}, {S::recentMoves}}));
+  EXPECT_EQ(R::cardList(3, false, true),
+            (std::vector<E>{{S::extra, 0}, {S::extra, 1}, {S::leftovers}, {S::extra, 2}, {S::recentMoves}}));
+  EXPECT_EQ(R::cardList(3, false, false),
+            (std::vector<E>{{S::extra, 0}, {S::extra, 1}, {S::extra, 2}, {S::recentMoves}}));
+
+  EXPECT_FALSE(R::hasLeftoversCard(facts(SweepStage::results, {tile(Kind::leftovers, 0)})));
+  EXPECT_TRUE(R::hasLeftoversCard(facts(SweepStage::results, {tile(Kind::leftovers, 1)})));
+  EXPECT_EQ(R::leftoversCardTitle(1), "1 removed app left files behind");
+  EXPECT_EQ(R::leftoversCardTitle(0), "0 removed apps left files behind");
+  EXPECT_EQ(R::leftoversCardTitle(2), "2 removed apps left files behind");
+}
+
+TEST(TodayRules, RecentMovesCountTheLastThirtyDaysStillInTheTrash) {
+  const Date now = Date::fromSeconds(10'000'000);
+  auto entry = [](double date, std::vector<std::pair<uint64_t, bool>> items) {
+    JournalEntry value;
+    value.date = Date::fromSeconds(date);
+    for (const auto& [bytes, restored] : items) {
+      TrashedItem item;
+      item.bytes = bytes;
+      item.restored = restored;
+      value.items.push_back(item);
+    }
+    return value;
+  };
+  const double edge = 10'000'000 - 2'592'000;
+  EXPECT_EQ(R::recentMovedBytes({entry(edge, {{100, false}}), entry(edge - 1, {{1000, false}})}, now), 100u);
+  EXPECT_EQ(R::recentMovedBytes({entry(9'999'000, {{50, true}, {7, false}}), entry(9'999'500, {})}, now), 7u);
+  EXPECT_EQ(R::recentMovedBytes({entry(9'999'000, {{50, true}})}, now), 0u);
+  EXPECT_EQ(R::recentMovesFooter(0), QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first."));
+  EXPECT_EQ(R::recentMovesFooter(1), "Every item can go back from Activity.");
+}
+
+}  // namespace
+}  // namespace bm

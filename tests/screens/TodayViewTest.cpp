@@ -1,0 +1,261 @@
+#include <QAbstractButton>
+
+#include "base/ByteFormat.h"
+#include "disk/qt/LeftoverAppsSource.h"
+#include "kit/BMButton.h"
+#include "kit/BMSweepOrb.h"
+#include "screens/sweep/BMStageCards.h"
+#include "screens/today/TodayCapacity.h"
+#include "screens/today/TodayCards.h"
+#include "screens/today/TodayParts.h"
+#include "screens/today/TodaySweepCard.h"
+#include "screens/today/TodayTour.h"
+#include "screens/today/TodayView.h"
+#include "support/WidgetInput.h"
+#include "support/WidgetSnapshot.h"
+#include "sweep/qt/SweepModelFixture.h"
+
+namespace bm {
+namespace {
+
+using test::waitUntil;
+using Phase = BMSweepStages::Phase;
+
+class FakeDeparted : public LeftoverAppsSource {
+ public:
+  std::optional<LeftoverApp> app;
+  std::optional<LeftoverApp> leftoverApp() const override { return app; }
+  bool isWatching() const override { return true; }
+};
+
+QStringList rowTexts(const TodaySweepCard& card) {
+  QStringList texts;
+  for (TodayListRow* row : card.listRows()) texts << (row->muted() ? "* " : "") + row->title() + " " + row->bytes();
+  return texts;
+}
+
+// The page over a real Sweep model of a fixture home (fake catalogue
+// measuring), a journal, a departed-app source and the window's actions.
+class TodayViewTest : public test::SweepModelFixture {
+ protected:
+  void SetUp() override {
+    SweepModelFixture::SetUp();
+    cacheFile("ide_caches", ".cache/zed/db/state.bin", 65536);
+    cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 32768);
+    tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
+    model = makeModel();
+  }
+  void TearDown() override {
+    page.reset();
+    model.reset();
+    SweepModelFixture::TearDown();
+  }
+
+  TodayView& open(std::vector<QWidget*> extras = {}) {
+    TodayInputs inputs;
+    inputs.sweep = model.get();
+    inputs.journal = &journal;
+    inputs.departed = &departed;
+    inputs.movableSuggestionBytes = [this] { return movable; };
+    inputs.onSweep = [this] { model->start(); };
+    inputs.onReclaim = [this] { ++reclaims; };
+    inputs.onStop = [this] { ++stops; };
+    inputs.onOpen = [this](BMSection section) { opened.push_back(section); };
+    inputs.extraCards = std::move(extras);
+    page = std::make_unique<TodayView>(inputs);
+    page->resize(1000, 820);
+    page->show();
+    return *page;
+  }
+  // Lets the queued reads of the page run.
+  void settle() {
+    ASSERT_TRUE(waitUntil([n = 0]() mutable { return ++n > 3; }));
+  }
+
+  std::unique_ptr<SweepModel> model;
+  std::unique_ptr<TodayView> page;
+  FakeDeparted departed;
+  uint64_t movable = 0;
+  int reclaims = 0;
+  int stops = 0;
+  std::vector<BMSection> opened;
+};
+
+TEST_F(TodayViewTest, FollowsTheSweepFromFirstStartToResults) {
+  TodayView& view = open();
+  TodaySweepCard& card = *view.sweepCard();
+  EXPECT_EQ(card.heading(), QString::fromUtf8("See what\u2019s filling this computer"));
+  EXPECT_FALSE(card.showsList());
+  EXPECT_FALSE(card.showsButtons());
+  EXPECT_EQ(view.bottomKind(), TodayBottomKind::orb);
+  EXPECT_TRUE(view.orb()->isVisible());
+  EXPECT_TRUE(view.cardsRow()->isVisible());
+  EXPECT_FALSE(view.capacity()->showsSpinner() && !view.capacity()->centreLines().isEmpty());
+  test::snapshotWidget(view, "today-first-start");
+
+  auto gate = holdMeasuring(SweepTile::Kind::developer);
+  view.orb()->click();
+  settle();
+  EXPECT_EQ(view.bottomKind(), TodayBottomKind::stop);
+  EXPECT_TRUE(card.showsProgress());
+  EXPECT_EQ(card.heading(), "Looking for what can come back");
+  EXPECT_EQ(view.stopButton()->text(), QString::fromUtf8("Stop \u2014 keep what\u2019s found so far"));
+  view.stopButton()->click();
+  EXPECT_EQ(stops, 1);
+  gate->open();
+
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && workersIdle(); }));
+  settle();
+  EXPECT_FALSE(card.showsProgress());
+  EXPECT_EQ(card.heading().toStdString(), formatByteCount(model->readyBytes()) + " can come back");
+  EXPECT_EQ(view.bottomKind(), TodayBottomKind::again);
+  ASSERT_TRUE(card.showsButtons());
+  EXPECT_TRUE(card.reclaimButton()->isVisible());
+  EXPECT_EQ(card.reclaimButton()->text().toStdString(), "Reclaim " + formatByteCount(model->selectedBytes()));
+
+  // Small selections move at once; the list and "Review in Cleanup" open the
+  // Sweep page.
+  card.reclaimButton()->click();
+  EXPECT_EQ(reclaims, 1);
+  EXPECT_FALSE(view.confirmShowing());
+  card.reviewButton()->click();
+  card.list()->activate();
+  EXPECT_EQ(opened, (std::vector<BMSection>{BMSection::cleanup, BMSection::cleanup}));
+  test::snapshotWidget(view, "today-results");
+}
+
+TEST_F(TodayViewTest, NothingTickedLeavesOnlyReviewInCleanup) {
+  TodayView& view = open();
+  sweep(*model);
+  settle();
+  for (SweepTile::Kind kind : std::set<SweepTile::Kind>(model->selection())) model->toggleKind(kind);
+  settle();
+  TodaySweepCard& card = *view.sweepCard();
+  EXPECT_TRUE(card.showsButtons());
+  EXPECT_FALSE(card.reclaimButton()->isVisible());
+  EXPECT_FALSE(card.showsNote());
+  EXPECT_TRUE(card.reviewButton()->isVisible());
+}
+
+TEST_F(TodayViewTest, NoteLeavesWhenTheCardIsNarrow) {
+  TodayView& view = open();
+  sweep(*model);
+  settle();
+  TodaySweepCard& card = *view.sweepCard();
+  EXPECT_TRUE(card.showsNote());
+  view.resize(760, 820);
+  settle();
+  EXPECT_FALSE(card.showsNote());
+  EXPECT_TRUE(card.reclaimButton()->isVisible());
+  EXPECT_TRUE(card.reviewButton()->isVisible());
+}
+
+TEST_F(TodayViewTest, StagesDecideTheLowerBandAndTheStopButton) {
+  TodayView& view = open();
+  sweep(*model);
+  settle();
+  BMSweepStages stages;
+  stages.quick = Phase::done();
+  stages.full = Phase::running(0.4);
+  stages.ai = Phase::waiting();
+  stages.startedAt = Date::now();
+  view.setStages(stages);
+  settle();
+  EXPECT_TRUE(view.showsStageCards());
+  EXPECT_TRUE(view.stageCards()->isVisible());
+  EXPECT_FALSE(view.cardsRow()->isVisible());
+  EXPECT_EQ(view.stopButton()->text(), "Stop the full scan");
+  stages.full = Phase::done();
+  stages.ai = Phase::off();
+  view.setStages(stages);
+  settle();
+  EXPECT_FALSE(view.stageCards()->isVisible());
+  EXPECT_TRUE(view.cardsRow()->isVisible());
+  EXPECT_EQ(view.bottomKind(), TodayBottomKind::again);
+}
+
+TEST_F(TodayViewTest, CardsRowFollowsTheJournalAndTheDepartedApps) {
+  auto* extraA = new QWidget;
+  auto* extraB = new QWidget;
+  auto* extraC = new QWidget;
+  TodayView& view = open({extraA, extraB, extraC});
+  TodayCardsRow& row = *view.cardsRow();
+  EXPECT_EQ(row.shownCards(), (std::vector<QWidget*>{extraA, extraB, extraC, row.recentMovesCard()}));
+  EXPECT_EQ(row.recentMovesCard()->value(), "0 B");
+
+  departed.app = LeftoverAppsSource::LeftoverApp{"PhotoTool went to the Trash", 4096, 2};
+  emit departed.changed();
+  settle();
+  EXPECT_EQ(row.shownCards(), (std::vector<QWidget*>{extraA, extraB, row.departedCard(), extraC}));
+
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  TrashedItem item;
+  item.originalPath = home + "/a";
+  item.trashPath = home + "/.local/share/Trash/files/a";
+  item.bytes = 5000;
+  journal.appendItems({item}, entry);
+  departed.app.reset();
+  emit departed.changed();
+  settle();
+  EXPECT_EQ(row.recentMovesCard()->value().toStdString(), formatByteCount(5000));
+  EXPECT_EQ(row.recentMovesCard()->footer(), "Every item can go back from Activity.");
+  row.recentMovesCard()->activate();
+  EXPECT_EQ(opened, (std::vector<BMSection>{BMSection::activity}));
+}
+
+TEST_F(TodayViewTest, LargeReclaimAsksFirst) {
+  TodayView& view = open();
+  TodayFacts facts = todayTourFacts("confirm");
+  view.showFacts(facts);
+  view.reclaimPressed();
+  ASSERT_TRUE(view.confirmShowing());
+  test::snapshotWidget(view, "today-confirm");
+  view.cancelConfirm();
+  EXPECT_FALSE(view.confirmShowing());
+  EXPECT_EQ(reclaims, 0);
+  view.reclaimPressed();
+  view.confirmMove();
+  EXPECT_EQ(reclaims, 1);
+}
+
+TEST_F(TodayViewTest, SuggestionLineOpensTheSweepPage) {
+  TodayView& view = open();
+  TodayFacts facts = todayTourFacts("done");
+  facts.provider.reset();
+  view.showFacts(facts);
+  TodaySweepCard& card = *view.sweepCard();
+  ASSERT_TRUE(card.showsSuggestion());
+  EXPECT_EQ(card.suggestion()->text().toStdString(),
+            formatByteCount(facts.movableSuggestionBytes) + " more suggested by your assistant");
+  card.suggestion()->activate();
+  EXPECT_EQ(opened, (std::vector<BMSection>{BMSection::cleanup}));
+  EXPECT_EQ(rowTexts(card), (QStringList{QString::fromStdString("* 2 more groups to look at first " +
+                                                                formatByteCount(7'400'000'000 + 1'320'000'000))}));
+  test::snapshotWidget(view, "today-done");
+}
+
+TEST_F(TodayViewTest, CapacityShowsTheStorageReport) {
+  TodayView& view = open();
+  TodayFacts facts = todayTourFacts("results");
+  view.showFacts(facts);
+  TodayCapacity& capacity = *view.capacity();
+  EXPECT_FALSE(capacity.showsSpinner());
+  const QStringList centre = capacity.centreLines();
+  ASSERT_EQ(centre.size(), 3);
+  EXPECT_EQ(centre[0].toStdString(), formatByteCount(142'000'000'000));
+  EXPECT_EQ(centre[1].toStdString(), "free of " + formatByteCount(500'000'000'000));
+  EXPECT_TRUE(centre[2].endsWith(" after Reclaim"));
+  const std::vector<QStringList> legend = capacity.legendRows();
+  ASSERT_EQ(legend.size(), 3u);  // five segments
+  EXPECT_EQ(legend[2].size(), 1);
+
+  facts.storage.reset();
+  facts.segments.clear();
+  view.showFacts(facts);
+  EXPECT_TRUE(capacity.showsSpinner());
+  EXPECT_TRUE(capacity.centreLines().isEmpty());
+  EXPECT_TRUE(capacity.legendRows().empty());
+}
+
+}  // namespace
+}  // namespace bm
