@@ -187,7 +187,7 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
   request.arguments = {"-e",
                        "$| = 1; $SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; print "
                        "\"moved\\n\"; sleep 60"};
-  request.timeout = 1s;  // time for perl to start on a loaded machine
+  request.timeout = 5s;  // time for perl to start on a loaded machine
   request.terminationGrace = 200ms;
   auto start = std::chrono::steady_clock::now();
   ProcessResult r = ProcessRunner::system().run(request);
