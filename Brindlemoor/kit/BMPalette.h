@@ -42,6 +42,10 @@ const BMAdaptiveColor& shadowSoft();
 const BMAdaptiveColor& shadowDeep();
 const BMAdaptiveColor& hairline();
 const BMAdaptiveColor& hairlineFaint();
+// 1-point borders of the space map's panels and glass capsules.
+const BMAdaptiveColor& edge();
+// Thin borders of cards and popovers over the space map.
+const BMAdaptiveColor& hairlineStrong();
 const BMAdaptiveColor& storageHome();
 const BMAdaptiveColor& storageApps();
 const BMAdaptiveColor& storageSystem();
