@@ -15,6 +15,7 @@
 #include "screens/companion/CompanionSnapshots.h"
 #include "screens/growth/GrowthSnapshots.h"
 #include "screens/home/HomeTour.h"
+#include "screens/map/SpaceMapTour.h"
 #include "screens/reviews/ReviewsTour.h"
 #include "screens/sweep/SweepTour.h"
 #include "screens/systemdata/SystemDataSnapshots.h"
@@ -37,6 +38,7 @@ int runSnapshotTour(const QString& directory) {
     files += bm::writeAppsTour(directory);
     files += bm::writeHomeTour(directory);
     files += bm::writeWorthTour(directory);
+    files += bm::writeSpaceMapTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

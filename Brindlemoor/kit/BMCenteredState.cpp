@@ -1,5 +1,6 @@
 #include "kit/BMCenteredState.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "kit/BMEnvironment.h"
@@ -27,9 +28,17 @@ BMCenteredState::BMCenteredState(const QString& symbol, const QString& title, co
   column_->addStretch(1);
   column_->addWidget(badge_, 0, Qt::AlignHCenter);
   column_->addSpacing(16);
-  column_->addWidget(title_, 0, Qt::AlignHCenter);
+  // Without an item alignment the layout asks the texts for their height at
+  // the width they get (a long title or message wraps instead of being cut);
+  // the message, held to 360, is centred between two stretches.
+  column_->addWidget(title_);
   column_->addSpacing(8);
-  column_->addWidget(message_, 0, Qt::AlignHCenter);
+  auto* messageRow = new QHBoxLayout;
+  messageRow->setSpacing(0);
+  messageRow->addStretch(1);
+  messageRow->addWidget(message_);
+  messageRow->addStretch(1);
+  column_->addLayout(messageRow);
   column_->addSpacing(18);
   column_->addStretch(1);
   setAction(action);

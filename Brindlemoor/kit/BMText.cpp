@@ -466,4 +466,9 @@ double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& te
   return height;
 }
 
+QString plainTextToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 }  // namespace bm

@@ -27,6 +27,10 @@ double textLineWidth(const QString& text, const QFont& font, bool monospacedDigi
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font,
                     const QColor& color, bool monospacedDigits = false);
 double textLineHeight(const QFont& font);
+
+// A tooltip that shows `text` exactly: tooltips guess rich text, so the text
+// is escaped inside a rich-text wrapper that keeps its spaces.
+QString plainTextToolTip(const QString& text);
 // The advance of the font's widest digit: every digit's cell when digits are
 // of equal width.
 double widestDigitWidth(const QFont& font);

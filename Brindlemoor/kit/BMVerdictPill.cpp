@@ -80,19 +80,8 @@ BMAdaptiveColor wash(BMVerdict verdict) {
 }  // namespace BMVerdictColors
 
 QString verdictTitle(BMVerdict verdict) {
-  switch (verdict) {
-    case BMVerdict::rebuilds:
-      return "Rebuilds itself";
-    case BMVerdict::redownload:
-      return "Will re-download";
-    case BMVerdict::yours:
-      return QString::fromUtf8("Yours — look first");
-    case BMVerdict::yoursAlready:
-      return "Yours already";
-    case BMVerdict::protectedItem:
-      return "Protected";
-  }
-  return {};
+  const std::string_view words = verdictWords(verdict);
+  return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
 }
 
 BMVerdictPill::BMVerdictPill(BMVerdict verdict, QWidget* parent) : QWidget(parent), verdict_(verdict) {

@@ -148,4 +148,20 @@ bool isPersonalDataPath(const Finding& finding) {
   return isPersonalDataPath(finding.url);
 }
 
+std::string_view verdictWords(BMVerdict verdict) {
+  switch (verdict) {
+    case BMVerdict::rebuilds:
+      return "Rebuilds itself";
+    case BMVerdict::redownload:
+      return "Will re-download";
+    case BMVerdict::yours:
+      return "Yours \u2014 look first";
+    case BMVerdict::yoursAlready:
+      return "Yours already";
+    case BMVerdict::protectedItem:
+      return "Protected";
+  }
+  return {};
+}
+
 }  // namespace bm

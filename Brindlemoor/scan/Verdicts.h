@@ -13,6 +13,9 @@ namespace bm {
 // What happens if an item goes, in the user's words.
 enum class BMVerdict { rebuilds, redownload, yours, yoursAlready, protectedItem };
 
+// The verdict's own words ("Rebuilds itself", ...), as UTF-8.
+std::string_view verdictWords(BMVerdict verdict);
+
 // The folders the verdicts and explanations measure paths against.
 struct HomeContext {
   std::string home;       // no trailing "/"

@@ -47,22 +47,6 @@ bool isTreeNode(const SpaceMapGraph::Node& node) {
   return (node.kind == SpaceMapGraph::Kind::folder || node.kind == SpaceMapGraph::Kind::file) && node.path;
 }
 
-std::string verdictLabel(BMVerdict verdict) {
-  switch (verdict) {
-    case BMVerdict::rebuilds:
-      return "Rebuilds itself";
-    case BMVerdict::redownload:
-      return "Will re-download";
-    case BMVerdict::yours:
-      return "Yours \u2014 look first";
-    case BMVerdict::yoursAlready:
-      return "Yours already";
-    case BMVerdict::protectedItem:
-      return "Protected";
-  }
-  return {};
-}
-
 }  // namespace
 
 SpaceMapModel::Environment SpaceMapModel::Environment::live() {
@@ -458,7 +442,7 @@ void SpaceMapModel::explainRequest(int64_t index, const ScanModel& scan) {
   if (picked->latestChange > 0) request.modified = Date::fromSeconds(static_cast<double>(picked->latestChange));
   if (std::optional<SpaceOwner> found = owner(index)) request.ownerBundleID = found->bundleID;
   if (std::optional<BMVerdict> verdict = pathVerdict(index, scan)) {
-    std::string text = verdictLabel(*verdict);
+    std::string text = std::string(verdictWords(*verdict));
     if (std::optional<Finding> finding = catalogEntry(index); finding && finding->narration)
       text += " \u2014 " + *finding->narration;
     request.catalogVerdict = std::move(text);

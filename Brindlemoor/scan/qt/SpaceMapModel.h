@@ -134,6 +134,7 @@ class SpaceMapModel : public QObject {
   int64_t cacheGeneration() const { return cacheGeneration_; }
   const std::string& volumeName();
   DistributionMode distribution() const { return distribution_; }
+  const std::string& home() const { return env_.home; }
 
   // Graph building.
   BuildKey currentBuildKey(const ScanModel& scan) const;

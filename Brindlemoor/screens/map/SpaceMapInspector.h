@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/BMSection.h"
+#include "scan/qt/SpaceMapModel.h"
+#include "screens/map/SpaceMapButtons.h"
+
+class QVBoxLayout;
+
+namespace bm {
+
+class PreferenceStore;
+class ScanModel;
+
+// The panel beside the sunburst that tells about one node: its header,
+// size and verdict, what a move would free, a plain-words sentence, the
+// assistant's boxes, a grid of facts, and the actions (move to the Trash
+// through the vault, the built-in and the assistant's suggestions, zoom,
+// reveal, open the Trash or Apps). It keeps no state: it is built again from
+// the models whenever something it shows changes.
+class SpaceMapInspector : public SpaceMapPanel {
+  Q_OBJECT
+
+ public:
+  struct Actions {
+    std::function<void(BMSection)> onOpen;
+    std::function<void(int64_t)> onZoom;
+    // The assistant's folder review box for a folder and its size; nothing:
+    // no box.
+    std::function<QWidget*(const std::string& root, uint64_t bytes)> makeReviewBox;
+    std::function<double()> now;  // seconds since 1970
+  };
+
+  static constexpr const char* neverSuggestKey = "bm.map.neverSuggest";
+
+  SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, PreferenceStore* preferences, Actions actions,
+                    QWidget* parent = nullptr);
+
+  // The node to show: an index of `graph`, the map model's current snapshot.
+  // A new target asks the model what a move would free.
+  void setTarget(std::shared_ptr<const SpaceMapGraph> graph, int64_t index);
+  int64_t index() const { return index_; }
+  // Builds the content again now (tests; changes arrive coalesced).
+  void rebuildNow();
+
+ private:
+  void scheduleRebuild();
+  QWidget* header();
+  void addSizeAndFrees(QVBoxLayout* column);
+  void addAssistantAndFacts(QVBoxLayout* column);
+  QWidget* whyBox(const std::string& path);
+  QWidget* factsGrid();
+  void addActions(QVBoxLayout* column);
+  void addStandardMove(QVBoxLayout* column);
+  QWidget* secondaryRow(std::vector<std::pair<QString, std::function<void()>>> buttons);
+  std::string neverSuggestRaw() const;
+  void neverSuggest(const std::string& path);
+  void reveal(const std::string& path);
+  void moveWhole(const std::string& path);
+
+  QPointer<SpaceMapModel> map_;
+  QPointer<ScanModel> scan_;
+  PreferenceStore* preferences_;
+  Actions actions_;
+  std::shared_ptr<const SpaceMapGraph> graph_;
+  int64_t index_ = -1;
+  QWidget* content_ = nullptr;
+  bool rebuildQueued_ = false;
+};
+
+}  // namespace bm

@@ -1,0 +1,421 @@
+#include "screens/map/SpaceMapInspectorValues.h"
+
+#include <QUtf8StringView>
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "assistant/IntelligenceFacts.h"
+#include "base/ByteFormat.h"
+#include "base/HomePath.h"
+#include "fs/PathPolicy.h"
+#include "kit/BMPalette.h"
+#include "kit/BMType.h"
+#include "kit/Explanations.h"
+#include "model/RelativeTimeText.h"
+#include "model/ScanModel.h"
+#include "platform/SystemNames.h"
+#include "scan/Verdicts.h"
+#include "screens/reviews/ReviewKit.h"
+
+namespace bm::mapInspector {
+
+namespace {
+
+using Kind = SpaceMapGraph::Kind;
+using Node = SpaceMapGraph::Node;
+
+constexpr uint64_t gib = 1073741824ULL;
+constexpr uint64_t mib = 1048576ULL;
+
+QString qs(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString bytes(uint64_t count) {
+  return QString::fromStdString(formatByteCount(count));
+}
+
+QString count(uint64_t n) {
+  return groupedCount(static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX)));
+}
+
+uint64_t plus(uint64_t a, uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+bool isTreeNode(const Node& node) {
+  return (node.kind == Kind::folder || node.kind == Kind::file) && node.path;
+}
+
+const Node* nodeOf(const SpaceMapGraph& graph, int64_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= graph.nodes.size()) return nullptr;
+  return &graph.nodes[static_cast<size_t>(index)];
+}
+
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find('/', start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!part.empty()) parts.push_back(part);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+const std::array<std::string_view, 12> developerFolderNames = {
+    "Developer", "Development", "DerivedData", "node_modules", ".gradle", ".cargo",
+    ".rustup",   ".npm",        ".m2",         ".android",     "Pods",    ".build"};
+
+}  // namespace
+
+bool changedRecently(const Node& node, double now) {
+  return node.latestChange > 0 && now - static_cast<double>(node.latestChange) < 600;
+}
+
+std::optional<std::string> reviewRoot(const Context& context) {
+  if (!context.map.assistant().assistantName()) return std::nullopt;
+  const Node& node = context.node();
+  if (node.kind != Kind::folder || !node.path) return std::nullopt;
+  const std::string& path = *node.path;
+  // A folder once sent for review keeps its box.
+  if (context.map.assistant().hasReviewState(path)) return path;
+  const std::string& home = context.map.home();
+  if (node.bytes < gib || path == home || !pathIsWithin(path, home)) return std::nullopt;
+  if (!isShareableWithAssistant(abbreviatedHomePath(path, home), home)) return std::nullopt;
+  if (pathIsWithin(path, home + "/Library") || isTrashPath(path)) return std::nullopt;
+  const std::optional<Finding> entry = context.map.catalogEntry(context.index);
+  if (entry && entry->verdict == CatalogVerdict::catalogued) return std::nullopt;
+  return path;
+}
+
+bool hasAssistantExplanation(const Context& context) {
+  if (!context.map.assistant().assistantName()) return false;
+  const Node& node = context.node();
+  if (!isTreeNode(node)) return false;
+  const auto found = context.map.explanations().find(*node.path);
+  return found != context.map.explanations().end() && found->second.kind == SpaceExplainState::Kind::done;
+}
+
+QString headerAssetName(const Context& context) {
+  const Node& node = context.node();
+  switch (node.kind) {
+    case Kind::apps:
+    case Kind::owner:
+      return QStringLiteral("ObjectApps");
+    case Kind::purgeable:
+      return QStringLiteral("ObjectCleanup");
+    case Kind::folder:
+    case Kind::file:
+      break;
+    default:
+      return QStringLiteral("ObjectEmblem");
+  }
+  if (!node.path) return QStringLiteral("ObjectEmblem");
+  const std::string& path = *node.path;
+  if (isTrashPath(path)) return QStringLiteral("ObjectTrash");
+  const std::vector<std::string> parts = components(abbreviatedHomePath(path, context.map.home()));
+  for (const std::string& part : parts)
+    if (std::find(developerFolderNames.begin(), developerFolderNames.end(), part) != developerFolderNames.end())
+      return QStringLiteral("ObjectDeveloper");
+  const std::optional<Finding> entry = context.map.catalogEntry(context.index);
+  const bool cacheNamed = std::find_if(parts.begin(), parts.end(), [](const std::string& part) {
+                            return part == "Caches" || part == ".cache";
+                          }) != parts.end();
+  if ((entry && entry->verdict == CatalogVerdict::catalogued) || cacheNamed) return QStringLiteral("ObjectCleanup");
+  if (context.map.owner(context.index)) return QStringLiteral("ObjectApps");
+  return QStringLiteral("ObjectEmblem");
+}
+
+std::optional<QString> subtitle(const Node& node, const std::string& home) {
+  switch (node.kind) {
+    case Kind::volume:
+      return QStringLiteral("/");
+    case Kind::folder:
+    case Kind::file:
+    case Kind::smaller:
+      if (!node.path) return std::nullopt;
+      return qs(abbreviatedHomePath(*node.path, home));
+    case Kind::apps:
+      return QStringLiteral("/Applications");
+    case Kind::owner:
+      if (!node.owner) return std::nullopt;
+      if (node.owner->isSystem) return QStringLiteral("System services");
+      if (!node.owner->bundleID) return std::nullopt;
+      return qs(*node.owner->bundleID);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<QString> nodeExplanation(const Context& context) {
+  const Node& node = context.node();
+  const QString os = QString::fromUtf8(systemNames::operatingSystem);
+  const QString computer = QString::fromUtf8(systemNames::computer);
+  const QString files = QString::fromUtf8(systemNames::fileManager);
+  switch (node.kind) {
+    case Kind::volume: {
+      uint64_t available = 0;
+      for (int64_t child : node.children)
+        if (const Node* part = nodeOf(context.graph, child);
+            part && (part->kind == Kind::purgeable || part->kind == Kind::free))
+          available = plus(available, part->bytes);
+      return bytes(node.bytes) + QStringLiteral(" used, ") + bytes(available) +
+             QStringLiteral(" available. The rings show what fills it.");
+    }
+    case Kind::folder:
+    case Kind::file: {
+      const std::optional<Finding> entry = context.map.catalogEntry(context.index);
+      if (!entry) return std::nullopt;
+      QString sentence = qs(plainExplanation(*entry));
+      if (node.isCollapsed) sentence += QStringLiteral(" Measured whole \u2014 the map stops six levels down.");
+      return sentence;
+    }
+    case Kind::smaller: {
+      const Node* parent = nodeOf(context.graph, node.parent);
+      return count(node.otherCount) + (node.otherCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
+             QStringLiteral(" in ") + (parent ? qs(parent->name) : QStringLiteral("this folder")) +
+             QStringLiteral(", each too small to draw on its own.");
+    }
+    case Kind::used:
+      return QStringLiteral("Used space, not yet broken down. Map your home folder to see what's inside.");
+    case Kind::apps:
+      return QStringLiteral("Apps installed on this ") + computer +
+             QStringLiteral(", as Apps measured them. Uninstall them there, with their leftovers.");
+    case Kind::system:
+      return os + QStringLiteral(" itself, other accounts on this ") + computer +
+             QStringLiteral(", and anything Brindlemoor can't read. Nothing here is offered for removal.");
+    case Kind::purgeable:
+      return QStringLiteral("Space ") + os + QStringLiteral(" hands back on its own the moment something needs it. ") +
+             files + QStringLiteral(" already counts it as available.");
+    case Kind::free:
+      return QStringLiteral("Free space on this volume.");
+    case Kind::owner:
+      return QStringLiteral("What ") + qs(node.name) + QStringLiteral(" keeps in your home folder, in ") +
+             count(node.otherCount) + (node.otherCount == 1 ? QStringLiteral(" place.") : QStringLiteral(" places."));
+    case Kind::unattributed:
+      return QStringLiteral(
+          "Folders no app could be matched to \u2014 mostly your own files. Nothing here is grouped by guesswork.");
+  }
+  return std::nullopt;
+}
+
+std::vector<Fact> facts(const Context& context) {
+  const Node& node = context.node();
+  std::vector<Fact> rows;
+  switch (node.kind) {
+    case Kind::volume:
+      for (int64_t child : node.children)
+        if (const Node* part = nodeOf(context.graph, child)) rows.push_back({qs(part->name), bytes(part->bytes), {}});
+      break;
+    case Kind::folder:
+    case Kind::file: {
+      if (const std::optional<SpaceOwner> owner = context.map.owner(context.index)) {
+        Fact row{QStringLiteral("Owner"), qs(owner->name), {}};
+        if (owner->bundleID && *owner->bundleID != owner->name) row.secondary = qs(*owner->bundleID);
+        rows.push_back(row);
+      }
+      if (node.latestChange > 0) {
+        QString when = qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now)));
+        if (changedRecently(node, context.now)) when += QStringLiteral(" \u2014 still changing, so we\u2019ll wait");
+        rows.push_back({QStringLiteral("Last change"), when, {}});
+      }
+      if (node.kind == Kind::folder && node.fileCount != 0) {
+        QString value =
+            count(node.fileCount) + (node.fileCount == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+        std::optional<QString> secondary;
+        if (!node.isComplete) {
+          value = QStringLiteral("at least ") + value;
+          secondary = QStringLiteral("the scan stopped early");
+        }
+        rows.push_back({QStringLiteral("Contains"), value, secondary});
+      }
+      if (const std::optional<Finding> entry = context.map.catalogEntry(context.index);
+          entry && entry->verdict == CatalogVerdict::catalogued && entry->catalogTitle)
+        rows.push_back({QStringLiteral("Catalog"), qs(*entry->catalogTitle), {}});
+      if (const std::optional<int64_t> growth = context.map.growth(context.index)) {
+        const uint64_t magnitude =
+            *growth < 0 ? uint64_t(0) - static_cast<uint64_t>(*growth) : static_cast<uint64_t>(*growth);
+        rows.push_back({QStringLiteral("This week"),
+                        (*growth >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + bytes(magnitude),
+                        {}});
+      }
+      break;
+    }
+    case Kind::smaller:
+      if (const Node* parent = nodeOf(context.graph, node.parent))
+        rows.push_back({QStringLiteral("In"), qs(parent->name), {}});
+      break;
+    case Kind::owner:
+      if (node.owner && node.owner->bundleID && !node.owner->isSystem)
+        rows.push_back({QStringLiteral("Bundle ID"), qs(*node.owner->bundleID), {}});
+      if (node.latestChange > 0)
+        rows.push_back({QStringLiteral("Last change"),
+                        qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now))),
+                        {}});
+      if (node.fileCount != 0) rows.push_back({QStringLiteral("Files"), count(node.fileCount), {}});
+      break;
+    default:
+      break;
+  }
+  return rows;
+}
+
+std::optional<std::vector<BMTextRun>> freesLine(const Context& context) {
+  const Node& node = context.node();
+  if (!isTreeNode(node)) return std::nullopt;
+  const auto found = context.map.frees().find(*node.path);
+  if (found == context.map.frees().end() || found->second.kind == SpaceFreesState::Kind::measuring) return std::nullopt;
+  const BMAdaptiveColor soft = BMPalette::ink().opacity(0.7);
+  if (found->second.kind == SpaceFreesState::Kind::refused)
+    return std::vector<BMTextRun>{
+        {QStringLiteral("The vault won't move this \u2014 something inside is protected."), std::nullopt, soft}};
+  const SpaceFreesState& measured = found->second;
+  const uint64_t shared = measured.physical > measured.freeable ? measured.physical - measured.freeable : 0;
+  std::vector<BMTextRun> runs{{QStringLiteral("Frees "), std::nullopt, soft},
+                              {bytes(measured.freeable), BMType::system(12, QFont::Bold), BMPalette::ink()},
+                              {QStringLiteral(" once the Trash is emptied"), std::nullopt, soft}};
+  if (shared >= mib)
+    runs.push_back({QStringLiteral(" \u00B7 ") + bytes(shared) + QStringLiteral(" is shared with reflinked copies"),
+                    std::nullopt, soft});
+  return runs;
+}
+
+QString freesLineText(const std::vector<BMTextRun>& runs) {
+  QString text;
+  for (const BMTextRun& run : runs) text += run.text;
+  return text;
+}
+
+std::set<std::string> neverSuggestSet(const std::string& raw) {
+  std::set<std::string> entries;
+  size_t start = 0;
+  while (start <= raw.size()) {
+    const size_t end = raw.find('\n', start);
+    std::string piece = raw.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!piece.empty()) entries.insert(std::move(piece));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::optional<std::string> withNeverSuggest(const std::string& raw, const std::string& path) {
+  // Entries are joined by line feeds: a path holding one, or bytes that are
+  // not text, would corrupt the list.
+  if (path.empty() || path.find('\n') != std::string::npos || !QUtf8StringView(path).isValidUtf8()) return std::nullopt;
+  std::set<std::string> entries = neverSuggestSet(raw);
+  entries.insert(path);
+  std::string joined;
+  for (const std::string& entry : entries) {
+    if (!joined.empty()) joined += '\n';
+    joined += entry;
+  }
+  return joined;
+}
+
+std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const std::string& neverSuggestRaw) {
+  const Node& node = context.node();
+  if (node.kind != Kind::folder || !node.path) return std::nullopt;
+  const std::string& path = *node.path;
+  if (neverSuggestSet(neverSuggestRaw).contains(path)) return std::nullopt;
+  if (!endsWith(path, "/Library/Developer/Xcode/DerivedData")) return std::nullopt;
+  const int64_t cutoff = static_cast<int64_t>(context.now) - 2'592'000;
+  BuiltInSuggestion suggestion;
+  suggestion.title = "Trash projects not built in 30 days";
+  for (int64_t child : node.children) {
+    const Node* project = nodeOf(context.graph, child);
+    if (!project || project->kind != Kind::folder) continue;
+    if (project->latestChange <= 0 || project->latestChange >= cutoff) continue;
+    if (endsWith(project->path.value_or(std::string()), ".noindex")) continue;
+    if (!context.map.isReclaimable(child, context.scan)) continue;
+    suggestion.paths.push_back(*project->path);
+    suggestion.bytes = plus(suggestion.bytes, project->bytes);
+  }
+  if (suggestion.paths.empty() || suggestion.bytes < 104'857'600) return std::nullopt;
+  return suggestion;
+}
+
+bool isTrashFolder(const std::string& path) {
+  if (endsWith(path, "/.Trash")) return true;
+  const HomeContext& home = HomeContext::system();
+  if (path == home.homeTrash || path == home.homeTrash + "/files") return true;
+  // A per-device Trash: ".Trash-<uid>" (or its files/ folder).
+  std::vector<std::string> parts = components(path);
+  if (!parts.empty() && parts.back() == "files") parts.pop_back();
+  if (parts.empty()) return false;
+  const std::string& name = parts.back();
+  return name.size() > 7 && name.starts_with(".Trash-") &&
+         std::all_of(name.begin() + 7, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::optional<QString> protectedPlaceText(const Context& context) {
+  const Node& node = context.node();
+  if (!node.path) return std::nullopt;
+  const std::string& path = *node.path;
+  const QString files = QString::fromUtf8(systemNames::fileManager);
+  if (context.map.isHomeFolderPath(path))
+    return QString::fromUtf8(systemNames::operatingSystem).prepend(QStringLiteral("A folder ")) +
+           QStringLiteral(" and your apps rely on, so Brindlemoor never moves it whole. Zoom in to see what's inside.");
+  const std::optional<Finding> entry = context.map.catalogEntry(context.index);
+  if (!entry) return std::nullopt;
+  const QString textD = QStringLiteral("Brindlemoor won't move this one automatically \u2014 reveal it in ") + files +
+                        QStringLiteral(" instead");
+  if (const auto found = context.map.frees().find(path);
+      found != context.map.frees().end() && found->second.kind == SpaceFreesState::Kind::refused)
+    return QStringLiteral(
+               "Something inside sits too close to your personal data, so it won't move automatically. Reveal it "
+               "in ") +
+           files + QStringLiteral(" and decide by hand.");
+  if (context.scan.deniedPaths().contains(path)) return textD;
+  if (displayVerdict(*entry) == BMVerdict::yoursAlready)
+    return QStringLiteral("Already in your Trash \u2014 empty it to free this space");
+  return textD;
+}
+
+std::vector<SecondaryAction> secondaryActions(const Context& context) {
+  using ActionKind = SecondaryAction::Kind;
+  const Node& node = context.node();
+  std::vector<SecondaryAction> actions;
+  if (context.map.canZoomIn(context.index)) actions.push_back({ActionKind::zoomIn, QStringLiteral("Zoom in")});
+  switch (node.kind) {
+    case Kind::folder:
+    case Kind::file:
+      if (node.path && context.map.pathVerdict(context.index, context.scan) == BMVerdict::yoursAlready &&
+          isTrashFolder(*node.path)) {
+        actions.push_back({ActionKind::openTrash, QStringLiteral("Open the Trash")});
+      } else if (node.path) {
+        actions.push_back({ActionKind::reveal, QStringLiteral("Reveal")});
+      }
+      break;
+    case Kind::smaller:
+      if (node.path) actions.push_back({ActionKind::reveal, QStringLiteral("Reveal")});
+      break;
+    case Kind::apps:
+      actions.push_back({ActionKind::openApps, QStringLiteral("Open Apps")});
+      break;
+    default:
+      break;
+  }
+  return actions;
+}
+
+QString moveToolTip(bool recently) {
+  return recently ? QStringLiteral("Still being written to \u2014 try again once it settles.")
+                  : QStringLiteral("Goes to your Trash \u2014 Put Back works any time after.");
+}
+
+QString suggestionsButtonTitle(size_t n, uint64_t total) {
+  if (n == 0) return QStringLiteral("Tick what to move");
+  return QStringLiteral("Move ") + QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
+         QStringLiteral(" to Trash \u00B7 ") + bytes(total);
+}
+
+}  // namespace bm::mapInspector

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/BMText.h"
+#include "scan/qt/SpaceMapModel.h"
+
+namespace bm {
+
+class ScanModel;
+
+// What the inspector shows of one node, worked out afresh on every drawing
+// from the models without touching the disk. `index` is a node of `graph`,
+// the snapshot the inspector was built with; the model's own graph is that
+// snapshot too (the inspector is rebuilt when it changes).
+namespace mapInspector {
+
+struct Context {
+  SpaceMapModel& map;
+  const ScanModel& scan;
+  const SpaceMapGraph& graph;
+  int64_t index;
+  double now;  // seconds since 1970
+  const SpaceMapGraph::Node& node() const { return graph.nodes[static_cast<size_t>(index)]; }
+};
+
+// Shared decisions.
+std::optional<std::string> reviewRoot(const Context& context);
+bool hasAssistantExplanation(const Context& context);
+bool changedRecently(const SpaceMapGraph::Node& node, double now);
+
+// Header and sentence.
+QString headerAssetName(const Context& context);
+std::optional<QString> subtitle(const SpaceMapGraph::Node& node, const std::string& home);
+std::optional<QString> nodeExplanation(const Context& context);
+
+// The facts grid.
+struct Fact {
+  QString label;
+  QString value;
+  std::optional<QString> secondary;
+  bool operator==(const Fact&) const = default;
+};
+std::vector<Fact> facts(const Context& context);
+
+// The frees line; nothing while nothing was measured.
+std::optional<std::vector<BMTextRun>> freesLine(const Context& context);
+QString freesLineText(const std::vector<BMTextRun>& runs);
+
+// The built-in suggestion for old build products.
+struct BuiltInSuggestion {
+  std::string title;
+  std::vector<std::string> paths;
+  uint64_t bytes = 0;
+  bool operator==(const BuiltInSuggestion&) const = default;
+};
+std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const std::string& neverSuggestRaw);
+
+// The never-suggest list ("bm.map.neverSuggest": paths joined by line
+// feeds). A path that holds a line feed or is not UTF-8 cannot be written:
+// adding it gives nothing.
+std::set<std::string> neverSuggestSet(const std::string& raw);
+std::optional<std::string> withNeverSuggest(const std::string& raw, const std::string& path);
+
+// Why a node stays (no move button); nothing when there is no sentence.
+std::optional<QString> protectedPlaceText(const Context& context);
+
+// The secondary row of the standard move area.
+struct SecondaryAction {
+  enum class Kind { zoomIn, openTrash, reveal, openApps };
+  Kind kind;
+  QString title;
+  bool operator==(const SecondaryAction&) const = default;
+};
+std::vector<SecondaryAction> secondaryActions(const Context& context);
+
+// Whether a path names a Trash folder itself (not something in it).
+bool isTrashFolder(const std::string& path);
+
+// The move button's tooltip.
+QString moveToolTip(bool changedRecently);
+// "Move 3 items to Trash · 1.2 GB", or "Tick what to move".
+QString suggestionsButtonTitle(size_t count, uint64_t bytes);
+
+}  // namespace mapInspector
+
+}  // namespace bm
