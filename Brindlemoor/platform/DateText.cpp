@@ -142,6 +142,23 @@ bool isSameDay(Date date, Date now) {
   return isDaysBefore(date, now, 0);
 }
 
+std::string dayAndFullMonth(Date date, bool withYear) {
+  return withYear ? bestPattern(date, "yMMMMd", "MMMM d, y") : bestPattern(date, "MMMMd", "MMMM d");
+}
+
+bool isSameYear(Date date, Date now) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> a(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+  std::unique_ptr<icu::Calendar> b(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+  if (U_FAILURE(status)) return false;
+  a->setTime(udate(date), status);
+  b->setTime(udate(now), status);
+  if (U_FAILURE(status)) return false;
+  for (UCalendarDateFields field : {UCAL_ERA, UCAL_YEAR})
+    if (a->get(field, status) != b->get(field, status)) return false;
+  return U_SUCCESS(status);
+}
+
 bool isDayBefore(Date date, Date now) {
   return isDaysBefore(date, now, 1);
 }

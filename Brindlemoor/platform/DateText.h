@@ -16,6 +16,11 @@ std::string weekdayName(Date date);
 // The day and the abbreviated month in the locale's order and form:
 // "Mar 14" in American English, "14 Mar" in British English.
 std::string dayAndShortMonth(Date date);
+// The day and the full month, with the year when `withYear`: "March 14" or
+// "March 14, 2025" in American English, "14 March 2025" in British English.
+std::string dayAndFullMonth(Date date, bool withYear);
+// Whether both dates fall in the same calendar year.
+bool isSameYear(Date date, Date now);
 // Whether `date` falls on the calendar day before the day of `now`.
 bool isDayBefore(Date date, Date now);
 // Whether both fall on one calendar day.

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "model/RelativeTimeText.h"
+#include "platform/DateText.h"
 
 namespace bm {
 namespace {
@@ -25,13 +23,18 @@ TEST(RelativeTimeTextTest, ElapsedBands) {
 }
 
 TEST(RelativeTimeTextTest, OlderMomentsAreDates) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  dateText::setLocaleForTesting("en_US", "UTC");
   const Date now = Date::fromSeconds(1737331200);  // 20 January 2025
   EXPECT_EQ(relativeTimeText(1737331200 - 2678400, now), "December 20, 2024");
   const Date later = Date::fromSeconds(1750000000);  // June 2025
   EXPECT_EQ(relativeTimeText(1737331200, later), "January 20");
   EXPECT_EQ(relativeTimeText(0, now), "January 1, 1970");
+  // The user's locale orders and names the parts.
+  dateText::setLocaleForTesting("de_DE", "UTC");
+  EXPECT_EQ(relativeTimeText(1737331200 - 2678400, now), "20. Dezember 2024");
+  dateText::setLocaleForTesting("en_GB", "UTC");
+  EXPECT_EQ(relativeTimeText(1737331200, later), "20 January");
+  dateText::setLocaleForTesting("en_US", "UTC");
 }
 
 }  // namespace
