@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+
+#include "cleanup/Catalog.h"
+#include "kit/BMButton.h"
+#include "kit/BMResultView.h"
+#include "kit/ConfirmTrashSheet.h"
+#include "model/ScanModelHarness.h"
+#include "scan/qt/SpaceMapModel.h"
+#include "screens/map/SpaceMapInspector.h"
+#include "screens/map/SpaceMapView.h"
+
+namespace bm {
+namespace {
+
+using test::MiB;
+using test::waitUntil;
+
+bool exists(const std::string& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+// The visible button of `root` whose text starts with `text`.
+QAbstractButton* buttonStartingWith(QWidget* root, const QString& text) {
+  if (!root) return nullptr;
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(root) && button->text().startsWith(text)) return button;
+  return nullptr;
+}
+
+// Puts every file and folder below `root` a day back, so the map does not
+// hold them back as still changing.
+void ageTree(const std::string& root) {
+  const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    std::filesystem::last_write_time(entry.path(), dayAgo);
+  std::filesystem::last_write_time(root, dayAgo);
+}
+
+// The map screen over the real scan model of a fixture home, its vault and
+// journal; the map's own background work (owners, frees) waits unrun.
+struct SpaceMapMoveTest : ::testing::Test {
+  test::ScanModelHarness h;
+  std::deque<std::function<void()>> background;
+  std::unique_ptr<SpaceMapModel> map;
+  std::unique_ptr<SpaceMapView> view;
+  std::string project;
+
+  void SetUp() override {
+    h.file("Projects/render/frames.bin", 3 * MiB);
+    h.file("Projects/render/audio/mix.bin", 2 * MiB);
+    h.file("Music/album/track.bin", 2 * MiB);
+    project = h.path("Projects/render");
+    ageTree(h.path("Projects"));
+
+    SpaceMapModel::Environment env;
+    env.home = h.home;
+    env.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
+    env.planOne = [](const std::string& path, const VaultMeterRef&) {
+      VaultPlanItem item;
+      item.requestedPath = item.resolvedPath = path;
+      return VaultPlan{{item}, "nonce"};
+    };
+    env.catalogTargets = [](DistributionMode distribution) { return catalogTargets(distribution); };
+    env.volumeName = [] { return std::string("Fixture"); };
+    env.now = [] { return Date::now().secondsSince1970; };
+    map = std::make_unique<SpaceMapModel>(env);
+    map->follow(*h.model);
+
+    view = std::make_unique<SpaceMapView>(*map, *h.model, SpaceMapView::Hooks{});
+    view->resize(1100, 760);
+    view->show();
+    ASSERT_TRUE(h.scan());
+    ASSERT_TRUE(waitUntil([&] { return view->state() == SpaceMapView::State::map && view->inspector(); }));
+  }
+
+  void TearDown() override {
+    view.reset();
+    map.reset();
+  }
+
+  // Selects the project folder and presses the inspector's Move to Trash.
+  void moveProjectFromInspector() {
+    const std::optional<int64_t> index = map->nodeIndex("p:" + project);
+    ASSERT_TRUE(index);
+    map->select(*index);
+    QAbstractButton* move = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      move = buttonStartingWith(view->inspector(), QStringLiteral("Move to Trash"));
+      return move && move->isEnabled();
+    }));
+    move->click();
+    ASSERT_TRUE(waitUntil([&] { return view->isConfirming(); }));
+    ASSERT_EQ(h.model->stage(), ScanStage::confirming);
+    ASSERT_EQ(h.model->confirmItems().size(), 1u);
+    EXPECT_EQ(h.model->confirmItems()[0].requestedPath, project);
+    EXPECT_TRUE(qobject_cast<ConfirmTrashSheet*>(view->confirmationSheet()));
+  }
+};
+
+TEST_F(SpaceMapMoveTest, AFolderMovesThroughTheVaultIntoTheJournalAndComesBack) {
+  moveProjectFromInspector();
+  QAbstractButton* confirm = buttonStartingWith(view->confirmationSheet(), QStringLiteral("Move to Trash"));
+  ASSERT_TRUE(confirm);
+  confirm->click();
+  ASSERT_TRUE(waitUntil([&] { return view->state() == SpaceMapView::State::reclaimResult; }));
+  EXPECT_FALSE(view->isConfirming());
+
+  EXPECT_FALSE(exists(project));
+  EXPECT_TRUE(exists(h.path("Music/album/track.bin")));
+  ASSERT_TRUE(h.model->reclaimEntryID());
+  const std::optional<JournalEntry> entry = h.journal.entry(*h.model->reclaimEntryID());
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->title, "Space Map");
+  ASSERT_EQ(entry->items.size(), 1u);
+  EXPECT_EQ(entry->items[0].originalPath, project);
+  EXPECT_TRUE(exists(entry->items[0].trashPath + "/audio/mix.bin"));
+  // The moved folder leaves the map's tree.
+  EXPECT_TRUE(waitUntil([&] { return !map->nodeIndex("p:" + project); }));
+
+  auto* result = qobject_cast<BMResultView*>(view->content());
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(result->putBackButton()->isVisibleTo(result));
+  result->putBackButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !h.model->isPuttingBack() && h.model->stage() == ScanStage::browsing; }));
+  EXPECT_TRUE(exists(project + "/frames.bin"));
+  EXPECT_TRUE(exists(project + "/audio/mix.bin"));
+  EXPECT_FALSE(exists(entry->items[0].trashPath));
+  const std::optional<JournalEntry> after = h.journal.entry(entry->id);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->items[0].restored);
+  EXPECT_TRUE(waitUntil(
+      [&] { return view->state() == SpaceMapView::State::map && map->nodeIndex("p:" + project).has_value(); }));
+}
+
+TEST_F(SpaceMapMoveTest, CancelInTheSheetMovesNothing) {
+  moveProjectFromInspector();
+  QAbstractButton* cancel = buttonStartingWith(view->confirmationSheet(), QStringLiteral("Cancel"));
+  ASSERT_TRUE(cancel);
+  cancel->click();
+  ASSERT_TRUE(waitUntil([&] { return h.model->stage() == ScanStage::browsing; }));
+  EXPECT_FALSE(view->isConfirming());
+  EXPECT_TRUE(exists(project + "/frames.bin"));
+  EXPECT_TRUE(h.journal.entries().empty());
+  EXPECT_EQ(view->state(), SpaceMapView::State::map);
+}
+
+}  // namespace
+}  // namespace bm
