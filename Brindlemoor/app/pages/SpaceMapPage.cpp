@@ -3,6 +3,8 @@
 #include "app/pages/Plugs.h"
 #include "disk/qt/GrowthHistory.h"
 #include "scan/qt/SpaceMapModel.h"
+#include "screens/home/FindingsView.h"
+#include "screens/home/ReclaimViews.h"
 #include "screens/map/SpaceMapLegend.h"
 #include "screens/map/SpaceMapView.h"
 
@@ -45,6 +47,14 @@ PagePlug spaceMapPage() {
     hooks.preferences = &context.models.preferences();
     hooks.presentSheet = context.actions.presentSheet;
     hooks.dismissSheet = context.actions.dismissSheet;
+    ScanModel& scan = context.models.scan();
+    hooks.makeFindings = [&scan, onScan = context.actions.scanFromMap, open = context.actions.open] {
+      return new FindingsView(scan, onScan, [open] {
+        if (open) open(BMSection::overview);
+      });
+    };
+    hooks.makeReclaimProgress = [&scan] { return new ReclaimProgressView(scan); };
+    hooks.makeReclaimResult = [&scan] { return new ReclaimResultView(scan); };
     return new SpaceMapView(plugged->model(), context.models.scan(), std::move(hooks));
   };
   return plug;
