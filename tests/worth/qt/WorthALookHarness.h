@@ -45,8 +45,12 @@ struct Gate {
 struct FakeSnapshotRunner : SnapshotCommandRunner {
   bool available = true;
   SnapshotCommandResult answer{0, "", ""};
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   bool isAvailable() const override { return available; }
-  SnapshotCommandResult run(const std::vector<std::string>&) override { return answer; }
+  SnapshotCommandResult run(const std::vector<std::string>&) override {
+    gate->wait();
+    return answer;
+  }
 };
 
 // Fake searches whose answers (or failures) the test sets; each run reads
@@ -198,6 +202,7 @@ struct WorthALookHarness {
   ~WorthALookHarness() {
     fakes.walkGate->release();
     fakes.folderGate->release();
+    fakes.runner->gate->release();
     // Let runs still going find the model gone.
     model.reset();
     waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });

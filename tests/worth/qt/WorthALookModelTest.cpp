@@ -63,7 +63,9 @@ TEST_F(WorthALookModelTest, EmptyReportsAreCheckedWithoutTheVault) {
 }
 
 TEST_F(WorthALookModelTest, CancelPutsRunningPhasesBackAndDropsTheRun) {
+  // The snapshot listing waits too, so it is still running when cancelled.
   fakes().walkGate->close();
+  fakes().runner->gate->close();
   fakes().largeOld = largeOldOf({makeFile("Cancel/old.bin", 100)});
   m().start();
   ASSERT_TRUE(waitUntil([&] { return fakes().walkGate->entered > 0; }));
@@ -74,6 +76,7 @@ TEST_F(WorthALookModelTest, CancelPutsRunningPhasesBackAndDropsTheRun) {
   EXPECT_EQ(m().snapshotsPhase(), ReviewPhase::notRun());
   // The walk ends anyway: nothing of it lands.
   fakes().walkGate->release();
+  fakes().runner->gate->release();
   ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(m().largeOld());
@@ -84,9 +87,11 @@ TEST_F(WorthALookModelTest, CancelPutsRunningPhasesBackAndDropsTheRun) {
   m().start();
   ASSERT_TRUE(h.settled());
   fakes().walkGate->close();
+  fakes().runner->gate->close();
   m().start();
   ASSERT_TRUE(waitUntil([&] { return fakes().walkGate->entered > 1; }));
   m().cancel();
+  fakes().runner->gate->release();
   EXPECT_EQ(m().largeOldPhase(), ReviewPhase::done());
   EXPECT_EQ(m().duplicatesPhase(), ReviewPhase::done());
   EXPECT_EQ(m().snapshotsPhase(), ReviewPhase::notRun());
