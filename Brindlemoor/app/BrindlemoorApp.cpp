@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -38,6 +37,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/qt/DBusFileManager.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
@@ -113,7 +113,7 @@ bool BrindlemoorApp::start() {
   actions.showPermissions = [this] { showPermissions(); };
   actions.quit = [this] { quit(); };
   actions.openLink = [](const QString& address) {
-    QThreadPool::globalInstance()->start([url = address.toStdString()] { FileManager::openURL(url); });
+    WorkerPool::shared().submit([url = address.toStdString()] { FileManager::openURL(url); });
   };
   installMenuCommands(window, IntelligenceCenter::shared(), std::move(actions));
   setUpQuitSequence();
@@ -298,8 +298,8 @@ void BrindlemoorApp::setUpQuitSequence() {
                       if (job.canStop) work->stop(job.id);
                   },
                   [work] { return !work->runningJobs().empty(); }});
-  quit_->addWork({"the home scan", [models] { models->scan().spaceService().cancellationFlag()->cancel(); },
-                  [models] { return models->scan().isScanning(); }});
+  quit_->addWork(
+      {"the home scan", [models] { models->scan().stopScan(); }, [models] { return models->scan().isScanning(); }});
   quit_->addWork({"the Sweep",
                   [models] {
                     if (models->sweep()) models->sweep()->stop();
@@ -319,6 +319,8 @@ void BrindlemoorApp::setUpQuitSequence() {
                   }});
   quit_->addWork({"System Data", [models] { models->systemData().stop(); },
                   [models] { return models->systemData().isMeasuring(); }});
+  // Last: what the stopped runs still have on the pool lands meanwhile.
+  quit_->addWork({"the worker pool", [] {}, [] { return !WorkerPool::shared().idle(); }});
   quit_->addFlush([models] { models->journal().flush(); });
   quit_->addFlush([] { GrowthHistory::shared().flushSaves(); });
   quit_->addFlush([] { PreferenceStore::shared().flush(); });

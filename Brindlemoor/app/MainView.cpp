@@ -193,7 +193,7 @@ void MainView::stopAll() {
     models_->assistantReview().cancelAutomaticReview();
     return;
   }
-  models_->scan().spaceService().cancellationFlag()->cancel();
+  models_->scan().stopScan();
   models_->worth().cancel();
 }
 

@@ -1,10 +1,8 @@
 #include "app/Sidebar.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +25,8 @@
 #include "kit/BMWorkStatus.h"
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
+#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
@@ -403,17 +403,14 @@ void BMSidebar::measureJournal() {
   const std::optional<std::string> path = ReclaimJournal::defaultFilePath();
   if (!path) return;
   QPointer<BMSidebar> self(this);
-  QThreadPool::globalInstance()->start([self, file = *path] {
+  WorkerPool::shared().submit([self, file = *path] {
     std::optional<uint64_t> bytes;
     if (std::optional<FileStatus> status = statPath(file)) bytes = status->allocatedBytes();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, bytes] {
-          if (!self || self->journalBytes_ == bytes) return;
-          self->journalBytes_ = bytes;
-          self->scheduleRefresh();
-        },
-        Qt::QueuedConnection);
+    postToMainThread(self, [self, bytes] {
+      if (self->journalBytes_ == bytes) return;
+      self->journalBytes_ = bytes;
+      self->scheduleRefresh();
+    });
   });
 }
 

@@ -118,9 +118,8 @@ uint64_t AppScanner::bundleAllocatedSize(const std::string& path, std::stop_toke
   std::vector<std::string> warnings;
   uint64_t total = 0;
   try {
-    CoreFileSystem::walkFootprint(
-        parent->fd.get(), parent->name, path, folder->device, 0, [&stop] { return stop.stop_requested(); }, warnings,
-        path, {}, ledger, {}, total);
+    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, folder->device, 0, stop, warnings, path, {},
+                                  ledger, {}, total);
   } catch (const std::exception&) {
     // A bundle that cannot be walked, or a stop: what was counted so far.
   }

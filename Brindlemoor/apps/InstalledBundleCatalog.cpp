@@ -116,7 +116,7 @@ class CatalogWalk {
     try {
       return listSortedNames(fd, path, stop_);
     } catch (const std::exception& error) {
-      CoreFileSystem::throwIfCancelled(error, [this] { return stopped(); });
+      CoreFileSystem::throwIfCancelled(error, stop_);
       catalog_.warnings.push_back("Could not list " + path + ": " + error.what());
       return std::nullopt;
     }

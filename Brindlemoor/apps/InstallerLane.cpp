@@ -53,7 +53,7 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
   try {
     names = listSortedNames(folder.fd.get(), downloads, stop);
   } catch (const std::exception& error) {
-    CoreFileSystem::throwIfCancelled(error, [&stop] { return stop.stop_requested(); });
+    CoreFileSystem::throwIfCancelled(error, stop);
     plan.warnings.push_back("Could not list " + downloads + ": " + error.what());
     return plan;
   }

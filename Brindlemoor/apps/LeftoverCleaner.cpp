@@ -5,12 +5,12 @@
 #include <set>
 
 #include "apps/LeftoverScanner.h"
+#include "base/Cancellation.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
-#include "fs/StopSource.h"
 #include "platform/Date.h"
 #include "platform/Unicode.h"
 

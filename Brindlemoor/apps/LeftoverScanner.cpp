@@ -6,13 +6,13 @@
 #include "apps/BundleFacts.h"
 #include "apps/LeftoverTables.h"
 #include "apps/OrphanLocationRule.h"
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
-#include "fs/StopSource.h"
 #include "platform/Unicode.h"
 #include "base/LstatIdentityToken.h"
 
@@ -60,7 +60,7 @@ std::vector<std::string> resolveLeftoverTemplate(const std::string& pattern, std
   PathSpec spec;
   spec.templatePath = pattern;
   spec.enabled = true;
-  std::vector<std::string> paths = CoreFileSystem::resolveRoots(spec, progressCancellation(progress), warnings);
+  std::vector<std::string> paths = CoreFileSystem::resolveRoots(spec, progress.stopToken(), warnings);
   std::sort(paths.begin(), paths.end());
   return paths;
 }
@@ -252,11 +252,11 @@ LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const Installe
 }
 
 bool isLeftoverWorkCancelled(ProgressCallback& progress) {
-  return progressCancellation(progress)();
+  return progress.isCancelled();
 }
 
 void throwIfLeftoverWorkCancelled(const std::exception& caught, ProgressCallback& progress) {
-  CoreFileSystem::throwIfCancelled(caught, progressCancellation(progress));
+  CoreFileSystem::throwIfCancelled(caught, progress.stopToken());
 }
 
 }  // namespace bm

@@ -82,7 +82,7 @@ class ContentsWalk {
     try {
       return listSortedNames(fd, path, stop_);
     } catch (const std::exception& error) {
-      CoreFileSystem::throwIfCancelled(error, [this] { return stopped(); });
+      CoreFileSystem::throwIfCancelled(error, stop_);
       return std::nullopt;
     }
   }

@@ -97,7 +97,7 @@ class Walk {
       names = listSortedNames(folder.fd.get(), rule.directory, stop_);
     } catch (const std::exception& error) {
       folder.fd.reset();
-      CoreFileSystem::throwIfCancelled(error, [this] { return stopped(); });
+      CoreFileSystem::throwIfCancelled(error, stop_);
       plan_.warnings.push_back("Could not list " + rule.directory + ": " + error.what());
       return;
     }

@@ -56,7 +56,7 @@ LeftoverScanResult UninstallService::scanLeftovers(const InstalledApp& app, std:
       [&progress](const ProgressEvent& event) {
         if (progress) progress(event);
       },
-      [&stop] { return stop.stop_requested(); });
+      stop);
   try {
     return scanLeftoverLocations(app.bundleIdentifier, app.name, callback);
   } catch (const CleanerError& error) {
@@ -68,7 +68,7 @@ LeftoverScanResult UninstallService::scanLeftovers(const InstalledApp& app, std:
 std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::string& bundleIdentifier,
                                                                    const std::string& name,
                                                                    std::stop_token stop) const {
-  ClosureProgressCallback callback([](const ProgressEvent&) {}, [&stop] { return stop.stop_requested(); });
+  ClosureProgressCallback callback([](const ProgressEvent&) {}, stop);
   try {
     return scanLeftoverLocations(bundleIdentifier, name, callback);
   } catch (const std::exception&) {

@@ -109,9 +109,8 @@ std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& na
 }
 
 std::vector<std::string> listSortedNames(int fd, const std::string& path, const std::stop_token& stop) {
-  std::vector<DirectoryEntry> entries = stop.stop_possible()
-                                            ? readDirectoryListing(fd, path, [&stop] { return stop.stop_requested(); })
-                                            : listDirectoryEntries(fd, path);
+  std::vector<DirectoryEntry> entries =
+      stop.stop_possible() ? readDirectoryListing(fd, path, stop) : listDirectoryEntries(fd, path);
   std::vector<std::string> names;
   names.reserve(entries.size());
   for (DirectoryEntry& entry : entries) names.push_back(std::move(entry.name));

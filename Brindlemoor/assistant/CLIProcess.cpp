@@ -18,7 +18,7 @@ CLIResult runCLIProcess(ProcessRunner& runner, const CLIRequest& request, std::s
   process.timeout = request.timeLimit;
   process.terminationGrace = grace;
   process.afterExitGrace = grace;
-  ProcessResult result = runner.run(process, [&stop] { return stop.stop_requested(); });
+  ProcessResult result = runner.run(process, stop);
   if (!result.launched) {
     const std::string prefix = "Running " + request.executable + ": ";
     std::string reason = result.launchError;

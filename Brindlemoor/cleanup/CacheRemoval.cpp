@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "base/Cancellation.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/CacheSelectionPlanner.h"
@@ -10,7 +11,6 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
-#include "fs/StopSource.h"
 #include "platform/FileStatus.h"
 
 namespace bm {
@@ -18,10 +18,10 @@ namespace {
 
 class RemovalRun {
  public:
-  explicit RemovalRun(ProgressCallback& progress) : progress_(progress), isCancelled_(progressCancellation(progress)) {}
+  explicit RemovalRun(ProgressCallback& progress) : progress_(progress), stop_(progress.stopToken()) {}
 
   CleanResult run(const std::vector<Target>& targets) {
-    CacheSelection selection = planCacheSelections(targets, progress_, isCancelled_);
+    CacheSelection selection = planCacheSelections(targets, progress_);
     errors_ = std::move(selection.errors);
     const size_t n = selection.candidates.size();
     for (size_t i = 0; i < n; ++i) {
@@ -43,9 +43,7 @@ class RemovalRun {
   }
 
  private:
-  void throwIfStopped() const {
-    if (isCancelled_()) throw CleanerError::operationCancelled();
-  }
+  void throwIfStopped() const { bm::throwIfStopped(stop_); }
 
   void removeCandidate(const CacheCleaningCandidate& candidate) {
     std::string path;
@@ -61,7 +59,7 @@ class RemovalRun {
       if (!status) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", path, errno);
       parentStatus = *status;
     } catch (const CleanerError& error) {
-      CoreFileSystem::throwIfCancelled(error, isCancelled_);
+      CoreFileSystem::throwIfCancelled(error, stop_);
       errors_.push_back(CleanError{candidate.path, error.message()});
       return;
     }
@@ -72,7 +70,7 @@ class RemovalRun {
           CoreFileSystem::removeCacheTree(parent->fd.get(), parent->name, path, parentStatus.device, 0, path,
                                           candidate.excludes, tally, candidate.preserveRoot, progress_);
     } catch (const CleanerError& error) {
-      if (error.isCancellation() || isCancelled_()) {
+      if (error.isCancellation() || stop_.stop_requested()) {
         add(tally);  // what went before the stop is reported
         throw CleanerError::operationCancelled();
       }
@@ -89,7 +87,7 @@ class RemovalRun {
   }
 
   ProgressCallback& progress_;
-  CancellationCheck isCancelled_;
+  std::stop_token stop_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   uint64_t bytes_ = 0;
   uint64_t files_ = 0;

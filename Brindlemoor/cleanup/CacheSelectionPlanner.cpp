@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "base/ProgressCallback.h"
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
@@ -21,13 +21,9 @@ struct EnabledRoot {
 
 class Planner {
  public:
-  Planner(ProgressCallback& progress, const CancellationCheck& isCancelled)
-      : progress_(progress), isCancelled_(isCancelled) {}
+  explicit Planner(ProgressCallback& progress) : progress_(progress) {}
 
-  void check() const {
-    if (CoreCancellationState::shared().isCancelled() || progress_.isCancelled())
-      throw CleanerError::operationCancelled();
-  }
+  void check() const { throwIfStopped(progress_.stopToken()); }
 
   // A failure while resolving: cancellation is thrown on, anything else
   // becomes a warning.
@@ -54,7 +50,7 @@ class Planner {
         check();
         std::vector<std::string> warnings;
         try {
-          for (const std::string& root : CoreFileSystem::resolveRoots(spec, isCancelled_, warnings))
+          for (const std::string& root : CoreFileSystem::resolveRoots(spec, progress_.stopToken(), warnings))
             roots_.push_back(EnabledRoot{t.id, &spec, normalizeUserPath(root)});
         } catch (const std::exception& error) {
           recordFailure(error, warnings);
@@ -79,7 +75,7 @@ class Planner {
           if (!hasGlobMetacharacters(path)) {
             disabledPaths_.insert(path);
           } else {
-            for (const std::string& root : CoreFileSystem::resolveRoots(spec, isCancelled_, warnings))
+            for (const std::string& root : CoreFileSystem::resolveRoots(spec, progress_.stopToken(), warnings))
               disabledPaths_.insert(normalizeUserPath(root));
           }
         } catch (const std::exception& error) {
@@ -143,7 +139,6 @@ class Planner {
   }
 
   ProgressCallback& progress_;
-  const CancellationCheck& isCancelled_;
   std::vector<EnabledRoot> roots_;
   std::set<std::string> disabledPaths_;
   std::vector<std::optional<std::string>> unresolvedPrefixes_;
@@ -153,9 +148,8 @@ class Planner {
 
 }  // namespace
 
-CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress,
-                                   const CancellationCheck& isCancelled) {
-  return Planner(progress, isCancelled).run(targets);
+CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress) {
+  return Planner(progress).run(targets);
 }
 
 std::string resolveDisabledPattern(const PathSpec& spec) {

@@ -38,8 +38,7 @@ struct CacheSelection {
 // resolved, and overlapping roots that disagree on exclusions, are left out
 // with a reason. Changes nothing on disk. Throws CleanerError
 // OperationCancelled; other failures are errors of the result.
-CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress,
-                                   const CancellationCheck& isCancelled);
+CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress);
 
 // The absolute path a disabled spec stands for: its template ("~" expanded)
 // joined with its relative pattern. Throws InvalidPath "Invalid disabled

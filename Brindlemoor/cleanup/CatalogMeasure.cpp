@@ -3,35 +3,30 @@
 #include <cerrno>
 #include <string>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
-#include "fs/StopSource.h"
 
 namespace bm {
 namespace {
 
 // What one measurement shares between its targets.
 struct Measurement {
-  CancellationCheck isCancelled;
+  std::stop_token stop;
   HardlinkLedger ledger;
   std::vector<std::string> warnings;
   uint64_t runningTotal = 0;  // bytes of the targets already finished
 };
 
-void throwIfStopped(const CancellationCheck& isCancelled) {
-  if (isCancelled()) throw CleanerError::operationCancelled();
-}
-
 // A root that cannot be measured: a cancellation ends everything, anything
 // else becomes a "Skipped" warning.
 void skipRoot(const std::exception& error, const std::string& root, Measurement& m) {
-  CoreFileSystem::throwIfCancelled(error, m.isCancelled);
+  CoreFileSystem::throwIfCancelled(error, m.stop);
   m.warnings.push_back("Skipped " + root + ": " + error.what());
 }
 
@@ -40,9 +35,9 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
   std::optional<OpenedParent> parent;
   FileStatus parentStatus;
   try {
-    throwIfStopped(m.isCancelled);
+    throwIfStopped(m.stop);
     classifyPathScope(root);
-    throwIfStopped(m.isCancelled);
+    throwIfStopped(m.stop);
     path = normalizeUserPath(root);
     if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
     parent = CoreFileSystem::openParent(path);
@@ -57,10 +52,10 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
 
   uint64_t bytes = 0;
   try {
-    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, parentStatus.device, 0, m.isCancelled,
-                                  m.warnings, path, spec.exclude, m.ledger, progress, bytes);
+    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings,
+                                  path, spec.exclude, m.ledger, progress, bytes);
   } catch (const std::exception& error) {
-    CoreFileSystem::throwIfCancelled(error, m.isCancelled);
+    CoreFileSystem::throwIfCancelled(error, m.stop);
     m.warnings.push_back(error.what());
   }
   return bytes;
@@ -71,8 +66,8 @@ uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<Pa
   uint64_t targetBytes = 0;
   for (const PathSpec& spec : target.paths) {
     if (!spec.enabled) continue;
-    throwIfStopped(m.isCancelled);
-    const std::vector<std::string> roots = CoreFileSystem::resolveRoots(spec, m.isCancelled, m.warnings);
+    throwIfStopped(m.stop);
+    const std::vector<std::string> roots = CoreFileSystem::resolveRoots(spec, m.stop, m.warnings);
     uint64_t specBytes = 0;
     for (const std::string& root : roots) specBytes = saturatingAdd(specBytes, measureRoot(root, spec, m, progress));
     if (spec.id) pathSizes.push_back(PathSize{target.id, *spec.id, specBytes});
@@ -90,7 +85,7 @@ ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t byte
 ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback) {
   const auto start = std::chrono::steady_clock::now();
   Measurement m;
-  m.isCancelled = progressCancellation(callback);
+  m.stop = callback.stopToken();
 
   std::vector<const Target*> enabled;
   for (const Target& t : targets)
@@ -100,7 +95,7 @@ ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCal
   ScanResult result;
   for (size_t i = 0; i < enabled.size(); ++i) {
     const Target& target = *enabled[i];
-    throwIfStopped(m.isCancelled);
+    throwIfStopped(m.stop);
     const double fraction = static_cast<double>(i) / n;
     callback.report(scanningEvent(target, fraction, m.runningTotal, m.ledger.visited));
     const auto walkProgress = [&](uint64_t visited) {
@@ -110,7 +105,7 @@ ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCal
     m.runningTotal = saturatingAdd(m.runningTotal, bytes);
     result.perTargetBytes.push_back(TargetSize{target.id, bytes});
   }
-  throwIfStopped(m.isCancelled);
+  throwIfStopped(m.stop);
   callback.report(ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", m.runningTotal, m.ledger.visited});
 
   result.totalBytes = m.runningTotal;
@@ -118,18 +113,6 @@ ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCal
   result.durationMs = elapsedMilliseconds(start);
   result.itemCount = m.ledger.visited;
   return result;
-}
-
-uint64_t measureTargetBytes(const Target& target) {
-  // The progress-free pass: only the process-wide flag stops it.
-  Measurement m;
-  m.isCancelled = [] { return CoreCancellationState::shared().isCancelled(); };
-  std::vector<PathSize> ignored;
-  try {
-    return measureTargetPaths(target, m, ignored, {});
-  } catch (const std::exception&) {
-    return 0;  // a failed measurement reads as nothing measured
-  }
 }
 
 uint64_t elapsedMilliseconds(std::chrono::steady_clock::time_point start) {

@@ -19,10 +19,6 @@ class ProgressCallback;
 // anything skipped on the way is a warning.
 ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback);
 
-// One target's bytes without progress, polling only the process-wide flag;
-// 0 when measuring fails.
-uint64_t measureTargetBytes(const Target& target);
-
 // Milliseconds since `start`, never negative.
 uint64_t elapsedMilliseconds(std::chrono::steady_clock::time_point start);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
@@ -12,7 +13,6 @@
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
-#include "fs/StopSource.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
 
@@ -34,10 +34,10 @@ ProgressEvent cleaningEvent(double fraction, std::optional<std::string> current,
 // journal, so trying an entry costs what it sighted, not a ledger copy.
 class PlanRun {
  public:
-  explicit PlanRun(ProgressCallback& callback) : callback_(callback), isCancelled_(progressCancellation(callback)) {}
+  explicit PlanRun(ProgressCallback& callback) : callback_(callback), stop_(callback.stopToken()) {}
 
   CleanPlan build(const std::vector<Target>& targets) {
-    CacheSelection selection = planCacheSelections(targets, callback_, isCancelled_);
+    CacheSelection selection = planCacheSelections(targets, callback_);
     errors_ = std::move(selection.errors);
     const size_t n = selection.candidates.size();
     for (size_t i = 0; i < n; ++i) {
@@ -57,13 +57,11 @@ class PlanRun {
   }
 
  private:
-  void throwIfStopped() const {
-    if (isCancelled_()) throw CleanerError::operationCancelled();
-  }
+  void throwIfStopped() const { bm::throwIfStopped(stop_); }
 
   // A failure that is not a stop leaves the path in place with its reason.
   void keep(const std::string& path, const CleanerError& error) {
-    CoreFileSystem::throwIfCancelled(error, isCancelled_);
+    CoreFileSystem::throwIfCancelled(error, stop_);
     errors_.push_back(CleanError{path, error.message()});
   }
 
@@ -103,7 +101,7 @@ class PlanRun {
     const HardlinkLedger::Checkpoint tried = ledger_.checkpoint();
     std::optional<CleanCandidateInspection> report;
     try {
-      report = CoreFileSystem::inspectCleanCandidate(path, root, excludes, ledger_, isCancelled_);
+      report = CoreFileSystem::inspectCleanCandidate(path, root, excludes, ledger_, stop_);
     } catch (const CleanerError& error) {
       ledger_.rollback(tried);
       keep(path, error);
@@ -136,7 +134,7 @@ class PlanRun {
     std::vector<std::string> names;
     try {
       UniqueFd fd = CoreFileSystem::openDirectory(path);
-      names = CoreFileSystem::readDirectoryNames(fd.get(), path, isCancelled_);
+      names = CoreFileSystem::readDirectoryNames(fd.get(), path, stop_);
     } catch (const CleanerError& error) {
       keep(path, error);
       return;
@@ -158,14 +156,14 @@ class PlanRun {
       FreeableAccumulator own;
       std::vector<std::string> scratch;
       try {
-        CoreFileSystem::freeableFootprint(item.url, FileIdentity{item.dev, item.ino}, isCancelled_, scratch,
+        CoreFileSystem::freeableFootprint(item.url, FileIdentity{item.dev, item.ino}, stop_, scratch,
                                           [&](const CloneAttributes& record) {
                                             own.add(record);
                                             total.add(record);
                                           });
       } catch (const CleanerError& error) {
         // What was counted before the failure stands; a replaced item counts 0.
-        CoreFileSystem::throwIfCancelled(error, isCancelled_);
+        CoreFileSystem::throwIfCancelled(error, stop_);
       }
       item.freeableBytes = std::min(own.freeableBytes(), item.physicalBytes);
     }
@@ -173,7 +171,7 @@ class PlanRun {
   }
 
   ProgressCallback& callback_;
-  CancellationCheck isCancelled_;
+  std::stop_token stop_;
   std::vector<CleanError> errors_;
   FileStatus root_;  // the current candidate's root: its device and mount
   HardlinkLedger ledger_;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "base/LstatIdentityToken.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
@@ -33,37 +33,40 @@ CleaningError mapped(const CleanerError& error) {
 // Runs a measuring or planning body, turning core errors into cleaning
 // errors and dropping a result that arrives after cancellation.
 template <typename Body>
-auto runCancellable(CoreCancellationState& state, Body body) {
-  if (state.isCancelled()) throw CleaningError::cancelled();
+auto runCancellable(const std::stop_token& stop, Body body) {
+  if (stop.stop_requested()) throw CleaningError::cancelled();
   try {
     auto result = body();
-    if (state.isCancelled()) throw CleaningError::cancelled();
+    if (stop.stop_requested()) throw CleaningError::cancelled();
     return result;
   } catch (const CleanerError& error) {
     throw mapped(error);
   }
 }
 
-bool stopped(const CleaningService::CallerStopped& callerStopped) {
-  return callerStopped && callerStopped();
-}
-
-// Ends the operation on every way out. A caller stopped before the operation
-// began stops it now, as a cancellation handler installed on an already
-// cancelled task would.
+// One operation's stop, ended on every way out: the service's `cancel`, a
+// newer operation or the caller's stop (also one that came before).
 class OperationScope {
  public:
-  OperationScope(CleaningService& service, const CleaningService::CallerStopped& callerStopped) : service_(service) {
-    if (stopped(callerStopped)) throw CleaningError::cancelled();
-    state_ = service_.beginOperation();
-    if (stopped(callerStopped)) state_->setCancelled(true);
+  OperationScope(CleaningService& service, const std::stop_token& callerStop) : service_(service) {
+    if (callerStop.stop_requested()) throw CleaningError::cancelled();
+    operation_ = service_.beginOperation();
+    link_.emplace(callerStop, Forward{operation_});
   }
-  ~OperationScope() { service_.endOperation(state_); }
-  CoreCancellationState& state() const { return *state_; }
+  ~OperationScope() {
+    link_.reset();
+    service_.endOperation(operation_);
+  }
+  std::stop_token stop() const { return operation_->get_token(); }
 
  private:
+  struct Forward {
+    std::shared_ptr<std::stop_source> operation;
+    void operator()() const { operation->request_stop(); }
+  };
   CleaningService& service_;
-  std::shared_ptr<CoreCancellationState> state_;
+  std::shared_ptr<std::stop_source> operation_;
+  std::optional<std::stop_callback<Forward>> link_;
 };
 
 }  // namespace
@@ -71,22 +74,22 @@ class OperationScope {
 CleaningService::CleaningService(Engine engine, RecycleOperation recycle, MainThreadRunner onMain)
     : recycle_(std::move(recycle)), onMain_(std::move(onMain)), engine_(std::move(engine)) {}
 
-std::shared_ptr<CoreCancellationState> CleaningService::beginOperation() {
+std::shared_ptr<std::stop_source> CleaningService::beginOperation() {
   std::lock_guard lock(operationLock_);
-  if (activeOperation_) activeOperation_->setCancelled(true);
-  activeOperation_ = std::make_shared<CoreCancellationState>();
+  if (activeOperation_) activeOperation_->request_stop();
+  activeOperation_ = std::make_shared<std::stop_source>();
   return activeOperation_;
 }
 
-void CleaningService::endOperation(const std::shared_ptr<CoreCancellationState>& state) {
+void CleaningService::endOperation(const std::shared_ptr<std::stop_source>& operation) {
   std::lock_guard lock(operationLock_);
-  if (activeOperation_ == state) activeOperation_.reset();
+  if (activeOperation_ == operation) activeOperation_.reset();
 }
 
 void CleaningService::cancel() {
   std::lock_guard lock(operationLock_);
   if (!activeOperation_) return;
-  activeOperation_->setCancelled(true);
+  activeOperation_->request_stop();
   activeOperation_.reset();
 }
 
@@ -98,20 +101,20 @@ void CleaningService::runOnMain(const std::function<void()>& step) const {
 }
 
 ScanResult CleaningService::scan(const std::vector<Target>& targets, const ProgressHandler& progress,
-                                 const CallerStopped& callerStopped) {
-  OperationScope operation(*this, callerStopped);
-  auto callback = ClosureProgressCallback::stopAware(operation.state(), progress);
-  return runCancellable(operation.state(), [&] { return engine_.measure(targets, *callback); });
+                                 const std::stop_token& callerStop) {
+  OperationScope operation(*this, callerStop);
+  auto callback = ClosureProgressCallback::stopAware(operation.stop(), progress);
+  return runCancellable(operation.stop(), [&] { return engine_.measure(targets, *callback); });
 }
 
 CleanResult CleaningService::clean(const std::vector<Target>& targets, const JournalRecorder& journal,
                                    const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress,
-                                   const CallerStopped& callerStopped) {
+                                   const std::stop_token& callerStop) {
   const auto start = std::chrono::steady_clock::now();
-  OperationScope operation(*this, callerStopped);
-  CoreCancellationState& state = operation.state();
-  auto callback = ClosureProgressCallback::stopAware(state, progress);
-  const CleanPlan plan = runCancellable(state, [&] { return engine_.plan(targets, *callback); });
+  OperationScope operation(*this, callerStop);
+  const std::stop_token stop = operation.stop();
+  auto callback = ClosureProgressCallback::stopAware(stop, progress);
+  const CleanPlan plan = runCancellable(stop, [&] { return engine_.plan(targets, *callback); });
 
   // Check every item once more: still in scope, still the same object.
   std::vector<CleanError> errors = plan.errors;
@@ -135,13 +138,13 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
     freeable[item.url] = item.freeableBytes;
     if (item.targetID) targetIds[item.url] = *item.targetID;
   }
-  if (state.isCancelled()) throw CleaningError::cancelled();
+  if (stop.stop_requested()) throw CleaningError::cancelled();
   if (batch.empty()) return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0};
 
   RecycleOutcome outcome;
   bool cancelledBeforeMove = false;
   runOnMain([&] {
-    if (state.isCancelled() || stopped(callerStopped)) {
+    if (stop.stop_requested()) {
       cancelledBeforeMove = true;
       return;
     }
@@ -149,7 +152,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
       outcome.error = CleaningError::ioError(kExclusionsChanged).what();
       return;
     }
-    if (state.isCancelled() || stopped(callerStopped)) {
+    if (stop.stop_requested()) {
       cancelledBeforeMove = true;
       return;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@
 
 namespace bm {
 
-class CoreCancellationState;
 class ProgressCallback;
 class Trash;
 
@@ -69,35 +69,31 @@ class CleaningService {
     std::function<void(const std::string&)> checkScope;
   };
 
-  // Whether the caller's run was stopped (it was replaced, or its owner went
-  // away). Asked when an operation is entered and once it has begun, so a
-  // stop that came before the operation existed still reaches it; a later
-  // stop comes through `cancel`.
-  using CallerStopped = std::function<bool()>;
-
   CleaningService(Engine engine, RecycleOperation recycle, MainThreadRunner onMain = {});
 
+  // `callerStop`: the caller's run was stopped (it was replaced, or its owner
+  // went away); it stops the operation whenever it comes, even before the
+  // operation began.
   ScanResult scan(const std::vector<Target>& targets, const ProgressHandler& progress,
-                  const CallerStopped& callerStopped = {});
+                  const std::stop_token& callerStop = {});
 
   // `journal` absent: the moves are not recorded. `exclusionsStillHold` is
   // asked right before the move; false moves nothing.
   CleanResult clean(const std::vector<Target>& targets, const JournalRecorder& journal,
                     const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress,
-                    const CallerStopped& callerStopped = {});
+                    const std::stop_token& callerStop = {});
 
   void cancel();
 
-  std::shared_ptr<CoreCancellationState> beginOperation();
-  void endOperation(const std::shared_ptr<CoreCancellationState>& state);
+  // The stop of a new operation; the one before is stopped.
+  std::shared_ptr<std::stop_source> beginOperation();
+  void endOperation(const std::shared_ptr<std::stop_source>& operation);
 
  private:
   void runOnMain(const std::function<void()>& step) const;
 
-  // Guards activeOperation_ only; a state's flag is taken inside it, never
-  // the other way round.
-  std::mutex operationLock_;
-  std::shared_ptr<CoreCancellationState> activeOperation_;
+  std::mutex operationLock_;  // guards activeOperation_
+  std::shared_ptr<std::stop_source> activeOperation_;
   RecycleOperation recycle_;
   MainThreadRunner onMain_;
   Engine engine_;

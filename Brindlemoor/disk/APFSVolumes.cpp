@@ -98,14 +98,13 @@ uint64_t volumeBytes(const std::set<std::string>& roles, const std::vector<APFSV
   return total;
 }
 
-std::optional<std::vector<APFSVolumeUsage>> readAPFSVolumes(ProcessRunner& runner,
-                                                            const std::function<bool()>& isCancelled,
+std::optional<std::vector<APFSVolumeUsage>> readAPFSVolumes(ProcessRunner& runner, const std::stop_token& stop,
                                                             const std::optional<std::string>& dataDevice) {
   ProcessRequest request;
   request.executable = kDiskUtility;
   request.arguments = {"apfs", "list", "-plist"};
   request.timeout = std::chrono::seconds(30);
-  ProcessResult result = runner.run(request, isCancelled);
+  ProcessResult result = runner.run(request, stop);
   // Half a listing is no listing.
   if (!result.succeeded() || !result.outputComplete || result.outputTruncated) return std::nullopt;
   return parseAPFSList(result.standardOutput, dataDevice);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,10 @@ std::optional<std::vector<APFSVolumeUsage>> parseAPFSList(std::string_view bytes
 // The bytes in use of the volumes having any of `roles`.
 uint64_t volumeBytes(const std::set<std::string>& roles, const std::vector<APFSVolumeUsage>& volumes);
 
-// Runs the disk utility (30 s at most, ended early when `isCancelled` says
+// Runs the disk utility (30 s at most, ended early when `stop` says
 // so) and reads its listing; nothing when it cannot start, fails or prints
 // no listing.
-std::optional<std::vector<APFSVolumeUsage>> readAPFSVolumes(ProcessRunner& runner,
-                                                            const std::function<bool()>& isCancelled,
+std::optional<std::vector<APFSVolumeUsage>> readAPFSVolumes(ProcessRunner& runner, const std::stop_token& stop,
                                                             const std::optional<std::string>& dataDevice);
 
 }  // namespace SystemData

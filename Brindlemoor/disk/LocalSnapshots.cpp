@@ -125,7 +125,7 @@ LocalSnapshotListing list(SnapshotCommandRunner& runner) {
 SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapshots,
                                         const SnapshotDeletionConsent& consent, SnapshotCommandRunner& runner,
                                         const std::function<void(const SnapshotDeletionStep&)>& onStep,
-                                        const StopFlag& stop) {
+                                        const std::stop_token& stop) {
   SnapshotDeletionOutcome outcome;
   std::vector<std::string> tried;  // run order, thrown runs included
   std::vector<std::string> ran;
@@ -142,7 +142,7 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
   };
 
   for (const LocalSnapshot& snapshot : snapshots) {
-    if (stop.isCancelled()) {
+    if (stop.stop_requested()) {
       outcome.stopped.push_back(snapshot.stamp);
       continue;
     }

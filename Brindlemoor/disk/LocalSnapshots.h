@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "base/CancellationFlag.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -83,10 +83,6 @@ struct SnapshotDeletionOutcome {
   bool operator==(const SnapshotDeletionOutcome&) const = default;
 };
 
-// Raised by the user's Stop; read once per snapshot before anything is done
-// for it, so a tool run that began always finishes.
-using StopFlag = CancellationFlag;
-
 namespace LocalSnapshots {
 
 inline constexpr std::string_view kNamePrefix = "com.apple.TimeMachine.";
@@ -99,11 +95,13 @@ bool isStamp(std::string_view text);
 std::optional<Date> dateFromStamp(std::string_view stamp);
 
 // Deletes the consented snapshots one at a time, then lists again and
-// counts as deleted only what is gone. Never throws.
+// counts as deleted only what is gone. Never throws. `stop` (the user's Stop)
+// is read once per snapshot before anything is done for it, so a tool run
+// that began always finishes.
 SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapshots,
                                         const SnapshotDeletionConsent& consent, SnapshotCommandRunner& runner,
                                         const std::function<void(const SnapshotDeletionStep&)>& onStep,
-                                        const StopFlag& stop);
+                                        const std::stop_token& stop);
 
 }  // namespace LocalSnapshots
 

@@ -116,15 +116,10 @@ bool isReadable(const std::string& path) {
   return fd.get() >= 0;
 }
 
-bool shouldStop(const StopTest& isCancelled, Deadline deadline) {
-  if (isCancelled && isCancelled()) return true;
-  return std::chrono::steady_clock::now() >= deadline;
-}
-
-void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const StopTest& shouldStop,
+void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const std::stop_token& stop,
                      LocationResults& results, std::optional<uint64_t> dataDevice) {
   const LocationSpec& row = rows[index];
-  if (shouldStop && shouldStop()) {
+  if (stop.stop_requested()) {
     std::lock_guard guard(results.lock);
     results.complete = false;
     return;
@@ -142,7 +137,7 @@ void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const 
   std::optional<uint64_t> bytes;
   try {
     std::vector<std::string> warnings;
-    bytes = CoreFileSystem::measureFootprint(row.path, row.excludes, shouldStop, warnings);
+    bytes = CoreFileSystem::measureFootprint(row.path, row.excludes, stop, warnings);
   } catch (const std::exception&) {
   }
   std::lock_guard guard(results.lock);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 namespace bm::SystemData {
 
 using Kind = SystemDataPart::Kind;
-using StopTest = std::function<bool()>;
 using Deadline = std::chrono::steady_clock::time_point;
 
 // One system location whose bytes count toward a kind.
@@ -53,9 +53,6 @@ std::optional<std::string> volumeDevice(const std::string& path);
 // following a link.
 bool isReadable(const std::string& path);
 
-// True once `isCancelled` says so (asked first) or the deadline has passed.
-bool shouldStop(const StopTest& isCancelled, Deadline deadline);
-
 // What the rows of one run measured; every field is written under `lock`.
 struct LocationResults {
   std::mutex lock;
@@ -68,7 +65,7 @@ struct LocationResults {
 // Measures row `index` into `results`. A row on another device than
 // `dataDevice` (when given) is not part of the data volume and counts
 // nothing; a stopped or failed walk clears `complete`.
-void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const StopTest& shouldStop,
+void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const std::stop_token& stop,
                      LocationResults& results, std::optional<uint64_t> dataDevice);
 
 }  // namespace bm::SystemData

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
 #include "disk/APFSVolumes.h"
 #include "platform/Home.h"
@@ -35,9 +36,8 @@ MeasureEnvironment MeasureEnvironment::live() {
   return environment;
 }
 
-SystemDataMeasurement measure(const StopTest& isCancelled, const MeasureEnvironment& environment) {
-  const Deadline deadline = std::chrono::steady_clock::now() + environment.limit;
-  const StopTest stop = [&isCancelled, deadline] { return shouldStop(isCancelled, deadline); };
+SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment) {
+  const DeadlineStop limited(stop, std::chrono::steady_clock::now() + environment.limit);
 
   std::vector<LocationSpec> rows = locationTable(environment.root);
   rows.push_back({std::nullopt, (environment.root == "/" ? "" : environment.root) + "/Applications", {}});
@@ -47,7 +47,7 @@ SystemDataMeasurement measure(const StopTest& isCancelled, const MeasureEnvironm
   raiseOpenFileLimit();
   runConcurrently(walkWorkerCount(environment.workers, activeProcessorCount(), rows.size()), [&](int) {
     while (std::optional<size_t> index = queue.next())
-      measureLocation(*index, rows, stop, results, environment.dataDevice);
+      measureLocation(*index, rows, limited.token(), results, environment.dataDevice);
   });
 
   SystemDataMeasurement measurement;
@@ -60,7 +60,7 @@ SystemDataMeasurement measure(const StopTest& isCancelled, const MeasureEnvironm
                          environment.accounts ? environment.accounts() : std::vector<AccountHome>{});
   measurement.measuredAt = environment.now();
   std::optional<std::vector<APFSVolumeUsage>> volumes;
-  if (environment.runner) volumes = readAPFSVolumes(*environment.runner, isCancelled, environment.dataVolumeDevice);
+  if (environment.runner) volumes = readAPFSVolumes(*environment.runner, stop, environment.dataVolumeDevice);
   measurement.volumes = volumes.value_or(std::vector<APFSVolumeUsage>{});
   return measurement;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct MeasureEnvironment {
 // Measures every location in parallel until done, stopped or 45 s (on the
 // monotonic clock) have passed, counts the other accounts and reads the
 // container's volumes (an empty list when they cannot be read).
-SystemDataMeasurement measure(const StopTest& isCancelled, const MeasureEnvironment& environment);
+SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment);
 
 // What the measurement found outside the home folder: the volumes other than
 // the data volume and every location, for the storage bar.

@@ -1,15 +1,14 @@
+#include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
-#include "fs/StopSource.h"
 
 namespace bm {
 
 std::optional<CleanCandidateInspection> CoreFileSystem::inspectCleanCandidate(
     const std::string& path, const std::string& root, const std::vector<std::string>& exclusions,
-    HardlinkLedger& ledger, const CancellationCheck& isCancelled) {
-  ClosureStop stop{isCancelled};
-  if (stop()) throw CleanerError::operationCancelled();
+    HardlinkLedger& ledger, const std::stop_token& stop) {
+  throwIfStopped(stop);
   std::string normalised = normalizeUserPath(path);
   if (isProtectedPath(normalised, true) || matchesExclusion(normalised, root, exclusions)) return std::nullopt;
   std::optional<OpenedParent> parent = openParent(normalised);
@@ -22,16 +21,15 @@ std::optional<CleanCandidateInspection> CoreFileSystem::inspectCleanCandidate(
     return inspection;
   }
   UniqueFd fd = openVerifiedDirectory(parent->fd.get(), parent->name, normalised, *status);
-  walkCleanCandidate(fd.get(), normalised, status->device, 0, isCancelled, inspection, root, exclusions, ledger);
+  walkCleanCandidate(fd.get(), normalised, status->device, 0, stop, inspection, root, exclusions, ledger);
   return inspection;
 }
 
 void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth,
-                                        const CancellationCheck& isCancelled, CleanCandidateInspection& inspection,
+                                        const std::stop_token& stop, CleanCandidateInspection& inspection,
                                         const std::string& root, const std::vector<std::string>& exclusions,
                                         HardlinkLedger& ledger) {
-  ClosureStop stop{isCancelled};
-  if (stop()) throw CleanerError::operationCancelled();
+  throwIfStopped(stop);
   if (depth > 256) {
     inspection.isComplete = false;
     return;
@@ -41,9 +39,9 @@ void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_
   const std::optional<FileStatus> folder = statFd(fd);
   std::vector<std::string> names;
   try {
-    names = readDirectoryNames(fd, path, isCancelled);
+    names = readDirectoryNames(fd, path, stop);
   } catch (const CleanerError& error) {
-    throwIfCancelled(error, isCancelled);
+    throwIfCancelled(error, stop);
     inspection.isComplete = false;
     return;
   }
@@ -73,11 +71,11 @@ void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_
       try {
         childFd = openVerifiedDirectory(fd, name, child, *status);
       } catch (const CleanerError& error) {
-        throwIfCancelled(error, isCancelled);
+        throwIfCancelled(error, stop);
         inspection.isComplete = false;
         continue;
       }
-      walkCleanCandidate(childFd.get(), child, device, depth + 1, isCancelled, inspection, root, exclusions, ledger);
+      walkCleanCandidate(childFd.get(), child, device, depth + 1, stop, inspection, root, exclusions, ledger);
     } else if (status->isRegular() && ledger.recordSighting(*status)) {
       inspection.physicalBytes = saturatingAdd(inspection.physicalBytes, status->blocks * 512);
     }

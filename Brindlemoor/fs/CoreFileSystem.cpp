@@ -9,49 +9,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/Cancellation.h"
 #include "fs/PathPolicy.h"
-#include "fs/StopSource.h"
 #include "platform/Unicode.h"
 
 namespace bm {
 namespace {
-
-bool isValidUtf8(const char* s, size_t n) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t extra;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 struct DirCloser {
   DIR* dir;
@@ -73,8 +36,7 @@ void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
   for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
-template <class Stop>
-std::vector<std::string> listNames(int fd, const std::string& path, const Stop& stop) {
+std::vector<std::string> listNames(int fd, const std::string& path, const std::stop_token& stop) {
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) throw CoreFileSystem::posixErrorMessage("Duplicating directory", path, errno);
   DIR* dir = ::fdopendir(copy);
@@ -89,7 +51,7 @@ std::vector<std::string> listNames(int fd, const std::string& path, const Stop& 
   std::vector<std::string> names;
   bool anyNonAscii = false;
   while (true) {
-    if (stop()) throw CleanerError::operationCancelled();
+    throwIfStopped(stop);
     errno = 0;
     dirent* entry = ::readdir(dir);
     if (!entry) {
@@ -106,7 +68,7 @@ std::vector<std::string> listNames(int fd, const std::string& path, const Stop& 
         break;
       }
     if (!ascii) {
-      if (!isValidUtf8(name, length))
+      if (!isValidUtf8(std::string_view(name, length)))
         throw CleanerError::safetyViolation("Directory contains a filename that is not valid UTF-8: " + path);
       anyNonAscii = true;
     }
@@ -115,11 +77,6 @@ std::vector<std::string> listNames(int fd, const std::string& path, const Stop& 
   sortNames(names, anyNonAscii);
   return names;
 }
-
-struct TaskStop {
-  const std::stop_token& token;
-  bool operator()() const { return token.stop_requested(); }
-};
 
 bool globMatch(const char* name, const char* pattern) {
   return ::fnmatch(pattern, name, FNM_PERIOD) == 0;
@@ -177,21 +134,8 @@ void CoreFileSystem::refuseSymlink(const std::string& path) {
 }
 
 std::vector<std::string> CoreFileSystem::readDirectoryNames(int fd, const std::string& path,
-                                                            const CancellationCheck& isCancelled) {
-  return listNames(fd, path, ClosureStop{isCancelled});
-}
-
-std::vector<std::string> CoreFileSystem::readDirectoryNamesInTask(int fd, const std::string& path,
-                                                                  std::stop_token task) {
-  return listNames(fd, path, TaskStop{task});
-}
-
-std::vector<std::string> CoreFileSystem::readDirectoryNamesWithCoreCancellation(int fd, const std::string& path) {
-  return listNames(fd, path, CoreStop{});
-}
-
-std::vector<std::string> CoreFileSystem::readDirectoryNamesUnchecked(int fd, const std::string& path) {
-  return listNames(fd, path, NoStop{});
+                                                            const std::stop_token& stop) {
+  return listNames(fd, path, stop);
 }
 
 bool CoreFileSystem::matchesExclusion(const std::string& path, const std::string& root,
@@ -225,15 +169,9 @@ bool CoreFileSystem::matchesExclusion(const std::string& path, const std::string
   return false;
 }
 
-void CoreFileSystem::throwIfCancelled(const std::exception& caught, const CancellationCheck& isCancelled) {
-  ClosureStop stop{isCancelled};
+void CoreFileSystem::throwIfCancelled(const std::exception& caught, const std::stop_token& stop) {
   if (isCancellation(caught)) throw dynamic_cast<const CleanerError&>(caught);
-  if (stop()) throw CleanerError::operationCancelled();
-}
-
-void CoreFileSystem::throwIfCoreCancelled(const std::exception& caught) {
-  if (isCancellation(caught)) throw dynamic_cast<const CleanerError&>(caught);
-  if (CoreStop{}()) throw CleanerError::operationCancelled();
+  throwIfStopped(stop);
 }
 
 int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out) {

@@ -41,9 +41,6 @@ using CloneRecordVisitor = std::function<void(const CloneAttributes&)>;
 // Throws a CleanerError when a path may not be deleted.
 using RemovalValidator = std::function<void(const std::string&)>;
 
-// A stop test of a walk: true means stop. An empty function never stops.
-using CancellationCheck = std::function<bool()>;
-
 // The folder that holds a path, opened without following links, and the
 // path's last component.
 struct OpenedParent {
@@ -76,11 +73,8 @@ void refuseSymlink(const std::string& path);
 
 // The names in an open directory, "." and ".." left out, sorted ascending by
 // code point after canonical composition. Reads through a duplicate, so the
-// caller's descriptor stays open. The twins differ in their stop source.
-std::vector<std::string> readDirectoryNames(int fd, const std::string& path, const CancellationCheck& isCancelled);
-std::vector<std::string> readDirectoryNamesInTask(int fd, const std::string& path, std::stop_token task);
-std::vector<std::string> readDirectoryNamesWithCoreCancellation(int fd, const std::string& path);
-std::vector<std::string> readDirectoryNamesUnchecked(int fd, const std::string& path);
+// caller's descriptor stays open. Throws OperationCancelled once `stop` is.
+std::vector<std::string> readDirectoryNames(int fd, const std::string& path, const std::stop_token& stop = {});
 
 // Whether a path found by a walk from `root` is excluded by any pattern: an
 // absolute pattern by case-insensitive containment, a relative one as a
@@ -89,10 +83,9 @@ std::vector<std::string> readDirectoryNamesUnchecked(int fd, const std::string& 
 bool matchesExclusion(const std::string& path, const std::string& root, const std::vector<std::string>& patterns);
 
 // Called with a caught per-entry failure: rethrows a cancellation, throws
-// one when the source now says stop, and otherwise returns so the caller can
+// one when `stop` now says stop, and otherwise returns so the caller can
 // record the failure and go on.
-void throwIfCancelled(const std::exception& caught, const CancellationCheck& isCancelled);
-void throwIfCoreCancelled(const std::exception& caught);
+void throwIfCancelled(const std::exception& caught, const std::stop_token& stop);
 
 // --- Footprint walk -------------------------------------------------------
 
@@ -101,23 +94,13 @@ void throwIfCoreCancelled(const std::exception& caught);
 // ledger, links never followed, other devices skipped with a warning,
 // protected and excluded entries skipped silently. Failures below the entry
 // become warnings; the entry's own failures and cancellation are thrown.
+// An empty `stop` never stops the walk, but a cancellation met below is
+// still passed on.
 void walkFootprint(int parentFd, const std::string& name, const std::string& path,
-                   std::optional<uint64_t> expectedDevice, int depth, const CancellationCheck& isCancelled,
+                   std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
                    std::vector<std::string>& warnings, const std::string& root,
                    const std::vector<std::string>& exclusions, HardlinkLedger& ledger, const VisitedProgress& progress,
                    uint64_t& total);
-// The same walk, stopped only by the shared CoreCancellationState.
-void walkFootprintWithCoreCancellation(int parentFd, const std::string& name, const std::string& path,
-                                       std::optional<uint64_t> expectedDevice, int depth,
-                                       std::vector<std::string>& warnings, const std::string& root,
-                                       const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
-                                       const VisitedProgress& progress, uint64_t& total);
-// The same walk without any stop source.
-void walkFootprintWithoutCancellation(int parentFd, const std::string& name, const std::string& path,
-                                      std::optional<uint64_t> expectedDevice, int depth,
-                                      std::vector<std::string>& warnings, const std::string& root,
-                                      const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
-                                      const VisitedProgress& progress, uint64_t& total);
 
 // The physical footprint of a path (0 for a protected, excluded or absent
 // one). Throws only for cancellation, a path normalisation refuses, and
@@ -125,10 +108,10 @@ void walkFootprintWithoutCancellation(int parentFd, const std::string& name, con
 uint64_t measureFolder(const std::string& path, const std::vector<std::string>& exclusions,
                        std::vector<std::string>& warnings);
 uint64_t measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
-                          const CancellationCheck& isCancelled, std::vector<std::string>& warnings);
-// Stopped by the shared CoreCancellationState or by the callback. `measured`
-// receives the status of the object the walk measured (nothing when it
-// measured none), so its identity is the one whose size is reported.
+                          const std::stop_token& stop, std::vector<std::string>& warnings);
+// Stopped by the callback's stop token. `measured` receives the status of
+// the object the walk measured (nothing when it measured none), so its
+// identity is the one whose size is reported.
 uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
                              std::vector<std::string>& warnings, ProgressCallback& progress,
                              std::optional<FileStatus>* measured = nullptr);
@@ -140,18 +123,14 @@ uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::str
 // reached from "/" without following links, protected ones left out.
 // Problems with `spec` are appended to `warnings`; only cancellation and a
 // "/" that cannot be opened throw.
-std::vector<std::string> resolveRoots(const PathSpec& spec, const CancellationCheck& isCancelled,
+std::vector<std::string> resolveRoots(const PathSpec& spec, const std::stop_token& stop,
                                       std::vector<std::string>& warnings);
-std::vector<std::string> resolveRootsWithCoreCancellation(const PathSpec& spec, std::vector<std::string>& warnings);
 
 // One level of the resolution: the candidates of component `index` below the
 // open directory `fd` (path `path`), descended or collected into `results`.
-void expandRootGlob(int fd, const std::string& path, size_t index, const CancellationCheck& isCancelled,
+void expandRootGlob(int fd, const std::string& path, size_t index, const std::stop_token& stop,
                     const std::vector<std::string>& components, const std::string& scopeRoot,
                     std::vector<std::string>& results, std::vector<std::string>& warnings);
-void expandRootGlobWithCoreCancellation(int fd, const std::string& path, size_t index,
-                                        const std::vector<std::string>& components, const std::string& scopeRoot,
-                                        std::vector<std::string>& results, std::vector<std::string>& warnings);
 
 // --- Freeable bytes --------------------------------------------------------
 
@@ -175,9 +154,8 @@ struct FootprintFrame {
 // `visit`, on one volume, never following a link. When `expected` is given,
 // the path must still be that file (SafetyViolation "Changed since it was
 // measured: ..."). Failures below the path are warnings.
-void freeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
-                       const CancellationCheck& isCancelled, std::vector<std::string>& warnings,
-                       const CloneRecordVisitor& visit);
+void freeableFootprint(const std::string& path, std::optional<FileIdentity> expected, const std::stop_token& stop,
+                       std::vector<std::string>& warnings, const CloneRecordVisitor& visit);
 // The same without a stop source, for the vault's per-path check.
 void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
                             std::vector<std::string>& warnings, const CloneRecordVisitor& visit);
@@ -189,12 +167,11 @@ void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity>
 // whether everything below it was measured.
 std::optional<CleanCandidateInspection> inspectCleanCandidate(const std::string& path, const std::string& root,
                                                               const std::vector<std::string>& exclusions,
-                                                              HardlinkLedger& ledger,
-                                                              const CancellationCheck& isCancelled);
+                                                              HardlinkLedger& ledger, const std::stop_token& stop);
 // The walk below an open candidate directory; only cancellation is thrown.
-void walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth,
-                        const CancellationCheck& isCancelled, CleanCandidateInspection& inspection,
-                        const std::string& root, const std::vector<std::string>& exclusions, HardlinkLedger& ledger);
+void walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth, const std::stop_token& stop,
+                        CleanCandidateInspection& inspection, const std::string& root,
+                        const std::vector<std::string>& exclusions, HardlinkLedger& ledger);
 
 // --- Inventory tree -------------------------------------------------------
 
@@ -217,17 +194,17 @@ InventoryNode buildInventoryTree(int parentFd, const std::string& name, const st
 // stay silently; failures below the top are recorded in `tally.errors`; with
 // `keepRoot` the entry at `rootPath` is emptied but kept. Returns whether
 // the entry itself went; throws for the top entry's own failures and for
-// cancellation (the shared CoreCancellationState or the callback), the tally
-// keeping what was removed.
+// cancellation (the callback's stop token), the tally keeping what was
+// removed.
 bool removeTree(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
                 int depth, const std::string& rootPath, const std::vector<std::string>& exclusions, RemovalTally& tally,
                 bool keepRoot, ProgressCallback& progress, const RemovalValidator& validator);
-// The same below the top, with the stop test removeTree builds. An empty
-// test means no stop source at all (listings never stop early).
+// The same below the top, with the callback's stop token. An empty token
+// never stops (the mock-root teardown).
 bool removeTreeEntry(int parentFd, const std::string& name, const std::string& path,
                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                     const CancellationCheck& isCancelled, const RemovalValidator& validator);
+                     const std::stop_token& stop, const RemovalValidator& validator);
 // removeTree validated as a recognised cache (classifyPathScope).
 bool removeCacheTree(int parentFd, const std::string& name, const std::string& path,
                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
@@ -248,6 +225,12 @@ std::optional<std::string> literalGlobComponent(const std::string& component);
 // The application's order of names: code points after canonical composition
 // (byte order for ASCII).
 void sortNamesByCodePoint(std::vector<std::string>& names);
+
+// Opens `name` under `parentFd` for listing and checks that the descriptor is
+// the directory `expected` describes. Throws the error of "Opening directory"
+// or SafetyViolation "Directory changed during traversal: " + path.
+UniqueFd openVerifiedDirectory(int parentFd, const std::string& name, const std::string& path,
+                               const FileStatus& expected);
 
 // fstatat(AT_SYMLINK_NOFOLLOW) into `out`; 0, or -1 with errno set.
 int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out);

@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "platform/FileStatus.h"
 
 namespace bm {
 namespace {
 
-std::vector<DirectoryEntry> readEntries(int dirfd, const std::string& path, const std::function<bool()>* cancelled) {
+std::vector<DirectoryEntry> readEntries(int dirfd, const std::string& path, const std::stop_token& stop) {
   UniqueFd duplicate(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
   if (!duplicate) throw CleanerError::ioError("Duplicating " + path + ": " + systemErrorText(errno));
   // A duplicate shares its offset with the caller's descriptor: start over.
@@ -28,7 +29,7 @@ std::vector<DirectoryEntry> readEntries(int dirfd, const std::string& path, cons
     entries.push_back(DirectoryEntry{entry->d_name, entryKindOfType(directoryEntryType(entry))});
   }
   if (errno != 0) throw CleanerError::ioError("Reading " + path + ": " + systemErrorText(errno));
-  if (cancelled && *cancelled && (*cancelled)()) throw CleanerError::operationCancelled();
+  throwIfStopped(stop);
   return entries;
 }
 
@@ -66,13 +67,12 @@ UniqueFd openChildDirectory(int dirfd, const std::string& name) {
   return openNoSymlinks(dirfd, name, O_RDONLY | O_DIRECTORY);
 }
 
-std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path,
-                                                 const std::function<bool()>& cancelled) {
-  return readEntries(dirfd, path, &cancelled);
+std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop) {
+  return readEntries(dirfd, path, stop);
 }
 
 std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path) {
-  return readEntries(dirfd, path, nullptr);
+  return readEntries(dirfd, path, {});
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,9 @@ UniqueFd openChildDirectory(int dirfd, const std::string& name);
 // kinds from the entry type alone: an unknown type is `other`. Reads through
 // a duplicate, so the caller's descriptor stays open and in place. Throws
 // CleanerError IoError ("Duplicating <path>: ...", "Reading <path>: ...");
-// `cancelled` is asked once, after the whole folder was read, and a stop
-// throws OperationCancelled.
-std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path,
-                                                 const std::function<bool()>& cancelled);
+// `stop` is asked once, after the whole folder was read, and a stop throws
+// OperationCancelled.
+std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop);
 // The same without a way to stop.
 std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path);
 

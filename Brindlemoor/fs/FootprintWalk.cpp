@@ -1,19 +1,18 @@
 #include <fcntl.h>
 
+#include "base/Cancellation.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
-#include "fs/StopSource.h"
 
 namespace bm {
 namespace {
 
 constexpr int kDepthLimit = 256;
 
-template <class Stop>
 struct FootprintWalk {
-  const Stop& stop;
+  const std::stop_token& stop;
   std::vector<std::string>& warnings;
   const std::string& root;
   const std::vector<std::string>& exclusions;
@@ -29,7 +28,7 @@ struct FootprintWalk {
   // so only the mount tells it apart.
   void walk(int parentFd, const std::string& name, std::string& path, std::optional<uint64_t> expectedDevice, int depth,
             const FileStatus* folder = nullptr) {
-    if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+    throwIfStopped(stop);
     if (depth > kDepthLimit) {
       warnings.push_back("Traversal depth limit: " + path);
       return;
@@ -52,14 +51,14 @@ struct FootprintWalk {
     if (!status->isDirectory()) return;
 
     UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *status);
-    std::vector<std::string> names = stop.list(fd.get(), path);
+    std::vector<std::string> names = CoreFileSystem::readDirectoryNames(fd.get(), path, stop);
     const size_t length = path.size();
     for (const std::string& child : names) {
       path.append(1, '/').append(child);
       try {
         walk(fd.get(), child, path, status->device, depth + 1, &*status);
       } catch (const CleanerError& error) {
-        stop.throwIfCancelled(error);
+        CoreFileSystem::throwIfCancelled(error, stop);
         warnings.push_back(error.message());
       }
       path.resize(length);
@@ -67,23 +66,21 @@ struct FootprintWalk {
   }
 };
 
-template <class Stop>
-void runWalk(const Stop& stop, int parentFd, const std::string& name, const std::string& path,
+void runWalk(const std::stop_token& stop, int parentFd, const std::string& name, const std::string& path,
              std::optional<uint64_t> expectedDevice, int depth, std::vector<std::string>& warnings,
              const std::string& root, const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
              const VisitedProgress& progress, uint64_t& total, FileStatus* top = nullptr) {
   std::string buffer = path;
   buffer.reserve(path.size() + 256);
-  FootprintWalk<Stop>{stop, warnings, root, exclusions, ledger, progress, total, top}.walk(parentFd, name, buffer,
-                                                                                           expectedDevice, depth);
+  FootprintWalk{stop, warnings, root, exclusions, ledger, progress, total, top}.walk(parentFd, name, buffer,
+                                                                                     expectedDevice, depth);
 }
 
-template <class Stop>
-uint64_t measure(const Stop& stop, const std::string& path, const std::vector<std::string>& exclusions,
+uint64_t measure(const std::stop_token& stop, const std::string& path, const std::vector<std::string>& exclusions,
                  std::vector<std::string>& warnings, std::optional<FileStatus>* measured = nullptr) {
   HardlinkLedger ledger;
   uint64_t total = 0;
-  if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+  throwIfStopped(stop);
   std::string normalised = normalizeUserPath(path);
   if (isProtectedPath(normalised, true) || CoreFileSystem::matchesExclusion(normalised, normalised, exclusions))
     return 0;
@@ -96,7 +93,7 @@ uint64_t measure(const Stop& stop, const std::string& path, const std::vector<st
     runWalk(stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised, exclusions,
             ledger, VisitedProgress{}, total, measured ? &top : nullptr);
   } catch (const CleanerError& error) {
-    stop.throwIfCancelled(error);
+    CoreFileSystem::throwIfCancelled(error, stop);
     warnings.push_back(error.message());
   }
   if (measured && ledger.visited > 0) *measured = top;
@@ -106,47 +103,27 @@ uint64_t measure(const Stop& stop, const std::string& path, const std::vector<st
 }  // namespace
 
 void CoreFileSystem::walkFootprint(int parentFd, const std::string& name, const std::string& path,
-                                   std::optional<uint64_t> expectedDevice, int depth,
-                                   const CancellationCheck& isCancelled, std::vector<std::string>& warnings,
-                                   const std::string& root, const std::vector<std::string>& exclusions,
-                                   HardlinkLedger& ledger, const VisitedProgress& progress, uint64_t& total) {
-  runWalk(ClosureStop{isCancelled}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger,
-          progress, total);
-}
-
-void CoreFileSystem::walkFootprintWithCoreCancellation(int parentFd, const std::string& name, const std::string& path,
-                                                       std::optional<uint64_t> expectedDevice, int depth,
-                                                       std::vector<std::string>& warnings, const std::string& root,
-                                                       const std::vector<std::string>& exclusions,
-                                                       HardlinkLedger& ledger, const VisitedProgress& progress,
-                                                       uint64_t& total) {
-  runWalk(CoreStop{}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress, total);
-}
-
-void CoreFileSystem::walkFootprintWithoutCancellation(int parentFd, const std::string& name, const std::string& path,
-                                                      std::optional<uint64_t> expectedDevice, int depth,
-                                                      std::vector<std::string>& warnings, const std::string& root,
-                                                      const std::vector<std::string>& exclusions,
-                                                      HardlinkLedger& ledger, const VisitedProgress& progress,
-                                                      uint64_t& total) {
-  runWalk(NoStop{}, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress, total);
+                                   std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
+                                   std::vector<std::string>& warnings, const std::string& root,
+                                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
+                                   const VisitedProgress& progress, uint64_t& total) {
+  runWalk(stop, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress, total);
 }
 
 uint64_t CoreFileSystem::measureFolder(const std::string& path, const std::vector<std::string>& exclusions,
                                        std::vector<std::string>& warnings) {
-  return measure(NoStop{}, path, exclusions, warnings);
+  return measure({}, path, exclusions, warnings);
 }
 
 uint64_t CoreFileSystem::measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
-                                          const CancellationCheck& isCancelled, std::vector<std::string>& warnings) {
-  return measure(ClosureStop{isCancelled}, path, exclusions, warnings);
+                                          const std::stop_token& stop, std::vector<std::string>& warnings) {
+  return measure(stop, path, exclusions, warnings);
 }
 
 uint64_t CoreFileSystem::measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
                                              std::vector<std::string>& warnings, ProgressCallback& progress,
                                              std::optional<FileStatus>* measured) {
-  const CancellationCheck stopped = progressCancellation(progress);
-  return measure(ClosureStop{stopped}, path, exclusions, warnings, measured);
+  return measure(progress.stopToken(), path, exclusions, warnings, measured);
 }
 
 }  // namespace bm

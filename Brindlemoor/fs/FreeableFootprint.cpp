@@ -1,9 +1,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/Cancellation.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
-#include "fs/StopSource.h"
 #include "platform/CloneAttributes.h"
 
 namespace bm {
@@ -21,10 +21,9 @@ CloneAttributes withoutCloneInformation(const FileStatus& metadata) {
   return record;
 }
 
-template <class Stop>
-void traverse(const Stop& stop, const std::string& path, std::optional<FileIdentity> expected,
+void traverse(const std::stop_token& stop, const std::string& path, std::optional<FileIdentity> expected,
               std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
-  if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+  throwIfStopped(stop);
   std::string normalised = normalizeUserPath(path);
   std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalised);
   if (!parent) return;
@@ -40,11 +39,11 @@ void traverse(const Stop& stop, const std::string& path, std::optional<FileIdent
   std::vector<CoreFileSystem::FootprintFrame> stack;
   {
     UniqueFd fd = openVerifiedDirectory(parent->fd.get(), parent->name, normalised, *start);
-    std::vector<std::string> names = stop.list(fd.get(), normalised);
+    std::vector<std::string> names = CoreFileSystem::readDirectoryNames(fd.get(), normalised, stop);
     stack.push_back({std::move(fd), normalised, std::move(names), 0, 0});
   }
   while (!stack.empty()) {
-    if (Stop::polls && stop()) throw CleanerError::operationCancelled();
+    throwIfStopped(stop);
     CoreFileSystem::FootprintFrame& frame = stack.back();
     if (frame.next >= frame.names.size()) {
       stack.pop_back();
@@ -66,14 +65,14 @@ void traverse(const Stop& stop, const std::string& path, std::optional<FileIdent
           continue;
         }
         UniqueFd fd = openVerifiedDirectory(frame.fd.get(), name, child, *status);
-        std::vector<std::string> names = stop.list(fd.get(), child);
+        std::vector<std::string> names = CoreFileSystem::readDirectoryNames(fd.get(), child, stop);
         // `frame` may move when the stack grows; it is not used after this.
         stack.push_back({std::move(fd), std::move(child), std::move(names), depth, 0});
         continue;
       }
       if (auto record = CoreFileSystem::readCloneAttributes(frame.fd.get(), name, *status, child)) visit(*record);
     } catch (const CleanerError& error) {
-      stop.throwIfCancelled(error);
+      CoreFileSystem::throwIfCancelled(error, stop);
       warnings.push_back(error.message());
     }
   }
@@ -109,14 +108,14 @@ std::optional<CloneAttributes> CoreFileSystem::readCloneAttributes(int dirfd, co
 }
 
 void CoreFileSystem::freeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
-                                       const CancellationCheck& isCancelled, std::vector<std::string>& warnings,
+                                       const std::stop_token& stop, std::vector<std::string>& warnings,
                                        const CloneRecordVisitor& visit) {
-  traverse(ClosureStop{isCancelled}, path, expected, warnings, visit);
+  traverse(stop, path, expected, warnings, visit);
 }
 
 void CoreFileSystem::vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
                                             std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
-  traverse(NoStop{}, path, expected, warnings, visit);
+  traverse({}, path, expected, warnings, visit);
 }
 
 }  // namespace bm

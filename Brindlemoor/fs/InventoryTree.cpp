@@ -1,9 +1,9 @@
 #include <algorithm>
 
+#include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
-#include "fs/StopSource.h"
 
 namespace bm {
 
@@ -31,9 +31,9 @@ InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string
   }
   UniqueFd fd = openVerifiedDirectory(parentFd, name, path, metadata);
   const int retainedBefore = retainedCount;
-  std::vector<std::string> names = readDirectoryNamesInTask(fd.get(), path, task);
+  std::vector<std::string> names = readDirectoryNames(fd.get(), path, task);
   for (const std::string& childName : names) {
-    if (task.stop_requested()) throw CleanerError::operationCancelled();
+    throwIfStopped(task);
     std::string childPath = path + "/" + childName;
     if (isProtectedPath(childPath, true)) continue;
     std::optional<FileStatus> status;
@@ -50,7 +50,7 @@ InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string
                                  retainedCount, maxRetainedDepth, maxRetainedNodes, minRetainedBytes, task);
     } catch (const CleanerError& error) {
       if (error.isCancellation()) throw;
-      if (task.stop_requested()) throw CleanerError::operationCancelled();
+      throwIfStopped(task);
       continue;
     }
     node.physicalBytes = saturatingAdd(node.physicalBytes, child.physicalBytes);

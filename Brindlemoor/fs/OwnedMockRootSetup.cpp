@@ -145,7 +145,7 @@ void removeOwnedMockRoot(const std::string& path) {
       RemovalValidator guard = [&root](const std::string& entry) { mockTeardownGuard(entry, root); };
       try {
         removed = CoreFileSystem::removeTreeEntry(parent->fd.get(), parent->name, target, parentStatus->device, 0,
-                                                  target, {}, tally, false, CancellationCheck{}, guard);
+                                                  target, {}, tally, false, std::stop_token{}, guard);
       } catch (const CleanerError& error) {
         if (error.isCancellation()) throw;
         tally.errors.push_back(CleanError{target, error.message()});

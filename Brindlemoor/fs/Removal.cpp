@@ -2,12 +2,12 @@
 
 #include <cerrno>
 
+#include "base/Cancellation.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
-#include "fs/StopSource.h"
 
 namespace bm {
 namespace {
@@ -21,20 +21,13 @@ struct Removal {
   bool keepRoot;
   const RemovalValidator& validator;
   // Empty for the mock-root teardown, which has no stop source.
-  const CancellationCheck& isCancelled;
-
-  bool stopped() const { return isCancelled && isCancelled(); }
-
-  std::vector<std::string> list(int fd, const std::string& path) const {
-    return isCancelled ? CoreFileSystem::readDirectoryNames(fd, path, isCancelled)
-                       : CoreFileSystem::readDirectoryNamesUnchecked(fd, path);
-  }
+  const std::stop_token& stop;
 
   // `expectedMount` is the mount of the folder holding the entry (0: not
   // known); a bind mount keeps its source's device, so only it tells.
   bool remove(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
               uint64_t expectedMount, int depth) {
-    if (stopped()) throw CleanerError::operationCancelled();
+    throwIfStopped(stop);
     if (depth > kDepthLimit) throw CleanerError::safetyViolation("Traversal depth limit: " + path);
     if (isProtectedPath(path, true)) return false;
     if (CoreFileSystem::matchesExclusion(path, rootPath, exclusions)) return false;
@@ -46,13 +39,13 @@ struct Removal {
       throw CleanerError::safetyViolation("Refusing to cross mounted filesystem: " + path);
     if (first->isDirectory()) {
       UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *first);
-      for (const std::string& child : list(fd.get(), path)) {
+      for (const std::string& child : CoreFileSystem::readDirectoryNames(fd.get(), path, stop)) {
         std::string childPath = path + "/" + child;
         try {
           remove(fd.get(), child, childPath, first->device, first->mountId, depth + 1);
         } catch (const CleanerError& error) {
           if (error.isCancellation()) throw;
-          if (stopped()) throw CleanerError::operationCancelled();
+          throwIfStopped(stop);
           tally.errors.push_back(CleanError{childPath, error.message()});
         }
       }
@@ -60,7 +53,7 @@ struct Removal {
       return false;
     }
     if (path == rootPath && keepRoot) return false;
-    if (stopped()) throw CleanerError::operationCancelled();
+    throwIfStopped(stop);
     validator(path);
     std::optional<FileStatus> fresh = CoreFileSystem::statEntry(parentFd, name, path);
     if (!fresh || fresh->device != first->device || fresh->inode != first->inode ||
@@ -84,18 +77,18 @@ bool CoreFileSystem::removeTree(int parentFd, const std::string& name, const std
                                 const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                                 ProgressCallback& progress, const RemovalValidator& validator) {
   return removeTreeEntry(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
-                         progressCancellation(progress), validator);
+                         progress.stopToken(), validator);
 }
 
 bool CoreFileSystem::removeTreeEntry(int parentFd, const std::string& name, const std::string& path,
                                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                                     const CancellationCheck& isCancelled, const RemovalValidator& validator) {
+                                     const std::stop_token& stop, const RemovalValidator& validator) {
   uint64_t parentMount = 0;
   if (expectedDevice)
     if (std::optional<FileStatus> parent = statFd(parentFd)) parentMount = parent->mountId;
-  return Removal{rootPath, exclusions, tally, keepRoot, validator, isCancelled}.remove(
-      parentFd, name, path, expectedDevice, parentMount, depth);
+  return Removal{rootPath, exclusions, tally, keepRoot, validator, stop}.remove(parentFd, name, path, expectedDevice,
+                                                                                parentMount, depth);
 }
 
 bool CoreFileSystem::removeCacheTree(int parentFd, const std::string& name, const std::string& path,

@@ -2,34 +2,34 @@
 
 #include <algorithm>
 
+#include "base/Cancellation.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
-#include "fs/StopSource.h"
 
 namespace bm {
 namespace {
 
 constexpr size_t kComponentLimit = 256;
 
-template <class Stop>
-void expand(const Stop& stop, int fd, const std::string& path, size_t index, const std::vector<std::string>& components,
-            const std::string& scopeRoot, std::vector<std::string>& results, std::vector<std::string>& warnings) {
-  if (stop()) throw CleanerError::operationCancelled();
+void expand(const std::stop_token& stop, int fd, const std::string& path, size_t index,
+            const std::vector<std::string>& components, const std::string& scopeRoot, std::vector<std::string>& results,
+            std::vector<std::string>& warnings) {
+  throwIfStopped(stop);
   if (index >= components.size()) return;
   const std::string& component = components[index];
   std::vector<std::string> candidates;
   if (std::optional<std::string> literal = literalGlobComponent(component)) {
     if (!literal->empty() && *literal != "." && *literal != "..") candidates.push_back(std::move(*literal));
   } else {
-    for (std::string& name : stop.list(fd, path)) {
-      if (stop()) throw CleanerError::operationCancelled();
+    for (std::string& name : CoreFileSystem::readDirectoryNames(fd, path, stop)) {
+      throwIfStopped(stop);
       if (globMatches(name, component)) candidates.push_back(std::move(name));
     }
   }
   const bool last = index + 1 == components.size();
   for (const std::string& name : candidates) {
-    if (stop()) throw CleanerError::operationCancelled();
+    throwIfStopped(stop);
     std::string child = path == "/" ? "/" + name : path + "/" + name;
     if (!pathIsWithin(child, scopeRoot) && !pathIsWithin(scopeRoot, child)) continue;
     if (isProtectedPath(child, true)) continue;
@@ -49,15 +49,15 @@ void expand(const Stop& stop, int fd, const std::string& path, size_t index, con
         throw CleanerError::safetyViolation("Directory changed during traversal: " + child);
       expand(stop, next.get(), child, index + 1, components, scopeRoot, results, warnings);
     } catch (const CleanerError& error) {
-      stop.throwIfCancelled(error);
+      CoreFileSystem::throwIfCancelled(error, stop);
       warnings.push_back(error.message());
     }
   }
 }
 
-template <class Stop>
-std::vector<std::string> resolve(const Stop& stop, const PathSpec& spec, std::vector<std::string>& warnings) {
-  if (stop()) throw CleanerError::operationCancelled();
+std::vector<std::string> resolve(const std::stop_token& stop, const PathSpec& spec,
+                                 std::vector<std::string>& warnings) {
+  throwIfStopped(stop);
   std::string base = expandHomeTilde(spec.templatePath);
   if (spec.pattern) {
     const std::string& pattern = *spec.pattern;
@@ -103,10 +103,10 @@ std::vector<std::string> resolve(const Stop& stop, const PathSpec& spec, std::ve
   try {
     expand(stop, root.get(), "/", 0, components, scopeRoot, results, warnings);
   } catch (const CleanerError& error) {
-    stop.throwIfCancelled(error);
+    CoreFileSystem::throwIfCancelled(error, stop);
     warnings.push_back(error.message());
   }
-  if (stop()) throw CleanerError::operationCancelled();
+  throwIfStopped(stop);
   sortNamesByCodePoint(results);
   results.erase(std::unique(results.begin(), results.end()), results.end());
   return results;
@@ -134,27 +134,15 @@ std::optional<std::string> literalGlobComponent(const std::string& component) {
   return literal;
 }
 
-std::vector<std::string> CoreFileSystem::resolveRoots(const PathSpec& spec, const CancellationCheck& isCancelled,
+std::vector<std::string> CoreFileSystem::resolveRoots(const PathSpec& spec, const std::stop_token& stop,
                                                       std::vector<std::string>& warnings) {
-  return resolve(ClosureStop{isCancelled}, spec, warnings);
+  return resolve(stop, spec, warnings);
 }
 
-std::vector<std::string> CoreFileSystem::resolveRootsWithCoreCancellation(const PathSpec& spec,
-                                                                          std::vector<std::string>& warnings) {
-  return resolve(CoreStop{}, spec, warnings);
-}
-
-void CoreFileSystem::expandRootGlob(int fd, const std::string& path, size_t index, const CancellationCheck& isCancelled,
+void CoreFileSystem::expandRootGlob(int fd, const std::string& path, size_t index, const std::stop_token& stop,
                                     const std::vector<std::string>& components, const std::string& scopeRoot,
                                     std::vector<std::string>& results, std::vector<std::string>& warnings) {
-  expand(ClosureStop{isCancelled}, fd, path, index, components, scopeRoot, results, warnings);
-}
-
-void CoreFileSystem::expandRootGlobWithCoreCancellation(int fd, const std::string& path, size_t index,
-                                                        const std::vector<std::string>& components,
-                                                        const std::string& scopeRoot, std::vector<std::string>& results,
-                                                        std::vector<std::string>& warnings) {
-  expand(CoreStop{}, fd, path, index, components, scopeRoot, results, warnings);
+  expand(stop, fd, path, index, components, scopeRoot, results, warnings);
 }
 
 }  // namespace bm

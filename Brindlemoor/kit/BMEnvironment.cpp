@@ -11,6 +11,7 @@
 
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
 
 Q_DECLARE_METATYPE(bm::BMEnvironmentOverride)
 
@@ -125,8 +126,7 @@ BMSystemAppearance::BMSystemAppearance() {
   preferences_ = [](const std::string& key) { return PreferenceStore::shared().boolValue(key); };
   PreferenceStore::shared().addObserver([this](const std::string& key) {
     if (key != reduceMotionKey && key != reduceTransparencyKey) return;
-    QMetaObject::invokeMethod(
-        this, [this] { refresh(); }, Qt::QueuedConnection);
+    postToMainThread(QPointer<BMSystemAppearance>(this), [this] { refresh(); });
   });
   refresh();
 }

@@ -1,6 +1,5 @@
 #include "model/ScanModel.h"
 
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -16,25 +15,13 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceScanService.h"
 #include "scan/Verdicts.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
-namespace {
-
-// The workers of the scan models: scans, storage probes, vault checks.
-QThreadPool& modelWorkers() {
-  static QThreadPool* pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
-    return made;
-  }();
-  return *pool;
-}
-
-}  // namespace
 
 ScanModel::Environment ScanModel::Environment::live() {
   Environment env;
@@ -47,30 +34,27 @@ ScanModel::Environment ScanModel::Environment::live() {
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(userHomePath());
   env.trashFolder = Trash::homeTrashPath();
-  env.runInBackground = [](std::function<void()> work) { modelWorkers().start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
 }
 
 ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
                      Environment environment, QObject* parent)
     : QObject(parent),
-      spaceService_(environment.folderAccess ? std::make_shared<SpaceScanService>(std::make_shared<CancellationFlag>(),
-                                                                                  *environment.folderAccess)
+      spaceService_(environment.folderAccess ? std::make_shared<SpaceScanService>(*environment.folderAccess)
                                              : std::make_shared<SpaceScanService>()),
       vault_(std::move(vault)),
       journalStore_(journal),
       readStorage_(std::move(readStorage)),
       env_(std::move(environment)),
-      relay_(std::make_shared<MainThreadRelay>(this)),
       planningGeneration_(Uuid::random()) {
   if (!readStorage_) readStorage_ = env_.probeStorage;
   if (env_.preferences) lastHome_ = loadHomeMeasurement(*env_.preferences);
 }
 
 ScanModel::~ScanModel() {
-  relay_->detach();
   // A scan still running has nobody to report to.
-  spaceService_->cancellationFlag()->cancel();
+  scanStop_.request_stop();
   if (meter_) meter_->stop();
   cancelPlanningTask();
   // Nobody is left to finish the job of a plan or move in flight.
@@ -134,11 +118,11 @@ std::optional<uint64_t> ScanModel::knownApplicationsBytes() const {
 }
 
 void ScanModel::refreshStorage(bool homeAccessAvailable) {
-  auto relay = relay_;
+  QPointer<ScanModel> self(this);
   auto probe = env_.probeStorage;
-  env_.runInBackground([this, relay, probe, homeAccessAvailable] {
+  env_.runInBackground([this, self, probe, homeAccessAvailable] {
     std::optional<StorageReport> report = probe(homeAccessAvailable, false);
-    relay->post([this, report = std::move(report), homeAccessAvailable] {
+    postToMainThread(self, [this, report = std::move(report), homeAccessAvailable] {
       // The quick report only fills an empty bar.
       if (!storage_) assign(storage_, report, &ScanModel::storageChanged);
       if (homeAccessAvailable) refreshFullStorage(true);
@@ -147,11 +131,11 @@ void ScanModel::refreshStorage(bool homeAccessAvailable) {
 }
 
 void ScanModel::refreshFullStorage(bool homeAccessAvailable) {
-  auto relay = relay_;
+  QPointer<ScanModel> self(this);
   auto read = readStorage_;
-  env_.runInBackground([this, relay, read, homeAccessAvailable] {
+  env_.runInBackground([this, self, read, homeAccessAvailable] {
     std::optional<StorageReport> report = read(homeAccessAvailable, true);
-    relay->post([this, report = std::move(report)] {
+    postToMainThread(self, [this, report = std::move(report)] {
       // A running scan stores its own report when it ends.
       if (report && !isScanning_) assign(storage_, report, &ScanModel::storageChanged);
     });

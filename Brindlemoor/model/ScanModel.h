@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "cleanup/CleanMode.h"
 #include "disk/StorageReport.h"
 #include "model/HomeMeasurement.h"
-#include "model/MainThreadRelay.h"
 #include "model/ScanModelTypes.h"
 #include "model/StorageBar.h"
 #include "platform/Date.h"
@@ -190,11 +190,12 @@ class ScanModel : public QObject {
   bool spaceTreeIsStale() const { return spaceTreeIsStale_; }
   const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return lastSpaceMoves_; }
 
-  // The space scan service; views stop a running scan through its flag.
-  SpaceScanService& spaceService() { return *spaceService_; }
-
-  // Home scan.
+  // Home scan. Each scan gets a fresh stop source, made here on the main
+  // thread, so a Stop pressed right after the start is never lost.
   void startScan(DistributionMode distribution, bool homeAccessAvailable, double budgetSeconds);
+  // Stops the running scan (what every Stop of the screens calls); it ends
+  // at its next check and keeps the previous results.
+  void stopScan();
   // One progress event of the space scan, on a scanner thread: copied and
   // applied on the main thread, in order, none dropped or merged.
   void handleScanEvent(const ProgressEvent& event);
@@ -292,7 +293,8 @@ class ScanModel : public QObject {
   }
 
   // Scan steps.
-  void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget);
+  void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget,
+               std::stop_token stop);
   void finishScan(ScanEnding ending, bool homeAccessAvailable);
   void applyScanEvent(const ProgressEvent& event);
   void noteBigItem(const std::string& path, uint64_t bytes);
@@ -328,7 +330,6 @@ class ScanModel : public QObject {
   ReclaimJournal* journalStore_;
   ReadStorage readStorage_;
   Environment env_;
-  MainThreadRelayRef relay_;
 
   // Stored properties.
   std::vector<Finding> findings_;
@@ -370,7 +371,8 @@ class ScanModel : public QObject {
   std::string workLabel_ = "Selected items";
   std::optional<BMSection> workOrigin_;
   Uuid planningGeneration_;
-  std::shared_ptr<std::atomic<bool>> planningTask_;  // set: the plan in flight; true: it was cancelled
+  std::stop_source scanStop_;      // the running scan's
+  std::stop_source planningStop_;  // the plan in flight's
   QTimer* elapsedTimer_ = nullptr;
   Date scanStartedAt_;
   std::set<std::string> deniedPaths_;

@@ -14,6 +14,7 @@
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "vault/FormatCompactCount.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -40,11 +41,12 @@ ReclaimJournal& ScanModel::journal() const {
 }
 
 VaultMeterRef ScanModel::makeMeter(int64_t total, std::optional<Uuid> generation) {
-  auto relay = relay_;
+  QPointer<ScanModel> self(this);
   // Called on the vault's threads: each reading becomes a queued call.
-  return std::make_shared<VaultMeter>(total, [this, relay, generation](const VaultMeter::Reading& reading) {
-    relay->post(
-        [this, reading, generation] { applyMeterReading(reading.done, reading.total, reading.entries, generation); });
+  return std::make_shared<VaultMeter>(total, [this, self, generation](const VaultMeter::Reading& reading) {
+    postToMainThread(self, [this, reading, generation] {
+      applyMeterReading(reading.done, reading.total, reading.entries, generation);
+    });
   });
 }
 
@@ -76,21 +78,20 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   setWork(Work{Work::Phase::checking, 0, count, 0, 0, 0, 0, false});
   startJob(planJobTitle(count), "Reading each one whole before it may move…");
 
-  auto relay = relay_;
+  QPointer<ScanModel> self(this);
   auto vault = vault_;
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  planningTask_ = cancelled;
-  env_.runInBackground([this, relay, vault, paths, roots, meter, generation, cancelled] {
+  planningStop_ = std::stop_source();
+  env_.runInBackground([this, self, vault, paths, roots, meter, generation, stop = planningStop_.get_token()] {
     std::optional<VaultPlan> plan;
     std::optional<std::string> failure;  // a failure that is no stop
     try {
-      plan = vault->plan(paths, roots, meter, [cancelled] { return cancelled->load(); });
+      plan = vault->plan(paths, roots, meter, stop);
     } catch (const CleanerError& error) {
       if (!error.isCancellation()) failure = error.what();
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    relay->post([this, plan = std::move(plan), failure = std::move(failure), generation] {
+    postToMainThread(self, [this, plan = std::move(plan), failure = std::move(failure), generation] {
       if (plan)
         arrivePlan(*plan, generation);
       else
@@ -100,13 +101,11 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
 }
 
 void ScanModel::cancelPlanningTask() {
-  if (planningTask_) planningTask_->store(true);
-  planningTask_.reset();
+  planningStop_.request_stop();
 }
 
 void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   if (generation != planningGeneration_ || stage_ != Stage::planning) return;
-  planningTask_.reset();
   std::vector<VaultPlanItem> allowed;
   std::set<VaultDenyReason> reasons;
   for (const VaultPlanItem& item : plan.items) {
@@ -147,7 +146,6 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
 
 void ScanModel::failPlan(const Uuid& generation, const std::optional<std::string>& failure) {
   if (generation != planningGeneration_) return;
-  planningTask_.reset();
   setWork(std::nullopt);
   if (failure && workJob_) {
     // The vault itself failed: the job says why rather than vanishing.
@@ -260,11 +258,12 @@ void ScanModel::runMove(std::vector<VaultPlanItem> items, std::string nonce, Uui
     if (model) model->applyMoveProgress(progress);
   };
   request.onMain = runOnMainThreadAndWait;
-  auto relay = relay_;
+  request.startElsewhere = [](const std::function<void()>& task) { return WorkerPool::shared().tryStart(task); };
+  QPointer<ScanModel> self(this);
   auto vault = vault_;
-  env_.runInBackground([this, relay, vault, request = std::move(request), items = std::move(items)] {
+  env_.runInBackground([this, self, vault, request = std::move(request), items = std::move(items)] {
     VaultMoveResult outcome = vault->moveToTrash(request);
-    relay->post([this, outcome = std::move(outcome), items] { finishMove(outcome, items); });
+    postToMainThread(self, [this, outcome = std::move(outcome), items] { finishMove(outcome, items); });
   });
 }
 
@@ -315,11 +314,11 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   applySpaceMoves(outcome.movedPaths, items);
   assign(canPutBack_, true, &ScanModel::canPutBackChanged);
 
-  auto relay = relay_;
+  QPointer<ScanModel> self(this);
   auto read = readStorage_;
-  env_.runInBackground([this, relay, read] {
+  env_.runInBackground([this, self, read] {
     std::optional<StorageReport> report = read(true, false);
-    relay->post([this, report = std::move(report)] {
+    postToMainThread(self, [this, report = std::move(report)] {
       assign(storage_, report, &ScanModel::storageChanged);
       assign(freeAfterReclaim_, report ? report->importantAvailable : 0, &ScanModel::freeAfterReclaimChanged);
       refreshFullStorage(true);

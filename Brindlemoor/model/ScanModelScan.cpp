@@ -5,6 +5,7 @@
 #include "cleanup/CleaningError.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
+#include "platform/qt/MainThread.h"
 #include "scan/SpaceScanService.h"
 
 namespace bm {
@@ -35,20 +36,27 @@ void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailabl
   assign(biggestSoFar_, {}, &ScanModel::biggestSoFarChanged);
   assign(elapsed_, 0.0, &ScanModel::elapsedChanged);
   startElapsedTimer();
-  runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds);
+  scanStop_ = std::stop_source();
+  runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds, scanStop_.get_token());
+}
+
+void ScanModel::stopScan() {
+  scanStop_.request_stop();
 }
 
 void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder,
-                        double budget) {
-  auto relay = relay_;
+                        double budget, std::stop_token stop) {
+  QPointer<ScanModel> self(this);
   auto service = spaceService_;
   auto probe = env_.probeStorage;
-  env_.runInBackground([this, relay, service, probe, distribution, homeAccessAvailable, folder, budget] {
+  env_.runInBackground([this, self, service, probe, distribution, homeAccessAvailable, folder, budget, stop] {
     // Scanner threads only copy each event and queue it; they never wait.
-    auto handler = [this, relay](const ProgressEvent& event) { relay->post([this, event] { applyScanEvent(event); }); };
+    auto handler = [this, self](const ProgressEvent& event) {
+      postToMainThread(self, [this, event] { applyScanEvent(event); });
+    };
     ScanEnding ending;
     try {
-      ending.result = service->scan(folder, distribution, budget, handler);
+      ending.result = service->scan(folder, distribution, budget, handler, stop);
     } catch (const CleaningError& error) {
       if (error.kind() == CleaningError::Kind::cancelled)
         ending.cancelled = true;
@@ -59,9 +67,8 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
     }
     // The storage probe runs whatever became of the scan.
     ending.storage = probe(homeAccessAvailable, false);
-    relay->post([this, ending = std::make_shared<ScanEnding>(std::move(ending)), homeAccessAvailable]() mutable {
-      finishScan(std::move(*ending), homeAccessAvailable);
-    });
+    postToMainThread(self, [this, ending = std::make_shared<ScanEnding>(std::move(ending)),
+                            homeAccessAvailable]() mutable { finishScan(std::move(*ending), homeAccessAvailable); });
   });
 }
 
@@ -93,7 +100,7 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
 
 void ScanModel::handleScanEvent(const ProgressEvent& event) {
   // Scanner threads only copy the event and queue it; they never wait.
-  relay_->post([this, event] { applyScanEvent(event); });
+  postToMainThread(QPointer<ScanModel>(this), [this, event] { applyScanEvent(event); });
 }
 
 void ScanModel::applyScanEvent(const ProgressEvent& event) {

@@ -193,10 +193,10 @@ class SpawnVectors {
 
 class SystemProcessRunner final : public ProcessRunner {
  public:
-  ProcessResult run(const ProcessRequest& request, const std::function<bool()>& cancelled) override;
+  ProcessResult run(const ProcessRequest& request, const std::stop_token& stop) override;
 };
 
-ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std::function<bool()>& cancelled) {
+ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std::stop_token& stop) {
   ProcessResult result;
   auto refuse = [&](const std::string& why) {
     result.launchError = "Running " + request.executable + ": " + why;
@@ -287,10 +287,10 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   };
   auto finished = [&] { return exited && !streams[0].open() && !streams[1].open(); };
 
-  const int cancelSlice = cancelled ? 50 : 0;
+  const int cancelSlice = stop.stop_possible() ? 50 : 0;
   std::optional<Clock::time_point> heldOpenEnd;
   while (!finished()) {
-    if (cancelled && cancelled()) {
+    if (stop.stop_requested()) {
       result.cancelled = true;
       break;
     }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,9 @@ struct ProcessResult {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  // `cancelled` is polled while the child runs; true ends it as a time-out
-  // does (result.cancelled).
-  virtual ProcessResult run(const ProcessRequest& request, const std::function<bool()>& cancelled = {}) = 0;
+  // `stop` is polled while the child runs; a stop ends it as a time-out does
+  // (result.cancelled).
+  virtual ProcessResult run(const ProcessRequest& request, const std::stop_token& stop = {}) = 0;
 
   static ProcessRunner& system();
 };

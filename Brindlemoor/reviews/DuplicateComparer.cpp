@@ -183,7 +183,7 @@ DuplicateComparer::FullDigest DuplicateComparer::fullDigest(const ReviewCandidat
   for (uint64_t chunk = 1; offset < n; ++chunk) {
     if (chunk % 64 == 0) {
       if (clock() >= deadline) return {ReadOutcome::outOfTime, {}};
-      if (cancelled && cancelled()) return {};
+      if (stop.stop_requested()) return {};
     }
     const int64_t length = std::min<int64_t>(n - offset, static_cast<int64_t>(kChunk));
     const bool read = digestRegion(fd.get(), offset, length, digest, buffer);
@@ -309,7 +309,7 @@ std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const Sha256Digest& d
 DuplicateReport DuplicateComparer::run() const {
   const std::vector<ReviewCandidate>& all = candidates.walk.candidates;
   auto checkCancel = [&] {
-    if (cancelled && cancelled()) throw CleanerError::operationCancelled();
+    if (stop.stop_requested()) throw CleanerError::operationCancelled();
   };
   auto reportProgress = [&](int64_t itemsSeen, const std::string& path, uint64_t deadline) {
     if (!progress) return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct DuplicateComparer {
 
   DuplicateCandidates candidates;
   DuplicateOptions options;
-  ReviewCancelTest cancelled;
+  std::stop_token stop;
   ReviewProgressHandler progress;  // optional
   UptimeClock clock = systemUptimeClock();
 

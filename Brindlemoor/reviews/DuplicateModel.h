@@ -111,7 +111,6 @@ struct DuplicateCandidates {
   bool operator==(const DuplicateCandidates&) const = default;
 };
 
-using ReviewCancelTest = std::function<bool()>;
 using ReviewProgressHandler = std::function<void(const ReviewProgress&)>;
 
 }  // namespace bm

@@ -10,24 +10,24 @@
 namespace bm::ExactDuplicates {
 
 DuplicateCandidates collect(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                            const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress) {
+                            const std::stop_token& stop, const ReviewProgressHandler& progress) {
   const Date started = Date::now();
   const DuplicateScope scope{normalisedFolderPath(root), home};
   ReviewWalkResult walk = walkForReview(scope.reviewScope(), options.minimumBytes, ReviewPackageHandling::skip, true,
-                                        options.walkBudget, cancelled, progress);
+                                        options.walkBudget, stop, progress);
   return DuplicateCandidates{scope, std::move(walk), started};
 }
 
-DuplicateReport compare(DuplicateCandidates candidates, const DuplicateOptions& options,
-                        const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress) {
+DuplicateReport compare(DuplicateCandidates candidates, const DuplicateOptions& options, const std::stop_token& stop,
+                        const ReviewProgressHandler& progress) {
   DuplicateComparer comparer{
-      .candidates = std::move(candidates), .options = options, .cancelled = cancelled, .progress = progress};
+      .candidates = std::move(candidates), .options = options, .stop = stop, .progress = progress};
   return comparer.run();
 }
 
 DuplicateReport find(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                     const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress) {
-  return compare(collect(root, home, options, cancelled, progress), options, cancelled, progress);
+                     const std::stop_token& stop, const ReviewProgressHandler& progress) {
+  return compare(collect(root, home, options, stop, progress), options, stop, progress);
 }
 
 std::vector<std::string> preferredKeepFolders(const std::string& home) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,15 @@ namespace ExactDuplicates {
 
 // Walks one picked folder afresh (packages skipped, clone identifiers read,
 // 6 workers, 400,000 candidates). Throws CleanerError OperationCancelled
-// when the walk was cancelled or the cancel test now says so.
+// when the walk was cancelled or `stop` now says so.
 DuplicateCandidates collect(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                            const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress);
+                            const std::stop_token& stop, const ReviewProgressHandler& progress);
 
-DuplicateReport compare(DuplicateCandidates candidates, const DuplicateOptions& options,
-                        const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress);
+DuplicateReport compare(DuplicateCandidates candidates, const DuplicateOptions& options, const std::stop_token& stop,
+                        const ReviewProgressHandler& progress);
 
 DuplicateReport find(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                     const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress);
+                     const std::stop_token& stop, const ReviewProgressHandler& progress);
 
 // The folders whose copies are kept first, folded: the user's documents,
 // desktop, pictures, videos and music folders as the desktop names them

@@ -25,7 +25,7 @@ LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarte
   std::map<std::pair<uint64_t, uint64_t>, int> linked;
   for (size_t i = 0; i < kept.size(); ++i) {
     const ReviewCandidate& candidate = *kept[i];
-    if (cancelled && cancelled()) throw CleanerError::operationCancelled();
+    if (stop.stop_requested()) throw CleanerError::operationCancelled();
     if (i % 64 == 0 && progress) progress(ReviewProgress{ReviewProgress::Stage::dating, i, candidate.path, 1.0});
     const double fileNewest = std::max(candidate.modified, candidate.born);
     if (fileNewest > cutoff) continue;
@@ -61,35 +61,35 @@ LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarte
 
 LargeOldReport LargeOldFinder::runFresh() const {
   const Date started = Date::now();
-  const ReviewWalkResult walk = walkForReview(scope, options.minimumBytes, ReviewPackageHandling::asItems, false,
-                                              options.budget, cancelled, progress);
+  const ReviewWalkResult walk =
+      walkForReview(scope, options.minimumBytes, ReviewPackageHandling::asItems, false, options.budget, stop, progress);
   return run(walk, started);
 }
 
 namespace {
 
 LargeOldFinder makeFinder(const std::string& home, DistributionMode distribution, const LargeOldOptions& options,
-                          const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress) {
+                          const std::stop_token& stop, const ReviewProgressHandler& progress) {
   return LargeOldFinder{ReviewScope::home(home),
                         options,
                         ReviewCatalogCoverage(catalogTargets(distribution)),
                         std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop()),
-                        cancelled,
+                        stop,
                         progress};
 }
 
 }  // namespace
 
 LargeOldReport LargeOldFinder::findInWalk(const ReviewHomeWalk& walk, DistributionMode distribution,
-                                          const LargeOldOptions& options, const ReviewCancelTest& cancelled,
+                                          const LargeOldOptions& options, const std::stop_token& stop,
                                           const ReviewProgressHandler& progress) {
-  return makeFinder(walk.home, distribution, options, cancelled, progress).run(walk.result, walk.started);
+  return makeFinder(walk.home, distribution, options, stop, progress).run(walk.result, walk.started);
 }
 
 LargeOldReport LargeOldFinder::findInHome(const std::string& home, DistributionMode distribution,
-                                          const LargeOldOptions& options, const ReviewCancelTest& cancelled,
+                                          const LargeOldOptions& options, const std::stop_token& stop,
                                           const ReviewProgressHandler& progress) {
-  return makeFinder(home, distribution, options, cancelled, progress).runFresh();
+  return makeFinder(home, distribution, options, stop, progress).runFresh();
 }
 
 }  // namespace bm

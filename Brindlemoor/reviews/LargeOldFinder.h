@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "cleanup/CleanMode.h"
@@ -22,7 +23,7 @@ struct LargeOldFinder {
   LargeOldOptions options;
   ReviewCatalogCoverage coverage;
   std::shared_ptr<const LastOpenedReading> reader;
-  ReviewCancelTest cancelled;
+  std::stop_token stop;
   ReviewProgressHandler progress;  // optional
 
   // Throws CleanerError OperationCancelled (no partial report).
@@ -31,10 +32,10 @@ struct LargeOldFinder {
   LargeOldReport runFresh() const;
 
   static LargeOldReport findInWalk(const ReviewHomeWalk& walk, DistributionMode distribution,
-                                   const LargeOldOptions& options, const ReviewCancelTest& cancelled,
+                                   const LargeOldOptions& options, const std::stop_token& stop,
                                    const ReviewProgressHandler& progress);
   static LargeOldReport findInHome(const std::string& home, DistributionMode distribution,
-                                   const LargeOldOptions& options, const ReviewCancelTest& cancelled,
+                                   const LargeOldOptions& options, const std::stop_token& stop,
                                    const ReviewProgressHandler& progress);
 };
 

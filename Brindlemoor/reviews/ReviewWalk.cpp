@@ -6,7 +6,7 @@
 namespace bm {
 
 ReviewWalkResult walkForReview(const ReviewScope& scope, uint64_t minimumBytes, ReviewPackageHandling packages,
-                               bool readsCloneIDs, double budget, const ReviewCancelTest& cancelled,
+                               bool readsCloneIDs, double budget, const std::stop_token& stop,
                                const ReviewProgressHandler& progress) {
   ReviewTierWalker walker{.scope = scope,
                           .minimumBytes = minimumBytes,
@@ -16,10 +16,10 @@ ReviewWalkResult walkForReview(const ReviewScope& scope, uint64_t minimumBytes, 
                           .budget = budget,
                           .maximumWorkers = 6,
                           .maximumCandidates = 400000,
-                          .cancelled = cancelled,
+                          .stop = stop,
                           .progress = progress};
   ReviewWalkResult walk = walker.run();
-  if (walk.cancelled || (cancelled && cancelled())) throw CleanerError::operationCancelled();
+  if (walk.cancelled || stop.stop_requested()) throw CleanerError::operationCancelled();
   return walk;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stop_token>
+
 #include "reviews/DuplicateModel.h"
 #include "scan/ReviewTierWalker.h"
 
@@ -7,9 +9,9 @@ namespace bm {
 
 // A fresh bounded walk of a review's own (6 workers, 400,000 candidates),
 // within `budget` seconds from now. Throws CleanerError OperationCancelled
-// when the walk was cancelled or the cancel test says so after it.
+// when the walk was cancelled or `stop` says so after it.
 ReviewWalkResult walkForReview(const ReviewScope& scope, uint64_t minimumBytes, ReviewPackageHandling packages,
-                               bool readsCloneIDs, double budget, const ReviewCancelTest& cancelled,
+                               bool readsCloneIDs, double budget, const std::stop_token& stop,
                                const ReviewProgressHandler& progress);
 
 }  // namespace bm

@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/Unicode.h"
 #include "vault/VaultRules.h"
@@ -65,7 +64,6 @@ bool pathTextLess(const std::string& a, const std::string& b) {
 }
 
 bool OpenWorldScanner::isCancelled() const {
-  if (CoreCancellationState::shared().isCancelled()) return true;
   return callback && callback->isCancelled();
 }
 
@@ -74,7 +72,7 @@ void OpenWorldScanner::report(const ProgressEvent& event) const {
 }
 
 std::vector<OpenWorldScanner::Entry> OpenWorldScanner::listDirectory(int dirfd, const std::string& path) const {
-  return readDirectoryListing(dirfd, path, [this] { return isCancelled(); });
+  return readDirectoryListing(dirfd, path, callback ? callback->stopToken() : std::stop_token{});
 }
 
 OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string& root) const {

@@ -75,7 +75,7 @@ struct OpenWorldScanner {
   UptimeClock clock = systemUptimeClock();
   int processors = activeProcessorCount();
 
-  // Cancelled: the shared CoreCancellationState, then the callback.
+  // Cancelled: the callback's stop token.
   bool isCancelled() const;
   void report(const ProgressEvent& event) const;
 

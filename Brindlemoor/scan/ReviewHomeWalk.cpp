@@ -6,7 +6,7 @@
 
 namespace bm {
 
-ReviewHomeWalk ReviewHomeWalk::make(const std::string& home, double budget, const std::function<bool()>& cancelled,
+ReviewHomeWalk ReviewHomeWalk::make(const std::string& home, double budget, const std::stop_token& stop,
                                     const std::function<void(const ReviewProgress&)>& progress,
                                     const UptimeClock& clock) {
   const Date started = Date::now();
@@ -18,11 +18,11 @@ ReviewHomeWalk ReviewHomeWalk::make(const std::string& home, double budget, cons
                           .budget = budget,
                           .maximumWorkers = 6,
                           .maximumCandidates = 400000,
-                          .cancelled = cancelled,
+                          .stop = stop,
                           .progress = progress,
                           .clock = clock};
   ReviewWalkResult result = walker.run();
-  if (result.cancelled || (cancelled && cancelled())) throw CleanerError::operationCancelled();
+  if (result.cancelled || stop.stop_requested()) throw CleanerError::operationCancelled();
   return ReviewHomeWalk{home, std::move(result), started};
 }
 

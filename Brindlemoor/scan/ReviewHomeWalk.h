@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "platform/Date.h"
@@ -21,7 +22,7 @@ struct ReviewHomeWalk {
   // workers, 400,000 candidates per worker) on the calling thread and its
   // workers. A cancelled walk is never handed out: it throws CleanerError
   // OperationCancelled; a truncated one is returned.
-  static ReviewHomeWalk make(const std::string& home, double budget, const std::function<bool()>& cancelled,
+  static ReviewHomeWalk make(const std::string& home, double budget, const std::stop_token& stop,
                              const std::function<void(const ReviewProgress&)>& progress,
                              const UptimeClock& clock = systemUptimeClock());
 

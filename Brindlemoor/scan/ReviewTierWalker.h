@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ class ReviewCounter {
 // every regular file from `minimumBytes` up, and optionally every package
 // folder measured as one item, within the scope and until the deadline. It
 // reads metadata only, never follows a link, never enters another volume, and
-// returns what it found in every case (cancelled, truncated or complete).
+// returns what it found in every case (stopped, truncated or complete).
 struct ReviewTierWalker {
   enum class WorkKind {
     tree,       // the folder and everything below it (its own files left out when passThrough)
@@ -95,7 +96,7 @@ struct ReviewTierWalker {
   double budget = 0;      // seconds the deadline was made from; for the progress fraction
   int maximumWorkers = 1;
   int64_t maximumCandidates = 0;  // per worker
-  std::function<bool()> cancelled;
+  std::stop_token stop;
   std::function<void(const ReviewProgress&)> progress;  // optional
   UptimeClock clock = systemUptimeClock();
   int processors = activeProcessorCount();
@@ -124,7 +125,7 @@ struct ReviewTierWalker {
   // Adds the candidate, or stops the worker at the cap.
   void appendCandidate(ReviewCandidate candidate, WorkerState& state) const;
 
-  bool isCancelled() const { return cancelled && cancelled(); }
+  bool isCancelled() const { return stop.stop_requested(); }
 };
 
 // The candidate record of a regular file (or of a package folder's times).

@@ -140,7 +140,7 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
 
   std::vector<WorkItem> items;
   if (placement == Placement::inside) items.push_back(WorkItem{path, 0, WorkKind::filesOnly, false, device});
-  const std::vector<DirectoryEntry> listing = readDirectoryListing(root.get(), path, cancelled);
+  const std::vector<DirectoryEntry> listing = readDirectoryListing(root.get(), path, stop);
 
   // The tests an entry of the root or of one of its folders must pass to be
   // planned at all: a real folder in the root's mount, not skipped by name,
@@ -184,7 +184,7 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
     if (*childPlacement == Placement::inside) group.push_back(WorkItem{child, 1, WorkKind::filesOnly, false, device});
     std::vector<DirectoryEntry> childListing;
     try {
-      childListing = readDirectoryListing(childFd.get(), child, cancelled);
+      childListing = readDirectoryListing(childFd.get(), child, stop);
     } catch (const std::exception&) {
       // Only the folder's own files are walked then.
     }

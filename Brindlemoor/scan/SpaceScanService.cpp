@@ -5,7 +5,7 @@
 
 namespace bm {
 
-SpaceScanService::SpaceScanService(CancellationFlagRef flag) : cancellationFlag_(std::move(flag)) {
+SpaceScanService::SpaceScanService() {
   access_.start = [count = openAccesses_](const std::string&) {
     ++*count;
     return true;
@@ -13,8 +13,7 @@ SpaceScanService::SpaceScanService(CancellationFlagRef flag) : cancellationFlag_
   access_.stop = [count = openAccesses_](const std::string&) { --*count; };
 }
 
-SpaceScanService::SpaceScanService(CancellationFlagRef flag, FolderAccess access)
-    : cancellationFlag_(std::move(flag)), access_(std::move(access)) {}
+SpaceScanService::SpaceScanService(FolderAccess access) : access_(std::move(access)) {}
 
 CleaningError SpaceScanService::cleaningError(const CleanerError& error) {
   if (error.isCancellation()) return CleaningError::cancelled();
@@ -26,14 +25,8 @@ int SpaceScanService::openAccessCount() const {
 }
 
 SpaceScanResult SpaceScanService::scan(const std::string& folder, DistributionMode distribution, double budget,
-                                       ProgressHandler progress) const {
-  // A stop asked for an earlier scan does not end this one.
-  cancellationFlag_->reset();
-  auto callback = std::make_shared<ClosureProgressCallback>(
-      [handler = std::move(progress)](const ProgressEvent& event) {
-        if (handler) handler(event);
-      },
-      [flag = cancellationFlag_] { return flag->isCancelled(); });
+                                       ProgressHandler progress, const std::stop_token& stop) const {
+  auto callback = std::make_shared<ClosureProgressCallback>(std::move(progress), stop);
 
   const bool accessing = access_.start && access_.start(folder);
   struct Release {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
-#include "base/CancellationFlag.h"
 #include "base/CleanerError.h"
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
@@ -15,9 +15,8 @@
 namespace bm {
 
 // The one door through which the scan model starts the home space scan:
-// clears the stop flag, holds the folder's security-scoped access for the
-// scan, runs the space tree scanner with the standard options and turns the
-// core's errors into the ones the scan model shows.
+// holds the folder's security-scoped access for the scan, runs the space tree scanner with the standard options and
+// turns the core's errors into the ones the scan model shows.
 class SpaceScanService {
  public:
   using ProgressHandler = std::function<void(const ProgressEvent&)>;
@@ -29,17 +28,15 @@ class SpaceScanService {
     std::function<void(const std::string& folder)> stop;
   };
 
-  explicit SpaceScanService(CancellationFlagRef flag = std::make_shared<CancellationFlag>());
-  SpaceScanService(CancellationFlagRef flag, FolderAccess access);
-
-  // Whoever stops the home scan cancels this flag.
-  const CancellationFlagRef& cancellationFlag() const { return cancellationFlag_; }
+  SpaceScanService();
+  explicit SpaceScanService(FolderAccess access);
 
   // Measures `folder` within `budget` seconds; progress comes on the
-  // scanner's threads. Throws CleaningError cancelled when stopped,
-  // CleaningError ioError (same message) for any other core error.
+  // scanner's threads. `stop` is the run's own (whoever starts a scan makes
+  // a fresh stop source for it). Throws CleaningError cancelled when
+  // stopped, CleaningError ioError (same message) for any other core error.
   SpaceScanResult scan(const std::string& folder, DistributionMode distribution, double budget,
-                       ProgressHandler progress) const;
+                       ProgressHandler progress, const std::stop_token& stop = {}) const;
 
   // Accesses the stand-in started and has not stopped yet.
   int openAccessCount() const;
@@ -49,7 +46,6 @@ class SpaceScanService {
   static CleaningError cleaningError(const CleanerError& error);
 
  private:
-  CancellationFlagRef cancellationFlag_;
   FolderAccess access_;
   std::shared_ptr<std::atomic<int>> openAccesses_ = std::make_shared<std::atomic<int>>(0);
 };

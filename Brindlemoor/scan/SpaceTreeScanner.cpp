@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "cleanup/Catalog.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
@@ -21,7 +20,6 @@ std::string cannotRead(const std::string& path, const std::exception& error) {
 }  // namespace
 
 bool SpaceTreeScanner::isCancelled() const {
-  if (CoreCancellationState::shared().isCancelled()) return true;
   return callback && callback->isCancelled();
 }
 

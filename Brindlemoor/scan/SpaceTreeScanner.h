@@ -114,7 +114,7 @@ struct SpaceTreeScanner {
   static SpaceScanResult run(const std::string& root, DistributionMode distribution, const SpaceScanOptions& options,
                              std::optional<double> budget, std::shared_ptr<ProgressCallback> callback);
 
-  // The shared CoreCancellationState, then the callback.
+  // The callback's stop token.
   bool isCancelled() const;
   void report(const ProgressEvent& event) const;
 

@@ -12,16 +12,6 @@ VaultMeter::VaultMeter(int64_t total, Report report, Clock clock)
       report_(std::move(report)),
       clock_(clock ? std::move(clock) : Clock([] { return static_cast<double>(uptimeNanoseconds()) / 1e9; })) {}
 
-void VaultMeter::stop() {
-  std::lock_guard guard(lock_);
-  stopped_ = true;
-}
-
-bool VaultMeter::isStopped() const {
-  std::lock_guard guard(lock_);
-  return stopped_;
-}
-
 VaultMeter::Reading VaultMeter::reading() const {
   std::lock_guard guard(lock_);
   return {done_, total_, entries_};

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 namespace bm {
 
@@ -26,8 +27,9 @@ class VaultMeter {
 
   VaultMeter(int64_t total, Report report, Clock clock = {});
 
-  void stop();
-  bool isStopped() const;
+  void stop() { stop_.request_stop(); }
+  bool isStopped() const { return stop_.stop_requested(); }
+  std::stop_token stopToken() const { return stop_.get_token(); }
   Reading reading() const;
   // Called by folder walks once per 4096 entries; throttled.
   void addEntries(int64_t count);
@@ -41,7 +43,7 @@ class VaultMeter {
   mutable std::mutex lock_;
   int64_t done_ = 0;
   int64_t entries_ = 0;
-  bool stopped_ = false;
+  std::stop_source stop_;
   double lastReport_;
   const Report report_;
   const Clock clock_;

@@ -3,11 +3,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
@@ -19,7 +18,6 @@ namespace bm {
 namespace {
 
 constexpr size_t maxValidations = 3;
-constexpr auto cancellationPoll = std::chrono::milliseconds(25);
 
 // The validations in flight and the results they hand back, in the order
 // they finish.
@@ -30,18 +28,28 @@ class Validations {
     std::optional<std::string> failure;
   };
 
+  explicit Validations(const VaultService::TaskStarter& startElsewhere) : startElsewhere_(startElsewhere) {}
+
+  // A validation started elsewhere hands its result here: wait for it.
   ~Validations() {
-    for (auto& [index, thread] : threads_) thread.join();
+    std::unique_lock guard(lock_);
+    ready_.wait(guard, [this] { return handed_ == started_; });
   }
 
-  // On a thread of its own; where none can be had, here and now.
+  // On a free worker; where none can be had, here and now.
   void start(const std::function<std::optional<std::string>()>& validate, size_t index) {
     ++inFlight_;
-    try {
-      threads_.emplace(index, std::thread([this, validate, index] { hand(index, validate()); }));
-    } catch (const std::system_error&) {
-      hand(index, validate());
+    {
+      std::lock_guard guard(lock_);
+      ++started_;
     }
+    const std::function<void()> task = [this, validate, index] { hand(index, validate()); };
+    bool elsewhere = false;
+    try {
+      elsewhere = startElsewhere_ && startElsewhere_(task);
+    } catch (const std::system_error&) {
+    }
+    if (!elsewhere) task();
   }
 
   size_t inFlight() const { return inFlight_; }
@@ -52,13 +60,6 @@ class Validations {
     Finished result = std::move(finished_.front());
     finished_.pop_front();
     --inFlight_;
-    guard.unlock();
-    // Its thread has only to return now.
-    auto thread = threads_.find(result.index);
-    if (thread != threads_.end()) {
-      thread->second.join();
-      threads_.erase(thread);
-    }
     return result;
   }
 
@@ -66,14 +67,17 @@ class Validations {
   void hand(size_t index, std::optional<std::string> failure) {
     std::lock_guard guard(lock_);
     finished_.push_back({index, std::move(failure)});
-    ready_.notify_one();
+    ++handed_;
+    ready_.notify_all();
   }
 
+  const VaultService::TaskStarter& startElsewhere_;
   std::mutex lock_;
   std::condition_variable ready_;
   std::deque<Finished> finished_;
-  std::map<size_t, std::thread> threads_;  // touched only by the coordinating thread
-  size_t inFlight_ = 0;
+  size_t started_ = 0;   // guarded by lock_
+  size_t handed_ = 0;    // guarded by lock_
+  size_t inFlight_ = 0;  // touched only by the coordinating thread
 };
 
 // What re-validation confirmed of the item: the Trash moves nothing else.
@@ -97,55 +101,13 @@ VaultService VaultService::makeDefault() {
 }
 
 VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                             const VaultMeterRef& meter, const CancellationCheck& cancelled) const {
-  auto isCancelled = [&] { return cancelled && cancelled(); };
-  if (isCancelled()) throw CleanerError::operationCancelled();
-
-  std::mutex lock;
-  std::condition_variable done;
-  bool finished = false;
-  VaultPlan result;
-  std::exception_ptr failure;
-  auto run = [&] {
-    VaultPlan plan;
-    std::exception_ptr error;
-    try {
-      plan = planner_(paths, roots, meter);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard guard(lock);
-    result = std::move(plan);
-    failure = error;
-    finished = true;
-    done.notify_one();
-  };
-  std::thread planning;
-  try {
-    planning = std::thread(run);
-  } catch (const std::system_error&) {
-    run();  // no thread to be had: a cancellation then only drops the plan
-  }
-
-  bool stopRequested = false;
-  {
-    std::unique_lock guard(lock);
-    while (!finished) {
-      if (!stopRequested && cancelled && !done.wait_for(guard, cancellationPoll, [&] { return finished; })) {
-        guard.unlock();
-        if (isCancelled()) {
-          stopRequested = true;
-          if (meter) meter->stop();
-        }
-        guard.lock();
-      } else {
-        done.wait(guard, [&] { return finished; });
-      }
-    }
-  }
-  if (planning.joinable()) planning.join();
-  if (failure) std::rethrow_exception(failure);
-  if (stopRequested || isCancelled()) throw CleanerError::operationCancelled();
+                             const VaultMeterRef& meter, const std::stop_token& stop) const {
+  throwIfStopped(stop);
+  // A stop stops the meter, so the checks in flight refuse the rest at once.
+  std::optional<std::stop_callback<std::function<void()>>> stopMeter;
+  if (meter) stopMeter.emplace(stop, [meter] { meter->stop(); });
+  VaultPlan result = planner_(paths, roots, meter);
+  throwIfStopped(stop);
   return result;
 }
 
@@ -156,7 +118,7 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
     else
       step();
   };
-  auto callerCancelled = [&] { return request.cancelled && request.cancelled(); };
+  auto callerCancelled = [&] { return request.stop.stop_requested(); };
   auto isStopped = [&] { return callerCancelled() || (request.meter && request.meter->isStopped()); };
 
   std::vector<const VaultPlanItem*> allowed;
@@ -190,7 +152,7 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
   };
 
   size_t nextToStart = 0;
-  Validations validations;
+  Validations validations(request.startElsewhere);
   auto startNext = [&] {
     if (isStopped() || nextToStart >= allowed.size()) return;
     const VaultPlanItem* item = allowed[nextToStart];

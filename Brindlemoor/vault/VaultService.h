@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,13 @@ class VaultService {
   // Throws (CleanerError "vault denied: <reason>") when the item may not move now.
   using Validator =
       std::function<void(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter)>;
-  using CancellationCheck = std::function<bool()>;
   // Runs a step on the thread that owns the journal (the app's main thread)
   // and waits for it. Empty: the step runs on the calling thread.
   using MainThreadRunner = std::function<void(const std::function<void()>&)>;
+  // Starts a task on a worker that is free now and returns true; false when
+  // none is, and the caller runs the task itself. Never queues, so work
+  // that waits on its own tasks cannot wait on itself.
+  using TaskStarter = std::function<bool(const std::function<void()>& task)>;
   using ProgressHandler = std::function<void(const VaultMoveProgress&)>;
 
   // `recycle` is handed each item with the identity the vault checked, so the
@@ -61,12 +65,12 @@ class VaultService {
   // defaultVaultPlanner, defaultVaultValidator and recycleCheckedItems.
   static VaultService makeDefault();
 
-  // Runs the planner on a thread of its own and waits. When `cancelled`
-  // turns true meanwhile the meter is stopped (the checks in flight then
-  // refuse the rest at once) and, once the planner returns, this throws
-  // CleanerError OperationCancelled; the plan is dropped.
+  // Runs the planner on the calling thread. A `stop` meanwhile stops the
+  // meter (the checks in flight then refuse the rest at once) and, once the
+  // planner returns, this throws CleanerError OperationCancelled; the plan is
+  // dropped.
   VaultPlan plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                 const VaultMeterRef& meter, const CancellationCheck& cancelled = {}) const;
+                 const VaultMeterRef& meter, const std::stop_token& stop = {}) const;
 
   struct MoveRequest {
     std::vector<VaultPlanItem> items;  // as the plan gave them
@@ -75,8 +79,9 @@ class VaultService {
     ReclaimJournal* journal = nullptr;      // none: the shared journal
     VaultMeterRef meter;                    // stopping it stops the move
     ProgressHandler progress;               // called through `onMain`
-    CancellationCheck cancelled;            // the caller's own stop
+    std::stop_token stop;                   // the caller's own stop
     MainThreadRunner onMain;
+    TaskStarter startElsewhere;  // empty: the checks run one by one here
   };
   // Synchronous; never throws: every problem is a line of `errors`. The
   // identity check, the move, the journal append and the progress report of

@@ -18,9 +18,8 @@ namespace {
 struct LeftoverScannerTest : ::testing::Test {
   test::AppHome fixture;
   std::vector<ProgressEvent> events;
-  std::atomic<bool> stop{false};
-  ClosureProgressCallback progress{[this](const ProgressEvent& event) { events.push_back(event); },
-                                   [this] { return stop.load(); }};
+  std::stop_source stop;
+  ClosureProgressCallback progress{[this](const ProgressEvent& event) { events.push_back(event); }, stop.get_token()};
 
   std::vector<std::string> pathsOf(const LeftoverScanResult& scan) {
     std::vector<std::string> paths;
@@ -146,7 +145,7 @@ TEST_F(LeftoverScannerTest, ProtectedNamesAreNeverListed) {
 
 TEST_F(LeftoverScannerTest, AStopEndsTheScan) {
   fixture.keep("org.sample.tool", "caches");
-  stop = true;
+  stop.request_stop();
   EXPECT_THROW(scanLeftoverLocations("org.sample.tool", "Tool", progress), CleanerError);
 }
 
@@ -187,9 +186,9 @@ TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemove
   events.clear();
   ClosureProgressCallback stopping(
       [&](const ProgressEvent& event) {
-        if (event.message == "Removing Caches" && event.fraction > 0) stop = true;
+        if (event.message == "Removing Caches" && event.fraction > 0) stop.request_stop();
       },
-      [this] { return stop.load(); });
+      stop.get_token());
   try {
     cleanLeftoverPaths(two, stopping);
     ADD_FAILURE() << "no stop";

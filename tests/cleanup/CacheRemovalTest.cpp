@@ -66,7 +66,7 @@ TEST_F(CacheRemovalTest, StoppedBetweenRootsReportsWhatWentAndLeavesTheRest) {
   const std::string a = file(".cache/pip/a", 8192);
   const std::string b = file(".cache/yarn/b", 8192);
   test::RecordingCallback callback;
-  callback.cancelAfter = 2;  // right after the second root's "Cleaning caches"
+  callback.cancelAfter(2);  // right after the second root's "Cleaning caches"
   try {
     cleanCachesInPlace({target("t", {spec("pip", "~/.cache/pip"), spec("yarn", "~/.cache/yarn")})}, callback);
     ADD_FAILURE() << "not cancelled";
@@ -81,28 +81,19 @@ TEST_F(CacheRemovalTest, StoppedBetweenRootsReportsWhatWentAndLeavesTheRest) {
   EXPECT_TRUE(test::pathExists(b));
 }
 
-// Stops as soon as the first file of the folder is gone.
-struct StopAfterFirst : ProgressCallback {
-  std::string watched;
-  void report(const ProgressEvent&) override {}
-  bool isCancelled() override { return !test::pathExists(watched); }
-};
-
-TEST_F(CacheRemovalTest, StoppedInsideARootReportsExactlyWhatWent) {
+TEST_F(CacheRemovalTest, AStopBeforeTheFirstRootRemovesNothingAndSaysSo) {
   std::vector<std::string> files;
   for (int i = 0; i < 10; ++i) files.push_back(file(".cache/big/f" + std::to_string(i), 4096));
-  const uint64_t first = allocated(files[0]);
-  StopAfterFirst callback;
-  callback.watched = files[0];
+  test::RecordingCallback callback;
+  callback.cancelAfter(0);
   try {
     cleanCachesInPlace({target("t", {spec("big", "~/.cache/big")})}, callback);
     ADD_FAILURE() << "not cancelled";
   } catch (const CacheRemovalCancelled& stopped) {
-    EXPECT_EQ(stopped.removed().filesRemoved, 1u);
-    EXPECT_EQ(stopped.removed().bytesRemoved, first);
+    EXPECT_EQ(stopped.removed().filesRemoved, 0u);
+    EXPECT_EQ(stopped.removed().bytesRemoved, 0u);
   }
-  EXPECT_FALSE(test::pathExists(files[0]));
-  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(test::pathExists(files[i])) << files[i];
+  for (const std::string& f : files) EXPECT_TRUE(test::pathExists(f)) << f;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ class CacheSelectionPlannerTest : public test::CleanupHomeFixture {
  protected:
   CacheSelection plan(const std::vector<Target>& targets) {
     test::RecordingCallback callback;
-    return planCacheSelections(targets, callback, [] { return false; });
+    return planCacheSelections(targets, callback);
   }
 };
 
@@ -107,9 +107,8 @@ TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
 
 TEST_F(CacheSelectionPlannerTest, CancellationThrows) {
   test::RecordingCallback callback;
-  callback.cancelAfter = 0;
-  EXPECT_THROW(planCacheSelections({target("a", {spec("a", "~/.cache")})}, callback, [] { return true; }),
-               CleanerError);
+  callback.cancelAfter(0);
+  EXPECT_THROW(planCacheSelections({target("a", {spec("a", "~/.cache")})}, callback), CleanerError);
 }
 
 TEST(CacheSelectionHelpersTest, PatternsPrefixesAndOverlap) {

@@ -127,7 +127,7 @@ TEST_F(CatalogMeasureTest, RootsThatCannotBeMeasuredAreWarnings) {
 TEST_F(CatalogMeasureTest, CancellingBetweenTargetsStopsBeforeTheNextEvent) {
   file(".cache/pip/a", 8192);
   test::RecordingCallback callback;
-  callback.cancelAfter = 1;
+  callback.cancelAfter(1);
   try {
     measureCatalogTargets({target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("pip2", "~/.cache/pip")})},
                           callback);
@@ -137,11 +137,6 @@ TEST_F(CatalogMeasureTest, CancellingBetweenTargetsStopsBeforeTheNextEvent) {
     EXPECT_EQ(e.message(), "Operation cancelled");
   }
   EXPECT_EQ(callback.events.size(), 1u);
-}
-
-TEST_F(CatalogMeasureTest, MeasureTargetBytesWithoutProgress) {
-  file(".cache/pip/a", 8192);
-  EXPECT_EQ(measureTargetBytes(target("a", {spec("pip", "~/.cache/pip")})), 8192u);
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_F(CleanPlanFixture, RefusedScopeIsAnErrorAndCancellationThrows) {
   EXPECT_EQ(result.errors,
             (std::vector<CleanError>{{home + "/notes", "Path is not a recognized cache: " + home + "/notes"}}));
 
-  callback.cancelAfter = 1;  // after the first "Checking caches"
+  callback.cancelAfter(1);  // after the first "Checking caches"
   try {
     plan({target("t", {spec("p", "~/.cache/pip")})});
     ADD_FAILURE() << "not cancelled";

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
@@ -334,35 +333,41 @@ TEST(CleaningServiceTest, CancelIsSafeWhenIdleAndDoesNotStopAStartedMove) {
   EXPECT_EQ(result.bytesRemoved, 7u);
 }
 
-// The caller's stop is asked on entry, once the operation has begun (a stop
-// that came before the operation existed) and right before the move.
+// The caller's stop counts whenever it comes: before the operation existed,
+// while it plans, or right before the move.
 TEST(CleaningServiceTest, ACallerStoppedBeforeTheMoveMovesNothing) {
   test::TempTree tree;
   const std::string a = tree.file("a", "a");
-  for (int stopAtAsk : {1, 2, 3}) {
+  enum class StopAt { beforeTheCall, whilePlanning, atTheScopeCheck };
+  for (StopAt stopAt : {StopAt::beforeTheCall, StopAt::whilePlanning, StopAt::atTheScopeCheck}) {
     Fixture f;
     f.plan = CleanPlan::summed({itemFor(a, 7)}, {});
+    std::stop_source caller;
     int planned = 0;
     CleaningService::Engine engine{[](const std::vector<Target>&, ProgressCallback&) { return ScanResult{}; },
                                    [&](const std::vector<Target>&, ProgressCallback&) {
                                      ++planned;
+                                     if (stopAt == StopAt::whilePlanning) caller.request_stop();
                                      return f.plan;
                                    },
-                                   [](const std::string&) {}};
+                                   [&](const std::string&) {
+                                     if (stopAt == StopAt::atTheScopeCheck) caller.request_stop();
+                                   }};
     CleaningService service(engine, [&](const std::vector<std::string>& batch) {
       f.recycled.push_back(batch);
       return Outcome{};
     });
-    int asks = 0;
+    if (stopAt == StopAt::beforeTheCall) caller.request_stop();
+    const int label = static_cast<int>(stopAt);
     try {
       service.clean(
-          {}, {}, [] { return true; }, [](const ProgressEvent&) {}, [&] { return ++asks >= stopAtAsk; });
-      ADD_FAILURE() << "not stopped at ask " << stopAtAsk;
+          {}, {}, [] { return true; }, [](const ProgressEvent&) {}, caller.get_token());
+      ADD_FAILURE() << "not stopped at " << label;
     } catch (const CleaningError& e) {
       EXPECT_EQ(e.kind(), CleaningError::Kind::cancelled);
     }
-    EXPECT_EQ(planned, stopAtAsk == 3 ? 1 : 0) << stopAtAsk;
-    EXPECT_TRUE(f.recycled.empty()) << stopAtAsk;
+    EXPECT_EQ(planned, stopAt == StopAt::beforeTheCall ? 0 : 1) << label;
+    EXPECT_TRUE(f.recycled.empty()) << label;
   }
 }
 
@@ -371,10 +376,10 @@ TEST(CleaningServiceTest, EndOperationKeepsANewerOperation) {
   CleaningService service = f.make();
   auto first = service.beginOperation();
   auto second = service.beginOperation();
-  EXPECT_TRUE(first->isCancelled());
+  EXPECT_TRUE(first->stop_requested());
   service.endOperation(first);
   service.cancel();
-  EXPECT_TRUE(second->isCancelled());
+  EXPECT_TRUE(second->stop_requested());
 }
 
 }  // namespace

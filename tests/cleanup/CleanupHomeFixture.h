@@ -10,6 +10,7 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/Target.h"
 #include "platform/Home.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm::test {
@@ -48,12 +49,21 @@ class CleanupHomeFixture : public ::testing::Test {
   std::string home;
 };
 
-// Records every event; cancels once `cancelAfter` events were seen (when set).
-struct RecordingCallback : ProgressCallback {
+// Records every event; stops once `cancelAfter` events were seen (when set).
+struct RecordingCallback : OwnStop, ProgressCallback {
+  RecordingCallback() : ProgressCallback(stopSource.get_token()) {}
   std::vector<ProgressEvent> events;
-  std::optional<size_t> cancelAfter;
-  void report(const ProgressEvent& event) override { events.push_back(event); }
-  bool isCancelled() override { return cancelAfter && events.size() >= *cancelAfter; }
+  void cancelAfter(size_t count) {
+    cancelAfter_ = count;
+    if (events.size() >= count) stopSource.request_stop();
+  }
+  void report(const ProgressEvent& event) override {
+    events.push_back(event);
+    if (cancelAfter_ && events.size() >= *cancelAfter_) stopSource.request_stop();
+  }
+
+ private:
+  std::optional<size_t> cancelAfter_;
 };
 
 }  // namespace bm::test

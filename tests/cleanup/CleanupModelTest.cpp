@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 
-#include "base/CancellationFlag.h"
 #include "base/CleanerError.h"
 #include "base/ProgressEvent.h"
 #include "base/SaturatingAdd.h"
@@ -84,17 +83,6 @@ TEST(CleanerErrorTest, SystemFailuresMapToCases) {
                         {EIO, CleanerError::Kind::IoError}};
   for (const Case& c : cases) EXPECT_EQ(CleanerError::fromErrno("Opening", "/a b", c.error).kind(), c.kind);
   EXPECT_EQ(CleanerError::fromErrno("Opening", "/a b", ENOENT).message(), "Opening /a b: No such file or directory");
-}
-
-TEST(CancellationFlagTest, StaysCancelledUntilReset) {
-  CancellationFlag flag;
-  EXPECT_FALSE(flag.isCancelled());
-  flag.cancel();
-  EXPECT_TRUE(flag.isCancelled());
-  flag.cancel();
-  EXPECT_TRUE(flag.isCancelled());
-  flag.reset();
-  EXPECT_FALSE(flag.isCancelled());
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ TEST(SnapshotDeletionTest, WithoutTheAcknowledgementNothingRuns) {
        {SnapshotDeletionConsent{{s1, s2}, false}, SnapshotDeletionConsent{{}, true}}) {
     FakeRunner runner;
     Recorded recorded;
-    StopFlag stop;
-    const SnapshotDeletionOutcome outcome =
-        LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2)}, consent, runner, recorded.callback(), stop);
+    std::stop_source stop;
+    const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
+        {snapshot(s1), snapshot(s2)}, consent, runner, recorded.callback(), stop.get_token());
     EXPECT_TRUE(runner.calls.empty());
     EXPECT_TRUE(recorded.steps.empty());
     EXPECT_EQ(outcome.refused, (std::vector<std::string>{s1, s2}));
@@ -114,10 +114,10 @@ TEST(SnapshotDeletionTest, OnlyConsentedSnapshotsWithTheExactNameAreTried) {
   runner.add(0, listingOf({s4}));
   LocalSnapshot renamed = snapshot(s2);
   renamed.name = "com.apple.TimeMachine." + s2 + ".local.extra";
-  StopFlag stop;
+  std::stop_source stop;
   Recorded recorded;
   const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-      {snapshot(s1), renamed, snapshot(s3)}, {{s1, s2}, true}, runner, recorded.callback(), stop);
+      {snapshot(s1), renamed, snapshot(s3)}, {{s1, s2}, true}, runner, recorded.callback(), stop.get_token());
   EXPECT_EQ(runner.calls[0], (std::vector<std::string>{"deletelocalsnapshots", s1}));
   EXPECT_EQ(runner.calls.size(), 2u);
   EXPECT_EQ(outcome.deleted, std::vector<std::string>{s1});
@@ -132,21 +132,21 @@ TEST(SnapshotDeletionTest, AStopEndsTheRunAfterTheCurrentSnapshot) {
   runner.add(0, "");
   runner.add(0, "");
   runner.add(0, listingOf({s3, s4}));
-  StopFlag stop;
+  std::stop_source stop;
   runner.onRun = [&] {
-    if (runner.calls.size() == 2) stop.cancel();
+    if (runner.calls.size() == 2) stop.request_stop();
   };
   const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-      {snapshot(s1), snapshot(s2), snapshot(s3), snapshot(s4)}, {{s1, s2, s3, s4}, true}, runner, {}, stop);
+      {snapshot(s1), snapshot(s2), snapshot(s3), snapshot(s4)}, {{s1, s2, s3, s4}, true}, runner, {}, stop.get_token());
   EXPECT_EQ(outcome.deleted, (std::vector<std::string>{s1, s2}));
   EXPECT_EQ(outcome.stopped, (std::vector<std::string>{s3, s4}));
   EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"listlocalsnapshots", "/"}));
 
   FakeRunner idle;
-  StopFlag raised;
-  raised.cancel();
+  std::stop_source raised;
+  raised.request_stop();
   const SnapshotDeletionOutcome none =
-      LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2)}, {{s1, s2}, true}, idle, {}, raised);
+      LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2)}, {{s1, s2}, true}, idle, {}, raised.get_token());
   EXPECT_TRUE(idle.calls.empty());
   EXPECT_EQ(none.stopped, (std::vector<std::string>{s1, s2}));
   EXPECT_TRUE(none.remaining.empty());
@@ -160,10 +160,10 @@ TEST(SnapshotDeletionTest, TheSecondListingDecidesWhatWasDeleted) {
   runner.addThrow("cannot start tmutil");   // s4: never ran
   runner.add(0, listingOf({s1, s3}));
   Recorded recorded;
-  StopFlag stop;
+  std::stop_source stop;
   const SnapshotDeletionOutcome outcome =
       LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2), snapshot(s3), snapshot(s4)},
-                                      {{s1, s2, s3, s4}, true}, runner, recorded.callback(), stop);
+                                      {{s1, s2, s3, s4}, true}, runner, recorded.callback(), stop.get_token());
   EXPECT_EQ(outcome.deleted, std::vector<std::string>{s2});
   EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{
                                 {s1, "Still listed after deleting"}, {s3, "word"}, {s4, "cannot start tmutil"}}));
@@ -178,9 +178,9 @@ TEST(SnapshotDeletionTest, AFailedSecondListingConfirmsNothing) {
   runner.add(0, "");
   runner.add(1, "", " ");  // whitespace on stderr counts as present
   runner.add(1, "", "list failed");
-  StopFlag stop;
-  const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2), snapshot(s3)},
-                                                                          {{s1, s2, s3}, true}, runner, {}, stop);
+  std::stop_source stop;
+  const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
+      {snapshot(s1), snapshot(s2), snapshot(s3)}, {{s1, s2, s3}, true}, runner, {}, stop.get_token());
   EXPECT_TRUE(outcome.deleted.empty());
   EXPECT_TRUE(outcome.remaining.empty());
   EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{
@@ -194,7 +194,7 @@ class FakeProcessRunner final : public ProcessRunner {
  public:
   ProcessResult answer;
   std::vector<ProcessRequest> requests;
-  ProcessResult run(const ProcessRequest& request, const std::function<bool()>&) override {
+  ProcessResult run(const ProcessRequest& request, const std::stop_token&) override {
     requests.push_back(request);
     return answer;
   }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "base/Cancellation.h"
 #include "disk/APFSVolumes.h"
 #include "disk/SystemDataLocations.h"
 #include "disk/SystemDataMeasure.h"
@@ -22,10 +23,10 @@ using namespace SystemData;
 class RecordedRunner : public ProcessRunner {
  public:
   explicit RecordedRunner(ProcessResult result) : result_(std::move(result)) {}
-  ProcessResult run(const ProcessRequest& request, const std::function<bool()>& cancelled) override {
+  ProcessResult run(const ProcessRequest& request, const std::stop_token& stop) override {
     requests.push_back(request);
     ProcessResult result = result_;
-    if (cancelled && cancelled()) {
+    if (stop.stop_requested()) {
       result.cancelled = true;
       result.outputComplete = false;
     }
@@ -143,13 +144,20 @@ TEST(SystemDataLocations, VolumeDeviceIsTheMountSourceBelowDev) {
     }
 }
 
-TEST(SystemDataLocations, StopAsksTheCancelTestFirstThenTheMonotonicDeadline) {
+std::stop_token stoppedToken() {
+  std::stop_source source;
+  source.request_stop();
+  return source.get_token();
+}
+
+TEST(SystemDataLocations, StopComesFromTheCallerOrTheMonotonicDeadline) {
   const auto later = std::chrono::steady_clock::now() + std::chrono::hours(1);
   const auto earlier = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  EXPECT_FALSE(shouldStop({}, later));
-  EXPECT_FALSE(shouldStop([] { return false; }, later));
-  EXPECT_TRUE(shouldStop([] { return true; }, later));
-  EXPECT_TRUE(shouldStop([] { return false; }, earlier));
+  std::stop_source running;
+  EXPECT_FALSE(DeadlineStop({}, later).token().stop_requested());
+  EXPECT_FALSE(DeadlineStop(running.get_token(), later).token().stop_requested());
+  EXPECT_TRUE(DeadlineStop(stoppedToken(), later).token().stop_requested());
+  EXPECT_TRUE(DeadlineStop(running.get_token(), earlier).token().stop_requested());
 }
 
 class MeasureLocationTest : public ::testing::Test {
@@ -168,7 +176,7 @@ class MeasureLocationTest : public ::testing::Test {
             {Kind::appleIntelligence, tree.path("linked-models"), {}},
             {Kind::appleIntelligence, tree.path("missing-models"), {}}};
   }
-  void measureAll(const StopTest& stop, std::optional<uint64_t> dataDevice) {
+  void measureAll(const std::stop_token& stop, std::optional<uint64_t> dataDevice) {
     for (size_t i = 0; i < rows.size(); ++i) measureLocation(i, rows, stop, results, dataDevice);
   }
   test::TempTree tree;
@@ -195,17 +203,14 @@ TEST_F(MeasureLocationTest, RowsOnAnotherDeviceThanTheDataVolumeCountNothing) {
 }
 
 TEST_F(MeasureLocationTest, AStopBeforeOrDuringAWalkKeepsTheOtherRowsAndMarksItIncomplete) {
-  measureAll([] { return true; }, device);
+  measureAll(stoppedToken(), device);
   EXPECT_FALSE(results.complete);
   EXPECT_TRUE(results.locations.empty());
   EXPECT_FALSE(results.appleIntelligenceUnreadable);
 
   LocationResults during;
-  std::atomic<int> asked{0};
-  measureLocation(
-      1, rows, [] { return false; }, during, device);
-  measureLocation(
-      0, rows, [&asked] { return ++asked > 1; }, during, device);  // stops inside the walk
+  measureLocation(1, rows, {}, during, device);
+  measureLocation(0, rows, stoppedToken(), during, device);
   EXPECT_FALSE(during.complete);
   ASSERT_EQ(during.locations.size(), 1u);
   EXPECT_GE(during.locations[Kind::systemCaches], 32u * 1024);
@@ -247,9 +252,7 @@ TEST(APFSList, TheDiskUtilityRunsWithALimitAndOnlyAFullSuccessfulListingCounts) 
 
   RecordedRunner failed(printed(twoContainers(), 1));
   EXPECT_EQ(readAPFSVolumes(failed, {}, std::nullopt), std::nullopt);
-  EXPECT_EQ(readAPFSVolumes(
-                ok, [] { return true; }, std::nullopt),
-            std::nullopt);
+  EXPECT_EQ(readAPFSVolumes(ok, stoppedToken(), std::nullopt), std::nullopt);
   ProcessResult missing;
   missing.launchError = "Running /usr/sbin/diskutil: No such file or directory";
   RecordedRunner absent(missing);
@@ -319,7 +322,7 @@ TEST_F(MeasureTest, TheDeadlineOrACancelStopsEveryWalkAndTheRunStillEnds) {
   environment.limit = std::chrono::seconds(45);
   RecordedRunner runner(printed(twoContainers()));
   environment.runner = &runner;
-  measurement = measure([] { return true; }, environment);
+  measurement = measure(stoppedToken(), environment);
   EXPECT_FALSE(measurement.complete);
   EXPECT_EQ(runner.requests.size(), 1u);  // told to stop, it gives nothing
   EXPECT_TRUE(measurement.volumes->empty());

@@ -7,6 +7,7 @@
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 
 namespace bm {
 namespace {
@@ -17,7 +18,7 @@ using test::thrownBy;
 class CleanCandidateTest : public test::HomeFixture {
  protected:
   std::optional<CleanCandidateInspection> inspect(const std::string& path, std::vector<std::string> exclusions = {},
-                                                  CancellationCheck stop = {}) {
+                                                  std::stop_token stop = {}) {
     return CoreFileSystem::inspectCleanCandidate(path, home + "/Library/Caches", exclusions, ledger, stop);
   }
   HardlinkLedger ledger;
@@ -35,7 +36,7 @@ TEST_F(CleanCandidateTest, NothingToInspect) {
   EXPECT_FALSE(inspect(home + "/Library/Caches/missing"));
   EXPECT_FALSE(inspect(home + "/Library/Missing/x"));
   EXPECT_EQ(thrownBy([&] { inspect("relative"); }).kind(), CleanerError::Kind::InvalidPath);
-  EXPECT_EQ(thrownBy([&] { inspect(home + "/x", {}, [] { return true; }); }), CleanerError::operationCancelled());
+  EXPECT_EQ(thrownBy([&] { inspect(home + "/x", {}, test::stoppedToken()); }), CleanerError::operationCancelled());
 }
 
 TEST_F(CleanCandidateTest, AHardLinkedFileCountsForItsFirstCandidateOnly) {
@@ -135,8 +136,7 @@ TEST_F(CleanCandidateTest, ANamedPipeIsCompleteAndEmpty) {
 
 TEST_F(CleanCandidateTest, CancellationFromAnyDepthAndTheDepthLimit) {
   tree.sizedFile("home/Library/Caches/c/a/b/c/d/f", 100);
-  int asked = 0;
-  EXPECT_EQ(thrownBy([&] { inspect(home + "/Library/Caches/c", {}, [&] { return ++asked > 5; }); }),
+  EXPECT_EQ(thrownBy([&] { inspect(home + "/Library/Caches/c", {}, test::stoppedToken()); }),
             CleanerError::operationCancelled());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 
-#include "base/CoreCancellationState.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "platform/FileStatus.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -140,12 +140,12 @@ TEST_F(CoreFileSystemTest, ListingIsSortedAndKeepsTheCallersDescriptor) {
   tree.file("full/f");
   tree.file("full/e\xcc\x81");  // decomposed é: after "f" by code point once composed
   UniqueFd empty = CoreFileSystem::openDirectory(tree.path("empty"));
-  EXPECT_TRUE(CoreFileSystem::readDirectoryNamesUnchecked(empty.get(), tree.path("empty")).empty());
+  EXPECT_TRUE(CoreFileSystem::readDirectoryNames(empty.get(), tree.path("empty")).empty());
   UniqueFd full = CoreFileSystem::openDirectory(tree.path("full"));
   std::vector<std::string> expected = {".hidden", "a", "b", "f", "e\xcc\x81"};
   EXPECT_EQ(CoreFileSystem::readDirectoryNames(full.get(), tree.path("full"), {}), expected);
   // Listing again through the same descriptor sees everything again.
-  EXPECT_EQ(CoreFileSystem::readDirectoryNamesUnchecked(full.get(), tree.path("full")), expected);
+  EXPECT_EQ(CoreFileSystem::readDirectoryNames(full.get(), tree.path("full")), expected);
   EXPECT_EQ(fcntl(full.get(), F_GETFD), FD_CLOEXEC);
 }
 
@@ -153,7 +153,7 @@ TEST_F(CoreFileSystemTest, ListingRefusesNamesThatAreNotUtf8) {
   tree.file("bad/\xff\xfe");
   tree.file("bad/ok");
   UniqueFd fd = CoreFileSystem::openDirectory(tree.path("bad"));
-  CleanerError e = thrownBy([&] { CoreFileSystem::readDirectoryNamesUnchecked(fd.get(), tree.path("bad")); });
+  CleanerError e = thrownBy([&] { CoreFileSystem::readDirectoryNames(fd.get(), tree.path("bad")); });
   EXPECT_EQ(e.kind(), Kind::SafetyViolation);
   EXPECT_EQ(e.message(), "Directory contains a filename that is not valid UTF-8: " + tree.path("bad"));
   EXPECT_GE(fcntl(fd.get(), F_GETFD), 0);
@@ -164,20 +164,12 @@ TEST_F(CoreFileSystemTest, ListingRefusesNamesThatAreNotUtf8) {
 TEST_F(CoreFileSystemTest, ListingStopsBeforeReadingWhenCancelled) {
   tree.file("d/a");
   UniqueFd fd = CoreFileSystem::openDirectory(tree.path("d"));
-  CleanerError e = thrownBy([&] { CoreFileSystem::readDirectoryNames(fd.get(), tree.path("d"), [] { return true; }); });
-  EXPECT_EQ(e.kind(), Kind::OperationCancelled);
-  EXPECT_EQ(e.message(), "Operation cancelled");
-
   std::stop_source task;
   task.request_stop();
-  e = thrownBy([&] { CoreFileSystem::readDirectoryNamesInTask(fd.get(), tree.path("d"), task.get_token()); });
+  CleanerError e = thrownBy([&] { CoreFileSystem::readDirectoryNames(fd.get(), tree.path("d"), task.get_token()); });
   EXPECT_EQ(e.kind(), Kind::OperationCancelled);
-
-  CoreCancellationState::cancel();
-  e = thrownBy([&] { CoreFileSystem::readDirectoryNamesWithCoreCancellation(fd.get(), tree.path("d")); });
-  EXPECT_EQ(e.kind(), Kind::OperationCancelled);
-  EXPECT_EQ(CoreFileSystem::readDirectoryNamesUnchecked(fd.get(), tree.path("d")), std::vector<std::string>{"a"});
-  CoreCancellationState::reset();
+  EXPECT_EQ(e.message(), "Operation cancelled");
+  EXPECT_EQ(CoreFileSystem::readDirectoryNames(fd.get(), tree.path("d")), std::vector<std::string>{"a"});
   fd.reset();
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
@@ -187,7 +179,7 @@ TEST_F(CoreFileSystemTest, ListingASearchOnlyDescriptorFails) {
   UniqueFd parent = CoreFileSystem::openDirectory(tree.root());
   UniqueFd search = openDirectoryAt(parent.get(), "d", true);
   ASSERT_TRUE(search);
-  CleanerError e = thrownBy([&] { CoreFileSystem::readDirectoryNamesUnchecked(search.get(), tree.path("d")); });
+  CleanerError e = thrownBy([&] { CoreFileSystem::readDirectoryNames(search.get(), tree.path("d")); });
   EXPECT_EQ(e.message(), "Reading directory " + tree.path("d") + ": " + text(EBADF));
 }
 
@@ -250,24 +242,12 @@ TEST_F(CoreFileSystemTest, GlobMatchesUsesPeriodRuleOnly) {
 }
 
 TEST_F(CoreFileSystemTest, ThrowIfCancelled) {
-  int asked = 0;
-  auto never = [&] {
-    ++asked;
-    return false;
-  };
+  const std::stop_token never;
   CleanerError own(Kind::OperationCancelled, "Stopped by the user");
   CleanerError e = thrownBy([&] { CoreFileSystem::throwIfCancelled(own, never); });
   EXPECT_EQ(e, own);
-  EXPECT_EQ(asked, 0);
   EXPECT_NO_THROW(CoreFileSystem::throwIfCancelled(CleanerError::ioError("x"), never));
-  EXPECT_EQ(asked, 1);
-  e = thrownBy([&] { CoreFileSystem::throwIfCancelled(CleanerError::ioError("x"), [] { return true; }); });
-  EXPECT_EQ(e, CleanerError::operationCancelled());
-
-  EXPECT_NO_THROW(CoreFileSystem::throwIfCoreCancelled(CleanerError::ioError("x")));
-  CoreCancellationState::cancel();
-  e = thrownBy([&] { CoreFileSystem::throwIfCoreCancelled(CleanerError::ioError("x")); });
-  CoreCancellationState::reset();
+  e = thrownBy([&] { CoreFileSystem::throwIfCancelled(CleanerError::ioError("x"), test::stoppedToken()); });
   EXPECT_EQ(e, CleanerError::operationCancelled());
 }
 

@@ -6,6 +6,7 @@
 #include "base/CleanerError.h"
 #include "fs/DirectoryListing.h"
 #include "platform/FileStatus.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -42,7 +43,7 @@ TEST_F(DirectoryListingTest, ListsKindsAndLeavesTheCallersDescriptorOpen) {
   EXPECT_EQ(sorted(listDirectoryEntries(fd.get(), tree.path("d"))), expected);
   EXPECT_TRUE(isOpen(fd.get()));
   // A second listing of the same descriptor sees the same entries.
-  EXPECT_EQ(sorted(readDirectoryListing(fd.get(), tree.path("d"), [] { return false; })), expected);
+  EXPECT_EQ(sorted(readDirectoryListing(fd.get(), tree.path("d"), {})), expected);
 }
 
 TEST_F(DirectoryListingTest, UnknownEntryTypesAreOther) {
@@ -59,18 +60,13 @@ TEST_F(DirectoryListingTest, CancelledListingReadsEverythingThenThrows) {
   tree.file("d/b");
   UniqueFd fd = openChildDirectory(AT_FDCWD, tree.path("d"));
   const int before = test::openDescriptorCount();
-  int asked = 0;
   try {
-    readDirectoryListing(fd.get(), tree.path("d"), [&] {
-      ++asked;
-      return true;
-    });
+    readDirectoryListing(fd.get(), tree.path("d"), test::stoppedToken());
     FAIL() << "no throw";
   } catch (const CleanerError& e) {
     EXPECT_EQ(e.kind(), CleanerError::Kind::OperationCancelled);
     EXPECT_STREQ(e.what(), "Operation cancelled");
   }
-  EXPECT_EQ(asked, 1);
   EXPECT_TRUE(isOpen(fd.get()));
   EXPECT_EQ(test::openDescriptorCount(), before);
 }

@@ -5,12 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "base/CoreCancellationState.h"
 #include "base/ProgressCallback.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 
 namespace bm {
 namespace {
@@ -20,7 +20,6 @@ using test::thrownBy;
 
 class FootprintWalkTest : public test::HomeFixture {
  protected:
-  void TearDown() override { CoreCancellationState::reset(); }
   int descriptorsBefore = test::openDescriptorCount();
   std::vector<std::string> warnings;
 };
@@ -164,27 +163,37 @@ TEST_F(FootprintWalkTest, ABindMountBelowIsSkippedWithAWarning) {
 
 TEST_F(FootprintWalkTest, CancellationReachesTheCallerFromAnyDepth) {
   tree.sizedFile("home/m/a/b/c/file", 5000);
-  int calls = 0;
-  auto stopLate = [&] { return ++calls > 4; };
-  CleanerError e = thrownBy([&] { CoreFileSystem::measureFootprint(home + "/m", {}, stopLate, warnings); });
+  CleanerError e = thrownBy([&] { CoreFileSystem::measureFootprint(home + "/m", {}, test::stoppedToken(), warnings); });
   EXPECT_EQ(e, CleanerError::operationCancelled());
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 
-  // A child's own cancellation keeps its message.
+  // A stop raised deep inside the walk is thrown, not kept as a warning.
+  for (int i = 0; i < 4100; ++i) tree.file("home/deep/a/b/f" + std::to_string(i));
   UniqueFd fd = CoreFileSystem::openDirectory(home);
   HardlinkLedger ledger;
   uint64_t total = 0;
-  int seen = 0;
+  std::stop_source source;
+  e = thrownBy([&] {
+    CoreFileSystem::walkFootprint(
+        fd.get(), "deep", home + "/deep", std::nullopt, 0, source.get_token(), warnings, home + "/deep", {}, ledger,
+        [&](uint64_t) { source.request_stop(); }, total);
+  });
+  EXPECT_EQ(e, CleanerError::operationCancelled());
+  EXPECT_EQ(ledger.visited, 4096u);
+  EXPECT_TRUE(warnings.empty());
+
+  // A child's own cancellation keeps its message.
+  HardlinkLedger again;
+  total = 0;
   auto progressStops = [&](uint64_t) { throw CleanerError(CleanerError::Kind::OperationCancelled, "Stopped here"); };
   for (int i = 0; i < 4100; ++i) tree.file("home/many/f" + std::to_string(i));
   e = thrownBy([&] {
-    CoreFileSystem::walkFootprint(
-        fd.get(), "many", home + "/many", std::nullopt, 0, [&] { return ++seen < 0; }, warnings, home + "/many", {},
-        ledger, progressStops, total);
+    CoreFileSystem::walkFootprint(fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings, home + "/many", {},
+                                  again, progressStops, total);
   });
   EXPECT_EQ(e.message(), "Stopped here");
-  EXPECT_EQ(ledger.visited, 4096u);
+  EXPECT_EQ(again.visited, 4096u);
 }
 
 TEST_F(FootprintWalkTest, ProgressIsReportedEvery4096Entries) {
@@ -199,26 +208,14 @@ TEST_F(FootprintWalkTest, ProgressIsReportedEvery4096Entries) {
   EXPECT_EQ(reports, (std::vector<uint64_t>{4096, 8192}));
 }
 
-TEST_F(FootprintWalkTest, StopSourcesOfTheTwins) {
+TEST_F(FootprintWalkTest, OnlyTheCallersOwnStopEndsAMeasurement) {
   std::string kept = tree.sizedFile("home/m/kept", 5000);
-  CoreCancellationState::cancel();
   EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(kept));
-  UniqueFd fd = CoreFileSystem::openDirectory(home);
-  HardlinkLedger ledger;
-  uint64_t total = 0;
-  EXPECT_EQ(thrownBy([&] {
-              CoreFileSystem::walkFootprintWithCoreCancellation(fd.get(), "m", home + "/m", std::nullopt, 0, warnings,
-                                                                home + "/m", {}, ledger, {}, total);
-            }),
-            CleanerError::operationCancelled());
-  ClosureProgressCallback quiet([](const ProgressEvent&) {}, [] { return false; });
-  EXPECT_EQ(thrownBy([&] { CoreFileSystem::measureLeftoverPath(home + "/m", {}, warnings, quiet); }),
-            CleanerError::operationCancelled());
-  CoreCancellationState::reset();
-  ClosureProgressCallback stopping([](const ProgressEvent&) {}, [] { return true; });
+  ClosureProgressCallback quiet([](const ProgressEvent&) {});
+  EXPECT_EQ(CoreFileSystem::measureLeftoverPath(home + "/m", {}, warnings, quiet), physicalBytes(kept));
+  ClosureProgressCallback stopping([](const ProgressEvent&) {}, test::stoppedToken());
   EXPECT_EQ(thrownBy([&] { CoreFileSystem::measureLeftoverPath(home + "/m", {}, warnings, stopping); }),
             CleanerError::operationCancelled());
-  EXPECT_EQ(CoreFileSystem::measureLeftoverPath(home + "/m", {}, warnings, quiet), physicalBytes(kept));
 }
 
 TEST_F(FootprintWalkTest, SocketsAndPipesAreVisitedButAddNothing) {

@@ -10,6 +10,7 @@
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "platform/CloneAttributes.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -85,7 +86,7 @@ class FreeableFootprintTest : public test::HomeFixture {
   }
   void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
   std::vector<CloneAttributes> walk(const std::string& path, std::optional<FileIdentity> expected = std::nullopt,
-                                    CancellationCheck stop = {}) {
+                                    std::stop_token stop = {}) {
     std::vector<CloneAttributes> records;
     CoreFileSystem::freeableFootprint(path, expected, stop, warnings,
                                       [&](const CloneAttributes& r) { records.push_back(r); });
@@ -227,12 +228,9 @@ TEST_F(FreeableFootprintTest, OtherVolumes) {
 
 TEST_F(FreeableFootprintTest, Cancellation) {
   for (int i = 0; i < 5; ++i) tree.sizedFile("home/p/d" + std::to_string(i) + "/f", 100);
-  int asked = 0;
-  EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, [&] { return ++asked > 6; }); }),
+  EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, test::stoppedToken()); }),
             CleanerError::operationCancelled());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
-  EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, [] { return true; }); }),
-            CleanerError::operationCancelled());
   // The vault's twin has no stop source.
   std::vector<CloneAttributes> records;
   CoreFileSystem::vaultFreeableFootprint(home + "/p", std::nullopt, warnings,

@@ -12,9 +12,9 @@ namespace {
 class RecordingRunner : public ProcessRunner {
  public:
   explicit RecordingRunner(ProcessRunner* inner = nullptr) : inner_(inner) {}
-  ProcessResult run(const ProcessRequest& request, const std::function<bool()>& cancelled = {}) override {
+  ProcessResult run(const ProcessRequest& request, const std::stop_token& stop = {}) override {
     requests.push_back(request);
-    if (inner_) return inner_->run(request, cancelled);
+    if (inner_) return inner_->run(request, stop);
     ProcessResult result = answers.empty() ? ProcessResult{} : answers.front();
     if (!answers.empty()) answers.erase(answers.begin());
     return result;

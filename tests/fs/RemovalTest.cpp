@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/CoreCancellationState.h"
 #include "base/ProgressCallback.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
@@ -18,7 +17,6 @@ using test::thrownBy;
 
 class RemovalTest : public test::HomeFixture {
  protected:
-  void TearDown() override { CoreCancellationState::reset(); }
   // Removes `path` the way the direct cleaners do: parent opened from "/",
   // the parent's device expected, the path as its own root.
   bool remove(
@@ -30,8 +28,8 @@ class RemovalTest : public test::HomeFixture {
                                       tally, keepRoot, progress, validator);
   }
   RemovalTally tally;
-  bool stop = false;
-  ClosureProgressCallback progress{[](const ProgressEvent&) {}, [this] { return stop; }};
+  std::stop_source stop;
+  ClosureProgressCallback progress{[](const ProgressEvent&) {}, stop.get_token()};
   int descriptorsBefore = test::openDescriptorCount();
 };
 
@@ -190,7 +188,7 @@ TEST_F(RemovalTest, TheValidatorIsAskedBeforeAndRightBeforeTheUnlink) {
 TEST_F(RemovalTest, ACancelledRemovalReportsWhatItRemoved) {
   for (int i = 0; i < 6; ++i) tree.sizedFile("home/c/f" + std::to_string(i), 5000);
   auto stopAfterThree = [&](const std::string&) {
-    if (tally.itemsRemoved >= 3) CoreCancellationState::cancel();
+    if (tally.itemsRemoved >= 3) stop.request_stop();
   };
   EXPECT_EQ(thrownBy([&] { remove(home + "/c", false, stopAfterThree); }), CleanerError::operationCancelled());
   EXPECT_EQ(tally.itemsRemoved, 3u);
@@ -198,8 +196,7 @@ TEST_F(RemovalTest, ACancelledRemovalReportsWhatItRemoved) {
   EXPECT_TRUE(tally.errors.empty());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 
-  CoreCancellationState::reset();
-  stop = true;  // the callback now reports a stop
+  // A run whose stop was already requested removes nothing more.
   EXPECT_EQ(thrownBy([&] { remove(home + "/c"); }), CleanerError::operationCancelled());
   EXPECT_TRUE(test::pathExists(home + "/c/f3"));
 }
@@ -232,7 +229,7 @@ TEST_F(RemovalTest, AFileThatCannotBeRemovedIsRecordedAndTheRestGoes) {
   bool ok = test::runUnprivileged(
       [&] {
         RemovalTally t;
-        ClosureProgressCallback p([](const ProgressEvent&) {}, [] { return false; });
+        ClosureProgressCallback p([](const ProgressEvent&) {});
         auto parent = CoreFileSystem::openParent(h + "/c");
         try {
           CoreFileSystem::removeTree(parent->fd.get(), "c", h + "/c", statFd(parent->fd.get())->device, 0, h + "/c", {},

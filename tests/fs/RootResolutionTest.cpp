@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/CoreCancellationState.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "fs/OwnedMockRoots.h"
+#include "fs/PathPolicy.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 
 namespace bm {
 namespace {
@@ -18,7 +19,6 @@ using Paths = std::vector<std::string>;
 
 class RootResolutionTest : public test::HomeFixture {
  protected:
-  void TearDown() override { CoreCancellationState::reset(); }
   Paths resolve(const std::string& templatePath, std::optional<std::string> pattern = std::nullopt) {
     PathSpec spec;
     spec.templatePath = templatePath;
@@ -125,30 +125,29 @@ TEST_F(RootResolutionTest, CancellationStopsBeforeAnythingIsOpened) {
   tree.dir("home/x");
   PathSpec spec;
   spec.templatePath = "~/x";
-  EXPECT_EQ(thrownBy([&] {
-              CoreFileSystem::resolveRoots(
-                  spec, [] { return true; }, warnings);
-            }),
+  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(spec, test::stoppedToken(), warnings); }),
             CleanerError::operationCancelled());
-  EXPECT_EQ(CoreFileSystem::resolveRootsWithCoreCancellation(spec, warnings), Paths{home + "/x"});
-  CoreCancellationState::cancel();
-  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRootsWithCoreCancellation(spec, warnings); }),
-            CleanerError::operationCancelled());
+  EXPECT_EQ(CoreFileSystem::resolveRoots(spec, {}, warnings), Paths{home + "/x"});
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
 
 TEST_F(RootResolutionTest, CancellationMidwayDropsTheRoots) {
   for (int i = 0; i < 5; ++i) tree.dir("home/C/d" + std::to_string(i) + "/Cache");
-  int asked = 0;
-  PathSpec spec;
-  spec.templatePath = "~/C";
-  spec.pattern = "*/Cache";
+  // A stop met below the top level is thrown, not kept as a warning, and
+  // nothing found is handed out.
+  std::vector<std::string> components;
+  for (std::string_view piece : pathComponents(home + "/C/*/Cache")) components.emplace_back(piece);
+  UniqueFd folder = CoreFileSystem::openDirectory(home + "/C");
+  Paths results;
   EXPECT_EQ(thrownBy([&] {
-              CoreFileSystem::resolveRoots(
-                  spec, [&] { return ++asked > 20; }, warnings);
+              CoreFileSystem::expandRootGlob(folder.get(), home + "/C", components.size() - 2, test::stoppedToken(),
+                                             components, home, results, warnings);
             }),
             CleanerError::operationCancelled());
+  EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(warnings.empty());
+  folder.reset();
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
 

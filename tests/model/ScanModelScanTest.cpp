@@ -130,12 +130,11 @@ TEST(ScanModelScanTest, AScanRefreshesTheFullReportAfterwardsUnlessScanning) {
 
 TEST(ScanModelScanTest, AStoppedScanKeepsThePreviousResults) {
   ScanModelHarness h;
-  // Stops the scan as it takes hold of the folder, after the service has
-  // cleared its flag: the scanner sees the stop at once.
+  // Stops the scan as it takes hold of the folder, on the worker: the
+  // scanner sees the stop at once.
   auto stopping = std::make_shared<std::atomic<ScanModel*>>(nullptr);
   h.folderAccess = SpaceScanService::FolderAccess{[stopping](const std::string&) {
-                                                    if (ScanModel* model = stopping->load())
-                                                      model->spaceService().cancellationFlag()->cancel();
+                                                    if (ScanModel* model = stopping->load()) model->stopScan();
                                                     return true;
                                                   },
                                                   [](const std::string&) {}};
@@ -153,8 +152,25 @@ TEST(ScanModelScanTest, AStoppedScanKeepsThePreviousResults) {
   EXPECT_EQ(h.model->spaceTree(), tree);
   EXPECT_EQ(h.model->spaceTreeGeneration(), generation);
   EXPECT_EQ(h.model->storage(), h.storage->current());
-  // The next scan clears the stop and runs to its end.
+  // The next scan has a stop of its own and runs to its end.
   stopping->store(nullptr);
+  ASSERT_TRUE(h.scan());
+  EXPECT_TRUE(h.model->hasScanned());
+}
+
+TEST(ScanModelScanTest, AStopRightAfterTheStartEndsTheScanPromptly) {
+  ScanModelHarness h;
+  // Enough to keep a walk busy for its whole budget if the stop were lost.
+  for (int i = 0; i < 200; ++i) h.file("many/d" + std::to_string(i % 20) + "/f" + std::to_string(i), 4096);
+  const auto tree = h.model->spaceTree();
+  h.model->startScan(DistributionMode::direct, true, 3600);
+  h.model->stopScan();
+  ASSERT_TRUE(waitUntil([&] { return !h.model->isScanning(); }));
+  EXPECT_FALSE(h.model->hasScanned());
+  EXPECT_EQ(h.model->spaceTree(), tree);
+
+  // A Stop with nothing running changes nothing; the next scan runs.
+  h.model->stopScan();
   ASSERT_TRUE(h.scan());
   EXPECT_TRUE(h.model->hasScanned());
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/ProcessRunner.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -16,13 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 
 ProcessResult runShell(const std::string& script, std::chrono::milliseconds timeout = 10s,
-                       const std::function<bool()>& cancelled = {}) {
+                       const std::stop_token& stop = {}) {
   ProcessRequest request;
   request.executable = "/bin/sh";
   request.arguments = {"-c", script};
   request.timeout = timeout;
   request.terminationGrace = 200ms;
-  return ProcessRunner::system().run(request, cancelled);
+  return ProcessRunner::system().run(request, stop);
 }
 
 // Every child this process started has been reaped.
@@ -214,9 +215,8 @@ TEST(ProcessRunnerTest, AnEndItCouldNotLearnIsNoSuccess) {
 }
 
 TEST(ProcessRunnerTest, StopsWhenCancelled) {
-  std::atomic<int> polls{0};
   auto start = std::chrono::steady_clock::now();
-  ProcessResult r = runShell("sleep 30", 30s, [&] { return ++polls > 2; });
+  ProcessResult r = runShell("sleep 30", 30s, test::stoppedToken());
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.timedOut);
   EXPECT_FALSE(r.outputComplete);

@@ -10,6 +10,7 @@
 #include "reviews/DuplicateComparer.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/ReviewsTestSupport.h"
+#include "support/Stops.h"
 
 namespace bm {
 namespace {
@@ -18,18 +19,17 @@ using test::candidatesOf;
 using test::kMiB;
 using test::patterned;
 
-DuplicateComparer comparerOf(DuplicateCandidates candidates, DuplicateOptions options = {},
-                             ReviewCancelTest cancelled = {}) {
+DuplicateComparer comparerOf(DuplicateCandidates candidates, DuplicateOptions options = {}, std::stop_token stop = {}) {
   DuplicateComparer comparer;
   comparer.candidates = std::move(candidates);
   comparer.options = options;
-  comparer.cancelled = std::move(cancelled);
+  comparer.stop = std::move(stop);
   return comparer;
 }
 
 DuplicateReport compareAll(const std::vector<std::string>& paths, const std::string& home,
-                           DuplicateOptions options = {}, ReviewCancelTest cancelled = {}) {
-  return comparerOf(candidatesOf(paths, home), options, cancelled).run();
+                           DuplicateOptions options = {}, std::stop_token stop = {}) {
+  return comparerOf(candidatesOf(paths, home), options, std::move(stop)).run();
 }
 
 class DuplicateComparerTest : public ::testing::Test {
@@ -200,15 +200,19 @@ TEST_F(DuplicateComparerTest, AGroupCapOfZeroLeavesEverythingUnconfirmed) {
 
 TEST_F(DuplicateComparerTest, ACancelDuringTheLastReadThrows) {
   const std::string data = patterned(2 * kMiB, 1);
-  std::atomic<int> asked{0};
-  // Asked before the sample entry, before the full entry, before each of the
-  // two full reads and once more after them: a stop that comes while the
-  // last file is read still ends with the error, never a report.
-  auto cancelled = [&] { return ++asked >= 5; };
+  // Progress comes before the sample entry and before the full one: a stop
+  // that comes as the full reads start ends with the error, never a report.
+  std::stop_source stop;
+  int reports = 0;
+  DuplicateComparer comparer =
+      comparerOf(candidatesOf({tree.file("a", data), tree.file("b", data)}, home()), {}, stop.get_token());
+  comparer.progress = [&](const ReviewProgress&) {
+    if (++reports == 2) stop.request_stop();
+  };
   EXPECT_THROW(
       {
         try {
-          compareAll({tree.file("a", data), tree.file("b", data)}, home(), {}, cancelled);
+          comparer.run();
         } catch (const CleanerError& e) {
           EXPECT_TRUE(e.isCancellation());
           EXPECT_STREQ(e.what(), "Operation cancelled");
@@ -354,7 +358,7 @@ TEST_F(CandidateReadingTest, FullDigestIsTheSha256OfTheContents) {
 TEST_F(CandidateReadingTest, APassedDeadlineOrACancelStopsAtTheCheckpoint) {
   const ReviewCandidate big = test::candidateAt(test::sparseFile(tree, "big", 65 * kMiB));
   EXPECT_EQ(comparer.fullDigest(big, 0, buffer).outcome, DuplicateComparer::ReadOutcome::outOfTime);
-  DuplicateComparer cancelling = comparerOf({}, {}, [] { return true; });
+  DuplicateComparer cancelling = comparerOf({}, {}, test::stoppedToken());
   EXPECT_EQ(cancelling.fullDigest(big, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
   // Below 64 chunks there is no checkpoint: a late deadline reads through.
   const ReviewCandidate small = test::candidateAt(test::sparseFile(tree, "small", 63 * kMiB));

@@ -8,6 +8,7 @@
 #include "platform/Home.h"
 #include "reviews/LargeOldFinder.h"
 #include "reviews/ProtectionReason.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -287,7 +288,7 @@ TEST_F(LargeOldFinderTest, TheCapKeepsTheLargest) {
 
 TEST_F(LargeOldFinderTest, ACancelGivesNoReport) {
   LargeOldFinder cancelling = finder();
-  cancelling.cancelled = [] { return true; };
+  cancelling.stop = test::stoppedToken();
   ReviewWalkResult walk;
   walk.candidates = {old("/h/a")};
   EXPECT_THROW(cancelling.run(walk, Date::now()), CleanerError);

@@ -11,7 +11,6 @@
 
 #include "ScanTestSupport.h"
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
 #include "scan/OpenWorldScanner.h"
@@ -61,7 +60,6 @@ bool isDatalessName(const FileStatus&, const std::string& path) {
 class OpenWorldScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoreCancellationState::reset();
     setUserHomePathForTesting(tree.dir("home"));
     root = tree.dir("root");
     scanner.options = OpenScanOptions{20, 6, 1, false};
@@ -70,7 +68,6 @@ class OpenWorldScanTest : public ::testing::Test {
     scanner.streamMinimumBytes = UINT64_MAX;
   }
   void TearDown() override {
-    CoreCancellationState::reset();
     DatalessPredicate::setForTesting(nullptr);
     setDirectoryEntryTypesHiddenForTesting(false);
   }
@@ -332,7 +329,7 @@ TEST_F(OpenWorldScanTest, CheckpointsReportTheFractionOfTheBudget) {
 
 TEST_F(OpenWorldScanTest, CancellationThrowsAndKeepsNothing) {
   tree.sizedFile("root/A/f.bin", 100);
-  CoreCancellationState::cancel();
+  callback->stopSource.request_stop();
   try {
     scanner.scan({root});
     FAIL();
@@ -340,9 +337,6 @@ TEST_F(OpenWorldScanTest, CancellationThrowsAndKeepsNothing) {
     EXPECT_TRUE(e.isCancellation());
     EXPECT_STREQ(e.what(), "Operation cancelled");
   }
-  CoreCancellationState::reset();
-  callback->cancelled = true;
-  EXPECT_THROW(scanner.scan({root}), CleanerError);
   EXPECT_TRUE(callback->withMessage("Scan complete").empty());
 }
 

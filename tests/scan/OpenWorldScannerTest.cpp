@@ -7,7 +7,6 @@
 
 #include "ScanTestSupport.h"
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "platform/Home.h"
 #include "scan/OpenWorldScanner.h"
 #include "support/TempTree.h"
@@ -36,11 +35,7 @@ std::vector<std::string> relative(const std::vector<OpenWorldScanner::WorkItem>&
 
 class OpenWorldScannerTest : public ::testing::Test {
  protected:
-  void SetUp() override { CoreCancellationState::reset(); }
-  void TearDown() override {
-    CoreCancellationState::reset();
-    setDirectoryEntryTypesHiddenForTesting(false);
-  }
+  void TearDown() override { setDirectoryEntryTypesHiddenForTesting(false); }
   // root/top.txt, root/link -> top.txt, root/A/own.txt, root/A/alink -> own.txt
   std::string makeRootWithFilesAndLinks() {
     const std::string root = tree.dir("root");
@@ -94,16 +89,13 @@ TEST_F(OpenWorldScannerTest, EnumerationFailuresAndCancellation) {
     EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation);
   }
   tree.dir("root/A");
-  CoreCancellationState::cancel();
+  static_cast<RecordingCallback&>(*scanner.callback).stopSource.request_stop();
   try {
     scanner.enumerateTopLevel(tree.path("root"));
     FAIL();
   } catch (const CleanerError& e) {
     EXPECT_TRUE(e.isCancellation());
   }
-  CoreCancellationState::reset();
-  static_cast<RecordingCallback&>(*scanner.callback).cancelled = true;
-  EXPECT_THROW(scanner.enumerateTopLevel(tree.path("root")), CleanerError);
 }
 
 TEST_F(OpenWorldScannerTest, TopDirectoriesAreTheLargestByBytesThenPath) {

@@ -8,6 +8,7 @@
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "scan/ReviewHomeWalk.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -32,7 +33,7 @@ class ReviewHomeWalkTest : public ::testing::Test {
   void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
   TempTree tree;
   std::string home;
-  std::function<bool()> never = [] { return false; };
+  std::stop_token never;
 };
 
 TEST_F(ReviewHomeWalkTest, WalksTheHomeFolderForBothReviews) {
@@ -68,22 +69,16 @@ TEST_F(ReviewHomeWalkTest, ZeroBudgetReturnsATruncatedEmptyWalk) {
   EXPECT_TRUE(walk.result.truncated);
 }
 
-TEST_F(ReviewHomeWalkTest, CancellationAfterTheWalkStillThrows) {
-  // Asked by the root listing and by the one worker before its item; the
-  // third question comes after the walk.
-  auto asked = std::make_shared<std::atomic<int>>(0);
+TEST_F(ReviewHomeWalkTest, AStoppedWalkIsNeverHandedOut) {
+  tree.dir("home/a");
+  sparse(home + "/a/x.bin", 4 << 20);
   try {
-    ReviewHomeWalk::make(
-        home, 60, [asked] { return ++*asked >= 3; }, nullptr);
+    ReviewHomeWalk::make(home, 60, test::stoppedToken(), nullptr);
     FAIL() << "no throw";
   } catch (const CleanerError& e) {
     EXPECT_TRUE(e.isCancellation());
     EXPECT_STREQ(e.what(), "Operation cancelled");
   }
-  EXPECT_EQ(*asked, 3);
-  EXPECT_THROW(ReviewHomeWalk::make(
-                   home, 60, [] { return true; }, nullptr),
-               CleanerError);
 }
 
 }  // namespace

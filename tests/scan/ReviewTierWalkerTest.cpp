@@ -13,6 +13,7 @@
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -74,7 +75,6 @@ class ReviewTierWalkerTest : public ::testing::Test {
                             .budget = 30,
                             .maximumWorkers = 4,
                             .maximumCandidates = 1000,
-                            .cancelled = [] { return false; },
                             .progress = nullptr};
   }
   ReviewTierWalker homeWalker() { return walker(ReviewScope::home(root)); }
@@ -460,35 +460,30 @@ TEST_F(ReviewTierWalkerTest, CancellingDuringPlanning) {
   sparseFile(tree, "other/a/x.bin");
   ReviewTierWalker w = plainWalker();
   w.scope = ReviewScope({root, other}, {}, {}, {});
-  // The first question comes from the listing of the first root.
-  auto asked = std::make_shared<std::atomic<int>>(0);
-  w.cancelled = [asked] { return ++*asked >= 1; };
+  // The listing of each root sees the stop.
+  w.stop = test::stoppedToken();
   ReviewWalkResult result = w.run();
   EXPECT_EQ(result.warnings, (std::vector<std::string>{"Cannot read " + root + ": Operation cancelled",
                                                        "Cannot read " + other + ": Operation cancelled"}));
   EXPECT_EQ(result.unreadable, 2);
   EXPECT_FALSE(result.cancelled);  // no items left, so no worker looked
-
-  auto second = std::make_shared<std::atomic<int>>(0);
-  w.cancelled = [second] { return ++*second >= 2; };  // the first root plans, then everything stops
-  ReviewWalkResult stopped = w.run();
-  EXPECT_TRUE(stopped.cancelled);
-  EXPECT_TRUE(stopped.candidates.empty());
+  EXPECT_TRUE(result.candidates.empty());
 }
 
 TEST_F(ReviewTierWalkerTest, CancellationAtACheckKeepsWhatWasFound) {
-  for (int i = 0; i < 4100; ++i) sparseFile(tree, "root/f" + std::to_string(i), 2 * MiB);
+  for (int i = 0; i < 8200; ++i) sparseFile(tree, "root/f" + std::to_string(i), 2 * MiB);
   ReviewTierWalker w = plainWalker();
   w.maximumCandidates = 10000;
-  // Asked by the root listing, by the worker before its item, then at the
-  // 4096th entry.
-  auto asked = std::make_shared<std::atomic<int>>(0);
-  w.cancelled = [asked] { return ++*asked >= 3; };
+  // Stopped by the progress of the check at the 4096th entry; the next check,
+  // at the 8192nd, sees it.
+  std::stop_source stop;
+  w.stop = stop.get_token();
+  w.progress = [&](const ReviewProgress&) { stop.request_stop(); };
   ReviewWalkResult result = w.run();
   EXPECT_TRUE(result.cancelled);
   EXPECT_FALSE(result.truncated);
-  EXPECT_EQ(result.nodeCount, 4096u);
-  EXPECT_EQ(result.candidates.size(), 4095u);  // the entry that saw the stop is not looked at
+  EXPECT_EQ(result.nodeCount, 8192u);
+  EXPECT_EQ(result.candidates.size(), 8191u);  // the entry that saw the stop is not looked at
 }
 
 TEST_F(ReviewTierWalkerTest, PlanningPutsTheUsersFoldersFirstAndInterleaves) {

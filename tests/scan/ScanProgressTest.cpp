@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
-#include "base/CoreCancellationState.h"
 #include "base/ProgressCallback.h"
 #include "scan/ScanProgress.h"
 
@@ -36,53 +33,26 @@ TEST(ScanProgressTest, CompletionMessagesPerPhase) {
   }
 }
 
-TEST(CoreCancellationStateTest, FreshInstanceIgnoresTheSharedOne) {
-  CoreCancellationState::cancel();
-  CoreCancellationState own;
-  EXPECT_FALSE(own.isCancelled());
-  EXPECT_TRUE(CoreCancellationState::shared().isCancelled());
-  CoreCancellationState::reset();
-  EXPECT_FALSE(CoreCancellationState::shared().isCancelled());
-}
-
-TEST(CoreCancellationStateTest, EveryReadAfterCancelSeesIt) {
-  CoreCancellationState state;
-  std::atomic<bool> regressed{false};
-  std::vector<std::thread> readers;
-  for (int i = 0; i < 2; ++i)
-    readers.emplace_back([&] {
-      bool seen = false;  // per reader: once it saw the stop, it must keep seeing it
-      for (int n = 0; n < 100000; ++n) {
-        bool now = state.isCancelled();
-        if (seen && !now) regressed = true;
-        seen = seen || now;
-      }
-    });
-  state.setCancelled(true);
-  for (auto& t : readers) t.join();
-  EXPECT_FALSE(regressed);
-  EXPECT_TRUE(state.isCancelled());
-}
-
 TEST(ProgressCallbackTest, StopAwareDropsEventsOnceCancelled) {
-  CoreCancellationState state;
+  std::stop_source state;
   std::vector<std::string> seen;
-  auto callback = ClosureProgressCallback::stopAware(state, [&](const ProgressEvent& e) { seen.push_back(e.message); });
+  auto callback =
+      ClosureProgressCallback::stopAware(state.get_token(), [&](const ProgressEvent& e) { seen.push_back(e.message); });
   callback->report(makeScanningProgress("/a", 0));
   EXPECT_FALSE(callback->isCancelled());
-  state.setCancelled(true);
+  state.request_stop();
   callback->report(makeScanningProgress("/b", 0));
   EXPECT_TRUE(callback->isCancelled());
   EXPECT_EQ(seen, std::vector<std::string>{"Scanning /a"});
 }
 
 TEST(ProgressCallbackTest, StopAwareHandlerMayReenter) {
-  CoreCancellationState state;
+  std::stop_source state;
   int depth = 0;
   std::shared_ptr<ClosureProgressCallback> callback;
-  callback = ClosureProgressCallback::stopAware(state, [&](const ProgressEvent&) {
+  callback = ClosureProgressCallback::stopAware(state.get_token(), [&](const ProgressEvent&) {
     if (++depth == 1) {
-      state.setCancelled(callback->isCancelled());
+      if (callback->isCancelled()) state.request_stop();
       callback->report(makeScanningProgress("/inner", 0));
     }
   });

@@ -11,6 +11,7 @@
 #include "base/ProgressCallback.h"
 #include "scan/WorkSharing.h"
 #include "support/ScopedMount.h"
+#include "support/Stops.h"
 
 namespace bm::test {
 
@@ -21,16 +22,15 @@ class ScopedEagerSharing {
   ~ScopedEagerSharing() { workSharingEagerFlag().store(false); }
 };
 
-// Records every event; answers cancellation from a flag the test sets.
-struct RecordingCallback : ProgressCallback {
+// Records every event; stopped when the test raises its stop.
+struct RecordingCallback : OwnStop, ProgressCallback {
+  RecordingCallback() : ProgressCallback(stopSource.get_token()) {}
   std::mutex lock;
   std::vector<ProgressEvent> events;
-  std::atomic<bool> cancelled{false};
   void report(const ProgressEvent& event) override {
     std::lock_guard<std::mutex> guard(lock);
     events.push_back(event);
   }
-  bool isCancelled() override { return cancelled; }
   std::vector<ProgressEvent> withMessage(const std::string& message) {
     std::lock_guard<std::mutex> guard(lock);
     std::vector<ProgressEvent> out;

@@ -21,29 +21,33 @@ class SpaceScanServiceTest : public ::testing::Test {
 
 TEST_F(SpaceScanServiceTest, AScanAfterAStoppedOneRunsToItsEnd) {
   SpaceScanService service;
-  service.cancellationFlag()->cancel();
+  std::stop_source first;
+  first.request_stop();
+  EXPECT_THROW(service.scan(home, DistributionMode::direct, 30, nullptr, first.get_token()), CleaningError);
   std::atomic<int> events{0};
-  SpaceScanResult result = service.scan(home, DistributionMode::direct, 30, [&](const ProgressEvent&) { ++events; });
+  std::stop_source second;  // each run its own
+  SpaceScanResult result = service.scan(
+      home, DistributionMode::direct, 30, [&](const ProgressEvent&) { ++events; }, second.get_token());
   EXPECT_EQ(result.tree.root.path, home);
   EXPECT_GT(result.tree.root.bytes, 0u);
   EXPECT_GE(events.load(), 2);
-  EXPECT_FALSE(service.cancellationFlag()->isCancelled());
   EXPECT_EQ(service.openAccessCount(), 0);
 }
 
 TEST_F(SpaceScanServiceTest, StoppingSurfacesAsCancelledAndReleasesAccess) {
-  auto flag = std::make_shared<CancellationFlag>();
+  std::stop_source stop;
   int starts = 0, stops = 0;
-  SpaceScanService service(flag, {[&](const std::string& folder) {
-                                    EXPECT_EQ(folder, home);
-                                    ++starts;
-                                    return true;
-                                  },
-                                  [&](const std::string&) { ++stops; }});
+  SpaceScanService service({[&](const std::string& folder) {
+                              EXPECT_EQ(folder, home);
+                              ++starts;
+                              return true;
+                            },
+                            [&](const std::string&) { ++stops; }});
   bool caught = false;
   try {
     // The first event is the start of the scan: stop it there.
-    service.scan(home, DistributionMode::direct, 30, [&](const ProgressEvent&) { flag->cancel(); });
+    service.scan(
+        home, DistributionMode::direct, 30, [&](const ProgressEvent&) { stop.request_stop(); }, stop.get_token());
   } catch (const CleaningError& error) {
     caught = true;
     EXPECT_EQ(error.kind(), CleaningError::Kind::cancelled);
@@ -56,8 +60,7 @@ TEST_F(SpaceScanServiceTest, StoppingSurfacesAsCancelledAndReleasesAccess) {
 
 TEST_F(SpaceScanServiceTest, AFolderWithoutAGrantIsScannedAllTheSame) {
   int stops = 0;
-  SpaceScanService service(std::make_shared<CancellationFlag>(),
-                           {[](const std::string&) { return false; }, [&](const std::string&) { ++stops; }});
+  SpaceScanService service({[](const std::string&) { return false; }, [&](const std::string&) { ++stops; }});
   SpaceScanResult result = service.scan(home, DistributionMode::appStore, 30, nullptr);
   EXPECT_GT(result.tree.root.bytes, 0u);
   EXPECT_EQ(stops, 0);

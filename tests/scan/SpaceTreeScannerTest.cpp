@@ -12,12 +12,12 @@
 #include "ScanTestSupport.h"
 #include "SpaceNodePrinter.h"
 #include "base/CleanerError.h"
-#include "base/CoreCancellationState.h"
 #include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -31,16 +31,21 @@ uint64_t physical(const std::string& path) {
   return statPath(path)->allocatedBytes();
 }
 
-// Records every event; can answer "cancelled" after a number of questions.
-class Recorder : public ProgressCallback {
+// Records every event; can stop once a number of events came.
+class Recorder : public test::OwnStop, public ProgressCallback {
  public:
+  Recorder() : ProgressCallback(stopSource.get_token()) {}
   void report(const ProgressEvent& event) override {
     std::lock_guard guard(lock_);
     events_.push_back(event);
+    if (cancelAfter_ >= 0 && static_cast<int>(events_.size()) >= cancelAfter_) stopSource.request_stop();
   }
-  bool isCancelled() override { return cancelAfter_ >= 0 && questions_.fetch_add(1) >= cancelAfter_; }
 
-  void cancelAfter(int questions) { cancelAfter_ = questions; }
+  void cancelAfter(int events) {
+    std::lock_guard guard(lock_);
+    cancelAfter_ = events;
+    if (static_cast<int>(events_.size()) >= events) stopSource.request_stop();
+  }
   std::vector<ProgressEvent> events() {
     std::lock_guard guard(lock_);
     return events_;
@@ -55,7 +60,6 @@ class Recorder : public ProgressCallback {
  private:
   std::mutex lock_;
   std::vector<ProgressEvent> events_;
-  std::atomic<int> questions_{0};
   int cancelAfter_ = -1;
 };
 
@@ -252,7 +256,7 @@ TEST_F(FixtureHome, BudgetZeroStopsEveryWorkerAtItsFirstItem) {
 
 TEST_F(FixtureHome, CancellationThrowsAndSendsNoEndEvent) {
   auto recorder = std::make_shared<Recorder>();
-  recorder->cancelAfter(3);  // during the walk
+  recorder->cancelAfter(1);  // once the walk began
   EXPECT_THROW(
       {
         try {
@@ -266,9 +270,10 @@ TEST_F(FixtureHome, CancellationThrowsAndSendsNoEndEvent) {
       CleanerError);
   EXPECT_TRUE(recorder->withMessage("Scan complete").empty());
 
-  CoreCancellationState::cancel();
-  EXPECT_THROW(scannerWith(smallOptions(), 1).scan(home), CleanerError);
-  CoreCancellationState::reset();
+  auto before = std::make_shared<Recorder>();
+  before->cancelAfter(0);
+  EXPECT_THROW(scannerWith(smallOptions(), 1, before).scan(home), CleanerError);
+  EXPECT_TRUE(before->events().empty());
 }
 
 TEST_F(FixtureHome, DatalessFilesCountNothing) {

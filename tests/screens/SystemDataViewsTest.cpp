@@ -51,7 +51,7 @@ class ViewsTest : public ::testing::Test {
  protected:
   ViewsTest() {
     SystemDataCenter::Environment env;
-    env.measure = [this](const std::function<bool()>&) {
+    env.measure = [this](const std::stop_token&) {
       ++measures;
       return measurement;
     };

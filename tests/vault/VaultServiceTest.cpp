@@ -10,12 +10,34 @@
 #include "FakeTrash.h"
 #include "base/CleanerError.h"
 #include "support/ProcessHelpers.h"
+#include "support/Stops.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 
 namespace bm {
 namespace {
+
+// Starts each task on a thread of its own (none when threads are refused),
+// joined when this goes.
+class TaskThreads {
+ public:
+  VaultService::TaskStarter starter() {
+    return [this](const std::function<void()>& task) {
+      std::lock_guard guard(lock_);
+      try {
+        threads_.emplace_back(task);
+      } catch (const std::system_error&) {
+        return false;
+      }
+      return true;
+    };
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::jthread> threads_;
+};
 
 class VaultServiceTest : public ::testing::Test {
  protected:
@@ -50,6 +72,7 @@ class VaultServiceTest : public ::testing::Test {
     r.planNonce = nonce;
     r.journal = &journal;
     r.progress = [this](const VaultMoveProgress& p) { reports.push_back(p); };
+    r.startElsewhere = threads.starter();
     return r;
   }
 
@@ -59,6 +82,7 @@ class VaultServiceTest : public ::testing::Test {
   ReclaimJournal journal{std::nullopt};
   std::string nonce = "42-0";
   std::vector<VaultMoveProgress> reports;
+  TaskThreads threads;  // last: joined first
 };
 
 TEST_F(VaultServiceTest, RefusedItemsAreNeverTouched) {
@@ -165,7 +189,6 @@ TEST_F(VaultServiceTest, ATrashThatThrowsIsOneLineAndTheRestStillMoves) {
                      return recycleCheckedItems(items, trash);
                    });
   auto r = request({first, second});
-  r.cancelled = [] { return false; };
   VaultMoveResult result;
   ASSERT_NO_THROW(result = svc.moveToTrash(r));
   EXPECT_EQ(result.errors, std::vector<std::string>{first.resolvedPath + ": the Trash is gone"});
@@ -205,12 +228,12 @@ TEST_F(VaultServiceTest, StopLetsTheRunningValidationsEndAndMovesNothingMore) {
 }
 
 TEST_F(VaultServiceTest, CancellingTheCallerSaysSo) {
-  std::atomic<bool> cancelled = false;
+  std::stop_source caller;
   auto svc = service([&](const VaultPlanItem& item, const std::string&, const VaultMeterRef&) {
-    if (item.requestedPath == "~/b") cancelled = true;
+    if (item.requestedPath == "~/b") caller.request_stop();
   });
   auto r = request({planned("a"), planned("b")});
-  r.cancelled = [&] { return cancelled.load(); };
+  r.stop = caller.get_token();
   const VaultMoveResult result = svc.moveToTrash(r);
   ASSERT_FALSE(result.errors.empty());
   EXPECT_EQ(result.errors.back(), "Operation cancelled; the rest wasn't moved.");
@@ -230,18 +253,18 @@ TEST_F(VaultServiceTest, MainThreadStepsGoThroughTheRunner) {
 }
 
 TEST(VaultServicePlanTest, CancellingStopsTheMeterAndDropsThePlan) {
-  std::atomic<bool> cancelled = false;
+  std::stop_source caller;
   std::atomic<bool> plannerSawStop = false;
   VaultService svc(
       [&](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef& meter) {
-        cancelled = true;  // the caller gives up while this runs
+        caller.request_stop();  // the caller gives up while this runs
         while (!meter->isStopped()) std::this_thread::yield();
         plannerSawStop = true;
         return VaultPlan{{}, "n"};
       },
       nullptr, nullptr);
   auto meter = std::make_shared<VaultMeter>(1, nullptr);
-  EXPECT_THROW(svc.plan({"/x"}, {}, meter, [&] { return cancelled.load(); }), CleanerError);
+  EXPECT_THROW(svc.plan({"/x"}, {}, meter, caller.get_token()), CleanerError);
   EXPECT_TRUE(plannerSawStop);
   EXPECT_TRUE(meter->isStopped());
 
@@ -252,7 +275,7 @@ TEST(VaultServicePlanTest, CancellingStopsTheMeterAndDropsThePlan) {
         return VaultPlan{{}, "n"};
       },
       nullptr, nullptr);
-  EXPECT_THROW(counting.plan({"/x"}, {}, nullptr, [] { return true; }), CleanerError);
+  EXPECT_THROW(counting.plan({"/x"}, {}, nullptr, test::stoppedToken()), CleanerError);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(counting.plan({"/x"}, {}, nullptr).planNonce, "n");
   EXPECT_EQ(calls, 1);
@@ -302,10 +325,12 @@ TEST(VaultServiceThreadsTest, WithoutThreadsToSpareEverythingRunsHere) {
               return outcome;
             });
         try {
-          if (svc.plan({"/x"}, {}, nullptr, [] { return false; }).planNonce != "planned") return false;
+          if (svc.plan({"/x"}, {}, nullptr).planNonce != "planned") return false;
+          TaskThreads threads;
           VaultService::MoveRequest request;
           request.items = items;
           request.planNonce = "n";
+          request.startElsewhere = threads.starter();
           const VaultMoveResult result = svc.moveToTrash(request);
           return validated == 2 && result.errors.empty() && result.movedPaths == std::set<std::string>{"~/0", "~/1"};
         } catch (const std::exception&) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "assistant/AssistantTaskRun.h"
 #include "assistant/AssistantText.h"
@@ -10,6 +9,7 @@
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -62,7 +62,7 @@ IntelligenceCenter::Environment IntelligenceCenter::Environment::system(bool per
 IntelligenceCenter::IntelligenceCenter(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), cache_(environment_.cacheFile, environment_.now) {
   if (!environment_.submit)
-    environment_.submit = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    environment_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   if (PreferenceStore* preferences = environment_.preferences) {
     if (auto stored = preferences->stringValue(providerKey)) provider_ = parseIntelligenceProvider(*stored);
     onboardingAnswered_ = preferences->boolValue(onboardingAnsweredKey).value_or(false);
@@ -85,9 +85,7 @@ IntelligenceCenter& IntelligenceCenter::shared() {
 }
 
 void IntelligenceCenter::later(std::function<void()> task) {
-  postToMainThread([self = QPointer<IntelligenceCenter>(this), task = std::move(task)] {
-    if (self) task();
-  });
+  postToMainThread(QPointer<IntelligenceCenter>(this), std::move(task));
 }
 
 void IntelligenceCenter::onWorker(std::function<void()> task) {
@@ -201,8 +199,7 @@ void IntelligenceCenter::refresh(IntelligenceProvider provider, std::function<vo
     } else {
       present = findProviderProgram(provider, context);
     }
-    postToMainThread([self, provider, probe, found = std::move(found), present = std::move(present)] {
-      if (!self) return;
+    postToMainThread(self, [self, provider, probe, found = std::move(found), present = std::move(present)] {
       IntelligenceCenter& center = *self;
       if (probe) {
         center.presenceOnly_.erase(provider);
@@ -254,9 +251,8 @@ void IntelligenceCenter::run(const IntelligenceTask& task, IntelligenceProvider 
   // unless the center is gone by then.
   call->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
       stop, [self = QPointer<IntelligenceCenter>(this), weak] {
-        postToMainThread([self, weak] {
-          auto stopped = weak.lock();
-          if (self && stopped) self->callStopped(stopped);
+        postToMainThread(self, [self, weak] {
+          if (auto stopped = weak.lock()) self->callStopped(stopped);
         });
       });
   if (stop.stop_requested()) {
@@ -291,8 +287,7 @@ void IntelligenceCenter::startRun(const std::shared_ptr<Call>& call, Intelligenc
     } catch (const std::exception& error) {
       result.error = failureOf(error);
     }
-    postToMainThread([self, call, result = std::move(result)] {
-      if (!self) return;
+    postToMainThread(self, [self, call, result = std::move(result)] {
       self->gate_.release();
       self->finish(call, result);
     });
@@ -353,20 +348,21 @@ void IntelligenceCenter::explain(const ExplainRequest& request, std::stop_token 
   std::weak_ptr<ExplainFlight::Waiter> weakWaiter = waiter;
   std::weak_ptr<ExplainFlight> weakFlight = flight;
   // A caller that stops leaves; the run stops only when its last caller left.
-  waiter->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(stop, [weakWaiter, weakFlight] {
-    postToMainThread([weakWaiter, weakFlight] {
-      auto left = weakWaiter.lock();
-      auto shared = weakFlight.lock();
-      if (!left || !shared || left->gone) return;
-      left->gone = true;
-      auto leftDone = std::move(left->done);
-      left->onStop.reset();
-      bool anyoneLeft = false;
-      for (const auto& other : shared->waiters) anyoneLeft = anyoneLeft || !other->gone;
-      if (!anyoneLeft) shared->stop.request_stop();
-      if (leftDone) leftDone(Result{std::nullopt, IntelligenceError::cancelled()});
-    });
-  });
+  waiter->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+      stop, [self = QPointer<IntelligenceCenter>(this), weakWaiter, weakFlight] {
+        postToMainThread(self, [weakWaiter, weakFlight] {
+          auto left = weakWaiter.lock();
+          auto shared = weakFlight.lock();
+          if (!left || !shared || left->gone) return;
+          left->gone = true;
+          auto leftDone = std::move(left->done);
+          left->onStop.reset();
+          bool anyoneLeft = false;
+          for (const auto& other : shared->waiters) anyoneLeft = anyoneLeft || !other->gone;
+          if (!anyoneLeft) shared->stop.request_stop();
+          if (leftDone) leftDone(Result{std::nullopt, IntelligenceError::cancelled()});
+        });
+      });
   if (!starts) return;
   run(IntelligenceTask::explain(factsText), provider, flight->stop.get_token(),
       [this, key, provider, factsText](TextResult result) { explanationArrived(key, provider, factsText, result); });

@@ -1,13 +1,12 @@
 #include "cleanup/qt/CleanerViewModel.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -39,7 +38,7 @@ CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactor
 }
 
 CleanerViewModel::~CleanerViewModel() {
-  if (operationStop_) operationStop_->store(true);
+  operationStop_.request_stop();
   if (cleaningService_) cleaningService_->cancel();
 }
 
@@ -182,8 +181,8 @@ void CleanerViewModel::cancelOperation() {
   ++operationGeneration_;
   // Raised before the service is told, so a worker that has not begun its
   // operation yet still sees the stop.
-  if (operationStop_) operationStop_->store(true);
-  operationStop_ = std::make_shared<std::atomic<bool>>(false);
+  operationStop_.request_stop();
+  operationStop_ = std::stop_source();
   if (cleaningService_) cleaningService_->cancel();
 }
 
@@ -214,47 +213,25 @@ template <typename Result>
 void CleanerViewModel::runInBackground(std::function<Result()> work, std::function<void(Result)> land,
                                        std::function<void(QString)> fail) {
   const uint64_t token = operationGeneration_;
-  QPointer<CleanerViewModel> model(this);
-  QThreadPool::globalInstance()->start(
-      [model, token, work = std::move(work), land = std::move(land), fail = std::move(fail)]() mutable {
-        std::optional<Result> result;
-        QString error;
-        try {
-          result = work();
-        } catch (const std::exception& e) {
-          error = QString::fromStdString(e.what());
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, token, result = std::move(result), error, land = std::move(land), fail = std::move(fail)]() {
-              if (!model || !model->isCurrent(token)) return;
-              if (result)
-                land(*result);
-              else
-                fail(error);
-            },
-            Qt::QueuedConnection);
+  bm::runInBackground<Result>(
+      this, std::move(work),
+      [this, token, land = std::move(land), fail = std::move(fail)](std::optional<Result> result, std::string error) {
+        if (!isCurrent(token)) return;
+        if (result)
+          land(*result);
+        else
+          fail(QString::fromStdString(error));
       });
-}
-
-std::function<bool()> CleanerViewModel::runStop() const {
-  return [stop = operationStop_] { return stop->load(); };
-}
-
-void CleanerViewModel::spawnProgressUpdate(const QPointer<CleanerViewModel>& model, uint64_t token,
-                                           const ProgressEvent& event, ProgressUpdate apply) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [model, token, event, apply] {
-        if (model && model->isCurrent(token)) apply(*model, event);
-      },
-      Qt::QueuedConnection);
 }
 
 // Built on the main thread; called on the service's worker thread.
 std::function<void(const ProgressEvent&)> CleanerViewModel::progressHandler(uint64_t token, ProgressUpdate apply) {
   QPointer<CleanerViewModel> model(this);
-  return [model, token, apply](const ProgressEvent& event) { spawnProgressUpdate(model, token, event, apply); };
+  return [model, token, apply](const ProgressEvent& event) {
+    postToMainThread(model, [model, token, event, apply] {
+      if (model->isCurrent(token)) apply(*model, event);
+    });
+  };
 }
 
 void CleanerViewModel::startScan() {
@@ -282,23 +259,23 @@ void CleanerViewModel::startScan() {
     m.setProgress(e.fraction);
     m.setCurrentMessage(QString::fromStdString(e.message));
   });
-  runInBackground<ScanResult>(
-      [service, targets, onProgress, stop = runStop()] { return service->scan(targets, onProgress, stop); },
-      [this](ScanResult result) {
-        setScanResult(result);
-        setScanWarnings(toStringList(result.warnings));
-        setHasScanned(true);
-        applyMeasuredSizes(result.perTargetBytes);
-        applyPathPreferences();
-        setMeasuredAt(Date::now());
-        setStep(AppStep::scanned);
-        setProgress(1);
-        ++operationGeneration_;
-      },
-      [this](QString error) {
-        ++operationGeneration_;
-        handleOperationError(error);
-      });
+  runInBackground<ScanResult>([service, targets, onProgress,
+                               stop = operationStop_.get_token()] { return service->scan(targets, onProgress, stop); },
+                              [this](ScanResult result) {
+                                setScanResult(result);
+                                setScanWarnings(toStringList(result.warnings));
+                                setHasScanned(true);
+                                applyMeasuredSizes(result.perTargetBytes);
+                                applyPathPreferences();
+                                setMeasuredAt(Date::now());
+                                setStep(AppStep::scanned);
+                                setProgress(1);
+                                ++operationGeneration_;
+                              },
+                              [this](QString error) {
+                                ++operationGeneration_;
+                                handleOperationError(error);
+                              });
 }
 
 void CleanerViewModel::startClean() {
@@ -324,7 +301,7 @@ void CleanerViewModel::startClean() {
     m.setCurrentMessage(QString::fromStdString(e.message));
   });
   runInBackground<CleanResult>(
-      [service, targets, onProgress, stop = runStop()] {
+      [service, targets, onProgress, stop = operationStop_.get_token()] {
         return service->clean(
             targets, {}, [] { return true; }, onProgress, stop);
       },
@@ -350,7 +327,9 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
     m.setCurrentMessage(QStringLiteral("Verifying: ") + QString::fromStdString(e.message));
   });
   runInBackground<ScanResult>(
-      [service, targets, onProgress, stop = runStop()] { return service->scan(targets, onProgress, stop); },
+      [service, targets, onProgress, stop = operationStop_.get_token()] {
+        return service->scan(targets, onProgress, stop);
+      },
       [this](ScanResult result) {
         setScanResult(result);
         setScanWarnings(scanWarnings_ + toStringList(result.warnings, QStringLiteral("Verification: ")));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -155,14 +156,10 @@ class CleanerViewModel : public QObject {
   void runInBackground(std::function<Result()> work, std::function<void(Result)> land,
                        std::function<void(QString)> fail);
   using ProgressUpdate = void (*)(CleanerViewModel&, const ProgressEvent&);
-  // Moves one progress event to the main thread; applied only while the run
-  // is current.
-  static void spawnProgressUpdate(const QPointer<CleanerViewModel>& model, uint64_t token, const ProgressEvent& event,
-                                  ProgressUpdate apply);
+  // Moves each progress event to the main thread; applied only while the
+  // run is current.
   std::function<void(const ProgressEvent&)> progressHandler(uint64_t token, ProgressUpdate apply);
   bool isCurrent(uint64_t token) const { return token == operationGeneration_; }
-  // Whether the current run has been stopped; safe on any thread.
-  std::function<bool()> runStop() const;
 
   AppStep step_ = AppStep::idle;
   double progress_ = 0;
@@ -179,8 +176,8 @@ class CleanerViewModel : public QObject {
   ServiceFactory makeService_;
   std::shared_ptr<CleaningService> cleaningService_;
   uint64_t operationGeneration_ = 0;
-  // The stop of the current run, read by its worker; raised by cancelOperation.
-  std::shared_ptr<std::atomic<bool>> operationStop_ = std::make_shared<std::atomic<bool>>(false);
+  // The stop of the current run, handed to its worker; raised by cancelOperation.
+  std::stop_source operationStop_;
   std::set<std::string> catalogSelection_;
   std::optional<Date> measuredAt_;
 };

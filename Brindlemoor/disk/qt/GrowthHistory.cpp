@@ -1,7 +1,6 @@
 #include "disk/qt/GrowthHistory.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "platform/Home.h"
 #include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -27,7 +27,7 @@ GrowthHistory::Environment GrowthHistory::Environment::live() {
   Environment env;
   env.now = [] { return Date::now(); };
   env.readVolume = [](Date date) { return bm::readVolume(userHomePath(), date); };
-  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
 }
 
@@ -80,16 +80,14 @@ void GrowthHistory::startTimer() {
 void GrowthHistory::takeReading() {
   if (!filePath_ || readInFlight_) return;
   readInFlight_ = true;
-  env_.runInBackground([this, alive = std::weak_ptr<int>(alive_), now = env_.now, read = env_.readVolume] {
+  env_.runInBackground([self = QPointer<GrowthHistory>(this), now = env_.now, read = env_.readVolume] {
     std::optional<GrowthReading> reading;
     try {
       reading = read(now());
     } catch (const std::exception&) {
       // A volume that cannot be read gives no reading this time.
     }
-    postToMainThread([this, alive, reading = std::move(reading)] {
-      if (!alive.expired()) land(reading);
-    });
+    postToMainThread(self, [self, reading = std::move(reading)] { self->land(reading); });
   });
 }
 
@@ -178,15 +176,13 @@ void GrowthHistory::startLoading() {
     return;
   }
   QThread* home = thread();
-  env_.runInBackground([this, alive = std::weak_ptr<int>(alive_), store = store_, home] {
+  env_.runInBackground([self = QPointer<GrowthHistory>(this), store = store_, home] {
     std::optional<GrowthHistoryStored> stored = store->load();
     if (QThread::currentThread() == home) {  // the environment ran it on this thread
-      if (!alive.expired()) applyLoaded(std::move(stored));
+      if (self) self->applyLoaded(std::move(stored));
       return;
     }
-    postToMainThread([this, alive, stored = std::move(stored)]() mutable {
-      if (!alive.expired()) applyLoaded(std::move(stored));
-    });
+    postToMainThread(self, [self, stored = std::move(stored)]() mutable { self->applyLoaded(std::move(stored)); });
   });
 }
 
@@ -224,10 +220,8 @@ void GrowthHistory::applyLoaded(std::optional<GrowthHistoryStored> stored) {
 void GrowthHistory::save() {
   if (!store_ || !loaded_) return;
   store_->save(samples_, std::shared_ptr<const std::vector<FolderSnapshot>>(snapshots_),
-               [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> error) {
-                 postToMainThread([this, alive, error] {
-                   if (!alive.expired()) setLastSaveError(qtText(error));
-                 });
+               [self = QPointer<GrowthHistory>(this)](std::optional<std::string> error) {
+                 postToMainThread(self, [self, error] { self->setLastSaveError(qtText(error)); });
                });
 }
 

@@ -157,8 +157,6 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // What arrived before the file was read, kept once it is.
   std::vector<GrowthSample> pendingReadings_;
   std::vector<FolderSnapshot> pendingSnapshots_;
-  // Landings from workers check it, so none reaches a history that is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace bm

@@ -1,10 +1,10 @@
 #include "disk/qt/LocalSnapshotsModel.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include "disk/TmutilRunner.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -67,11 +67,9 @@ void LocalSnapshotsModel::refresh() {
   }
   QPointer<LocalSnapshotsModel> weak(this);
   std::shared_ptr<SnapshotCommandRunner> runner = runner_;
-  QThreadPool::globalInstance()->start([weak, runner] {
+  WorkerPool::shared().submit([weak, runner] {
     LocalSnapshotListing listing = LocalSnapshots::list(*runner);
-    postToMainThread([weak, listing = std::move(listing)] {
-      if (weak) weak->applyListing(listing);
-    });
+    postToMainThread(weak, [weak, listing = std::move(listing)] { weak->applyListing(listing); });
   });
 }
 

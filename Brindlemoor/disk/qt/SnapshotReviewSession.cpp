@@ -1,11 +1,11 @@
 #include "disk/qt/SnapshotReviewSession.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <cmath>
 
 #include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -107,7 +107,7 @@ void SnapshotReviewSession::cancelConfirm() {
 void SnapshotReviewSession::stop() {
   if (stage_ != Stage::deleting) return;
   setStopping(true);
-  stopFlag_->cancel();
+  stop_.request_stop();
 }
 
 void SnapshotReviewSession::finish() {
@@ -129,7 +129,7 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
 
   setStage(Stage::deleting);
   setStopping(false);
-  stopFlag_->reset();
+  stop_ = std::stop_source();
   setProgress(Progress{static_cast<int64_t>(chosen.size()), Date::now(), chosen.front().stamp, {}});
 
   QPointer<SnapshotReviewSession> weak(this);
@@ -141,27 +141,19 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
   });
   emit jobChanged();
 
-  std::shared_ptr<StopFlag> stop = stopFlag_;
-  QThreadPool::globalInstance()->start([weak, chosen, consent, runner, stop] {
+  std::stop_token stop = stop_.get_token();
+  WorkerPool::shared().submit([weak, chosen, consent, runner, stop] {
     SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
         chosen, consent, *runner,
-        [weak](const SnapshotDeletionStep& step) {
-          postToMainThread([weak, step] {
-            if (weak) weak->applyStep(step);
-          });
-        },
-        *stop);
-    postToMainThread([weak, outcome = std::move(outcome)]() mutable {
-      if (weak) weak->endRun(std::move(outcome));
-    });
+        [weak](const SnapshotDeletionStep& step) { postToMainThread(weak, [weak, step] { weak->applyStep(step); }); },
+        stop);
+    postToMainThread(weak, [weak, outcome = std::move(outcome)]() mutable { weak->endRun(std::move(outcome)); });
   });
 }
 
 void SnapshotReviewSession::onDeletionStep(const SnapshotDeletionStep& step) {
   QPointer<SnapshotReviewSession> weak(this);
-  postToMainThread([weak, step] {
-    if (weak) weak->applyStep(step);
-  });
+  postToMainThread(weak, [weak, step] { weak->applyStep(step); });
 }
 
 void SnapshotReviewSession::applyStep(const SnapshotDeletionStep& step) {

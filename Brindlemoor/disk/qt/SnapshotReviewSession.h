@@ -49,7 +49,6 @@ class SnapshotReviewSession : public QObject {
   const std::optional<Progress>& progress() const { return progress_; }
   const std::optional<Uuid>& job() const { return job_; }
   bool stopping() const { return stopping_; }
-  const std::shared_ptr<StopFlag>& stopFlag() const { return stopFlag_; }
 
   // Told the snapshots still listed after a run that changed anything.
   std::function<void(const std::vector<LocalSnapshot>&)> onChanged;
@@ -105,7 +104,7 @@ class SnapshotReviewSession : public QObject {
   std::optional<Progress> progress_;
   std::optional<Uuid> job_;
   bool stopping_ = false;
-  std::shared_ptr<StopFlag> stopFlag_ = std::make_shared<StopFlag>();
+  std::stop_source stop_;  // the running deletion's, fresh for each
 };
 
 }  // namespace bm

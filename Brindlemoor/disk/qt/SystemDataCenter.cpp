@@ -1,21 +1,20 @@
 #include "disk/qt/SystemDataCenter.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <limits>
 
 #include "disk/SystemDataMeasure.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
 SystemDataCenter::Environment SystemDataCenter::Environment::live() {
   Environment env;
-  env.measure = [](const std::function<bool()>& isCancelled) {
-    return SystemData::measure(isCancelled, SystemData::MeasureEnvironment::live());
+  env.measure = [](const std::stop_token& stop) {
+    return SystemData::measure(stop, SystemData::MeasureEnvironment::live());
   };
-  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.now = Date::now;
   env.preferences = &PreferenceStore::shared();
   return env;
@@ -42,24 +41,20 @@ void SystemDataCenter::refreshIfStale(double maxAge) {
   const int64_t generation = ++generation_;
   emit generationChanged();
   setMeasuring(true);
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  stop_ = std::stop_source();
 
   QPointer<SystemDataCenter> self(this);
-  auto cancel = cancel_;
   auto measure = env_.measure;
-  env_.runInBackground([self, cancel, measure, generation] {
-    SystemDataMeasurement result = measure([cancel] { return cancel->load(); });
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, cancel, generation, result = std::move(result)]() mutable {
-          if (self) self->finishRun(generation, cancel->load(), std::move(result));
-        },
-        Qt::QueuedConnection);
+  env_.runInBackground([self, stop = stop_.get_token(), measure, generation] {
+    SystemDataMeasurement result = measure(stop);
+    postToMainThread(self, [self, stop, generation, result = std::move(result)]() mutable {
+      self->finishRun(generation, stop.stop_requested(), std::move(result));
+    });
   });
 }
 
 void SystemDataCenter::stop() {
-  if (cancel_) cancel_->store(true);
+  stop_.request_stop();
 }
 
 void SystemDataCenter::finishRun(int64_t generation, bool cancelled, SystemDataMeasurement result) {
@@ -76,7 +71,6 @@ void SystemDataCenter::finishRun(int64_t generation, bool cancelled, SystemDataM
       env_.preferences->setInt(lastOutsideHomeKey, static_cast<int64_t>(std::min(outside, largest)));
     }
   }
-  cancel_.reset();
   setMeasuring(false);
 }
 

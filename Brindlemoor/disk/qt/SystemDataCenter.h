@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "disk/SystemDataBreakdown.h"
 #include "disk/SystemDataMeasurement.h"
@@ -37,7 +37,7 @@ class SystemDataCenter : public QObject {
   // What the center needs of its surroundings; tests give their own.
   struct Environment {
     // Blocking; called on a worker with the run's stop test.
-    std::function<SystemDataMeasurement(const std::function<bool()>& isCancelled)> measure;
+    std::function<SystemDataMeasurement(const std::stop_token& stop)> measure;
     // Runs blocking work off the main thread.
     std::function<void(std::function<void()>)> runInBackground;
     std::function<Date()> now;
@@ -83,7 +83,7 @@ class SystemDataCenter : public QObject {
   std::optional<SystemDataMeasurement> measurement_;
   bool isMeasuring_ = false;
   int64_t generation_ = 0;
-  std::shared_ptr<std::atomic<bool>> cancel_;  // the current run's
+  std::stop_source stop_;  // the current run's
 };
 
 }  // namespace bm

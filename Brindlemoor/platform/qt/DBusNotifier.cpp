@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include "platform/Logging.h"
+#include "platform/qt/MainThread.h"
 
 namespace bm {
 namespace {
@@ -57,8 +58,7 @@ void DBusNotifier::post(const Request& request) {
     send(request);
     return;
   }
-  QMetaObject::invokeMethod(
-      this, [this, request] { send(request); }, Qt::QueuedConnection);
+  postToMainThread(QPointer<DBusNotifier>(this), [this, request] { send(request); });
 }
 
 void DBusNotifier::send(const Request& request) {

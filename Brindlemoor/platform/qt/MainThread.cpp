@@ -25,7 +25,7 @@ struct PostedTask {
 
 }  // namespace
 
-void postToMainThread(std::function<void()> task) {
+void detail::queueOnMainThread(std::function<void()> task) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
 }

@@ -1,16 +1,30 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace bm {
 
-// Hops of the logic to the app's main thread (where the journal, the work
-// center and the models live), for the logic's injected runners.
+// The one hop from a worker to the main thread, where the models, the journal
+// and the work center live.
 
-// Queues `task` on the main thread and returns at once; dropped when there
-// is no application object.
-void postToMainThread(std::function<void()> task);
+namespace detail {
+// Queues `task` on the main thread; dropped when there is no application.
+void queueOnMainThread(std::function<void()> task);
+}  // namespace detail
+
+// Queues `task` on the main thread; it runs there only if `receiver` still
+// exists by then, so a landing whose model is gone is dropped. Take the
+// QPointer on the main thread, where the receiver lives, and carry it to the
+// worker.
+template <class Receiver, class Task>
+void postToMainThread(const QPointer<Receiver>& receiver, Task&& task) {
+  detail::queueOnMainThread([receiver, task = std::forward<Task>(task)]() mutable {
+    if (receiver) task();
+  });
+}
 
 // The application is quitting and a task handed to runOnMainThreadAndWait had
 // not started: it never will.
@@ -19,11 +33,11 @@ class MainThreadGone : public std::runtime_error {
   MainThreadGone() : std::runtime_error("The application is quitting") {}
 };
 
-// Runs `task` on the main thread and waits for it; at once when called there
-// or when there is no application object. Exceptions of `task` reach the
-// caller. Once the application is quitting, a task that has not started
-// never runs and the call throws MainThreadGone instead of waiting for an
-// event loop that is gone.
+// For the logic's injected main-thread runners: runs `task` on the main
+// thread and waits for it; at once when called there or when there is no
+// application object. Exceptions of `task` reach the caller. Once the
+// application is quitting, a task that has not started never runs and the
+// call throws MainThreadGone instead of waiting for an event loop that is gone.
 void runOnMainThreadAndWait(const std::function<void()>& task);
 
 // Lets waiting workers notice that the application is quitting. Every wait

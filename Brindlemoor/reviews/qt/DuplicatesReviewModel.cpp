@@ -58,7 +58,7 @@ void DuplicatesReviewModel::setProtection(std::map<std::string, VaultDenyReason>
 }
 
 void DuplicatesReviewModel::run(
-    DuplicateScope scope, std::function<DuplicateReport(const ReviewCancelTest&, const ReviewProgressHandler&)> work) {
+    DuplicateScope scope, std::function<DuplicateReport(const std::stop_token&, const ReviewProgressHandler&)> work) {
   setScope(std::move(scope));
   setProtection({});
   setWalkProgress(std::nullopt);
@@ -68,10 +68,10 @@ void DuplicatesReviewModel::run(
   // Progress hops to the main thread; a later run's model ignores it.
   jobs_.start<std::optional<DuplicateReport>>(
       this,
-      [self, work = std::move(work), this](const ReviewJobs::Cancelled& cancelled) -> std::optional<DuplicateReport> {
-        auto progress = [self, this, cancelled](const ReviewProgress& p) {
-          postToMainThread([self, this, cancelled, p] {
-            if (!self || *cancelled) return;
+      [self, work = std::move(work), this](const std::stop_token& stop) -> std::optional<DuplicateReport> {
+        auto progress = [self, this, stop](const ReviewProgress& p) {
+          postToMainThread(self, [this, stop, p] {
+            if (stop.stop_requested()) return;
             if (p.stage == ReviewProgress::Stage::walking)
               setWalkProgress(p);
             else
@@ -79,7 +79,7 @@ void DuplicatesReviewModel::run(
           });
         };
         try {
-          return work([cancelled] { return cancelled->load(); }, progress);
+          return work(stop, progress);
         } catch (const CleanerError&) {
           return std::nullopt;
         }
@@ -93,16 +93,16 @@ void DuplicatesReviewModel::run(
 void DuplicatesReviewModel::reviewHome(ReviewHomeWalk walk, DuplicateOptions options) {
   DuplicateCandidates candidates = DuplicateCandidates::fromHomeWalk(walk);
   DuplicateScope scope = candidates.scope;
-  run(std::move(scope), [candidates = std::move(candidates), options](const ReviewCancelTest& cancelled,
+  run(std::move(scope), [candidates = std::move(candidates), options](const std::stop_token& stop,
                                                                       const ReviewProgressHandler& progress) {
-    return ExactDuplicates::compare(candidates, options, cancelled, progress);
+    return ExactDuplicates::compare(candidates, options, stop, progress);
   });
 }
 
 void DuplicatesReviewModel::reviewFolder(const std::string& root, const std::string& home, DuplicateOptions options) {
   run(DuplicateScope{root, home},
-      [root, home, options](const ReviewCancelTest& cancelled, const ReviewProgressHandler& progress) {
-        return ExactDuplicates::find(root, home, options, cancelled, progress);
+      [root, home, options](const std::stop_token& stop, const ReviewProgressHandler& progress) {
+        return ExactDuplicates::find(root, home, options, stop, progress);
       });
 }
 

@@ -79,7 +79,7 @@ class DuplicatesReviewModel : public QObject {
   void moveRequested(std::map<std::string, bm::VaultReviewSession::Expected> ticked);
 
  private:
-  void run(DuplicateScope scope, std::function<DuplicateReport(const ReviewCancelTest&, const ReviewProgressHandler&)>);
+  void run(DuplicateScope scope, std::function<DuplicateReport(const std::stop_token&, const ReviewProgressHandler&)>);
 
   ReviewPhase phase_;
   std::optional<DuplicateReport> report_;

@@ -42,10 +42,9 @@ void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribut
   setPhase(ReviewPhase::running());
   jobs_.start<std::optional<LargeOldReport>>(
       this,
-      [walk = std::move(walk), distribution, options](const ReviewJobs::Cancelled& cancelled) {
+      [walk = std::move(walk), distribution, options](const std::stop_token& stop) {
         try {
-          return std::optional<LargeOldReport>(
-              LargeOldFinder::findInWalk(walk, distribution, options, [cancelled] { return cancelled->load(); }, {}));
+          return std::optional<LargeOldReport>(LargeOldFinder::findInWalk(walk, distribution, options, stop, {}));
         } catch (const CleanerError&) {
           return std::optional<LargeOldReport>();
         }

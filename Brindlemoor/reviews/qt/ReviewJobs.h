@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <stop_token>
 
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -16,23 +16,21 @@ namespace bm {
 // newer run or a stop makes an older result go unheard.
 class ReviewJobs {
  public:
-  using Cancelled = std::shared_ptr<std::atomic<bool>>;
-
-  // Starts `work` (given its own stop flag) on a worker; `deliver` runs on
-  // the main thread with the result unless `receiver` is gone or a newer
-  // run started. Returns the run's generation.
+  // Starts `work` (given its run's stop token) on a worker; `deliver` runs on
+  // the main thread with the result unless `receiver` is gone or a newer run
+  // started. Returns the run's generation. Call on the main thread.
   template <typename Result>
-  uint64_t start(QObject* receiver, std::function<Result(const Cancelled&)> work, std::function<void(Result)> deliver) {
+  uint64_t start(QObject* receiver, std::function<Result(const std::stop_token&)> work,
+                 std::function<void(Result)> deliver) {
     stop();
     const uint64_t generation = ++generation_;
-    Cancelled cancelled = std::make_shared<std::atomic<bool>>(false);
-    current_ = cancelled;
+    current_ = std::stop_source();
     QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start([this, guard, generation, cancelled, work = std::move(work),
-                                          deliver = std::move(deliver)]() mutable {
-      Result result = work(cancelled);
-      postToMainThread([this, guard, generation, result = std::move(result), deliver = std::move(deliver)]() mutable {
-        if (guard && generation == generation_) deliver(std::move(result));
+    WorkerPool::shared().submit([this, guard, generation, stop = current_.get_token(), work = std::move(work),
+                                 deliver = std::move(deliver)]() mutable {
+      Result result = work(stop);
+      postToMainThread(guard, [this, generation, result = std::move(result), deliver = std::move(deliver)]() mutable {
+        if (generation == generation_) deliver(std::move(result));
       });
     });
     return generation;
@@ -40,8 +38,7 @@ class ReviewJobs {
 
   // Asks the running work to stop; its result is dropped.
   void stop() {
-    if (current_) current_->store(true);
-    current_.reset();
+    current_.request_stop();
     ++generation_;
   }
 
@@ -49,7 +46,7 @@ class ReviewJobs {
 
  private:
   std::atomic<uint64_t> generation_{0};
-  Cancelled current_;
+  std::stop_source current_;
 };
 
 }  // namespace bm

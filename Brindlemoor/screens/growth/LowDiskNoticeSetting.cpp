@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
 
 namespace bm {
 
@@ -12,8 +13,7 @@ LowDiskNoticeSetting::LowDiskNoticeSetting(PreferenceStore& preferences, QObject
   // Observers hear of a change on the thread that made it.
   observer_ = preferences_.addObserver([self = QPointer<LowDiskNoticeSetting>(this)](const std::string& key) {
     if (key != companionKey && key != lowDiskKey) return;
-    QMetaObject::invokeMethod(
-        self, [self] { emit self->changed(); }, Qt::QueuedConnection);
+    postToMainThread(self, [self] { emit self->changed(); });
   });
 }
 

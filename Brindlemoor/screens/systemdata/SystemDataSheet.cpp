@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "platform/ApplicationDirectory.h"
 #include "platform/FileManager.h"
 #include "platform/ProcessRunner.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/systemdata/SystemDataFollower.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 #include "screens/systemdata/SystemDataSwatch.h"
@@ -176,14 +176,11 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
   column_->addWidget(measuring_);
 
   QPointer<SystemDataSheet> self(this);
-  QThreadPool::globalInstance()->start([self] {
+  WorkerPool::shared().submit([self] {
     ActionFacts facts = lookUpActionFacts();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, facts] {
-          if (self && !self->facts_) self->setActionFacts(facts);
-        },
-        Qt::QueuedConnection);
+    postToMainThread(self, [self, facts] {
+      if (!self->facts_) self->setActionFacts(facts);
+    });
   });
   rebuild();
 }

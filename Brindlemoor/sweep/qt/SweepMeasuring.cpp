@@ -6,10 +6,10 @@
 #include "cleanup/CleaningService.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
-#include "sweep/qt/SweepWorkers.h"
 
 namespace bm {
 namespace {
@@ -103,7 +103,7 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
   QPointer<SweepModel> model(this);
   auto land = [model, run](Kind kind) {
     return [model, run, kind](std::optional<SweepTile> tile, std::string error) {
-      if (model) model->takeMeasurement(run, Measured{kind, std::move(tile), std::move(error)});
+      model->takeMeasurement(run, Measured{kind, std::move(tile), std::move(error)});
     };
   };
 
@@ -115,40 +115,41 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
     ++run->pending;
     const int64_t generation = run->generation;
     auto progress = [model, kind, generation](const ProgressEvent& event) {
-      postToMainThread([model, kind, generation, event] {
-        if (model) model->applyProgress(kind, event, generation);
-      });
+      postToMainThread(model, [model, kind, generation, event] { model->applyProgress(kind, event, generation); });
     };
-    sweepWorkers::run<SweepTile>(
-        [service, targets, progress, kind, catalog = run->catalog, stopped = callerStopped(run)] {
-          return sweepCatalogTile(kind, service->scan(targets, progress, stopped), catalog);
+    runInBackground<SweepTile>(
+        this,
+        [service, targets, progress, kind, catalog = run->catalog, stop = callerStop(run)] {
+          return sweepCatalogTile(kind, service->scan(targets, progress, stop), catalog);
         },
         land(kind));
   }
 
   ++run->pending;
   if (auto installers = env_.installers) {
-    sweepWorkers::run<SweepTile>([installers] { return installersTile(installers->plan()); }, land(Kind::installers));
+    runInBackground<SweepTile>(
+        this, [installers] { return installersTile(installers->plan()); }, land(Kind::installers));
   } else {
     // Nothing plans installers yet: the kind finishes at once with nothing.
-    postToMainThread([model, run] {
-      if (model) model->takeMeasurement(run, Measured{Kind::installers, installersTile({}), {}});
+    postToMainThread(model, [model, run] {
+      model->takeMeasurement(run, Measured{Kind::installers, installersTile({}), {}});
     });
   }
 
   ++run->pending;
   if (auto leftovers = env_.leftovers) {
-    sweepWorkers::run<SweepTile>([leftovers] { return leftoversTile(leftovers->planForSweep()); },
-                                 land(Kind::leftovers));
+    runInBackground<SweepTile>(
+        this, [leftovers] { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
   } else {
-    postToMainThread([model, run] {
-      if (model) model->takeMeasurement(run, Measured{Kind::leftovers, leftoversTile({}), {}});
+    postToMainThread(model, [model, run] {
+      model->takeMeasurement(run, Measured{Kind::leftovers, leftoversTile({}), {}});
     });
   }
 
   ++run->pending;
   Trash* trash = env_.trash;
-  sweepWorkers::run<SweepTile>(
+  runInBackground<SweepTile>(
+      this,
       [trash] {
         std::optional<uint64_t> size;
         try {
@@ -162,7 +163,7 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
 }
 
 void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measured measured) {
-  if (run->cancelled || run->generation != generation_) return;
+  if (run->stopped() || run->generation != generation_) return;
   if (measured.tile) {
     addTile(std::move(*measured.tile));
   } else {

@@ -7,11 +7,11 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "sweep/SkippedTargets.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepRuns.h"
-#include "sweep/qt/SweepWorkers.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -32,7 +32,7 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
 }
 
 SweepModel::~SweepModel() {
-  if (task_) task_->cancelled = true;
+  if (task_) task_->stop.request_stop();
   if (service_) service_->cancel();
   for (const auto& service : services_) service->cancel();
   // A reclaim still moving ends without an outcome line of its own: its
@@ -91,12 +91,8 @@ SweepRecord SweepModel::makeRecord() const {
 
 // MARK: stop
 
-std::function<bool()> SweepModel::callerStopped(const std::shared_ptr<Task>& task) {
-  std::weak_ptr<Task> weak = task;
-  return [weak] {
-    auto current = weak.lock();
-    return !current || current->cancelled.load();
-  };
+std::stop_token SweepModel::callerStop(const std::shared_ptr<Task>& task) {
+  return task->stop.get_token();
 }
 
 void SweepModel::cancelMeasuringServices() {
@@ -112,7 +108,7 @@ void SweepModel::keepFinishedFractions() {
 }
 
 void SweepModel::stop() {
-  if (task_) task_->cancelled = true;
+  if (task_) task_->stop.request_stop();
   if (service_) service_->cancel();
   cancelMeasuringServices();
   keepFinishedFractions();
@@ -181,8 +177,9 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   QPointer<SweepModel> model(this);
   QPointer<WorkCenter> centerGuard(&center);
   Trash* trash = env_.trash;
-  sweepWorkers::run<std::vector<std::string>>(
-      [trash] { return emptyTrashOneAtATime(*trash); },
+  // Lands while the work center lives: its job ends even when this model went.
+  runInBackground<std::vector<std::string>>(
+      &center, [trash] { return emptyTrashOneAtATime(*trash); },
       [model, centerGuard, job](std::optional<std::vector<std::string>> errors, std::string error) {
         std::optional<std::string> failure;
         if (!errors)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -295,8 +296,8 @@ class SweepModel : public QObject {
   void setModuleItems(const KindBytes& v) { assign(moduleItems_, v, &SweepModel::moduleItemsChanged); }
   void setGeneration(int64_t v) { assign(generation_, v, &SweepModel::generationChanged); }
 
-  // The question a cleaning service asks of the run it works for.
-  static std::function<bool()> callerStopped(const std::shared_ptr<Task>& task);
+  // The stop a cleaning service gets from the run it works for.
+  static std::stop_token callerStop(const std::shared_ptr<Task>& task);
 
   void loadLastRecord();
   // What the reader says is left out of every sweep; nothing without one.

@@ -7,10 +7,10 @@
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
+#include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
-#include "sweep/qt/SweepWorkers.h"
 #include "vault/ReclaimJournal.h"
 
 namespace bm {
@@ -35,7 +35,7 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   const std::vector<SweepTile> selected = selectedTiles();
   if (stage_ != Stage::results || selected.empty()) return;
 
-  if (task_) task_->cancelled = true;
+  if (task_) task_->stop.request_stop();
   cancelMeasuringServices();
   keepFinishedFractions();
   setGeneration(generation_ + 1);
@@ -96,7 +96,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
   QPointer<SweepModel> model(this);
 
   // After a stop the rest of the run moves nothing; each tile says why.
-  if (run->cancelled) {
+  if (run->stopped()) {
     addReclaimErrors({CleaningError::cancelled().what()});
     return reclaimTile(run, index + 1);
   }
@@ -105,7 +105,8 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
     auto installers = run->installers;
     if (!installers) return reclaimTile(run, index + 1);
     ReclaimJournal* journal = run->journal;
-    sweepWorkers::run<SweepInstallerSource::Moved>(
+    runInBackground<SweepInstallerSource::Moved>(
+        this,
         [installers, plan = *tile.installers, context, journal] {
           return installers->reclaim(plan, context, *journal);
         },
@@ -139,12 +140,13 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
     const std::set<std::string> skipped = reader();
     return std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return skipped.count(id) > 0; });
   };
-  auto stopped = callerStopped(run);
+  auto stop = callerStop(run);
   auto recorder = journalInto(context, run->journal);
-  sweepWorkers::run<CleanResult>(
-      [service, toMove, recorder, stillWanted, stopped] {
+  runInBackground<CleanResult>(
+      this,
+      [service, toMove, recorder, stillWanted, stop] {
         return service->clean(
-            toMove, recorder, stillWanted, [](const ProgressEvent&) {}, stopped);
+            toMove, recorder, stillWanted, [](const ProgressEvent&) {}, stop);
       },
       [model, run, index, targets](std::optional<CleanResult> result, std::string error) {
         if (!model || !model->isCurrent(*run)) return run->abandon();
@@ -166,10 +168,11 @@ void SweepModel::recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, si
                                       std::vector<Target> targets) {
   QPointer<SweepModel> model(this);
   auto service = run->service;
-  sweepWorkers::run<ScanResult>(
-      [service, targets = std::move(targets), stopped = callerStopped(run)] {
+  runInBackground<ScanResult>(
+      this,
+      [service, targets = std::move(targets), stop = callerStop(run)] {
         return service->scan(
-            targets, [](const ProgressEvent&) {}, stopped);
+            targets, [](const ProgressEvent&) {}, stop);
       },
       [model, run, index](std::optional<ScanResult> result, std::string) {
         if (!model || !model->isCurrent(*run)) return run->abandon();

@@ -3,7 +3,7 @@
 // The running work of a SweepModel; only its own sources include this.
 
 #include <QPointer>
-#include <atomic>
+#include <stop_token>
 
 #include "sweep/qt/SweepModel.h"
 #include "vault/qt/WorkCenter.h"
@@ -12,10 +12,12 @@ namespace bm {
 
 // What stop() cancels: a measuring run or a reclaim.
 struct SweepModel::Task {
-  virtual ~Task() = default;
-  // Set on the main thread; the cleaning services ask it from their workers
-  // so that a stop before their operation began still reaches them.
-  std::atomic<bool> cancelled{false};
+  // A run that goes away has stopped too.
+  virtual ~Task() { stop.request_stop(); }
+  // Requested on the main thread; the cleaning services get its token, so a
+  // stop before their operation began still reaches them.
+  std::stop_source stop;
+  bool stopped() const { return stop.stop_requested(); }
 };
 
 struct SweepModel::MeasuringRun : SweepModel::Task {

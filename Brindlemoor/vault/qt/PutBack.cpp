@@ -1,12 +1,11 @@
 #include "vault/qt/PutBack.h"
 
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "base/ByteFormat.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 
 namespace bm {
@@ -65,7 +64,7 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
                      std::nullopt, QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
-    QThreadPool::globalInstance()->start([pending, &trash, centerGuard, &journal, entryID, job, done, finished]() {
+    WorkerPool::shared().submit([pending, &trash, centerGuard, &journal, entryID, job, done, finished]() {
       TrashRestoreResult result;
       try {
         result = TrashRestore::restoreItems(pending, trash);
@@ -79,24 +78,23 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
           result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
         }
       }
-      if (!centerGuard) return;  // the app is going away
-      QMetaObject::invokeMethod(
-          centerGuard.data(),
-          [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
-            centerGuard->finish(job, putBackOutcome(result));
-            journal.markRestored(entryID, result.restoredIDs);
-            journal.save();
-            PutBackSummary summary;
-            summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
-            summary.restoredBytes = result.restoredBytes;
-            for (const TrashedItem& item : pending)
-              if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
-            summary.skippedPaths = result.skipped;
-            summary.skippedReasons = result.reasons;
-            if (done) done(summary);
-            finished();
-          },
-          Qt::QueuedConnection);
+      // Dropped when the work center is gone: the app is going away.
+      postToMainThread(centerGuard,
+                       [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
+                         centerGuard->finish(job, putBackOutcome(result));
+                         journal.markRestored(entryID, result.restoredIDs);
+                         journal.save();
+                         PutBackSummary summary;
+                         summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
+                         summary.restoredBytes = result.restoredBytes;
+                         for (const TrashedItem& item : pending)
+                           if (result.restoredIDs.count(item.trashPath))
+                             summary.restoredPaths.insert(item.originalPath);
+                         summary.skippedPaths = result.skipped;
+                         summary.skippedReasons = result.reasons;
+                         if (done) done(summary);
+                         finished();
+                       });
     });
   });
 }

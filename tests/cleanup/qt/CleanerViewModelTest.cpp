@@ -11,6 +11,7 @@
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "platform/FileStatus.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -294,7 +295,7 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
   model->startScan();
   ASSERT_TRUE(waitUntil([&] { return model->step() == AppStep::scanned; }));
   release.set_value();
-  QThreadPool::globalInstance()->waitForDone();
+  WorkerPool::shared().drain(std::chrono::minutes(1));
   QCoreApplication::processEvents();
   std::vector<std::string> worth;
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
@@ -328,17 +329,17 @@ TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
   scan(*model);
   model->toggleCatalogSelection("browser_caches");
 
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int threads = pool->maxThreadCount();
-  pool->setMaxThreadCount(1);
+  WorkerPool& pool = WorkerPool::shared();
+  const int threads = pool.maxThreads();
+  pool.setMaxThreads(1);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  pool->start([released] { released.wait(); });  // holds the only worker
+  pool.submit([released] { released.wait(); });  // holds the only worker
   model->confirmClean();
   model->reset();
   release.set_value();
-  pool->waitForDone();
-  pool->setMaxThreadCount(threads);
+  pool.drain(std::chrono::minutes(1));
+  pool.setMaxThreads(threads);
   QCoreApplication::processEvents();
 
   EXPECT_EQ(moves.load(), 0);

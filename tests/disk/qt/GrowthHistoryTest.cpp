@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QThreadPool>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
 #include "disk/qt/GrowthHistory.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/HostileFiles.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -45,7 +45,7 @@ struct FakeWorld {
       return GrowthReading{GrowthSample(date, free, free, capacity), name};
     };
     if (threaded)
-      env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+      env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     else
       env.runInBackground = [](std::function<void()> work) { work(); };
     return env;

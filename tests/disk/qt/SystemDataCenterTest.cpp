@@ -28,9 +28,9 @@ class CenterTest : public ::testing::Test {
  protected:
   CenterTest() : preferences(tree.path("preferences.json")) {
     SystemDataCenter::Environment env;
-    env.measure = [this](const std::function<bool()>& isCancelled) {
+    env.measure = [this](const std::stop_token& stop) {
       ++measures;
-      stoppedWhenMeasuring = isCancelled();
+      stoppedWhenMeasuring = stop.stop_requested();
       return measured(now.secondsSince1970, 100 * (measures));
     };
     env.runInBackground = [this](std::function<void()> work) { queued.push_back(std::move(work)); };

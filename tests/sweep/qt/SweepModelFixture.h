@@ -22,11 +22,11 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
-#include "sweep/qt/SweepWorkers.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/Recycle.h"
 #include "vault/TrashRestore.h"
@@ -190,7 +190,7 @@ class SweepModelFixture : public ::testing::Test {
   }
 
   static bool workersIdle() {
-    return sweepWorkers::pool().activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    return WorkerPool::shared().idle() && QThreadPool::globalInstance()->activeThreadCount() == 0;
   }
 
   SweepModel::Environment environment() {

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "base/CleanerError.h"
+
+namespace bm {
+
+// Long work stops through one type. Whoever may stop a run owns a
+// std::stop_source, a fresh one per run made where the run is started (the
+// main thread for a model), and hands its std::stop_token down explicitly to
+// everything the run calls. Work polls the token between items and throws
+// CleanerError OperationCancelled; an empty token never stops.
+
+// Throws "Operation cancelled" once a stop was requested.
+inline void throwIfStopped(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw CleanerError::operationCancelled();
+}
+
+// Whether `error` is the core's cancellation.
+inline bool isCancellation(const std::exception& error) {
+  auto* cleaner = dynamic_cast<const CleanerError*>(&error);
+  return cleaner && cleaner->isCancellation();
+}
+
+// The stop of a run inside a longer one: stopped by its own source, or as
+// soon as `outer` is.
+class NestedStop {
+ public:
+  explicit NestedStop(const std::stop_token& outer) : link_(outer, Forward{source_}) {}
+  NestedStop(const NestedStop&) = delete;
+  NestedStop& operator=(const NestedStop&) = delete;
+
+  void requestStop() { source_.request_stop(); }
+  std::stop_token token() const { return source_.get_token(); }
+
+ private:
+  struct Forward {
+    std::stop_source source;
+    void operator()() { source.request_stop(); }
+  };
+  std::stop_source source_;
+  std::stop_callback<Forward> link_;
+};
+
+// The stop of a run with a time limit: stopped by `outer`, or once
+// `deadline` has passed (at once when it already has).
+class DeadlineStop {
+ public:
+  DeadlineStop(const std::stop_token& outer, std::chrono::steady_clock::time_point deadline);
+  ~DeadlineStop();
+  DeadlineStop(const DeadlineStop&) = delete;
+  DeadlineStop& operator=(const DeadlineStop&) = delete;
+
+  std::stop_token token() const { return nested_.token(); }
+
+ private:
+  NestedStop nested_;
+  std::mutex lock_;
+  std::condition_variable_any wake_;
+  std::jthread timer_;
+};
+
+}  // namespace bm

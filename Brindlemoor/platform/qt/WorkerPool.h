@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <QThreadPool>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/qt/MainThread.h"
+
+namespace bm {
+
+// The app's one pool of worker threads. Models submit their blocking work
+// here (never a thread of their own, never Qt's global pool) and land the
+// result with postToMainThread; the app drains the pool on quit, after the
+// models asked their runs to stop.
+class WorkerPool {
+ public:
+  static WorkerPool& shared();
+
+  void submit(std::function<void()> work);
+
+  // Starts `work` only if a thread is free now; false: the caller runs it
+  // (for work that waits on other work of the pool, which must not queue).
+  bool tryStart(std::function<void()> work);
+
+  // Waits at most `limit` for the submitted work to finish; true when all did.
+  bool drain(std::chrono::milliseconds limit);
+
+  // No work runs or waits now.
+  bool idle() const;
+
+  // How many threads may run at once (tests narrow it to hold work back).
+  int maxThreads() const;
+  void setMaxThreads(int count);
+
+ private:
+  WorkerPool();
+  QThreadPool pool_;
+};
+
+// Runs `work` on the shared pool; its value, or the text of what it threw,
+// then reaches `land` on the main thread while `receiver` lives. Call it on
+// the main thread.
+template <class Result, class Receiver>
+void runInBackground(Receiver* receiver, std::function<Result()> work,
+                     std::function<void(std::optional<Result> value, std::string error)> land) {
+  QPointer<Receiver> guard(receiver);
+  WorkerPool::shared().submit([guard, work = std::move(work), land = std::move(land)]() mutable {
+    std::optional<Result> value;
+    std::string error;
+    try {
+      value = work();
+    } catch (const std::exception& thrown) {
+      error = thrown.what();
+    } catch (...) {
+      error = "Unknown error";
+    }
+    postToMainThread(guard, [value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
+      land(std::move(value), std::move(error));
+    });
+  });
+}
+
+}  // namespace bm

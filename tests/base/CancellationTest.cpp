@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "base/Cancellation.h"
+
+namespace bm {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CancellationTest, ThrowsTheCoresCancellationOnlyOnceStopped) {
+  std::stop_source source;
+  EXPECT_NO_THROW(throwIfStopped(source.get_token()));
+  EXPECT_NO_THROW(throwIfStopped(std::stop_token{}));
+  source.request_stop();
+  try {
+    throwIfStopped(source.get_token());
+    FAIL() << "no throw";
+  } catch (const CleanerError& e) {
+    EXPECT_TRUE(isCancellation(e));
+    EXPECT_STREQ(e.what(), "Operation cancelled");
+  }
+  EXPECT_FALSE(isCancellation(CleanerError::ioError("x")));
+}
+
+TEST(CancellationTest, ANestedStopFollowsTheOuterOneButNotTheOtherWay) {
+  std::stop_source outer;
+  NestedStop inner(outer.get_token());
+  inner.requestStop();
+  EXPECT_TRUE(inner.token().stop_requested());
+  EXPECT_FALSE(outer.stop_requested());
+
+  NestedStop second(outer.get_token());
+  EXPECT_FALSE(second.token().stop_requested());
+  outer.request_stop();
+  EXPECT_TRUE(second.token().stop_requested());
+
+  NestedStop late(outer.get_token());  // made after the outer stop
+  EXPECT_TRUE(late.token().stop_requested());
+}
+
+TEST(CancellationTest, ADeadlineStopEndsAtItsDeadlineOrWithTheOuterStop) {
+  std::stop_source outer;
+  const DeadlineStop passed(outer.get_token(), std::chrono::steady_clock::now() - 1s);
+  EXPECT_TRUE(passed.token().stop_requested());
+
+  const DeadlineStop distant(outer.get_token(), std::chrono::steady_clock::now() + 1h);
+  EXPECT_FALSE(distant.token().stop_requested());
+  outer.request_stop();
+  EXPECT_TRUE(distant.token().stop_requested());
+
+  // A deadline that comes while the work runs: awaited, never timed.
+  const DeadlineStop soon(std::stop_token{}, std::chrono::steady_clock::now() + 20ms);
+  std::mutex lock;
+  std::condition_variable_any wake;
+  std::unique_lock guard(lock);
+  wake.wait(guard, soon.token(), [] { return false; });
+  EXPECT_TRUE(soon.token().stop_requested());
+}
+
+}  // namespace
+}  // namespace bm
