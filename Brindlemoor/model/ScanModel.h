@@ -298,7 +298,7 @@ class ScanModel : public QObject {
   void finishScan(ScanEnding ending, bool homeAccessAvailable);
   void applyScanEvent(const ProgressEvent& event);
   void noteBigItem(const std::string& path, uint64_t bytes);
-  void applyScanWarnings(const std::vector<std::string>& warnings);
+  void applyScanWarnings(const std::vector<ScanWarning>& warnings);
   void applySpaceTree(std::shared_ptr<const SpaceTree> tree);
   void startElapsedTimer();
   void stopElapsedTimer();

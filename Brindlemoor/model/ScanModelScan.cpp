@@ -104,23 +104,23 @@ void ScanModel::handleScanEvent(const ProgressEvent& event) {
 }
 
 void ScanModel::applyScanEvent(const ProgressEvent& event) {
-  if (event.message == "BM_BIG") {
+  if (event.kind == ProgressKind::bigItem) {
     if (event.currentTarget && event.bytesProcessed != 0) noteBigItem(*event.currentTarget, event.bytesProcessed);
     return;
   }
   if (event.currentTarget && !event.currentTarget->empty())
     assign(currentPath_, event.currentTarget, &ScanModel::currentPathChanged);
-  std::optional<int64_t> count = leadingCount(event.message);
-  if (count && *count > scannedCount_) assign(scannedCount_, *count, &ScanModel::scannedCountChanged);
+  const auto count = static_cast<int64_t>(std::min<uint64_t>(event.itemsProcessed, INT64_MAX));
+  if (count > scannedCount_) assign(scannedCount_, count, &ScanModel::scannedCountChanged);
 }
 
 void ScanModel::noteBigItem(const std::string& path, uint64_t bytes) {
   assign(biggestSoFar_, bm::noteBigItem(biggestSoFar_, path, bytes), &ScanModel::biggestSoFarChanged);
 }
 
-void ScanModel::applyScanWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& warning : warnings) {
-    ScanWarningEffect effect = readScanWarning(warning);
+void ScanModel::applyScanWarnings(const std::vector<ScanWarning>& warnings) {
+  for (const ScanWarning& warning : warnings) {
+    ScanWarningEffect effect = scanWarningEffect(warning);
     if (effect.truncated) assign(wasTruncated_, true, &ScanModel::wasTruncatedChanged);
     if (effect.skipped &&
         std::find(skippedPaths_.begin(), skippedPaths_.end(), *effect.skipped) == skippedPaths_.end()) {

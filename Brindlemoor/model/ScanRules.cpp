@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
@@ -16,12 +14,6 @@ namespace {
 
 std::string canonical(std::string_view path) {
   return containsNonASCII(path) ? precomposed(path) : std::string(path);
-}
-
-std::string lowerASCII(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 // The sentences of the refusal notice, one per kind of reason, in the order
@@ -105,20 +97,6 @@ std::vector<StreamedItem> noteBigItem(std::vector<StreamedItem> items, const std
   return items;
 }
 
-std::optional<int64_t> leadingCount(std::string_view message) {
-  std::string digits;
-  for (char c : message) {
-    if (c == ',') continue;
-    if (c < '0' || c > '9') break;
-    digits.push_back(c);
-  }
-  if (digits.empty()) return std::nullopt;
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
 double estimateScanFraction(int64_t scannedCount, std::optional<int64_t> rememberedCount, double elapsed,
                             double budgetSeconds) {
   const double fraction = rememberedCount && *rememberedCount > 0
@@ -127,23 +105,19 @@ double estimateScanFraction(int64_t scannedCount, std::optional<int64_t> remembe
   return std::min(fraction, 0.97);
 }
 
-ScanWarningEffect readScanWarning(std::string_view warning) {
+ScanWarningEffect scanWarningEffect(const ScanWarning& warning) {
   ScanWarningEffect effect;
-  if (lowerASCII(warning).find("time limit") != std::string::npos) {
-    effect.truncated = true;
-    return effect;
+  switch (warning.kind) {
+    case ScanWarning::Kind::timeLimit:
+      effect.truncated = true;
+      break;
+    case ScanWarning::Kind::unreadable:
+      if (!warning.path.empty()) effect.skipped = warning.path;
+      break;
+    case ScanWarning::Kind::otherDisk:
+    case ScanWarning::Kind::tooDeep:
+      break;
   }
-  if (warning.find("another disk is mounted") != std::string_view::npos ||
-      warning.find("nested deeper") != std::string_view::npos)
-    return effect;
-  const size_t slash = warning.find('/');
-  if (slash == std::string_view::npos) {
-    effect.skipped = std::string(warning);
-    return effect;
-  }
-  const size_t colon = warning.find(": ", slash);
-  effect.skipped =
-      std::string(warning.substr(slash, colon == std::string_view::npos ? std::string_view::npos : colon - slash));
   return effect;
 }
 

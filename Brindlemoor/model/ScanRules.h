@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/ScanModelTypes.h"
+#include "scan/ScanWarning.h"
 #include "vault/VaultDenyReason.h"
 
 namespace bm {
@@ -40,10 +41,6 @@ std::vector<Finding> rankFindings(const std::vector<Finding>& findings, const st
 // replaces what it contains.
 std::vector<StreamedItem> noteBigItem(std::vector<StreamedItem> items, const std::string& path, uint64_t bytes);
 
-// The count at the start of a progress message ("12,345 items" → 12345);
-// nothing when it does not start with a number.
-std::optional<int64_t> leadingCount(std::string_view message);
-
 // The estimated progress of a running scan: items counted against the
 // remembered count of the last complete scan when there is one, else time
 // spent against the budget (at least 1 s); never above 0.97.
@@ -55,7 +52,7 @@ struct ScanWarningEffect {
   bool truncated = false;              // the time limit ended the scan
   std::optional<std::string> skipped;  // a place the scan could not read
 };
-ScanWarningEffect readScanWarning(std::string_view warning);
+ScanWarningEffect scanWarningEffect(const ScanWarning& warning);
 
 // "item" or "items".
 std::string itemNoun(int64_t count);

@@ -30,14 +30,14 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
   for (const std::string& root : roots) {
     if (isCancelled()) throw CleanerError::operationCancelled();
     if (clock() >= deadline) {
-      accumulated.warnings.push_back(kTimeLimitWarning);
+      accumulated.warnings.push_back(ScanWarning::timeLimit(kTimeLimitWarning));
       break;
     }
     std::string path;
     try {
       path = normalizeUserPath(root);
     } catch (const std::exception& error) {
-      accumulated.warnings.push_back("Cannot read " + root + ": " + error.what());
+      accumulated.warnings.push_back(ScanWarning::cannotRead(root, error.what()));
       continue;
     }
     try {
@@ -46,7 +46,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
       std::optional<FileStatus> status = CoreFileSystem::statEntry(parent->fd.get(), parent->name, path);
       if (!status || status->isSymlink()) continue;
     } catch (const std::exception& error) {
-      accumulated.warnings.push_back("Cannot read " + path + ": " + error.what());
+      accumulated.warnings.push_back(ScanWarning::cannotRead(path, error.what()));
       continue;
     }
     report(makeScanningProgress(path, 0));
@@ -56,11 +56,10 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
       top = enumerateTopLevel(path);
     } catch (const CleanerError& error) {
       if (error.isCancellation() || isCancelled()) throw CleanerError::operationCancelled();
-      accumulated.warnings.push_back("Cannot read " + path + ": " + error.what());
+      accumulated.warnings.push_back(ScanWarning::cannotRead(path, error.what()));
       continue;
     }
-    for (const std::string& other : top.otherDevicePaths)
-      accumulated.warnings.push_back("Scan didn't enter " + other + ": another disk is mounted there");
+    for (const std::string& other : top.otherDevicePaths) accumulated.warnings.push_back(ScanWarning::otherDisk(other));
     accumulated.merge(runParallel(top.items, path, deadline));
   }
   if (isCancelled()) throw CleanerError::operationCancelled();
@@ -110,7 +109,7 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
       sharing.leave();
       throw;
     }
-    if (state.timeLimitHit) partial.warnings.push_back(kTimeLimitWarning);
+    if (state.timeLimitHit) partial.warnings.push_back(ScanWarning::timeLimit(kTimeLimitWarning));
     std::lock_guard<std::mutex> guard(resultsLock);
     finished.push_back(std::move(partial));
   };

@@ -7,13 +7,13 @@
 #include "base/SaturatingAdd.h"
 #include "platform/CloneAttributes.h"
 #include "scan/OpenWorldScanner.h"
+#include "scan/ScanProgress.h"
 
 namespace bm {
 namespace {
 
 constexpr uint64_t kCheckpointEvery = 8192;
 constexpr int kDeepestLevel = 255;  // folders below level 256 are not entered
-const char* const kDepthWarning = "Scan skipped folders nested deeper than 256 levels";
 
 UniqueFd openFolderAt(int parent, const char* name) {
   return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -26,10 +26,10 @@ std::string parentPath(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void appendWarningOnce(ScanPartial& partial, const char* warning) {
+void appendWarningOnce(ScanPartial& partial, ScanWarning warning) {
   // Repeats collapse at the end of the scan anyway; not piling them up keeps
   // a deep tree from growing the list.
-  if (partial.warnings.empty() || partial.warnings.back() != warning) partial.warnings.push_back(warning);
+  if (partial.warnings.empty() || partial.warnings.back() != warning) partial.warnings.push_back(std::move(warning));
 }
 
 struct Frame {
@@ -52,7 +52,7 @@ uint64_t countFile(const OpenWorldScanner& scanner, const FileStatus& status, co
   if (bytes < options.minNodeBytes && bytes < scanner.streamMinimumBytes) return bytes;
   if (bytes >= scanner.streamMinimumBytes && bytes > state.largestStreamed) {
     state.largestStreamed = bytes;
-    scanner.report(ProgressEvent{Phase::scanning, 0, path, "BM_BIG", bytes, 0});
+    scanner.report(makeBigItemProgress(path, bytes));
   }
   if (bytes >= options.minNodeBytes)
     partial.recordTopFile(ScanPartial::FileNode{path, bytes, status.size, status.device, status.inode},
@@ -79,8 +79,7 @@ bool checkpoint(const OpenWorldScanner& scanner, const ScanPartial& partial, Ope
   }
   const double d = scanner.budget > 0.001 ? scanner.budget : 0.001;
   const double fraction = std::clamp((scanner.budget - remaining) / d, 0.0, 1.0);
-  scanner.report(ProgressEvent{Phase::scanning, fraction, state.currentPath,
-                               std::to_string(partial.nodeCount) + " items scanned", 0, 0});
+  scanner.report(makeCountProgress(state.currentPath, fraction, partial.nodeCount));
   return stop;
 }
 
@@ -113,7 +112,7 @@ void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, Work
       DirectoryStream stream(std::move(folder));
       if (stream) total = walkDirectory(std::move(stream), item.path, item.depth, volume, item.shallow, partial, state);
     } else if (error == EACCES || error == EPERM) {
-      partial.warnings.push_back("Cannot read " + item.path + ": " + systemErrorText(error));
+      partial.warnings.push_back(ScanWarning::cannotRead(item.path, systemErrorText(error)));
     }
   } else if (status->isRegular()) {
     total = countFile(*this, *status, item.path, partial, state);
@@ -121,7 +120,7 @@ void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, Work
   addTotalUpward(item.path, item.depth, status->isDirectory(), total, partial);
 
   const uint64_t grown = partial.totalBytes - before;
-  if (grown >= streamMinimumBytes) report(ProgressEvent{Phase::scanning, 0, item.path, "BM_BIG", grown, 0});
+  if (grown >= streamMinimumBytes) report(makeBigItemProgress(item.path, grown));
 }
 
 void OpenWorldScanner::walkTask(OpenFolderTask task, ScanPartial& partial, WorkerState& state) const {
@@ -180,7 +179,7 @@ uint64_t OpenWorldScanner::walkDirectory(DirectoryStream stream, const std::stri
     Frame& top = stack.back();
     if (top.filesOnly) return;
     if (top.depth > kDeepestLevel) {
-      appendWarningOnce(partial, kDepthWarning);
+      appendWarningOnce(partial, ScanWarning::tooDeep(kDeepestLevel + 1));
       return;
     }
     UniqueFd fd = openFolderAt(top.stream.fd(), name);

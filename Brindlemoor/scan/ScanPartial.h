@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scan/ScanWarning.h"
+
 namespace bm {
 
 // What one worker of a home walk gathered; the workers' partials are merged
@@ -25,7 +27,7 @@ struct ScanPartial {
   uint64_t totalBytes = 0;
   uint64_t cloneSharedBytes = 0;
   uint64_t nodeCount = 0;
-  std::vector<std::string> warnings;  // repeats allowed
+  std::vector<ScanWarning> warnings;  // repeats allowed
 
   // Keeps the biggest `limit` files: appends, and trims back to `limit` only
   // when the list has doubled, so trimming stays rare.

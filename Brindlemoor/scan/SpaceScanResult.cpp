@@ -4,7 +4,7 @@
 
 namespace bm {
 
-SpaceScanResult SpaceScanResult::empty(const std::string& rootPath, const std::optional<std::string>& warning,
+SpaceScanResult SpaceScanResult::empty(const std::string& rootPath, const std::optional<ScanWarning>& warning,
                                        Date start) {
   SpaceScanResult result;
   SpaceNode& root = result.tree.root;

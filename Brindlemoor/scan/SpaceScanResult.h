@@ -18,7 +18,7 @@ struct SpaceScanResult {
 
   // What a scan returns when it cannot measure its root: an empty, complete
   // root node and the warning, if any.
-  static SpaceScanResult empty(const std::string& rootPath, const std::optional<std::string>& warning, Date start);
+  static SpaceScanResult empty(const std::string& rootPath, const std::optional<ScanWarning>& warning, Date start);
 };
 
 }  // namespace bm

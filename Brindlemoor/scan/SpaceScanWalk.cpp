@@ -13,6 +13,7 @@
 #include "fs/CloneAttributes.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
+#include "scan/ScanProgress.h"
 #include "scan/SharedCloneLedger.h"
 #include "scan/SharedHardlinkLedger.h"
 #include "scan/SpaceRetention.h"
@@ -39,10 +40,6 @@ SpaceTreeScanner::ItemResult unreadFolder(const std::string& path, int64_t modif
   unread.node.latestChange = modified;
   unread.node.isComplete = false;
   return unread;
-}
-
-ProgressEvent bigItemEvent(const std::string& path, uint64_t bytes) {
-  return ProgressEvent{Phase::scanning, 0, path, "BM_BIG", bytes, 0};
 }
 
 // The walk of one worker over its frames; one instance per call.
@@ -132,7 +129,7 @@ class SpaceScanWalk {
         if (d <= maxTreeDepth) partial_.addDirectoryTotal(ancestor, bytes);
       }
     }
-    if (bytes >= scanner_.streamMinimumBytes) report(bigItemEvent(path, bytes));
+    if (bytes >= scanner_.streamMinimumBytes) report(makeBigItemProgress(path, bytes));
     if (state_.results) state_.results->emplace(index, std::move(result));
   }
 
@@ -150,7 +147,7 @@ class SpaceScanWalk {
       const std::string& path = state_.scratchPath;
       if (bytes >= scanner_.streamMinimumBytes && bytes > state_.largestStreamed) {
         state_.largestStreamed = bytes;
-        report(bigItemEvent(path, bytes));
+        report(makeBigItemProgress(path, bytes));
       }
       if (bytes >= minNodeBytes)
         partial_.recordTopFile(ScanPartial::FileNode{path, bytes, status.size, status.device, status.inode},
@@ -203,8 +200,7 @@ class SpaceScanWalk {
     const double remaining = now >= state_.deadline ? 0.0 : static_cast<double>(state_.deadline - now) / 1e9;
     const double elapsed = scanner_.budget - remaining;
     const double fraction = std::clamp(elapsed / std::max(scanner_.budget, 0.001), 0.0, 1.0);
-    report(ProgressEvent{Phase::scanning, fraction, state_.currentPath,
-                         std::to_string(partial_.nodeCount) + " items scanned", 0, 0});
+    report(makeCountProgress(state_.currentPath, fraction, partial_.nodeCount));
     return stop;
   }
 
@@ -212,17 +208,28 @@ class SpaceScanWalk {
     Frame& top = stack.back();
     if (top.filesOnly) return;
     if (top.depth > deepestWalkedDepth) {
-      partial_.warnings.push_back("Scan skipped folders nested deeper than " + std::to_string(deepestWalkedDepth + 1) +
-                                  " levels");
+      partial_.warnings.push_back(ScanWarning::tooDeep(deepestWalkedDepth + 1));
       top.complete = false;
       return;
     }
     UniqueFd fd = openFolderAt(top.stream.fd(), name);
-    if (!fd) return;
+    if (!fd) {
+      // Gone meanwhile is no loss; one that may not be read leaves its
+      // folder short, as at the top levels.
+      if (errno == EACCES || errno == EPERM) unreadBelow(top, name, errno);
+      return;
+    }
     std::optional<FileStatus> status = statFd(fd.get());
-    if (!status || isOtherMount(*status, volume)) return;  // another volume mounted inside
+    if (!status) {
+      unreadBelow(top, name, errno);
+      return;
+    }
+    if (isOtherMount(*status, volume)) return;  // another volume mounted inside
     DirectoryStream stream(std::move(fd));
-    if (!stream) return;
+    if (!stream) {
+      unreadBelow(top, name, errno);
+      return;
+    }
 
     std::string path = joinPath(top.path, name);
     if (state_.sharing && state_.sharing->wantsWork()) {
@@ -242,6 +249,11 @@ class SpaceScanWalk {
     child.latest = status->modified.seconds;
     state_.currentPath = child.path;
     stack.push_back(std::move(child));
+  }
+
+  void unreadBelow(Frame& top, const char* name, int error) {
+    partial_.warnings.push_back(ScanWarning::cannotRead(joinPath(top.path, name), systemErrorText(error)));
+    top.complete = false;
   }
 
   void fileStep(Frame& top, const char* name, const FileStatus& status) {
@@ -442,7 +454,7 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
     UniqueFd fd = openFolderAt(holder->fd.get(), holder->name.c_str());
     if (!fd) {
       if (errno == EACCES || errno == EPERM)
-        partial.warnings.push_back("Cannot read " + item.path + ": " + systemErrorText(errno));
+        partial.warnings.push_back(ScanWarning::cannotRead(item.path, systemErrorText(errno)));
       return;
     }
     holder->fd.reset();
@@ -530,7 +542,7 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
       sharing.leave();
       throw;
     }
-    if (state.timedOut) partial.warnings.push_back(timeLimitWarning);
+    if (state.timedOut) partial.warnings.push_back(ScanWarning::timeLimit(timeLimitWarning));
     std::lock_guard guard(resultsLock);
     partials.push_back(std::move(partial));
     drained.results.merge(mine);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/ScanWarning.h"
 #include "scan/SpaceNode.h"
 
 namespace bm {
@@ -25,7 +26,7 @@ struct SpaceTreeMove {
 struct SpaceTree {
   SpaceNode root;
   bool isTruncated = false;           // the scan stopped at its time limit
-  std::vector<std::string> warnings;  // each once
+  std::vector<ScanWarning> warnings;  // each once
   uint64_t scannedNodeCount = 0;
   uint64_t durationMs = 0;
 

@@ -13,8 +13,8 @@
 namespace bm {
 namespace {
 
-std::string cannotRead(const std::string& path, const std::exception& error) {
-  return "Cannot read " + path + ": " + error.what();
+ScanWarning cannotRead(const std::string& path, const std::exception& error) {
+  return ScanWarning::cannotRead(path, error.what());
 }
 
 }  // namespace
@@ -75,10 +75,11 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   Drained drained = runParallel(top.items, deadlineFrom(startUptime, budgetNs));
   if (isCancelled()) throw CleanerError::operationCancelled();
 
-  std::vector<std::string> warnings = std::move(drained.partial.warnings);
-  for (const std::string& mount : top.otherDevicePaths)
-    warnings.push_back("Scan didn't enter " + mount + ": another disk is mounted there");
-  const bool isTruncated = std::find(warnings.begin(), warnings.end(), timeLimitWarning) != warnings.end();
+  std::vector<ScanWarning> warnings = std::move(drained.partial.warnings);
+  for (const std::string& mount : top.otherDevicePaths) warnings.push_back(ScanWarning::otherDisk(mount));
+  const bool isTruncated = std::any_of(warnings.begin(), warnings.end(), [](const ScanWarning& warning) {
+    return warning.kind == ScanWarning::Kind::timeLimit;
+  });
 
   SpaceNode tree = applyNodeBudget(buildRoot(root, top.items, drained.results));
   std::vector<Finding> findings = lister.makeFindings(drained.partial.topFiles, drained.partial.directoryTotals,
@@ -87,7 +88,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
 
   const double elapsed = Date::now().secondsSince(start) * 1000.0;
   const uint64_t durationMs = elapsed > 0 ? static_cast<uint64_t>(std::floor(elapsed)) : 0;
-  std::vector<std::string> unique = orderedUnique(warnings);
+  std::vector<ScanWarning> unique = orderedUnique(warnings);
 
   SpaceScanResult result;
   result.tree = SpaceTree{std::move(tree), isTruncated, unique, drained.partial.nodeCount, durationMs};

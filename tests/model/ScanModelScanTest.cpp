@@ -4,6 +4,7 @@
 
 #include "ScanModelHarness.h"
 #include "model/HomeMeasurement.h"
+#include "scan/ScanProgress.h"
 #include "support/SignalCounter.h"
 
 namespace bm {
@@ -191,19 +192,12 @@ TEST(ScanModelScanTest, ProgressEventsCrossToTheMainThreadInOrder) {
   ScanModel& m = *h.model;
   SignalCounter big(&m, &ScanModel::biggestSoFarChanged);
   std::thread scanner([&] {
-    auto event = [](std::string message, std::optional<std::string> target, uint64_t bytes) {
-      ProgressEvent e;
-      e.message = std::move(message);
-      e.currentTarget = std::move(target);
-      e.bytesProcessed = bytes;
-      return e;
-    };
-    m.handleScanEvent(event("1,200 items", h.path("a"), 0));
-    m.handleScanEvent(event("BM_BIG", h.path("a"), 10));
-    m.handleScanEvent(event("BM_BIG", h.path("a/b"), 20));
-    m.handleScanEvent(event("BM_BIG", h.path("c"), 0));  // no bytes: ignored
-    m.handleScanEvent(event("900 items", h.path("d"), 0));
-    m.handleScanEvent(event("Scan complete", std::nullopt, 0));
+    m.handleScanEvent(makeCountProgress(h.path("a"), 0, 1200));
+    m.handleScanEvent(makeBigItemProgress(h.path("a"), 10));
+    m.handleScanEvent(makeBigItemProgress(h.path("a/b"), 20));
+    m.handleScanEvent(makeBigItemProgress(h.path("c"), 0));  // no bytes: ignored
+    m.handleScanEvent(makeCountProgress(h.path("d"), 0, 900));
+    m.handleScanEvent(makeCompletionProgress(Phase::scanning, 0));
   });
   scanner.join();
   ASSERT_TRUE(waitUntil([&] { return m.currentPath() == h.path("d"); }));

@@ -69,14 +69,6 @@ TEST(ScanRulesTest, BigItemsKeepFiveBiggestWithoutNesting) {
   EXPECT_EQ(noteBigItem({{"/x", 5}}, "/y", 5), (std::vector<StreamedItem>{{"/x", 5}, {"/y", 5}}));
 }
 
-TEST(ScanRulesTest, LeadingCount) {
-  EXPECT_EQ(leadingCount("12,345 items scanned"), 12345);
-  EXPECT_EQ(leadingCount("7"), 7);
-  EXPECT_FALSE(leadingCount("Scan complete"));
-  EXPECT_FALSE(leadingCount(",,, items"));
-  EXPECT_FALSE(leadingCount("99999999999999999999999 items"));
-}
-
 TEST(ScanRulesTest, ScanFraction) {
   EXPECT_DOUBLE_EQ(estimateScanFraction(50000, 200000, 99, 300), 0.25);
   EXPECT_DOUBLE_EQ(estimateScanFraction(50000, std::nullopt, 15, 300), 0.05);
@@ -86,24 +78,30 @@ TEST(ScanRulesTest, ScanFraction) {
 
 TEST(ScanRulesTest, ScanWarnings) {
   struct Case {
-    std::string warning;
+    ScanWarning warning;
     bool truncated;
     std::optional<std::string> skipped;
   };
   for (const Case& c : std::vector<Case>{
-           {"Scan stopped at the time limit — showing the biggest items found so far.", true, std::nullopt},
-           {"STOPPED AT THE TIME LIMIT", true, std::nullopt},
-           {"Scan didn't enter /home/ann/mnt: another disk is mounted there", false, std::nullopt},
-           {"Scan skipped folders nested deeper than 64", false, std::nullopt},
-           {"Cannot read /home/ann/Library/Mail: Operation not permitted", false, "/home/ann/Library/Mail"},
-           {"Cannot read /home/ann/a: b: c", false, "/home/ann/a"},
-           {"Cannot read /home/ann/x", false, "/home/ann/x"},
-           {"Something went wrong", false, "Something went wrong"},
+           {ScanWarning::timeLimit("Scan stopped at the time limit — showing the biggest items found so far."), true,
+            std::nullopt},
+           {ScanWarning::otherDisk("/home/ann/mnt"), false, std::nullopt},
+           {ScanWarning::tooDeep(256), false, std::nullopt},
+           {ScanWarning::cannotRead("/home/ann/Library/Mail", "Operation not permitted"), false,
+            "/home/ann/Library/Mail"},
+           {ScanWarning::cannotRead("/home/ann/a: b", "c"), false, "/home/ann/a: b"},
+           {ScanWarning{ScanWarning::Kind::unreadable, {}, "Something went wrong"}, false, std::nullopt},
        }) {
-    ScanWarningEffect effect = readScanWarning(c.warning);
-    EXPECT_EQ(effect.truncated, c.truncated) << c.warning;
-    EXPECT_EQ(effect.skipped, c.skipped) << c.warning;
+    ScanWarningEffect effect = scanWarningEffect(c.warning);
+    EXPECT_EQ(effect.truncated, c.truncated) << c.warning.message;
+    EXPECT_EQ(effect.skipped, c.skipped) << c.warning.message;
   }
+  // The texts users see.
+  EXPECT_EQ(ScanWarning::otherDisk("/home/ann/mnt").message,
+            "Scan didn't enter /home/ann/mnt: another disk is mounted there");
+  EXPECT_EQ(ScanWarning::tooDeep(256).message, "Scan skipped folders nested deeper than 256 levels");
+  EXPECT_EQ(ScanWarning::cannotRead("/home/ann/x", "Permission denied").message,
+            "Cannot read /home/ann/x: Permission denied");
 }
 
 TEST(ScanRulesTest, JobTexts) {

@@ -136,7 +136,7 @@ TEST_F(OpenWorldScanTest, BigItemsAreStreamedForTheFileAndForTheItem) {
   tree.sizedFile("root/small.bin", 100);
   scanner.streamMinimumBytes = 512 * 1024;
   scanner.scan({root});
-  auto events = callback->withMessage("BM_BIG");
+  auto events = callback->bigItems();
   ASSERT_EQ(events.size(), 2u);
   for (const auto& e : events) {
     EXPECT_EQ(e.currentTarget, big);
@@ -151,7 +151,7 @@ TEST_F(OpenWorldScanTest, OnlyFilesBeatingTheWorkersLargestAreStreamed) {
   scanner.streamMinimumBytes = 512 * 1024;
   scanner.scan({root});
   // One of the two equal files, then the shallow item A that grew by both.
-  auto events = callback->withMessage("BM_BIG");
+  auto events = callback->bigItems();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].currentTarget, root + "/A");
 }
@@ -241,7 +241,8 @@ TEST_F(OpenWorldScanTest, FoldersNestedDeeperThan256LevelsAreNotEntered) {
   tree.sizedFile(level256 + "/d/out.bin", 5000);
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(result.totalPhysicalBytes, allocated(counted));
-  EXPECT_EQ(result.warnings, std::vector<std::string>{"Scan skipped folders nested deeper than 256 levels"});
+  EXPECT_EQ(test::messagesOf(result.warnings),
+            std::vector<std::string>{"Scan skipped folders nested deeper than 256 levels"});
 }
 
 TEST_F(OpenWorldScanTest, MaxTreeDepthZeroRecordsOnlyTheRoot) {
@@ -268,7 +269,7 @@ TEST_F(OpenWorldScanTest, ZeroBudgetStopsBeforeTheFirstRoot) {
   tree.sizedFile("root/f.bin", 5000);
   scanner.budget = 0;
   OpenScanResult result = scanner.scan({root});
-  EXPECT_EQ(result.warnings, std::vector<std::string>{kTimeLimit});
+  EXPECT_EQ(test::messagesOf(result.warnings), std::vector<std::string>{kTimeLimit});
   EXPECT_TRUE(result.topFindings.empty());
   EXPECT_TRUE(callback->withMessage("Scanning " + root).empty());
 }
@@ -276,7 +277,7 @@ TEST_F(OpenWorldScanTest, ZeroBudgetStopsBeforeTheFirstRoot) {
 TEST_F(OpenWorldScanTest, RootsThatAreLinksOrMissingOrRelative) {
   tree.symlink(root, "alias");
   OpenScanResult result = scanner.scan({tree.path("alias"), tree.path("missing"), tree.path("no/such/thing"), "rel"});
-  EXPECT_EQ(result.warnings,
+  EXPECT_EQ(test::messagesOf(result.warnings),
             std::vector<std::string>{"Cannot read rel: An absolute path without NUL bytes is required"});
   EXPECT_TRUE(callback->withMessage("Scanning " + tree.path("alias")).empty());
   EXPECT_TRUE(callback->withMessage("Scanning " + tree.path("missing")).empty());
@@ -285,7 +286,7 @@ TEST_F(OpenWorldScanTest, RootsThatAreLinksOrMissingOrRelative) {
 TEST_F(OpenWorldScanTest, ARootThatIsAFileIsReportedAsUnreadable) {
   const std::string file = tree.file("plain");
   OpenScanResult result = scanner.scan({file});
-  EXPECT_EQ(result.warnings,
+  EXPECT_EQ(test::messagesOf(result.warnings),
             std::vector<std::string>{"Cannot read " + file + ": Expected a non-symlink directory: " + file});
 }
 
@@ -295,7 +296,7 @@ TEST_F(OpenWorldScanTest, FirstRootUsingTheBudgetLeavesTheSecondUnstartedAndWarn
   // start, first root check, then every walkItem finds the time gone.
   scanner.clock = clockExpiringAfter(2);
   OpenScanResult result = scanner.scan({root, second});
-  EXPECT_EQ(result.warnings, std::vector<std::string>{kTimeLimit});
+  EXPECT_EQ(test::messagesOf(result.warnings), std::vector<std::string>{kTimeLimit});
   EXPECT_EQ(callback->withMessage("Scanning " + root).size(), 1u);
   EXPECT_TRUE(callback->withMessage("Scanning " + second).empty());
   EXPECT_EQ(result.totalPhysicalBytes, 0u);
@@ -311,7 +312,7 @@ TEST_F(OpenWorldScanTest, CheckpointPastTheDeadlineReportsAndStops) {
   ASSERT_EQ(checkpoints.size(), 1u);
   EXPECT_EQ(checkpoints[0].fraction, 1.0);
   EXPECT_EQ(checkpoints[0].currentTarget, root + "/A");
-  EXPECT_EQ(result.warnings, std::vector<std::string>{kTimeLimit});
+  EXPECT_EQ(test::messagesOf(result.warnings), std::vector<std::string>{kTimeLimit});
   EXPECT_EQ(result.scannedNodeCount, 8192u);
 }
 
@@ -324,6 +325,7 @@ TEST_F(OpenWorldScanTest, CheckpointsReportTheFractionOfTheBudget) {
   scanner.scan({root});
   auto checkpoints = callback->withMessage("8192 items scanned");
   ASSERT_EQ(checkpoints.size(), 1u);
+  EXPECT_EQ(checkpoints[0].itemsProcessed, 8192u);
   EXPECT_NEAR(checkpoints[0].fraction, 0.3, 1e-9);  // read at second 3 of 10
 }
 
@@ -351,7 +353,8 @@ TEST_F(OpenWorldScanTest, AnUnreadableTopLevelFolderIsAWarning) {
   EXPECT_TRUE(test::runUnprivileged(
       [&] {
         OpenScanResult result = scanner.scan({root});
-        return result.warnings == std::vector<std::string>{"Cannot read " + locked + ": Permission denied"};
+        return test::messagesOf(result.warnings) ==
+               std::vector<std::string>{"Cannot read " + locked + ": Permission denied"};
       },
       &why))
       << why;
@@ -369,7 +372,8 @@ TEST_F(OpenWorldScanTest, OtherVolumesAreNotEnteredAndTheTopTwoLevelsAreReported
     writeBytes(second + "/x.bin", 100000);
     writeBytes(deep + "/x.bin", 100000);
     OpenScanResult result = scanner.scan({root});
-    std::set<std::string> warnings(result.warnings.begin(), result.warnings.end());
+    const std::vector<std::string> messages = test::messagesOf(result.warnings);
+    std::set<std::string> warnings(messages.begin(), messages.end());
     return result.totalPhysicalBytes == allocated(counted) && result.warnings.size() == 2 &&
            warnings == std::set<std::string>(std::begin(expectedWarnings), std::end(expectedWarnings));
   });
@@ -389,7 +393,8 @@ TEST_F(OpenWorldScanTest, BindMountsAreNotEnteredEither) {
                                                   "Scan didn't enter " + second + ": another disk is mounted there"};
   int outcome = test::runWithBindMounts(source, {top, second, deep}, [&] {
     OpenScanResult result = scanner.scan({root});
-    std::set<std::string> warnings(result.warnings.begin(), result.warnings.end());
+    const std::vector<std::string> messages = test::messagesOf(result.warnings);
+    std::set<std::string> warnings(messages.begin(), messages.end());
     return result.totalPhysicalBytes == allocated(counted) && result.warnings.size() == 2 &&
            warnings == expectedWarnings;
   });
@@ -401,7 +406,7 @@ TEST_F(OpenWorldScanTest, RunOpenWorldScanUsesTheStandardBudgetAndStreamSize) {
   tree.sizedFile("root/f.bin", 5000);
   OpenScanResult result = runOpenWorldScan({root}, DistributionMode::direct, OpenScanOptions{5, 6, 1, false}, callback);
   EXPECT_TRUE(result.warnings.empty());
-  EXPECT_TRUE(callback->withMessage("BM_BIG").empty());
+  EXPECT_TRUE(callback->bigItems().empty());
   EXPECT_EQ(result.topFindings[0].url, root);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ProgressCallback.h"
+#include "scan/ScanWarning.h"
 #include "scan/WorkSharing.h"
 #include "support/ScopedMount.h"
 #include "support/Stops.h"
@@ -38,7 +39,21 @@ struct RecordingCallback : OwnStop, ProgressCallback {
       if (e.message == message) out.push_back(e);
     return out;
   }
+  std::vector<ProgressEvent> bigItems() {
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<ProgressEvent> out;
+    for (const auto& e : events)
+      if (e.kind == ProgressKind::bigItem) out.push_back(e);
+    return out;
+  }
 };
+
+// The texts of `warnings`, in order.
+inline std::vector<std::string> messagesOf(const std::vector<ScanWarning>& warnings) {
+  std::vector<std::string> messages;
+  for (const ScanWarning& warning : warnings) messages.push_back(warning.message);
+  return messages;
+}
 
 // A small tmpfs (another device) on each of `mountPoints` (existing folders).
 inline int runWithMounts(const std::vector<std::string>& mountPoints, const std::function<bool()>& body) {

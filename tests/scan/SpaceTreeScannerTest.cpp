@@ -50,6 +50,12 @@ class Recorder : public test::OwnStop, public ProgressCallback {
     std::lock_guard guard(lock_);
     return events_;
   }
+  std::vector<ProgressEvent> bigItems() {
+    std::vector<ProgressEvent> found;
+    for (const auto& event : events())
+      if (event.kind == ProgressKind::bigItem) found.push_back(event);
+    return found;
+  }
   std::vector<ProgressEvent> withMessage(const std::string& message) {
     std::vector<ProgressEvent> found;
     for (const auto& event : events())
@@ -235,7 +241,7 @@ TEST_F(FixtureHome, ADeadlineAfterTheFirstItemTruncates) {
   SpaceScanResult result = scanner.scan(home);
 
   EXPECT_TRUE(result.tree.isTruncated);
-  EXPECT_EQ(result.tree.warnings, std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
+  EXPECT_EQ(test::messagesOf(result.tree.warnings), std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
   EXPECT_FALSE(result.tree.root.isComplete);
   // Only the first item (a top-level file) was measured.
   EXPECT_TRUE(result.tree.root.bytes == P("a.bin") || result.tree.root.bytes == P("tiny.txt"));
@@ -247,7 +253,7 @@ TEST_F(FixtureHome, BudgetZeroStopsEveryWorkerAtItsFirstItem) {
   scanner.budget = 0;
   SpaceScanResult result = scanner.scan(home);
   EXPECT_TRUE(result.tree.isTruncated);
-  EXPECT_EQ(result.tree.warnings, std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
+  EXPECT_EQ(test::messagesOf(result.tree.warnings), std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
   EXPECT_TRUE(result.tree.root.children.empty());
   EXPECT_FALSE(result.tree.root.isComplete);
   EXPECT_EQ(result.tree.root.otherCount, 5u);
@@ -313,12 +319,13 @@ class ScannerEdges : public ::testing::Test {
 TEST_F(ScannerEdges, RootsThatCannotBeScanned) {
   SpaceTreeScanner scanner = scannerWith(smallOptions(), 1);
   SpaceScanResult root = scanner.scan("/");
-  EXPECT_EQ(root.tree.warnings, std::vector<std::string>{"Cannot read /: The filesystem root cannot be operated on"});
+  EXPECT_EQ(test::messagesOf(root.tree.warnings),
+            std::vector<std::string>{"Cannot read /: The filesystem root cannot be operated on"});
   EXPECT_EQ(root.tree.root.name, "/");
   EXPECT_EQ(root.openScan.warnings, root.tree.warnings);
 
   SpaceScanResult relative = scanner.scan("relative/path");
-  EXPECT_EQ(relative.tree.warnings,
+  EXPECT_EQ(test::messagesOf(relative.tree.warnings),
             std::vector<std::string>{"Cannot read relative/path: An absolute path without NUL bytes is required"});
 
   tree.dir("real");
@@ -447,7 +454,8 @@ TEST(ScannerMounts, OtherVolumesAreNotEntered) {
   SpaceScanResult result = scannerWith(smallOptions(), 2).scan("/dev");
   for (const std::string& mount : mounts) {
     const std::string warning = "Scan didn't enter " + mount + ": another disk is mounted there";
-    EXPECT_NE(std::find(result.tree.warnings.begin(), result.tree.warnings.end(), warning), result.tree.warnings.end());
+    const std::vector<std::string> messages = test::messagesOf(result.tree.warnings);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), warning), messages.end());
     EXPECT_EQ(result.tree.root.find(mount), nullptr);
   }
 }
@@ -469,7 +477,8 @@ TEST(ScannerMounts, BindMountsAreNotEntered) {
     ScopedEagerSharing sharing(eager);
     int outcome = test::runWithBindMounts(source, points, [&] {
       SpaceScanResult result = scannerWith(smallOptions(), 2).scan(home);
-      std::set<std::string> warnings(result.tree.warnings.begin(), result.tree.warnings.end());
+      const std::vector<std::string> messages = test::messagesOf(result.tree.warnings);
+      std::set<std::string> warnings(messages.begin(), messages.end());
       return result.tree.root.bytes == physical(counted) && result.openScan.totalPhysicalBytes == physical(counted) &&
              warnings == expectedWarnings && result.tree.warnings.size() == 2;
     });
@@ -506,7 +515,8 @@ TEST_F(ScannerEdges, FoldersNestedDeeperThan256LevelsAreNotEntered) {
   tree.file(level256 + "/d/lost.txt", "x");
   tree.file(chain + "/lost.txt", "x");
   SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
-  EXPECT_EQ(result.tree.warnings, std::vector<std::string>{"Scan skipped folders nested deeper than 256 levels"});
+  EXPECT_EQ(test::messagesOf(result.tree.warnings),
+            std::vector<std::string>{"Scan skipped folders nested deeper than 256 levels"});
   EXPECT_FALSE(result.tree.isTruncated);
   EXPECT_FALSE(result.tree.root.isComplete);
   EXPECT_EQ(result.tree.root.bytes, physical(counted));
@@ -524,7 +534,7 @@ TEST_F(ScannerEdges, BigFilesAndItemsAreStreamed) {
   scanner.streamMinimumBytes = 100 * KiB;
   scanner.scan(home);
 
-  auto big = recorder->withMessage("BM_BIG");
+  auto big = recorder->bigItems();
   std::vector<ProgressEvent> top, files;
   for (const auto& event : big) {
     if (event.currentTarget == home + "/top.bin") top.push_back(event);
@@ -547,6 +557,8 @@ TEST_F(ScannerEdges, CheckpointsReportTheCountOfItemsScanned) {
   SpaceScanResult result = scannerWith(smallOptions(), 1, recorder).scan(home);
   auto checkpoints = recorder->withMessage("8192 items scanned");
   ASSERT_EQ(checkpoints.size(), 1u);
+  EXPECT_EQ(checkpoints[0].itemsProcessed, 8192u);
+  EXPECT_EQ(checkpoints[0].kind, ProgressKind::progress);
   EXPECT_EQ(checkpoints[0].currentTarget, home + "/many");
   EXPECT_GE(checkpoints[0].fraction, 0.0);
   EXPECT_LE(checkpoints[0].fraction, 1.0);
@@ -565,8 +577,34 @@ TEST_F(ScannerEdges, UnreadableTopLevelFolderIsAWarning) {
       [&] {
         SpaceScanResult result = scannerWith(smallOptions(), 2).scan(home);
         const std::string expected = "Cannot read " + home + "/closed: Permission denied";
-        return result.tree.warnings == std::vector<std::string>{expected} && !result.tree.root.isComplete &&
-               result.tree.root.bytes == physical(home + "/open/data.bin");
+        return test::messagesOf(result.tree.warnings) == std::vector<std::string>{expected} &&
+               !result.tree.root.isComplete && result.tree.root.bytes == physical(home + "/open/data.bin");
+      },
+      &why);
+  EXPECT_TRUE(passed) << why;
+}
+
+TEST_F(ScannerEdges, AnUnreadableFolderBelowTheTopLevelsIsAWarningAndLeavesItsFoldersShort) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  std::string home = tree.dir("h");
+  tree.sizedFile("h/A/B/data.bin", 100 * KiB);
+  tree.dir("h/A/B/closed", 0000);
+  test::giveToUnprivilegedUser(home);
+  std::string why;
+  bool passed = test::runUnprivileged(
+      [&] {
+        for (int processors : {1, 3}) {
+          SpaceScanResult result = scannerWith(smallOptions(), processors).scan(home);
+          const std::string closed = home + "/A/B/closed";
+          const SpaceNode* b = result.tree.root.find(home + "/A/B");
+          if (result.tree.warnings !=
+                  std::vector<ScanWarning>{ScanWarning::cannotRead(closed, systemErrorText(EACCES))} ||
+              !b || b->isComplete || result.tree.root.isComplete ||
+              result.tree.root.bytes != physical(home + "/A/B/data.bin"))
+            return false;
+        }
+        return true;
       },
       &why);
   EXPECT_TRUE(passed) << why;
