@@ -14,7 +14,6 @@
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
-#include "base/LstatIdentityToken.h"
 #include "platform/Unicode.h"
 #include "vault/VaultRules.h"
 

@@ -2,9 +2,9 @@
 
 #include <QVariant>
 
-#include "support/SignalCounter.h"
 #include "model/AppState.h"
 #include "platform/PreferenceStore.h"
+#include "support/SignalCounter.h"
 #include "support/TempTree.h"
 
 namespace bm {
