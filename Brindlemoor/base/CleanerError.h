@@ -6,7 +6,8 @@
 
 namespace bm {
 
-// The one error of the file-system and cleaning core. Its text is its
+// The one error of the file-system and cleaning core (logic below the
+// services; the services turn it into CleaningError). Its text is its
 // message, whatever the case.
 class CleanerError : public std::exception {
  public:

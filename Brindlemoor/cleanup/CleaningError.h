@@ -5,7 +5,8 @@
 
 namespace bm {
 
-// The errors of the cleaning service. Its text: the message for
+// The errors of the cleaning service, the layer the models call (made from
+// the core's CleanerError). Its text: the message for
 // accessDenied, "I/O error: " + message for ioError, "Operation cancelled"
 // for cancelled.
 class CleaningError : public std::exception {
