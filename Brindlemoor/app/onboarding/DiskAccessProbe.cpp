@@ -74,10 +74,10 @@ void DiskAccessProbe::probe(QObject* context, std::function<void(bool)> done) {
     if (run->settle(granted) && receiver) done(granted);
   };
   QTimer::singleShot(limit_, context, [deliver] { deliver(false); });
-  std::thread([run, test = test_, deliver] {
+  std::thread([run, test = test_, deliver, receiver] {
     const bool granted = test();
     run->finished = true;
-    postToMainThread([deliver, granted] { deliver(granted); });
+    postToMainThread(receiver, [deliver, granted] { deliver(granted); });
   }).detach();
 }
 
