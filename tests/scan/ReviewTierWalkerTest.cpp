@@ -75,6 +75,7 @@ class ReviewTierWalkerTest : public ::testing::Test {
                             .budget = 30,
                             .maximumWorkers = 4,
                             .maximumCandidates = 1000,
+                            .stop = {},
                             .progress = nullptr};
   }
   ReviewTierWalker homeWalker() { return walker(ReviewScope::home(root)); }

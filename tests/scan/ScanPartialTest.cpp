@@ -41,7 +41,7 @@ TEST(ScanPartialTest, MergeAddsSumsAppendsListsAndSumsFolderTotals) {
   ScanPartial a;
   a.totalBytes = 10;
   a.nodeCount = 2;
-  a.warnings = {"w1"};
+  a.warnings = {ScanWarning::tooDeep(1)};
   a.topFiles = {node("/a", 10)};
   a.directoryTotals = {{"/d", 4}, {"/only-a", 1}};
 
@@ -53,14 +53,15 @@ TEST(ScanPartialTest, MergeAddsSumsAppendsListsAndSumsFolderTotals) {
   b.totalBytes = 5;
   b.cloneSharedBytes = 3;
   b.nodeCount = 1;
-  b.warnings = {"w1", "w2"};
+  b.warnings = {ScanWarning::tooDeep(1), ScanWarning::otherDisk("/m")};
   b.topFiles = {node("/b", 5)};
   b.directoryTotals = {{"/d", 6}};
   a.merge(b);
   EXPECT_EQ(a.totalBytes, 15u);
   EXPECT_EQ(a.cloneSharedBytes, 3u);
   EXPECT_EQ(a.nodeCount, 3u);
-  EXPECT_EQ(a.warnings, (std::vector<std::string>{"w1", "w1", "w2"}));
+  EXPECT_EQ(a.warnings,
+            (std::vector<ScanWarning>{ScanWarning::tooDeep(1), ScanWarning::tooDeep(1), ScanWarning::otherDisk("/m")}));
   EXPECT_EQ(sizes(a), (std::vector<uint64_t>{10, 5}));
   EXPECT_EQ(a.directoryTotals.at("/d"), 10u);
   EXPECT_EQ(a.directoryTotals.at("/only-a"), 1u);
@@ -78,9 +79,13 @@ TEST(ScanPartialTest, TotalsSaturate) {
 }
 
 TEST(ScanPartialTest, OrderedUniqueKeepsFirstOccurrences) {
-  EXPECT_EQ(orderedUnique({"a", "b", "a"}), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(orderedUnique({"c", "a", "c", "b", "a"}), (std::vector<std::string>{"c", "a", "b"}));
-  EXPECT_TRUE(orderedUnique({}).empty());
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(orderedUnique(Texts{"a", "b", "a"}), (Texts{"a", "b"}));
+  EXPECT_EQ(orderedUnique(Texts{"c", "a", "c", "b", "a"}), (Texts{"c", "a", "b"}));
+  EXPECT_TRUE(orderedUnique(Texts{}).empty());
+  // Warnings: one per text, where it first came.
+  const ScanWarning a = ScanWarning::cannotRead("/a", "x"), b = ScanWarning::otherDisk("/b");
+  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{a, b, a}), (std::vector<ScanWarning>{a, b}));
 }
 
 }  // namespace
