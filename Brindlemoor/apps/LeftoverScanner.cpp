@@ -8,13 +8,13 @@
 #include "apps/OrphanLocationRule.h"
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
+#include "base/LstatIdentityToken.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "platform/Unicode.h"
-#include "base/LstatIdentityToken.h"
 
 namespace bm {
 namespace {

@@ -8,7 +8,7 @@
 namespace bm {
 
 UninstallViewModel::UninstallViewModel(Environment environment, QObject* parent)
-    : QObject(parent), env_(std::move(environment)), relay_(std::make_shared<MainThreadRelay>(this)) {
+    : QObject(parent), env_(std::move(environment)) {
   loadKept();
   runningTimer_.setInterval(2000);
   connect(&runningTimer_, &QTimer::timeout, this, &UninstallViewModel::refreshRunning);
@@ -18,7 +18,6 @@ UninstallViewModel::~UninstallViewModel() {
   // Looking jobs stop at their next check and find no model when they land;
   // a move runs to its end and still closes its job.
   for (std::stop_source* stop : {&scanStop_, &measureStop_, &planStop_, &detailStop_}) stop->request_stop();
-  relay_->detach();
 }
 
 // --- Stored properties ----------------------------------------------------
@@ -398,12 +397,13 @@ void UninstallViewModel::refreshRunning() {
     setRunning(false);
     return;
   }
-  env_.runInBackground([relay = relay_, this, generation, paths = copiesOf(*app), check = env_.isRunning] {
-    const bool running = std::any_of(paths.begin(), paths.end(), check);
-    relay->post([this, generation, running] {
-      if (generation == runningGeneration_) setRunning(running);
-    });
-  });
+  env_.runInBackground(
+      [self = QPointer<UninstallViewModel>(this), this, generation, paths = copiesOf(*app), check = env_.isRunning] {
+        const bool running = std::any_of(paths.begin(), paths.end(), check);
+        postToMainThread(self, [this, generation, running] {
+          if (generation == runningGeneration_) setRunning(running);
+        });
+      });
 }
 
 }  // namespace bm

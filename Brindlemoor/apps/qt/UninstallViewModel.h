@@ -19,8 +19,8 @@
 #include "apps/UninstallService.h"
 #include "apps/qt/AppsLists.h"
 #include "apps/qt/AppsScreenValues.h"
-#include "model/MainThreadRelay.h"
 #include "platform/Date.h"
+#include "platform/qt/MainThread.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {
@@ -280,7 +280,6 @@ class UninstallViewModel : public QObject {
   void noteChange();
 
   Environment env_;
-  MainThreadRelayRef relay_;
 
   std::vector<InstalledApp> apps_;
   std::vector<LeftBehindApp> leftBehind_;

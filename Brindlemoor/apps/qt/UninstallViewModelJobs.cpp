@@ -32,18 +32,19 @@ void UninstallViewModel::scanApps() {
   const int64_t generation = scanGeneration_;
   setIsScanning(true);
   setErrorMessage(std::nullopt);
-  env_.runInBackground(
-      [relay = relay_, this, generation, stop, scan = env_.scanInstalledApps, movable = env_.bundleMovable] {
-        std::vector<InstalledApp> found = scan(stop);
-        std::set<std::string> unmovable;
-        if (movable)
-          for (const InstalledApp& app : found)
-            if (!movable(app.bundlePath)) unmovable.insert(app.id);
-        relay->post([this, generation, stop, found = std::move(found), unmovable = std::move(unmovable)]() mutable {
-          if (generation != scanGeneration_ || stop.stop_requested()) return;
-          landScan(std::move(found), std::move(unmovable));
-        });
-      });
+  env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, generation, stop,
+                        scan = env_.scanInstalledApps, movable = env_.bundleMovable] {
+    std::vector<InstalledApp> found = scan(stop);
+    std::set<std::string> unmovable;
+    if (movable)
+      for (const InstalledApp& app : found)
+        if (!movable(app.bundlePath)) unmovable.insert(app.id);
+    postToMainThread(self,
+                     [this, generation, stop, found = std::move(found), unmovable = std::move(unmovable)]() mutable {
+                       if (generation != scanGeneration_ || stop.stop_requested()) return;
+                       landScan(std::move(found), std::move(unmovable));
+                     });
+  });
 }
 
 void UninstallViewModel::landScan(std::vector<InstalledApp> found, std::set<std::string> unmovable) {
@@ -95,10 +96,10 @@ void UninstallViewModel::measureData() {
 void UninstallViewModel::launchMeasuring(const std::shared_ptr<MeasureRun>& run) {
   const MeasureRequest request = run->requests[run->next++];
   ++run->inFlight;
-  env_.runInBackground([relay = relay_, this, run, request, measure = env_.measureAppData] {
+  env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, run, request, measure = env_.measureAppData] {
     std::optional<LeftoverScanResult> measured;
     if (!run->stop.stop_requested()) measured = measure(request.bundleIdentifier, request.name, run->stop);
-    relay->post([this, run, id = request.id, measured = std::move(measured)]() mutable {
+    postToMainThread(self, [this, run, id = request.id, measured = std::move(measured)]() mutable {
       landMeasured(run, id, std::move(measured));
     });
   });
@@ -136,39 +137,40 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
   setIsLoadingLeftovers(true);
   const std::stop_token stop = restartJob(detailStop_, detailGeneration_);
   const int64_t generation = detailGeneration_;
-  env_.runInBackground([relay = relay_, this, generation, stop, app, scan = env_.scanLeftovers] {
-    std::optional<LeftoverScanResult> found;
-    std::optional<UninstallError> failure;
-    std::string otherFailure;
-    try {
-      found = scan(app, stop);
-    } catch (const UninstallError& error) {
-      failure = error;
-    } catch (const std::exception& error) {
-      otherFailure = error.what();
-    }
-    // The identities come from the statuses the measuring read.
-    std::map<std::string, std::string> identities;
-    if (found)
-      for (const Leftover& leftover : found->leftovers)
-        if (leftover.identityToken) identities[leftover.path] = *leftover.identityToken;
-    relay->post([this, generation, stop, id = app.id, found = std::move(found), failure, otherFailure,
-                 identities = std::move(identities)]() mutable {
-      if (generation != detailGeneration_ || stop.stop_requested()) return;
-      if (found) {
-        if (selection_ != AppsSelection::installed(id)) return;
-        const AppData data = AppData::fromScanResult(*found);
-        setDetailLeftovers(std::move(found));
-        setDetailIdentities(std::move(identities));
-        storeMeasuredData(data, id);
-        setIsLoadingLeftovers(false);
-        return;
-      }
-      setIsLoadingLeftovers(false);
-      if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
-      setErrorMessage(failure ? std::string(failure->what()) : otherFailure);
-    });
-  });
+  env_.runInBackground(
+      [self = QPointer<UninstallViewModel>(this), this, generation, stop, app, scan = env_.scanLeftovers] {
+        std::optional<LeftoverScanResult> found;
+        std::optional<UninstallError> failure;
+        std::string otherFailure;
+        try {
+          found = scan(app, stop);
+        } catch (const UninstallError& error) {
+          failure = error;
+        } catch (const std::exception& error) {
+          otherFailure = error.what();
+        }
+        // The identities come from the statuses the measuring read.
+        std::map<std::string, std::string> identities;
+        if (found)
+          for (const Leftover& leftover : found->leftovers)
+            if (leftover.identityToken) identities[leftover.path] = *leftover.identityToken;
+        postToMainThread(self, [this, generation, stop, id = app.id, found = std::move(found), failure, otherFailure,
+                                identities = std::move(identities)]() mutable {
+          if (generation != detailGeneration_ || stop.stop_requested()) return;
+          if (found) {
+            if (selection_ != AppsSelection::installed(id)) return;
+            const AppData data = AppData::fromScanResult(*found);
+            setDetailLeftovers(std::move(found));
+            setDetailIdentities(std::move(identities));
+            storeMeasuredData(data, id);
+            setIsLoadingLeftovers(false);
+            return;
+          }
+          setIsLoadingLeftovers(false);
+          if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
+          setErrorMessage(failure ? std::string(failure->what()) : otherFailure);
+        });
+      });
 }
 
 // --- The left-behind plan -------------------------------------------------
@@ -177,7 +179,7 @@ void UninstallViewModel::planLeftBehind() {
   const std::stop_token stop = restartJob(planStop_, planGeneration_);
   const int64_t generation = planGeneration_;
   setIsPlanningLeftBehind(true);
-  env_.runInBackground([relay = relay_, this, generation, stop, plan = env_.planLeftBehind] {
+  env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, generation, stop, plan = env_.planLeftBehind] {
     std::optional<LeftBehindPlan> made;
     std::optional<std::string> failure;
     try {
@@ -185,7 +187,7 @@ void UninstallViewModel::planLeftBehind() {
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    relay->post([this, generation, stop, made = std::move(made), failure = std::move(failure)]() mutable {
+    postToMainThread(self, [this, generation, stop, made = std::move(made), failure = std::move(failure)]() mutable {
       landPlan(generation, stop, std::move(made), std::move(failure));
     });
   });

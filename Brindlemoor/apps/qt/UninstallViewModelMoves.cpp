@@ -38,10 +38,12 @@ void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLan
       center ? std::optional<Uuid>(center->start(jobTitle, std::nullopt, kCheckedAgain, BMSection::apps))
              : std::nullopt;
   QPointer<UninstallViewModel> model(this);
-  env_.runInBackground([work = std::move(work), land = std::move(land), center, job, model] {
+  // The job ends whether or not the model is still there: the landing is
+  // kept while the work center lives.
+  QPointer<QObject> receiver(center ? static_cast<QObject*>(center.data()) : static_cast<QObject*>(this));
+  env_.runInBackground([work = std::move(work), land = std::move(land), center, job, model, receiver] {
     UninstallService::RecycleOutcome outcome = work();
-    // The job ends whether or not the model is still there.
-    postToMainThread([outcome = std::move(outcome), land, center, job, model] {
+    postToMainThread(receiver, [outcome = std::move(outcome), land, center, job, model] {
       if (center && job) {
         const appsLists::JobClosing closing = appsLists::jobClosing(outcome);
         const QString line = QString::fromStdString(closing.line);
