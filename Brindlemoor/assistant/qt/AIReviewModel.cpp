@@ -1,7 +1,6 @@
 #include "assistant/qt/AIReviewModel.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 
 #include "assistant/qt/IntelligenceCenter.h"
@@ -10,6 +9,7 @@
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -62,7 +62,7 @@ AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting) {
 
 AIReviewModel::AIReviewModel(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
   if (!env_.submit)
-    env_.submit = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    env_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   if (!env_.now) env_.now = Date::now;
 }
 
@@ -76,9 +76,7 @@ IntelligenceCenter& AIReviewModel::center() const {
 }
 
 void AIReviewModel::later(std::function<void()> task) {
-  postToMainThread([self = QPointer<AIReviewModel>(this), task = std::move(task)] {
-    if (self) task();
-  });
+  postToMainThread(QPointer<AIReviewModel>(this), std::move(task));
 }
 
 // --- Stored properties ---------------------------------------------------

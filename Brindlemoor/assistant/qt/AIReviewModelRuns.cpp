@@ -120,8 +120,8 @@ void AIReviewModel::measure(const std::shared_ptr<Job>& job) {
     } catch (const std::exception& error) {
       failure = describeIntelligenceError(error);
     }
-    postToMainThread([self, job, prepared = std::move(prepared), failure] {
-      if (self) self->measured(job, std::move(prepared), failure);
+    postToMainThread(self, [self, job, prepared = std::move(prepared), failure] {
+      self->measured(job, std::move(prepared), failure);
     });
   });
 }
@@ -167,8 +167,7 @@ void AIReviewModel::check(const std::shared_ptr<Job>& job, std::shared_ptr<const
     VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *job->index, plan, now());
     result.suggestions = std::move(checked.suggestions);
     result.kept = std::move(checked.kept);
-    postToMainThread([self, job, result = std::move(result)]() mutable {
-      if (!self) return;
+    postToMainThread(self, [self, job, result = std::move(result)]() mutable {
       self->publish(*job, State::done(std::move(result)));
       self->finish(job);
     });

@@ -1,8 +1,6 @@
 #include "companion/qt/CompanionCenter.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 
 #include "apps/AppFolders.h"
@@ -16,6 +14,8 @@
 #include "platform/PreferenceStore.h"
 #include "platform/StateFile.h"
 #include "platform/Trash.h"
+#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
@@ -42,7 +42,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
   };
   env.now = [] { return Date::now(); };
   env.storePath = defaultStorePath();
-  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.startWatcher = [](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<void> {
     const AppFolders folders = AppFolders::live();
     std::vector<std::string> own;
@@ -144,17 +144,10 @@ Date CompanionCenter::now() const {
 
 template <typename Result>
 void CompanionCenter::inBackground(std::function<Result()> work, std::function<void(Result)> land) {
-  std::weak_ptr<int> alive = alive_;
   QPointer<CompanionCenter> self(this);
-  auto run = [work = std::move(work), land = std::move(land), alive, self]() mutable {
+  auto run = [work = std::move(work), land = std::move(land), self]() mutable {
     Result result = work();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [result = std::move(result), land = std::move(land), alive, self]() mutable {
-          if (alive.expired() || !self) return;
-          land(std::move(result));
-        },
-        Qt::QueuedConnection);
+    postToMainThread(self, [result = std::move(result), land = std::move(land)]() mutable { land(std::move(result)); });
   };
   if (env_.runInBackground)
     env_.runInBackground(std::move(run));
@@ -185,12 +178,7 @@ void CompanionCenter::launch() {
     QPointer<CompanionCenter> self(this);
     notifier->setResponseHandler([self](const std::string& identifier, const std::string& action) {
       // Answers may come on another thread; they are handled on the main one.
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, identifier, action] {
-            if (self) self->route(identifier, action);
-          },
-          Qt::QueuedConnection);
+      postToMainThread(self, [self, identifier, action] { self->route(identifier, action); });
     });
   }
   applyMenuBarSetting();
@@ -239,16 +227,12 @@ void CompanionCenter::startWatching() {
   std::string problem;
   std::shared_ptr<void> watcher;
   if (env_.startWatcher) {
-    std::weak_ptr<int> alive = alive_;
     QPointer<CompanionCenter> self(this);
     watcher = env_.startWatcher(
-        [alive, self](const DiskChangeBatch& batch) {
-          QMetaObject::invokeMethod(
-              QCoreApplication::instance(),
-              [alive, self, apps = batch.applicationsChanged, trash = batch.trashChanged] {
-                if (!alive.expired() && self) self->handleDiskChanges(apps, trash);
-              },
-              Qt::QueuedConnection);
+        [self](const DiskChangeBatch& batch) {
+          postToMainThread(self, [self, apps = batch.applicationsChanged, trash = batch.trashChanged] {
+            self->handleDiskChanges(apps, trash);
+          });
         },
         problem);
   }
@@ -578,16 +562,11 @@ void CompanionCenter::saveStore() {
     }
   }
   store_.departed = departed_;
-  std::weak_ptr<int> alive = alive_;
   QPointer<CompanionCenter> self(this);
-  storeFile_->saveAsync(encodeCompanionStore(store_), [alive, self](std::optional<std::string> error) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, self, error] {
-          if (alive.expired() || !self) return;
-          self->setStoreProblem(error ? std::optional<QString>(QString::fromStdString(*error)) : std::nullopt);
-        },
-        Qt::QueuedConnection);
+  storeFile_->saveAsync(encodeCompanionStore(store_), [self](std::optional<std::string> error) {
+    postToMainThread(self, [self, error] {
+      self->setStoreProblem(error ? std::optional<QString>(QString::fromStdString(*error)) : std::nullopt);
+    });
   });
 }
 

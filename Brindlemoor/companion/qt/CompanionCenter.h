@@ -223,7 +223,6 @@ class CompanionCenter : public LeftoverAppsSource {
     std::string bundle;
   };
   std::map<std::string, Posted> posted_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace bm

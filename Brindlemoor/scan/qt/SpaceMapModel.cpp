@@ -1,6 +1,6 @@
 #include "scan/qt/SpaceMapModel.h"
 
-#include <QThreadPool>
+#include <QPointer>
 #include <algorithm>
 #include <array>
 
@@ -8,11 +8,12 @@
 #include "base/HomePath.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
-#include "model/MainThreadRelay.h"
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Home.h"
 #include "platform/SystemNames.h"
+#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceAppNames.h"
 #include "scan/SpaceOwnerResolver.h"
 #include "scan/SpaceOwnership.h"
@@ -52,7 +53,7 @@ bool isTreeNode(const SpaceMapGraph::Node& node) {
 SpaceMapModel::Environment SpaceMapModel::Environment::live() {
   Environment env;
   env.home = trimmedHome(userHomePath());
-  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.planOne = [home = env.home](const std::string& path, const VaultMeterRef& meter) {
     static const VaultPolicy policy = VaultPolicy::defaultPolicy();
     return policy.makePlan({path}, {home}, meter);
@@ -68,12 +69,9 @@ SpaceMapModel::SpaceMapModel(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)), assistant_(&nullAssistant_) {
   env_.home = trimmedHome(env_.home);
   if (!env_.appNames) env_.appNames = std::make_shared<SpaceAppNames>();
-  // Work that finishes after the model is gone is dropped.
-  relay_ = std::make_shared<MainThreadRelay>(this);
 }
 
 SpaceMapModel::~SpaceMapModel() {
-  relay_->detach();
   if (ownerPass_) ownerPass_->stop.request_stop();
   if (freesPass_) freesPass_->meter->stop();
   for (auto& [path, stop] : explaining_) stop.request_stop();
@@ -226,14 +224,15 @@ void SpaceMapModel::startOwnerPass(const std::shared_ptr<const SpaceTree>& tree,
   std::stop_token stop = pass->stop.get_token();
   ownerPass_ = std::move(pass);
   std::shared_ptr<const SpaceOwnerResolver> resolver = ownerResolver();
-  std::shared_ptr<MainThreadRelay> relay = relay_;
-  env_.runInBackground([this, tree, resolver, stop, relay, id, generation] {
+  // Work that finishes after the model is gone is dropped.
+  QPointer<SpaceMapModel> self(this);
+  env_.runInBackground([self, tree, resolver, stop, id, generation] {
     std::optional<SpaceOwnership> ownership = SpaceOwnership::build(tree->root, *resolver, stop);
     if (!ownership || stop.stop_requested()) return;
     auto graph = std::make_shared<const SpaceMapGraph>(
         SpaceMapGraph::buildOwnerRing(*tree, ownership->groups, ownership->unattributed,
                                       ownership->unattributedRemainder, ownership->unattributedBytes, ownerLimit));
-    relay->post([this, id, generation, graph] { finishOwnerPass(id, generation, graph); });
+    postToMainThread(self, [self, id, generation, graph] { self->finishOwnerPass(id, generation, graph); });
   });
 }
 
@@ -512,9 +511,9 @@ void SpaceMapModel::runFreesQueue() {
   const std::string path = pass->path;
   const VaultMeterRef meter = pass->meter;
   freesPass_ = std::move(pass);
-  std::shared_ptr<MainThreadRelay> relay = relay_;
+  QPointer<SpaceMapModel> self(this);
   auto plan = env_.planOne;
-  env_.runInBackground([this, plan, path, meter, relay, id] {
+  env_.runInBackground([self, plan, path, meter, id] {
     std::optional<VaultPlan> result;
     try {
       result = plan(path, meter);
@@ -522,7 +521,7 @@ void SpaceMapModel::runFreesQueue() {
       // A failed measurement shows nothing; the path can be asked for again.
     }
     if (meter->isStopped()) return;
-    relay->post([this, id, path, result = std::move(result)] { finishFreesPass(id, path, result); });
+    postToMainThread(self, [self, id, path, result = std::move(result)] { self->finishFreesPass(id, path, result); });
   });
 }
 

@@ -24,7 +24,6 @@
 
 namespace bm {
 
-class MainThreadRelay;
 class ScanModel;
 class SpaceAppNames;
 class SpaceOwnerResolver;
@@ -201,7 +200,6 @@ class SpaceMapModel : public QObject {
   const CatalogIndex& catalogIndex();
 
   Environment env_;
-  std::shared_ptr<MainThreadRelay> relay_;
 
   Presentation presentation_ = Presentation::map;
   Grouping grouping_ = Grouping::folders;

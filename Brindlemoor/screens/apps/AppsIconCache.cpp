@@ -2,9 +2,10 @@
 
 #include <QImageReader>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "apps/AppScanner.h"
+#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -15,7 +16,7 @@ const QString kBundlePrefix = QStringLiteral("bundle:");
 }  // namespace
 
 AppsIconCache::AppsIconCache()
-    : runner_([](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }) {}
+    : runner_([](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); }) {}
 
 AppsIconCache& AppsIconCache::shared() {
   static AppsIconCache* cache = new AppsIconCache;
@@ -41,12 +42,9 @@ std::optional<QImage> AppsIconCache::image(const QString& key) {
     QPointer<AppsIconCache> self(this);
     runner_([self, key] {
       QImage decoded = decode(key);
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, key, decoded = std::move(decoded)]() mutable {
-            if (self) self->store(key, std::move(decoded));
-          },
-          Qt::QueuedConnection);
+      postToMainThread(self, [self, key, decoded = std::move(decoded)]() mutable {
+        self->store(key, std::move(decoded));
+      });
     });
   }
   return std::nullopt;

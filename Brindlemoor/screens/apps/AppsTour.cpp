@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "kit/BMPalette.h"
 #include "base/HomePath.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/apps/AppsActionRow.h"
 #include "screens/apps/AppsDetailPane.h"
 #include "screens/apps/AppsIconCache.h"
@@ -93,7 +93,7 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
   UninstallViewModel::Environment env =
       UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders));
   const std::string home = env.home;
-  env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes Pro.app"); };
   env.uninstallApp = [home](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
                             const std::optional<std::string>&, const std::map<std::string, std::string>&,

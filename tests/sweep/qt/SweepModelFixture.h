@@ -190,7 +190,7 @@ class SweepModelFixture : public ::testing::Test {
   }
 
   static bool workersIdle() {
-    return WorkerPool::shared().idle() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    return WorkerPool::shared().idle();
   }
 
   SweepModel::Environment environment() {
