@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QThread>
-#include <QThreadPool>
 #include <memory>
 
 #include "apps/AppScanner.h"
@@ -11,24 +9,13 @@
 #include "platform/ApplicationDirectory.h"
 #include "platform/FileStatus.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
-
-// The Apps screen's workers: room for the eight measurings and, beside them,
-// the scan, the plan, the detail and the running check, so the selected
-// app's detail never waits behind the measuring.
-QThreadPool& appsWorkers() {
-  static QThreadPool* pool = [] {
-    auto* made = new QThreadPool;
-    made->setMaxThreadCount(12);
-    return made;
-  }();
-  return *pool;
-}
 
 // Moving a folder's entry needs the right to write the folder, and in a
 // sticky folder (like /tmp) owning the entry or the folder.
@@ -81,7 +68,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
 UninstallViewModel::Environment UninstallViewModel::Environment::live() {
   const AppsEnvironment apps = liveAppsEnvironment();
   Environment env = over(apps, AppScanner::Environment::live(apps.folders));
-  env.runInBackground = [](std::function<void()> work) { appsWorkers().start(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.putBack = [](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
     bm::putBack(ReclaimJournal::shared(), entry, std::nullopt, std::move(done));
   };

@@ -3,7 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <QThreadPool>
+#include <chrono>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "apps/qt/UninstallViewModel.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/WaitUntil.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
@@ -32,7 +33,7 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
   WorkCenter center;
   // Work a test left running ends before the fixture goes.
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPool::shared().drain(std::chrono::minutes(1));
     QCoreApplication::processEvents();
   }
 
@@ -44,7 +45,7 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
     apps.onMain = [](const std::function<void()>& step) { runOnMainThreadAndWait(step); };
     UninstallViewModel::Environment env =
         UninstallViewModel::Environment::over(apps, AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
-    env.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     env.putBack = [this](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
       bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash);
     };
