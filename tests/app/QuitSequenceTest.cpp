@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <stop_token>
 #include <filesystem>
 #include <thread>
 
@@ -68,10 +69,10 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   const VaultPlan plan = service.plan(paths, {"~"}, nullptr);
   ASSERT_EQ(plan.items.size(), static_cast<size_t>(kItems));
 
-  std::atomic<bool> stopRequested = false;
+  std::stop_source stopMove;
   std::atomic<bool> moving = true;
   QuitSequence quit;
-  quit.addWork({"the move", [&] { stopRequested = true; }, [&] { return moving.load(); }});
+  quit.addWork({"the move", [&] { stopMove.request_stop(); }, [&] { return moving.load(); }});
   quit.addFlush([&] { journal->flush(); });
   bool quitDone = false;
 
@@ -80,7 +81,7 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   request.planNonce = plan.planNonce;
   request.context = JournalContext{entry, "Findings"};
   request.journal = journal.get();
-  request.cancelled = [&] { return stopRequested.load(); };
+  request.stop = stopMove.get_token();
   request.onMain = [](const std::function<void()>& step) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), step, Qt::BlockingQueuedConnection);
   };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <deque>
+#include <stop_token>
 
 #include "assistant/qt/SystemDataSource.h"
 #include "disk/qt/SystemDataCenter.h"
@@ -16,7 +17,7 @@ namespace {
 TEST(SystemDataSourceTest, FollowsTheCenterAndTheScan) {
   std::deque<std::function<void()>> queued;
   SystemDataCenter::Environment env;
-  env.measure = [](const std::function<bool()>&) {
+  env.measure = [](const std::stop_token&) {
     SystemDataMeasurement measurement;
     measurement.applicationsBytes = 4'000;
     measurement.measuredAt = Date{1'000};
