@@ -5,8 +5,10 @@
 namespace bm {
 
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool;
-  return pool;
+  // Never destroyed: the app drains it on quit, and threads still alive at
+  // exit must not outlive the libraries' per-thread state torn down before.
+  static WorkerPool* pool = new WorkerPool;
+  return *pool;
 }
 
 WorkerPool::WorkerPool() {
