@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -140,9 +141,8 @@ void BrindlemoorApp::afterFirstPaint() {
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
   connect(&companion, &CompanionCenter::mainWindowRequested, this, &BrindlemoorApp::showRequestedPage);
   connect(&GrowthHistory::shared(), &GrowthHistory::menuBarTextChanged, this, &BrindlemoorApp::updateTrayLook);
-  PreferenceStore::shared().addObserver([this](const std::string& key) {
-    if (key == companionKeys::showFreeText)
-      QMetaObject::invokeMethod(this, &BrindlemoorApp::updateTrayLook, Qt::QueuedConnection);
+  PreferenceStore::shared().addObserver([self = QPointer<BrindlemoorApp>(this)](const std::string& key) {
+    if (key == companionKeys::showFreeText) postToMainThread(self, [self] { self->updateTrayLook(); });
   });
   companion.launch();
   updateTray();

@@ -27,21 +27,21 @@ std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::
 
 WorthALookFinders WorthALookFinders::live() {
   WorthALookFinders finders;
-  finders.walkHome = [](const std::string& home, const ReviewCancelTest& cancelled,
+  finders.walkHome = [](const std::string& home, const std::stop_token& stop,
                         const ReviewProgressHandler& progress) {
-    return ReviewHomeWalk::make(home, kWalkBudget, cancelled, progress);
+    return ReviewHomeWalk::make(home, kWalkBudget, stop, progress);
   };
-  finders.findLargeOld = [](const ReviewHomeWalk& walk, const ReviewCancelTest& cancelled) {
+  finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token& stop) {
     // This search reports no progress of its own: its dating stage never shows.
-    return LargeOldFinder::findInWalk(walk, DistributionMode::direct, LargeOldOptions{}, cancelled, {});
+    return LargeOldFinder::findInWalk(walk, DistributionMode::direct, LargeOldOptions{}, stop, {});
   };
-  finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const ReviewCancelTest& cancelled,
+  finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const std::stop_token& stop,
                                   const ReviewProgressHandler& progress) {
-    return ExactDuplicates::compare(DuplicateCandidates::fromHomeWalk(walk), DuplicateOptions{}, cancelled, progress);
+    return ExactDuplicates::compare(DuplicateCandidates::fromHomeWalk(walk), DuplicateOptions{}, stop, progress);
   };
-  finders.findFolderDuplicates = [](const std::string& root, const std::string& home, const ReviewCancelTest& cancelled,
+  finders.findFolderDuplicates = [](const std::string& root, const std::string& home, const std::stop_token& stop,
                                     const ReviewProgressHandler& progress) {
-    return ExactDuplicates::find(root, home, DuplicateOptions{}, cancelled, progress);
+    return ExactDuplicates::find(root, home, DuplicateOptions{}, stop, progress);
   };
   finders.snapshots = std::make_shared<TmutilRunner>();
   finders.purgeableBytes = []() -> std::optional<uint64_t> {

@@ -22,13 +22,13 @@ namespace bm {
 struct WorthALookFinders {
   // One bounded walk of the home folder; throws CleanerError
   // OperationCancelled when stopped.
-  std::function<ReviewHomeWalk(const std::string& home, const ReviewCancelTest&, const ReviewProgressHandler&)>
+  std::function<ReviewHomeWalk(const std::string& home, const std::stop_token&, const ReviewProgressHandler&)>
       walkHome;
-  std::function<LargeOldReport(const ReviewHomeWalk&, const ReviewCancelTest&)> findLargeOld;
-  std::function<DuplicateReport(const ReviewHomeWalk&, const ReviewCancelTest&, const ReviewProgressHandler&)>
+  std::function<LargeOldReport(const ReviewHomeWalk&, const std::stop_token&)> findLargeOld;
+  std::function<DuplicateReport(const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&)>
       findHomeDuplicates;
   // A picked folder, walked on its own.
-  std::function<DuplicateReport(const std::string& root, const std::string& home, const ReviewCancelTest&,
+  std::function<DuplicateReport(const std::string& root, const std::string& home, const std::stop_token&,
                                 const ReviewProgressHandler&)>
       findFolderDuplicates;
   // Lists and deletes local snapshots.

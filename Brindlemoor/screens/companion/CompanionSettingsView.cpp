@@ -16,6 +16,7 @@
 #include "kit/BMToggle.h"
 #include "kit/BMType.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
 
 namespace bm {
 
@@ -129,17 +130,14 @@ CompanionSettingsView::CompanionSettingsView(Services services, QWidget* parent)
     QPointer<CompanionSettingsView> self(this);
     observer_ = services_.preferences->addObserver([self](const std::string& key) {
       if (key.rfind("companion.", 0) != 0) return;
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self] {
-            if (!self || self->rebuildScheduled_) return;
-            self->rebuildScheduled_ = true;
-            QTimer::singleShot(0, self, [self] {
-              self->rebuildScheduled_ = false;
-              self->rebuild();
-            });
-          },
-          Qt::QueuedConnection);
+      postToMainThread(self, [self] {
+        if (self->rebuildScheduled_) return;
+        self->rebuildScheduled_ = true;
+        QTimer::singleShot(0, self, [self] {
+          self->rebuildScheduled_ = false;
+          self->rebuild();
+        });
+      });
     });
     connect(this, &QObject::destroyed,
             [preferences = services_.preferences, token = observer_] { preferences->removeObserver(token); });

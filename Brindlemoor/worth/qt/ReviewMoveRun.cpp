@@ -38,8 +38,7 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   QPointer<ReviewMoveRun> self(this);
   const Uuid job = *planJob_;
   auto meter = std::make_shared<VaultMeter>(total, [self, job](const VaultMeter::Reading& reading) {
-    postToMainThread([self, job, reading] {
-      if (!self) return;
+    postToMainThread(self, [self, job, reading] {
       const double fraction =
           static_cast<double>(reading.done) / static_cast<double>(std::max<int64_t>(reading.total, 1));
       self->workCenter().update(job, std::nullopt,
@@ -51,9 +50,7 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   env_.runInBackground(
       [self, token, vault = env_.vault, paths = std::move(paths), roots = std::vector{env_.home}, meter] {
         VaultPlan plan = vault->plan(paths, roots, meter);
-        postToMainThread([self, token, plan = std::move(plan)] {
-          if (self) self->landPlan(token, plan);
-        });
+        postToMainThread(self, [self, token, plan = std::move(plan)] { self->landPlan(token, plan); });
       });
 }
 
@@ -161,8 +158,8 @@ void ReviewMoveRun::confirm() {
   request.onMain = runOnMainThreadAndWait;
   env_.runInBackground([self, vault = env_.vault, request = std::move(request), total, totalBytes] {
     VaultMoveResult result = vault->moveToTrash(request);
-    postToMainThread([self, result = std::move(result), total, totalBytes] {
-      if (self) self->landMove(result, total, totalBytes);
+    postToMainThread(self, [self, result = std::move(result), total, totalBytes] {
+      self->landMove(result, total, totalBytes);
     });
   });
 }

@@ -1,16 +1,17 @@
 #include "worth/qt/WorthALookModel.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <filesystem>
 #include <future>
 #include <mutex>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "worth/WorthALookRules.h"
 
 namespace bm {
@@ -59,12 +60,10 @@ struct WorthALookModel::ProgressSlot {
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
-      snapshots_(env_.finders.snapshots, env_.workCenter),
-      flag_(std::make_shared<std::atomic<bool>>(false)),
-      duplicateFlag_(std::make_shared<std::atomic<bool>>(false)) {
+      snapshots_(env_.finders.snapshots, env_.workCenter) {
   if (env_.home.empty()) env_.home = userHomePath();
   if (!env_.runInBackground)
-    env_.runInBackground = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+    env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
   if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault());
   duplicates_.setScope({env_.home, env_.home});
 
@@ -125,8 +124,8 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
 }
 
 WorthALookModel::~WorthALookModel() {
-  flag_->store(true);
-  duplicateFlag_->store(true);
+  stop_.request_stop();
+  duplicateStop_.request_stop();
 }
 
 void WorthALookModel::setSnapshotsPhase(ReviewPhase phase) {
@@ -158,7 +157,7 @@ void WorthALookModel::start() {
   cancel();
   bumpGeneration();
   const int64_t generation = generation_;
-  flag_ = std::make_shared<std::atomic<bool>>(false);
+  stop_ = std::stop_source();
   setProtection({});
   setProtectionChecked(false);
   duplicates_.setWalkProgress(std::nullopt);
@@ -171,12 +170,12 @@ void WorthALookModel::start() {
   duplicates_.setPhase(ReviewPhase::running());
   setSnapshotsPhase(ReviewPhase::running());
   listSnapshots(generation);
-  runHome(generation, flag_);
+  runHome(generation, stop_.get_token());
 }
 
 void WorthALookModel::cancel() {
-  flag_->store(true);
-  duplicateFlag_->store(true);
+  stop_.request_stop();
+  duplicateStop_.request_stop();
   bumpGeneration();
   if (largeOld_.phase().kind == ReviewPhase::Kind::running)
     largeOld_.setPhase(largeOld_.report() ? ReviewPhase::done() : ReviewPhase::notRun());
@@ -212,8 +211,7 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
       if (slot->scheduled) return;
       slot->scheduled = true;
     }
-    postToMainThread([self, slot] {
-      if (!self) return;
+    postToMainThread(self, [self, slot] {
       QTimer::singleShot(kProgressIntervalMs, self, [self, slot] {
         std::optional<ReviewProgress> walk;
         std::optional<ReviewProgress> compare;
@@ -241,8 +239,8 @@ void WorthALookModel::listSnapshots(int64_t generation) {
                    [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
     LocalSnapshotListing listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
     std::optional<uint64_t> purgeableBytes = bytes.get();
-    postToMainThread([self, generation, listing = std::move(listing), purgeableBytes] {
-      if (!self || self->generation_ != generation) return;
+    postToMainThread(self, [self, generation, listing = std::move(listing), purgeableBytes] {
+      if (self->generation_ != generation) return;
       self->snapshots_.setPurgeableBytes(purgeableBytes);
       self->snapshots_.applyListing(listing);
       switch (listing.kind) {
@@ -260,28 +258,27 @@ void WorthALookModel::listSnapshots(int64_t generation) {
   });
 }
 
-void WorthALookModel::runHome(int64_t generation, Flag flag) {
+void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
   QPointer<WorthALookModel> self(this);
   std::shared_ptr<ProgressSlot> slot = progressFor(generation);
   auto progress = forwarder(slot);
-  env_.runInBackground([self, generation, flag, slot, progress, finders = env_.finders, home = env_.home] {
-    const ReviewCancelTest cancelled = [flag] { return flag->load(); };
+  env_.runInBackground([self, generation, stop, slot, progress, finders = env_.finders, home = env_.home] {
     std::optional<std::string> walkError;
     bool walkCancelled = false;
     std::optional<ReviewHomeWalk> walk = attempt(
         [&]() -> std::optional<ReviewHomeWalk> {
-          ReviewHomeWalk made = finders.walkHome(home, cancelled, progress);
-          if (flag->load()) throw CleanerError::operationCancelled();
+          ReviewHomeWalk made = finders.walkHome(home, stop, progress);
+          throwIfStopped(stop);
           return made;
         },
         walkError, walkCancelled);
     if (!walk) {
-      postToMainThread([self, generation, walkError, slot] {
+      postToMainThread(self, [self, generation, walkError, slot] {
         {
           std::lock_guard lock(slot->mutex);
           slot->closed = true;
         }
-        if (self) self->reportFailure(walkError, generation, Target::both);
+        self->reportFailure(walkError, generation, Target::both);
       });
       return;
     }
@@ -290,22 +287,22 @@ void WorthALookModel::runHome(int64_t generation, Flag flag) {
     bool largeOldCancelled = false;
     std::future<std::optional<LargeOldReport>> largeOld =
         std::async(std::launch::async, [&]() -> std::optional<LargeOldReport> {
-          return attempt([&]() -> std::optional<LargeOldReport> { return finders.findLargeOld(*walk, cancelled); },
+          return attempt([&]() -> std::optional<LargeOldReport> { return finders.findLargeOld(*walk, stop); },
                          largeOldError, largeOldCancelled);
         });
     std::optional<std::string> duplicatesError;
     bool duplicatesCancelled = false;
     std::optional<DuplicateReport> duplicates = attempt(
-        [&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, cancelled, progress); },
+        [&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, stop, progress); },
         duplicatesError, duplicatesCancelled);
     std::optional<LargeOldReport> largeOldReport = largeOld.get();
-    postToMainThread([self, generation, slot, largeOldReport = std::move(largeOldReport), largeOldError,
-                      duplicates = std::move(duplicates), duplicatesError] {
+    postToMainThread(self, [self, generation, slot, largeOldReport = std::move(largeOldReport), largeOldError,
+                            duplicates = std::move(duplicates), duplicatesError] {
       {
         std::lock_guard lock(slot->mutex);
         slot->closed = true;
       }
-      if (!self || self->generation_ != generation) return;
+      if (self->generation_ != generation) return;
       if (largeOldReport) {
         self->largeOld_.setReport(largeOldReport);
         self->largeOld_.setPhase(ReviewPhase::done());
@@ -353,8 +350,8 @@ void WorthALookModel::refreshProtection(int64_t generation) {
                         paths = std::vector<std::string>(unique.begin(), unique.end())] {
     std::map<std::string, VaultDenyReason> refused =
         reasons ? reasons(paths) : std::map<std::string, VaultDenyReason>{};
-    postToMainThread([self, generation, refused = std::move(refused)]() mutable {
-      if (!self || self->generation_ != generation) return;
+    postToMainThread(self, [self, generation, refused = std::move(refused)]() mutable {
+      if (self->generation_ != generation) return;
       self->setProtection(std::move(refused));
       self->setProtectionChecked(true);
     });
@@ -370,10 +367,10 @@ bool WorthALookModel::pickDuplicateFolder(const std::string& path) {
 }
 
 void WorthALookModel::startDuplicateSearch(const std::string& folder) {
-  duplicateFlag_->store(true);
+  duplicateStop_.request_stop();
   const int64_t generation = generation_;
-  Flag flag = std::make_shared<std::atomic<bool>>(false);
-  duplicateFlag_ = flag;
+  duplicateStop_ = std::stop_source();
+  const std::stop_token stop = duplicateStop_.get_token();
   const DuplicateScope scope{folder, env_.home};
   duplicates_.setScope(scope);
   duplicates_.setPhase(ReviewPhase::running());
@@ -382,25 +379,24 @@ void WorthALookModel::startDuplicateSearch(const std::string& folder) {
   QPointer<WorthALookModel> self(this);
   std::shared_ptr<ProgressSlot> slot = progressFor(generation);
   auto progress = forwarder(slot);
-  env_.runInBackground([self, generation, flag, slot, progress, scope, find = env_.finders.findFolderDuplicates] {
-    const ReviewCancelTest cancelled = [flag] { return flag->load(); };
+  env_.runInBackground([self, generation, stop, slot, progress, scope, find = env_.finders.findFolderDuplicates] {
     std::optional<std::string> error;
     bool wasCancelled = false;
     std::optional<DuplicateReport> report = attempt(
         [&]() -> std::optional<DuplicateReport> {
-          DuplicateReport found = find(scope.root, scope.home, cancelled, progress);
-          if (flag->load()) throw CleanerError::operationCancelled();
+          DuplicateReport found = find(scope.root, scope.home, stop, progress);
+          throwIfStopped(stop);
           return found;
         },
         error, wasCancelled);
-    postToMainThread([self, generation, slot, scope, report = std::move(report), error] {
+    postToMainThread(self, [self, generation, slot, scope, report = std::move(report), error] {
       std::optional<ReviewProgress> lastWalk;
       {
         std::lock_guard lock(slot->mutex);
         slot->closed = true;
         lastWalk = slot->walk;
       }
-      if (!self || self->generation_ != generation || self->duplicates_.scope() != scope) return;
+      if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
       if (report) {
         self->duplicates_.setReport(report);
         self->duplicates_.setPhase(ReviewPhase::done());

@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
+#include <stop_token>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,7 +112,6 @@ class WorthALookModel : public QObject {
   void chooseFolderRequested();
 
  private:
-  using Flag = std::shared_ptr<std::atomic<bool>>;
   struct ProgressSlot;
   enum class Target { largeOld, duplicates, both };
 
@@ -121,7 +120,7 @@ class WorthALookModel : public QObject {
   void setProtectionChecked(bool checked);
   void bumpGeneration();
   void listSnapshots(int64_t generation);
-  void runHome(int64_t generation, Flag flag);
+  void runHome(int64_t generation, std::stop_token stop);
   void reportFailure(const std::optional<std::string>& error, int64_t generation, Target target);
   void refreshProtection(int64_t generation);
   void resetVaultRun(ReviewMoveRun& run);
@@ -141,8 +140,8 @@ class WorthALookModel : public QObject {
   std::map<std::string, VaultDenyReason> protection_;
   bool protectionChecked_ = false;
   int64_t generation_ = 0;
-  Flag flag_;
-  Flag duplicateFlag_;
+  std::stop_source stop_;
+  std::stop_source duplicateStop_;
 };
 
 }  // namespace bm

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <mutex>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
 #include "model/FixtureHome.h"
 #include "platform/FileStatus.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/WaitUntil.h"
 #include "vault/Recycle.h"
 #include "vault/VaultPolicy.h"
@@ -72,29 +74,29 @@ struct FakeFinders {
 
   WorthALookFinders make() {
     WorthALookFinders finders;
-    finders.walkHome = [this](const std::string& home, const ReviewCancelTest& cancelled,
+    finders.walkHome = [this](const std::string& home, const std::stop_token& stop,
                               const ReviewProgressHandler& progress) {
       for (const ReviewProgress& report : walkReports) progress(report);
       walkGate->wait();
       std::lock_guard lock(mutex);
       if (walkError) throw CleanerError(CleanerError::Kind::IoError, *walkError);
-      if (cancelled()) throw CleanerError::operationCancelled();
+      throwIfStopped(stop);
       return ReviewHomeWalk{home, {}, Date::now()};
     };
-    finders.findLargeOld = [this](const ReviewHomeWalk&, const ReviewCancelTest&) {
+    finders.findLargeOld = [this](const ReviewHomeWalk&, const std::stop_token&) {
       std::lock_guard lock(mutex);
       if (largeOldError) throw CleanerError(CleanerError::Kind::IoError, *largeOldError);
       return *largeOld;
     };
-    finders.findHomeDuplicates = [this](const ReviewHomeWalk&, const ReviewCancelTest&, const ReviewProgressHandler&) {
+    finders.findHomeDuplicates = [this](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
       std::lock_guard lock(mutex);
       if (duplicatesError) throw CleanerError(CleanerError::Kind::IoError, *duplicatesError);
       return *duplicates;
     };
     finders.findFolderDuplicates = [this](const std::string& root, const std::string&,
-                                          const ReviewCancelTest& cancelled, const ReviewProgressHandler&) {
+                                          const std::stop_token& stop, const ReviewProgressHandler&) {
       folderGate->wait();
-      if (cancelled()) throw CleanerError::operationCancelled();
+      throwIfStopped(stop);
       std::lock_guard lock(mutex);
       return folders[root];
     };
@@ -205,7 +207,7 @@ struct WorthALookHarness {
     fakes.runner->gate->release();
     // Let runs still going find the model gone.
     model.reset();
-    waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    waitUntil([] { return WorkerPool::shared().idle(); });
   }
 
   WorthALookModel& m() { return *model; }
