@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/BMSection.h"
 #include "assistant/AnswerDecoding.h"
 #include "assistant/IntelligenceFacts.h"
+#include "base/BMSection.h"
 #include "disk/StorageReport.h"
 #include "disk/SystemDataBreakdown.h"
 #include "scan/Finding.h"

@@ -27,8 +27,7 @@ std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::
 
 WorthALookFinders WorthALookFinders::live() {
   WorthALookFinders finders;
-  finders.walkHome = [](const std::string& home, const std::stop_token& stop,
-                        const ReviewProgressHandler& progress) {
+  finders.walkHome = [](const std::string& home, const std::stop_token& stop, const ReviewProgressHandler& progress) {
     return ReviewHomeWalk::make(home, kWalkBudget, stop, progress);
   };
   finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token& stop) {

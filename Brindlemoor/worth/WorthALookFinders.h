@@ -22,8 +22,7 @@ namespace bm {
 struct WorthALookFinders {
   // One bounded walk of the home folder; throws CleanerError
   // OperationCancelled when stopped.
-  std::function<ReviewHomeWalk(const std::string& home, const std::stop_token&, const ReviewProgressHandler&)>
-      walkHome;
+  std::function<ReviewHomeWalk(const std::string& home, const std::stop_token&, const ReviewProgressHandler&)> walkHome;
   std::function<LargeOldReport(const ReviewHomeWalk&, const std::stop_token&)> findLargeOld;
   std::function<DuplicateReport(const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&)>
       findHomeDuplicates;

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
-#include <stop_token>
 #include <filesystem>
+#include <stop_token>
 #include <thread>
 
 #include "app/QuitSequence.h"

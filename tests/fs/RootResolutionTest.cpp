@@ -136,8 +136,9 @@ TEST_F(RootResolutionTest, CancellationMidwayDropsTheRoots) {
   for (int i = 0; i < 5; ++i) tree.dir("home/C/d" + std::to_string(i) + "/Cache");
   // A stop met below the top level is thrown, not kept as a warning, and
   // nothing found is handed out.
+  const std::string pattern = home + "/C/*/Cache";
   std::vector<std::string> components;
-  for (std::string_view piece : pathComponents(home + "/C/*/Cache")) components.emplace_back(piece);
+  for (std::string_view piece : pathComponents(pattern)) components.emplace_back(piece);
   UniqueFd folder = CoreFileSystem::openDirectory(home + "/C");
   Paths results;
   EXPECT_EQ(thrownBy([&] {

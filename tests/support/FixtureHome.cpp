@@ -91,35 +91,56 @@ int main(int argc, char** argv) {
 
   const std::vector<App> apps = {
       {"Sketchbook.app",
-       {.identifier = "org.sketchbook.Sketchbook", .name = "Sketchbook", .copyright = "© 2024 Sketchbook Labs",
-        .bytes = 24 * kMB, .icon = iconPng(QColor(167, 139, 250), QColor(109, 74, 232), 0)},
-       {{"application_support", 6 * kMB}, {"caches", 12 * kMB}, {"containers", 3 * kMB}, {"preferences", 20 * kKB},
-        {"saved_state", 8 * kKB}, {"logs", 200 * kKB}},
+       {.identifier = "org.sketchbook.Sketchbook",
+        .name = "Sketchbook",
+        .copyright = "© 2024 Sketchbook Labs",
+        .bytes = 24 * kMB,
+        .icon = iconPng(QColor(167, 139, 250), QColor(109, 74, 232), 0)},
+       {{"application_support", 6 * kMB},
+        {"caches", 12 * kMB},
+        {"containers", 3 * kMB},
+        {"preferences", 20 * kKB},
+        {"saved_state", 8 * kKB},
+        {"logs", 200 * kKB}},
        2},
       {"Mailbird.app",
-       {.identifier = "com.mailbird.Mailbird", .name = "Mailbird", .copyright = "Copyright 2023 Mailbird Inc.",
-        .bytes = 18 * kMB, .icon = iconPng(QColor(103, 195, 243), QColor(43, 140, 196), 1)},
-       {{"caches", 30 * kMB}, {"group_containers", 2 * kMB}, {"http_storages", kMB}, {"cookies", 40 * kKB},
+       {.identifier = "com.mailbird.Mailbird",
+        .name = "Mailbird",
+        .copyright = "Copyright 2023 Mailbird Inc.",
+        .bytes = 18 * kMB,
+        .icon = iconPng(QColor(103, 195, 243), QColor(43, 140, 196), 1)},
+       {{"caches", 30 * kMB},
+        {"group_containers", 2 * kMB},
+        {"http_storages", kMB},
+        {"cookies", 40 * kKB},
         {"launch_agents", 4 * kKB}},
        0},
       {"Notes Pro.app",
-       {.identifier = "com.example.notespro", .name = "Notes Pro", .bytes = 9 * kMB,
+       {.identifier = "com.example.notespro",
+        .name = "Notes Pro",
+        .bytes = 9 * kMB,
         .icon = iconPng(QColor(255, 200, 120), QColor(230, 140, 40), 3)},
        {{"application_support", kMB}, {"preferences", 8 * kKB}},
        21},
       {"Photo Lab.app",
-       {.identifier = "net.photolab.PhotoLab", .name = "Photo Lab", .bytes = 40 * kMB,
+       {.identifier = "net.photolab.PhotoLab",
+        .name = "Photo Lab",
+        .bytes = 40 * kMB,
         .icon = iconPng(QColor(240, 140, 192), QColor(181, 38, 113), 2)},
        {{"caches", 4 * kMB}, {"preferences", 12 * kKB}},
        300},
       {"Studio.app",
-       {.identifier = "io.studio.Studio", .name = "Studio", .bytes = 14 * kMB,
+       {.identifier = "io.studio.Studio",
+        .name = "Studio",
+        .bytes = 14 * kMB,
         .icon = iconPng(QColor(43, 184, 160), QColor(30, 120, 110), 0)},
        {{"caches", 2 * kMB}},
        9},
       {"Studio 2.app", {.identifier = "io.studio.Studio", .name = "Studio", .bytes = 12 * kMB}, {}, -1},
       {"Terminal Plus.app",
-       {.identifier = "dev.termplus.TerminalPlus", .name = "Terminal Plus", .bytes = 3 * kMB}, {}, -1},
+       {.identifier = "dev.termplus.TerminalPlus", .name = "Terminal Plus", .bytes = 3 * kMB},
+       {},
+       -1},
   };
   const std::string folder = fixture.homeApplications();
   fixture.tree().dir("home/Applications");
@@ -130,9 +151,8 @@ int main(int argc, char** argv) {
     const std::string bundle = fixture.addBundle(folder, app.file, app.spec);
     for (const auto& [location, bytes] : app.keeps) fixture.keep(app.spec.identifier, location, bytes);
     if (app.openedDaysAgo >= 0)
-      recent += "  <bookmark href=\"file://" + bundle + "/Contents/Info.plist\" added=\"" +
-                isoDate(now - 400 * kDay) + "\" visited=\"" + isoDate(now - app.openedDaysAgo * kDay) +
-                "\"/>\n";
+      recent += "  <bookmark href=\"file://" + bundle + "/Contents/Info.plist\" added=\"" + isoDate(now - 400 * kDay) +
+                "\" visited=\"" + isoDate(now - app.openedDaysAgo * kDay) + "\"/>\n";
   }
   // Crash reports, matched to Notes Pro by its name only.
   fixture.keep("Notes Pro", "diagnostic_reports", 300 * kKB);
@@ -145,8 +165,7 @@ int main(int argc, char** argv) {
   fixture.keep("org.gone.Editor", "cookies", 4 * kKB);
   fixture.keep("net.trashed.Viewer", "containers", 3 * kMB);
   fixture.keep("net.trashed.Viewer", "preferences", 8 * kKB);
-  fixture.trashBundle("Viewer.app", {.identifier = "net.trashed.Viewer", .displayName = "Viewer Pro"},
-                      now - 2 * kDay);
+  fixture.trashBundle("Viewer.app", {.identifier = "net.trashed.Viewer", .displayName = "Viewer Pro"}, now - 2 * kDay);
   fixture.keep("org.boxed.Boxer", "containers", 2 * kMB);
   fixture.addContainerRecord("org.boxed.Boxer", "/Applications/Boxed Tool.app");
   fixture.keep("com.keeper.Game", "application_support", 5 * kMB);

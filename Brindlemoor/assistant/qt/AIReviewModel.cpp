@@ -61,8 +61,7 @@ AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting) {
 }
 
 AIReviewModel::AIReviewModel(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
-  if (!env_.submit)
-    env_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  if (!env_.submit) env_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   if (!env_.now) env_.now = Date::now;
 }
 

@@ -26,8 +26,7 @@ AppsButton::AppsButton(const QString& title, Look look, QWidget* parent) : QAbst
       [this]() -> std::vector<BMShadow> {
         const BMEnvironment environment = renderContext::of(this);
         const double fade = isEnabled() ? 1 : 0.5;
-        if (look_ == Look::lilac)
-          return {{withOpacity(BMPalette::accent().in(environment), 0.22 * fade), 8, {0, 3}}};
+        if (look_ == Look::lilac) return {{withOpacity(BMPalette::accent().in(environment), 0.22 * fade), 8, {0, 3}}};
         return {{withOpacity(BMPalette::panelShadow().in(environment), fade), 1, {0, 1}}};
       });
   connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));

@@ -219,8 +219,8 @@ BMScroll* AppsDetailPane::addBody(QWidget*& column) {
 void AppsDetailPane::addErrorNotice(QWidget* column, const Shape& shape) {
   if (!shape.error) return;
   UninstallViewModel* model = &model_;
-  column->layout()->addWidget(new AppsNotice(text(*shape.error), QStringLiteral("Dismiss"),
-                                             [model] { model->setErrorMessage(std::nullopt); }, column));
+  column->layout()->addWidget(new AppsNotice(
+      text(*shape.error), QStringLiteral("Dismiss"), [model] { model->setErrorMessage(std::nullopt); }, column));
 }
 
 void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape) {
@@ -238,8 +238,8 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   static_cast<QVBoxLayout*>(column->layout())->addStretch(1);
   const std::string bundle = app.bundlePath;
   const QString files = QString::fromUtf8(systemNames::fileManager);
-  actionRow_ = new AppsActionRow(model_, QStringLiteral("Show in %1").arg(files), files,
-                                 [bundle] { revealInFiles(bundle); }, sheets_, this);
+  actionRow_ = new AppsActionRow(
+      model_, QStringLiteral("Show in %1").arg(files), files, [bundle] { revealInFiles(bundle); }, sheets_, this);
   stack_->addWidget(actionRow_);
 }
 
@@ -255,11 +255,13 @@ void AppsDetailPane::buildLeftBehind(const LeftBehindApp& app, const Shape& shap
   static_cast<QVBoxLayout*>(column->layout())->addStretch(1);
   UninstallViewModel* model = &model_;
   if (shape.kept)
-    actionRow_ = new AppsActionRow(model_, QStringLiteral("Stop keeping"), QStringLiteral("Stop keeping"),
-                                   [model] { model->stopKeeping(); }, sheets_, this);
+    actionRow_ = new AppsActionRow(
+        model_, QStringLiteral("Stop keeping"), QStringLiteral("Stop keeping"), [model] { model->stopKeeping(); },
+        sheets_, this);
   else
-    actionRow_ = new AppsActionRow(model_, QStringLiteral("Keep \u2014 I may reinstall"), QStringLiteral("Keep"),
-                                   [model] { model->keepLeftBehind(); }, sheets_, this);
+    actionRow_ = new AppsActionRow(
+        model_, QStringLiteral("Keep \u2014 I may reinstall"), QStringLiteral("Keep"),
+        [model] { model->keepLeftBehind(); }, sheets_, this);
   stack_->addWidget(actionRow_);
 }
 

@@ -42,9 +42,8 @@ std::optional<QImage> AppsIconCache::image(const QString& key) {
     QPointer<AppsIconCache> self(this);
     runner_([self, key] {
       QImage decoded = decode(key);
-      postToMainThread(self, [self, key, decoded = std::move(decoded)]() mutable {
-        self->store(key, std::move(decoded));
-      });
+      postToMainThread(self,
+                       [self, key, decoded = std::move(decoded)]() mutable { self->store(key, std::move(decoded)); });
     });
   }
   return std::nullopt;

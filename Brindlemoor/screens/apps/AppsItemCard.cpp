@@ -32,9 +32,7 @@ class CardSeparator : public QWidget {
   explicit CardSeparator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), BMPalette::lineEightTenths(0.06).in(this));
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), BMPalette::lineEightTenths(0.06).in(this)); }
 };
 
 QString showInFilesTitle() {
@@ -108,8 +106,7 @@ void AppsItemRow::paintEvent(QPaintEvent*) {
 }
 
 void AppsItemRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && item_.selectable &&
-      enabled_)
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && item_.selectable && enabled_)
     toggle_();
   QWidget::mouseReleaseEvent(event);
 }
@@ -137,7 +134,8 @@ AppsItemCard::AppsItemCard(UninstallViewModel& model, std::optional<QString> loa
   const std::vector<AppsDetailItem>& items = model_.detailItems();
   for (size_t i = 0; i < items.size(); ++i) {
     const AppsDetailItem item = items[i];
-    auto* row = new AppsItemRow(item, [this, item] { model_.toggleItem(item); }, this);
+    auto* row = new AppsItemRow(
+        item, [this, item] { model_.toggleItem(item); }, this);
     rows_.push_back(row);
     stack->addWidget(row);
     if (i + 1 < items.size() || loading) stack->addWidget(new CardSeparator(this));

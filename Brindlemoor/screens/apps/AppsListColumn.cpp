@@ -47,8 +47,8 @@ AppsListColumn::AppsListColumn(UninstallViewModel& model, QWidget* parent) : QWi
   auto* flow = new BMFlowLayout(6, 6, chips);
   flow->setContentsMargins(8, 0, 8, 0);
   for (AppsFilter filter : allAppsFilters) {
-    auto* chip = new AppsFilterChip(appsTexts::chipTitle(filter, model_), [this, filter] { model_.setFilter(filter); },
-                                    chips);
+    auto* chip = new AppsFilterChip(
+        appsTexts::chipTitle(filter, model_), [this, filter] { model_.setFilter(filter); }, chips);
     flow->addWidget(chip);
     chips_.push_back(chip);
   }
@@ -127,10 +127,10 @@ void AppsListColumn::refresh() {
   if (middle_ == Middle::rows) {
     std::optional<AppsListView::Toggle> toggle;
     if (smallListed)
-      toggle = AppsListView::Toggle{
-          appsTexts::smallTracesText(static_cast<int64_t>(model_.smallLeftBehind().size()),
-                                     model_.smallLeftBehindBytes(), model_.showSmallLeftBehind()),
-          !model_.showSmallLeftBehind()};
+      toggle =
+          AppsListView::Toggle{appsTexts::smallTracesText(static_cast<int64_t>(model_.smallLeftBehind().size()),
+                                                          model_.smallLeftBehindBytes(), model_.showSmallLeftBehind()),
+                               !model_.showSmallLeftBehind()};
     // While a result shows, no row is drawn as selected.
     list_->setRows(model_.rows(), model_.result() ? std::nullopt : model_.selection(), toggle);
   } else if (middle_ == Middle::empty) {

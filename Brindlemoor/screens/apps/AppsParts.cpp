@@ -120,9 +120,9 @@ void paintAppsIcon(QPainter& painter, const QRectF& box, const QImage& image, co
   if (!image.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
-                             size.width(), size.height()),
-                      image);
+    painter.drawImage(
+        QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height()),
+        image);
   } else {
     const double side = box.width();
     painter.fillPath(continuousRoundedRect(box, side * 0.26), BMPalette::accentTint(0.22).in(environment));

@@ -31,7 +31,8 @@ int listColumnWidth(double pageWidth) {
 }
 
 std::optional<QString> headerSubtitle(const UninstallViewModel& model) {
-  if (model.isScanning() && model.apps().empty()) return QStringLiteral("Reading /Applications and ~/Applications\u2026");
+  if (model.isScanning() && model.apps().empty())
+    return QStringLiteral("Reading /Applications and ~/Applications\u2026");
   if (model.hasScanned())
     return QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(model.totalAppBytes()));
   return std::nullopt;
@@ -45,9 +46,8 @@ QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
       return model.hasScanned() ? QStringLiteral("Unused 6 months \u00b7 %1").arg(model.unusedCount())
                                 : QStringLiteral("Unused 6 months");
     case AppsFilter::leftBehind:
-      return model.leftBehindPlanned()
-                 ? QStringLiteral("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
-                 : QStringLiteral("Left behind");
+      return model.leftBehindPlanned() ? QStringLiteral("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
+                                       : QStringLiteral("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())
         return QStringLiteral("With big data \u00b7 %1").arg(*count);
@@ -122,7 +122,8 @@ QString installedFacts(const InstalledApp& app, Date now) {
 QString installedShieldNote(const InstalledApp& app) {
   return QStringLiteral(
              "Matched strictly: the app\u2019s bundle ID, or a folder with exactly its name in Application Support or "
-             "Logs. Never by a loose name \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
+             "Logs. Never by a loose name \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not "
+             "%1\u2019s.")
       .arg(name(app.name));
 }
 

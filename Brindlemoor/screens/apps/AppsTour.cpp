@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "apps/qt/UninstallViewModel.h"
+#include "base/HomePath.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
-#include "base/HomePath.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/apps/AppsActionRow.h"
@@ -60,16 +60,15 @@ bool settled(const UninstallViewModel& model) {
 
 // A move as the tour shows it: every ticked item "lands" in the Trash but
 // the last, which stays with a note. Nothing on disk changes.
-UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items,
-                                             bool appMoved, const std::string& home) {
+UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items, bool appMoved,
+                                             const std::string& home) {
   UninstallService::RecycleOutcome outcome;
   std::map<std::string, std::string> moved;
   std::map<std::string, uint64_t> sizes;
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& [path, bytes] = items[i];
     if (i + 1 == items.size() && items.size() > 2) {
-      outcome.notes.push_back(abbreviatedHomePath(path, home) +
-                              " changed since it was measured \u2014 left in place.");
+      outcome.notes.push_back(abbreviatedHomePath(path, home) + " changed since it was measured \u2014 left in place.");
       continue;
     }
     moved[path] = Trash::homeTrashPath() + "/files/" + path.substr(path.rfind('/') + 1);
@@ -182,7 +181,8 @@ void writeShot(QStringList& written, const QString& directory, UninstallViewMode
     }
     waitFor([&] { return settled(model) && (!model.isRunning() || model.selectedInstalledApp()); });
     const QImage image = render(page, dark);
-    const QString file = QDir(directory).filePath(QStringLiteral("apps/%1-%2.png").arg(shot.state, dark ? "dark" : "light"));
+    const QString file =
+        QDir(directory).filePath(QStringLiteral("apps/%1-%2.png").arg(shot.state, dark ? "dark" : "light"));
     if (image.save(file)) written << file;
   }
 }
@@ -200,9 +200,7 @@ QStringList writeAppsTour(const QString& directory) {
   waitFor([&] { return settled(model); });
 
   const std::vector<Shot> shots = {
-      {"installed",
-       [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); },
-       {}},
+      {"installed", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); }, {}},
       {"detail-installed",
        [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Notes Pro")); },
        {}},
@@ -225,8 +223,7 @@ QStringList writeAppsTour(const QString& directory) {
       {"detail-left-behind",
        [](UninstallViewModel& m) { choose(m, AppsFilter::all, leftBehindNamed(m, "Viewer Pro")); },
        {}},
-      {"confirm",
-       [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); },
+      {"confirm", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); },
        [](AppsView& view) {
          if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
        }},

@@ -158,9 +158,8 @@ void ReviewMoveRun::confirm() {
   request.onMain = runOnMainThreadAndWait;
   env_.runInBackground([self, vault = env_.vault, request = std::move(request), total, totalBytes] {
     VaultMoveResult result = vault->moveToTrash(request);
-    postToMainThread(self, [self, result = std::move(result), total, totalBytes] {
-      self->landMove(result, total, totalBytes);
-    });
+    postToMainThread(
+        self, [self, result = std::move(result), total, totalBytes] { self->landMove(result, total, totalBytes); });
   });
 }
 

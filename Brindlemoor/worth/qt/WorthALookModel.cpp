@@ -58,9 +58,7 @@ struct WorthALookModel::ProgressSlot {
 };
 
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
-    : QObject(parent),
-      env_(std::move(env)),
-      snapshots_(env_.finders.snapshots, env_.workCenter) {
+    : QObject(parent), env_(std::move(env)), snapshots_(env_.finders.snapshots, env_.workCenter) {
   if (env_.home.empty()) env_.home = userHomePath();
   if (!env_.runInBackground)
     env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
@@ -292,9 +290,9 @@ void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
         });
     std::optional<std::string> duplicatesError;
     bool duplicatesCancelled = false;
-    std::optional<DuplicateReport> duplicates = attempt(
-        [&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, stop, progress); },
-        duplicatesError, duplicatesCancelled);
+    std::optional<DuplicateReport> duplicates =
+        attempt([&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, stop, progress); },
+                duplicatesError, duplicatesCancelled);
     std::optional<LargeOldReport> largeOldReport = largeOld.get();
     postToMainThread(self, [self, generation, slot, largeOldReport = std::move(largeOldReport), largeOldError,
                             duplicates = std::move(duplicates), duplicatesError] {

@@ -2,13 +2,13 @@
 
 #include <QObject>
 #include <QString>
-#include <stop_token>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 

@@ -189,9 +189,7 @@ class SweepModelFixture : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  static bool workersIdle() {
-    return WorkerPool::shared().idle();
-  }
+  static bool workersIdle() { return WorkerPool::shared().idle(); }
 
   SweepModel::Environment environment() {
     SweepModel::Environment env;

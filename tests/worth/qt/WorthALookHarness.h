@@ -93,8 +93,8 @@ struct FakeFinders {
       if (duplicatesError) throw CleanerError(CleanerError::Kind::IoError, *duplicatesError);
       return *duplicates;
     };
-    finders.findFolderDuplicates = [this](const std::string& root, const std::string&,
-                                          const std::stop_token& stop, const ReviewProgressHandler&) {
+    finders.findFolderDuplicates = [this](const std::string& root, const std::string&, const std::stop_token& stop,
+                                          const ReviewProgressHandler&) {
       folderGate->wait();
       throwIfStopped(stop);
       std::lock_guard lock(mutex);
