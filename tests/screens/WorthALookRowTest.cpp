@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
+#include <stop_token>
 
 #include "kit/BMCardWorking.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/worth/WorthALookCard.h"
 #include "screens/worth/WorthALookRow.h"
 #include "support/WaitUntil.h"
@@ -20,10 +21,10 @@ struct NoSnapshots : SnapshotCommandRunner {
 // A model whose searches answer at once with one large old file.
 std::unique_ptr<WorthALookModel> quickModel() {
   WorthALookModel::Environment env;
-  env.finders.walkHome = [](const std::string& home, const ReviewCancelTest&, const ReviewProgressHandler&) {
+  env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
   };
-  env.finders.findLargeOld = [](const ReviewHomeWalk& walk, const ReviewCancelTest&) {
+  env.finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) {
     LargeOldReport report;
     LargeOldItem item;
     item.path = walk.home + "/old.iso";
@@ -31,7 +32,7 @@ std::unique_ptr<WorthALookModel> quickModel() {
     report.items.push_back(item);
     return report;
   };
-  env.finders.findHomeDuplicates = [](const ReviewHomeWalk&, const ReviewCancelTest&, const ReviewProgressHandler&) {
+  env.finders.findHomeDuplicates = [](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
     return DuplicateReport{};
   };
   env.finders.snapshots = std::make_shared<NoSnapshots>();
@@ -64,7 +65,7 @@ TEST(WorthALookRowTest, OnlyAFinishedReviewOpensItsSheet) {
   test::clickAt(snapshots, snapshots->rect().center());  // unavailable here
   EXPECT_EQ(opened.reviews, std::vector<WorthALookReview>{WorthALookReview::largeOld});
   model.reset();
-  test::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+  test::waitUntil([] { return WorkerPool::shared().idle(); });
 }
 
 TEST(WorthALookRowTest, NarrowRowsStackTheirTexts) {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +23,8 @@
 #include "platform/DateText.h"
 #include "platform/FileManager.h"
 #include "platform/SystemNames.h"
+#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -82,14 +83,9 @@ void LastChangedDates::request(const std::string& path) {
   if (known_.contains(path) || asked_.contains(path)) return;
   asked_.insert(path);
   QPointer<LastChangedDates> self(this);
-  QThreadPool::globalInstance()->start([self, reader = reader_, path] {
+  WorkerPool::shared().submit([self, reader = reader_, path] {
     const std::optional<Date> date = reader(path);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, path, date] {
-          if (self) self->settle(path, date);
-        },
-        Qt::QueuedConnection);
+    postToMainThread(self, [self, path, date] { self->settle(path, date); });
   });
   // A hung mount must not leave the pane waiting: after a second the cell is
   // left out, and a late answer is dropped.

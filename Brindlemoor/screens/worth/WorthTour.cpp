@@ -4,15 +4,16 @@
 #include <QDir>
 #include <QPainter>
 #include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
 #include "platform/Home.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/reviews/ReviewsTour.h"
@@ -66,18 +67,18 @@ struct Hold {
 
 WorthALookFinders fixtureFinders(std::shared_ptr<Hold> hold) {
   WorthALookFinders finders;
-  finders.walkHome = [hold](const std::string& home, const ReviewCancelTest&, const ReviewProgressHandler& progress) {
+  finders.walkHome = [hold](const std::string& home, const std::stop_token&, const ReviewProgressHandler& progress) {
     if (hold) {
       progress({ReviewProgress::Stage::walking, 12'400, home + "/Projects", 0.42});
       hold->wait();
     }
     return ReviewHomeWalk{home, {}, Date::now()};
   };
-  finders.findLargeOld = [](const ReviewHomeWalk&, const ReviewCancelTest&) { return reviewsTourLargeOld(); };
-  finders.findHomeDuplicates = [](const ReviewHomeWalk&, const ReviewCancelTest&, const ReviewProgressHandler&) {
+  finders.findLargeOld = [](const ReviewHomeWalk&, const std::stop_token&) { return reviewsTourLargeOld(); };
+  finders.findHomeDuplicates = [](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
     return reviewsTourDuplicates();
   };
-  finders.findFolderDuplicates = [](const std::string&, const std::string&, const ReviewCancelTest&,
+  finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
                                     const ReviewProgressHandler&) { return DuplicateReport{}; };
   // Linux as it is: no Time Machine utility.
   finders.snapshots = WorthALookFinders::live().snapshots;
@@ -161,7 +162,7 @@ QStringList writeWorthTour(const QString& directory) {
             [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   session.setStage(VaultReviewSession::Stage::browsing);
 
-  settle([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+  settle([] { return WorkerPool::shared().idle(); });
   QApplication::processEvents();
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

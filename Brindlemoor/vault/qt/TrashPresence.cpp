@@ -1,9 +1,9 @@
 #include "vault/qt/TrashPresence.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -21,7 +21,7 @@ TrashPresence::TrashPresence(IdentityReader identityOf, Runner runInBackground, 
     : QObject(parent),
       identityOf_(identityOf ? std::move(identityOf) : IdentityReader(TrashRestore::identityToken)),
       runInBackground_(runInBackground ? std::move(runInBackground) : Runner([](std::function<void()> task) {
-        QThreadPool::globalInstance()->start(std::move(task));
+        WorkerPool::shared().submit(std::move(task));
       })) {}
 
 std::optional<bool> TrashPresence::stillInTrash(const JournalEntry& entry) const {
@@ -52,9 +52,7 @@ void TrashPresence::refresh(const std::vector<JournalEntry>& entries, bool every
   QPointer<TrashPresence> guard(this);
   runInBackground_([guard, identityOf = identityOf_, work = std::move(work), answers = std::move(answers)]() mutable {
     for (size_t i = 0; i < work.size(); ++i) answers[i].stillInTrash = bm::stillInTrash(work[i], identityOf);
-    postToMainThread([guard, answers = std::move(answers)] {
-      if (guard) guard->apply(answers);
-    });
+    postToMainThread(guard, [guard, answers = std::move(answers)] { guard->apply(answers); });
   });
 }
 
