@@ -24,6 +24,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
+#include "scan/ScanProgress.h"
 #include "scan/Verdicts.h"
 #include "screens/home/ActivityView.h"
 #include "screens/home/FindingsView.h"
@@ -371,20 +372,14 @@ void writeFindings(Writer& writer) {
     FindingsFixture fixture;
     fixture.hold = true;
     fixture.model->startScan(DistributionMode::direct, true, 300);
-    auto report = [&](std::string message, std::optional<std::string> target, uint64_t bytes = 0) {
-      ProgressEvent event;
-      event.message = std::move(message);
-      event.currentTarget = std::move(target);
-      event.bytesProcessed = bytes;
-      fixture.model->handleScanEvent(event);
-    };
-    report("BM_BIG", fixture.home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB);
-    report("BM_BIG", fixture.home + "/Videos/Holiday 2023.mov", 3100 * kMiB);
-    report("12,431 items", fixture.home + "/.cache/pip/http");
+    fixture.model->handleScanEvent(
+        makeBigItemProgress(fixture.home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB));
+    fixture.model->handleScanEvent(makeBigItemProgress(fixture.home + "/Videos/Holiday 2023.mov", 3100 * kMiB));
+    fixture.model->handleScanEvent(makeCountProgress(fixture.home + "/.cache/pip/http", 0, 12431));
     settle([&] { return fixture.model->scannedCount() > 0; });
     writer.write("scanning", "running", [&] { return fixture.view(); });
     fixture.hold = false;
-    fixture.model->spaceService().cancellationFlag()->cancel();
+    fixture.model->stopScan();
     for (auto& task : fixture.held) task();
     fixture.held.clear();
   }

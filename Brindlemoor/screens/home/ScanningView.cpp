@@ -225,9 +225,9 @@ ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
   column->addStretch(1);
 
   connect(cancel_, &QAbstractButton::clicked, this, [this] {
-    // The running scan polls this flag and ends; the model then leaves the
-    // scanning state and the host replaces this screen.
-    scan_.spaceService().cancellationFlag()->cancel();
+    // The scan ends; the model then leaves the scanning state and the host
+    // replaces this screen.
+    scan_.stopScan();
   });
   for (auto changed : {&ScanModel::scannedCountChanged, &ScanModel::currentPathChanged, &ScanModel::elapsedChanged,
                        &ScanModel::budgetSecondsChanged, &ScanModel::biggestSoFarChanged})

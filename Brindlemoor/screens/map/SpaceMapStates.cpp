@@ -220,7 +220,7 @@ SpaceMapLoading::SpaceMapLoading(ScanModel& scan, QWidget* parent) : QWidget(par
   stop_ = new SpaceMapButton(QStringLiteral("Stop"), SpaceMapButton::Style::secondary, panel);
   connect(stop_, &QAbstractButton::clicked, this, [this] {
     // Stops the walk; the screen changes once the scan reports its end.
-    if (scan_) scan_->spaceService().cancellationFlag()->cancel();
+    if (scan_) scan_->stopScan();
   });
   column->addWidget(stop_);
   BMText* footnote = text(QStringLiteral("A scan only reads. Nothing is moved, cleaned, or sent anywhere."),

@@ -25,6 +25,7 @@
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "scan/ScanProgress.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapStage.h"
@@ -320,18 +321,11 @@ QStringList writeSpaceMapTour(const QString& directory) {
                                                      [](const std::string&) {}});
     models.scan->startScan(DistributionMode::direct, true, 30);
     gate->waitUntilEntered();
-    auto event = [](std::string message, std::optional<std::string> target, uint64_t bytes) {
-      ProgressEvent e;
-      e.message = std::move(message);
-      e.currentTarget = std::move(target);
-      e.bytesProcessed = bytes;
-      return e;
-    };
     const std::string& home = models.home;
-    models.scan->handleScanEvent(event("48,211 items scanned", home + "/Projects/website/node_modules/webpack", 0));
-    models.scan->handleScanEvent(event("BM_BIG", home + "/Videos/Holiday 2024/beach.mov", 96 * kMiB));
-    models.scan->handleScanEvent(event("BM_BIG", home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB));
-    models.scan->handleScanEvent(event("BM_BIG", home + "/Projects/engine/target/debug/engine", 42 * kMiB));
+    models.scan->handleScanEvent(makeCountProgress(home + "/Projects/website/node_modules/webpack", 0, 48211));
+    models.scan->handleScanEvent(makeBigItemProgress(home + "/Videos/Holiday 2024/beach.mov", 96 * kMiB));
+    models.scan->handleScanEvent(makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB));
+    models.scan->handleScanEvent(makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB));
     waitFor([&] { return models.scan->biggestSoFar().size() == 3; });
     auto view = makeView(models);
     writeBoth(written, directory, "loading", *view);
