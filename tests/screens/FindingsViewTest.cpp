@@ -211,7 +211,7 @@ TEST_F(FindingsViewTest, TheScanningBarEasesToTheLookedTimeUnlessMotionIsReduced
   ASSERT_TRUE(test::waitUntil([&] { return model->elapsed() > before; }));
   EXPECT_DOUBLE_EQ(scanning->shownFraction(), target());
 
-  model->spaceService().cancellationFlag()->cancel();
+  model->stopScan();
 }
 
 }  // namespace
