@@ -3,14 +3,13 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <cstdlib>
-#include <memory>
 #include <thread>
 
 #include "assistant/AnswerReading.h"
 #include "assistant/AssistantContext.h"
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceError.h"
+#include "platform/FileStatus.h"
 #include "platform/ProcessRunner.h"
 
 namespace bm {
@@ -143,9 +142,8 @@ LoginShellAnswer loginShellLookup(const std::string& program, const AssistantCon
 
 std::vector<std::string> executableFolders(const std::string& path) {
   std::vector<std::string> folders = {parentFolder(path)};
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (resolved) {
-    std::string folder = parentFolder(resolved.get());
+  if (std::optional<std::string> resolved = realPath(path)) {
+    std::string folder = parentFolder(*resolved);
     if (folder != folders.front()) folders.push_back(folder);
   }
   return folders;

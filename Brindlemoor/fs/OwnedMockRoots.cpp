@@ -1,7 +1,5 @@
 #include "fs/OwnedMockRoots.h"
 
-#include <stdlib.h>
-
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
@@ -16,11 +14,9 @@ OwnedMockRootRegistry& ownedMockRoots() {
 }
 
 std::string resolvedTemporaryDirectory() {
-  char* real = ::realpath(temporaryDirectoryPath().c_str(), nullptr);
-  if (!real) throw CleanerError::ioError("Could not resolve the temporary directory");
-  std::string resolved = real;
-  ::free(real);
-  return normalizeUserPath(resolved);
+  std::optional<std::string> resolved = realPath(temporaryDirectoryPath());
+  if (!resolved) throw CleanerError::ioError("Could not resolve the temporary directory");
+  return normalizeUserPath(*resolved);
 }
 
 std::string verifyOwnedMockRoot(const std::string& path) {

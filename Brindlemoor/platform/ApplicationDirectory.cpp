@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/PropertyList.h"
 
@@ -60,14 +60,6 @@ void collectBundles(const std::string& folder, int depth, std::vector<std::strin
 std::string stringField(const nlohmann::json& list, const char* key) {
   auto it = list.find(key);
   return it != list.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string canonical(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out = real;
-  std::free(real);
-  return out;
 }
 
 }  // namespace
@@ -135,7 +127,7 @@ std::string ApplicationDirectory::displayName(const std::string& bundlePath) {
 }
 
 bool ApplicationDirectory::isRunning(const std::string& bundlePath) {
-  const std::string bundle = canonical(bundlePath);
+  const std::string bundle = realPath(bundlePath).value_or(bundlePath);
   if (bundle.empty() || bundle == "/") return false;
   for (const std::string& entry : sortedNames("/proc")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;

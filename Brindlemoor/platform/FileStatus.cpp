@@ -198,15 +198,19 @@ UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_
   return current;
 }
 
+std::optional<std::string> realPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
 std::string resolveExistingLinks(const std::string& path) {
   std::string existing = path;
   std::string rest;
   while (true) {
-    if (char* real = ::realpath(existing.c_str(), nullptr)) {
-      std::string out = real;
-      std::free(real);
-      return out == "/" && !rest.empty() ? rest : out + rest;
-    }
+    if (std::optional<std::string> out = realPath(existing)) return *out == "/" && !rest.empty() ? rest : *out + rest;
     size_t slash = existing.rfind('/');
     if (slash == std::string::npos || existing.size() <= 1) return path;
     rest = existing.substr(slash) + rest;

@@ -15,6 +15,7 @@
 
 #include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
+#include "platform/HexDigits.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/UniqueFd.h"
@@ -261,23 +262,7 @@ std::string encodeTrashInfoPath(const std::string& path) {
 }
 
 std::string decodeTrashInfoPath(const std::string& text) {
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && value(text[i + 1]) >= 0 && value(text[i + 2]) >= 0) {
-      out += static_cast<char>(value(text[i + 1]) * 16 + value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return percentDecoded(text);
 }
 
 std::optional<TrashInfo> parseTrashInfo(const std::string& text) {

@@ -6,21 +6,15 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/FileStatus.h"
+#include "platform/HexDigits.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // mountinfo escapes space, tab, newline and backslash as three octal digits.
 std::string unescapeOctal(const std::string& field) {
@@ -54,14 +48,6 @@ std::string unescapeHex(const std::string& name) {
     }
     out += name[i];
   }
-  return out;
-}
-
-std::string canonical(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out = real;
-  std::free(real);
   return out;
 }
 
@@ -129,14 +115,14 @@ std::optional<MountEntry> mountEntryFor(const std::vector<MountEntry>& mounts, c
 
 std::optional<std::string> labelOfDevice(const std::string& sourceDevice, const std::string& byLabelFolder) {
   if (sourceDevice.empty() || sourceDevice[0] != '/') return std::nullopt;
-  std::string device = canonical(sourceDevice);
+  std::string device = realPath(sourceDevice).value_or(sourceDevice);
   DIR* dir = ::opendir(byLabelFolder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> label;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (canonical(byLabelFolder + "/" + name) == device) {
+    if (realPath(byLabelFolder + "/" + name) == device) {
       label = unescapeHex(name);
       break;
     }
@@ -146,7 +132,7 @@ std::optional<std::string> labelOfDevice(const std::string& sourceDevice, const 
 }
 
 std::string mountPointOf(const std::string& path) {
-  std::string real = canonical(path);
+  std::string real = realPath(path).value_or(path);
   struct stat st;
   std::optional<uint64_t> device;
   if (::stat(real.c_str(), &st) == 0) device = st.st_dev;
@@ -155,7 +141,7 @@ std::string mountPointOf(const std::string& path) {
 }
 
 std::string volumeName(const std::string& path) {
-  std::string real = canonical(path);
+  std::string real = realPath(path).value_or(path);
   struct stat st;
   std::optional<uint64_t> device;
   if (::stat(real.c_str(), &st) == 0) device = st.st_dev;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/BoundedFile.h"
+#include "platform/HexDigits.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 
@@ -13,13 +14,6 @@ namespace bm {
 namespace {
 
 constexpr size_t kLargestList = 64 * 1024 * 1024;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string xmlUnescaped(std::string_view text) {
   std::string out;
@@ -64,15 +58,7 @@ std::optional<std::string> localPath(const std::string& uri) {
     start = uri.find('/', start);
     if (start == std::string::npos) return std::nullopt;
   }
-  std::string path;
-  for (size_t i = start; i < uri.size(); ++i) {
-    if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
-      path += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
-      i += 2;
-    } else {
-      path += uri[i];
-    }
-  }
+  const std::string path = percentDecoded(std::string_view(uri).substr(start));
   if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   return path;
 }

@@ -6,15 +6,10 @@
 #include <random>
 #include <system_error>
 
+#include "platform/HexDigits.h"
+
 namespace bm {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isHyphenAt(size_t at) {
   return at == 8 || at == 13 || at == 18 || at == 23;

@@ -3,6 +3,12 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "support/ProcessHelpers.h"
@@ -108,6 +114,25 @@ TEST_P(NoSymlinkOpenTest, ALinkInAnyComponentIsRefusedWithEloop) {
   EXPECT_EQ(statFd(created.get())->mode & 0777, 0600u);
   // O_CLOEXEC is always on.
   EXPECT_TRUE(fcntl(created.get(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(FileStatusTest, RealPathResolvesLinksAndDotsOrGivesNothing) {
+  test::TempTree tree;
+  tree.file("real/inner/file", "x");
+  tree.symlink("real", "linkToReal");
+  tree.symlink("missing", "dangling");
+  const std::string root = std::filesystem::canonical(tree.root()).string();
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"real/inner/file", root + "/real/inner/file"},
+      {"linkToReal/inner", root + "/real/inner"},
+      {"real/inner/../inner/./file", root + "/real/inner/file"},
+      {"real/missing", std::nullopt},
+      {"dangling", std::nullopt},
+      {"real/inner/file/below", std::nullopt},
+  };
+  for (const auto& [relative, resolved] : cases) EXPECT_EQ(realPath(tree.path(relative)), resolved) << relative;
+  // The existing part is resolved and the missing rest kept.
+  EXPECT_EQ(resolveExistingLinks(tree.path("linkToReal/new/deeper")), root + "/real/new/deeper");
 }
 
 TEST(FileStatusTest, SearchOpensNeedNoReadRight) {
