@@ -12,6 +12,7 @@
 #include "assistant/IntelligenceError.h"
 #include "assistant/JsonWriter.h"
 #include "base/ByteFormat.h"
+#include "base/HomePath.h"
 #include "disk/SystemDataBreakdown.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
@@ -75,12 +76,7 @@ std::string homeRelativePath(const std::string& path, const std::string& home) {
 }
 
 bool isShareableWithAssistant(const std::string& path, const std::string& home) {
-  std::string expanded = path;
-  if (path == "~") {
-    expanded = home;
-  } else if (path.starts_with("~/")) {
-    expanded = home + path.substr(1);
-  }
+  const std::string expanded = expandedHomePath(path, home);
   if (!expanded.starts_with('/')) return false;
   if (isProtectedPath(expanded, true)) return false;
   std::string below = pathIsWithin(expanded, home) ? expanded.substr(home.size()) : std::string();

@@ -12,4 +12,10 @@ std::string abbreviatedHomePath(std::string_view path, std::string_view home) {
   return std::string(path);
 }
 
+std::string expandedHomePath(std::string_view path, std::string_view home) {
+  if (path == "~") return std::string(home);
+  if (path.starts_with("~/")) return std::string(home).append(path.substr(1));
+  return std::string(path);
+}
+
 }  // namespace bm

@@ -9,4 +9,8 @@ namespace bm {
 // anything else unchanged.
 std::string abbreviatedHomePath(std::string_view path, std::string_view home);
 
+// The other way: "~" is `home`, "~/rest" is `home` + "/rest"; anything else
+// (also "~user") unchanged.
+std::string expandedHomePath(std::string_view path, std::string_view home);
+
 }  // namespace bm

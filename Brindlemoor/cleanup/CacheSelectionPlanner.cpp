@@ -7,7 +7,6 @@
 #include "base/CleanerError.h"
 #include "base/ProgressCallback.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -153,11 +152,7 @@ CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressC
 }
 
 std::string resolveDisabledPattern(const PathSpec& spec) {
-  std::string base = spec.templatePath;
-  if (base == "~")
-    base = userHomePath();
-  else if (base.starts_with("~/"))
-    base = userHomePath() + base.substr(1);
+  const std::string base = expandHomeTilde(spec.templatePath);
   if (!spec.pattern) return normalizeUserPath(base);
   const std::string& pattern = *spec.pattern;
   const std::vector<std::string_view> parts = pathComponents(pattern);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CleanerError.h"
+#include "base/HomePath.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Unicode.h"
@@ -189,9 +190,7 @@ bool isProtectedFolded(std::string_view folded, bool includeSensitiveNames) {
 }  // namespace
 
 std::string expandHomeTilde(std::string_view path) {
-  if (path == "~") return userHomePath();
-  if (path.size() >= 2 && path[0] == '~' && path[1] == '/') return userHomePath() + std::string(path.substr(1));
-  return std::string(path);
+  return expandedHomePath(path, userHomePath());
 }
 
 std::string normalizeUserPath(std::string_view path) {

@@ -1,5 +1,6 @@
 #include "reviews/ReviewCatalogCoverage.h"
 
+#include "base/HomePath.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
@@ -20,12 +21,7 @@ ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets)
   const std::string& home = userHomePath();
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      std::string expanded = spec.templatePath;
-      if (expanded == "~")
-        expanded = home;
-      else if (expanded.rfind("~/", 0) == 0)
-        expanded = home + expanded.substr(1);
-      std::string folded = foldedForComparison(expanded);
+      std::string folded = foldedForComparison(expandedHomePath(spec.templatePath, home));
       if (!spec.pattern || spec.pattern->empty()) {
         rootSet_.insert(withoutTrailingSlash(folded));
         roots.push_back(std::move(folded));

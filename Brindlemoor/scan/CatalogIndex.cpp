@@ -3,24 +3,14 @@
 #include <algorithm>
 
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 
 namespace bm {
-namespace {
-
-std::string prefixOfTemplate(const std::string& templatePath) {
-  if (templatePath == "~") return userHomePath();
-  if (templatePath.starts_with("~/")) return userHomePath() + templatePath.substr(1);
-  return templatePath;
-}
-
-}  // namespace
 
 CatalogIndex CatalogIndex::build(const std::vector<Target>& targets) {
   CatalogIndex index;
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      index.entries.push_back(Entry{prefixOfTemplate(spec.templatePath), target.id, target.title, target.risk,
+      index.entries.push_back(Entry{expandHomeTilde(spec.templatePath), target.id, target.title, target.risk,
                                     target.narration.value_or(target.subtitle)});
     }
   }

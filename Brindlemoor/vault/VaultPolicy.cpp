@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/HomePath.h"
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/Trash.h"
@@ -101,9 +102,7 @@ std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string&
 }
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {
-  if (path == "~") return home_;
-  if (path.starts_with("~/")) return home_ + path.substr(1);
-  return path;
+  return expandedHomePath(path, home_);
 }
 
 VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
