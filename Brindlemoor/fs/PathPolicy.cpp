@@ -9,10 +9,9 @@
 
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
+#include "fs/LinuxProtectedFolders.h"
 #include "platform/Home.h"
-#include "platform/Logging.h"
 #include "platform/Unicode.h"
-#include "platform/UserDirectories.h"
 
 namespace bm {
 namespace {
@@ -42,10 +41,6 @@ constexpr const char* kProtectedLocations[] = {
     ".gradle/init.d",
     ".m2/settings.xml",
     "Library/Containers/com.docker.docker",
-    // The secret stores of a Linux desktop.
-    ".local/share/keyrings",
-    ".password-store",
-    ".pki",
 };
 
 constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
@@ -58,20 +53,6 @@ std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
     out += piece;
   }
   return out;
-}
-
-// The folders the user's user-dirs.dirs names (translated names included),
-// as normalised absolute paths.
-std::vector<std::string> xdgUserFolders(const std::string& home) {
-  std::vector<std::string> folders;
-  for (const std::string& folder : userDirectories(home)) {
-    try {
-      folders.push_back(normalizeUserPath(folder));
-    } catch (const CleanerError& error) {
-      logLine("PathPolicy", std::string("A user folder is not protected: ") + error.what());
-    }
-  }
-  return folders;
 }
 
 struct Tables {
@@ -96,22 +77,9 @@ const Tables* buildTables(const std::string& home) {
       t->elsewhere.push_back(std::move(folded));
   };
   for (const char* location : kProtectedLocations) addFolded(home + "/" + location);
-  for (const std::string& folder : xdgUserFolders(home)) addFolded(folder);
-
-  std::string trash = xdgDataHome() + "/Trash";
-  try {
-    trash = normalizeUserPath(trash);
-  } catch (const CleanerError&) {
-    trash.clear();
-  }
-  if (!trash.empty()) {
-    t->trashFolders.push_back(trash + "/files");
-    t->trashFolders.push_back(trash + "/info");
-    t->trashFolders.push_back(trash);
-    for (std::string folder = trash.substr(0, trash.rfind('/'));
-         folder.size() > home.size() && pathIsWithin(folder, home); folder = folder.substr(0, folder.rfind('/')))
-      t->trashFolders.push_back(folder);
-  }
+  for (const std::string& store : linuxSecretStores()) addFolded(home + "/" + store);
+  for (const std::string& folder : linuxUserFolders(home)) addFolded(folder);
+  t->trashFolders = trashFoldersAndAncestors(home, normalisedHomeTrash());
   return t;
 }
 

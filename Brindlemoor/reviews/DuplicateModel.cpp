@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/SaturatingAdd.h"
+#include "fs/LinuxProtectedFolders.h"
 #include "reviews/ReviewPaths.h"
 
 namespace bm {
@@ -12,7 +13,7 @@ namespace {
 
 // Below the home folder, never looked into by a duplicates review: secrets,
 // mail and messages, cloud folders, libraries of other apps, caches, and the
-// freedesktop Trash and secret stores of a Linux home.
+// freedesktop Trash; then the secret stores of a Linux home.
 constexpr const char* kExcludedBelowHome[] = {
     ".Trash",
     ".ssh",
@@ -29,9 +30,6 @@ constexpr const char* kExcludedBelowHome[] = {
     "Library/Photos",
     "Library/Caches",
     ".local/share/Trash",
-    ".local/share/keyrings",
-    ".password-store",
-    ".pki",
 };
 
 }  // namespace
@@ -45,6 +43,7 @@ ReviewScope DuplicateScope::reviewScope() const {
   const std::string homeFolder = normalisedFolderPath(home);
   std::vector<ReviewScope::Rule> rules;
   for (const char* relative : kExcludedBelowHome) rules.push_back({homeFolder + "/" + relative, false});
+  for (const std::string& store : linuxSecretStores()) rules.push_back({homeFolder + "/" + store, false});
   rules.push_back({homeFolder + "/.Trash-" + std::to_string(::getuid()), false});
   const bool whole = folder == homeFolder;
   if (whole) rules.push_back({homeFolder + "/Library", false});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fs/LinuxProtectedFolders.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/Trash.h"
 #include "platform/UserDirectories.h"
@@ -18,8 +20,7 @@ const std::vector<std::string>& markerFragments() {
   return fragments;
 }
 
-// The fixed list, then the Linux secret stores that it does not already cover
-// (~/.local/share/keyrings lies under ".local/share").
+// The fixed list; the Linux additions come from the shared list.
 const std::vector<std::string>& personalHomeRelative() {
   static const std::vector<std::string> entries = {"Documents",
                                                    "Desktop",
@@ -45,9 +46,7 @@ const std::vector<std::string>& personalHomeRelative() {
                                                    "Library/Calendars",
                                                    "Library/Contacts",
                                                    "Library/Photos",
-                                                   "Library/Safari",
-                                                   ".password-store",
-                                                   ".pki"};
+                                                   "Library/Safari"};
   return entries;
 }
 
@@ -92,14 +91,21 @@ std::vector<std::string> relativeBelow(const std::vector<std::string>& folders, 
 
 }  // namespace
 
+HomeContext HomeContext::of(const std::string& home) {
+  HomeContext made;
+  made.home = home;
+  made.homeTrash = Trash::homeTrashPath();
+  made.extraPersonalFolders = relativeBelow(linuxUserFolders(home), home);
+  const std::string trash = normalisedHomeTrash();
+  std::vector<std::string> ancestors;
+  for (const std::string& folder : trashFoldersAndAncestors(home, trash))
+    if (!pathIsWithin(folder, trash)) ancestors.push_back(folder);
+  made.trashAncestors = relativeBelow(ancestors, home);
+  return made;
+}
+
 const HomeContext& HomeContext::system() {
-  static const HomeContext context = [] {
-    HomeContext made;
-    made.home = userHomePath();
-    made.homeTrash = Trash::homeTrashPath();
-    made.extraPersonalFolders = relativeBelow(userDirectories(made.home), made.home);
-    return made;
-  }();
+  static const HomeContext context = of(userHomePath());
   return context;
 }
 
@@ -120,11 +126,10 @@ bool isPersonalDataPath(std::string_view path, const HomeContext& context) {
   const std::string& home = context.home;
   if (path.size() <= home.size() || path.substr(0, home.size()) != home || path[home.size()] != '/') return false;
   const std::string_view rest = path.substr(home.size() + 1);
-  for (const std::string& entry : personalHomeRelative())
-    if (matchesEntry(rest, entry)) return true;
-  for (const std::string& entry : context.extraPersonalFolders)
-    if (matchesEntry(rest, entry)) return true;
-  return false;
+  for (const auto* entries : {&personalHomeRelative(), &linuxSecretStores(), &context.extraPersonalFolders})
+    for (const std::string& entry : *entries)
+      if (matchesEntry(rest, entry)) return true;
+  return std::find(context.trashAncestors.begin(), context.trashAncestors.end(), rest) != context.trashAncestors.end();
 }
 
 BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,

@@ -23,9 +23,14 @@ struct HomeContext {
   // Home-relative folders that hold personal data beyond the fixed list: the
   // user's XDG folders (translated names such as "Dokumente").
   std::vector<std::string> extraPersonalFolders;
+  // Home-relative ancestors of the home Trash (".local", ".local/share"):
+  // protected themselves, not what else lies below them.
+  std::vector<std::string> trashAncestors;
 
-  // The process's own: bm::userHomePath(), the home Trash and the XDG user
-  // folders of $XDG_CONFIG_HOME/user-dirs.dirs. Made once.
+  // For `home`: its Trash ($XDG_DATA_HOME/Trash), the XDG user folders of
+  // $XDG_CONFIG_HOME/user-dirs.dirs and the Trash's ancestors.
+  static HomeContext of(const std::string& home);
+  // The process's own, for bm::userHomePath(). Made once.
   static const HomeContext& system();
 };
 

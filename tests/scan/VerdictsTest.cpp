@@ -5,7 +5,7 @@
 namespace bm {
 namespace {
 
-const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {"Dokumente"}};
+const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {"Dokumente"}, {".local"}};
 
 TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
   EXPECT_EQ(displayVerdict("/Users/ann/.Trash", true, RiskLevel::safe, false, kAnn), BMVerdict::yoursAlready);
@@ -49,6 +49,9 @@ TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
       {"/opt/My Credentials", true},
       {"/Users/ann/.local/share/x", true},
       {"/Users/ann/.local/state", false},
+      {"/Users/ann/.local", true},  // an ancestor of the Trash, not what lies below it
+      {"/Users/ann/.local/lib/python3/x", false},
+      {"/Users/ann/.pki/nssdb", true},
       {"/Users/ann", false},
       {"/Users/ann/Dokumente/brief.odt", true},
       {"/Users/ann/.password-store/mail.gpg", true},
