@@ -9,8 +9,8 @@
 #include "assistant/AssistantContext.h"
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceError.h"
-#include "platform/FileStatus.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RealPath.h"
 
 namespace bm {
 namespace {

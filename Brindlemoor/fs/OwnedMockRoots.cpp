@@ -5,6 +5,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
+#include "platform/RealPath.h"
 
 namespace bm {
 

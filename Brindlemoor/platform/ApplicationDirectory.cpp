@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/PropertyList.h"
+#include "platform/RealPath.h"
 
 namespace bm {
 namespace {

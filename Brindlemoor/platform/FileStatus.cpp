@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/RealPath.h"
+
 namespace bm {
 namespace {
 
@@ -196,14 +198,6 @@ UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_
     current = std::move(next);
   }
   return current;
-}
-
-std::optional<std::string> realPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return std::nullopt;
-  std::string out = real;
-  std::free(real);
-  return out;
 }
 
 std::string resolveExistingLinks(const std::string& path) {

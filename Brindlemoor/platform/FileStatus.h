@@ -107,10 +107,6 @@ class MadeFolders {
 // invalid UniqueFd with errno set on failure.
 UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made = nullptr, mode_t mode = 0700);
 
-// `path` absolute with every link, "." and ".." resolved (realpath); nothing
-// when some part of it does not exist or cannot be searched.
-std::optional<std::string> realPath(const std::string& path);
-
 // `path` with the links of its longest existing leading part resolved and
 // the rest kept. For folders a user may keep behind a link, resolved once
 // before they are then opened without following links.

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/FileStatus.h"
 #include "platform/HexDigits.h"
+#include "platform/RealPath.h"
 #include "platform/SystemNames.h"
 
 namespace bm {

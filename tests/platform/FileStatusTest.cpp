@@ -11,6 +11,7 @@
 
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
+#include "platform/RealPath.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 
