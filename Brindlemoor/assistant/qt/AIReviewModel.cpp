@@ -96,9 +96,16 @@ void AIReviewModel::setMovedWithSweep(bool withSweep) {
   assign(movedWithSweep_, withSweep, &AIReviewModel::movedWithSweepChanged);
 }
 
+void AIReviewModel::beginMove(Uuid reclaim) {
+  assign(moveReclaim_, std::optional<Uuid>(reclaim), &AIReviewModel::moveReclaimChanged);
+  setMovedWithSweep(false);
+  setMoveInProgress(true);
+}
+
 void AIReviewModel::resetMoveState() {
   setMoveInProgress(false);
   setMovedWithSweep(false);
+  assign(moveReclaim_, std::optional<Uuid>(), &AIReviewModel::moveReclaimChanged);
 }
 
 std::optional<AIReviewModel::Mode> AIReviewModel::mode() const {

@@ -171,6 +171,13 @@ class AIReviewModel : public QObject {
   void setMoveInProgress(bool moving);
   bool movedWithSweep() const { return movedWithSweep_; }
   void setMovedWithSweep(bool withSweep);
+  // The reclaim carrying the move of ticked suggestions: the scan model's
+  // planning generation when the move began. Only that reclaim's progress is
+  // the move's; a later reclaim through the same scan model is someone else's.
+  const std::optional<Uuid>& moveReclaim() const { return moveReclaim_; }
+  // A move of the ticked suggestions began as the reclaim planned under
+  // `reclaim`: sets moveInProgress, clears movedWithSweep.
+  void beginMove(Uuid reclaim);
 
   // The stored mode; nothing until the user chose (follow modeRevision).
   std::optional<Mode> mode() const;
@@ -242,6 +249,7 @@ class AIReviewModel : public QObject {
   void modeRevisionChanged();
   void moveInProgressChanged();
   void movedWithSweepChanged();
+  void moveReclaimChanged();
 
  private:
   struct Job;
@@ -293,6 +301,7 @@ class AIReviewModel : public QObject {
   int64_t modeRevision_ = 0;
   bool moveInProgress_ = false;
   bool movedWithSweep_ = false;
+  std::optional<Uuid> moveReclaim_;
   std::optional<std::pair<DistributionMode, std::shared_ptr<const CatalogIndex>>> catalogCache_;
 
   // Ticks and the paths they were given on: a tick lasts only while its

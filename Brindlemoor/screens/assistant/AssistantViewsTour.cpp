@@ -12,10 +12,14 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
+#include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISheets.h"
+#include "screens/assistant/AISuggestionsBlock.h"
 #include "screens/assistant/IntelligenceViews.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -183,13 +187,25 @@ QStringList writeAssistantViewsTour(const QString& directory) {
             [&] { return onGround(new AISentFactsSheet(projects, {}, now), 608); });
   writeBoth(written, folder, "folder-card", {720, 200},
             [&] { return onGround(new AIFolderCard(projects, reviews), 720); });
-  writeBoth(written, folder, "suggestions", {720, 300}, [&] {
-    auto* column = new QWidget;
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
-    for (const AIFolderResult& result : reviews.results()) stack->addWidget(new AIFolderCard(result, reviews));
-    return onGround(column, 720);
+  // The block reads a scan model that never scans or moves here.
+  ReclaimJournal journal{std::nullopt};
+  WorkCenter work;
+  ScanModel::Environment scanEnvironment = ScanModel::Environment::live();
+  scanEnvironment.preferences = nullptr;
+  scanEnvironment.workCenter = &work;
+  ScanModel scan(
+      nullptr, &journal, [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+  writeBoth(written, folder, "suggestions", {780, 300},
+            [&] { return onGround(new AISuggestionsBlock(scan, {}, reviews, center, work), 780); });
+  writeBoth(written, folder, "suggestions-moved", {780, 300}, [&] {
+    auto* block = new AISuggestionsBlock(scan, {}, reviews, center, work);
+    AISuggestionsMoveStatus moved;
+    moved.kind = AISuggestionsMoveStatus::Kind::result;
+    moved.count = 1;
+    moved.bytes = 9 * kGiB;
+    moved.canPutBack = true;
+    block->showStatusForPreview(moved);
+    return onGround(block, 780);
   });
   writeBoth(written, folder, "inspector-box", {340, 200}, [&] {
     auto* column = new QWidget;
