@@ -1,10 +1,15 @@
 #include "app/pages/Plugs.h"
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "kit/BMScroll.h"
+#include "screens/assistant/IntelligenceViews.h"
 
 namespace bm {
 
-// The assistant's settings pane: not built yet (a placeholder shows).
+// The assistant's settings pane over the process's shared center and review
+// model; taller than the Settings window, so it scrolls.
 QWidget* makeIntelligenceSettings() {
-  return nullptr;
+  return new BMScroll(new IntelligenceSettingsView(IntelligenceCenter::shared(), AIReviewModel::shared()));
 }
 
 }  // namespace bm

@@ -4,11 +4,9 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "kit/BMSheetHost.h"
 #include "platform/PreferenceStore.h"
-#include "screens/assistant/AISheets.h"
 #include "screens/assistant/AskOverlay.h"
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/IntelligenceViews.h"
@@ -102,43 +100,6 @@ void IntelligenceWindowSupport::check() {
       if (self && self->mayOffer()) self->offer();
     });
   });
-}
-
-void IntelligenceWindowSupport::presentReviewSheets(AIReviewModel& reviews,
-                                                    std::function<std::shared_ptr<const SpaceNode>()> tree,
-                                                    DistributionMode distribution) {
-  reviews_ = &reviews;
-  tree_ = std::move(tree);
-  distribution_ = distribution;
-  connect(&reviews, &AIReviewModel::consentRequestChanged, this, &IntelligenceWindowSupport::followReviewSheets);
-  connect(&reviews, &AIReviewModel::showingFactsChanged, this, &IntelligenceWindowSupport::followReviewSheets);
-  followReviewSheets();
-}
-
-void IntelligenceWindowSupport::followReviewSheets() {
-  if (!reviews_ || reviewSheet_ || host_->isPresenting()) return;
-  AIReviewModel& reviews = *reviews_;
-  if (const auto request = reviews.consentRequest()) {
-    const auto close = [this, &reviews] {
-      host_->dismiss();
-      reviewSheet_ = nullptr;
-      reviews.setConsentRequest(std::nullopt);
-    };
-    auto* sheet = new AIConsentSheet(*request, tree_ ? tree_() : nullptr, distribution_, reviews, center_, close);
-    reviewSheet_ = sheet;
-    host_->present(sheet, close);
-    return;
-  }
-  if (const auto& shown = reviews.showingFacts()) {
-    const auto close = [this, &reviews] {
-      host_->dismiss();
-      reviewSheet_ = nullptr;
-      reviews.setShowingFacts(std::nullopt);
-    };
-    auto* sheet = new AISentFactsSheet(*shown, close);
-    reviewSheet_ = sheet;
-    host_->present(sheet, close);
-  }
 }
 
 void IntelligenceWindowSupport::offer() {

@@ -7,12 +7,9 @@
 #include <memory>
 
 #include "base/BMSection.h"
-#include "cleanup/CleanMode.h"
-#include "scan/SpaceNode.h"
 
 namespace bm {
 
-class AIReviewModel;
 class AskOverlay;
 class BMSheetHost;
 class IntelligenceCenter;
@@ -47,12 +44,6 @@ class IntelligenceWindowSupport : public QObject {
                             IntelligenceCenter& center, Environment environment = Environment::system());
   ~IntelligenceWindowSupport() override;
 
-  // Presents the consent sheet while the review model holds a consent
-  // request and the sent-facts sheet while it shows a result's facts; a
-  // sheet that goes away clears what it showed.
-  void presentReviewSheets(AIReviewModel& reviews, std::function<std::shared_ptr<const SpaceNode>()> tree,
-                           DistributionMode distribution);
-
   // Whether any of the development hooks is present.
   static bool developmentHookPresent(const std::function<bool(const char*)>& hasVariable);
 
@@ -68,7 +59,6 @@ class IntelligenceWindowSupport : public QObject {
   bool mayOffer() const;
   void offer();
   void followAsk();
-  void followReviewSheets();
 
   QWidget* window_;
   QPointer<QWidget> content_;
@@ -77,10 +67,6 @@ class IntelligenceWindowSupport : public QObject {
   AskOverlay* overlay_;
   BMSheetHost* host_;
   QPointer<IntelligenceOnboardingSheet> sheet_;
-  AIReviewModel* reviews_ = nullptr;
-  std::function<std::shared_ptr<const SpaceNode>()> tree_;
-  DistributionMode distribution_ = DistributionMode::direct;
-  QPointer<QWidget> reviewSheet_;
   bool disabledContent_ = false;
   std::shared_ptr<int> checkGeneration_ = std::make_shared<int>(0);
 };
