@@ -40,6 +40,21 @@ void BMCardWorking::setFraction(std::optional<double> fraction) {
   update();
 }
 
+void BMCardWorking::setRunning(bool running) {
+  if (running == running_) return;
+  running_ = running;
+  const BMEnvironment environment = renderContext::of(this);
+  const QWidget* card = parentWidget();
+  const bool animated =
+      card && card->isVisible() && (running || isVisible()) && !environment.reduceMotion && !environment.snapshotMode;
+  opacity_.setTarget(running ? 1 : 0, BMMotion::quick(), animated);
+  if (running)
+    show();
+  else if (!animated)
+    hide();
+  update();
+}
+
 BMCardWorking::Bar BMCardWorking::bar(double width, std::optional<double> fraction, double barPhase) {
   if (!fraction) return {0.65 * width * barPhase, std::max(0.35 * width, kMinimumBar)};
   return {0, std::max(width * clampedFraction(*fraction), kMinimumBar)};
@@ -59,8 +74,20 @@ void BMCardWorking::paintEvent(QPaintEvent*) {
   const double now = BMFrameClock::shared().now();
   const double width = this->width();
   const double height = this->height();
+  const double opacity = opacity_.value();
+  if (!running_ && !opacity_.isMoving()) {
+    // Faded out: hide after this paint, outside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!running_ && !opacity_.isMoving()) hide();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(opacity);
   if (radius_ > 0) painter.setClipPath(continuousRoundedRect(QRectF(rect()), radius_));
   const QColor accent = BMPalette::accent().in(environment);
 
@@ -90,7 +117,7 @@ void BMCardWorking::paintEvent(QPaintEvent*) {
   BMFlowFill::paint(painter, QRectF(shown.x, height - kBarHeight, shown.width, kBarHeight), phase);
   painter.restore();
 
-  if (!still || shown_.isMoving()) BMFrameClock::shared().requestFrame(this);
+  if (!still || shown_.isMoving() || opacity_.isMoving()) BMFrameClock::shared().requestFrame(this);
 }
 
 }  // namespace bm

@@ -11,6 +11,8 @@ namespace bm {
 // thin flowing bar along its bottom edge, determinate or not. It moves on
 // the frame clock only while shown and holds still under reduce motion (a
 // change of the fraction still eases). Fills its parent's given frame.
+// It fades in and out over 0.2 s as the work starts and ends (at once under
+// reduce motion), hiding itself once faded out.
 class BMCardWorking : public QWidget {
   Q_OBJECT
 
@@ -20,6 +22,10 @@ class BMCardWorking : public QWidget {
   // None: indeterminate.
   void setFraction(std::optional<double> fraction);
   std::optional<double> fraction() const { return fraction_; }
+  void setRunning(bool running);
+  bool isRunning() const { return running_; }
+  // 0...1 now, with the fade.
+  double opacity() const { return opacity_.value(); }
   // Clips the drawing to the card's rounded corners.
   void setCornerRadius(double radius) { radius_ = radius; }
 
@@ -40,6 +46,8 @@ class BMCardWorking : public QWidget {
  private:
   std::optional<double> fraction_;
   BMAnimatedValue shown_;
+  BMAnimatedValue opacity_{1};
+  bool running_ = true;
   double radius_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/BMCardWorking.h"
+#include "kit/BMEnvironment.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {
@@ -30,6 +32,59 @@ TEST(CardWorking, SweepAndBarRunOnTheirOwnCycles) {
   EXPECT_DOUBLE_EQ(BMCardWorking::sweepPhase(2.2 + 1.1), 0.5);
   EXPECT_DOUBLE_EQ(BMCardWorking::barPhase(1.2), 0.5);
   EXPECT_NEAR(BMCardWorking::barPhase(2.4 * 3 + 0.6), 0.25, 1e-9);
+}
+
+class CountingWorking : public BMCardWorking {
+ public:
+  using BMCardWorking::BMCardWorking;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    BMCardWorking::paintEvent(event);
+  }
+};
+
+// The overlay fades out on the frame clock, then hides and asks for no more
+// frames; under reduce motion it comes and goes at once and holds still.
+TEST(CardWorking, FadesOutThenRestsHiddenAndJumpsUnderReduceMotion) {
+  double now = 1000;
+  BMFrameClock::shared().setTimeSource([&now] { return now; });
+  struct ClockBack {
+    ~ClockBack() { BMFrameClock::shared().setTimeSource(nullptr); }
+  } clockBack;
+  const auto turns = [] { ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 40; })); };
+
+  QWidget card;
+  card.resize(300, 60);
+  auto* working = new CountingWorking(&card);
+  working->setGeometry(card.rect());
+  card.show();
+  ASSERT_TRUE(test::waitUntil([&] { return working->paints > 3; }));
+
+  working->setRunning(false);
+  now += 0.1;
+  EXPECT_GT(working->opacity(), 0);
+  EXPECT_LT(working->opacity(), 1);
+  EXPECT_TRUE(working->isVisible());
+  now += 0.2;
+  ASSERT_TRUE(test::waitUntil([&] { return !working->isVisible(); }));
+  int settled = working->paints;
+  turns();
+  EXPECT_EQ(working->paints, settled);
+
+  renderContext::set(&card, {std::nullopt, true, std::nullopt, std::nullopt});
+  working->setRunning(true);
+  EXPECT_TRUE(working->isVisible());
+  EXPECT_DOUBLE_EQ(working->opacity(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return working->paints > settled; }));
+  turns();
+  settled = working->paints;
+  turns();
+  EXPECT_EQ(working->paints, settled);
+  working->setRunning(false);
+  EXPECT_FALSE(working->isVisible());
 }
 
 }  // namespace

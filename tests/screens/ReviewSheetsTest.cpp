@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 
 #include "disk/qt/LocalSnapshotsModel.h"
@@ -10,7 +11,9 @@
 #include "screens/reviews/DuplicateGroupCard.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
+#include "screens/reviews/ReviewMoveBar.h"
 #include "screens/reviews/SnapshotsReview.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {
@@ -82,6 +85,53 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
   sheet.show();
   sheet.hide();
   EXPECT_EQ(model.session().stage(), Stage::browsing);
+}
+
+// Done in the header takes no clicks while the sheet may not close, also
+// before the sheet has caught up with the stage.
+TEST(DuplicatesReviewTest, HeaderDoneIsDisabledWhileTheSheetMayNotClose) {
+  DuplicatesReviewModel model;
+  int closed = 0;
+  DuplicatesReview sheet(model, [&] { ++closed; });
+  BMButton* done = sheet.findChild<ReviewHeader*>()->doneButton();
+  EXPECT_TRUE(done->isEnabled());
+  model.session().setStage(Stage::confirming);
+  done->click();
+  EXPECT_EQ(closed, 0);
+  ASSERT_TRUE(test::waitUntil([&] { return !done->isEnabled(); }));
+  done->click();
+  EXPECT_EQ(closed, 0);
+  model.session().setStage(Stage::browsing);
+  ASSERT_TRUE(test::waitUntil([&] { return done->isEnabled(); }));
+  done->click();
+  EXPECT_EQ(closed, 1);
+}
+
+// The subline sits 2 points under the headline; the work bar and its own
+// space come between them only while the vault checks or moves.
+TEST(ReviewMoveBarTest, SublineFollowsTheHeadlineUnlessTheWorkBarShows) {
+  VaultReviewSession session;
+  ReviewMoveBar bar(session, {});
+  bar.resize(760, 94);
+  bar.show();
+  const auto gap = [&] {
+    bar.refresh();
+    bar.layout()->activate();
+    const BMText* status = nullptr;
+    const BMText* note = nullptr;
+    for (const BMText* text : bar.findChildren<BMText*>()) {
+      if (text->text() == bar.statusText()) status = text;
+      if (text->text() == bar.noteText()) note = text;
+    }
+    EXPECT_TRUE(status && note);
+    return status && note ? note->mapTo(&bar, QPoint(0, 0)).y() - status->mapTo(&bar, QPoint(0, status->height())).y()
+                          : -1;
+  };
+  EXPECT_EQ(gap(), 2);
+  session.setStage(Stage::planning);
+  EXPECT_EQ(gap(), 2 + 4 + 4 + 4 + 2);
+  session.setStage(Stage::done);
+  EXPECT_EQ(gap(), 2);
 }
 
 TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {

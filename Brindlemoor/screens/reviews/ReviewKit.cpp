@@ -42,12 +42,16 @@ ReviewHeader::ReviewHeader(std::function<void()> onClose, QWidget* parent) : QWi
   column->addWidget(explanation_);
   row->addLayout(column, 1);
   row->addSpacing(8);
-  auto* done = new BMButton(QStringLiteral("Done"), BMButton::Style::neutral, this);
-  done->setFontSize(13);
-  connect(done, &QAbstractButton::clicked, this, [onClose] {
+  done_ = new BMButton(QStringLiteral("Done"), BMButton::Style::neutral, this);
+  done_->setFontSize(13);
+  connect(done_, &QAbstractButton::clicked, this, [onClose] {
     if (onClose) onClose();
   });
-  row->addWidget(done, 0, Qt::AlignTop);
+  row->addWidget(done_, 0, Qt::AlignTop);
+}
+
+void ReviewHeader::setClosable(bool closable) {
+  done_->setEnabled(closable);
 }
 
 void ReviewHeader::setHeadline(std::vector<BMTextRun> runs) {

@@ -29,8 +29,12 @@ class ReviewHeader : public QWidget {
   ReviewHeader(std::function<void()> onClose, QWidget* parent = nullptr);
   void setHeadline(std::vector<BMTextRun> runs);
   void setExplanation(const QString& text);
+  // While the sheet may not close, Done stays in place but takes no clicks.
+  void setClosable(bool closable);
+  BMButton* doneButton() const { return done_; }
 
  private:
+  BMButton* done_;
   BMText* headline_;
   BMText* explanation_;
 };

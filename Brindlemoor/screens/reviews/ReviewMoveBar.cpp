@@ -35,12 +35,16 @@ ReviewMoveBar::ReviewMoveBar(VaultReviewSession& session, Inputs inputs, QWidget
   status_->setMonospacedDigits(true);
   note_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), this);
   note_->setMaxLines(2);
-  work_ = new BMWorkBar(std::nullopt, BMPalette::accent(), 4, this);
+  // The bar's 4 points above and below belong to it, so they go when it hides.
+  workBox_ = new QWidget(this);
+  auto* workLayout = new QVBoxLayout(workBox_);
+  workLayout->setContentsMargins(0, 4, 0, 4);
+  workBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  work_ = new BMWorkBar(std::nullopt, BMPalette::accent(), 4, workBox_);
   work_->setMaximumWidth(360);
+  workLayout->addWidget(work_);
   column->addWidget(status_);
-  column->addSpacing(4);
-  column->addWidget(work_);
-  column->addSpacing(4);
+  column->addWidget(workBox_);
   column->addWidget(note_);
   contents()->addLayout(column, 1);
   contents()->addSpacing(8);
@@ -114,7 +118,7 @@ void ReviewMoveBar::refresh() {
   if (selectAll) selectAll_->setTickState(*selectAll);
   // The vault's progress while it checks or moves: by bytes, else by items.
   const bool busy = stage == Stage::planning || stage == Stage::working;
-  work_->setVisible(busy);
+  workBox_->setVisible(busy);
   const VaultReviewSession::MoveProgress& moved = session_.moveProgress();
   std::optional<double> fraction;
   if (stage == Stage::working)

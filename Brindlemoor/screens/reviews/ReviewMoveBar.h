@@ -41,6 +41,7 @@ class ReviewMoveBar : public ReviewBarFrame {
   Inputs inputs_;
   BMText* status_;
   BMText* note_;
+  QWidget* workBox_;
   BMWorkBar* work_;
   BMSelectAllButton* selectAll_;
   BMButton* move_;

@@ -20,7 +20,11 @@ ReviewSheet::ReviewSheet(std::function<void()> onClose, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  header_ = new ReviewHeader([this] { close(); }, this);
+  header_ = new ReviewHeader(
+      [this] {
+        if (closesOnEscape()) close();
+      },
+      this);
   layout->addWidget(header_);
   scroll_ = new BMScroll(nullptr, this);
   layout->addWidget(scroll_, 1);
@@ -58,6 +62,7 @@ void ReviewSheet::scheduleRefresh() {
 void ReviewSheet::rebuildNow() {
   rebuildQueued_ = false;
   refreshQueued_ = false;
+  header_->setClosable(closesOnEscape());
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(28, 0, 28, 16);

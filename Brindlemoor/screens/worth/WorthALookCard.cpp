@@ -42,7 +42,7 @@ WorthALookCard::WorthALookCard(std::function<void()> action, QWidget* parent)
   row->addWidget(trailing_, 0, Qt::AlignVCenter);
   working_ = new BMCardWorking(this);
   working_->setCornerRadius(kRadius);
-  working_->hide();
+  working_->setRunning(false);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -83,7 +83,7 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
   }
   trailing_->setText(trailingText());
   trailing_->setVisible(!trailingText().isEmpty());
-  working_->setVisible(state.running.has_value());
+  working_->setRunning(state.running.has_value());
   if (state.running) {
     working_->setFraction(state.running->fraction);
     working_->raise();
