@@ -1,7 +1,9 @@
 #include "kit/BMCardTitle.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
 
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
@@ -22,7 +24,7 @@ BMCardTitle::BMCardTitle(const QString& text, std::optional<BMAdaptiveColor> dot
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
-  row->addWidget(dotSpace_, 0, Qt::AlignVCenter);
+  row->addWidget(dotSpace_, 0, Qt::AlignTop);
   row->addWidget(label_, 1, Qt::AlignVCenter);
   setDot(dot);
   setAccessibleName(text);
@@ -43,13 +45,19 @@ void BMCardTitle::setDot(std::optional<BMAdaptiveColor> dot) {
   update();
 }
 
+void BMCardTitle::setMaxLines(int lines) {
+  label_->setMaxLines(lines);
+}
+
 void BMCardTitle::paintEvent(QPaintEvent*) {
   if (!dot_ || !dotSpace_->isVisible()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(dot_->in(this));
-  painter.drawEllipse(QRectF(dotSpace_->geometry()));
+  // Centred on the first line of the title.
+  const double firstLine = std::min<double>(label_->height(), QFontMetricsF(label_->textFont()).height());
+  painter.drawEllipse(QRectF(dotSpace_->x(), label_->y() + (firstLine - dotSize) / 2, dotSize, dotSize));
 }
 
 }  // namespace bm

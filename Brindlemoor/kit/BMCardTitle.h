@@ -10,7 +10,8 @@ namespace bm {
 class BMText;
 
 // The small title row at the top of a summary card: an optional 6-point
-// coloured dot, then the title in 12 pt medium secondary ink on one line.
+// coloured dot, then the title in 12 pt medium secondary ink on one line
+// (or up to setMaxLines, the dot beside the first).
 class BMCardTitle : public QWidget {
   Q_OBJECT
 
@@ -19,6 +20,7 @@ class BMCardTitle : public QWidget {
                        QWidget* parent = nullptr);
   void setText(const QString& text);
   void setDot(std::optional<BMAdaptiveColor> dot);
+  void setMaxLines(int lines);
   QString text() const;
   const std::optional<BMAdaptiveColor>& dot() const { return dot_; }
 

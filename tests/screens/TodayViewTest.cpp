@@ -1,9 +1,12 @@
 #include <QAbstractButton>
+#include <QLayout>
 
 #include "base/ByteFormat.h"
 #include "disk/qt/LeftoverAppsSource.h"
 #include "kit/BMButton.h"
+#include "kit/BMPalette.h"
 #include "kit/BMSweepOrb.h"
+#include "kit/BMText.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/today/TodayCapacity.h"
 #include "screens/today/TodayCards.h"
@@ -201,6 +204,22 @@ TEST_F(TodayViewTest, CardsRowFollowsTheJournalAndTheDepartedApps) {
   EXPECT_EQ(row.recentMovesCard()->footer(), "Every item can go back from Activity.");
   row.recentMovesCard()->activate();
   EXPECT_EQ(opened, (std::vector<BMSection>{BMSection::activity}));
+}
+
+// A long title wraps in a quarter of the row instead of losing its end.
+TEST(TodayStatCardTest, LongTitleWrapsInFull) {
+  TodayStatCard card([] {});
+  const QString title = "2 removed apps left files behind";
+  card.set(title, BMPalette::assistant(), "1.2 GB", "Matched by bundle ID, never by name. Review \u2192");
+  card.resize(224, 160);
+  card.show();
+  card.layout()->activate();
+  ASSERT_TRUE(waitUntil([n = 0]() mutable { return ++n > 3; }));
+  const BMText* label = nullptr;
+  for (const BMText* text : card.findChildren<BMText*>())
+    if (text->text() == title) label = text;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->visibleLines(label->width()).join(" "), title);
 }
 
 TEST_F(TodayViewTest, LargeReclaimAsksFirst) {

@@ -31,7 +31,10 @@ TodayStatCard::TodayStatCard(std::function<void()> onActivate, QWidget* parent) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(shell);
+  // A long title ("2 removed apps left files behind") wraps rather than
+  // losing its end in a quarter of the row.
   title_ = new BMCardTitle({});
+  title_->setMaxLines(2);
   value_ = GrowthCardShell::headline();
   value_->setMaxLines(1);
   value_->setMinimumScaleFactor(0.8);

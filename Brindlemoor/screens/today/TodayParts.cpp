@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
 #include "kit/BMPalette.h"
@@ -9,6 +10,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "kit/KitGeometry.h"
 
@@ -104,21 +106,26 @@ class TodayProgressIcon : public QWidget {
 TodayProgressRow::TodayProgressRow(const TodayProgressEntry& entry, bool separator, QWidget* parent)
     : QWidget(parent), separator_(separator) {
   setFixedHeight(40);
-  auto* line = new QHBoxLayout(this);
+  auto* face = new QWidget;
+  face_ = new BMCrossFadeBox(face, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(face_);
+  auto* line = new QHBoxLayout(face);
   line->setContentsMargins(16, 0, 16, 0);
   line->setSpacing(10);
-  auto* icon = new TodayProgressIcon(this);
+  auto* icon = new TodayProgressIcon(face);
   icon_ = icon;
   spinner_ = new BMSpinner(icon);
   spinner_->setGeometry(0, 0, 14, 14);
   line->addWidget(icon, 0, Qt::AlignVCenter);
-  title_ = new BMText(QString::fromUtf8(entry.title), BMType::system(13.5), BMPalette::inkSecondary(), this);
+  title_ = new BMText(QString::fromUtf8(entry.title), BMType::system(13.5), BMPalette::inkSecondary(), face);
   title_->setMaxLines(1);
   title_->setIdealWidth(true);
   line->addWidget(title_, 0, Qt::AlignVCenter);
   if (entry.detail) {
     detailText_ = QString::fromUtf8(entry.detail);
-    detail_ = new BMText({}, BMType::system(12), BMPalette::inkTertiary(), this);
+    detail_ = new BMText({}, BMType::system(12), BMPalette::inkTertiary(), face);
     detail_->setMaxLines(1);
     detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(detail_, 1, Qt::AlignVCenter);
@@ -126,7 +133,7 @@ TodayProgressRow::TodayProgressRow(const TodayProgressEntry& entry, bool separat
     line->addStretch(1);
   }
   line->addSpacing(12 - line->spacing());
-  value_ = new BMText({}, BMType::system(13.5), BMPalette::inkSecondary(), this);
+  value_ = new BMText({}, BMType::system(13.5), BMPalette::inkSecondary(), face);
   value_->setMaxLines(1);
   value_->setMonospacedDigits(true);
   value_->setIdealWidth(true);
@@ -135,6 +142,18 @@ TodayProgressRow::TodayProgressRow(const TodayProgressEntry& entry, bool separat
 }
 
 void TodayProgressRow::set(TodayProgressPhase phase, const QString& value, bool hasBytes) {
+  // A done figure that arrives or changes eases in; other changes are at once.
+  std::optional<QString> done;
+  if (phase == TodayProgressPhase::done) done = value;
+  const bool eases = done && done != shownDone_;
+  shownDone_ = done;
+  if (eases)
+    face_->change([&] { apply(phase, value, hasBytes); });
+  else
+    apply(phase, value, hasBytes);
+}
+
+void TodayProgressRow::apply(TodayProgressPhase phase, const QString& value, bool hasBytes) {
   phase_ = phase;
   static_cast<TodayProgressIcon*>(icon_)->setPhase(phase);
   spinner_->setVisible(phase == TodayProgressPhase::reading);

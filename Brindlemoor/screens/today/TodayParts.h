@@ -10,6 +10,7 @@
 
 namespace bm {
 
+class BMCrossFadeBox;
 class BMSpinner;
 class BMText;
 
@@ -105,8 +106,12 @@ class TodayProgressRow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void apply(TodayProgressPhase phase, const QString& value, bool hasBytes);
+
   bool separator_;
   TodayProgressPhase phase_ = TodayProgressPhase::waiting;
+  std::optional<QString> shownDone_;
+  BMCrossFadeBox* face_;
   QWidget* icon_;
   BMSpinner* spinner_;
   BMText* title_;

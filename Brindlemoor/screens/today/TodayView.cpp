@@ -17,6 +17,7 @@
 #include "kit/BMSweepOrb.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
 #include "screens/assistant/AskLauncherField.h"
@@ -127,8 +128,9 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent)
   column->addWidget(band);
   column->addItem(flexibleGap(24));
 
-  auto* bottom = new QWidget(content_);
-  bottom->setFixedHeight(108);
+  auto* bottom = new QWidget;
+  bottomBox_ = new BMCrossFadeBox(bottom, content_);
+  bottomBox_->setFixedHeight(108);
   auto* bottomLine = new QVBoxLayout(bottom);
   bottomLine->setContentsMargins(0, 0, 0, 0);
   stop_ = new BMButton({}, BMButton::Style::pill, bottom);
@@ -153,7 +155,7 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent)
   bottomLine->addWidget(stop_, 0, Qt::AlignVCenter);
   bottomLine->addWidget(again_, 0, Qt::AlignVCenter);
   bottomLine->addWidget(orb_, 0, Qt::AlignCenter);
-  column->addWidget(bottom);
+  column->addWidget(bottomBox_);
   column->addItem(flexibleGap(20));
 
   scroll_ = new BMScroll(content_);
@@ -265,9 +267,17 @@ void TodayView::apply() {
   cards_->setFacts(facts);
 
   const TodayBottomKind kind = TodayRules::bottomKind(facts);
-  stop_->setVisible(kind == TodayBottomKind::stop);
-  again_->setVisible(kind == TodayBottomKind::again);
-  orb_->setVisible(kind == TodayBottomKind::orb);
+  const auto showKind = [this, kind] {
+    stop_->setVisible(kind == TodayBottomKind::stop);
+    again_->setVisible(kind == TodayBottomKind::again);
+    orb_->setVisible(kind == TodayBottomKind::orb);
+  };
+  // A new control scales up from 0.96 as it fades in; the old one the reverse.
+  if (shownBottom_ && *shownBottom_ != kind)
+    bottomBox_->change(showKind, BMMotion::quick(), 0.96);
+  else
+    showKind();
+  shownBottom_ = kind;
   if (kind == TodayBottomKind::stop) {
     stop_->setText(TodayRules::stopLabel(facts));
     stop_->setAccessibleName(stop_->text());

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/BMSection.h"
@@ -11,6 +12,7 @@
 namespace bm {
 
 class BMButton;
+class BMCrossFadeBox;
 class BMScroll;
 class BMStageCards;
 class BMSweepOrb;
@@ -121,6 +123,8 @@ class TodayView : public QWidget {
   BMButton* stop_;
   BMButton* again_;
   BMSweepOrb* orb_;
+  BMCrossFadeBox* bottomBox_;
+  std::optional<TodayBottomKind> shownBottom_;
   QWidget* confirm_ = nullptr;
   QWidget* confirmHost_ = nullptr;
 };

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+
+#include "kit/BMEnvironment.h"
+#include "kit/BMTransitions.h"
+#include "support/WaitUntil.h"
+
+namespace bm {
+namespace {
+
+// The frame clock at a time the test moves by hand.
+struct HandClock {
+  double now = 2000;
+  HandClock() {
+    BMFrameClock::shared().setTimeSource([this] { return now; });
+  }
+  ~HandClock() { BMFrameClock::shared().setTimeSource(nullptr); }
+};
+
+void turns() {
+  ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 40; }));
+}
+
+template <typename Base>
+class Counting : public Base {
+ public:
+  using Base::Base;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    Base::paintEvent(event);
+  }
+};
+
+QWidget* block(int height) {
+  auto* widget = new QWidget;
+  widget->setFixedHeight(height);
+  return widget;
+}
+
+// A change shows at once underneath; the old look fades over it on the frame
+// clock, and once the blend is over nothing asks for frames.
+TEST(CrossFadeBox, BlendsOnTheClockThenRestsAndJumpsUnderReduceMotion) {
+  HandClock clock;
+  QWidget window;
+  auto* content = block(40);
+  auto* box = new Counting<BMCrossFadeBox>(content);
+  (new QVBoxLayout(&window))->addWidget(box);
+  window.resize(200, 80);
+  window.show();
+  turns();
+
+  bool applied = false;
+  box->change([&] { applied = true; }, BMMotion::quick(), 0.96);
+  EXPECT_TRUE(applied);
+  EXPECT_TRUE(box->isBlending());
+  EXPECT_NE(content->graphicsEffect(), nullptr);
+  clock.now += 0.1;
+  EXPECT_GT(box->progress(), 0);
+  EXPECT_LT(box->progress(), 1);
+  const int before = box->paints;
+  ASSERT_TRUE(test::waitUntil([&] { return box->paints > before + 2; }));
+  clock.now += 0.2;
+  ASSERT_TRUE(test::waitUntil([&] { return content->graphicsEffect() == nullptr; }));
+  turns();
+  const int settled = box->paints;
+  turns();
+  EXPECT_EQ(box->paints, settled);
+
+  renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+  applied = false;
+  box->change([&] { applied = true; });
+  EXPECT_TRUE(applied);
+  EXPECT_FALSE(box->isBlending());
+  EXPECT_EQ(content->graphicsEffect(), nullptr);
+}
+
+}  // namespace
+}  // namespace bm
