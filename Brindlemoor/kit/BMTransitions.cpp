@@ -1,5 +1,6 @@
 #include "kit/BMTransitions.h"
 
+#include <QEvent>
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -106,6 +107,101 @@ void BMCrossFadeBox::paintEvent(QPaintEvent*) {
   painter.drawPixmap(QPointF(0, 0), before_);
   effect->set(progress, scaleFrom_ + (1 - scaleFrom_) * progress);
   BMFrameClock::shared().requestFrame(this);
+}
+
+BMRevealBox::BMRevealBox(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  hide();
+}
+
+void BMRevealBox::setContent(QWidget* content, bool open) {
+  if (content_ && content_ != content) {
+    content_->removeEventFilter(this);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content;
+  if (content_) {
+    content_->setParent(this);
+    content_->installEventFilter(this);
+    content_->setGeometry(0, 0, width(), contentHeight(width()));
+    content_->show();
+  }
+  open_ = open && content_;
+  fraction_.setTarget(open_ ? 1 : 0, BMMotion::quick(), false);
+  setVisible(open_);
+  updateGeometry();
+}
+
+void BMRevealBox::setOpen(bool open, const BMAnimation& animation) {
+  open = open && content_;
+  const QWidget* host = parentWidget();
+  const bool animated = movesIn(this, host && host->isVisible());
+  if (open == open_ && (animated || !fraction_.isMoving())) return;
+  open_ = open;
+  fraction_.setTarget(open ? 1 : 0, animation, animated);
+  if (open || animated) show();
+  updateGeometry();
+  update();
+  if (!animated && !open) settle();
+}
+
+void BMRevealBox::settle() {
+  if (open_ || fraction_.isMoving()) return;
+  hide();
+  if (onClosed_) onClosed_();
+}
+
+int BMRevealBox::contentHeight(int width) const {
+  if (!content_) return 0;
+  const int height =
+      content_->hasHeightForWidth() && width > 0 ? content_->heightForWidth(width) : content_->sizeHint().height();
+  return std::clamp(height, content_->minimumHeight(), content_->maximumHeight());
+}
+
+int BMRevealBox::shownHeight(int width) const {
+  const int full = contentHeight(width);
+  if (open_ && !fraction_.isMoving()) return full;
+  // A box of no height gets no paint event, so it keeps one point until it
+  // has hidden itself (a hidden box takes no room).
+  return std::max(1, static_cast<int>(std::lround(full * std::clamp(fraction_.value(), 0.0, 1.0))));
+}
+
+QSize BMRevealBox::sizeHint() const {
+  const int width = content_ ? content_->sizeHint().width() : 0;
+  return {width, shownHeight(this->width() > 0 ? this->width() : width)};
+}
+
+QSize BMRevealBox::minimumSizeHint() const {
+  return {0, sizeHint().height()};
+}
+
+int BMRevealBox::heightForWidth(int width) const {
+  return shownHeight(width);
+}
+
+bool BMRevealBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+    content_->setGeometry(0, 0, width(), contentHeight(width()));
+    updateGeometry();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void BMRevealBox::resizeEvent(QResizeEvent* event) {
+  if (content_) content_->setGeometry(0, 0, width(), contentHeight(width()));
+  QWidget::resizeEvent(event);
+}
+
+void BMRevealBox::paintEvent(QPaintEvent*) {
+  if (shownHeight(width()) != height()) updateGeometry();
+  if (fraction_.isMoving()) {
+    BMFrameClock::shared().requestFrame(this);
+    return;
+  }
+  if (!open_)
+    QMetaObject::invokeMethod(
+        this, [this] { settle(); }, Qt::QueuedConnection);
 }
 
 }  // namespace bm

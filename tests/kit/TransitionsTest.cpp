@@ -78,5 +78,52 @@ TEST(CrossFadeBox, BlendsOnTheClockThenRestsAndJumpsUnderReduceMotion) {
   EXPECT_EQ(content->graphicsEffect(), nullptr);
 }
 
+// The box's height eases between none and its content's, moving the layout
+// with it; closed, it hides and says so once; under reduce motion it jumps.
+TEST(RevealBox, EasesItsHeightThenRestsAndJumpsUnderReduceMotion) {
+  HandClock clock;
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* box = new Counting<BMRevealBox>;
+  int closed = 0;
+  box->setOnClosed([&] { ++closed; });
+  box->setContent(block(80), false);
+  column->addWidget(box);
+  column->addStretch(1);
+  window.resize(200, 200);
+  window.show();
+  turns();
+  EXPECT_FALSE(box->isVisible());
+
+  box->setOpen(true);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_TRUE(box->isMoving());
+  clock.now += 0.08;
+  ASSERT_TRUE(test::waitUntil([&] { return box->height() > 1; }));
+  EXPECT_LT(box->height(), 80);
+  clock.now += 0.2;
+  ASSERT_TRUE(test::waitUntil([&] { return box->height() == 80; }));
+  turns();
+  int settled = box->paints;
+  turns();
+  EXPECT_EQ(box->paints, settled);
+
+  box->setOpen(false);
+  EXPECT_TRUE(box->isVisible());  // it closes over time
+  clock.now += 0.3;
+  ASSERT_TRUE(test::waitUntil([&] { return !box->isVisible(); }));
+  turns();
+  EXPECT_EQ(closed, 1);
+
+  renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+  box->setOpen(true);
+  EXPECT_FALSE(box->isMoving());
+  ASSERT_TRUE(test::waitUntil([&] { return box->height() == 80; }));
+  box->setOpen(false);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(closed, 2);
+}
+
 }  // namespace
 }  // namespace bm

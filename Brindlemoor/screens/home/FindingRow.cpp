@@ -16,6 +16,7 @@
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "kit/BMVerdictPill.h"
 #include "kit/Explanations.h"
@@ -86,6 +87,10 @@ FindingRow::FindingRow(const Finding& finding, uint64_t reference, ScanModel& sc
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(line_);
+  // The detail pane opens and closes with a short ease; a closed pane goes.
+  pane_ = new BMRevealBox(this);
+  pane_->setOnClosed([this] { pane_->setContent(nullptr, false); });
+  column->addWidget(pane_);
 
   auto* line = new QHBoxLayout(line_);
   line->setContentsMargins(28, 12, 28, 12);
@@ -191,18 +196,18 @@ void FindingRow::apply() {
   pill_->setVerdict(shownVerdict());
   const bool expanded = isExpanded();
   if (expanded && !detail_) {
-    detail_ = new FindingDetail(finding_, shownVerdict(), scan_, dates_, this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(detail_);
+    detail_ = new FindingDetail(finding_, shownVerdict(), scan_, dates_);
+    pane_->setContent(detail_, false);
+    pane_->setOpen(true);
     emit heightChanged();
   } else if (!expanded && detail_) {
-    delete detail_;
     detail_ = nullptr;
+    pane_->setOpen(false);
     emit heightChanged();
   } else if (detail_ && detail_->property("verdict").toInt() != static_cast<int>(shownVerdict())) {
     // A refusal that lands while the pane is open changes what it explains.
-    delete detail_;
-    detail_ = new FindingDetail(finding_, shownVerdict(), scan_, dates_, this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(detail_);
+    detail_ = new FindingDetail(finding_, shownVerdict(), scan_, dates_);
+    pane_->setContent(detail_, true);
     emit heightChanged();
   }
   if (detail_) detail_->setProperty("verdict", static_cast<int>(shownVerdict()));

@@ -13,6 +13,7 @@ class QMenu;
 namespace bm {
 
 class BMButton;
+class BMRevealBox;
 class BMText;
 class BMVerdictPill;
 class FindingDetail;
@@ -75,6 +76,7 @@ class FindingRow : public QWidget {
   BMVerdictPill* pill_;
   BMButton* reveal_;
   FindingDetail* detail_ = nullptr;
+  BMRevealBox* pane_;
 };
 
 }  // namespace bm

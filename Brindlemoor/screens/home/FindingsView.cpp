@@ -14,6 +14,7 @@
 #include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/Explanations.h"
@@ -77,10 +78,10 @@ class FindingsList : public QWidget {
     rows_->layout()->setContentsMargins(0, 0, 0, 0);
     rows_->layout()->setSpacing(0);
     column->addWidget(new BMScroll(rows_, this), 1);
-    barHolder_ = new QWidget(this);
-    new QVBoxLayout(barHolder_);
-    barHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(barHolder_);
+    // The bar's arrival and leaving ease, and the rows' height with them.
+    bar_ = new BMRevealBox(this);
+    bar_->setOnClosed([this] { bar_->setContent(nullptr, false); });
+    column->addWidget(bar_);
 
     for (auto changed : {&ScanModel::findingsChanged, &ScanModel::wasTruncatedChanged, &ScanModel::pageNoticeChanged,
                          &ScanModel::budgetSecondsChanged})
@@ -154,8 +155,10 @@ class FindingsList : public QWidget {
   }
 
   void buildBar() {
-    clear(barHolder_);
-    if (scan_.selection().empty() || scan_.stage() != ScanModel::Stage::browsing) return;
+    if (scan_.selection().empty() || scan_.stage() != ScanModel::Stage::browsing) {
+      bar_->setOpen(false);
+      return;
+    }
     auto* trailing = new QWidget();
     auto* buttons = new QHBoxLayout(trailing);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -175,8 +178,10 @@ class FindingsList : public QWidget {
     });
     const QString headline = QString("%1 selected · ").arg(scan_.selection().size()) +
                              QString::fromStdString(formatByteCount(scan_.selectedBytes()));
-    barHolder_->layout()->addWidget(
-        new BMActionBar(headline, "Goes to your Trash — Put Back works any time after.", trailing, barHolder_));
+    const bool wasOpen = bar_->isOpen();
+    bar_->setContent(new BMActionBar(headline, "Goes to your Trash — Put Back works any time after.", trailing),
+                     wasOpen);
+    if (!wasOpen) bar_->setOpen(true);
   }
 
   ScanModel& scan_;
@@ -184,7 +189,7 @@ class FindingsList : public QWidget {
   LastChangedDates& dates_;
   QWidget* top_;
   QWidget* rows_;
-  QWidget* barHolder_;
+  BMRevealBox* bar_;
 };
 
 }  // namespace
