@@ -19,6 +19,25 @@ QFont segmentFont() {
   return BMType::system(12, QFont::Medium);
 }
 constexpr double kSegmentPadX = 14, kSegmentHeight = 28, kInset = 2;
+
+// A capsule track (inset by `trackInset`) blending from `off` to `on` as `t`
+// goes from 0 to 1, with a white knob 2 points inside the box at `t`.
+void paintSwitch(QPainter& painter, const QRectF& box, double trackInset, double t, const QColor& off, const QColor& on,
+                 const BMShadow& knobShadow) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double position = std::clamp(t, 0.0, 1.0);
+  QColor fill;
+  fill.setRgbF(off.redF() + (on.redF() - off.redF()) * position, off.greenF() + (on.greenF() - off.greenF()) * position,
+               off.blueF() + (on.blueF() - off.blueF()) * position,
+               off.alphaF() + (on.alphaF() - off.alphaF()) * position);
+  painter.fillPath(capsule(box.adjusted(trackInset, trackInset, -trackInset, -trackInset)), fill);
+  const double knob = box.height() - 4;
+  QPainterPath knobShape;
+  knobShape.addEllipse(QRectF(box.left() + 2 + (box.width() - 4 - knob) * t, box.top() + 2, knob, knob));
+  paintShadows(painter, knobShape, {knobShadow});
+  painter.fillPath(knobShape, rgbColor(0xFFFFFF));
+}
+
 }  // namespace
 
 BMToggle::BMToggle(bool on, QWidget* parent) : QAbstractButton(parent), position_(on ? 1 : 0) {
@@ -35,24 +54,28 @@ BMToggle::BMToggle(bool on, QWidget* parent) : QAbstractButton(parent), position
 void BMToggle::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isEnabled() ? 1 : 0.45);
-  const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double t = std::clamp(position_.value(), 0.0, 1.0);
-  const QColor off = BMPalette::lineNineTenths(0.12).in(environment);
-  const QColor on = BMPalette::accent().in(environment);
-  QColor fill;
-  fill.setRgbF(off.redF() + (on.redF() - off.redF()) * t, off.greenF() + (on.greenF() - off.greenF()) * t,
-               off.blueF() + (on.blueF() - off.blueF()) * t, off.alphaF() + (on.alphaF() - off.alphaF()) * t);
-  painter.fillPath(capsule(track), fill);
-  const double knob = height() - 4;
-  const double x = 2 + (width() - 4 - knob) * position_.value();
-  const QRectF knobRect(x, 2, knob, knob);
-  QPainterPath knobShape;
-  knobShape.addEllipse(knobRect);
-  paintShadows(painter, knobShape, {{rgbColor(0x000000, 0.18), 2, {0, 1}}});
-  painter.fillPath(knobShape, rgbColor(0xFFFFFF));
+  paintSwitch(painter, rect(), 0.5, position_.value(), BMPalette::lineNineTenths(0.12).in(environment),
+              BMPalette::accent().in(environment), {rgbColor(0x000000, 0.18), 2, {0, 1}});
   if (position_.isMoving()) BMFrameClock::shared().requestFrame(this);
+}
+
+BMSwitch::BMSwitch(bool on, QWidget* parent) : BMToggle(on, parent), knob_(on ? 1 : 0) {
+  connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+    const BMEnvironment environment = renderContext::of(this);
+    knob_.setTarget(checked ? 1 : 0, BMMotion::quick(),
+                    isVisible() && !environment.reduceMotion && !environment.snapshotMode);
+    update();
+  });
+}
+
+void BMSwitch::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
+  QPainter painter(this);
+  painter.setOpacity(isEnabled() ? 1 : 0.5);
+  paintSwitch(painter, rect(), 0, knob_.value(), offTrack().in(environment), BMPalette::accent().in(environment),
+              {rgbColor(0x000000, 0.25), 1, {0, 1}});
+  if (knob_.isMoving()) BMFrameClock::shared().requestFrame(this);
 }
 
 BMSegmentedControl::BMSegmentedControl(QStringList titles, int current, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "kit/BMColor.h"
 #include "kit/BMFrameClock.h"
 
 namespace bm {
@@ -20,6 +21,26 @@ class BMToggle : public QAbstractButton {
 
  private:
   BMAnimatedValue position_;
+};
+
+// The app's settings switch: 34 by 20, the accent track when on and a faint
+// one of its own when off, a white knob with a small shadow, half opacity
+// while disabled. A change eases over 0.2 s, at once under reduce motion.
+class BMSwitch : public BMToggle {
+  Q_OBJECT
+
+ public:
+  explicit BMSwitch(bool on = false, QWidget* parent = nullptr);
+  // 0 off ... 1 on, now.
+  double knobPosition() const { return knob_.value(); }
+  bool isMoving() const { return knob_.isMoving(); }
+  static BMAdaptiveColor offTrack() { return {0xFFFFFF, 0.14, 0x1D1836, 0.126}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  BMAnimatedValue knob_;
 };
 
 // A capsule of segments of which one is selected; the selection slides.

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "kit/BMEnvironment.h"
+#include "kit/BMToggle.h"
 #include "kit/BMTransitions.h"
 #include "support/WaitUntil.h"
 
@@ -123,6 +124,35 @@ TEST(RevealBox, EasesItsHeightThenRestsAndJumpsUnderReduceMotion) {
   box->setOpen(false);
   EXPECT_FALSE(box->isVisible());
   EXPECT_EQ(closed, 2);
+}
+
+// The settings switch slides its knob over 0.2 s, then asks for no more
+// frames; under reduce motion it jumps.
+TEST(Switch, EasesOnTheClockThenRestsAndJumpsUnderReduceMotion) {
+  HandClock clock;
+  QWidget window;
+  auto* toggle = new Counting<BMSwitch>(false);
+  (new QVBoxLayout(&window))->addWidget(toggle);
+  window.show();
+  turns();
+
+  toggle->click();
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_DOUBLE_EQ(toggle->knobPosition(), 0);
+  clock.now += 0.1;
+  EXPECT_GT(toggle->knobPosition(), 0);
+  EXPECT_LT(toggle->knobPosition(), 1);
+  clock.now += 0.15;
+  EXPECT_DOUBLE_EQ(toggle->knobPosition(), 1);
+  turns();
+  const int settled = toggle->paints;
+  turns();
+  EXPECT_EQ(toggle->paints, settled);
+
+  renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+  toggle->click();
+  EXPECT_FALSE(toggle->isMoving());
+  EXPECT_DOUBLE_EQ(toggle->knobPosition(), 0);
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
-  menuBar_ = new BMToggle(bool_(companionKeys::menuBar));
+  menuBar_ = new BMSwitch(bool_(companionKeys::menuBar));
   cardColumn->addWidget(switchRow("Keep Brindlemoor in the tray", true,
                                   "Free space, this week\u2019s growth and what can come back, one click away.",
                                   menuBar_, 16, 14));
@@ -233,13 +233,13 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   auto* group = new QVBoxLayout(dependents_);
   group->setContentsMargins(0, 0, 0, 0);
   group->setSpacing(0);
-  loginItem_ = new BMToggle(services_.loginItemEnabled && services_.loginItemEnabled());
+  loginItem_ = new BMSwitch(services_.loginItemEnabled && services_.loginItemEnabled());
   group->addWidget(switchRow("Open at login", false, {}, loginItem_, 32, 12));
   group->addWidget(new RowLine);
   const QString titles[] = {"Tell me when an app I trash leaves files behind", "Warn me when 10 GB is left",
                             "A short weekly summary, Sundays"};
   for (int i = 0; i < 3; ++i) {
-    auto* toggle = new BMToggle(bool_(kNotificationKeys[i]));
+    auto* toggle = new BMSwitch(bool_(kNotificationKeys[i]));
     notifications_.emplace_back(kNotificationKeys[i], toggle);
     group->addWidget(switchRow(titles[i], false, {}, toggle, 32, 12));
     if (i < 2) group->addWidget(new RowLine);

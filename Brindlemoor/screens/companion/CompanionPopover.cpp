@@ -399,6 +399,7 @@ void CompanionPopover::rebuild() {
   footerLine->addWidget(statusText, 1);
   auto* open = new BMButton("Open Brindlemoor", BMButton::Style::plain);
   open->setFontSize(12);
+  open->setTitleColor(BMPalette::accent());
   connect(open, &QAbstractButton::clicked, this, [center] { center->showMainWindow(std::nullopt); });
   footerLine->addWidget(open);
   column_->addWidget(footer);

@@ -76,7 +76,7 @@ class SwitchRow : public QWidget {
     texts->addWidget(detailText);
     line->addLayout(texts, 1);
     line->addSpacing(8);
-    toggle_ = new BMToggle(on);
+    toggle_ = new BMSwitch(on);
     toggle_->setEnabled(enabled);
     toggle_->setFixedSize(34, 20);
     toggle_->setAccessibleName(title);

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/BMEnvironment.h"
+#include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMSurfaces.h"
+#include "platform/qt/WindowCompositing.h"
 
 namespace bm {
 
@@ -59,6 +63,7 @@ CompanionPopup::CompanionPopup(CompanionCenter& center, GrowthHistory& history, 
 }
 
 void CompanionPopup::showNear(const QRect& anchor) {
+  translucent_ = desktopComposesWindows();
   adjustSize();
   const QPoint at = anchor.isEmpty() ? QCursor::pos() : anchor.center();
   QScreen* screen = QGuiApplication::screenAt(at);
@@ -78,12 +83,21 @@ void CompanionPopup::showNear(const QRect& anchor) {
 }
 
 void CompanionPopup::paintEvent(QPaintEvent*) {
+  const BMEnvironment environment = renderContext::of(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  if (translucent_ && !environment.reduceTransparency) {
+    // No blur behind windows here: a see-through panel keeps the rows legible
+    // over any desktop, with the kit's glass over it.
+    const QPainterPath shape = continuousRoundedRect(rect(), 20);
+    p.fillPath(shape, withOpacity(BMPalette::panelSolid().in(environment), 0.86));
+    BMGlassSurface::paint(p, shape, rect(), std::nullopt, false, environment);
+    return;
+  }
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-  p.fillPath(shape, BMPalette::panelSolid().in(this));
-  p.setPen(QPen(BMPalette::panelStroke().in(this), 1));
+  p.fillPath(shape, BMPalette::panelSolid().in(environment));
+  p.setPen(QPen(BMPalette::panelStroke().in(environment), 1));
   p.drawPath(shape);
 }
 

@@ -31,6 +31,8 @@ class CompanionPopup : public QWidget {
 
  private:
   CompanionPopover* popover_;
+  // The desktop shows what lies behind the window (checked on each showing).
+  bool translucent_ = false;
 };
 
 }  // namespace bm
