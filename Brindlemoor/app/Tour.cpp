@@ -18,6 +18,8 @@
 #include "kit/BMFrameClock.h"
 #include "kit/BMGallery.h"
 #include "kit/BMSurfaces.h"
+#include "vault/qt/WorkCenter.h"
+#include "worth/WorthALookRules.h"
 
 namespace bm {
 
@@ -114,6 +116,17 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
   for (BMSection section : sidebarSections)
     written += writeStill(directory, "main", sectionName(section), window, size,
                           [&view, section] { view.state().setSection(section); });
+  // The sidebar's job card while a stoppable move runs.
+  WorkCenter& center = view.models().workCenter();
+  const Uuid job =
+      center.start(QString::fromStdString(worthRules::moveJobTitle(480)), QString("Large and old files"),
+                   QString::fromStdString(worthRules::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000)),
+                   BMSection::cleanup, [] {});
+  center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
+  written += writeStill(directory, "main", "job-running", window, size,
+                        [&view] { view.state().setSection(BMSection::today); });
+  center.remove(job);
+  settle();
   for (BMSection section : sidebarSections)
     for (const TourState& state : pagePlug(section).tourStates)
       written += writeStill(directory, state.area, state.name, window, size, [&view, &state] {
