@@ -51,12 +51,6 @@ struct Timing {
   double cpu = 0;
 };
 
-double processCpuMilliseconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 void report(const char* what, Timing timing, double target) {
   std::printf("%-62s %9.3f ms  (cpu %8.3f ms; target <= %g ms)  %s\n", what, timing.wall, timing.cpu, target,
               timing.wall <= target ? "ok" : "MISSED");
@@ -67,11 +61,11 @@ Timing medianMilliseconds(int runs, Work work) {
   std::vector<double> walls;
   std::vector<double> cpus;
   for (int i = 0; i < runs; ++i) {
-    const double cpuStart = processCpuMilliseconds();
+    const double cpuStart = (bench::processSeconds() * 1000);
     const auto start = Clock::now();
     work();
     walls.push_back(secondsSince(start) * 1000);
-    cpus.push_back(processCpuMilliseconds() - cpuStart);
+    cpus.push_back((bench::processSeconds() * 1000) - cpuStart);
   }
   return {median(walls), median(cpus)};
 }

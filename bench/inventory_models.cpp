@@ -32,15 +32,10 @@ namespace {
 
 using bench::Clock;
 using bench::median;
+using bench::processSeconds;
 using bench::secondsSince;
 
 int runs = 5;
-
-double processSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Wall-clock medians decide; the processor time of the same runs is
 // printed beside them, which tells a busy machine from a slow program.
@@ -191,7 +186,10 @@ void checkpoints() {
     std::snprintf(what, sizeof what, "page of 512 (%zu KiB) decoded", document.size() / 1024);
     report(what, decode, "ms", "<= 5", decode <= 0.005, 1000);
     // The floor under decoding: nlohmann's own parse of the same text.
-    const double parse = medianSeconds([&] { nlohmann::json::parse(document); });
+    const double parse = medianSeconds([&] {
+      const nlohmann::json parsed = nlohmann::json::parse(document);
+      (void)parsed;
+    });
     std::snprintf(what, sizeof what, "  reference: nlohmann parse of the same %zu KiB", document.size() / 1024);
     std::printf("%-52s %10.3f ms       (cpu %8.3f)\n", what, parse * 1000, lastCpuMedian * 1000);
   }

@@ -16,7 +16,8 @@ namespace {
 using Kind = SpaceMapGraph::Kind;
 using Node = SpaceMapGraph::Node;
 
-// Segments of one family, ring, shade, smaller flag and alpha share a fill.
+// Segments of one family, ring, shade, smaller flag and alpha share a fill
+// colour.
 constexpr int families = 7, rings = 7, shades = 3, alphas = 21;
 constexpr int bucketSpace = families * rings * shades * 2 * alphas;
 
@@ -28,11 +29,13 @@ int bucketKey(const Node& node, int ring, int alpha) {
          std::clamp(alpha, 0, alphas - 1);
 }
 
+// Filled one by one: Qt's antialiased rasteriser takes several times longer
+// over one path of many sectors than over the sectors apart.
 struct Bucket {
   const Node* first;
   int ring;
   int alpha;
-  QPainterPath path;
+  std::vector<QPainterPath> segments;
 };
 
 }  // namespace
@@ -68,8 +71,9 @@ Counts paint(QPainter& painter, const SpaceMapGraph& graph, const sunburst::Spac
   const QPointF centre(diameter / 2, diameter / 2);
   std::vector<int16_t> slot(bucketSpace, -1);
   std::vector<Bucket> buckets;
-  std::vector<QPainterPath> purgeable, suggestedSegments, freeSegments;
-  QPainterPath outline;
+  // Outlines are stroked one by one too, for the same reason; the separator
+  // is opaque, so a shared edge drawn twice looks the same.
+  std::vector<QPainterPath> purgeable, suggestedSegments, freeSegments, outlines;
 
   for (int64_t level = first; level <= last; ++level) {
     const double v = static_cast<double>(level) - window.depth;
@@ -108,22 +112,21 @@ Counts paint(QPainter& painter, const SpaceMapGraph& graph, const sunburst::Spac
         continue;
       }
       if (node->kind == Kind::purgeable) {
-        outline.addPath(segment);
+        outlines.push_back(segment);
         purgeable.push_back(std::move(segment));
         continue;
       }
       if ((node->kind == Kind::folder || node->kind == Kind::file) && !suggested.empty() && node->path &&
           suggested.contains(*node->path))
         suggestedSegments.push_back(segment);
-      outline.addPath(segment);
+      outlines.push_back(segment);
       const int key = bucketKey(*node, ring, alpha);
       int16_t& at = slot[static_cast<size_t>(key)];
       if (at < 0) {
         at = static_cast<int16_t>(buckets.size());
-        buckets.push_back({node, ring, alpha, std::move(segment)});
-      } else {
-        buckets[static_cast<size_t>(at)].path.addPath(segment);
+        buckets.push_back({node, ring, alpha, {}});
       }
+      buckets[static_cast<size_t>(at)].segments.push_back(std::move(segment));
     }
   }
 
@@ -132,10 +135,10 @@ Counts paint(QPainter& painter, const SpaceMapGraph& graph, const sunburst::Spac
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  for (Bucket& bucket : buckets) {
-    bucket.path.setFillRule(Qt::WindingFill);
+  for (const Bucket& bucket : buckets) {
     const SpaceMapPalette::SegmentColor color = palette.segmentColor(*bucket.first, bucket.ring);
-    painter.fillPath(bucket.path, color.rgb.color(color.opacity * bucket.alpha / 20.0));
+    const QColor fill = color.rgb.color(color.opacity * bucket.alpha / 20.0);
+    for (const QPainterPath& segment : bucket.segments) painter.fillPath(segment, fill);
     ++counts.fills;
   }
   for (const QPainterPath& segment : purgeable)
@@ -145,7 +148,8 @@ Counts paint(QPainter& painter, const SpaceMapGraph& graph, const sunburst::Spac
     paintHatch(painter, segment, SpaceMapSuggestionColors::ground(), SpaceMapSuggestionColors::stripes(), 3.5 * s,
                7 * s);
   painter.setBrush(Qt::NoBrush);
-  painter.strokePath(outline, QPen(palette.separator.in(environment), 1.5 * s));
+  const QPen separator(palette.separator.in(environment), 1.5 * s);
+  for (const QPainterPath& segment : outlines) painter.strokePath(segment, separator);
   if (!suggestedSegments.empty()) {
     const QPen amber(SpaceMapSuggestionColors::outline(), 1.5 * s);
     for (const QPainterPath& segment : suggestedSegments) painter.strokePath(segment, amber);

@@ -23,7 +23,7 @@ namespace SunburstCanvas {
 
 using SuggestedPaths = std::unordered_set<std::string>;
 
-// How many segments and fills a pass drew.
+// How many segments and fill colours a pass drew.
 struct Counts {
   int segments = 0;
   int fills = 0;
