@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "../assistant/FakeAssistants.h"
+#include "../assistant/ReviewFixtures.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/ByteFormat.h"
@@ -25,26 +26,12 @@ constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 
 VerifiedSuggestion suggestion(const std::string& root, const std::string& id, const std::string& relative,
                               std::optional<VaultDenyReason> blocked = std::nullopt) {
-  VerifiedSuggestion s;
-  s.root = root;
-  s.entryID = id;
-  s.relativePath = relative;
-  s.title = "Suggestion " + id;
-  s.reason = "Old.";
-  s.paths = {root + "/" + relative};
-  s.bytes = kGiB;
-  s.blocked = blocked;
-  return s;
+  return test::reviewSuggestion(root, id, relative, blocked);
 }
 
 AIFolderResult result(const std::string& root, std::vector<VerifiedSuggestion> suggestions,
                       std::vector<KeptEntry> kept = {}) {
-  AIFolderResult r;
-  r.root = root;
-  r.rootBytes = 40 * kGiB;
-  r.suggestions = std::move(suggestions);
-  r.kept = std::move(kept);
-  return r;
+  return test::reviewResult(root, std::move(suggestions), std::move(kept));
 }
 
 TEST(SuggestionsBlockTextsTest, ReviewedCountsAndMovedLines) {

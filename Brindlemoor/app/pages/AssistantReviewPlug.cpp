@@ -13,7 +13,8 @@ namespace {
 // The window's view of the process's one folder-review model.
 class SharedReviewSeam final : public AssistantReviewSeam {
  public:
-  SharedReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center) : reviews_(reviews), center_(center) {
+  SharedReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent)
+      : AssistantReviewSeam(parent), reviews_(reviews), center_(center) {
     for (auto changed : {&AIReviewModel::statesChanged, &AIReviewModel::selectionChanged,
                          &AIReviewModel::isAutomaticRunningChanged, &AIReviewModel::automaticTotalChanged,
                          &AIReviewModel::automaticDoneChanged, &AIReviewModel::automaticFinishedAtChanged})
@@ -68,8 +69,13 @@ class SharedReviewSeam final : public AssistantReviewSeam {
 
 }  // namespace
 
+AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent) {
+  return new SharedReviewSeam(reviews, center, parent);
+}
+
 AssistantReviewSeam& assistantReview() {
-  static AssistantReviewSeam* review = new SharedReviewSeam(AIReviewModel::shared(), IntelligenceCenter::shared());
+  static AssistantReviewSeam* review =
+      makeAssistantReviewSeam(AIReviewModel::shared(), IntelligenceCenter::shared(), nullptr);
   return *review;
 }
 

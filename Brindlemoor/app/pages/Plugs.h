@@ -10,9 +10,11 @@ class QObject;
 
 namespace bm {
 
+class AIReviewModel;
 class AppState;
 class AppsSeam;
 class AssistantReviewSeam;
+class IntelligenceCenter;
 class SpaceMapSeam;
 class WorthALookSeam;
 
@@ -29,8 +31,10 @@ AppsSeam* makeAppsModel(AppState& appState, QObject* parent);
 SpaceMapSeam* makeSpaceMapModel(QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
 WorthALookSeam* makeWorthALook(QObject* parent);
-// The process's assistant review of big folders. AssistantReviewPlug.cpp.
+// The process's assistant review of big folders, and the seam over any
+// review model (tests). AssistantReviewPlug.cpp.
 AssistantReviewSeam& assistantReview();
+AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 
 // The Sweep screens' overlays over the whole window: the after-reclaim
 // moment (reclaiming, then done) and the stage bar; nothing: no overlay.
