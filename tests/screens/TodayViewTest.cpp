@@ -4,9 +4,12 @@
 #include "base/ByteFormat.h"
 #include "disk/qt/LeftoverAppsSource.h"
 #include "kit/BMButton.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSweepOrb.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/today/TodayCapacity.h"
 #include "screens/today/TodayCards.h"
@@ -125,6 +128,51 @@ TEST_F(TodayViewTest, FollowsTheSweepFromFirstStartToResults) {
   card.list()->activate();
   EXPECT_EQ(opened, (std::vector<BMSection>{BMSection::cleanup, BMSection::cleanup}));
   test::snapshotWidget(view, "today-results");
+}
+
+// The bottom control blends into its next kind on the frame clock and a
+// done figure fades in; under reduce motion the control changes at once.
+TEST_F(TodayViewTest, BottomControlAndDoneFiguresBlendUnlessMotionIsReduced) {
+  double clock = 3000;
+  BMFrameClock::shared().setTimeSource([&clock] { return clock; });
+  struct ClockBack {
+    ~ClockBack() { BMFrameClock::shared().setTimeSource(nullptr); }
+  } clockBack;
+  TodayView& view = open();
+  settle();
+  auto* box = qobject_cast<BMCrossFadeBox*>(view.orb()->parentWidget()->parentWidget());
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isBlending());
+
+  auto gate = holdMeasuring(SweepTile::Kind::developer);
+  auto caches = holdMeasuring(SweepTile::Kind::appCaches);
+  view.orb()->click();
+  settle();
+  EXPECT_EQ(view.bottomKind(), TodayBottomKind::stop);
+  EXPECT_TRUE(box->isBlending());
+  // The app caches' row, shown while it waits, then done.
+  TodayProgressRow* done = nullptr;
+  for (size_t i = 0; i < TodayRules::progressEntries().size(); ++i)
+    if (TodayRules::progressEntries()[i].kind == SweepTile::Kind::appCaches) done = view.sweepCard()->progressRows()[i];
+  ASSERT_NE(done, nullptr);
+  ASSERT_TRUE(done->isVisible());
+  EXPECT_NE(done->phase(), TodayProgressPhase::done);
+  caches->open();
+  ASSERT_TRUE(waitUntil([&] { return done->phase() == TodayProgressPhase::done; }));
+  EXPECT_TRUE(done->findChild<BMCrossFadeBox*>()->isBlending());
+  clock += 0.3;
+  EXPECT_FALSE(box->isBlending());
+  EXPECT_FALSE(done->findChild<BMCrossFadeBox*>()->isBlending());
+
+  BMEnvironmentOverride reduced;
+  reduced.reduceMotion = true;
+  renderContext::set(&view, reduced);
+  gate->open();
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && workersIdle(); }));
+  settle();
+  EXPECT_EQ(view.bottomKind(), TodayBottomKind::again);
+  EXPECT_TRUE(view.againButton()->isVisible());
+  EXPECT_FALSE(box->isBlending());
 }
 
 TEST_F(TodayViewTest, NothingTickedLeavesOnlyReviewInCleanup) {
