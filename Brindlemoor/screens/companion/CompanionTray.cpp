@@ -95,7 +95,11 @@ void CompanionPopup::paintEvent(QPaintEvent*) {
     return;
   }
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  // Without a compositor what the window leaves clear shows black, so the
+  // panel fills it to the corners.
+  const double radius = translucent_ ? 20 : 0;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  if (!translucent_) p.fillRect(rect(), BMPalette::panelSolid().in(environment));
   p.fillPath(shape, BMPalette::panelSolid().in(environment));
   p.setPen(QPen(BMPalette::panelStroke().in(environment), 1));
   p.drawPath(shape);
