@@ -15,6 +15,7 @@ class AppState;
 class AppsSeam;
 class AssistantReviewSeam;
 class IntelligenceCenter;
+class SpaceMapAssistant;
 class SpaceMapSeam;
 class WorthALookSeam;
 
@@ -29,6 +30,9 @@ PagePlug activityPage();  // ActivityPage.cpp
 AppsSeam* makeAppsModel(AppState& appState, QObject* parent);
 // The space map's model of a window. SpaceMapPage.cpp.
 SpaceMapSeam* makeSpaceMapModel(QObject* parent);
+// The space map's assistant over a review model and center (the window's
+// map uses the shared ones). SpaceMapPage.cpp.
+SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
 WorthALookSeam* makeWorthALook(QObject* parent);
 // The process's assistant review of big folders, and the seam over any
