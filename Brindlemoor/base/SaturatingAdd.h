@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "base/SaturatingAdd.h"
-
 namespace bm {
 
 // Saturating byte arithmetic: totals never wrap.
