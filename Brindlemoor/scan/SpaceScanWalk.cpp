@@ -136,7 +136,7 @@ class SpaceScanWalk {
   uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
     joinPathInto(state_.scratchPath, folderPath, name);
     if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
-    if (status.linkCount >= 2 && !state_.hardlinks->recordSighting(status)) return 0;
+    if (!state_.hardlinks->recordSighting(status)) return 0;
 
     const uint64_t bytes = status.allocatedBytes();
     partial_.totalBytes = saturatingAdd(partial_.totalBytes, bytes);
