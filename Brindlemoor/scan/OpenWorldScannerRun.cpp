@@ -91,32 +91,24 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
     state.deadline = deadline;
     state.hardlinks = &hardlinks;
     state.sharing = &sharing;
-    try {
-      while (true) {
-        if (!state.stopped && isCancelled()) state.stopped = true;
-        if (!state.stopped) {
-          if (std::optional<size_t> index = queue.next()) {
-            walkItem(items[*index], partial, state);
-            continue;
-          }
+    while (true) {
+      if (!state.stopped && isCancelled()) state.stopped = true;
+      if (!state.stopped) {
+        if (std::optional<size_t> index = queue.next()) {
+          walkItem(items[*index], partial, state);
+          continue;
         }
-        // Stopped workers still take handed-out folders, to drop them.
-        std::optional<OpenFolderTask> task = sharing.take(state.stopped);
-        if (!task) break;
-        walkTask(std::move(*task), partial, state);
       }
-    } catch (...) {
-      sharing.leave();
-      throw;
+      // Stopped workers still take handed-out folders, to drop them.
+      std::optional<OpenFolderTask> task = sharing.take(state.stopped);
+      if (!task) break;
+      walkTask(std::move(*task), partial, state);
     }
     if (state.timeLimitHit) partial.warnings.push_back(ScanWarning::timeLimit(kTimeLimitWarning));
     std::lock_guard<std::mutex> guard(resultsLock);
     finished.push_back(std::move(partial));
   };
-  // A worker whose thread never started must not be waited for.
-  runConcurrently(workers, runWorker, [&](int missing) {
-    for (int i = 0; i < missing; ++i) sharing.leave();
-  });
+  runSharingWorkers(workers, sharing, runWorker);
   if (isCancelled()) throw CleanerError::operationCancelled();
 
   // Merging into the partial with the most folder totals inserts the fewest.

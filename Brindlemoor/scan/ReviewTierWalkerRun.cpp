@@ -61,25 +61,14 @@ ReviewWalkResult ReviewTierWalker::run() const {
   const int workers = walkWorkerCount(maximumWorkers, processors, items.size());
   SharedHardlinkLedger hardlinks;
   WorkSharing<ReviewFolderTask> sharing(workers);
-  runConcurrently(
-      workers,
-      [&](int) {
-        WorkerState state(counter);
-        state.hardlinks = &hardlinks;
-        state.sharing = &sharing;
-        try {
-          runWorker(queue, items, state);
-        } catch (...) {
-          sharing.leave();
-          throw;
-        }
-        std::lock_guard<std::mutex> guard(resultsLock);
-        finished.push_back(std::move(state.partial));
-      },
-      // A worker whose thread never started must not be waited for.
-      [&](int missing) {
-        for (int i = 0; i < missing; ++i) sharing.leave();
-      });
+  runSharingWorkers(workers, sharing, [&](int) {
+    WorkerState state(counter);
+    state.hardlinks = &hardlinks;
+    state.sharing = &sharing;
+    runWorker(queue, items, state);
+    std::lock_guard<std::mutex> guard(resultsLock);
+    finished.push_back(std::move(state.partial));
+  });
 
   ReviewWalkResult result;
   result.unreadable = planningUnreadable;

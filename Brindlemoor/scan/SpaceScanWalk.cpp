@@ -525,32 +525,24 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
     state.floor = retention.current();
     state.sharing = &sharing;
     state.results = &mine;
-    try {
-      while (true) {
-        if (!state.stopped && isCancelled()) state.stopped = true;
-        if (!state.stopped) {
-          if (std::optional<size_t> index = queue.next()) {
-            walkItem(*this, *index, items[*index], partial, state);
-            continue;
-          }
+    while (true) {
+      if (!state.stopped && isCancelled()) state.stopped = true;
+      if (!state.stopped) {
+        if (std::optional<size_t> index = queue.next()) {
+          walkItem(*this, *index, items[*index], partial, state);
+          continue;
         }
-        std::optional<SpaceFolderTask> task = sharing.take(state.stopped);
-        if (!task) break;
-        SpaceScanWalk(*this, partial, state).walkTask(std::move(*task));
       }
-    } catch (...) {
-      sharing.leave();
-      throw;
+      std::optional<SpaceFolderTask> task = sharing.take(state.stopped);
+      if (!task) break;
+      SpaceScanWalk(*this, partial, state).walkTask(std::move(*task));
     }
     if (state.timedOut) partial.warnings.push_back(ScanWarning::timeLimit(timeLimitWarning));
     std::lock_guard guard(resultsLock);
     partials.push_back(std::move(partial));
     drained.results.merge(mine);
   };
-  // A worker whose thread never started must not be waited for.
-  runConcurrently(workers, runWorker, [&](int missing) {
-    for (int i = 0; i < missing; ++i) sharing.leave();
-  });
+  runSharingWorkers(workers, sharing, runWorker);
 
   if (isCancelled()) throw CleanerError::operationCancelled();
   std::stable_sort(partials.begin(), partials.end(), [](const ScanPartial& a, const ScanPartial& b) {

@@ -4,8 +4,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
+
+#include "scan/ParallelWalk.h"
 
 namespace bm {
 
@@ -98,5 +101,24 @@ class WorkSharing {
   bool done_ = false;
   std::atomic<int64_t> hungry_{0};
 };
+
+// runConcurrently for workers that share `sharing`: a worker that throws, or
+// whose thread never started, leaves it, so the others never wait for it.
+template <typename Task>
+void runSharingWorkers(int workers, WorkSharing<Task>& sharing, const std::function<void(int)>& body) {
+  runConcurrently(
+      workers,
+      [&](int worker) {
+        try {
+          body(worker);
+        } catch (...) {
+          sharing.leave();
+          throw;
+        }
+      },
+      [&](int missing) {
+        for (int i = 0; i < missing; ++i) sharing.leave();
+      });
+}
 
 }  // namespace bm
