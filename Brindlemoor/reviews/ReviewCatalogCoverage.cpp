@@ -45,23 +45,21 @@ bool ReviewCatalogCoverage::covers(std::string_view path) const {
   if (text.size() > 1 && text.back() != '/') ends.push_back(text.size());
   for (size_t end : ends)
     if (rootSet_.count(text.substr(0, end))) return true;
-  // Patterned entries whose root lies strictly above the path, in catalogue order.
-  std::vector<size_t> candidates;
+  // Patterned entries whose root lies strictly above the path (the map's key
+  // is that root without a trailing "/").
   for (size_t end : ends) {
     if (end >= text.size()) continue;
-    auto it = patternedByRoot_.find(text.substr(0, end));
-    if (it != patternedByRoot_.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
-  }
-  for (size_t index : candidates) {
-    const Patterned& entry = patterned[index];
-    const std::string root = withoutTrailingSlash(entry.root);
-    const std::string_view rest = text.substr(root == "/" ? 1 : root.size() + 1);
-    const std::vector<std::string_view> parts = pathComponents(rest);
-    if (parts.size() < entry.components.size()) continue;
-    bool matches = true;
-    for (size_t i = 0; i < entry.components.size() && matches; ++i)
-      matches = globMatches(std::string(parts[i]), entry.components[i]);
-    if (matches) return true;
+    const auto found = patternedByRoot_.find(text.substr(0, end));
+    if (found == patternedByRoot_.end()) continue;
+    const std::vector<std::string_view> parts = pathComponents(text.substr(end == 1 ? 1 : end + 1));
+    for (size_t index : found->second) {
+      const Patterned& entry = patterned[index];
+      if (parts.size() < entry.components.size()) continue;
+      bool matches = true;
+      for (size_t i = 0; i < entry.components.size() && matches; ++i)
+        matches = globMatches(std::string(parts[i]), entry.components[i]);
+      if (matches) return true;
+    }
   }
   return false;
 }
