@@ -7,6 +7,7 @@
 #include "platform/Home.h"
 #include "platform/Trash.h"
 #include "platform/UserDirectories.h"
+#include "vault/VaultRules.h"
 
 namespace bm {
 
@@ -18,36 +19,6 @@ const std::vector<std::string>& markerFragments() {
       ".sparsebundle",  ".ssh",          ".gnupg",     "keychain",           "credentials", "secrets", ".env",
       "id_rsa"};
   return fragments;
-}
-
-// The fixed list; the Linux additions come from the shared list.
-const std::vector<std::string>& personalHomeRelative() {
-  static const std::vector<std::string> entries = {"Documents",
-                                                   "Desktop",
-                                                   "Downloads",
-                                                   "Pictures",
-                                                   "Movies",
-                                                   "Music",
-                                                   "Public",
-                                                   ".ssh",
-                                                   ".gnupg",
-                                                   ".aws",
-                                                   ".config",
-                                                   ".local/share",
-                                                   "Library/Keychains",
-                                                   "Library/Mobile Documents",
-                                                   "Library/CloudStorage",
-                                                   ".Trash",
-                                                   "Library/Group Containers",
-                                                   "Library/Containers",
-                                                   "Library/Application Support",
-                                                   "Library/Mail",
-                                                   "Library/Messages",
-                                                   "Library/Calendars",
-                                                   "Library/Contacts",
-                                                   "Library/Photos",
-                                                   "Library/Safari"};
-  return entries;
 }
 
 std::string lowercased(std::string_view text) {
@@ -126,9 +97,13 @@ bool isPersonalDataPath(std::string_view path, const HomeContext& context) {
   const std::string& home = context.home;
   if (path.size() <= home.size() || path.substr(0, home.size()) != home || path[home.size()] != '/') return false;
   const std::string_view rest = path.substr(home.size() + 1);
-  for (const auto* entries : {&personalHomeRelative(), &linuxSecretStores(), &context.extraPersonalFolders})
-    for (const std::string& entry : *entries)
-      if (matchesEntry(rest, entry)) return true;
+  auto listed = [rest](const std::vector<std::string>& entries) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [rest](const std::string& entry) { return matchesEntry(rest, entry); });
+  };
+  // The vault's fixed list, then the shared Linux additions.
+  if (listed(vaultProtectedDirectories()) || listed(linuxSecretStores()) || listed(context.extraPersonalFolders))
+    return true;
   return std::find(context.trashAncestors.begin(), context.trashAncestors.end(), rest) != context.trashAncestors.end();
 }
 
