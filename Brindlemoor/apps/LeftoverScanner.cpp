@@ -15,6 +15,7 @@
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "platform/Unicode.h"
+#include "reviews/ReviewPaths.h"
 
 namespace bm {
 namespace {
@@ -242,9 +243,7 @@ bool holdsIdentifierComponents(const std::string& name, const std::string& ident
 }  // namespace
 
 LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const InstalledApp& app) {
-  std::string path = leftover.path;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::string leaf = path.substr(path.rfind('/') + 1);
+  const std::string leaf = fileNameOf(leftover.path);
   if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.bundleIdentifier))) return {"bundle ID match", true};
   if (leftover.locationId == "diagnostic_reports" || leftover.locationId == "crash_reporter")
     return {"name starts with \u201c" + app.name + "\u201d", false};

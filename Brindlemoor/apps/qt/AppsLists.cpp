@@ -8,14 +8,10 @@
 #include "base/HomePath.h"
 #include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
+#include "reviews/ReviewPaths.h"
 
 namespace bm::appsLists {
 namespace {
-
-std::string lastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path.substr(path.rfind('/') + 1);
-}
 
 std::string counted(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -216,8 +212,8 @@ std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& 
   std::vector<AppsMovedLine> lines;
   for (const auto& [before, after] : moved) {
     auto bytes = bytesByPath.find(before);
-    lines.push_back({before, abbreviatedHomePath(before, home), lastComponent(after),
-                     bytes == bytesByPath.end() ? 0 : bytes->second});
+    lines.push_back(
+        {before, abbreviatedHomePath(before, home), fileNameOf(after), bytes == bytesByPath.end() ? 0 : bytes->second});
   }
   std::stable_sort(lines.begin(), lines.end(), [](const AppsMovedLine& a, const AppsMovedLine& b) {
     if (a.bytes != b.bytes) return a.bytes > b.bytes;
