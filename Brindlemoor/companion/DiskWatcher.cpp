@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "fs/PathPolicy.h"
 #include "platform/UniqueFd.h"
 
 namespace bm {
@@ -50,13 +51,7 @@ std::string normalizedEventPath(std::string path) {
 }
 
 bool isWithinAnyRoot(const std::string& path, const std::vector<std::string>& roots) {
-  for (const std::string& root : roots) {
-    if (path == root) return true;
-    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-        (path[root.size()] == '/' || root == "/"))
-      return true;
-  }
-  return false;
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return pathIsWithin(path, root); });
 }
 
 DiskChangeCollector::DiskChangeCollector(std::vector<std::string> applicationRoots, std::vector<std::string> trashRoots,
@@ -209,7 +204,7 @@ struct DiskWatcher::Worker {
 
   void dropTree(const std::string& top) {
     auto it = watchOf.lower_bound(top);
-    while (it != watchOf.end() && (it->first == top || isWithinAnyRoot(it->first, {top}))) {
+    while (it != watchOf.end() && pathIsWithin(it->first, top)) {
       ::inotify_rm_watch(inotify.get(), it->second);
       pathOf.erase(it->second);
       it = watchOf.erase(it);
