@@ -191,7 +191,7 @@ void CompanionCenter::applyMenuBarSetting() {
     emit menuBarInsertedChanged();
   }
   if (!launched_) return;
-  if (menuBarSetting())
+  if (on)
     startWatching();
   else
     stopWatching();
