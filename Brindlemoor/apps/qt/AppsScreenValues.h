@@ -104,20 +104,3 @@ struct std::hash<bm::AppsSelection> {
     return std::hash<std::string>{}(selection.id) * 31 + kind;
   }
 };
-
-template <>
-struct std::hash<bm::AppsDetailItem> {
-  size_t operator()(const bm::AppsDetailItem& item) const noexcept {
-    size_t seed = std::hash<std::string>{}(item.id);
-    auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
-    mix(static_cast<size_t>(item.kind));
-    mix(std::hash<std::string>{}(item.displayPath));
-    mix(std::hash<std::string>{}(item.meaning));
-    mix(std::hash<std::string>{}(item.match.value_or("")));
-    mix(std::hash<std::string>{}(item.caution.value_or("")));
-    mix(std::hash<uint64_t>{}(item.bytes));
-    mix(item.selectable);
-    mix(item.defaultOn);
-    return seed;
-  }
-};
