@@ -62,17 +62,18 @@ std::vector<const FolderSnapshot*> snapshotsOf(const std::vector<FolderSnapshot>
   return picked;
 }
 
-// The contributor whose path is the longest ancestor of `path`: a shorter
-// path that `path` begins with and that ends with "/" or is followed there
-// by "/" in `path`. On equal paths, the one earlier in the list.
+// Looked up by the prefixes of a path without copying them.
 struct TextHash {
   using is_transparent = void;
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 using PathIndex = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
 
+// The contributor whose path is the longest ancestor of `path`: a shorter
+// path that `path` begins with and that ends with "/" or is followed there
+// by "/" in `path`. On equal paths, the one earlier in the list.
 std::optional<size_t> nearestAncestor(const std::string& path, const PathIndex& firstWithPath) {
-  for (size_t slash = path.rfind('/'); slash != std::string::npos; slash = slash ? path.rfind('/', slash - 1) : npos) {
+  for (size_t slash = path.rfind('/'); slash != npos; slash = slash ? path.rfind('/', slash - 1) : npos) {
     for (size_t length : {slash + 1, slash}) {
       if (length >= path.size()) continue;
       if (auto found = firstWithPath.find(std::string_view(path).substr(0, length)); found != firstWithPath.end())
