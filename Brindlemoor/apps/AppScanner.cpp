@@ -74,6 +74,13 @@ std::optional<std::string> iconFileOf(const std::string& bundlePath, const Prope
   return path;
 }
 
+// The bundle's Info.plist, reached through its Contents folder without
+// following a link.
+std::optional<PropertyListValue> bundleInfo(const std::string& bundlePath) {
+  ChildOpen contents = openDirectoryByComponents(bundlePath + "/Contents");
+  return contents.opened() ? readInfoDictionary(contents.fd.get()) : std::nullopt;
+}
+
 }  // namespace
 
 struct AppScanner::Sources {
@@ -155,14 +162,12 @@ SpotlightRecord AppScanner::spotlightRecord(const std::string& bundlePath, const
 }
 
 std::optional<std::string> AppScanner::bundleIconFile(const std::string& bundlePath) {
-  ChildOpen contents = openDirectoryByComponents(bundlePath + "/Contents");
-  std::optional<PropertyListValue> info = contents.opened() ? readInfoDictionary(contents.fd.get()) : std::nullopt;
+  const std::optional<PropertyListValue> info = bundleInfo(bundlePath);
   return info ? iconFileOf(bundlePath, *info) : std::nullopt;
 }
 
 std::optional<InstalledApp> AppScanner::makeInstalledApp(const std::string& bundlePath, const Sources& sources) const {
-  ChildOpen contents = openDirectoryByComponents(bundlePath + "/Contents");
-  std::optional<PropertyListValue> info = contents.opened() ? readInfoDictionary(contents.fd.get()) : std::nullopt;
+  const std::optional<PropertyListValue> info = bundleInfo(bundlePath);
   if (!info) return std::nullopt;
   const std::string* rawIdentifier = info->stringAt("CFBundleIdentifier");
   if (!rawIdentifier) return std::nullopt;
