@@ -184,10 +184,7 @@ struct MeasureWalk {
       if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
         return;
       // Bounded, only files and links count, as the Trash's own size.
-      if (!bounds || !status->isDirectory()) {
-        if (!bounds || status->isRegular() || status->isSymlink())
-          total = saturatingSum(total, status->allocatedBytes());
-      }
+      if (!bounds || status->isRegular() || status->isSymlink()) total = saturatingSum(total, status->allocatedBytes());
       if (status->isDirectory() && depth < depthLimit) {
         UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (child)
