@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,10 @@ std::optional<FileStatus> statFd(int fd);
 // failure. Falls back to openat(O_NOFOLLOW) per component where the kernel
 // has no openat2 (reporting ELOOP for a link as well).
 UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mode = 0);
+
+// Writes all of `text` to `fd`, again after EINTR and short writes; false
+// with errno set when it cannot.
+bool writeAll(int fd, std::string_view text);
 
 // Tests only: false makes openNoSymlinks take its per-component fallback.
 void useOpenat2ForTesting(bool use);

@@ -98,17 +98,6 @@ std::string fitted(const std::string& name, size_t limit) {
   return name.substr(0, end);
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool isPrivateFolder(const std::optional<FileStatus>& status, uid_t uid) {
   return status && status->isDirectory() && status->uid == uid;
 }

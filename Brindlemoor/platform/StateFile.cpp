@@ -45,21 +45,6 @@ std::string errnoText() {
   return systemErrorText(errno);
 }
 
-bool writeAll(int fd, const std::string& contents) {
-  const char* at = contents.data();
-  size_t left = contents.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, at, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A name for a temporary file beside `base` that no one else uses yet.
 std::string temporaryName(const std::string& base) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
