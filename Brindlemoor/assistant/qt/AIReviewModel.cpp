@@ -7,6 +7,7 @@
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "platform/Home.h"
+#include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
@@ -20,13 +21,6 @@ struct AIReviewModel::Derived {
 };
 
 namespace {
-
-// "1,204": grouped with "," whatever the locale.
-std::string groupedCount(uint64_t count) {
-  std::string digits = std::to_string(count);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
 
 bool inRoot(const VerifiedSuggestion& suggestion, const std::optional<std::string>& root) {
   return !root || suggestion.root == *root;
@@ -299,7 +293,8 @@ std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
     if (count == 0) continue;
     matches += count;
     const std::string name =
-        count == 1 ? suggestion.title : suggestion.title + " \u00b7 " + groupedCount(count) + " files";
+        count == 1 ? suggestion.title
+                   : suggestion.title + " \u00b7 " + numberText::grouped(static_cast<int64_t>(count)) + " files";
     lines.push_back({Uuid::random(), name, bytes});
   }
   if (matches != candidates.size()) return std::nullopt;
