@@ -6,6 +6,7 @@
 
 #include "assistant/FolderReviewFactsBuilder.h"
 #include "assistant/IntelligenceFacts.h"
+#include "assistant/PathAncestors.h"
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/Target.h"
@@ -113,10 +114,7 @@ std::vector<std::string> outermostPaths(const std::vector<std::string>& paths) {
   std::vector<std::string> outermost;
   for (const std::string& path : paths) {
     if (taken.contains(path)) continue;
-    bool inside = false;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos && !inside; slash = path.find('/', slash + 1))
-      inside = all.contains(std::string_view(path).substr(0, slash));
-    if (inside) continue;
+    if (anyAncestor(path, [&](std::string_view folder) { return all.contains(folder); })) continue;
     taken.insert(path);
     outermost.push_back(path);
   }

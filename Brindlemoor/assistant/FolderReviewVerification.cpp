@@ -7,21 +7,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "assistant/PathAncestors.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/Target.h"
 #include "fs/PathPolicy.h"
 
 namespace bm {
 namespace {
-
-// Calls `visit` with each folder of the path from the top down, then with
-// the path itself; stops as soon as `visit` says true.
-template <typename Visit>
-bool anyAncestorOrSelf(std::string_view path, Visit visit) {
-  for (size_t slash = path.find('/', 1); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-    if (visit(path.substr(0, slash))) return true;
-  return visit(path);
-}
 
 // The path up to its last slash: the path's folders above it are this one's
 // folders and this one. None when no folder lies above the path.

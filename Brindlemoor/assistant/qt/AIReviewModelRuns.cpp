@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "assistant/IntelligenceError.h"
+#include "assistant/PathAncestors.h"
 #include "assistant/ReviewableFolders.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -243,10 +244,7 @@ void AIReviewModel::cancelAutomaticReview() {
 
 void AIReviewModel::dropMovedPaths(const std::set<std::string>& movedPaths) {
   auto moved = [&](const std::string& path) {
-    if (movedPaths.contains(path)) return true;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-      if (movedPaths.contains(path.substr(0, slash))) return true;
-    return false;
+    return anyAncestorOrSelf(path, [&](std::string_view prefix) { return movedPaths.contains(std::string(prefix)); });
   };
   std::vector<std::string> done;
   for (const auto& [root, state] : states_)
