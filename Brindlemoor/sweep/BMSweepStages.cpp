@@ -22,13 +22,12 @@ std::vector<BMSweepStages::Phase> BMSweepStages::barPhases() const {
 }
 
 std::string BMSweepStages::summaryText() const {
-  auto stageText = [](const char* lead, const Phase& phase) {
-    std::string text = lead + progressPercentText(phase.fraction);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    return text;
+  auto stageText = [](std::string lead, const Phase& phase) {
+    const std::string percent = progressPercentText(phase.fraction);
+    return percent.empty() ? lead : lead + " " + percent;
   };
-  if (quick.isRunning()) return stageText("Quick look ", quick);
-  if (full.isRunning()) return stageText("Full scan ", full);
+  if (quick.isRunning()) return stageText("Quick look", quick);
+  if (full.isRunning()) return stageText("Full scan", full);
   if (ai.isRunning())
     return "AI review \u00b7 " + std::to_string(aiFolders.done) + " of " + std::to_string(aiFolders.total) + " folders";
   return isComplete() ? "Sweep complete" : "Sweep";
