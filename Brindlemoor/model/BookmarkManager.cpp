@@ -103,7 +103,7 @@ void BookmarkManager::requestAccess(BookmarkType type, std::function<void(bool)>
 
   std::shared_ptr<FolderPicker> picker = picker_ ? picker_ : FolderPicker::current();
   PreferenceStore* store = &store_;
-  const std::string expected = trimmedPath(home ? folders_.home : folders_.applications);
+  const std::string expected = trimmedPath(expectedFolder(type));
   std::weak_ptr<State> weakState = state_;
   picker->pickFolder(
       panel, [store, expected, weakState, type, completion = std::move(completion)](std::optional<std::string> picked) {
