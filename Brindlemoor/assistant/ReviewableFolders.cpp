@@ -41,7 +41,7 @@ void visit(const SpaceNode& node, int depth, uint64_t threshold, const std::stri
     candidates.push_back(&child);
     covered = saturatingAdd(covered, child.bytes);
   }
-  const uint64_t rest = node.bytes > covered ? node.bytes - covered : 0;
+  const uint64_t rest = saturatingSubtract(node.bytes, covered);
   if (descends(candidates.size(), depth, depthLimit, covered, rest, node.bytes, threshold)) {
     for (const SpaceNode* child : candidates)
       visit(*child, depth + 1, threshold, homePath, library, depthLimit, result, catalogIndex);
