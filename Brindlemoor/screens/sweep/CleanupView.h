@@ -88,7 +88,6 @@ class CleanupView : public QWidget {
   void refreshIdle();
   void refreshHeader();
   void refreshGrid();
-  void showResultsColumn();
   QWidget* buildIdle();
   QWidget* buildContent();
 
