@@ -44,7 +44,6 @@ class BrindlemoorApp : public QObject {
   MainWindow& mainWindow();
   SettingsWindow& settingsWindow();
   ActivationPolicy policy() const { return policy_; }
-  QuitSequence& quitSequence() { return *quit_; }
 
   // Regular policy, the main window shown and raised.
   void reopen();

@@ -100,7 +100,6 @@ void MainView::showFace() {
     onboarding_ = nullptr;
   }
   setMinimumSize(minimumContentSize());
-  emit minimumContentSizeChanged();
   refreshOverlays();
 }
 

@@ -38,7 +38,6 @@ class MainView : public QWidget {
   BMSidebar* sidebar() const { return sidebar_; }
   // The page shown for the current section (built on first use).
   QWidget* currentPage() const;
-  QWidget* onboardingView() const { return onboarding_; }
   BMSheetHost* sheetHost() const { return sheetHost_; }
   PageContext pageContext();
 
@@ -65,7 +64,6 @@ class MainView : public QWidget {
   // The window should hold `content`, centred where it is (else centred on
   // the screen), animated or not.
   void fitRequested(QSize content, bool aroundCurrentCentre, bool animated);
-  void minimumContentSizeChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -65,11 +64,6 @@ void MainWindow::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     if (view_->state().showOnboarding()) fit(QSize(960, 660), false, false);
   });
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  emit closing();
-  QMainWindow::closeEvent(event);
 }
 
 }  // namespace bm

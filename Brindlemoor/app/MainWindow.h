@@ -24,12 +24,8 @@ class MainWindow : public QMainWindow {
   // Fits the window to hold `content` (see fittedWindowFrame).
   void fit(QSize content, bool aroundCurrentCentre, bool animated);
 
- signals:
-  void closing();
-
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   MainView* view_;

@@ -99,14 +99,9 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QS
 }
 
 void SettingsWindow::setCurrentTab(Tab tab) {
-  current_ = tab;
   const int index = static_cast<int>(tab);
   tabs_[static_cast<size_t>(index)]->setChecked(true);
   stack_->setCurrentIndex(index);
-}
-
-QWidget* SettingsWindow::tabContent(Tab tab) const {
-  return stack_->widget(static_cast<int>(tab));
 }
 
 void SettingsWindow::paintEvent(QPaintEvent*) {

@@ -18,9 +18,7 @@ class SettingsWindow : public QWidget {
 
   explicit SettingsWindow(QWidget* parent = nullptr);
 
-  Tab currentTab() const { return current_; }
   void setCurrentTab(Tab tab);
-  QWidget* tabContent(Tab tab) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -28,7 +26,6 @@ class SettingsWindow : public QWidget {
  private:
   QStackedWidget* stack_;
   std::vector<QAbstractButton*> tabs_;
-  Tab current_ = Tab::companion;
 };
 
 }  // namespace bm

@@ -70,9 +70,6 @@ class BMSidebar : public QWidget {
   BMSidebar(WindowModels& models, WindowState& state, QWidget* parent = nullptr);
 
   SidebarRow* row(BMSection section) const;
-  std::optional<StatusCard> statusCard() const { return card_; }
-  QWidget* statusCardView() const { return cardView_; }
-  BMWorkCard* jobCard() const { return jobCard_; }
   // Works everything out again now (normally coalesced to one per turn).
   void refreshNow();
 

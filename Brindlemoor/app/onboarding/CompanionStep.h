@@ -41,7 +41,6 @@ class OnbCompanionStep : public QWidget {
 
   NotificationAsk permission() const { return permission_; }
   QString noteText() const;
-  BMToggle* menuBarSwitch() const { return menuBar_; }
   BMToggle* switchFor(const char* key) const;
   BMToggle* loginItemSwitch() const { return loginItem_; }
 

@@ -21,7 +21,6 @@ class OnbDiskAccessStep : public QWidget {
   OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe probe, QWidget* parent = nullptr);
 
   QString statusText() const;
-  bool isChecking() const { return ticker_.isActive(); }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -38,7 +38,6 @@ class OnboardingFlow : public QWidget {
                  std::optional<OnboardingStep> start = std::nullopt, QWidget* parent = nullptr);
 
   OnboardingFlowModel& model() { return *model_; }
-  QWidget* stepView() const { return stepView_; }
   QWidget* resumeNote() const { return note_; }
   // The titles of the bar's buttons, left to right ("Back" first when shown).
   QStringList barTitles() const;
