@@ -31,7 +31,6 @@ class AppsView : public QWidget {
 
   AppsListColumn* listColumn() const { return column_; }
   AppsDetailPane* detailPane() const { return detail_; }
-  BMSheetHost* sheetHost() const { return host_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

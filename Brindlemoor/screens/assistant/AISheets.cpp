@@ -292,8 +292,4 @@ QString AISentFactsSheet::title() const {
   return title_->text();
 }
 
-QString AISentFactsSheet::folderLine() const {
-  return line_->text();
-}
-
 }  // namespace bm

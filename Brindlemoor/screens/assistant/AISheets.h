@@ -75,7 +75,6 @@ class AISentFactsSheet : public QWidget {
                    QWidget* parent = nullptr);
 
   QString title() const;
-  QString folderLine() const;
   QPlainTextEdit* factsBox() const { return facts_; }
   BMButton* doneButton() const { return done_; }
 

@@ -225,10 +225,6 @@ void IntelligenceDisclosure::setProvider(std::optional<IntelligenceProvider> pro
   first_->setText(assistantText::disclosureFirst(provider));
 }
 
-QString IntelligenceDisclosure::firstParagraph() const {
-  return first_->text();
-}
-
 // Settings pane.
 
 IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, AIReviewModel& reviews, QWidget* parent)

@@ -76,7 +76,6 @@ class IntelligenceDisclosure : public QWidget {
  public:
   explicit IntelligenceDisclosure(std::optional<IntelligenceProvider> provider, QWidget* parent = nullptr);
   void setProvider(std::optional<IntelligenceProvider> provider);
-  QString firstParagraph() const;
 
  private:
   BMText* first_;
@@ -89,7 +88,6 @@ class IntelligenceSettingsView : public QWidget {
  public:
   IntelligenceSettingsView(IntelligenceCenter& center, AIReviewModel& reviews, QWidget* parent = nullptr);
 
-  BMButton* checkAgainButton() const { return checkAgain_; }
   BMButton* testButton() const { return test_; }
   QString testStatus() const;
   bool showsReviewBlock() const;
