@@ -67,13 +67,21 @@ bool grewBeyondTolerance(uint64_t plannedBytes, uint64_t nowBytes) {
   return nowBytes > plannedBytes + margin;
 }
 
-std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries, int64_t changeSeconds) {
+namespace {
+
+std::vector<std::optional<FileStatus>> statEntries(int fd, const std::vector<DirectoryEntry>& entries) {
+  std::vector<std::optional<FileStatus>> statuses;
+  statuses.reserve(entries.size());
+  for (const DirectoryEntry& entry : entries) statuses.push_back(statAt(fd, entry.name));
+  return statuses;
+}
+
+std::string fingerprintOf(const std::vector<DirectoryEntry>& entries,
+                          const std::vector<std::optional<FileStatus>>& statuses, int64_t changeSeconds) {
   std::vector<std::string> descriptors;
   descriptors.reserve(entries.size());
-  for (const DirectoryEntry& entry : entries) {
-    const std::optional<FileStatus> status = statAt(fd, entry.name);
-    descriptors.push_back(entry.name + ":" + std::to_string(status ? status->inode : 0));
-  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    descriptors.push_back(entries[i].name + ":" + std::to_string(statuses[i] ? statuses[i]->inode : 0));
   sortNamesByCodePoint(descriptors);
   std::string fingerprint = std::to_string(entries.size()) + "|";
   for (size_t i = 0; i < descriptors.size(); ++i) {
@@ -81,6 +89,12 @@ std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries
     fingerprint += descriptors[i];
   }
   return fingerprint + "|" + std::to_string(changeSeconds);
+}
+
+}  // namespace
+
+std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries, int64_t changeSeconds) {
+  return fingerprintOf(entries, statEntries(fd, entries), changeSeconds);
 }
 
 VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
@@ -168,27 +182,28 @@ std::variant<VaultDenyReason, VaultPolicy::FolderCheck> VaultPolicy::checkFolder
   if (!again) return VaultDenyReason::unreadable;
 
   FolderCheck result;
-  result.fingerprint = folderFingerprint(fd.get(), entries, again->changed.seconds);
+  // One measurement of the direct entries serves the fingerprint and the walk.
+  std::vector<std::optional<FileStatus>> statuses = statEntries(fd.get(), entries);
+  result.fingerprint = fingerprintOf(entries, statuses, again->changed.seconds);
   if (isVersionControlFolderName(lastComponent(path))) return VaultDenyReason::gitWorkingTree;
   for (const DirectoryEntry& entry : entries)
     if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
 
-  auto walked = walkFolder(fd.get(), path, std::move(entries), *opened, inRepository, meter);
+  auto walked = walkFolder(fd.get(), path, std::move(entries), std::move(statuses), *opened, inRepository, meter);
   if (auto* reason = std::get_if<VaultDenyReason>(&walked)) return *reason;
   result.physicalBytes = std::get<FolderSizes>(walked).physicalBytes;
   result.freeableBytes = std::get<FolderSizes>(walked).freeableBytes;
   return result;
 }
 
-std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, const std::string& path,
-                                                                                std::vector<DirectoryEntry> entries,
-                                                                                const FileStatus& folder,
-                                                                                bool inRepository,
-                                                                                const VaultMeterRef& meter) const {
+std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
+    int fd, const std::string& path, std::vector<DirectoryEntry> entries,
+    std::vector<std::optional<FileStatus>> statuses, const FileStatus& folder, bool inRepository,
+    const VaultMeterRef& meter) const {
   // Descriptors of the folders below are owned by their stack entries, so
   // every way out closes them; the examined folder's stays with its check.
   std::vector<Pending> stack;
-  stack.push_back(Pending{fd, UniqueFd(), path, std::move(entries), 1, 0});
+  stack.push_back(Pending{fd, UniqueFd(), path, std::move(entries), std::move(statuses), 1, 0});
   int64_t visited = 1;
   uint64_t physical = 0;
   std::unordered_map<HardlinkLedger::Key, uint64_t, HardlinkLedger::KeyHash> hardLinks;
@@ -202,14 +217,16 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
       stack.pop_back();
       continue;
     }
-    const DirectoryEntry& entry = top.entries[top.next++];
+    const size_t index = top.next++;
+    const DirectoryEntry& entry = top.entries[index];
     if (++visited > maxWalkedEntries) return VaultDenyReason::protectedDescendant;
     if (meter && visited % meterStride == 0) {
       meter->addEntries(meterStride);
       if (meter->isStopped()) return VaultDenyReason::stalePlan;
     }
     child = joinPath(top.path, entry.name);
-    const std::optional<FileStatus> status = statAt(top.fd, entry.name);
+    const std::optional<FileStatus> status =
+        index < top.statuses.size() ? std::move(top.statuses[index]) : statAt(top.fd, entry.name);
     if (!status) return VaultDenyReason::protectedDescendant;
     if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
     if (denyReasonForPath(child)) return VaultDenyReason::protectedDescendant;
@@ -232,7 +249,7 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
       }
       const int depth = top.depth + 1;
       const int childFd = opened.get();
-      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), depth, 0});
+      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0});
     } else if (status->isRegular()) {
       if (DatalessPredicate::isDataless(*status, child)) return VaultDenyReason::datalessFile;
       if (!inRepository && isSensitiveName(child)) return VaultDenyReason::protectedDescendant;

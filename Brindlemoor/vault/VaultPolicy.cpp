@@ -12,6 +12,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/Trash.h"
+#include "platform/Unicode.h"
 #include "vault/ClassifiedItems.h"
 #include "vault/Nonce.h"
 #include "vault/VaultRules.h"
@@ -47,6 +48,21 @@ bool hasSecretName(std::string_view component) {
     if (component.starts_with(prefix)) return true;
   for (std::string_view suffix : secretSuffixes)
     if (component.ends_with(suffix)) return true;
+  if (!containsNonASCII(component)) {
+    // The runs of letters and digits textWords gives, without a list.
+    auto wordByte = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    for (size_t at = 0; at < component.size();) {
+      if (!wordByte(component[at])) {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < component.size() && wordByte(component[end])) ++end;
+      if (secretComponentWords().count(component.substr(at, end - at))) return true;
+      at = end;
+    }
+    return false;
+  }
   for (std::string_view word : textWords(component, true))
     if (secretComponentWords().count(word)) return true;
   return false;

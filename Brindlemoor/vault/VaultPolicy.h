@@ -39,6 +39,7 @@ class VaultPolicy {
     UniqueFd owned;  // empty for the examined folder, which its check closes
     std::string path;
     std::vector<DirectoryEntry> entries;
+    std::vector<std::optional<FileStatus>> statuses;  // of `entries` when already measured, else empty
     int depth = 1;
     size_t next = 0;
   };
@@ -77,9 +78,12 @@ class VaultPolicy {
                           const std::string& planNonce, const VaultMeterRef& meter) const;
   std::variant<VaultDenyReason, FolderCheck> checkFolder(const std::string& path, const FileStatus& status,
                                                          bool inRepository, const VaultMeterRef& meter) const;
+  // `statuses`: the direct entries' measurements when already taken.
   std::variant<VaultDenyReason, FolderSizes> walkFolder(int fd, const std::string& path,
-                                                        std::vector<DirectoryEntry> entries, const FileStatus& folder,
-                                                        bool inRepository, const VaultMeterRef& meter) const;
+                                                        std::vector<DirectoryEntry> entries,
+                                                        std::vector<std::optional<FileStatus>> statuses,
+                                                        const FileStatus& folder, bool inRepository,
+                                                        const VaultMeterRef& meter) const;
 
   // Just before an item moves: throws CleanerError SafetyViolation "vault
   // denied: <reason>" unless it may move now.
