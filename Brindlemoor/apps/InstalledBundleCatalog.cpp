@@ -19,10 +19,6 @@ namespace {
 
 constexpr size_t kLinkBuffer = 1024;
 
-std::string childPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // A target that fills the whole buffer may have been cut: it is unreadable.
 std::optional<std::string> readLinkTarget(int dirFd, const std::string& name) {
   char buffer[kLinkBuffer];
@@ -129,7 +125,7 @@ class CatalogWalk {
     for (const std::string& name : *names) {
       if (name[0] == '.') continue;
       checkStop();
-      const std::string child = childPath(folder, name);
+      const std::string child = joinPath(folder, name);
       std::optional<FileStatus> status = statNoFollow(fd, name);
       if (!status) {
         // An entry that vanished is no app; one that cannot be read might

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
 #include "platform/UniqueFd.h"
 
@@ -28,13 +29,6 @@ namespace {
 int64_t monotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string childPath(const std::string& folder, const char* name) {
-  std::string path = folder;
-  if (folder != "/") path += '/';
-  path += name;
-  return path;
 }
 
 // Far below the kernel's queue of 16,384 events at a burst's usual pace.
@@ -178,14 +172,14 @@ struct DiskWatcher::Worker {
       if (!dir) continue;
       fd.release();
       while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (isDotOrDotDot(entry->d_name)) continue;
         bool isDir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
           struct stat st {};
           isDir = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         if (!isDir) continue;
-        std::string child = childPath(folder, entry->d_name);
+        std::string child = joinPath(folder, entry->d_name);
         if (isWithinAnyRoot(child, options.exclusions)) continue;
         if (!addWatch(child)) {
           if (!capped) {
@@ -240,7 +234,7 @@ struct DiskWatcher::Worker {
           flags.push_back(isRoot(event->wd) ? diskEventFlags::rootChanged : 0);
           continue;
         }
-        std::string path = event->len ? childPath(folder, event->name) : folder;
+        std::string path = event->len ? joinPath(folder, event->name) : folder;
         if (event->mask & IN_ISDIR) {
           if (event->mask & IN_MOVED_FROM) dropTree(path);
           if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && !isWithinAnyRoot(path, options.exclusions)) {
