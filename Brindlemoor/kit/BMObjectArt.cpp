@@ -33,10 +33,6 @@ QSvgRenderer* renderer(const QString& name) {
 
 }  // namespace
 
-bool BMObjectArt::exists(const QString& name) {
-  return renderer(name) != nullptr;
-}
-
 void BMObjectArt::paint(QPainter& painter, const QRectF& box, const QString& name) {
   QSvgRenderer* svg = renderer(name);
   if (!svg) return;

@@ -11,7 +11,6 @@ namespace bm {
 // as SVG in the kit's illustration palette, scaled to fit a square and
 // hidden from accessibility.
 namespace BMObjectArt {
-bool exists(const QString& name);
 // Draws the picture scaled to fit `box`, centred; an unknown name draws nothing.
 void paint(QPainter& painter, const QRectF& box, const QString& name);
 }  // namespace BMObjectArt
