@@ -1,11 +1,9 @@
 #include "model/ScanModel.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "base/ByteFormat.h"
-#include "base/SaturatingAdd.h"
 #include "disk/StorageProbe.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "model/RelativeTimeText.h"
@@ -15,9 +13,9 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
+#include "platform/qt/NotifyOnChange.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceScanService.h"
-#include "scan/Verdicts.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -41,24 +39,83 @@ ScanModel::Environment ScanModel::Environment::live() {
 ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
                      Environment environment, QObject* parent)
     : QObject(parent),
-      spaceService_(environment.folderAccess ? std::make_shared<SpaceScanService>(*environment.folderAccess)
-                                             : std::make_shared<SpaceScanService>()),
       vault_(std::move(vault)),
       journalStore_(journal),
       readStorage_(std::move(readStorage)),
       env_(std::move(environment)),
-      planningGeneration_(Uuid::random()) {
+      session_(new ScanSession(env_.now, this)),
+      scanFindings_(new ScanFindings(this)),
+      homeStorage_(new HomeStorage(this)),
+      tree_(new ScanSpaceTree(env_.trashFolder, this)),
+      flow_(new ReclaimFlow(this)),
+      result_(new ReclaimResult(this)) {
   if (!readStorage_) readStorage_ = env_.probeStorage;
-  if (env_.preferences) lastHome_ = loadHomeMeasurement(*env_.preferences);
+  if (!env_.scanFolder) {
+    auto service = env_.folderAccess ? std::make_shared<SpaceScanService>(*env_.folderAccess)
+                                     : std::make_shared<SpaceScanService>();
+    env_.scanFolder = [service](const std::string& folder, DistributionMode distribution, double budget,
+                                SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+      return service->scan(folder, distribution, budget, std::move(progress), stop);
+    };
+  }
+  if (env_.preferences) homeStorage_->setLastHome(loadHomeMeasurement(*env_.preferences));
+  relayParts();
 }
 
 ScanModel::~ScanModel() {
   // A scan still running has nobody to report to.
   scanStop_.request_stop();
-  if (meter_) meter_->stop();
+  if (meter()) meter()->stop();
   cancelPlanningTask();
   // Nobody is left to finish the job of a plan or move in flight.
-  if (workJob_) workCenter().remove(*workJob_);
+  if (workJob()) workCenter().remove(*workJob());
+}
+
+void ScanModel::relayParts() {
+  auto relay = [this](auto* part, auto partSignal, void (ScanModel::*own)()) { connect(part, partSignal, this, own); };
+  relay(session_, &ScanSession::isScanningChanged, &ScanModel::isScanningChanged);
+  relay(session_, &ScanSession::hasScannedChanged, &ScanModel::hasScannedChanged);
+  relay(session_, &ScanSession::scannedCountChanged, &ScanModel::scannedCountChanged);
+  relay(session_, &ScanSession::currentPathChanged, &ScanModel::currentPathChanged);
+  relay(session_, &ScanSession::elapsedChanged, &ScanModel::elapsedChanged);
+  relay(session_, &ScanSession::budgetSecondsChanged, &ScanModel::budgetSecondsChanged);
+  relay(session_, &ScanSession::biggestSoFarChanged, &ScanModel::biggestSoFarChanged);
+  relay(session_, &ScanSession::wasTruncatedChanged, &ScanModel::wasTruncatedChanged);
+  relay(session_, &ScanSession::skippedPathsChanged, &ScanModel::skippedPathsChanged);
+  relay(session_, &ScanSession::rootUnreadableChanged, &ScanModel::rootUnreadableChanged);
+  relay(scanFindings_, &ScanFindings::findingsChanged, &ScanModel::findingsChanged);
+  relay(scanFindings_, &ScanFindings::selectionChanged, &ScanModel::selectionChanged);
+  relay(scanFindings_, &ScanFindings::expandedPathChanged, &ScanModel::expandedPathChanged);
+  relay(scanFindings_, &ScanFindings::deniedPathsChanged, &ScanModel::deniedPathsChanged);
+  relay(homeStorage_, &HomeStorage::storageChanged, &ScanModel::storageChanged);
+  relay(homeStorage_, &HomeStorage::homeBytesChanged, &ScanModel::homeBytesChanged);
+  relay(homeStorage_, &HomeStorage::homeFootprintBytesChanged, &ScanModel::homeFootprintBytesChanged);
+  relay(homeStorage_, &HomeStorage::applicationsBytesChanged, &ScanModel::applicationsBytesChanged);
+  relay(homeStorage_, &HomeStorage::lastHomeChanged, &ScanModel::lastHomeChanged);
+  relay(homeStorage_, &HomeStorage::holdsPreviewChanged, &ScanModel::holdsPreviewChanged);
+  relay(tree_, &ScanSpaceTree::spaceTreeChanged, &ScanModel::spaceTreeChanged);
+  relay(tree_, &ScanSpaceTree::spaceTreeGenerationChanged, &ScanModel::spaceTreeGenerationChanged);
+  relay(tree_, &ScanSpaceTree::spaceTreeIsStaleChanged, &ScanModel::spaceTreeIsStaleChanged);
+  relay(tree_, &ScanSpaceTree::lastSpaceMovesChanged, &ScanModel::lastSpaceMovesChanged);
+  relay(flow_, &ReclaimFlow::stageChanged, &ScanModel::stageChanged);
+  relay(flow_, &ReclaimFlow::confirmItemsChanged, &ScanModel::confirmItemsChanged);
+  relay(flow_, &ReclaimFlow::deniedCountChanged, &ScanModel::deniedCountChanged);
+  relay(flow_, &ReclaimFlow::planNonceChanged, &ScanModel::planNonceChanged);
+  relay(flow_, &ReclaimFlow::workChanged, &ScanModel::workChanged);
+  relay(flow_, &ReclaimFlow::workJobChanged, &ScanModel::workJobChanged);
+  relay(flow_, &ReclaimFlow::meterChanged, &ScanModel::meterChanged);
+  relay(flow_, &ReclaimFlow::workLabelChanged, &ScanModel::workLabelChanged);
+  relay(flow_, &ReclaimFlow::workOriginChanged, &ScanModel::workOriginChanged);
+  relay(flow_, &ReclaimFlow::planningGenerationChanged, &ScanModel::planningGenerationChanged);
+  relay(result_, &ReclaimResult::reclaimedBytesChanged, &ScanModel::reclaimedBytesChanged);
+  relay(result_, &ReclaimResult::reclaimedFreeableBytesChanged, &ScanModel::reclaimedFreeableBytesChanged);
+  relay(result_, &ReclaimResult::reclaimedCountChanged, &ScanModel::reclaimedCountChanged);
+  relay(result_, &ReclaimResult::freeAfterReclaimChanged, &ScanModel::freeAfterReclaimChanged);
+  relay(result_, &ReclaimResult::canPutBackChanged, &ScanModel::canPutBackChanged);
+  relay(result_, &ReclaimResult::lastMovedPathsChanged, &ScanModel::lastMovedPathsChanged);
+  relay(result_, &ReclaimResult::isPuttingBackChanged, &ScanModel::isPuttingBackChanged);
+  relay(result_, &ReclaimResult::reclaimEntryIDChanged, &ScanModel::reclaimEntryIDChanged);
+  relay(result_, &ReclaimResult::movedPlanItemsChanged, &ScanModel::movedPlanItemsChanged);
 }
 
 const std::string& ScanModel::volumeName() {
@@ -69,24 +126,12 @@ const std::string& ScanModel::volumeName() {
 // --- Plain assignments -------------------------------------------------------
 
 void ScanModel::setApplicationsBytes(std::optional<uint64_t> bytes) {
-  assign(applicationsBytes_, bytes, &ScanModel::applicationsBytesChanged);
+  homeStorage_->setApplicationsBytes(bytes);
   saveHomeMeasurement();
 }
 
-void ScanModel::setHoldsPreview(bool holds) {
-  assign(holdsPreview_, holds, &ScanModel::holdsPreviewChanged);
-}
-
 void ScanModel::setPageNotice(std::optional<std::string> notice) {
-  assign(pageNotice_, std::move(notice), &ScanModel::pageNoticeChanged);
-}
-
-void ScanModel::setSelection(std::set<std::string> selection) {
-  assign(selection_, std::move(selection), &ScanModel::selectionChanged);
-}
-
-void ScanModel::setExpandedPath(std::optional<std::string> path) {
-  assign(expandedPath_, std::move(path), &ScanModel::expandedPathChanged);
+  assignNotifying(this, pageNotice_, std::move(notice), &ScanModel::pageNoticeChanged);
 }
 
 // --- Home measurement and storage refresh ------------------------------------
@@ -98,22 +143,22 @@ std::optional<ScanModel::HomeMeasurement> ScanModel::loadHomeMeasurement(const P
 }
 
 void ScanModel::saveHomeMeasurement() {
-  if (holdsPreview_ || !hasScanned_ || wasTruncated_ || homeFootprintBytes_ == 0) return;
-  HomeMeasurement measurement{homeFootprintBytes_, applicationsBytes_, env_.now(),
-                              scannedCount_ > 0 ? std::optional<int64_t>(scannedCount_) : std::nullopt};
-  assign(lastHome_, std::optional<HomeMeasurement>(measurement), &ScanModel::lastHomeChanged);
+  if (holdsPreview() || !hasScanned() || wasTruncated() || homeFootprintBytes() == 0) return;
+  HomeMeasurement measurement{homeFootprintBytes(), applicationsBytes(), env_.now(),
+                              scannedCount() > 0 ? std::optional<int64_t>(scannedCount()) : std::nullopt};
+  homeStorage_->setLastHome(measurement);
   if (env_.preferences) env_.preferences->setData(lastMeasurementKey, encodeHomeMeasurement(measurement));
 }
 
 std::optional<uint64_t> ScanModel::knownHomeFootprintBytes() const {
-  if (hasScanned_) return homeFootprintBytes_ > 0 ? std::optional<uint64_t>(homeFootprintBytes_) : std::nullopt;
-  if (lastHome_) return lastHome_->homeFootprintBytes;
+  if (hasScanned()) return homeFootprintBytes() > 0 ? std::optional<uint64_t>(homeFootprintBytes()) : std::nullopt;
+  if (lastHome()) return lastHome()->homeFootprintBytes;
   return std::nullopt;
 }
 
 std::optional<uint64_t> ScanModel::knownApplicationsBytes() const {
-  if (applicationsBytes_) return applicationsBytes_;
-  if (lastHome_) return lastHome_->applicationsBytes;
+  if (applicationsBytes()) return applicationsBytes();
+  if (lastHome()) return lastHome()->applicationsBytes;
   return std::nullopt;
 }
 
@@ -124,7 +169,7 @@ void ScanModel::refreshStorage(bool homeAccessAvailable) {
     std::optional<StorageReport> report = probe(homeAccessAvailable, false);
     postToMainThread(self, [this, report = std::move(report), homeAccessAvailable] {
       // The quick report only fills an empty bar.
-      if (!storage_) assign(storage_, report, &ScanModel::storageChanged);
+      if (!storage()) homeStorage_->setStorage(report);
       if (homeAccessAvailable) refreshFullStorage(true);
     });
   });
@@ -137,7 +182,7 @@ void ScanModel::refreshFullStorage(bool homeAccessAvailable) {
     std::optional<StorageReport> report = read(homeAccessAvailable, true);
     postToMainThread(self, [this, report = std::move(report)] {
       // A running scan stores its own report when it ends.
-      if (report && !isScanning_) assign(storage_, report, &ScanModel::storageChanged);
+      if (report && !isScanning()) homeStorage_->setStorage(report);
     });
   });
 }
@@ -145,24 +190,15 @@ void ScanModel::refreshFullStorage(bool homeAccessAvailable) {
 // --- Selection of findings ----------------------------------------------------
 
 std::vector<Finding> ScanModel::rankedFindings() const {
-  return rankFindings(findings_, env_.homeFolder);
+  return rankFindings(findings(), env_.homeFolder);
 }
 
 uint64_t ScanModel::selectedBytes() const {
-  uint64_t total = 0;
-  for (const Finding& finding : findings_)
-    if (selection_.contains(finding.url)) total = saturatingAdd(total, finding.physicalBytes);
-  return total;
+  return scanFindings_->selectedBytes();
 }
 
 void ScanModel::toggleSelection(const Finding& finding) {
-  if (!finding.actionable || deniedPaths_.contains(finding.url)) return;
-  const BMVerdict verdict =
-      displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
-  if (verdict == BMVerdict::yoursAlready || verdict == BMVerdict::protectedItem) return;
-  std::set<std::string> selection = selection_;
-  if (!selection.erase(finding.url)) selection.insert(finding.url);
-  setSelection(std::move(selection));
+  scanFindings_->toggle(finding);
 }
 
 void ScanModel::clearSelection() {
@@ -170,23 +206,20 @@ void ScanModel::clearSelection() {
 }
 
 void ScanModel::planSelectedFindings() {
-  std::vector<std::string> paths;
-  for (const Finding& finding : findings_)
-    if (selection_.contains(finding.url)) paths.push_back(finding.url);
-  planReclaim(paths, "Findings", BMSection::findings);
+  planReclaim(scanFindings_->selectedPaths(), "Findings", BMSection::findings);
 }
 
 void ScanModel::returnToBrowsing() {
-  if (isPuttingBack_ || stage_ == Stage::browsing) return;
-  if (stage_ == Stage::planning) {
+  if (isPuttingBack() || stage() == Stage::browsing) return;
+  if (stage() == Stage::planning) {
     // Leaving a plan midway abandons it: its work stops and its job goes.
     stopWork();
-  } else if (stage_ == Stage::working) {
+  } else if (stage() == Stage::working) {
     // A move cannot be left half done: ask it to stop; its ending shows what
     // moved (with Put Back) or returns to browsing.
     stopJob();
   } else {
-    setStage(Stage::browsing);
+    flow_->setStage(Stage::browsing);
   }
 }
 
@@ -194,10 +227,10 @@ void ScanModel::returnToBrowsing() {
 
 std::vector<StorageBarPiece> ScanModel::storageSegments() const {
   StorageBarInputs inputs;
-  inputs.storage = storage_ ? &*storage_ : nullptr;
-  inputs.hasScanned = hasScanned_;
-  inputs.wasTruncated = wasTruncated_;
-  inputs.hasSavedHome = lastHome_.has_value();
+  inputs.storage = storage() ? &*storage() : nullptr;
+  inputs.hasScanned = hasScanned();
+  inputs.wasTruncated = wasTruncated();
+  inputs.hasSavedHome = lastHome().has_value();
   inputs.home = knownHomeFootprintBytes().value_or(0);
   inputs.apps = knownApplicationsBytes().value_or(0);
   inputs.outside = env_.outsideHomeBytes;
@@ -205,10 +238,10 @@ std::vector<StorageBarPiece> ScanModel::storageSegments() const {
 }
 
 std::string ScanModel::homeSummary() const {
-  if (!storage_ || storage_->totalCapacity == 0) return "Measuring this volume…";
-  std::string text = volumeName() + " · " + formatByteCount(storage_->totalCapacity);
-  if (hasScanned_ || !lastHome_) return text;
-  const auto seconds = static_cast<int64_t>(std::trunc(lastHome_->measuredAt.secondsSince1970));
+  if (!storage() || storage()->totalCapacity == 0) return "Measuring this volume…";
+  std::string text = volumeName() + " · " + formatByteCount(storage()->totalCapacity);
+  if (hasScanned() || !lastHome()) return text;
+  const auto seconds = static_cast<int64_t>(std::trunc(lastHome()->measuredAt.secondsSince1970));
   return text + " · home folder measured " + relativeTimeText(seconds, env_.now());
 }
 

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +16,13 @@
 #include "cleanup/CleanMode.h"
 #include "disk/StorageReport.h"
 #include "model/HomeMeasurement.h"
+#include "model/HomeStorage.h"
+#include "model/ReclaimFlow.h"
+#include "model/ReclaimResult.h"
+#include "model/ScanFindings.h"
 #include "model/ScanModelTypes.h"
+#include "model/ScanSession.h"
+#include "model/ScanSpaceTree.h"
 #include "model/StorageBar.h"
 #include "platform/Date.h"
 #include "scan/Finding.h"
@@ -27,8 +32,6 @@
 #include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
-
-class QTimer;
 
 namespace bm {
 
@@ -45,6 +48,10 @@ struct VaultMoveResult;
 // space tree), the progress of a running scan, the user's selection, the
 // reclaim flow (vault planning, confirmation, the checked move, the result,
 // Put Back), the storage report and the last home measurement.
+//
+// Each job is a part of its own (ScanSession, ScanFindings, HomeStorage,
+// ScanSpaceTree, ReclaimFlow, ReclaimResult) whose properties this model
+// shows under the same names and signals.
 //
 // Lives on the main thread; every property changes there and notifies only
 // when its value changes. The scan, the storage probes, vault planning and
@@ -107,6 +114,11 @@ class ScanModel : public QObject {
   // the data volume, nothing when it cannot be read. Blocking; runs on a
   // worker thread.
   using ReadStorage = std::function<std::optional<StorageReport>(bool, bool)>;
+  // Measures a folder as SpaceScanService::scan does; reports come on the
+  // scanner's threads.
+  using ScanFolder =
+      std::function<SpaceScanResult(const std::string& folder, DistributionMode distribution, double budget,
+                                    SpaceScanService::ProgressHandler progress, const std::stop_token& stop)>;
 
   static constexpr const char* lastMeasurementKey = "bm.home.lastMeasurement";
 
@@ -126,6 +138,10 @@ class ScanModel : public QObject {
     // Access to the scanned folder around each scan; the space scan
     // service's own stand-in when none.
     std::optional<SpaceScanService::FolderAccess> folderAccess;
+    // Measures the scanned folder as SpaceScanService::scan does (that
+    // service, with folderAccess, when none); tests and tours feed a scan's
+    // reports through their own.
+    ScanFolder scanFolder;
 
     static Environment live();
   };
@@ -138,57 +154,57 @@ class ScanModel : public QObject {
   // The name of the volume at "/", read once per process.
   static const std::string& volumeName();
 
-  // Stored properties.
-  const std::vector<Finding>& findings() const { return findings_; }
-  const std::optional<StorageReport>& storage() const { return storage_; }
-  uint64_t homeBytes() const { return homeBytes_; }
-  uint64_t homeFootprintBytes() const { return homeFootprintBytes_; }
-  const std::optional<uint64_t>& applicationsBytes() const { return applicationsBytes_; }
+  // Stored properties, kept by the parts below.
+  const std::vector<Finding>& findings() const { return scanFindings_->findings(); }
+  const std::optional<StorageReport>& storage() const { return homeStorage_->storage(); }
+  uint64_t homeBytes() const { return homeStorage_->homeBytes(); }
+  uint64_t homeFootprintBytes() const { return homeStorage_->homeFootprintBytes(); }
+  const std::optional<uint64_t>& applicationsBytes() const { return homeStorage_->applicationsBytes(); }
   // Every assignment, even of the same value, saves the home measurement.
   void setApplicationsBytes(std::optional<uint64_t> bytes);
-  const std::optional<HomeMeasurement>& lastHome() const { return lastHome_; }
-  bool holdsPreview() const { return holdsPreview_; }
-  void setHoldsPreview(bool holds);
-  bool isScanning() const { return isScanning_; }
-  bool hasScanned() const { return hasScanned_; }
-  int64_t scannedCount() const { return scannedCount_; }
-  const std::optional<std::string>& currentPath() const { return currentPath_; }
-  double elapsed() const { return elapsed_; }
-  double budgetSeconds() const { return budgetSeconds_; }
-  const std::vector<StreamedItem>& biggestSoFar() const { return biggestSoFar_; }
-  bool wasTruncated() const { return wasTruncated_; }
-  const std::vector<std::string>& skippedPaths() const { return skippedPaths_; }
+  const std::optional<HomeMeasurement>& lastHome() const { return homeStorage_->lastHome(); }
+  bool holdsPreview() const { return homeStorage_->holdsPreview(); }
+  void setHoldsPreview(bool holds) { homeStorage_->setHoldsPreview(holds); }
+  bool isScanning() const { return session_->isScanning(); }
+  bool hasScanned() const { return session_->hasScanned(); }
+  int64_t scannedCount() const { return session_->scannedCount(); }
+  const std::optional<std::string>& currentPath() const { return session_->currentPath(); }
+  double elapsed() const { return session_->elapsed(); }
+  double budgetSeconds() const { return session_->budgetSeconds(); }
+  const std::vector<StreamedItem>& biggestSoFar() const { return session_->biggestSoFar(); }
+  bool wasTruncated() const { return session_->wasTruncated(); }
+  const std::vector<std::string>& skippedPaths() const { return session_->skippedPaths(); }
   const std::optional<std::string>& pageNotice() const { return pageNotice_; }
   void setPageNotice(std::optional<std::string> notice);  // views dismiss it with nothing
-  bool rootUnreadable() const { return rootUnreadable_; }
-  const std::set<std::string>& selection() const { return selection_; }
-  void setSelection(std::set<std::string> selection);
-  const std::optional<std::string>& expandedPath() const { return expandedPath_; }
-  void setExpandedPath(std::optional<std::string> path);
-  Stage stage() const { return stage_; }
-  const std::vector<VaultPlanItem>& confirmItems() const { return confirmItems_; }
-  int64_t deniedCount() const { return deniedCount_; }
-  const std::string& planNonce() const { return planNonce_; }
-  uint64_t reclaimedBytes() const { return reclaimedBytes_; }
-  uint64_t reclaimedFreeableBytes() const { return reclaimedFreeableBytes_; }
-  int64_t reclaimedCount() const { return reclaimedCount_; }
-  uint64_t freeAfterReclaim() const { return freeAfterReclaim_; }
-  bool canPutBack() const { return canPutBack_; }
-  const std::set<std::string>& lastMovedPaths() const { return lastMovedPaths_; }
-  bool isPuttingBack() const { return isPuttingBack_; }
-  const std::optional<Uuid>& reclaimEntryID() const { return reclaimEntryID_; }
-  const std::vector<VaultPlanItem>& movedPlanItems() const { return movedPlanItems_; }
-  const std::optional<Work>& work() const { return work_; }
-  const std::optional<Uuid>& workJob() const { return workJob_; }
-  const VaultMeterRef& meter() const { return meter_; }
-  const std::string& workLabel() const { return workLabel_; }
-  const std::optional<BMSection>& workOrigin() const { return workOrigin_; }
-  const Uuid& planningGeneration() const { return planningGeneration_; }
-  const std::set<std::string>& deniedPaths() const { return deniedPaths_; }
-  const std::shared_ptr<const SpaceTree>& spaceTree() const { return spaceTree_; }
-  int64_t spaceTreeGeneration() const { return spaceTreeGeneration_; }
-  bool spaceTreeIsStale() const { return spaceTreeIsStale_; }
-  const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return lastSpaceMoves_; }
+  bool rootUnreadable() const { return session_->rootUnreadable(); }
+  const std::set<std::string>& selection() const { return scanFindings_->selection(); }
+  void setSelection(std::set<std::string> selection) { scanFindings_->setSelection(std::move(selection)); }
+  const std::optional<std::string>& expandedPath() const { return scanFindings_->expandedPath(); }
+  void setExpandedPath(std::optional<std::string> path) { scanFindings_->setExpandedPath(std::move(path)); }
+  Stage stage() const { return flow_->stage(); }
+  const std::vector<VaultPlanItem>& confirmItems() const { return flow_->confirmItems(); }
+  int64_t deniedCount() const { return flow_->deniedCount(); }
+  const std::string& planNonce() const { return flow_->planNonce(); }
+  uint64_t reclaimedBytes() const { return result_->reclaimedBytes(); }
+  uint64_t reclaimedFreeableBytes() const { return result_->reclaimedFreeableBytes(); }
+  int64_t reclaimedCount() const { return result_->reclaimedCount(); }
+  uint64_t freeAfterReclaim() const { return result_->freeAfterReclaim(); }
+  bool canPutBack() const { return result_->canPutBack(); }
+  const std::set<std::string>& lastMovedPaths() const { return result_->lastMovedPaths(); }
+  bool isPuttingBack() const { return result_->isPuttingBack(); }
+  const std::optional<Uuid>& reclaimEntryID() const { return result_->reclaimEntryID(); }
+  const std::vector<VaultPlanItem>& movedPlanItems() const { return result_->movedPlanItems(); }
+  const std::optional<Work>& work() const { return flow_->work(); }
+  const std::optional<Uuid>& workJob() const { return flow_->workJob(); }
+  const VaultMeterRef& meter() const { return flow_->meter(); }
+  const std::string& workLabel() const { return flow_->workLabel(); }
+  const std::optional<BMSection>& workOrigin() const { return flow_->workOrigin(); }
+  const Uuid& planningGeneration() const { return flow_->planningGeneration(); }
+  const std::set<std::string>& deniedPaths() const { return scanFindings_->deniedPaths(); }
+  const std::shared_ptr<const SpaceTree>& spaceTree() const { return tree_->spaceTree(); }
+  int64_t spaceTreeGeneration() const { return tree_->spaceTreeGeneration(); }
+  bool spaceTreeIsStale() const { return tree_->spaceTreeIsStale(); }
+  const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return tree_->lastSpaceMoves(); }
 
   // Home scan. Each scan gets a fresh stop source, made here on the main
   // thread, so a Stop pressed right after the start is never lost.
@@ -196,9 +212,6 @@ class ScanModel : public QObject {
   // Stops the running scan (what every Stop of the screens calls); it ends
   // at its next check and keeps the previous results.
   void stopScan();
-  // One progress event of the space scan, on a scanner thread: copied and
-  // applied on the main thread, in order, none dropped or merged.
-  void handleScanEvent(const ProgressEvent& event);
   // Estimated progress of a running scan, at most 0.97; nothing when idle.
   std::optional<double> scanFraction() const;
 
@@ -285,23 +298,10 @@ class ScanModel : public QObject {
   // The ending of a scan, as the worker saw it.
   struct ScanEnding;
 
-  template <typename T>
-  void assign(T& field, T value, void (ScanModel::*changed)()) {
-    if (field == value) return;
-    field = std::move(value);
-    emit(this->*changed)();
-  }
-
   // Scan steps.
   void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget,
                std::stop_token stop);
   void finishScan(ScanEnding ending, bool homeAccessAvailable);
-  void applyScanEvent(const ProgressEvent& event);
-  void noteBigItem(const std::string& path, uint64_t bytes);
-  void applyScanWarnings(const std::vector<ScanWarning>& warnings);
-  void applySpaceTree(std::shared_ptr<const SpaceTree> tree);
-  void startElapsedTimer();
-  void stopElapsedTimer();
 
   // Reclaim steps.
   WorkCenter& workCenter() const;
@@ -315,77 +315,28 @@ class ScanModel : public QObject {
   // Cancels the planning task: its vault call ends with a cancellation.
   void cancelPlanningTask();
   void finishMove(const VaultMoveResult& outcome, const std::vector<VaultPlanItem>& items);
-  void applySpaceMoves(const std::set<std::string>& movedPaths, const std::vector<VaultPlanItem>& items);
   void finishPutBack(const PutBackSummary& summary, const Uuid& entry);
-  void revertSpaceMoves(const std::set<std::string>& restoredPaths);
   VaultMeterRef makeMeter(int64_t total, std::optional<Uuid> generation);
-  void setStage(Stage stage) { assign(stage_, stage, &ScanModel::stageChanged); }
-  void setWork(std::optional<Work> work) { assign(work_, std::move(work), &ScanModel::workChanged); }
-  void setWorkJob(std::optional<Uuid> job) { assign(workJob_, std::move(job), &ScanModel::workJobChanged); }
-  void raiseSpaceTreeGeneration();
+  // Each part's signals become this model's own of the same name.
+  void relayParts();
 
   // Constants.
-  std::shared_ptr<SpaceScanService> spaceService_;
   std::shared_ptr<VaultService> vault_;
   ReclaimJournal* journalStore_;
   ReadStorage readStorage_;
   Environment env_;
 
-  // Stored properties.
-  std::vector<Finding> findings_;
-  std::optional<StorageReport> storage_;
-  uint64_t homeBytes_ = 0;
-  uint64_t homeFootprintBytes_ = 0;
-  std::optional<uint64_t> applicationsBytes_;
-  std::optional<HomeMeasurement> lastHome_;
-  bool holdsPreview_ = false;
-  bool isScanning_ = false;
-  bool hasScanned_ = false;
-  int64_t scannedCount_ = 0;
-  std::optional<std::string> currentPath_;
-  double elapsed_ = 0;
-  double budgetSeconds_ = 30;
-  std::vector<StreamedItem> biggestSoFar_;
-  bool wasTruncated_ = false;
-  std::vector<std::string> skippedPaths_;
+  // The parts, one job each; children of this model.
+  ScanSession* session_;
+  ScanFindings* scanFindings_;
+  HomeStorage* homeStorage_;
+  ScanSpaceTree* tree_;
+  ReclaimFlow* flow_;
+  ReclaimResult* result_;
+
   std::optional<std::string> pageNotice_;
-  bool rootUnreadable_ = false;
-  std::set<std::string> selection_;
-  std::optional<std::string> expandedPath_;
-  Stage stage_ = Stage::browsing;
-  std::vector<VaultPlanItem> confirmItems_;
-  int64_t deniedCount_ = 0;
-  std::string planNonce_;
-  uint64_t reclaimedBytes_ = 0;
-  uint64_t reclaimedFreeableBytes_ = 0;
-  int64_t reclaimedCount_ = 0;
-  uint64_t freeAfterReclaim_ = 0;
-  bool canPutBack_ = false;
-  std::set<std::string> lastMovedPaths_;
-  bool isPuttingBack_ = false;
-  std::optional<Uuid> reclaimEntryID_;
-  std::vector<VaultPlanItem> movedPlanItems_;
-  std::optional<Work> work_;
-  std::optional<Uuid> workJob_;
-  VaultMeterRef meter_;
-  std::string workLabel_ = "Selected items";
-  std::optional<BMSection> workOrigin_;
-  Uuid planningGeneration_;
   std::stop_source scanStop_;      // the running scan's
   std::stop_source planningStop_;  // the plan in flight's
-  QTimer* elapsedTimer_ = nullptr;
-  Date scanStartedAt_;
-  std::set<std::string> deniedPaths_;
-  std::shared_ptr<const SpaceTree> spaceTree_;
-  int64_t spaceTreeGeneration_ = 0;
-  bool spaceTreeIsStale_ = false;
-  std::vector<SpaceTreeMove> lastSpaceMoves_;
 };
 
 }  // namespace bm
-
-Q_DECLARE_METATYPE(std::optional<bm::StorageReport>)
-Q_DECLARE_METATYPE(std::optional<bm::HomeMeasurement>)
-Q_DECLARE_METATYPE(std::optional<bm::ScanWork>)
-Q_DECLARE_METATYPE(std::optional<bm::Uuid>)
-Q_DECLARE_METATYPE(std::optional<bm::BMSection>)

@@ -2,7 +2,13 @@
 
 #include <QMetaType>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "base/BMSection.h"
+#include "disk/StorageReport.h"
+#include "model/HomeMeasurement.h"
+#include "vault/Uuid.h"
 
 namespace bm {
 
@@ -34,3 +40,8 @@ struct StreamedItem {
 
 Q_DECLARE_METATYPE(bm::ScanStage)
 Q_DECLARE_METATYPE(bm::ScanWork)
+Q_DECLARE_METATYPE(std::optional<bm::StorageReport>)
+Q_DECLARE_METATYPE(std::optional<bm::HomeMeasurement>)
+Q_DECLARE_METATYPE(std::optional<bm::ScanWork>)
+Q_DECLARE_METATYPE(std::optional<bm::Uuid>)
+Q_DECLARE_METATYPE(std::optional<bm::BMSection>)

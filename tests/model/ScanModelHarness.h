@@ -137,6 +137,7 @@ struct ScanModelHarness {
   // Given to the next model made.
   std::optional<SpaceScanService::FolderAccess> folderAccess;
   std::optional<std::string> scannedFolder;
+  ScanModel::ScanFolder scanFolder;
 
   ScanModelHarness() {
     clearFixtureHome();
@@ -160,6 +161,7 @@ struct ScanModelHarness {
     env.workCenter = &workCenter;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.folderAccess = folderAccess;
+    env.scanFolder = scanFolder;
     if (scannedFolder) env.homeFolder = *scannedFolder;
     return env;
   }

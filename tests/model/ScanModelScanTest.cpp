@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "ScanModelHarness.h"
+#include "model/HeldScan.h"
 #include "model/HomeMeasurement.h"
 #include "scan/ScanProgress.h"
 #include "support/SignalCounter.h"
@@ -189,22 +188,21 @@ TEST(ScanModelScanTest, AHomeThatCannotBeListedIsFlagged) {
 
 TEST(ScanModelScanTest, ProgressEventsCrossToTheMainThreadInOrder) {
   ScanModelHarness h;
+  h.scanFolder =
+      heldScan({makeCountProgress(h.path("a"), 0, 1200), makeBigItemProgress(h.path("a"), 10),
+                makeBigItemProgress(h.path("a/b"), 20), makeBigItemProgress(h.path("c"), 0),  // no bytes: ignored
+                makeCountProgress(h.path("d"), 0, 900), makeCompletionProgress(Phase::scanning, 0)});
+  h.makeModel();
   ScanModel& m = *h.model;
   SignalCounter big(&m, &ScanModel::biggestSoFarChanged);
-  std::thread scanner([&] {
-    m.handleScanEvent(makeCountProgress(h.path("a"), 0, 1200));
-    m.handleScanEvent(makeBigItemProgress(h.path("a"), 10));
-    m.handleScanEvent(makeBigItemProgress(h.path("a/b"), 20));
-    m.handleScanEvent(makeBigItemProgress(h.path("c"), 0));  // no bytes: ignored
-    m.handleScanEvent(makeCountProgress(h.path("d"), 0, 900));
-    m.handleScanEvent(makeCompletionProgress(Phase::scanning, 0));
-  });
-  scanner.join();
+  m.startScan(DistributionMode::direct, true, 300);
   ASSERT_TRUE(waitUntil([&] { return m.currentPath() == h.path("d"); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(m.scannedCount(), 1200);  // never goes down
   EXPECT_EQ(m.biggestSoFar(), (std::vector<StreamedItem>{{h.path("a/b"), 20}, {h.path("a"), 10}}));
   EXPECT_EQ(big.count(), 2);
+  m.stopScan();
+  ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
 }
 
 TEST(ScanModelScanTest, AStartedScanKeepsThePreviousResultsUntilItEnds) {

@@ -20,6 +20,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
+#include "model/HeldScan.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
@@ -265,7 +266,10 @@ struct FindingsFixture {
       out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), bytes - written)));
   }
 
-  explicit FindingsFixture(bool withFiles = true)
+  // `heldReports`: a scan that sends these reports (for the home folder) and
+  // runs until stopped stands in for the real one.
+  explicit FindingsFixture(bool withFiles = true,
+                           std::function<std::vector<ProgressEvent>(const std::string&)> heldReports = {})
       : inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
     QDir().mkpath(QString::fromStdString(home));
     if (withFiles) {
@@ -298,6 +302,7 @@ struct FindingsFixture {
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     env.trashFolder = trashFolder + "/files";
+    if (heldReports) env.scanFolder = heldScan(heldReports(home));
     env.runInBackground = [this](std::function<void()> task) {
       if (hold) {
         held.push_back(std::move(task));
@@ -368,20 +373,17 @@ void writeFindings(Writer& writer) {
     writer.write("findings", "not-scanned", [&] { return fresh.view(); });
   }
   {
-    // A scan on its way: its reports arrive, the scan itself is held back.
-    FindingsFixture fixture;
-    fixture.hold = true;
+    // A scan on its way: its reports arrive and it runs until stopped.
+    FindingsFixture fixture(true, [](const std::string& home) {
+      return std::vector<ProgressEvent>{
+          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
+          makeBigItemProgress(home + "/Videos/Holiday 2023.mov", 3100 * kMiB),
+          makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
+    });
     fixture.model->startScan(DistributionMode::direct, true, 300);
-    fixture.model->handleScanEvent(
-        makeBigItemProgress(fixture.home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB));
-    fixture.model->handleScanEvent(makeBigItemProgress(fixture.home + "/Videos/Holiday 2023.mov", 3100 * kMiB));
-    fixture.model->handleScanEvent(makeCountProgress(fixture.home + "/.cache/pip/http", 0, 12431));
     settle([&] { return fixture.model->scannedCount() > 0; });
     writer.write("scanning", "running", [&] { return fixture.view(); });
-    fixture.hold = false;
     fixture.model->stopScan();
-    for (auto& task : fixture.held) task();
-    fixture.held.clear();
   }
 }
 

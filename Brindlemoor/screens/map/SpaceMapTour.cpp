@@ -10,17 +10,16 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QThread>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
+#include "model/HeldScan.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -127,31 +126,6 @@ VaultPolicy tourPolicy(const std::string& home) {
   return VaultPolicy(home, roots, VCSIgnoreCheck::live());
 }
 
-class Gate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  void waitUntilEntered() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return entered_; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool entered_ = false;
-  bool open_ = false;
-};
-
 bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
@@ -192,7 +166,9 @@ struct TourModels {
   std::unique_ptr<ScanModel> scan;
   std::unique_ptr<SpaceMapModel> map;
 
-  explicit TourModels(std::optional<SpaceScanService::FolderAccess> access = std::nullopt,
+  // `heldReports`: a scan that sends these reports (for the home folder) and
+  // runs until stopped stands in for the real one.
+  explicit TourModels(std::function<std::vector<ProgressEvent>(const std::string&)> heldReports = {},
                       std::optional<std::string> scanned = std::nullopt) {
     // Outside the home folder, so that the scan does not see it change.
     preferences = std::make_unique<PreferenceStore>(temporaryDirectoryPath() + "/bm-map-tour-preferences.json");
@@ -210,7 +186,7 @@ struct TourModels {
     env.workCenter = &workCenter;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.now = [] { return Date::fromSeconds(kTourNow); };
-    env.folderAccess = access;
+    if (heldReports) env.scanFolder = heldScan(heldReports(home));
     if (scanned) env.homeFolder = *scanned;
     scan = std::make_unique<ScanModel>(
         vault, &journal, [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
@@ -312,24 +288,19 @@ QStringList writeSpaceMapTour(const QString& directory) {
     writeBoth(written, directory, "idle", *view);
   }
   {
-    // A scan held as it starts, with what a running scan reports.
-    auto gate = std::make_shared<Gate>();
-    TourModels models(SpaceScanService::FolderAccess{[gate](const std::string&) {
-                                                       gate->wait();
-                                                       return true;
-                                                     },
-                                                     [](const std::string&) {}});
+    // A running scan, with what it reports; it runs until stopped.
+    TourModels models([](const std::string& home) {
+      return std::vector<ProgressEvent>{
+          makeCountProgress(home + "/Projects/website/node_modules/webpack", 0, 48211),
+          makeBigItemProgress(home + "/Videos/Holiday 2024/beach.mov", 96 * kMiB),
+          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB),
+          makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB)};
+    });
     models.scan->startScan(DistributionMode::direct, true, 30);
-    gate->waitUntilEntered();
-    const std::string& home = models.home;
-    models.scan->handleScanEvent(makeCountProgress(home + "/Projects/website/node_modules/webpack", 0, 48211));
-    models.scan->handleScanEvent(makeBigItemProgress(home + "/Videos/Holiday 2024/beach.mov", 96 * kMiB));
-    models.scan->handleScanEvent(makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB));
-    models.scan->handleScanEvent(makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB));
     waitFor([&] { return models.scan->biggestSoFar().size() == 3; });
     auto view = makeView(models);
     writeBoth(written, directory, "loading", *view);
-    gate->release();
+    models.scan->stopScan();
     waitFor([&] { return !models.scan->isScanning(); });
   }
   {
@@ -392,7 +363,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
     // A home folder that cannot be read: a file stands in its place.
     const std::string blocked = userHomePath() + "/.map-tour-not-a-folder";
     if (std::FILE* file = std::fopen(blocked.c_str(), "w")) std::fclose(file);
-    TourModels models(std::nullopt, blocked);
+    TourModels models({}, blocked);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "refused", *view);

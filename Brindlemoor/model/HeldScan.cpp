@@ -1,0 +1,23 @@
+#include "model/HeldScan.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "cleanup/CleaningError.h"
+
+namespace bm {
+
+ScanModel::ScanFolder heldScan(std::vector<ProgressEvent> reports) {
+  return [reports = std::move(reports)](const std::string&, DistributionMode, double,
+                                        SpaceScanService::ProgressHandler progress,
+                                        const std::stop_token& stop) -> SpaceScanResult {
+    for (const ProgressEvent& report : reports) progress(report);
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, stop, [] { return false; });
+    throw CleaningError::cancelled();
+  };
+}
+
+}  // namespace bm

@@ -1,0 +1,28 @@
+#include "model/HomeStorage.h"
+
+#include "platform/qt/NotifyOnChange.h"
+
+namespace bm {
+
+void HomeStorage::setStorage(std::optional<StorageReport> report) {
+  assignNotifying(this, storage_, std::move(report), &HomeStorage::storageChanged);
+}
+
+void HomeStorage::setHomeSizes(uint64_t bytes, uint64_t footprintBytes) {
+  assignNotifying(this, homeBytes_, bytes, &HomeStorage::homeBytesChanged);
+  assignNotifying(this, homeFootprintBytes_, footprintBytes, &HomeStorage::homeFootprintBytesChanged);
+}
+
+void HomeStorage::setApplicationsBytes(std::optional<uint64_t> bytes) {
+  assignNotifying(this, applicationsBytes_, bytes, &HomeStorage::applicationsBytesChanged);
+}
+
+void HomeStorage::setLastHome(std::optional<HomeMeasurement> measurement) {
+  assignNotifying(this, lastHome_, std::move(measurement), &HomeStorage::lastHomeChanged);
+}
+
+void HomeStorage::setHoldsPreview(bool holds) {
+  assignNotifying(this, holdsPreview_, holds, &HomeStorage::holdsPreviewChanged);
+}
+
+}  // namespace bm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <optional>
+
+#include "disk/StorageReport.h"
+#include "model/HomeMeasurement.h"
+#include "model/ScanModelTypes.h"
+
+namespace bm {
+
+// What the storage bar and the home summary show: the volume's report, the
+// home folder's sizes from the last scan, the Applications size and the
+// saved measurement of an earlier run. Part of ScanModel, which relays its
+// signals.
+class HomeStorage : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(std::optional<bm::StorageReport> storage READ storage NOTIFY storageChanged)
+  Q_PROPERTY(uint64_t homeBytes READ homeBytes NOTIFY homeBytesChanged)
+  Q_PROPERTY(uint64_t homeFootprintBytes READ homeFootprintBytes NOTIFY homeFootprintBytesChanged)
+  Q_PROPERTY(std::optional<uint64_t> applicationsBytes READ applicationsBytes NOTIFY applicationsBytesChanged)
+  Q_PROPERTY(std::optional<bm::HomeMeasurement> lastHome READ lastHome NOTIFY lastHomeChanged)
+  Q_PROPERTY(bool holdsPreview READ holdsPreview WRITE setHoldsPreview NOTIFY holdsPreviewChanged)
+
+ public:
+  explicit HomeStorage(QObject* parent = nullptr) : QObject(parent) {}
+
+  const std::optional<StorageReport>& storage() const { return storage_; }
+  uint64_t homeBytes() const { return homeBytes_; }
+  uint64_t homeFootprintBytes() const { return homeFootprintBytes_; }
+  const std::optional<uint64_t>& applicationsBytes() const { return applicationsBytes_; }
+  const std::optional<HomeMeasurement>& lastHome() const { return lastHome_; }
+  bool holdsPreview() const { return holdsPreview_; }
+
+  void setStorage(std::optional<StorageReport> report);
+  // The home folder's bytes and footprint (clones counted once).
+  void setHomeSizes(uint64_t bytes, uint64_t footprintBytes);
+  void setApplicationsBytes(std::optional<uint64_t> bytes);
+  void setLastHome(std::optional<HomeMeasurement> measurement);
+  void setHoldsPreview(bool holds);
+
+ signals:
+  void storageChanged();
+  void homeBytesChanged();
+  void homeFootprintBytesChanged();
+  void applicationsBytesChanged();
+  void lastHomeChanged();
+  void holdsPreviewChanged();
+
+ private:
+  std::optional<StorageReport> storage_;
+  uint64_t homeBytes_ = 0;
+  uint64_t homeFootprintBytes_ = 0;
+  std::optional<uint64_t> applicationsBytes_;
+  std::optional<HomeMeasurement> lastHome_;
+  bool holdsPreview_ = false;
+};
+
+}  // namespace bm

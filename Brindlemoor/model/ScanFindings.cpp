@@ -1,0 +1,78 @@
+#include "model/ScanFindings.h"
+
+#include <algorithm>
+
+#include "base/SaturatingAdd.h"
+#include "model/ScanRules.h"
+#include "platform/qt/NotifyOnChange.h"
+#include "scan/Verdicts.h"
+
+namespace bm {
+
+void ScanFindings::setSelection(std::set<std::string> selection) {
+  assignNotifying(this, selection_, std::move(selection), &ScanFindings::selectionChanged);
+}
+
+void ScanFindings::setExpandedPath(std::optional<std::string> path) {
+  assignNotifying(this, expandedPath_, std::move(path), &ScanFindings::expandedPathChanged);
+}
+
+void ScanFindings::clearChoices() {
+  assignNotifying(this, deniedPaths_, {}, &ScanFindings::deniedPathsChanged);
+  setSelection({});
+  setExpandedPath(std::nullopt);
+}
+
+void ScanFindings::setFindings(std::vector<Finding> findings) {
+  assignNotifying(this, findings_, std::move(findings), &ScanFindings::findingsChanged);
+}
+
+uint64_t ScanFindings::selectedBytes() const {
+  uint64_t total = 0;
+  for (const Finding& finding : findings_)
+    if (selection_.contains(finding.url)) total = saturatingAdd(total, finding.physicalBytes);
+  return total;
+}
+
+std::vector<std::string> ScanFindings::selectedPaths() const {
+  std::vector<std::string> paths;
+  for (const Finding& finding : findings_)
+    if (selection_.contains(finding.url)) paths.push_back(finding.url);
+  return paths;
+}
+
+void ScanFindings::toggle(const Finding& finding) {
+  if (!finding.actionable || deniedPaths_.contains(finding.url)) return;
+  const BMVerdict verdict =
+      displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
+  if (verdict == BMVerdict::yoursAlready || verdict == BMVerdict::protectedItem) return;
+  std::set<std::string> selection = selection_;
+  if (!selection.erase(finding.url)) selection.insert(finding.url);
+  setSelection(std::move(selection));
+}
+
+void ScanFindings::deny(const std::vector<VaultPlanItem>& items) {
+  std::set<std::string> denied = deniedPaths_;
+  std::set<std::string> selection = selection_;
+  for (const VaultPlanItem& item : items) {
+    if (!item.denied) continue;
+    denied.insert(item.requestedPath);
+    selection.erase(item.requestedPath);
+  }
+  assignNotifying(this, deniedPaths_, std::move(denied), &ScanFindings::deniedPathsChanged);
+  setSelection(std::move(selection));
+}
+
+void ScanFindings::dropMoved(const std::set<std::string>& movedPaths) {
+  std::vector<Finding> findings = findings_;
+  std::erase_if(findings, [&](const Finding& finding) {
+    return std::any_of(movedPaths.begin(), movedPaths.end(),
+                       [&](const std::string& path) { return pathIsSameOrInside(finding.url, path); });
+  });
+  setFindings(std::move(findings));
+  std::set<std::string> selection = selection_;
+  for (const std::string& path : movedPaths) selection.erase(path);
+  setSelection(std::move(selection));
+}
+
+}  // namespace bm

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/Finding.h"
+#include "vault/VaultPlanItem.h"
+
+namespace bm {
+
+// The last scan's findings and what the user did with them: the selection,
+// the expanded row and the paths the vault refused. Part of ScanModel, which
+// relays its signals.
+class ScanFindings : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(std::vector<bm::Finding> findings READ findings NOTIFY findingsChanged)
+  Q_PROPERTY(std::set<std::string> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+  Q_PROPERTY(std::optional<std::string> expandedPath READ expandedPath WRITE setExpandedPath NOTIFY expandedPathChanged)
+  Q_PROPERTY(std::set<std::string> deniedPaths READ deniedPaths NOTIFY deniedPathsChanged)
+
+ public:
+  explicit ScanFindings(QObject* parent = nullptr) : QObject(parent) {}
+
+  const std::vector<Finding>& findings() const { return findings_; }
+  const std::set<std::string>& selection() const { return selection_; }
+  void setSelection(std::set<std::string> selection);
+  const std::optional<std::string>& expandedPath() const { return expandedPath_; }
+  void setExpandedPath(std::optional<std::string> path);
+  const std::set<std::string>& deniedPaths() const { return deniedPaths_; }
+
+  // A scan starts: the selection, the expanded row and the refusals go; the
+  // findings stay until the scan's own arrive.
+  void clearChoices();
+  void setFindings(std::vector<Finding> findings);
+  uint64_t selectedBytes() const;
+  // The selected findings' paths, in the findings' order.
+  std::vector<std::string> selectedPaths() const;
+  // Selects or unselects a finding the user may move; others are left alone.
+  void toggle(const Finding& finding);
+  // The vault refused these items: they are marked and leave the selection.
+  void deny(const std::vector<VaultPlanItem>& items);
+  // These paths went to the Trash: their findings (and what lies inside
+  // them) and their selection go.
+  void dropMoved(const std::set<std::string>& movedPaths);
+
+ signals:
+  void findingsChanged();
+  void selectionChanged();
+  void expandedPathChanged();
+  void deniedPathsChanged();
+
+ private:
+  std::vector<Finding> findings_;
+  std::set<std::string> selection_;
+  std::optional<std::string> expandedPath_;
+  std::set<std::string> deniedPaths_;
+};
+
+}  // namespace bm
