@@ -1,5 +1,7 @@
 #include "disk/StorageProbe.h"
 
+#include <functional>
+
 #include "disk/LocalSnapshots.h"
 #include "disk/TmutilRunner.h"
 #include "platform/Home.h"
@@ -24,12 +26,12 @@ std::optional<StorageReport> probeStorage(bool homeAccessAvailable, bool measure
   return probeStorageAt(userHomePath(), homeAccessAvailable, measureDeveloper, [] { return readLocalSnapshotList(); });
 }
 
-std::optional<StorageReport> probeStorageAt(const std::string& volumePath, bool homeAccessAvailable,
-                                            bool measureDeveloper, const SnapshotListReader& readSnapshots) {
-  std::optional<VolumeSpace> space = volumeSpace(volumePath);
+std::optional<StorageReport> probeStorageAt(const std::string& home, bool homeAccessAvailable, bool measureDeveloper,
+                                            const SnapshotListReader& readSnapshots) {
+  std::optional<VolumeSpace> space = volumeSpace(home);
   if (!space) return std::nullopt;
   StorageProbeInput input;
-  input.volumePath = volumePath;
+  input.volumePath = home;
   input.totalCapacity = space->capacity;
   input.rawFree = space->available;
   // No purgeable space here: free for important use is plain free space.
@@ -37,7 +39,9 @@ std::optional<StorageReport> probeStorageAt(const std::string& volumePath, bool 
   input.reservedBytes = space->reserved;
   input.homeAccessAvailable = homeAccessAvailable;
   if (readSnapshots) input.snapshotsStdout = readSnapshots();
-  return buildStorageReport(input, measureDeveloper);
+  std::function<uint64_t()> measure;
+  if (measureDeveloper) measure = [&home] { return measureDeveloperFolder(home); };
+  return buildStorageReport(input, measure);
 }
 
 }  // namespace bm

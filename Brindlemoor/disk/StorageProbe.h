@@ -25,8 +25,9 @@ std::optional<std::string> readLocalSnapshotList();
 // main thread. Nothing when the volume cannot be read.
 std::optional<StorageReport> probeStorage(bool homeAccessAvailable, bool measureDeveloper);
 
-// The same for the volume holding `volumePath`, with the given listing.
-std::optional<StorageReport> probeStorageAt(const std::string& volumePath, bool homeAccessAvailable,
-                                            bool measureDeveloper, const SnapshotListReader& readSnapshots);
+// The same for the home folder `home` (the volume that holds it, and its
+// developer folder), with the given listing.
+std::optional<StorageReport> probeStorageAt(const std::string& home, bool homeAccessAvailable, bool measureDeveloper,
+                                            const SnapshotListReader& readSnapshots);
 
 }  // namespace bm

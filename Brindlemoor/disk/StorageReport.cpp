@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "fs/CoreFileSystem.h"
-#include "platform/Home.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -186,14 +185,10 @@ StorageReport buildStorageReport(const StorageProbeInput& input, const std::func
   return report;
 }
 
-StorageReport buildStorageReport(const StorageProbeInput& input, bool measureDeveloper) {
-  return buildStorageReport(input, measureDeveloper ? std::function<uint64_t()>(measureDeveloperFolder) : nullptr);
-}
-
-uint64_t measureDeveloperFolder() {
+uint64_t measureDeveloperFolder(const std::string& home) {
   std::vector<std::string> warnings;
   try {
-    return CoreFileSystem::measureFolder(userHomePath() + "/Library/Developer", {}, warnings);
+    return CoreFileSystem::measureFolder(home + "/Library/Developer", {}, warnings);
   } catch (const std::exception&) {
     return 0;
   }

@@ -78,11 +78,8 @@ struct StorageProbeInput {
 // home access.
 StorageReport buildStorageReport(const StorageProbeInput& input,
                                  const std::function<uint64_t()>& measureDeveloper = {});
-// The same, measuring the developer folder when asked.
-StorageReport buildStorageReport(const StorageProbeInput& input, bool measureDeveloper);
-
 // <home>/Library/Developer measured; 0 when it cannot be.
-uint64_t measureDeveloperFolder();
+uint64_t measureDeveloperFolder(const std::string& home);
 
 // The snapshots of a listing, one per line that holds a stamp, in its order.
 std::vector<SnapshotInfo> parseSnapshotInfos(std::string_view listing);

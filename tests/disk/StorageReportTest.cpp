@@ -175,6 +175,19 @@ TEST(StorageProbe, ReadsTheVolumeAndTheListingOnlyWhenTheVolumeCanBeRead) {
   EXPECT_EQ(probeStorage(false, false)->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
 }
 
+TEST(StorageProbe, MeasuresTheDeveloperFolderOfTheHomeItIsGiven) {
+  test::TempTree tree;
+  tree.sizedFile("Library/Developer/Xcode/cache.bin", 64 * 1024);
+  std::optional<StorageReport> report = probeStorageAt(tree.root(), true, true, {});
+  ASSERT_TRUE(report);
+  EXPECT_EQ(bucket(*report, "developer").availability, BucketAvailability::measured);
+  EXPECT_GE(bucket(*report, "developer").bytes, 64u * 1024);
+  // Without home access nothing is measured.
+  report = probeStorageAt(tree.root(), false, true, {});
+  ASSERT_TRUE(report);
+  EXPECT_EQ(bucket(*report, "developer").bytes, 0u);
+}
+
 class ScriptedSnapshots : public SnapshotCommandRunner {
  public:
   bool available = true;
