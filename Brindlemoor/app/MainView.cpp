@@ -260,9 +260,13 @@ void MainView::refreshOverlays() {
   const bool reclaiming =
       split && sweep && (sweep->stage() == SweepStage::reclaiming || sweep->stage() == SweepStage::done);
   const bool done = sweep && sweep->stage() == SweepStage::done;
-  if (!reclaiming || done != reclaimOverlayDone_) {
+  if (!reclaiming) {
     delete reclaimOverlay_;
     reclaimOverlay_ = nullptr;
+  } else if (reclaimOverlay_ && done != reclaimOverlayDone_) {
+    // The same moment turns finished, so it can mark the change.
+    reclaimOverlayDone_ = done;
+    reclaimOverlay_->setProperty("done", done);
   }
   if (reclaiming && !reclaimOverlay_) {
     reclaimOverlayDone_ = done;

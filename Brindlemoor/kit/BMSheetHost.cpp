@@ -86,7 +86,8 @@ void BMSheetHost::paintEvent(QPaintEvent*) {
 
 void BMSheetHost::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && sheet_) {
-    if (onEscape_) onEscape_();
+    // A copy: the action usually dismisses the sheet, which drops onEscape_.
+    if (const auto escape = onEscape_) escape();
     event->accept();
     return;
   }

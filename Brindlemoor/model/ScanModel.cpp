@@ -100,6 +100,7 @@ void ScanModel::relayParts() {
   relay(flow_, &ReclaimFlow::stageChanged, &ScanModel::stageChanged);
   relay(flow_, &ReclaimFlow::confirmItemsChanged, &ScanModel::confirmItemsChanged);
   relay(flow_, &ReclaimFlow::deniedCountChanged, &ScanModel::deniedCountChanged);
+  relay(flow_, &ReclaimFlow::deniedReasonsChanged, &ScanModel::deniedReasonsChanged);
   relay(flow_, &ReclaimFlow::planNonceChanged, &ScanModel::planNonceChanged);
   relay(flow_, &ReclaimFlow::workChanged, &ScanModel::workChanged);
   relay(flow_, &ReclaimFlow::workJobChanged, &ScanModel::workJobChanged);

@@ -84,6 +84,7 @@ class ScanModel : public QObject {
   Q_PROPERTY(bm::ScanStage stage READ stage NOTIFY stageChanged)
   Q_PROPERTY(std::vector<bm::VaultPlanItem> confirmItems READ confirmItems NOTIFY confirmItemsChanged)
   Q_PROPERTY(int64_t deniedCount READ deniedCount NOTIFY deniedCountChanged)
+  Q_PROPERTY(std::set<bm::VaultDenyReason> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
   Q_PROPERTY(std::string planNonce READ planNonce NOTIFY planNonceChanged)
   Q_PROPERTY(uint64_t reclaimedBytes READ reclaimedBytes NOTIFY reclaimedBytesChanged)
   Q_PROPERTY(uint64_t reclaimedFreeableBytes READ reclaimedFreeableBytes NOTIFY reclaimedFreeableBytesChanged)
@@ -184,6 +185,7 @@ class ScanModel : public QObject {
   Stage stage() const { return flow_->stage(); }
   const std::vector<VaultPlanItem>& confirmItems() const { return flow_->confirmItems(); }
   int64_t deniedCount() const { return flow_->deniedCount(); }
+  const std::set<VaultDenyReason>& deniedReasons() const { return flow_->deniedReasons(); }
   const std::string& planNonce() const { return flow_->planNonce(); }
   uint64_t reclaimedBytes() const { return result_->reclaimedBytes(); }
   uint64_t reclaimedFreeableBytes() const { return result_->reclaimedFreeableBytes(); }
@@ -237,7 +239,9 @@ class ScanModel : public QObject {
   void stopWork();
   void stopJob();
   void confirmReclaim(const std::string& title);
-  void putBack();
+  // `done` gets what came back; a call that cannot start gets an empty
+  // summary at once.
+  void putBack(std::function<void(const PutBackSummary&)> done = {});
 
   // Storage bar and home summary. The pieces name their colour's role; the
   // view that draws them picks the colour (bmStorageSegments).
@@ -272,6 +276,7 @@ class ScanModel : public QObject {
   void stageChanged();
   void confirmItemsChanged();
   void deniedCountChanged();
+  void deniedReasonsChanged();
   void planNonceChanged();
   void reclaimedBytesChanged();
   void reclaimedFreeableBytesChanged();
@@ -315,7 +320,8 @@ class ScanModel : public QObject {
   // Cancels the planning task: its vault call ends with a cancellation.
   void cancelPlanningTask();
   void finishMove(const VaultMoveResult& outcome, const std::vector<VaultPlanItem>& items);
-  void finishPutBack(const PutBackSummary& summary, const Uuid& entry);
+  void finishPutBack(const PutBackSummary& summary, const Uuid& entry,
+                     const std::function<void(const PutBackSummary&)>& done);
   VaultMeterRef makeMeter(int64_t total, std::optional<Uuid> generation);
   // Each part's signals become this model's own of the same name.
   void relayParts();

@@ -111,7 +111,7 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
       allowed.push_back(item);
   }
   const auto deniedCount = static_cast<int64_t>(plan.items.size() - allowed.size());
-  flow_->setChecked(allowed, deniedCount, plan.planNonce);
+  flow_->setChecked(allowed, deniedCount, reasons, plan.planNonce);
   scanFindings_->deny(plan.items);
   flow_->setWork(std::nullopt);
   if (allowed.empty()) {
@@ -302,20 +302,24 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
 
 // --- Put Back ---------------------------------------------------------------------
 
-void ScanModel::putBack() {
-  if (stage() != Stage::result || !canPutBack() || isPuttingBack() || !reclaimEntryID()) return;
+void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
+  if (stage() != Stage::result || !canPutBack() || isPuttingBack() || !reclaimEntryID()) {
+    if (done) done(PutBackSummary{});
+    return;
+  }
   result_->setPuttingBack(true);
   const Uuid entry = *reclaimEntryID();
   QPointer<ScanModel> model(this);
   bm::putBack(
       journal(), entry, std::nullopt,
-      [model, entry](const PutBackSummary& summary) {
-        if (model) model->finishPutBack(summary, entry);
+      [model, entry, done = std::move(done)](const PutBackSummary& summary) {
+        if (model) model->finishPutBack(summary, entry, done);
       },
       workCenter(), Trash::system());
 }
 
-void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry) {
+void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
+                              const std::function<void(const PutBackSummary&)>& done) {
   tree_->revertMoves(summary.restoredPaths);
   const std::optional<JournalEntry> recorded = journal().entry(entry);
   const int64_t remainingCount = result_->recordPutBack(summary, recorded);
@@ -334,6 +338,7 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry) 
     setPageNotice("Put back — " + putBackCount + " item" + (summary.restoredCount == 1 ? "" : "s") +
                   " returned to their original locations.");
   }
+  if (done) done(summary);
 }
 
 }  // namespace bm

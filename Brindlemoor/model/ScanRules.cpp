@@ -44,6 +44,19 @@ bool onlyPersonalData(const std::set<VaultDenyReason>& reasons) {
   return reasons.empty() || reasons == std::set<VaultDenyReason>{VaultDenyReason::protectedUserDir};
 }
 
+// " They …" for one kind of reason, " Some … Some …" for several.
+std::string reasonSentencesText(const std::set<VaultDenyReason>& reasons) {
+  std::vector<const char*> predicates;
+  for (const ReasonSentence& sentence : reasonSentences())
+    if (std::any_of(sentence.reasons.begin(), sentence.reasons.end(),
+                    [&](VaultDenyReason reason) { return reasons.contains(reason); }))
+      predicates.push_back(sentence.predicate);
+  const char* subject = predicates.size() == 1 ? " They " : " Some ";
+  std::string text;
+  for (const char* predicate : predicates) text += subject + std::string(predicate);
+  return text;
+}
+
 }  // namespace
 
 std::string trimTrailingSlashes(std::string_view path) {
@@ -152,15 +165,14 @@ std::string refusalNotice(const std::set<VaultDenyReason>& reasons) {
   const std::string byHand = std::string(" Reveal them in ") + systemNames::fileManager + " and decide by hand.";
   if (onlyPersonalData(reasons))
     return "Those we won't move automatically — they sit too close to your personal data." + byHand;
-  std::vector<const char*> predicates;
-  for (const ReasonSentence& sentence : reasonSentences())
-    if (std::any_of(sentence.reasons.begin(), sentence.reasons.end(),
-                    [&](VaultDenyReason reason) { return reasons.contains(reason); }))
-      predicates.push_back(sentence.predicate);
-  std::string notice = "Those we won't move automatically.";
-  const char* subject = predicates.size() == 1 ? " They " : " Some ";
-  for (const char* predicate : predicates) notice += subject + std::string(predicate);
-  return notice + byHand;
+  return "Those we won't move automatically." + reasonSentencesText(reasons) + byHand;
+}
+
+std::string leftOutNote(int64_t count, const std::set<VaultDenyReason>& reasons) {
+  const std::string byHand = std::string(" Reveal them in ") + systemNames::fileManager + " and decide by hand.";
+  if (onlyPersonalData(reasons))
+    return std::to_string(count) + " sit too close to your personal data, so they were left out." + byHand;
+  return std::to_string(count) + " left out." + reasonSentencesText(reasons) + byHand;
 }
 
 std::string refusalJobLine(const std::set<VaultDenyReason>& reasons) {

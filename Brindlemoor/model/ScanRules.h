@@ -68,6 +68,9 @@ std::string checkingDetail(int64_t done, int64_t total, const std::string& entri
 // The refusal when no checked item may move: the notice names the vault's
 // reasons, one plain sentence for each kind of reason.
 std::string refusalNotice(const std::set<VaultDenyReason>& reasons);
+// The confirmation's note on the `count` planned paths the vault refused,
+// one sentence per kind of reason.
+std::string leftOutNote(int64_t count, const std::set<VaultDenyReason>& reasons);
 std::string refusalJobLine(const std::set<VaultDenyReason>& reasons);
 
 // The page notice when a move moved nothing.

@@ -143,6 +143,20 @@ TEST(ScanRulesTest, RefusalNamesTheVaultsReasons) {
   }
 }
 
+// The confirmation's note on refused paths names each kind of reason, not
+// only personal data.
+TEST(ScanRulesTest, LeftOutNoteNamesEachReason) {
+  using R = VaultDenyReason;
+  EXPECT_EQ(leftOutNote(5, {R::protectedUserDir}),
+            "5 sit too close to your personal data, so they were left out. Reveal them in Files and decide by hand.");
+  EXPECT_EQ(leftOutNote(1, {R::gitWorkingTree}),
+            "1 left out. They are inside a Git project, and Brindlemoor moves only what Git ignores. Reveal them in "
+            "Files and decide by hand.");
+  EXPECT_EQ(leftOutNote(3, {R::cloudStorage, R::protectedUserDir}),
+            "3 left out. Some sit too close to your personal data. Some are in a cloud folder. Reveal them in Files "
+            "and decide by hand.");
+}
+
 TEST(ScanRulesTest, NothingMovedNotice) {
   EXPECT_EQ(nothingMovedNotice({}), "Nothing moved — your disk is exactly as it was.");
   EXPECT_EQ(nothingMovedNotice({"/home/ann/x: object identity changed since planning", "second"}),

@@ -3,6 +3,8 @@
 #include "app/WindowState.h"
 #include "app/pages/Plugs.h"
 #include "kit/BMStageBar.h"
+#include "platform/PreferenceStore.h"
+#include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 
 namespace bm {
@@ -21,11 +23,14 @@ PagePlug cleanupPage() {
     inputs.onSweep = context.actions.startSweep;
     inputs.onReclaim = context.actions.reclaim;
     inputs.onOpen = context.actions.open;
+    WindowModels* window = &models;
+    inputs.stages = [window] { return window->stages(); };
     WorthALookSeam* worth = &models.worth();
     inputs.worthALook = worth->makeRow(context);
     inputs.worthBytes = [worth] { return worth->foundBytes(); };
     auto* page = new CleanupView(inputs);
     QObject::connect(worth, &WorthALookSeam::changed, page, &CleanupView::refresh);
+    QObject::connect(&models, &WindowModels::stagesChanged, page, &CleanupView::refresh);
     WindowState* state = &context.state;
     page->setShowsCatalog(state->cleanupShowsCatalog());
     QObject::connect(page, &CleanupView::showsCatalogChanged, state,
@@ -37,9 +42,18 @@ PagePlug cleanupPage() {
   return plug;
 }
 
-// The after-reclaim moment comes with the Sweep screens' next step.
-QWidget* makeReclaimMoment(const PageContext&, bool) {
-  return nullptr;
+QWidget* makeReclaimMoment(const PageContext& context, bool done) {
+  WindowModels& models = context.models;
+  if (!models.sweep()) return nullptr;
+  ReclaimMomentInputs inputs;
+  inputs.sweep = models.sweep();
+  inputs.scan = &models.scan();
+  inputs.journal = &models.journal();
+  inputs.assistant = &models.intelligence();
+  inputs.done = done;
+  PreferenceStore* preferences = &models.preferences();
+  inputs.sounds = [preferences] { return preferences->boolValue("bm.sounds").value_or(true); };
+  return new BMReclaimMoment(inputs);
 }
 
 QWidget* makeStageBar(const PageContext& context) {

@@ -14,6 +14,8 @@
 #include "kit/BMFrameClock.h"
 #include "kit/BMMotion.h"
 #include "kit/BMPalette.h"
+#include "kit/BMReadingShimmer.h"
+#include "kit/BMScanArc.h"
 #include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
@@ -67,6 +69,8 @@ class SweepRing : public QWidget {
  public:
   explicit SweepRing(QWidget* parent) : QWidget(parent) {
     setFixedSize(360, 360);
+    arc_ = new BMScanArc(this);
+    arc_->setGeometry(30, 30, 300, 300);
     auto* centre = new QWidget(this);
     centre->setGeometry(70, 110, 220, 140);
     auto* column = new QVBoxLayout(centre);
@@ -98,6 +102,7 @@ class SweepRing : public QWidget {
     detail_->setText(lines[2]);
   }
   QWidget* centre() const { return centreWidget_; }
+  BMScanArc* arc() const { return arc_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -115,6 +120,7 @@ class SweepRing : public QWidget {
  private:
   BMAnimatedValue outer_{0.03};
   BMAnimatedValue inner_{0};
+  BMScanArc* arc_;
   BMText* label_;
   BMText* number_;
   BMText* detail_;
@@ -125,6 +131,8 @@ class SweepRing : public QWidget {
 class SweepKindRow : public QWidget {
  public:
   SweepKindRow(const RowInfo& info, bool divider, QWidget* parent) : QWidget(parent), divider_(divider) {
+    shimmer_ = new BMReadingShimmer(this);
+    shimmer_->hide();
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(16, 12, 16, 12);
     line->setSpacing(12);
@@ -169,6 +177,7 @@ class SweepKindRow : public QWidget {
       figure_->setColor(BMPalette::ink());
     }
     reading_ = !done && reading;
+    shimmer_->setVisible(reading_);
     setAccessibleName(title_->text() + ", " + figure_->text());
     update();
   }
@@ -176,23 +185,14 @@ class SweepKindRow : public QWidget {
   bool shimmering() const { return reading_; }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    shimmer_->setGeometry(rect());
+    shimmer_->lower();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const BMEnvironment environment = renderContext::of(this);
-    if (reading_) {
-      // A soft band that travels across a row being read; still under
-      // reduce motion and in still renderings.
-      const bool still = environment.reduceMotion || environment.snapshotMode;
-      const double phase = still ? 0.5 : std::fmod(BMFrameClock::shared().now(), 1.6) / 1.6;
-      const double x = -width() * 0.4 + phase * width() * 1.4;
-      QLinearGradient band(x, 0, x + width() * 0.4, 0);
-      const QColor glow = BMPalette::accent().opacity(0.07).in(environment);
-      band.setColorAt(0, Qt::transparent);
-      band.setColorAt(0.5, glow);
-      band.setColorAt(1, Qt::transparent);
-      painter.fillRect(rect(), band);
-      if (!still) BMFrameClock::shared().requestFrame(this);
-    }
     if (divider_)
       painter.fillRect(QRectF(16, height() - 1, width() - 16, 1), BMPalette::lineNineTenths(0.06).in(environment));
   }
@@ -200,6 +200,7 @@ class SweepKindRow : public QWidget {
  private:
   bool divider_;
   bool reading_ = false;
+  BMReadingShimmer* shimmer_;
   QWidget* mark_;
   BMSpinner* spinner_;
   BMSymbolBadge* check_;

@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "kit/BMButton.h"
+#include "kit/BMEntryEffect.h"
 #include "kit/BMEyebrow.h"
 #include "kit/BMPalette.h"
 #include "kit/BMScroll.h"
@@ -18,8 +21,15 @@
 #include "kit/BMText.h"
 #include "kit/BMToggle.h"
 #include "kit/BMType.h"
+#include "kit/ConfirmTrashSheet.h"
+#include "kit/Explanations.h"
+#include "model/ScanModel.h"
+#include "model/ScanRules.h"
 #include "screens/sweep/BMSweepingPanel.h"
 #include "screens/sweep/EmptyTrashDialog.h"
+#include "screens/sweep/ReclaimTexts.h"
+#include "screens/sweep/SweepDecisionSection.h"
+#include "screens/sweep/SweepReclaimBar.h"
 #include "screens/sweep/SweepTileView.h"
 #include "sweep/qt/SweepModel.h"
 
@@ -104,7 +114,16 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
     for (auto signal : {&CleanerViewModel::stepChanged, &CleanerViewModel::measuredAtChanged,
                         &CleanerViewModel::allTargetsChanged, &CleanerViewModel::scanResultChanged})
       connect(cleaner, signal, this, &CleanupView::scheduleRefresh);
+  for (auto signal : {&SweepModel::warningsChanged, &SweepModel::movedBytesChanged})
+    connect(sweep, signal, this, &CleanupView::scheduleRefresh);
   if (in_.assistant) connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &CleanupView::scheduleRefresh);
+  if (in_.scan)
+    for (auto signal : {&ScanModel::stageChanged, &ScanModel::confirmItemsChanged, &ScanModel::deniedCountChanged})
+      connect(in_.scan, signal, this, &CleanupView::scheduleRefresh);
+  if (in_.review)
+    for (auto signal :
+         {&AIReviewModel::selectionChanged, &AIReviewModel::statesChanged, &AIReviewModel::moveInProgressChanged})
+      connect(in_.review, signal, this, &CleanupView::scheduleRefresh);
   refreshNow();
 }
 
@@ -197,12 +216,14 @@ QWidget* CleanupView::buildContent() {
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(12);
   results->addWidget(gridHolder);
+  decision_ = new SweepDecisionSection(in_.makeSuggestionsBlock, columnContent);
+  results->addWidget(decision_);
   trashNoteText_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), columnContent);
   trashNoteText_->hide();
   results->addSpacing(8);
   results->addWidget(trashNoteText_);
   if (in_.worthALook) {
-    results->addSpacing(18);
+    results->addSpacing(26);
     in_.worthALook->setParent(columnContent);
     results->addWidget(in_.worthALook);
   }
@@ -211,7 +232,25 @@ QWidget* CleanupView::buildContent() {
   results_ = scroll;
   body_->addWidget(results_);
   column->addWidget(body_, 1);
+
+  // Floats over the bottom of the results column.
+  bar_ = new SweepReclaimBar(content);
+  bar_->hide();
+  connect(bar_, &SweepReclaimBar::reclaim, this, &CleanupView::reclaim);
   return content;
+}
+
+void CleanupView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeBar();
+}
+
+// 28 points in from the sides, 18 up from the bottom.
+void CleanupView::placeBar() {
+  const int m = SweepReclaimBar::shadowMargin;
+  bar_->setGeometry(28 - m, height() - 18 - SweepReclaimBar::barHeight - m, std::max(0, width() - 56) + 2 * m,
+                    SweepReclaimBar::barHeight + 2 * m);
+  bar_->raise();
 }
 
 void CleanupView::setShowsCatalog(bool shows) {
@@ -279,6 +318,7 @@ void CleanupView::refreshNow() {
       if (previous != Shown::results) sweep.applySkippedTargets();
       refreshHeader();
       refreshGrid();
+      refreshDecision();
       body_->setCurrentWidget(results_);
       stages_->setCurrentWidget(content_);
       break;
@@ -302,6 +342,8 @@ void CleanupView::refreshNow() {
       stages_->setCurrentWidget(empty_);
       break;
   }
+  refreshBar();
+  refreshSuggestedSheet();
 }
 
 void CleanupView::refreshIdle() {
@@ -387,6 +429,19 @@ void CleanupView::refreshGrid() {
   tiles_ = std::move(keptTiles);
   measuring_ = std::move(keptMeasuring);
 
+  if (order.size() != cellOrder_.size() && isVisible()) {
+    // New cells rise into place, each a little after the one before.
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (std::find(cellOrder_.begin(), cellOrder_.end(), order[i]) != cellOrder_.end()) continue;
+      auto* entry = qobject_cast<BMEntryEffect*>(order[i]->graphicsEffect());
+      if (!entry) {
+        if (order[i]->graphicsEffect()) continue;
+        entry = new BMEntryEffect(1, order[i]);
+        order[i]->setGraphicsEffect(entry);
+      }
+      entry->enter(0.06 * static_cast<double>(i));
+    }
+  }
   if (order != cellOrder_) {
     // Rows of three; a short last row keeps the width of a full one.
     while (QLayoutItem* item = grid_->takeAt(0)) {
@@ -418,6 +473,126 @@ void CleanupView::refreshGrid() {
   }
   trashNoteText_->setVisible(trashNote_.has_value());
   if (trashNote_) trashNoteText_->setText(*trashNote_);
+}
+
+std::optional<IntelligenceProvider> CleanupView::provider() const {
+  return in_.assistant ? in_.assistant->provider() : std::nullopt;
+}
+
+void CleanupView::refreshDecision() {
+  const SweepModel& sweep = *in_.sweep;
+  const BMSweepStages stages = in_.stages ? in_.stages() : BMSweepStages{};
+  SweepDecisionSection::State state;
+  state.provider = provider();
+  state.assistantChosen = state.provider.has_value();
+  if (in_.review)
+    for (const AIFolderResult& result : in_.review->results())
+      if (!result.suggestions.empty() || !result.kept.empty()) state.resultsHaveEntries = true;
+  state.fullRunning = stages.full.isRunning();
+  state.aiRunning = stages.ai.isRunning();
+  state.foldersDone = stages.aiFolders.done;
+  state.foldersTotal = stages.aiFolders.total;
+  state.notice.reclaimedBytes = sweep.reclaimedBytes();
+  state.notice.tilesEmpty = sweep.tiles().empty();
+  state.notice.measuringEmpty = sweep.stillMeasuringKinds().empty();
+  state.notice.suggestionsEmpty = !in_.review || in_.review->allSuggestions().empty();
+  state.notice.fullRunning = state.fullRunning;
+  state.notice.aiRunning = state.aiRunning;
+  state.warningsEmpty = sweep.warnings().empty();
+  decision_->set(state);
+}
+
+bool CleanupView::showsReclaimBar() const {
+  const SweepModel& sweep = *in_.sweep;
+  sweepReclaim::BarInputs bar;
+  bar.moveInProgress = in_.review && in_.review->moveInProgress();
+  bar.selectedSuggestions = in_.review ? in_.review->selectedSuggestions().size() : 0;
+  bar.hasSweepableBytes = sweep.hasSweepableBytes();
+  bar.reclaimedBytes = sweep.reclaimedBytes();
+  bar.selectedTiles = sweep.selectedTiles().size();
+  return sweepReclaim::showsBar(bar);
+}
+
+void CleanupView::refreshBar() {
+  const bool shows = shown_ == Shown::results && showsReclaimBar();
+  bar_->setVisible(shows);
+  if (!shows) return;
+  const SweepModel& sweep = *in_.sweep;
+  const size_t suggestions = in_.review ? in_.review->selectedSuggestions().size() : 0;
+  const uint64_t sum = saturatingAdd(sweep.selectedBytes(), in_.review ? in_.review->selectedBytes() : 0);
+  const ScanStage stage = in_.scan ? in_.scan->stage() : ScanStage::browsing;
+  bar_->set(sum, qs(sweepReclaim::selectionSummary(sweep.selectedTiles().size(), suggestions, sweep.targetsToMove())),
+            qs(sweepReclaim::barFootnote(suggestions > 0)), sweepReclaim::reclaimEnabled(sum, stage));
+  placeBar();
+}
+
+void CleanupView::reclaim() {
+  const bool suggestions = in_.review && !in_.review->selectedSuggestions().empty();
+  if (!suggestions) {
+    if (in_.onReclaim) in_.onReclaim();
+    return;
+  }
+  if (!in_.scan || in_.scan->stage() != ScanStage::browsing) return;
+  in_.review->setMoveInProgress(true);
+  in_.review->setMovedWithSweep(false);
+  in_.scan->planReclaim(in_.review->selectedPaths(), sweepReclaim::suggestedByTitle(provider()), BMSection::cleanup);
+}
+
+void CleanupView::refreshSuggestedSheet() {
+  const bool wanted =
+      in_.review && in_.scan && in_.review->moveInProgress() && in_.scan->stage() == ScanStage::confirming;
+  if (!wanted) {
+    if (suggestedSheetShown_) {
+      suggestedSheetShown_ = false;
+      sheets_->dismiss();
+    }
+    return;
+  }
+  if (suggestedSheetShown_ || sheets_->isPresenting()) return;
+  SuggestedMoveSheet content = suggestedMoveSheet();
+  suggestedSheetShown_ = true;
+  sheets_->present(new ConfirmTrashSheet(
+                       std::move(content.items), content.lead, content.deniedNote, [this] { cancelSuggestedMove(); },
+                       [this] { confirmSuggestedMove(); }),
+                   [this] { cancelSuggestedMove(); });
+}
+
+CleanupView::SuggestedMoveSheet CleanupView::suggestedMoveSheet() const {
+  const SweepModel& sweep = *in_.sweep;
+  const ScanModel& scan = *in_.scan;
+  const std::vector<SweepTile> tiles = sweep.selectedTiles();
+  SuggestedMoveSheet sheet;
+  for (const SweepTile& tile : tiles) sheet.items.push_back({QUuid::createUuid(), qs(tile.title()), tile.bytes});
+  if (const auto lines = in_.review->confirmTrashItems(scan.confirmItems())) {
+    for (const AIConfirmLine& line : *lines) sheet.items.push_back({QUuid::createUuid(), qs(line.name), line.bytes});
+  } else {
+    for (const VaultPlanItem& item : scan.confirmItems())
+      sheet.items.push_back({QUuid::createUuid(), qs(lastPathComponent(item.resolvedPath)), item.physicalBytes});
+  }
+  sheet.lead = qs(tiles.empty() ? in_.review->confirmationNote() : sweepReclaim::sweepAndSuggestionsNote(provider()));
+  if (scan.deniedCount() > 0) sheet.deniedNote = qs(leftOutNote(scan.deniedCount(), scan.deniedReasons()));
+  return sheet;
+}
+
+void CleanupView::cancelSuggestedMove() {
+  if (suggestedSheetShown_) {
+    suggestedSheetShown_ = false;
+    sheets_->dismiss();
+  }
+  if (in_.scan) in_.scan->stopWork();
+  if (in_.review) in_.review->resetMoveState();
+}
+
+void CleanupView::confirmSuggestedMove() {
+  if (suggestedSheetShown_) {
+    suggestedSheetShown_ = false;
+    sheets_->dismiss();
+  }
+  if (!in_.review || !in_.scan) return;
+  const size_t tiles = in_.sweep->selectedTiles().size();
+  in_.review->setMovedWithSweep(tiles > 0);
+  in_.scan->confirmReclaim(sweepReclaim::suggestedByTitle(provider()));
+  if (tiles > 0 && in_.onReclaim) in_.onReclaim();
 }
 
 QWidget* CleanupView::tileView(Kind kind) const {

@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "base/BMSection.h"
+#include "kit/ConfirmTrashSheet.h"
 #include "platform/Date.h"
 #include "screens/sweep/SweepPageTexts.h"
+#include "sweep/BMSweepStages.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -16,6 +18,7 @@ class QGridLayout;
 
 namespace bm {
 
+class AIReviewModel;
 class BMSegmentedControl;
 class BMSheetHost;
 class BMSweepingPanel;
@@ -23,7 +26,9 @@ class BMText;
 class CleanerViewModel;
 class IntelligenceCenter;
 class ScanModel;
+class SweepDecisionSection;
 class SweepModel;
+class SweepReclaimBar;
 
 // What the window hands the Sweep page besides its models.
 struct SweepPageInputs {
@@ -35,6 +40,12 @@ struct SweepPageInputs {
   // suggestions and the folders they were made in (null: none).
   std::function<uint64_t()> suggestedBytes;
   std::function<std::vector<std::string>()> suggestionRoots;
+  // The review's ticks and move flags (null: no review) and its suggestions
+  // block (null: none).
+  AIReviewModel* review = nullptr;
+  std::function<QWidget*()> makeSuggestionsBlock;
+  // The three Sweep stages now (null: none running).
+  std::function<BMSweepStages()> stages;
   std::function<void()> onSweep;
   std::function<void()> onReclaim;
   std::function<void(BMSection)> onOpen;
@@ -78,9 +89,29 @@ class CleanupView : public QWidget {
   void confirmEmptyTrash();
   // What "Empty Trash" in that dialog starts.
   void emptyTrash();
+  // The Reclaim bar's button: the ticked tiles through the window's reclaim,
+  // ticked suggestions through the vault's plan and the confirmation first.
+  void reclaim();
+  SweepReclaimBar* reclaimBar() const { return bar_; }
+  bool showsReclaimBar() const;
+  SweepDecisionSection* decisionSection() const { return decision_; }
+  bool showsSuggestedMoveSheet() const { return suggestedSheetShown_; }
+  // What the confirmation of ticked suggestions lists (only while the scan
+  // model waits for it and a review is given).
+  struct SuggestedMoveSheet {
+    std::vector<ConfirmTrashSheet::Item> items;
+    QString lead;
+    std::optional<QString> deniedNote;
+  };
+  SuggestedMoveSheet suggestedMoveSheet() const;
+  void cancelSuggestedMove();
+  void confirmSuggestedMove();
 
  signals:
   void showsCatalogChanged(bool shows);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void scheduleRefresh();
@@ -88,6 +119,11 @@ class CleanupView : public QWidget {
   void refreshIdle();
   void refreshHeader();
   void refreshGrid();
+  void refreshBar();
+  void refreshDecision();
+  void refreshSuggestedSheet();
+  void placeBar();
+  std::optional<IntelligenceProvider> provider() const;
   QWidget* buildIdle();
   QWidget* buildContent();
 
@@ -117,7 +153,10 @@ class CleanupView : public QWidget {
   std::map<SweepTile::Kind, QWidget*> measuring_;
   std::vector<QWidget*> cellOrder_;
   BMText* trashNoteText_;
+  SweepDecisionSection* decision_;
+  SweepReclaimBar* bar_;
   BMSheetHost* sheets_;
+  bool suggestedSheetShown_ = false;
 };
 
 }  // namespace bm

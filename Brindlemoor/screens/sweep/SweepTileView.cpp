@@ -1,7 +1,6 @@
 #include "screens/sweep/SweepTileView.h"
 
 #include <QAbstractButton>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
 #include "kit/BMCheckbox.h"
+#include "kit/BMEntryEffect.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMScroll.h"
@@ -324,9 +324,8 @@ SweepQuickLookCard::SweepQuickLookCard(SweepTile::Kind kind, QWidget* parent) : 
   column->addWidget(note);
   column->addStretch(1);
   setAccessibleName(title + QString::fromUtf8(", reading\u2026"));
-  auto* dim = new QGraphicsOpacityEffect(this);
-  dim->setOpacity(0.85);
-  setGraphicsEffect(dim);
+  // Dimmed at rest; the same effect carries the card's entry.
+  setGraphicsEffect(new BMEntryEffect(0.85, this));
 }
 
 void SweepQuickLookCard::paintEvent(QPaintEvent*) {

@@ -5,16 +5,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdlib>
 
+#include "disk/StorageReport.h"
 #include "kit/BMGallery.h"
 #include "kit/BMStageBar.h"
+#include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/sweep/CleanupView.h"
+#include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepTileView.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/VaultService.h"
 
 namespace bm {
 namespace {
@@ -88,11 +96,68 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-CleanupView* page(SweepModel& sweep) {
+CleanupView* page(SweepModel& sweep, std::function<BMSweepStages()> stages = {}) {
   SweepPageInputs inputs;
   inputs.sweep = &sweep;
+  inputs.stages = std::move(stages);
   auto* view = new CleanupView(inputs);
   view->setMinimumSize(1000, 720);
+  return view;
+}
+
+// The decision section's pieces side by side with the states that show them.
+std::vector<BMGalleryEntry> decisionEntries() {
+  return {{"decision", 760, [] {
+             auto section = [](SweepDecisionSection::State state) {
+               auto* made = new SweepDecisionSection({});
+               made->set(state);
+               return made;
+             };
+             SweepDecisionSection::State reviewing;
+             reviewing.provider = IntelligenceProvider::claudeCode;
+             reviewing.assistantChosen = true;
+             reviewing.aiRunning = true;
+             reviewing.foldersDone = 1;
+             reviewing.foldersTotal = 3;
+             reviewing.notice = {4096, false, true, true, true, true};
+             reviewing.fullRunning = true;
+             SweepDecisionSection::State assistantOnly = reviewing;
+             assistantOnly.fullRunning = false;
+             assistantOnly.notice.fullRunning = false;
+             SweepDecisionSection::State closing;
+             closing.notice = {4096, true, true, true, false, false};
+             SweepDecisionSection::State tidy;
+             tidy.notice = {0, true, true, true, false, false};
+             SweepDecisionSection::State unread = tidy;
+             unread.warningsEmpty = false;
+             return column(
+                 {section(reviewing), section(assistantOnly), section(closing), section(tidy), section(unread)}, 18);
+           }}};
+}
+
+// A scan model that only reads the storage report (nothing moves through it).
+std::unique_ptr<ScanModel> storageOnlyScan() {
+  auto vault = std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
+                                                 const VaultMeterRef&) { return VaultPlan{}; },
+                                              [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
+                                              [](const std::vector<TrashRequest>&) { return RecycleOutcome{}; });
+  StorageReport report;
+  report.totalCapacity = 512ull << 30;
+  report.importantAvailable = 64ull << 30;
+  auto read = [report](bool, bool) { return std::optional<StorageReport>(report); };
+  ScanModel::Environment env = ScanModel::Environment::live();
+  env.probeStorage = read;
+  return std::make_unique<ScanModel>(vault, nullptr, read, env);
+}
+
+BMReclaimMoment* moment(SweepModel& sweep, ScanModel& scan, ReclaimJournal& journal, bool done) {
+  ReclaimMomentInputs inputs;
+  inputs.sweep = &sweep;
+  inputs.scan = &scan;
+  inputs.journal = &journal;
+  inputs.done = done;
+  auto* view = new BMReclaimMoment(inputs);
+  view->setMinimumSize(1100, 720);
   return view;
 }
 
@@ -134,6 +199,50 @@ QStringList writeSweepTour(const QString& directory) {
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
     return written;
   written += writeGalleryEntries(sweepDirectory, resultEntries(sweep));
+  written += writeGalleryEntries(sweepDirectory, decisionEntries());
+
+  // The reclaim moves the fixture home's caches to its own Trash; never run
+  // it over a real home folder.
+  const char* fixture = std::getenv("BM_HOME");
+  QTemporaryDir state;
+  if (!fixture || !*fixture || !state.isValid()) return written;
+  const auto tick = [&] {
+    for (SweepTile::Kind kind : {SweepTile::Kind::developer, SweepTile::Kind::appCaches})
+      if (!sweep.selection().contains(kind)) sweep.toggleKind(kind);
+  };
+  tick();
+  written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(sweep); }}});
+  if (sweep.selectedTiles().empty()) return written;
+  ReclaimJournal journal(state.filePath("journal.json").toStdString());
+  std::unique_ptr<ScanModel> scan = storageOnlyScan();
+  scan->refreshStorage(true);
+  const auto reclaimTicked = [&] {
+    if (sweep.stage() != SweepStage::results) sweep.returnToResults();
+    tick();
+    sweep.reclaim(journal);
+    return waitFor([&] { return sweep.stage() == SweepStage::done && scan->storage(); });
+  };
+  if (!reclaimTicked()) return written;
+  written += writeGalleryEntries(sweepDirectory,
+                                 {{"moment-moving", 1100, [&] { return moment(sweep, *scan, journal, false); }},
+                                  {"moment", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  // "Put it all back" for real, on a fresh reclaim for each picture.
+  written += writeGalleryEntries(sweepDirectory, {{"moment-put-back", 1100, [&] {
+                                                     if (sweep.putBackDone()) reclaimTicked();
+                                                     BMReclaimMoment* view = moment(sweep, *scan, journal, true);
+                                                     view->putBackAll();
+                                                     waitFor([&] { return view->message().has_value(); });
+                                                     return view;
+                                                   }}});
+  // Done after a reclaim: the reclaimed tiles go while the full scan reads on.
+  if (!reclaimTicked()) return written;
+  sweep.returnToResults();
+  const auto running = [] {
+    BMSweepStages stages;
+    stages.full = BMSweepStages::Phase::running(0.6);
+    return stages;
+  };
+  written += writeGalleryEntries(sweepDirectory, {{"done", 1000, [&] { return page(sweep, running); }}});
   return written;
 }
 

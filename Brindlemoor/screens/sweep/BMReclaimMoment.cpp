@@ -1,0 +1,402 @@
+#include "screens/sweep/BMReclaimMoment.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
+#include "kit/BMButton.h"
+#include "kit/BMEyebrow.h"
+#include "kit/BMHatchStripe.h"
+#include "kit/BMHeroLoop.h"
+#include "kit/BMMotion.h"
+#include "kit/BMPalette.h"
+#include "kit/BMRollingNumber.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMSymbols.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "model/ScanModel.h"
+#include "screens/sweep/EmptyTrashDialog.h"
+#include "sweep/qt/SweepModel.h"
+#include "vault/TrashRestore.h"
+
+namespace bm {
+
+namespace {
+
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// The free-now part in violet and the part emptying the Trash frees,
+// hatched, over a capsule track.
+class FreedSpaceBar : public QWidget {
+ public:
+  explicit FreedSpaceBar(QWidget* parent) : QWidget(parent) { setFixedHeight(10); }
+  void set(uint64_t freeNow, uint64_t freeable, uint64_t afterEmptying) {
+    freeNow_ = freeNow;
+    freeable_ = freeable;
+    afterEmptying_ = afterEmptying;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BMEnvironment environment = renderContext::of(this);
+    const QRectF track(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    painter.fillPath(capsule, BMPalette::track().in(environment));
+    const auto [now, trash] = sweepReclaim::freedBarWidths(freeNow_, freeable_, afterEmptying_, track.width());
+    painter.setClipPath(capsule);
+    painter.fillRect(QRectF(0, 0, now, track.height()), BMPalette::storageHome().in(environment));
+    BMHatchStripe::paint(painter, QRectF(now, 0, trash, track.height()), environment);
+  }
+
+ private:
+  uint64_t freeNow_ = 0, freeable_ = 0, afterEmptying_ = 0;
+};
+
+// "Label ........ amount" in 14 points.
+QWidget* amountRow(const QString& label, BMText*& amount, const BMAdaptiveColor& color, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->addWidget(new BMText(label, BMType::system(14), BMPalette::inkSecondary(), row));
+  line->addStretch(1);
+  amount = new BMText({}, BMType::system(14, QFont::Bold), color, row);
+  amount->setMonospacedDigits(true);
+  line->addWidget(amount);
+  return row;
+}
+
+QWidget* checkLine(const QString& title, const QString& amount, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(10);
+  line->addWidget(new BMSymbolView("checkmark", 12, QFont::Bold, BMPalette::accent(), row));
+  auto* name = new BMText(title, BMType::system(13), BMPalette::ink(), row);
+  name->setMaxLines(1);
+  line->addWidget(name);
+  line->addStretch(1);
+  auto* bytes = new BMText(amount, BMType::system(13), BMPalette::inkSecondary(), row);
+  bytes->setMonospacedDigits(true);
+  line->addWidget(bytes);
+  row->setAccessibleName(title + ", " + amount);
+  return row;
+}
+
+BMButton* glassButton(const QString& title, QWidget* parent) {
+  auto* button = new BMButton(title, BMButton::Style::bordered, parent);
+  button->setFontSize(13);
+  button->setFixedButtonHeight(40);
+  button->setAccessibleName(title);
+  return button;
+}
+
+}  // namespace
+
+BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
+    : QWidget(parent), in_(std::move(inputs)) {
+  setAutoFillBackground(false);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 60, 0);
+  row->setSpacing(10);
+  row->addStretch(1);
+  auto* fallHolder = new QWidget(this);
+  fallHolder->setMinimumWidth(280);
+  fallHolder->setMaximumWidth(560);
+  fallHolder->setFixedHeight(480);
+  auto* fallLayout = new QHBoxLayout(fallHolder);
+  fallLayout->setContentsMargins(0, 0, 0, 0);
+  auto* fall = new BMFallView(true, 9, fallHolder);
+  fall->setFixedSize(300, 480);
+  fallLayout->addWidget(fall, 0, Qt::AlignCenter);
+  row->addWidget(fallHolder, 1, Qt::AlignVCenter);
+
+  auto* column = new QWidget(this);
+  column->setMinimumWidth(380);
+  column->setMaximumWidth(570);
+  auto* stack = new QVBoxLayout(column);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(16);
+  eyebrow_ = new BMEyebrow({}, column);
+  stack->addWidget(eyebrow_);
+  QFont big = BMType::system(84, QFont::DemiBold);
+  amount_ = new BMRollingNumber({}, big, BMPalette::ink(), column);
+  amount_->setTracking(-3.8);
+  amount_->setAnimation(BMMotion::springGentle());
+  stack->addWidget(amount_, 0, Qt::AlignLeft);
+  subtitle_ = new BMText({}, BMType::system(20), BMPalette::ink().opacity(0.82), column);
+  subtitle_->setMaxLines(2);
+  stack->addWidget(subtitle_);
+
+  finishedBlocks_ = new QWidget(column);
+  auto* blocks = new QVBoxLayout(finishedBlocks_);
+  blocks->setContentsMargins(0, 0, 0, 0);
+  blocks->setSpacing(16);
+  auto* panel = new BMPanel(18, std::nullopt, finishedBlocks_);
+  auto* panelStack = new QVBoxLayout(panel);
+  panelStack->setContentsMargins(18, 16, 18, 16);
+  panelStack->setSpacing(10);
+  panelStack->addWidget(amountRow("Free right now", freeNow_, BMPalette::ink(), panel));
+  bar_ = new FreedSpaceBar(panel);
+  panelStack->addWidget(bar_);
+  panelStack->addWidget(amountRow("After you empty the Trash", afterEmptying_, BMPalette::accent(), panel));
+  sharingNote_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), panel);
+  sharingNote_->setMaxLines(4);
+  panelStack->addWidget(sharingNote_);
+  blocks->addWidget(panel);
+  linesHolder_ = new QWidget(finishedBlocks_);
+  auto* lines = new QVBoxLayout(linesHolder_);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(7);
+  blocks->addWidget(linesHolder_);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(0, 6, 0, 0);
+  buttons->setSpacing(10);
+  done_ = new BMButton("Done", BMButton::Style::reclaim, finishedBlocks_);
+  done_->setAccessibleName("Done");
+  connect(done_, &QAbstractButton::clicked, this, &BMReclaimMoment::close);
+  putBack_ = glassButton("Put it all back", finishedBlocks_);
+  putBack_->setGlyph(BMButtonGlyph{
+      QSizeF(14, 14), [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
+        BMSymbols::paint(painter, box, "arrow.uturn.backward", 13, QFont::Medium, BMPalette::ink().in(environment));
+        return false;
+      }});
+  connect(putBack_, &QAbstractButton::clicked, this, &BMReclaimMoment::putBackAll);
+  emptyTrash_ = glassButton(QString::fromUtf8("Empty Trash\u2026"), finishedBlocks_);
+  connect(emptyTrash_, &QAbstractButton::clicked, this, &BMReclaimMoment::confirmEmptyTrash);
+  buttons->addWidget(done_);
+  buttons->addWidget(putBack_);
+  buttons->addWidget(emptyTrash_);
+  buttons->addStretch(1);
+  blocks->addLayout(buttons);
+  stack->addWidget(finishedBlocks_);
+
+  messageText_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), column);
+  messageText_->setMaxLines(3);
+  stack->addWidget(messageText_);
+  stayed_ = new BMText({}, BMType::system(11), BMPalette::inkSecondary(), column);
+  stayed_->setMaxLines(2);
+  stack->addWidget(stayed_);
+  row->addWidget(column, 1, Qt::AlignVCenter);
+  row->addStretch(1);
+
+  sheets_ = new BMSheetHost(this);
+
+  SweepModel* sweep = in_.sweep;
+  for (auto signal :
+       {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::movedBytesChanged,
+        &SweepModel::freeableBytesChanged, &SweepModel::movedCountChanged, &SweepModel::movedByTileChanged,
+        &SweepModel::reclaimErrorsChanged, &SweepModel::putBackDoneChanged, &SweepModel::isEmptyingTrashChanged,
+        &SweepModel::isPuttingBackChanged})
+    connect(sweep, signal, this, &BMReclaimMoment::scheduleRefresh);
+  for (auto signal : {&ScanModel::stageChanged, &ScanModel::reclaimedBytesChanged,
+                      &ScanModel::reclaimedFreeableBytesChanged, &ScanModel::reclaimedCountChanged,
+                      &ScanModel::canPutBackChanged, &ScanModel::storageChanged, &ScanModel::isPuttingBackChanged})
+    connect(in_.scan, signal, this, &BMReclaimMoment::scheduleRefresh);
+  if (in_.review) connect(in_.review, &AIReviewModel::movedWithSweepChanged, this, &BMReclaimMoment::scheduleRefresh);
+  if (in_.assistant)
+    connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &BMReclaimMoment::scheduleRefresh);
+  // Feedback is for a change to finished, never for a panel built finished.
+  wasFinished_ = figures().finished;
+  refresh();
+}
+
+std::optional<IntelligenceProvider> BMReclaimMoment::provider() const {
+  return in_.assistant ? in_.assistant->provider() : std::nullopt;
+}
+
+bool BMReclaimMoment::movedWithSweep() const {
+  return in_.review && in_.review->movedWithSweep();
+}
+
+sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
+  const SweepModel& sweep = *in_.sweep;
+  const ScanModel& scan = *in_.scan;
+  sweepReclaim::MomentInputs inputs;
+  inputs.done = in_.done;
+  inputs.movedWithSweep = movedWithSweep();
+  inputs.scanStage = scan.stage();
+  inputs.sweepMoved = sweep.movedBytes();
+  inputs.sweepFreeable = sweep.freeableBytes();
+  inputs.sweepCount = sweep.movedCount();
+  inputs.scanMoved = scan.reclaimedBytes();
+  inputs.scanFreeable = scan.reclaimedFreeableBytes();
+  inputs.scanCount = scan.reclaimedCount();
+  if (scan.storage()) {
+    inputs.importantAvailable = scan.storage()->importantAvailable;
+    inputs.purgeable = scan.storage()->purgeable;
+  }
+  return sweepReclaim::momentFigures(inputs);
+}
+
+void BMReclaimMoment::setDone(bool done) {
+  if (done == in_.done) return;
+  in_.done = done;
+  refresh();
+}
+
+void BMReclaimMoment::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    refresh();
+  });
+}
+
+void BMReclaimMoment::refresh() {
+  const SweepModel& sweep = *in_.sweep;
+  const sweepReclaim::MomentFigures f = figures();
+  eyebrow_->setText(qs(sweepReclaim::momentEyebrow(f.finished)));
+  amount_->setText(qs(formatByteCount(f.movedBytes)));
+  subtitle_->setText(qs(sweepReclaim::momentSubtitle(f.finished, f.movedCount)));
+  finishedBlocks_->setVisible(f.finished);
+
+  freeNow_->setText(qs(formatByteCount(f.freeNowBytes)));
+  afterEmptying_->setText(qs(formatByteCount(f.afterEmptyingBytes)));
+  static_cast<FreedSpaceBar*>(bar_)->set(f.freeNowBytes, f.freeableBytes, f.afterEmptyingBytes);
+  const std::string note = sweepReclaim::sharingNote(f.freeableBytes, f.movedBytes);
+  sharingNote_->setText(qs(note));
+  sharingNote_->setVisible(!note.empty());
+
+  std::vector<std::pair<QString, QString>> texts;
+  for (const SweepTile& tile : sweep.tiles()) {
+    const auto moved = sweep.movedByTile().find(tile.kind);
+    if (moved == sweep.movedByTile().end()) continue;
+    texts.emplace_back(qs(tile.title()), qs(formatByteCount(moved->second)));
+  }
+  if (f.includesAssistantMove)
+    texts.emplace_back(qs(sweepReclaim::suggestedByTitle(provider())), qs(formatByteCount(in_.scan->reclaimedBytes())));
+  if (texts != lineTexts_) {
+    lineTexts_ = texts;
+    auto* lines = static_cast<QVBoxLayout*>(linesHolder_->layout());
+    while (QLayoutItem* item = lines->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (const auto& [title, amount] : lineTexts_) lines->addWidget(checkLine(title, amount, linesHolder_));
+  }
+  linesHolder_->setVisible(!lineTexts_.empty());
+
+  const bool emptying = sweep.isEmptyingTrash();
+  const bool anyPutBack = puttingBack_ || sweep.isPuttingBack() || in_.scan->isPuttingBack();
+  putBack_->setEnabled(!sweep.putBackDone() && !anyPutBack && !emptying);
+  emptyTrash_->setEnabled(!emptying && !anyPutBack);
+
+  messageText_->setVisible(message_.has_value());
+  if (message_) messageText_->setText(*message_);
+  const std::string stayed = f.finished ? sweepReclaim::stayedInPlaceLine(sweep.reclaimErrors()) : std::string();
+  stayed_->setText(qs(stayed));
+  stayed_->setVisible(!stayed.empty());
+
+  if (f.finished && !wasFinished_) {
+    // The finish sound when sounds are on; there is no haptic here.
+    if (in_.playSound && (!in_.sounds || in_.sounds())) in_.playSound();
+  }
+  wasFinished_ = f.finished;
+}
+
+void BMReclaimMoment::setMessage(const QString& text) {
+  message_ = text;
+  refresh();
+}
+
+void BMReclaimMoment::close() {
+  const bool withSweep = movedWithSweep();
+  in_.sweep->returnToResults();
+  if (withSweep) {
+    in_.scan->returnToBrowsing();
+    in_.review->resetMoveState();
+  }
+}
+
+void BMReclaimMoment::putBackAll() {
+  if (puttingBack_ || in_.sweep->putBackDone() || in_.sweep->isEmptyingTrash()) return;
+  puttingBack_ = true;
+  // Both moves come back before the one line that tells what did.
+  struct Pending {
+    int waiting = 1;
+    int64_t count = 0;
+    uint64_t bytes = 0;
+  };
+  auto pending = std::make_shared<Pending>();
+  QPointer<BMReclaimMoment> moment(this);
+  auto arrived = [pending, moment](const PutBackSummary& summary) {
+    pending->count += summary.restoredCount;
+    pending->bytes = saturatingAdd(pending->bytes, summary.restoredBytes);
+    if (--pending->waiting > 0 || !moment) return;
+    moment->puttingBack_ = false;
+    moment->setMessage(qs(sweepReclaim::putBackMessage(pending->count, pending->bytes)));
+  };
+  const bool withScan = figures().includesAssistantMove && in_.scan->canPutBack();
+  if (withScan) ++pending->waiting;
+  refresh();
+  if (withScan) in_.scan->putBack(arrived);
+  in_.sweep->putBack(*in_.journal, arrived);
+}
+
+void BMReclaimMoment::confirmEmptyTrash() {
+  if (sheets_->isPresenting() || !emptyTrash_->isEnabled()) return;
+  sheets_->present(makeEmptyTrashDialog(
+                       [this] {
+                         sheets_->dismiss();
+                         emptyTrash();
+                       },
+                       [this] { sheets_->dismiss(); }),
+                   [this] { sheets_->dismiss(); });
+}
+
+void BMReclaimMoment::emptyTrash() {
+  QPointer<BMReclaimMoment> moment(this);
+  in_.sweep->emptyTrash([moment](const std::optional<std::string>& failure) {
+    if (!moment) return;
+    moment->setMessage(failure ? qs(*failure)
+                               : QString::fromUtf8("The Trash was emptied \u2014 that space is free now."));
+  });
+  refresh();
+}
+
+QString BMReclaimMoment::eyebrowText() const {
+  return eyebrow_->text();
+}
+
+QString BMReclaimMoment::amountText() const {
+  return amount_->text();
+}
+
+QString BMReclaimMoment::subtitleText() const {
+  return subtitle_->text();
+}
+
+QString BMReclaimMoment::sharingNoteText() const {
+  return sharingNote_->text();
+}
+
+QString BMReclaimMoment::stayedText() const {
+  return stayed_->text();
+}
+
+std::vector<std::pair<QString, QString>> BMReclaimMoment::lines() const {
+  return lineTexts_;
+}
+
+void BMReclaimMoment::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  BMAuroraBackground::paint(painter, QRectF(rect()), renderContext::of(this));
+}
+
+}  // namespace bm

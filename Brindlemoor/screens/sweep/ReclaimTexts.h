@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assistant/IntelligenceProvider.h"
+#include "model/ScanModelTypes.h"
+
+namespace bm {
+
+// The texts and figures of the Reclaim bar, the after-reclaim moment and the
+// decision section, worked out from the models' values.
+namespace sweepReclaim {
+
+// The Reclaim bar.
+struct BarInputs {
+  bool moveInProgress = false;  // a move of ticked suggestions is under way
+  size_t selectedSuggestions = 0;
+  bool hasSweepableBytes = false;
+  uint64_t reclaimedBytes = 0;
+  size_t selectedTiles = 0;
+};
+bool showsBar(const BarInputs& in);
+// "in 2 groups · 57 items", "· 1 group, 3 suggestions".
+std::string selectionSummary(size_t groups, size_t suggestions, int64_t items);
+std::string barFootnote(bool suggestionsTicked);
+bool reclaimEnabled(uint64_t sum, ScanStage stage);
+std::string suggestedByTitle(std::optional<IntelligenceProvider> provider);
+std::string sweepAndSuggestionsNote(std::optional<IntelligenceProvider> provider);
+
+// The after-reclaim moment.
+struct MomentInputs {
+  bool done = false;
+  bool movedWithSweep = false;
+  ScanStage scanStage = ScanStage::browsing;
+  uint64_t sweepMoved = 0, sweepFreeable = 0;
+  int64_t sweepCount = 0;
+  uint64_t scanMoved = 0, scanFreeable = 0;
+  int64_t scanCount = 0;
+  std::optional<uint64_t> importantAvailable;  // none: no storage report
+  uint64_t purgeable = 0;
+};
+struct MomentFigures {
+  bool assistantMoveRunning = false;
+  bool includesAssistantMove = false;
+  bool finished = false;
+  uint64_t movedBytes = 0;
+  uint64_t freeableBytes = 0;
+  int64_t movedCount = 0;
+  uint64_t freeNowBytes = 0;
+  uint64_t afterEmptyingBytes = 0;
+};
+MomentFigures momentFigures(const MomentInputs& in);
+std::string momentEyebrow(bool finished);
+std::string momentSubtitle(bool finished, int64_t movedCount);
+std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes);
+// Empty when nothing stayed.
+std::string stayedInPlaceLine(const std::vector<std::string>& errors);
+std::string putBackMessage(int64_t count, uint64_t bytes);
+// The widths of the free-now and Trash parts of the moment's bar.
+std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,
+                                         double width);
+
+// The decision section.
+enum class AssistantPiece { none, suggestions, status };
+AssistantPiece assistantPiece(bool assistantChosen, bool resultsHaveEntries, bool aiRunning);
+std::string reviewStatusText(std::optional<IntelligenceProvider> provider, int64_t done, int64_t total);
+enum class NoticePiece { none, notice, tidy };
+struct NoticeInputs {
+  uint64_t reclaimedBytes = 0;
+  bool tilesEmpty = false;
+  bool measuringEmpty = false;
+  bool suggestionsEmpty = true;
+  bool fullRunning = false;
+  bool aiRunning = false;
+};
+NoticePiece noticePiece(const NoticeInputs& in);
+std::string noticeText(bool fullRunning, bool aiRunning, std::optional<IntelligenceProvider> provider);
+std::string tidyLine(bool warningsEmpty);
+
+}  // namespace sweepReclaim
+}  // namespace bm

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "KitTestSupport.h"
+#include "kit/BMEntryEffect.h"
+#include "kit/BMHatchStripe.h"
+#include "kit/BMMotion.h"
+#include "kit/BMPalette.h"
+#include "kit/BMReadingShimmer.h"
+#include "kit/BMScanArc.h"
+
+namespace bm {
+namespace {
+
+TEST(SweepMotion, ScanArcTurnsOnceEvery2Point4SecondsAndRestsAtNoonWhenStill) {
+  struct Case {
+    double seconds;
+    bool still;
+    double degrees;
+  };
+  const Case cases[] = {
+      {0, false, -100},  {1.2, false, 80},  {2.4, false, -100},   {3.6, false, 80},
+      {0.6, false, -10}, {1.2, true, -100}, {1000.3, true, -100}, {NAN, false, -100},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(BMScanArc::rotationDegrees(c.seconds, c.still), c.degrees, 1e-6) << c.seconds << " " << c.still;
+}
+
+// The arc's 60° run from 10° to 70° turned by −100°: at rest it spans
+// 12 o'clock to 2 o'clock, so the top of the circle is painted and the
+// bottom is not.
+TEST(SweepMotion, ScanArcAtRestCoversTwelveToTwoOClock) {
+  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  BMEnvironment still;
+  still.reduceMotion = true;
+  EXPECT_FALSE(BMScanArc::paint(painter, QRectF(0, 0, 300, 300), still, 7.0));
+  painter.end();
+  const auto painted = [&](double clockwiseDegrees) {
+    const double radians = clockwiseDegrees * M_PI / 180;
+    const int x = static_cast<int>(150 + 150 * std::cos(radians));
+    const int y = static_cast<int>(150 + 150 * std::sin(radians));
+    return qAlpha(image.pixel(std::clamp(x, 0, 299), std::clamp(y, 0, 299))) > 0;
+  };
+  EXPECT_TRUE(painted(-60));
+  EXPECT_FALSE(painted(90));
+  EXPECT_FALSE(painted(180));
+}
+
+TEST(SweepMotion, ShimmerBandCrossesTheRowOnceEvery1Point8Seconds) {
+  const double width = 300;
+  EXPECT_DOUBLE_EQ(BMReadingShimmer::bandLeft(width, 0), -400);
+  EXPECT_DOUBLE_EQ(BMReadingShimmer::bandLeft(width, 0.9), (width + 400) / 2 - 400);
+  EXPECT_NEAR(BMReadingShimmer::bandLeft(width, 1.8 - 1e-9), width, 1e-3);
+  EXPECT_DOUBLE_EQ(BMReadingShimmer::bandLeft(width, 1.8), -400);
+}
+
+TEST(SweepMotion, ShimmerUnderReduceMotionIsAFlatWashThatNeverAsksForFrames) {
+  QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  BMEnvironment still;
+  still.reduceMotion = true;
+  EXPECT_FALSE(BMReadingShimmer::paint(painter, QRectF(0, 0, 200, 40), still, 0.9));
+  painter.end();
+  EXPECT_EQ(image.pixel(5, 20), image.pixel(195, 20));
+  EXPECT_NEAR(qAlpha(image.pixel(100, 20)), 0.06 * 255, 1.5);
+}
+
+TEST(SweepMotion, HatchStripeLinesStartEverySixPointsFromMinusTheHeight) {
+  struct Case {
+    double width, height;
+    std::vector<double> starts;
+  };
+  const Case cases[] = {
+      {20, 10, {-10, -4, 2, 8, 14}},
+      {21, 10, {-10, -4, 2, 8, 14, 20}},
+      {0, 0, {}},
+      {4, 0, {0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BMHatchStripe::lineStarts(c.width, c.height), c.starts) << c.width;
+}
+
+TEST(SweepMotion, EntryRisesFromTheBottomAndFadesInAfterItsDelay) {
+  const BMAnimation& spring = BMMotion::spring();
+  const auto before = BMEntryEffect::entryAt(-0.1, spring);
+  EXPECT_EQ(before.first, 0);
+  EXPECT_EQ(before.second, 1);
+  const auto start = BMEntryEffect::entryAt(0, spring);
+  EXPECT_NEAR(start.first, 0, 1e-9);
+  EXPECT_NEAR(start.second, 1, 1e-9);
+  const auto end = BMEntryEffect::entryAt(spring.totalDuration(), spring);
+  EXPECT_NEAR(end.first, 1, 1e-2);
+  EXPECT_NEAR(end.second, 0, 1e-2);
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,407 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QThreadPool>
+#include <filesystem>
+
+#include "../assistant/FakeAssistants.h"
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "base/ByteFormat.h"
+#include "base/CleanerError.h"
+#include "disk/StorageReport.h"
+#include "fs/PathPolicy.h"
+#include "kit/BMButton.h"
+#include "kit/BMSheetHost.h"
+#include "model/ScanModel.h"
+#include "screens/sweep/BMReclaimMoment.h"
+#include "screens/sweep/CleanupView.h"
+#include "screens/sweep/SweepDecisionSection.h"
+#include "screens/sweep/SweepReclaimBar.h"
+#include "support/WidgetSnapshot.h"
+#include "sweep/qt/SweepModelFixture.h"
+#include "vault/Recycle.h"
+#include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
+#include "vault/VaultService.h"
+
+namespace bm {
+namespace {
+
+using test::waitUntil;
+
+// A real Sweep and a real scan model over one fixture home and its Trash,
+// and a review model whose ticked suggestions are files of that home.
+class ReclaimTest : public test::SweepModelFixture {
+ protected:
+  void SetUp() override {
+    SweepModelFixture::SetUp();
+    cacheFile("ide_caches", ".cache/zed/db/state.bin", 65536);
+    cacheFile("javascript_tools", ".npm/_cacache/index", 16384);
+    cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 32768);
+    tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
+    sweepModel = makeModel();
+
+    std::vector<std::string> roots;
+    for (const std::string& root : vaultSystemRoots())
+      if (!pathIsWithin(home, root)) roots.push_back(root);
+    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    FreedesktopTrash* fixtureTrash = trash.get();
+    auto vault = std::make_shared<VaultService>(
+        [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
+          return policy().makePlan(paths, r, meter);
+        },
+        [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+          policy().revalidate(item, nonce, meter);
+        },
+        [fixtureTrash](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, *fixtureTrash); });
+    ScanModel::Environment env = ScanModel::Environment::live();
+    StorageReport report;
+    report.totalCapacity = 100'000'000'000;
+    report.importantAvailable = 40'000'000'000;
+    env.probeStorage = [report](bool, bool) { return std::optional<StorageReport>(report); };
+    env.preferences = &prefs;
+    env.workCenter = &center;
+    env.outsideHomeBytes = [] { return uint64_t{0}; };
+    env.homeFolder = home;
+    env.trashFolder = home + "/.local/share/Trash/files";
+    scan = std::make_unique<ScanModel>(
+        vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+
+    IntelligenceCenter::Environment assistantEnv;
+    assistantEnv.context = fakes.context();
+    assistantEnv.submit = [this](std::function<void()> work) { pool.start(std::move(work)); };
+    assistantEnv.preferences = &prefs;
+    assistant = std::make_unique<IntelligenceCenter>(assistantEnv);
+    AIReviewModel::Environment reviewEnv;
+    reviewEnv.center = assistant.get();
+    reviewEnv.defaults = &prefs;
+    reviewEnv.home = home;
+    reviewEnv.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
+    reviewEnv.submit = [this](std::function<void()> work) { pool.start(std::move(work)); };
+    reviewEnv.measure = [](const std::string& path, auto, std::stop_token) -> InventoryNode {
+      throw CleanerError::ioError("not measured here: " + path);
+    };
+    review = std::make_unique<AIReviewModel>(reviewEnv);
+  }
+  void TearDown() override {
+    moment.reset();
+    page.reset();
+    waitUntil([&] {
+      return !scan->isPuttingBack() && scan->stage() != ScanStage::working && scan->stage() != ScanStage::planning;
+    });
+    review.reset();
+    scan.reset();
+    assistant.reset();
+    pool.waitForDone();
+    sweepModel.reset();
+    SweepModelFixture::TearDown();
+  }
+
+  void settle() {
+    ASSERT_TRUE(waitUntil([n = 0]() mutable { return ++n > 5; }));
+  }
+
+  CleanupView& openPage() {
+    SweepPageInputs inputs;
+    inputs.sweep = sweepModel.get();
+    inputs.scan = scan.get();
+    inputs.review = review.get();
+    inputs.assistant = assistant.get();
+    inputs.onSweep = [this] { sweepModel->start(); };
+    inputs.onReclaim = [this] {
+      ++reclaims;
+      sweepModel->reclaim(journal);
+    };
+    page = std::make_unique<CleanupView>(inputs);
+    page->resize(1000, 760);
+    page->show();
+    return *page;
+  }
+
+  BMReclaimMoment& openMoment(bool done) {
+    ReclaimMomentInputs inputs;
+    inputs.sweep = sweepModel.get();
+    inputs.scan = scan.get();
+    inputs.journal = &journal;
+    inputs.review = review.get();
+    inputs.assistant = assistant.get();
+    inputs.done = done;
+    inputs.sounds = [this] { return soundsOn; };
+    inputs.playSound = [this] { ++sounds; };
+    moment = std::make_unique<BMReclaimMoment>(inputs);
+    moment->resize(1100, 720);
+    moment->show();
+    return *moment;
+  }
+
+  // A suggestion of the assistant's for a file of the fixture home, ticked.
+  std::string tickSuggestion(const std::string& relative, size_t bytes) {
+    const std::string path = tree.sizedFile("home/" + relative, bytes);
+    VerifiedSuggestion suggestion;
+    suggestion.root = home + "/Projects";
+    suggestion.entryID = "e1";
+    suggestion.relativePath = relative;
+    suggestion.title = "Old build";
+    suggestion.reason = "Build products from 2022.";
+    suggestion.paths = {path};
+    suggestion.bytes = bytes;
+    AIFolderResult result;
+    result.root = suggestion.root;
+    result.suggestions = {suggestion};
+    review->showForPreview(result.root, AIReviewState::done(result));
+    review->toggleSuggestion(suggestion);
+    return path;
+  }
+
+  // The suggestion planned and moved by the scan model as part of a Reclaim.
+  void moveSuggestionWithSweep(const std::string& path) {
+    review->setMovedWithSweep(true);
+    scan->planReclaim({path}, "Suggested by your assistant", BMSection::cleanup);
+    ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::confirming; }));
+    scan->confirmReclaim("Suggested by your assistant");
+    ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::result; }));
+  }
+
+  // Exactly these tiles ticked (a Sweep ticks what it found by itself).
+  void select(const std::set<Kind>& kinds) {
+    for (const SweepTile& tile : sweepModel->tiles())
+      if (sweepModel->selection().contains(tile.kind) != kinds.contains(tile.kind)) sweepModel->toggleKind(tile.kind);
+    ASSERT_EQ(sweepModel->selection(), kinds);
+  }
+
+  test::FakeAssistants fakes;
+  QThreadPool pool;
+  std::unique_ptr<SweepModel> sweepModel;
+  std::unique_ptr<ScanModel> scan;
+  std::unique_ptr<IntelligenceCenter> assistant;
+  std::unique_ptr<AIReviewModel> review;
+  std::unique_ptr<CleanupView> page;
+  std::unique_ptr<BMReclaimMoment> moment;
+  int reclaims = 0;
+  int sounds = 0;
+  bool soundsOn = true;
+};
+
+TEST_F(ReclaimTest, TheBarSumsTheTickedTilesAndReclaimsThroughTheWindow) {
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  select({});
+  settle();
+  SweepReclaimBar* bar = view.reclaimBar();
+  ASSERT_TRUE(view.showsReclaimBar());
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->firstLine().toStdString(), formatByteCount(0) + " selected in 0 groups");
+  EXPECT_FALSE(bar->reclaimButton()->isEnabled());
+
+  select({Kind::developer});
+  settle();
+  const uint64_t bytes = sweepModel->selectedBytes();
+  ASSERT_GT(bytes, 0u);
+  EXPECT_EQ(bar->firstLine().toStdString(), formatByteCount(bytes) + " selected in 1 group \u00b7 " +
+                                                std::to_string(sweepModel->targetsToMove()) + " items");
+  EXPECT_EQ(bar->reclaimButton()->text().toStdString(), "Reclaim " + formatByteCount(bytes));
+  EXPECT_EQ(bar->footnote(), "Everything goes to the Trash first. Put it back from Activity at any time.");
+  ASSERT_TRUE(bar->reclaimButton()->isEnabled());
+  bar->reclaimButton()->click();
+  EXPECT_EQ(reclaims, 1);
+  EXPECT_FALSE(view.showsSuggestedMoveSheet());
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  sweepModel->returnToResults();
+  settle();
+  // After a reclaim with nothing ticked there is no bar.
+  EXPECT_FALSE(view.showsReclaimBar());
+  EXPECT_FALSE(bar->isVisible());
+}
+
+// Ticked suggestions go through the vault's plan and one confirmation with
+// the ticked tiles first; closing it otherwise than by its buttons stops the
+// plan and clears the move state.
+TEST_F(ReclaimTest, SuggestionsAreConfirmedWithTheTilesAndDismissingStopsThePlan) {
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  const std::string path = tickSuggestion("Projects/atlas/build/out.bin", 40960);
+  select({Kind::developer});
+  settle();
+  EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),
+            formatByteCount(sweepModel->selectedBytes() + review->selectedBytes()) +
+                " selected \u00b7 1 group, 1 suggestion");
+  EXPECT_EQ(view.reclaimBar()->footnote(),
+            "Everything goes to the Trash first, and each suggested path is checked again as it moves.");
+
+  view.reclaim();
+  EXPECT_TRUE(review->moveInProgress());
+  EXPECT_FALSE(review->movedWithSweep());
+  ASSERT_TRUE(waitUntil([&] { return view.showsSuggestedMoveSheet(); }));
+  EXPECT_FALSE(view.reclaimBar()->isVisible());
+  auto* host = view.findChild<BMSheetHost*>();
+  ASSERT_TRUE(host && host->isPresenting());
+  const CleanupView::SuggestedMoveSheet sheet = view.suggestedMoveSheet();
+  ASSERT_EQ(sheet.items.size(), 2u);
+  EXPECT_EQ(sheet.items[0].name.toStdString(), sweepModel->tileForKind(Kind::developer)->title());
+  EXPECT_EQ(sheet.items[0].bytes, sweepModel->tileForKind(Kind::developer)->bytes);
+  EXPECT_EQ(sheet.items[1].name, "Old build");
+  EXPECT_TRUE(sheet.lead.contains("the rest was suggested by your assistant"));
+  EXPECT_FALSE(sheet.deniedNote.has_value());
+
+  // Escape closes the sheet without its buttons.
+  host->sheet()->setFocus();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(host, &escape);
+  settle();
+  EXPECT_FALSE(view.showsSuggestedMoveSheet());
+  EXPECT_EQ(scan->stage(), ScanStage::browsing);
+  EXPECT_FALSE(review->moveInProgress());
+  EXPECT_TRUE(test::pathExists(path));
+  EXPECT_EQ(reclaims, 0);
+
+  // Confirmed: the suggestions move as a findings entry and the tiles go in
+  // the same Reclaim.
+  view.reclaim();
+  ASSERT_TRUE(waitUntil([&] { return view.showsSuggestedMoveSheet(); }));
+  view.confirmSuggestedMove();
+  EXPECT_TRUE(review->movedWithSweep());
+  EXPECT_EQ(reclaims, 1);
+  ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::result; }));
+  EXPECT_FALSE(test::pathExists(path));
+}
+
+TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) {
+  sweep(*sweepModel);
+  select({Kind::developer, Kind::appCaches});
+  sweepModel->reclaim(journal);
+  BMReclaimMoment& view = openMoment(sweepModel->stage() == SweepStage::done);
+  const bool builtDone = view.done();
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  view.setDone(true);
+  settle();
+  // A panel built finished plays nothing; one that turns finished plays once.
+  EXPECT_EQ(sounds, builtDone ? 0 : 1);
+  view.setDone(true);
+  settle();
+  EXPECT_EQ(sounds, builtDone ? 0 : 1);
+  EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Done \u00b7 in the Trash"));
+  EXPECT_EQ(view.amountText().toStdString(), formatByteCount(sweepModel->movedBytes()));
+  EXPECT_EQ(view.subtitleText().toStdString(),
+            "moved to the Trash, " + std::to_string(sweepModel->movedCount()) + " items. Nothing was deleted.");
+  std::vector<std::string> titles;
+  for (const SweepTile& tile : sweepModel->tiles())
+    if (sweepModel->movedByTile().contains(tile.kind)) titles.push_back(tile.title());
+  ASSERT_EQ(view.lines().size(), titles.size());
+  for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(view.lines()[i].first.toStdString(), titles[i]);
+  test::snapshotWidget(view, "reclaim-moment-done");
+}
+
+TEST_F(ReclaimTest, TheMomentStaysInProgressWhileTheAssistantMoveRunsAndSoundsCanBeOff) {
+  soundsOn = false;
+  sweep(*sweepModel);
+  select({Kind::developer});
+  sweepModel->reclaim(journal);
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  review->setMovedWithSweep(true);
+  const std::string path = tree.sizedFile("home/Projects/old/big.bin", 20480);
+  scan->planReclaim({path}, "Suggested by your assistant", BMSection::cleanup);
+  BMReclaimMoment& view = openMoment(true);
+  EXPECT_EQ(scan->stage(), ScanStage::planning);
+  EXPECT_FALSE(view.figures().finished);
+  EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Moving to the Trash\u2026"));
+  EXPECT_FALSE(view.doneButton()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::confirming; }));
+  scan->confirmReclaim("Suggested by your assistant");
+  ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::result; }));
+  settle();
+  EXPECT_TRUE(view.figures().finished);
+  EXPECT_TRUE(view.doneButton()->isVisible());
+  EXPECT_EQ(sounds, 0);
+  // The assistant's move is counted and named.
+  EXPECT_EQ(view.amountText().toStdString(), formatByteCount(sweepModel->movedBytes() + scan->reclaimedBytes()));
+  ASSERT_FALSE(view.lines().empty());
+  EXPECT_EQ(view.lines().back().first, "Suggested by your assistant");
+
+  // Done ends the reclaim in both models.
+  view.doneButton()->click();
+  EXPECT_EQ(sweepModel->stage(), SweepStage::results);
+  EXPECT_EQ(scan->stage(), ScanStage::browsing);
+  EXPECT_FALSE(review->movedWithSweep());
+}
+
+// Put it all back waits for the Sweep's and the scan model's Put Back and
+// tells both counts in one line; while it runs neither it nor Empty Trash
+// can start again.
+TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
+  sweep(*sweepModel);
+  select({Kind::developer});
+  sweepModel->reclaim(journal);
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  const std::string path = tree.sizedFile("home/Projects/old/big.bin", 20480);
+  moveSuggestionWithSweep(path);
+  BMReclaimMoment& view = openMoment(true);
+  ASSERT_TRUE(view.figures().includesAssistantMove);
+  const int64_t sweepCount = sweepModel->movedCount();
+  const int64_t scanCount = scan->reclaimedCount();
+  const uint64_t bytes = sweepModel->movedBytes() + scan->reclaimedBytes();
+  ASSERT_GT(sweepCount, 0);
+  ASSERT_EQ(scanCount, 1);
+
+  view.putBackButton()->click();
+  EXPECT_TRUE(view.isPuttingBack());
+  EXPECT_FALSE(view.putBackButton()->isEnabled());
+  EXPECT_FALSE(view.emptyTrashButton()->isEnabled());
+  view.putBackAll();  // a second press changes nothing
+  view.confirmEmptyTrash();
+  EXPECT_FALSE(view.sheetHost()->isPresenting());
+  ASSERT_TRUE(waitUntil([&] { return view.message().has_value(); }));
+  EXPECT_EQ(view.message()->toStdString(),
+            "Put back " + std::to_string(sweepCount + scanCount) + " items (" + formatByteCount(bytes) + ").");
+  EXPECT_TRUE(test::pathExists(path));
+  EXPECT_TRUE(sweepModel->putBackDone());
+  settle();
+  EXPECT_FALSE(view.putBackButton()->isEnabled());
+  EXPECT_TRUE(view.emptyTrashButton()->isEnabled());
+}
+
+TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) {
+  sweep(*sweepModel);
+  select({Kind::developer});
+  sweepModel->reclaim(journal);
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  BMReclaimMoment& view = openMoment(true);
+  view.emptyTrashButton()->click();
+  ASSERT_TRUE(view.sheetHost()->isPresenting());
+  QAbstractButton* empty = nullptr;
+  for (auto* button : view.sheetHost()->sheet()->findChildren<QAbstractButton*>())
+    if (button->accessibleName() == "Empty Trash") empty = button;
+  ASSERT_NE(empty, nullptr);
+  empty->click();
+  EXPECT_FALSE(view.emptyTrashButton()->isEnabled());
+  EXPECT_FALSE(view.putBackButton()->isEnabled());
+  ASSERT_TRUE(waitUntil([&] { return view.message().has_value(); }));
+  EXPECT_EQ(*view.message(), QString::fromUtf8("The Trash was emptied \u2014 that space is free now."));
+  EXPECT_FALSE(sweepModel->tileForKind(Kind::trash).has_value());
+
+  view.putBackAll();
+  ASSERT_TRUE(waitUntil([&] { return !view.isPuttingBack(); }));
+  EXPECT_EQ(*view.message(), QString::fromUtf8("Nothing could go back \u2014 the Trash may have been emptied."));
+}
+
+TEST_F(ReclaimTest, TheDecisionSectionSaysTheHomeIsTidyWhenTheSweepFoundNothing) {
+  // Nothing to find: no catalogue files, no Trash, no installers.
+  {
+    std::lock_guard lock(work->mutex);
+    work->files.clear();
+  }
+  std::filesystem::remove(home + "/.local/share/Trash/files/old.bin");
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  settle();
+  ASSERT_TRUE(sweepModel->tiles().empty());
+  SweepDecisionSection* section = view.decisionSection();
+  ASSERT_EQ(section->noticePiece(), sweepReclaim::NoticePiece::tidy);
+  EXPECT_EQ(section->noticeText(),
+            QString::fromUtf8("Nothing here comes back on its own right now \u2014 this computer is already tidy."));
+  EXPECT_EQ(section->assistantPiece(), sweepReclaim::AssistantPiece::none);
+  EXPECT_FALSE(view.showsReclaimBar());
+}
+
+}  // namespace
+}  // namespace bm

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "base/ByteFormat.h"
+#include "screens/sweep/ReclaimTexts.h"
+
+namespace bm {
+namespace {
+
+using namespace sweepReclaim;
+constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+constexpr auto claude = IntelligenceProvider::claudeCode;
+
+TEST(ReclaimTexts, TheBarShowsInThisOrder) {
+  struct Case {
+    BarInputs in;
+    bool shows;
+  };
+  const Case cases[] = {
+      {{true, 2, true, 0, 1}, false},    // a move of suggestions under way
+      {{false, 1, false, 5, 0}, true},   // a ticked suggestion
+      {{false, 0, false, 0, 0}, false},  // only leftovers and Trash found bytes
+      {{false, 0, true, 0, 0}, true},    // nothing reclaimed yet
+      {{false, 0, true, 10, 0}, false},  // after a reclaim, nothing ticked
+      {{false, 0, true, 10, 2}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(showsBar(c.in), c.shows);
+}
+
+TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
+  struct Case {
+    size_t groups, suggestions;
+    int64_t items;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "in 0 groups"},
+      {0, 1, 0, "\u00b7 1 suggestion"},
+      {0, 4, 0, "\u00b7 4 suggestions"},
+      {1, 0, 1, "in 1 group \u00b7 1 items"},
+      {2, 0, 57, "in 2 groups \u00b7 57 items"},
+      {1, 3, 9, "\u00b7 1 group, 3 suggestions"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(selectionSummary(c.groups, c.suggestions, c.items), c.text);
+  EXPECT_EQ(barFootnote(false), "Everything goes to the Trash first. Put it back from Activity at any time.");
+  EXPECT_EQ(barFootnote(true),
+            "Everything goes to the Trash first, and each suggested path is checked again as it moves.");
+}
+
+TEST(ReclaimTexts, ReclaimNeedsBytesAndAnIdleScanModel) {
+  EXPECT_FALSE(reclaimEnabled(0, ScanStage::browsing));
+  EXPECT_TRUE(reclaimEnabled(1, ScanStage::browsing));
+  for (ScanStage stage : {ScanStage::planning, ScanStage::confirming, ScanStage::working, ScanStage::result})
+    EXPECT_FALSE(reclaimEnabled(1000, stage));
+}
+
+TEST(ReclaimTexts, SheetLeadNamesTheAssistantInLowerCase) {
+  EXPECT_EQ(suggestedByTitle(std::nullopt), "Suggested by your assistant");
+  EXPECT_EQ(suggestedByTitle(claude), "Suggested by Claude Code");
+  EXPECT_EQ(sweepAndSuggestionsNote(std::nullopt),
+            "The Sweep\u2019s groups rebuild on their own; the rest was suggested by your assistant, checked by "
+            "Brindlemoor and ticked by you. Each file is checked again as it moves, and everything can go back from "
+            "Activity.");
+}
+
+TEST(ReclaimTexts, MomentAddsTheAssistantMoveOnlyOnceItsResultIsIn) {
+  MomentInputs in;
+  in.done = true;
+  in.movedWithSweep = true;
+  in.sweepMoved = 100;
+  in.sweepFreeable = 80;
+  in.sweepCount = 3;
+  in.scanMoved = 50;
+  in.scanFreeable = 50;
+  in.scanCount = 2;
+  struct Case {
+    ScanStage stage;
+    bool movedWithSweep;
+    bool finished, includes;
+    uint64_t moved;
+    int64_t count;
+  };
+  const Case cases[] = {
+      {ScanStage::planning, true, false, false, 100, 3},  {ScanStage::working, true, false, false, 100, 3},
+      {ScanStage::confirming, true, true, false, 100, 3}, {ScanStage::result, true, true, true, 150, 5},
+      {ScanStage::result, false, true, false, 100, 3},    {ScanStage::working, false, true, false, 100, 3},
+  };
+  for (const Case& c : cases) {
+    in.scanStage = c.stage;
+    in.movedWithSweep = c.movedWithSweep;
+    const MomentFigures f = momentFigures(in);
+    EXPECT_EQ(f.finished, c.finished);
+    EXPECT_EQ(f.includesAssistantMove, c.includes);
+    EXPECT_EQ(f.movedBytes, c.moved);
+    EXPECT_EQ(f.movedCount, c.count);
+  }
+  in.done = false;
+  in.scanStage = ScanStage::result;
+  EXPECT_FALSE(momentFigures(in).finished);
+}
+
+TEST(ReclaimTexts, MomentSumsSaturateAndFreeSpaceNeverGoesBelowZero) {
+  MomentInputs in;
+  in.movedWithSweep = true;
+  in.scanStage = ScanStage::result;
+  in.sweepMoved = kMax - 1;
+  in.scanMoved = 10;
+  in.sweepFreeable = kMax;
+  in.scanFreeable = 1;
+  in.importantAvailable = 100;
+  in.purgeable = 400;
+  MomentFigures f = momentFigures(in);
+  EXPECT_EQ(f.movedBytes, kMax);
+  EXPECT_EQ(f.freeableBytes, kMax);
+  EXPECT_EQ(f.freeNowBytes, 0u);
+  EXPECT_EQ(f.afterEmptyingBytes, kMax);
+  in = MomentInputs{};
+  in.sweepFreeable = 30;
+  in.importantAvailable = 1000;
+  in.purgeable = 0;
+  f = momentFigures(in);
+  EXPECT_EQ(f.freeNowBytes, 1000u);
+  EXPECT_EQ(f.afterEmptyingBytes, 1030u);
+  in.importantAvailable.reset();
+  EXPECT_EQ(momentFigures(in).freeNowBytes, 0u);
+}
+
+TEST(ReclaimTexts, MomentLines) {
+  EXPECT_EQ(momentEyebrow(true), "Done \u00b7 in the Trash");
+  EXPECT_EQ(momentEyebrow(false), "Moving to the Trash\u2026");
+  EXPECT_EQ(momentSubtitle(true, 1), "moved to the Trash, 1 items. Nothing was deleted.");
+  EXPECT_EQ(momentSubtitle(false, 7), "Each item is checked again right before it moves.");
+  EXPECT_EQ(stayedInPlaceLine({}), "");
+  EXPECT_EQ(stayedInPlaceLine({"a is busy"}), "1 item stayed in place \u2014 a is busy");
+  EXPECT_EQ(stayedInPlaceLine({"a is busy", "b"}), "2 items stayed in place \u2014 a is busy");
+  EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 items (" + formatByteCount(2048) + ").");
+  EXPECT_EQ(putBackMessage(0, 0), "Nothing could go back \u2014 the Trash may have been emptied.");
+  EXPECT_EQ(sharingNote(100, 100), "");
+  EXPECT_EQ(sharingNote(200, 100), "");
+  EXPECT_EQ(sharingNote(1024, 3072), "That\u2019s " + formatByteCount(1024) + ", not " + formatByteCount(3072) + ": " +
+                                         formatByteCount(2048) +
+                                         " is shared with reflinked copies or other hard links that stay.");
+}
+
+TEST(ReclaimTexts, FreedBarPartsTake86PercentAndNeverLessThanFourPoints) {
+  struct Case {
+    uint64_t now, freeable;
+    double width, nowWidth, trashWidth;
+  };
+  const Case cases[] = {
+      {0, 0, 400, 4, 4},
+      {86, 0, 100, 86, 4},
+      {43, 43, 100, 43, 43},
+      {0, 1000, 100, 4, 86},
+  };
+  for (const Case& c : cases) {
+    const auto [now, trash] = freedBarWidths(c.now, c.freeable, c.now + c.freeable, c.width);
+    EXPECT_NEAR(now, c.nowWidth, 1e-9) << c.now << " " << c.freeable;
+    EXPECT_NEAR(trash, c.trashWidth, 1e-9) << c.now << " " << c.freeable;
+  }
+}
+
+TEST(ReclaimTexts, DecisionPieces) {
+  EXPECT_EQ(assistantPiece(false, true, true), AssistantPiece::none);
+  EXPECT_EQ(assistantPiece(true, true, true), AssistantPiece::suggestions);
+  EXPECT_EQ(assistantPiece(true, false, true), AssistantPiece::status);
+  EXPECT_EQ(assistantPiece(true, false, false), AssistantPiece::none);
+  EXPECT_EQ(reviewStatusText(claude, 1, 3),
+            "Claude Code is reviewing 3 big folders the catalog doesn\u2019t know \u00b7 1 of 3");
+  EXPECT_EQ(reviewStatusText(std::nullopt, 0, 1),
+            "Your assistant is reviewing 1 big folder the catalog doesn\u2019t know \u00b7 0 of 1");
+
+  struct Case {
+    NoticeInputs in;
+    NoticePiece piece;
+  };
+  const Case cases[] = {
+      {{10, false, true, true, false, false}, NoticePiece::none},  // a reclaim left tiles, stages ended
+      {{10, true, true, true, false, false}, NoticePiece::notice},
+      {{10, false, true, true, true, false}, NoticePiece::notice},
+      {{10, false, true, true, false, true}, NoticePiece::notice},
+      {{0, true, true, true, false, false}, NoticePiece::tidy},
+      {{0, true, false, true, false, false}, NoticePiece::none},  // a kind still measuring
+      {{0, true, true, false, false, false}, NoticePiece::none},  // assistant suggestions exist
+  };
+  for (const Case& c : cases) EXPECT_EQ(noticePiece(c.in), c.piece);
+  EXPECT_EQ(noticeText(true, true, claude),
+            "The full scan is still reading your home folder. Large and old files, duplicates and anything else worth "
+            "a look appear here as they\u2019re found.");
+  EXPECT_EQ(noticeText(false, true, std::nullopt),
+            "Your assistant is reviewing big folders the catalog doesn\u2019t know; its suggestions appear here.");
+  EXPECT_EQ(noticeText(false, false, claude),
+            "Nothing else here comes back on its own. Worth a look is below; the Space Map has the rest.");
+  EXPECT_EQ(tidyLine(true), "Nothing here comes back on its own right now \u2014 this computer is already tidy.");
+  EXPECT_EQ(tidyLine(false), "No reclaimable items found in the locations that could be read.");
+}
+
+}  // namespace
+}  // namespace bm
