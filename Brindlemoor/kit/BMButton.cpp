@@ -89,6 +89,7 @@ double BMButton::opacity() const {
   switch (style_) {
     case Style::filled:
     case Style::pill:
+    case Style::reclaim:
       return 0.45;
     case Style::bordered:
       return 0.4;

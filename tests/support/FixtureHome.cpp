@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
   fixture.keep("com.tiny.Two", "caches", 100 * kKB);
   fixture.keep("com.tiny.Three", "saved_state", 20 * kKB);
 
+  // Developer caches the Sweep and All caches measure: npm's and pip's.
+  fixture.tree().sizedFile("home/.npm/_cacache/content-v2/sha512/4f/index.bin", 6 * kMB);
+  fixture.tree().sizedFile("home/.cache/pip/wheels/5a/built.whl", 3 * kMB);
+
   std::printf("%s\n", fixture.home().c_str());
   return 0;
 }

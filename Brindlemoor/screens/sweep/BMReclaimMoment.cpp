@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "assistant/qt/AIReviewModel.h"
@@ -115,19 +116,17 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   row->setSpacing(10);
   row->addStretch(1);
   auto* fallHolder = new QWidget(this);
-  fallHolder->setMinimumWidth(280);
-  fallHolder->setMaximumWidth(560);
   fallHolder->setFixedHeight(480);
+  fallHolder_ = fallHolder;
   auto* fallLayout = new QHBoxLayout(fallHolder);
   fallLayout->setContentsMargins(0, 0, 0, 0);
   auto* fall = new BMFallView(true, 9, fallHolder);
   fall->setFixedSize(300, 480);
   fallLayout->addWidget(fall, 0, Qt::AlignCenter);
-  row->addWidget(fallHolder, 1, Qt::AlignVCenter);
+  row->addWidget(fallHolder, 0, Qt::AlignVCenter);
 
   auto* column = new QWidget(this);
-  column->setMinimumWidth(380);
-  column->setMaximumWidth(570);
+  column_ = column;
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
@@ -191,7 +190,7 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   stayed_ = new BMText({}, BMType::system(11), BMPalette::inkSecondary(), column);
   stayed_->setMaxLines(2);
   stack->addWidget(stayed_);
-  row->addWidget(column, 1, Qt::AlignVCenter);
+  row->addWidget(column, 0, Qt::AlignVCenter);
   row->addStretch(1);
 
   sheets_ = new BMSheetHost(this);
@@ -394,9 +393,19 @@ std::vector<std::pair<QString, QString>> BMReclaimMoment::lines() const {
   return lineTexts_;
 }
 
+// The column takes what it can (380 to 570 points) before the falling cubes
+// (280 to 560); the pair is centred.
+void BMReclaimMoment::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int room = std::max(0, width() - 60 - 10);
+  const int column = std::clamp(room - 280, 380, 570);
+  column_->setFixedWidth(column);
+  fallHolder_->setFixedWidth(std::clamp(room - column, 280, 560));
+}
+
 void BMReclaimMoment::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  BMAuroraBackground::paint(painter, QRectF(rect()), renderContext::of(this));
+  painter.fillRect(rect(), BMPalette::canvas().in(renderContext::of(this)));
 }
 
 }  // namespace bm

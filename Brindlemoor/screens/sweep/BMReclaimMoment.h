@@ -74,6 +74,7 @@ class BMReclaimMoment : public QWidget {
   bool isPuttingBack() const { return puttingBack_; }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -89,6 +90,8 @@ class BMReclaimMoment : public QWidget {
   bool wasFinished_ = false;
   bool refreshQueued_ = false;
 
+  QWidget* fallHolder_;
+  QWidget* column_;
   BMEyebrow* eyebrow_;
   BMRollingNumber* amount_;
   BMText* subtitle_;

@@ -61,7 +61,6 @@ SweepDecisionSection::SweepDecisionSection(std::function<QWidget*()> makeSuggest
   tidy_ = new BMText({}, BMType::system(13), BMPalette::inkSecondary(), this);
   tidy_->setMaxLines(2);
   for (QWidget* piece : {statusRow_, noticeRow_, static_cast<QWidget*>(tidy_)}) piece->hide();
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void SweepDecisionSection::set(const State& state) {

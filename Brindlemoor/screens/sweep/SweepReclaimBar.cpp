@@ -27,6 +27,7 @@ SweepReclaimBar::SweepReclaimBar(QWidget* parent) : QWidget(parent) {
   row->setSpacing(16);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
+  texts->addStretch(1);
   auto* first = new QHBoxLayout;
   first->setSpacing(0);
   const QFont semibold = BMType::system(15, QFont::DemiBold);
@@ -40,6 +41,7 @@ SweepReclaimBar::SweepReclaimBar(QWidget* parent) : QWidget(parent) {
   footnote_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), this);
   footnote_->setMaxLines(1);
   texts->addWidget(footnote_);
+  texts->addStretch(1);
   row->addLayout(texts, 1);
   button_ = new BMButton({}, BMButton::Style::reclaim, this);
   connect(button_, &QAbstractButton::clicked, this, &SweepReclaimBar::reclaim);

@@ -207,8 +207,8 @@ QStringList writeSweepTour(const QString& directory) {
   QTemporaryDir state;
   if (!fixture || !*fixture || !state.isValid()) return written;
   const auto tick = [&] {
-    for (SweepTile::Kind kind : {SweepTile::Kind::developer, SweepTile::Kind::appCaches})
-      if (!sweep.selection().contains(kind)) sweep.toggleKind(kind);
+    for (const SweepTile& tile : sweep.tiles())
+      if (tile.bytes > 0 && !sweep.selection().contains(tile.kind)) sweep.toggleKind(tile.kind);
   };
   tick();
   written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(sweep); }}});
