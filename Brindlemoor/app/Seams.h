@@ -13,6 +13,7 @@ class QWidget;
 
 namespace bm {
 
+class AIReviewModel;
 class GrowthHistory;
 struct PageContext;
 struct SpaceTree;
@@ -79,6 +80,9 @@ class AssistantReviewSeam : public QObject {
   virtual void cancelAutomaticReview() {}
   virtual void dropMovedPaths(const std::set<std::string>&) {}
   virtual bool hasSuggestions() const { return false; }
+  // The review model behind the seam (null: none), for the screens that
+  // tick and move its suggestions.
+  virtual AIReviewModel* reviews() const { return nullptr; }
   // The bytes of the verified suggestions that can move.
   virtual uint64_t movableSuggestionBytes() const { return 0; }
   // Asks the user's consent for the automatic review of big folders.

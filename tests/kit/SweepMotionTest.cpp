@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "KitTestSupport.h"
@@ -11,6 +12,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMReadingShimmer.h"
 #include "kit/BMScanArc.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {
@@ -96,6 +98,50 @@ TEST(SweepMotion, EntryRisesFromTheBottomAndFadesInAfterItsDelay) {
   const auto end = BMEntryEffect::entryAt(spring.totalDuration(), spring);
   EXPECT_NEAR(end.first, 1, 1e-2);
   EXPECT_NEAR(end.second, 0, 1e-2);
+}
+
+template <typename View>
+class Counting : public View {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    View::paintEvent(event);
+  }
+};
+
+// A moving view repaints itself while shown and motion is allowed, and
+// never while hidden or under reduce motion.
+template <typename View>
+void expectFramesOnlyWhileShownAndMoving() {
+  QWidget window;
+  auto* view = new Counting<View>;
+  (new QVBoxLayout(&window))->addWidget(view);
+  window.resize(300, 300);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->paints > 3; }));
+  const auto turns = [] { ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 40; })); };
+
+  window.hide();
+  turns();  // a frame asked for before hiding may still land
+  int settled = view->paints;
+  turns();
+  EXPECT_EQ(view->paints, settled);
+
+  renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return view->paints > settled; }));
+  turns();
+  settled = view->paints;
+  turns();
+  EXPECT_EQ(view->paints, settled);
+}
+
+TEST(SweepMotion, ArcAndShimmerRepaintOnlyWhileShownAndMoving) {
+  expectFramesOnlyWhileShownAndMoving<BMScanArc>();
+  expectFramesOnlyWhileShownAndMoving<BMReadingShimmer>();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QThreadPool>
 #include <filesystem>
 
 #include "../assistant/FakeAssistants.h"
@@ -14,6 +13,7 @@
 #include "kit/BMButton.h"
 #include "kit/BMSheetHost.h"
 #include "model/ScanModel.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
@@ -70,7 +70,7 @@ class ReclaimTest : public test::SweepModelFixture {
 
     IntelligenceCenter::Environment assistantEnv;
     assistantEnv.context = fakes.context();
-    assistantEnv.submit = [this](std::function<void()> work) { pool.start(std::move(work)); };
+    assistantEnv.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     assistantEnv.preferences = &prefs;
     assistant = std::make_unique<IntelligenceCenter>(assistantEnv);
     AIReviewModel::Environment reviewEnv;
@@ -78,7 +78,7 @@ class ReclaimTest : public test::SweepModelFixture {
     reviewEnv.defaults = &prefs;
     reviewEnv.home = home;
     reviewEnv.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
-    reviewEnv.submit = [this](std::function<void()> work) { pool.start(std::move(work)); };
+    reviewEnv.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     reviewEnv.measure = [](const std::string& path, auto, std::stop_token) -> InventoryNode {
       throw CleanerError::ioError("not measured here: " + path);
     };
@@ -93,7 +93,6 @@ class ReclaimTest : public test::SweepModelFixture {
     review.reset();
     scan.reset();
     assistant.reset();
-    pool.waitForDone();
     sweepModel.reset();
     SweepModelFixture::TearDown();
   }
@@ -171,7 +170,6 @@ class ReclaimTest : public test::SweepModelFixture {
   }
 
   test::FakeAssistants fakes;
-  QThreadPool pool;
   std::unique_ptr<SweepModel> sweepModel;
   std::unique_ptr<ScanModel> scan;
   std::unique_ptr<IntelligenceCenter> assistant;

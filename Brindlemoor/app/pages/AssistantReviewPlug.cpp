@@ -37,6 +37,7 @@ class SharedReviewSeam final : public AssistantReviewSeam {
   void cancelAutomaticReview() override { reviews_.cancelAutomaticReview(); }
   void dropMovedPaths(const std::set<std::string>& paths) override { reviews_.dropMovedPaths(paths); }
   bool hasSuggestions() const override { return !reviews_.allSuggestions().empty(); }
+  AIReviewModel* reviews() const override { return &reviews_; }
   uint64_t movableSuggestionBytes() const override { return reviews_.movableBytes(); }
   void requestAutomaticConsent() override { reviews_.setConsentRequest(AIConsentRequest::automatic()); }
   bool isAutomaticRunning() const override { return reviews_.isAutomaticRunning(); }

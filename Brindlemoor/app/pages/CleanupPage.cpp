@@ -4,6 +4,7 @@
 #include "app/pages/Plugs.h"
 #include "kit/BMStageBar.h"
 #include "platform/PreferenceStore.h"
+#include "screens/assistant/AISuggestionsBlock.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 
@@ -25,6 +26,13 @@ PagePlug cleanupPage() {
     inputs.onOpen = context.actions.open;
     WindowModels* window = &models;
     inputs.stages = [window] { return window->stages(); };
+    if (AIReviewModel* reviews = models.assistantReview().reviews()) {
+      inputs.review = reviews;
+      std::function<void(BMSection)> open = context.actions.open;
+      inputs.makeSuggestionsBlock = [window, reviews, open]() -> QWidget* {
+        return new AISuggestionsBlock(window->scan(), open, *reviews, window->intelligence(), window->workCenter());
+      };
+    }
     WorthALookSeam* worth = &models.worth();
     inputs.worthALook = worth->makeRow(context);
     inputs.worthBytes = [worth] { return worth->foundBytes(); };
@@ -50,6 +58,7 @@ QWidget* makeReclaimMoment(const PageContext& context, bool done) {
   inputs.scan = &models.scan();
   inputs.journal = &models.journal();
   inputs.assistant = &models.intelligence();
+  inputs.review = models.assistantReview().reviews();
   inputs.done = done;
   PreferenceStore* preferences = &models.preferences();
   inputs.sounds = [preferences] { return preferences->boolValue("bm.sounds").value_or(true); };
