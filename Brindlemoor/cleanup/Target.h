@@ -44,7 +44,16 @@ struct Target {
     if (riskTier) return *riskTier == RiskTier::rebuildsInstantly;
     return risk == RiskLevel::safe;
   }
+  // True for tier largeRedownload, or no tier and a disruptive risk: clearing
+  // it costs a re-download or a sign-out once.
+  bool isFeltOnce() const {
+    if (riskTier) return *riskTier == RiskTier::largeRedownload;
+    return risk == RiskLevel::disruptive;
+  }
   bool operator==(const Target&) const = default;
 };
+
+// Largest estimatedBytes first; equal sizes keep their order.
+void sortTargetsLargestFirst(std::vector<Target>& targets);
 
 }  // namespace bm

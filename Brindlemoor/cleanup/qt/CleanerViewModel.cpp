@@ -13,16 +13,6 @@ namespace {
 
 constexpr uint64_t kWorthClearingBytes = 10'000'000;
 
-bool isFeltOnce(const Target& t) {
-  if (t.riskTier) return *t.riskTier == RiskTier::largeRedownload;
-  return t.risk == RiskLevel::disruptive;
-}
-
-void sortLargestFirst(std::vector<Target>& targets) {
-  std::stable_sort(targets.begin(), targets.end(),
-                   [](const Target& a, const Target& b) { return a.estimatedBytes > b.estimatedBytes; });
-}
-
 QStringList toStringList(const std::vector<std::string>& lines, const QString& prefix = {}) {
   QStringList out;
   for (const std::string& line : lines) out << prefix + QString::fromStdString(line);
@@ -68,7 +58,7 @@ std::vector<Target> CleanerViewModel::targetsWorthClearing() const {
   std::vector<Target> out;
   for (const Target& t : allTargets_)
     if (t.estimatedBytes >= kWorthClearingBytes) out.push_back(t);
-  sortLargestFirst(out);
+  sortTargetsLargestFirst(out);
   return out;
 }
 
@@ -88,7 +78,7 @@ std::vector<Target> CleanerViewModel::filteredTargets() const {
   std::vector<Target> out;
   for (const Target& t : allTargets_)
     if (!hasScanned_ || t.estimatedBytes >= kWorthClearingBytes) out.push_back(t);
-  sortLargestFirst(out);
+  sortTargetsLargestFirst(out);
   if (riskFilter_ == RiskFilter::safeOnly)
     std::erase_if(out, [](const Target& t) { return t.risk != RiskLevel::safe; });
   return out;
@@ -124,11 +114,26 @@ QString CleanerViewModel::confirmationLead() const {
     if (selected.size() == 1) return QStringLiteral("It rebuilds itself. Goes to your Trash first, as always.");
     return QStringLiteral("All %1 rebuild themselves. Goes to your Trash first, as always.").arg(selected.size());
   }
-  const auto feltOnce = std::count_if(selected.begin(), selected.end(), isFeltOnce);
+  const auto feltOnce = std::count_if(selected.begin(), selected.end(), [](const Target& t) { return t.isFeltOnce(); });
   return QStringLiteral(
              "%1 of these you'll feel once \u2014 a re-download or a sign-out. Goes to your Trash first, as "
              "always.")
       .arg(feltOnce);
+}
+
+void CleanerViewModel::clearCatalogSelection() {
+  setCatalogSelection({});
+}
+
+void CleanerViewModel::dismissError() {
+  setErrorMessage(std::nullopt);
+}
+
+void CleanerViewModel::narrowSelectionToWorthClearing() {
+  std::set<std::string> worth;
+  for (const Target& t : targetsWorthClearing())
+    if (catalogSelection_.count(t.id)) worth.insert(t.id);
+  setCatalogSelection(worth);
 }
 
 void CleanerViewModel::dismissConfirmation() {
@@ -168,10 +173,7 @@ void CleanerViewModel::applyCatalogResult(const ScanResult& result, Date measure
   setHasScanned(true);
   applyMeasuredSizes(result.perTargetBytes);
   applyPathPreferences();
-  std::set<std::string> worth;
-  for (const Target& t : targetsWorthClearing())
-    if (catalogSelection_.count(t.id)) worth.insert(t.id);
-  setCatalogSelection(worth);
+  narrowSelectionToWorthClearing();
   setMeasuredAt(measuredAt);
   setProgress(1);
   setStep(AppStep::scanned);
@@ -267,6 +269,7 @@ void CleanerViewModel::startScan() {
                                 setHasScanned(true);
                                 applyMeasuredSizes(result.perTargetBytes);
                                 applyPathPreferences();
+                                narrowSelectionToWorthClearing();
                                 setMeasuredAt(Date::now());
                                 setStep(AppStep::scanned);
                                 setProgress(1);

@@ -88,6 +88,8 @@ class CleanerViewModel : public QObject {
   // worth clearing; only safe ones under safeOnly.
   std::vector<Target> filteredTargets() const;
   void toggleCatalogSelection(const std::string& targetId);
+  void clearCatalogSelection();
+  void dismissError();
   // Ticks every worth-clearing target that rebuilds itself, or unticks them
   // all when they are all ticked.
   void toggleRebuildingSelection();
@@ -146,6 +148,9 @@ class CleanerViewModel : public QObject {
   }
   void setMeasuredAt(const std::optional<Date>& v) { assign(measuredAt_, v, &CleanerViewModel::measuredAtChanged); }
 
+  // After a measurement the ticks keep only targets still worth clearing, so
+  // the count of ticks and the confirmation's list never differ.
+  void narrowSelectionToWorthClearing();
   std::vector<Target> withScanPreferences(std::vector<Target> targets) const;
   void handleOperationError(const QString& text);
   void startVerification(const std::vector<Target>& targets);

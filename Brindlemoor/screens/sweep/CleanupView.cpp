@@ -26,6 +26,7 @@
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "screens/sweep/BMSweepingPanel.h"
+#include "screens/sweep/CachesView.h"
 #include "screens/sweep/EmptyTrashDialog.h"
 #include "screens/sweep/ReclaimTexts.h"
 #include "screens/sweep/SweepDecisionSection.h"
@@ -324,8 +325,8 @@ void CleanupView::refreshNow() {
       break;
     case Shown::catalog:
       refreshHeader();
-      if (!caches_ && in_.makeCachesView) {
-        caches_ = in_.makeCachesView();
+      if (!caches_ && (in_.makeCachesView || in_.cleaner)) {
+        caches_ = in_.makeCachesView ? in_.makeCachesView() : new CachesView(*in_.cleaner);
         if (caches_) {
           auto* holder = new QWidget;
           auto* layout = new QVBoxLayout(holder);

@@ -54,7 +54,8 @@ struct SweepPageInputs {
   std::function<uint64_t()> worthBytes;
   // The companion's latest departed app with leftovers (null: none known).
   std::function<std::optional<DepartedApp>()> leftoverApps;
-  // The All caches page, built once when first shown (null: none).
+  // The All caches page, built once when first shown (null: the page over
+  // `cleaner`, when there is one).
   std::function<QWidget*()> makeCachesView;
   std::function<Date()> now = Date::now;
 };

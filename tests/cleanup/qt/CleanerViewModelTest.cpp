@@ -207,7 +207,12 @@ TEST_F(CleanerViewModelTest, CatalogResultIsAdoptedOnlyWhenIdleOrScanned) {
   model->applyCatalogResult(sweep, Date{200});  // while scanning: ignored
   EXPECT_EQ(model->step(), AppStep::scanning);
   EXPECT_EQ(model->measuredAt(), Date{100});
+  SignalCount ticks(model.get(), &CleanerViewModel::catalogSelectionChanged);
   ASSERT_TRUE(waitUntil([&] { return model->step() == AppStep::scanned; }));
+  // Its own measurement narrows the ticks as well: none is left that the
+  // confirmation would not list.
+  EXPECT_TRUE(model->catalogSelection().empty());
+  EXPECT_EQ(ticks.count, 1);
 }
 
 TEST_F(CleanerViewModelTest, FailedScanReturnsToIdleWithItsWarning) {

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "disk/StorageReport.h"
+#include "screens/sweep/CachesPageTexts.h"
+
+namespace bm {
+namespace {
+
+using namespace cachesPage;
+
+constexpr uint64_t GB = 1'000'000'000ull;
+
+Target target(std::string id, std::string title, uint64_t bytes = 20'000'000, RiskLevel risk = RiskLevel::safe,
+              std::optional<RiskTier> tier = std::nullopt) {
+  Target t;
+  t.id = std::move(id);
+  t.title = std::move(title);
+  t.estimatedBytes = bytes;
+  t.risk = risk;
+  t.riskTier = tier;
+  return t;
+}
+
+TEST(CachesPageTexts, IdleMessageStartsWithTheCount) {
+  EXPECT_EQ(idleMessage(190),
+            QString::fromUtf8("190 caches the catalog knows \u2014 browsers, chat apps, developer tools. Sweep, or "
+                              "measure just these now: it reads sizes only and takes a few seconds."));
+}
+
+TEST(CachesPageTexts, TickedLineCountsGroups) {
+  EXPECT_EQ(tickedLine(1, 2048), QString::fromUtf8("1 group ticked \u00b7 2.0 KB"));
+  EXPECT_EQ(tickedLine(2, 0), QString::fromUtf8("2 groups ticked \u00b7 0 B"));
+  EXPECT_EQ(tickedLine(0, 0), QString::fromUtf8("0 groups ticked \u00b7 0 B"));
+}
+
+TEST(CachesPageTexts, FeltNoteNamesThreeAndCountsTheRest) {
+  const auto felt = [](std::string title) {
+    return target(title, title, 20'000'000, RiskLevel::safe, RiskTier::largeRedownload);
+  };
+  const QString tail = " will re-download or sign you out once. Quitting those apps first makes it quicker.";
+  struct Case {
+    std::vector<Target> selected;
+    std::optional<QString> note;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{target("a", "A"), target("p", "P", 20'000'000, RiskLevel::disruptive, RiskTier::irreplaceable)}, std::nullopt},
+      {{felt("A"), target("x", "X"), felt("B"), felt("C")}, "A, B, C" + tail},
+      {{felt("A"), felt("B"), felt("C"), felt("D"), felt("E")}, "A, B, C and 2 more" + tail},
+      // No tier: a disruptive risk is felt once.
+      {{target("d", "D", 20'000'000, RiskLevel::disruptive)}, "D" + tail},
+  };
+  for (const Case& c : cases) EXPECT_EQ(feltNote(c.selected), c.note);
+}
+
+TEST(CachesPageTexts, StoragePiecesNeverAddUpBeyondTheCapacity) {
+  struct Case {
+    uint64_t total, available, purgeable;
+    std::vector<std::pair<std::string, uint64_t>> pieces;
+  } cases[] = {
+      {500 * GB, 120 * GB, 20 * GB, {{"Used", 380 * GB}, {"Purgeable", 20 * GB}, {"Free", 100 * GB}}},
+      {500 * GB, 120 * GB, 0, {{"Used", 380 * GB}, {"Free", 120 * GB}}},
+      {500 * GB, 120 * GB, 150 * GB, {{"Used", 380 * GB}, {"Purgeable", 120 * GB}}},
+      {500 * GB, 900 * GB, 0, {{"Free", 500 * GB}}},
+      {0, 120 * GB, 20 * GB, {}},
+  };
+  for (const Case& c : cases) {
+    StorageReport report;
+    report.totalCapacity = c.total;
+    report.importantAvailable = c.available;
+    report.purgeable = c.purgeable;
+    std::vector<std::pair<std::string, uint64_t>> got;
+    for (const StorageBarPiece& piece : storagePieces(report)) {
+      got.push_back({piece.label, piece.bytes});
+      EXPECT_EQ(piece.hatched, piece.label == "Purgeable");
+      EXPECT_EQ(piece.outlined, piece.label == "Free");
+    }
+    EXPECT_EQ(got, c.pieces) << c.total << " " << c.available << " " << c.purgeable;
+  }
+  EXPECT_TRUE(storagePieces(std::nullopt).empty());
+  EXPECT_EQ(freeNow(std::nullopt), 0u);
+}
+
+TEST(CachesPageTexts, GroupsByFirstMatchingFragment) {
+  struct Case {
+    std::string id, title;
+    QString section;
+  } cases[] = {
+      {"x1", "Chrome update files", "Browsers"},  // browsers before system
+      {"x2", "Research notes", "Browsers"},       // "arc" inside a word
+      {"x3", "Slide decks", "Developer"},         // "ide" inside a word
+      {"x4", "Go modules", "Developer"},          // "go " with its space
+      {"x5", "Good things", "Everything else"},   // "go" without a space
+      {"mongo", "Shell", "Developer"},            // the joining space makes "go "
+      {"x6", "SAFARI", "Browsers"},
+      {"x7", "Zoom recordings", "Messaging & meetings"},
+      {"x8", "Spotify", "Media & entertainment"},
+      {"x9", "Crash reports", "System & apps"},
+  };
+  for (const Case& c : cases) {
+    const auto sections = groupSections({target(c.id, c.title)});
+    ASSERT_EQ(sections.size(), 1u) << c.title;
+    EXPECT_EQ(groupTitle(sections.front().first), c.section) << c.title;
+  }
+}
+
+TEST(CachesPageTexts, SectionsInGroupOrderTargetsLargestFirstTiesInInputOrder) {
+  const std::vector<Target> worth = {target("other_a", "Plain A", 30'000'000), target("b1", "Brave", 10'000'000),
+                                     target("other_b", "Plain B", 30'000'000), target("b2", "Firefox", 50'000'000)};
+  const auto sections = groupSections(worth);
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[0].first, BMCacheGroup::browsers);
+  EXPECT_EQ(sections[0].second[0].id, "b2");
+  EXPECT_EQ(sections[0].second[1].id, "b1");
+  EXPECT_EQ(sections[1].first, BMCacheGroup::other);
+  EXPECT_EQ(sections[1].second[0].id, "other_a");
+  EXPECT_EQ(sections[1].second[1].id, "other_b");
+
+  std::vector<Target> sorted = {target("a", "A", 1), target("b", "B", 5), target("c", "C", 1), target("d", "D", 5)};
+  sortTargetsLargestFirst(sorted);
+  std::vector<std::string> order;
+  for (const Target& t : sorted) order.push_back(t.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "d", "a", "c"}));
+}
+
+TEST(CachesPageTexts, RowVerdictAndSwitchByTierAndRisk) {
+  struct Case {
+    RiskLevel risk;
+    std::optional<RiskTier> tier;
+    BMVerdict verdict;
+    bool rebuilds;
+    bool sweepSwitch;
+  } cases[] = {
+      {RiskLevel::disruptive, RiskTier::rebuildsInstantly, BMVerdict::rebuilds, true, true},
+      {RiskLevel::safe, RiskTier::largeRedownload, BMVerdict::redownload, false, true},
+      {RiskLevel::safe, RiskTier::irreplaceable, BMVerdict::protectedItem, false, false},
+      {RiskLevel::safe, std::nullopt, BMVerdict::rebuilds, true, true},
+      {RiskLevel::disruptive, std::nullopt, BMVerdict::redownload, false, true},
+  };
+  for (const Case& c : cases) {
+    const Target t = target("t", "T", 20'000'000, c.risk, c.tier);
+    EXPECT_EQ(rowVerdict(t), c.verdict);
+    EXPECT_EQ(t.rebuildsItself(), c.rebuilds);
+    EXPECT_EQ(showsSweepSwitch(t), c.sweepSwitch);
+    EXPECT_EQ(rebuildingTargets({t}).size(), c.rebuilds ? 1u : 0u);
+  }
+  EXPECT_EQ(sweepSwitchHelp(true), "Every Sweep includes it. Switch off to leave it out.");
+  EXPECT_EQ(sweepSwitchHelp(false), QString::fromUtf8("Left out of every Sweep \u2014 you can still clean it here."));
+}
+
+TEST(CachesPageTexts, MeasuringLineAndFill) {
+  EXPECT_EQ(measuringMessage(""), "Reading sizes only. Nothing is moved.");
+  EXPECT_EQ(measuringMessage(" "), " ");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double progress, fraction;
+  } cases[] = {{0, 0}, {0.5, 0.5}, {1, 1}, {7, 1}, {inf, 1}, {-0.2, 0}, {-inf, 0}, {std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(measuringFraction(c.progress), c.fraction) << c.progress;
+}
+
+}  // namespace
+}  // namespace bm
