@@ -75,4 +75,21 @@ void BMSelectAllButton::refresh() {
                          7});
 }
 
+BMTickButton::BMTickButton(QSize frame, QWidget* parent) : QAbstractButton(parent) {
+  setFixedSize(frame);
+  setCheckable(false);
+}
+
+void BMTickButton::setTicked(bool on) {
+  on_ = on;
+  update();
+}
+
+void BMTickButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  BMCheckbox::paint(painter, QRectF(0, (height() - 16) / 2.0, 16, 16), on_, isEnabled(), false,
+                    renderContext::of(this));
+}
+
 }  // namespace bm

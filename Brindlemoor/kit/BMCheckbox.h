@@ -32,6 +32,23 @@ class BMCheckbox : public QWidget {
   bool isOn_, isEnabled_, isMixed_;
 };
 
+// A plain button that shows a tick box at its leading edge, vertically
+// centred in a frame of a fixed size; the caller owns what pressing it does.
+class BMTickButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit BMTickButton(QSize frame, QWidget* parent = nullptr);
+  void setTicked(bool on);
+  bool ticked() const { return on_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool on_ = false;
+};
+
 // The one control above a list that ticks or unticks every item: a checkbox
 // showing how much is ticked and a title ("Deselect all" once all is
 // ticked). Pressing it calls the action with true (tick all) unless all is

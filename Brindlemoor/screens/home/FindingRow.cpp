@@ -28,29 +28,9 @@
 namespace bm {
 
 // The tick box in a 26-wide frame that takes the clicks.
-class FindingRow::TickBox : public QAbstractButton {
+class FindingRow::TickBox : public BMTickButton {
  public:
-  explicit TickBox(QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(26, 20);
-    setCheckable(false);
-    setFocusPolicy(Qt::TabFocus);
-  }
-  void setTicked(bool on) {
-    on_ = on;
-    update();
-  }
-  bool ticked() const { return on_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    BMCheckbox::paint(painter, QRectF(0, (height() - 16) / 2.0, 16, 16), on_, isEnabled(), false,
-                      renderContext::of(this));
-  }
-
- private:
-  bool on_ = false;
+  explicit TickBox(QWidget* parent) : BMTickButton({26, 20}, parent) { setFocusPolicy(Qt::TabFocus); }
 };
 
 // The size against the largest listed finding, growing from the trailing end.

@@ -20,32 +20,6 @@
 namespace bm {
 namespace {
 
-// The header's tick box: a plain button 26 × 30 with the box at its leading edge.
-class HeaderTick : public QAbstractButton {
- public:
-  explicit HeaderTick(QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(26, 30);
-    setCheckable(false);
-    setAccessibleName(QStringLiteral("Tick every group that rebuilds itself"));
-    setToolTip(plainTextToolTip(accessibleName()));
-  }
-  void setOn(bool on) {
-    on_ = on;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    BMCheckbox::paint(painter, QRectF(0, (height() - 16) / 2.0, 16, 16), on_, isEnabled(), false,
-                      renderContext::of(this));
-  }
-
- private:
-  bool on_ = false;
-};
-
 // A 1-point line in the faint hairline colour.
 class Divider : public QWidget {
  public:
@@ -94,7 +68,9 @@ CachesGroupTable::CachesGroupTable(CleanerViewModel& model, PreferenceStore& pre
   auto* line = new QHBoxLayout(header);
   line->setContentsMargins(16, 0, 16, 0);
   line->setSpacing(0);
-  auto* tick = new HeaderTick(header);
+  auto* tick = new BMTickButton({26, 30}, header);
+  tick->setAccessibleName(QStringLiteral("Tick every group that rebuilds itself"));
+  tick->setToolTip(plainTextToolTip(tick->accessibleName()));
   headerTick_ = tick;
   connect(tick, &QAbstractButton::clicked, this, [this] { pressHeaderTick(); });
   line->addWidget(tick);
@@ -157,7 +133,7 @@ void CachesGroupTable::refreshTicks() {
   for (CatalogRow* row : rows_) row->refreshTick();
   const bool any = !cachesPage::rebuildingTargets(model_.targetsWorthClearing()).empty();
   headerTick_->setEnabled(any);
-  static_cast<HeaderTick*>(headerTick_)->setOn(allRebuildingTicked());
+  headerTick_->setTicked(allRebuildingTicked());
 }
 
 void CachesGroupTable::setLeftOutRaw(const std::string& leftOutRaw) {

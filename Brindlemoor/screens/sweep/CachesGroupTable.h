@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 #include <string>
 #include <vector>
+
+#include "kit/BMCheckbox.h"
 
 namespace bm {
 
@@ -28,7 +29,7 @@ class CachesGroupTable : public QWidget {
   void setLeftOutRaw(const std::string& leftOutRaw);
 
   // For tests.
-  QAbstractButton* headerTick() const { return headerTick_; }
+  BMTickButton* headerTick() const { return headerTick_; }
   const std::vector<CatalogRow*>& rows() const { return rows_; }
   QStringList sectionTitles() const;
   CatalogRow* row(const std::string& targetId) const;
@@ -40,7 +41,7 @@ class CachesGroupTable : public QWidget {
   CleanerViewModel& model_;
   PreferenceStore& preferences_;
   std::string leftOutRaw_;
-  QAbstractButton* headerTick_ = nullptr;
+  BMTickButton* headerTick_ = nullptr;
   QWidget* body_ = nullptr;
   std::vector<CatalogRow*> rows_;
   QStringList sectionTitles_;
