@@ -34,9 +34,18 @@ void boxBlurPass(std::vector<float>& data, int width, int height, int radius, bo
   }
 }
 
+int blurRadius(double sigma) {
+  // Box width for three passes: sqrt(12 σ² / 3 + 1).
+  return std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+int blurMargin(double sigma) {
+  return static_cast<int>(std::ceil(sigma * 3)) + 2;
+}
+
 QImage blurredMask(const QPainterPath& shape, double blur, QPoint& origin) {
   const double sigma = blur / 2;
-  const int margin = static_cast<int>(std::ceil(sigma * 3)) + 2;
+  const int margin = blurMargin(sigma);
   const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
   origin = bounds.topLeft();
   QImage mask(bounds.size(), QImage::Format_Alpha8);
@@ -54,8 +63,7 @@ QImage blurredMask(const QPainterPath& shape, double blur, QPoint& origin) {
     const uchar* row = mask.constScanLine(y);
     for (int x = 0; x < w; ++x) data[static_cast<size_t>(y) * w + x] = row[x] / 255.0f;
   }
-  // Box width for three passes: sqrt(12 σ² / 3 + 1).
-  const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  const int radius = blurRadius(sigma);
   for (int pass = 0; pass < 3; ++pass) {
     boxBlurPass(data, w, h, radius, true);
     boxBlurPass(data, w, h, radius, false);
@@ -66,6 +74,67 @@ QImage blurredMask(const QPainterPath& shape, double blur, QPoint& origin) {
       row[x] = static_cast<uchar>(std::clamp(data[static_cast<size_t>(y) * w + x] * 255.0f + 0.5f, 0.0f, 255.0f));
   }
   return mask;
+}
+
+// A stretch of a long shape where every row (or column) is alike: it is
+// blurred collapsed and its one pure mask line drawn stretched back, so a
+// list-tall panel costs a mask of a few hundred lines.
+struct Band {
+  int line = 0;     // the stretched line (shape coordinates until masked)
+  int removed = 0;  // whole pixels taken out after it
+};
+
+double along(const QPainterPath::Element& element, bool vertical) {
+  return vertical ? element.y : element.x;
+}
+
+double across(const QPainterPath::Element& element, bool vertical) {
+  return vertical ? element.x : element.y;
+}
+
+// Finds the longest stretch between vertex lines (rows when `vertical`)
+// crossed only by straight lines along it, and collapses it in `shape`.
+Band collapseBand(QPainterPath& shape, int reach, bool vertical) {
+  const int count = shape.elementCount();
+  std::vector<double> stops;
+  stops.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) stops.push_back(along(shape.elementAt(i), vertical));
+  std::sort(stops.begin(), stops.end());
+  double low = 0, high = 0;
+  for (size_t i = 1; i < stops.size(); ++i)
+    if (stops[i] - stops[i - 1] > high - low) low = stops[i - 1], high = stops[i];
+  // Lines [first, last) hold no vertex; 2·reach + 1 of them keep one pure
+  // blurred line in the middle.
+  const int first = static_cast<int>(std::ceil(low)), last = static_cast<int>(std::floor(high));
+  const int kept = 2 * reach + 1;
+  const int removed = last - first - kept;
+  if (removed < 16) return {};
+  auto straddles = [&](double a, double b) { return std::min(a, b) <= low && std::max(a, b) >= high; };
+  int start = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i == count || shape.elementAt(i).isMoveTo()) {
+      // A fill closes every subpath: its closing line must not slant across.
+      if (i > start) {
+        const auto from = shape.elementAt(i - 1), to = shape.elementAt(start);
+        if (straddles(along(from, vertical), along(to, vertical)) && across(from, vertical) != across(to, vertical))
+          return {};
+      }
+      start = i;
+      continue;
+    }
+    const auto from = shape.elementAt(i - 1), to = shape.elementAt(i);
+    if (!straddles(along(from, vertical), along(to, vertical))) continue;
+    if (!to.isLineTo() || across(from, vertical) != across(to, vertical)) return {};
+  }
+  for (int i = 0; i < count; ++i) {
+    const auto element = shape.elementAt(i);
+    if (along(element, vertical) < high) continue;
+    if (vertical)
+      shape.setElementPositionAt(i, element.x, element.y - removed);
+    else
+      shape.setElementPositionAt(i, element.x - removed, element.y);
+  }
+  return {first + reach, removed};
 }
 
 QString shapeKey(const QPainterPath& shape, double blur) {
@@ -81,11 +150,38 @@ QString shapeKey(const QPainterPath& shape, double blur) {
 struct CachedMask {
   QImage mask;
   QPointF origin;  // relative to the shape's bounding rect
+  Band rows, columns;
 };
 
 QCache<QString, CachedMask>& maskCache() {
   static QCache<QString, CachedMask> cache(64 * 1024 * 1024);
   return cache;
+}
+
+CachedMask* makeMask(const QPainterPath& shape, double blur) {
+  const double sigma = blur / 2;
+  const int margin = blurMargin(sigma);
+  const int reach = std::max(margin, sigma <= 0.25 ? 0 : 3 * blurRadius(sigma));
+  QPainterPath local = shape.translated(-shape.boundingRect().topLeft());
+  Band rows = collapseBand(local, reach, true);
+  Band columns = collapseBand(local, reach, false);
+  QPoint origin;
+  QImage mask = blurredMask(local, blur, origin);
+  rows.line -= origin.y();
+  columns.line -= origin.x();
+  return new CachedMask{mask, QPointF(origin), rows, columns};
+}
+
+// One axis of the nine-slice: source and target spans (mask coordinates).
+struct Slice {
+  int source, sourceLength, target, targetLength;
+};
+
+std::vector<Slice> slices(const Band& band, int length) {
+  if (band.removed == 0) return {{0, length, 0, length}};
+  return {{0, band.line, 0, band.line},
+          {band.line, 1, band.line, band.removed + 1},
+          {band.line + 1, length - band.line - 1, band.line + band.removed + 1, length - band.line - 1}};
 }
 
 }  // namespace
@@ -98,23 +194,36 @@ void paintShadows(QPainter& painter, const QPainterPath& shape, const std::vecto
     const QString key = shapeKey(shape, shadow.blur);
     CachedMask* cached = maskCache().object(key);
     if (!cached) {
-      QPoint origin;
-      const QPainterPath local = shape.translated(-bounds.topLeft());
-      QImage mask = blurredMask(local, shadow.blur, origin);
-      cached = new CachedMask{mask, QPointF(origin)};
-      const qsizetype cost = std::max<qsizetype>(1, mask.sizeInBytes());
+      cached = makeMask(shape, shadow.blur);
+      const qsizetype cost = std::max<qsizetype>(1, cached->mask.sizeInBytes());
       if (!maskCache().insert(key, cached, cost)) continue;
       cached = maskCache().object(key);
       if (!cached) continue;
     }
-    QImage tinted(cached->mask.size(), QImage::Format_ARGB32_Premultiplied);
+    const QImage& mask = cached->mask;
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(shadow.color);
     {
       QPainter tint(&tinted);
       tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      tint.drawImage(0, 0, cached->mask);
+      tint.drawImage(0, 0, mask);
     }
-    painter.drawImage(bounds.topLeft() + cached->origin + shadow.offset, tinted);
+    const QPointF at = bounds.topLeft() + cached->origin + shadow.offset;
+    if (cached->rows.removed == 0 && cached->columns.removed == 0) {
+      painter.drawImage(at, tinted);
+      continue;
+    }
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    for (const Slice& row : slices(cached->rows, mask.height()))
+      for (const Slice& column : slices(cached->columns, mask.width())) {
+        const QRectF target(at.x() + column.target, at.y() + row.target, column.targetLength, row.targetLength);
+        if (target.isEmpty() || (!clip.isNull() && !clip.intersects(target))) continue;
+        const QRectF source(column.source, row.source, column.sourceLength, row.sourceLength);
+        if (source.size() == target.size())
+          painter.drawImage(target.topLeft(), tinted, source);
+        else
+          painter.drawImage(target, tinted, source);
+      }
   }
 }
 
