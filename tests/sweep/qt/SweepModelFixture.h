@@ -167,6 +167,9 @@ class SweepModelFixture : public ::testing::Test {
   using KindSet = std::set<Kind>;
 
   void SetUp() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+      if (const char* value = std::getenv(name)) savedEnvironment[name] = value;
+    savedHome = userHomePath();
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     home = tree.dir("home");
@@ -187,6 +190,9 @@ class SweepModelFixture : public ::testing::Test {
     if (leftovers->gate) leftovers->gate->open();
     EXPECT_TRUE(waitUntil(workersIdle));
     QCoreApplication::processEvents();
+    // The next test of this program finds the home and folders it had.
+    setUserHomePathForTesting(savedHome);
+    for (const auto& [name, value] : savedEnvironment) setenv(name.c_str(), value.c_str(), 1);
   }
 
   static bool workersIdle() { return WorkerPool::shared().idle(); }
@@ -263,6 +269,8 @@ class SweepModelFixture : public ::testing::Test {
 
   TempTree tree;
   std::string home;
+  std::string savedHome;
+  std::map<std::string, std::string> savedEnvironment;
   PreferenceStore prefs{tree.path("preferences.json")};
   std::unique_ptr<FreedesktopTrash> trash;
   ReclaimJournal journal{tree.path("journal.json")};
