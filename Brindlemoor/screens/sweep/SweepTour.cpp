@@ -17,6 +17,7 @@
 #include "platform/PreferenceStore.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
+#include "screens/sweep/CachesTour.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepTileView.h"
@@ -187,6 +188,7 @@ std::vector<BMGalleryEntry> resultEntries(SweepModel& sweep) {
 QStringList writeSweepTour(const QString& directory) {
   QStringList written;
   written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries());
+  written += writeCachesTour(directory);
 
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, SweepModel::Environment::live());

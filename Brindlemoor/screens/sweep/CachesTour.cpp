@@ -1,0 +1,149 @@
+#include "screens/sweep/CachesTour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <future>
+#include <map>
+
+#include "cleanup/CleaningService.h"
+#include "cleanup/qt/CleanerViewModel.h"
+#include "kit/BMGallery.h"
+#include "platform/FileStatus.h"
+#include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
+#include "screens/sweep/CachesView.h"
+
+namespace bm {
+namespace {
+
+constexpr uint64_t MB = 1'000'000;
+
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 60'000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// Catalogue sizes of a well-used computer. The clean "moves" one scratch file
+// planned with a large size and leaves it where it is.
+struct TourCatalog {
+  std::map<std::string, uint64_t> sizes = {{"javascript_tools", 2'600 * MB},
+                                           {"browser_caches", 1'900 * MB},
+                                           {"messaging_caches", 820 * MB},
+                                           {"ide_caches", 640 * MB},
+                                           {"python_tools", 410 * MB},
+                                           {"music_streaming", 260 * MB},
+                                           {"app_logs", 48 * MB},
+                                           {"rust_go", 9 * MB}};
+  std::string scratchFile;
+  // Holds the measuring until its pictures are taken.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+
+  CleanerViewModel::ServiceFactory factory() {
+    return [this] {
+      CleaningService::Engine engine{
+          [this](const std::vector<Target>& targets, ProgressCallback&) {
+            released.wait();
+            ScanResult result;
+            for (const Target& t : targets) {
+              const auto it = sizes.find(t.id);
+              result.perTargetBytes.push_back({t.id, it == sizes.end() ? 0 : it->second});
+            }
+            return result;
+          },
+          [this](const std::vector<Target>&, ProgressCallback&) {
+            std::vector<CleanPath> paths;
+            if (auto status = statPath(scratchFile))
+              paths.push_back(CleanPath::measured(scratchFile, 4'540 * MB, status->device, status->inode,
+                                                  std::string("javascript_tools")));
+            return CleanPlan::summed(paths, {});
+          },
+          [](const std::string&) {}};
+      return std::make_shared<CleaningService>(
+          engine,
+          [](const std::vector<std::string>& paths) {
+            RecycleOutcome outcome;
+            for (const std::string& path : paths) outcome.moved[path] = path;
+            return outcome;
+          },
+          runOnMainThreadAndWait);
+    };
+  }
+};
+
+std::optional<StorageReport> tourReport() {
+  StorageReport report;
+  report.totalCapacity = 500'000 * MB;
+  report.importantAvailable = 126'000 * MB;
+  return report;
+}
+
+QWidget* page(CleanerViewModel& model, PreferenceStore& preferences) {
+  auto* holder = new QWidget;
+  holder->setMinimumSize(960, 680);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new CachesView(model, preferences, tourReport));
+  return holder;
+}
+
+}  // namespace
+
+QStringList writeCachesTour(const QString& directory) {
+  QStringList written;
+  const QString area = QDir(directory).filePath("caches");
+  QTemporaryDir scratch;
+  TourCatalog catalog;
+  catalog.scratchFile = scratch.filePath("cache.bin").toStdString();
+  QFile file(QString::fromStdString(catalog.scratchFile));
+  if (!file.open(QIODevice::WriteOnly) || file.write("cache") != 5) return written;
+  file.close();
+
+  // The tour's own preferences: its switches write nothing of the user's.
+  PreferenceStore preferences(scratch.filePath("preferences.json").toStdString());
+  preferences.setString("bm.sweep.skippedTargets", "music_streaming");
+  QObject owner;
+  CleanupPreferences cleanup{&owner, [] { return CleanupPreferences::Map{}; },
+                             [] { return CleanupPreferences::Map{}; }};
+  CleanerViewModel model(cleanup, catalog.factory());
+  const auto make = [&] { return page(model, preferences); };
+
+  written += writeGalleryEntries(area, {{"idle", 960, make}});
+  model.startScan();
+  written += writeGalleryEntries(area, {{"measuring", 960, make}});
+  catalog.release.set_value();
+  if (!waitFor([&] { return model.step() == AppStep::scanned; })) return written;
+  for (const char* id : {"browser_caches", "ide_caches", "javascript_tools"}) model.toggleCatalogSelection(id);
+  written += writeGalleryEntries(area, {{"all", 960, make}});
+  model.setShowConfirmSheet(true);
+  written += writeGalleryEntries(area, {{"confirm", 960, make}});
+  // The result's free space is read when the clean ends, by pages already
+  // on screen: one for each scheme.
+  std::vector<QWidget*> shown = {make(), make()};
+  model.confirmClean();
+  const auto reportsIn = [&] {
+    for (QWidget* holder : shown)
+      if (!holder->findChild<CachesView*>()->report()) return false;
+    return true;
+  };
+  if (!waitFor([&] { return model.step() == AppStep::done && reportsIn(); })) {
+    qDeleteAll(shown);
+    return written;
+  }
+  size_t next = 0;
+  written += writeGalleryEntries(area, {{"result", 960, [&] { return shown[next++]; }}});
+  return written;
+}
+
+}  // namespace bm
