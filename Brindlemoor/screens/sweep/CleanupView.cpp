@@ -503,7 +503,7 @@ void CleanupView::refreshDecision() {
   decision_->set(state);
 }
 
-bool CleanupView::showsReclaimBar() const {
+sweepReclaim::BarInputs CleanupView::barInputs() const {
   const SweepModel& sweep = *in_.sweep;
   sweepReclaim::BarInputs bar;
   bar.moveInProgress = in_.review && in_.review->moveInProgress();
@@ -511,18 +511,23 @@ bool CleanupView::showsReclaimBar() const {
   bar.hasSweepableBytes = sweep.hasSweepableBytes();
   bar.reclaimedBytes = sweep.reclaimedBytes();
   bar.selectedTiles = sweep.selectedTiles().size();
-  return sweepReclaim::showsBar(bar);
+  return bar;
+}
+
+bool CleanupView::showsReclaimBar() const {
+  return sweepReclaim::showsBar(barInputs());
 }
 
 void CleanupView::refreshBar() {
-  const bool shows = shown_ == Shown::results && showsReclaimBar();
+  const sweepReclaim::BarInputs inputs = barInputs();
+  const bool shows = shown_ == Shown::results && sweepReclaim::showsBar(inputs);
   bar_->setVisible(shows);
   if (!shows) return;
   const SweepModel& sweep = *in_.sweep;
-  const size_t suggestions = in_.review ? in_.review->selectedSuggestions().size() : 0;
+  const size_t suggestions = inputs.selectedSuggestions;
   const uint64_t sum = saturatingAdd(sweep.selectedBytes(), in_.review ? in_.review->selectedBytes() : 0);
   const ScanStage stage = in_.scan ? in_.scan->stage() : ScanStage::browsing;
-  bar_->set(sum, qs(sweepReclaim::selectionSummary(sweep.selectedTiles().size(), suggestions, sweep.targetsToMove())),
+  bar_->set(sum, qs(sweepReclaim::selectionSummary(inputs.selectedTiles, suggestions, sweep.targetsToMove())),
             qs(sweepReclaim::barFootnote(suggestions > 0)), sweepReclaim::reclaimEnabled(sum, stage));
   placeBar();
 }
@@ -539,14 +544,17 @@ void CleanupView::reclaim() {
   in_.scan->planReclaim(in_.review->selectedPaths(), sweepReclaim::suggestedByTitle(provider()), BMSection::cleanup);
 }
 
+void CleanupView::dismissSuggestedSheet() {
+  if (!suggestedSheetShown_) return;
+  suggestedSheetShown_ = false;
+  sheets_->dismiss();
+}
+
 void CleanupView::refreshSuggestedSheet() {
   const bool wanted =
       in_.review && in_.scan && in_.review->moveInProgress() && in_.scan->stage() == ScanStage::confirming;
   if (!wanted) {
-    if (suggestedSheetShown_) {
-      suggestedSheetShown_ = false;
-      sheets_->dismiss();
-    }
+    dismissSuggestedSheet();
     return;
   }
   if (suggestedSheetShown_ || sheets_->isPresenting()) return;
@@ -576,19 +584,13 @@ CleanupView::SuggestedMoveSheet CleanupView::suggestedMoveSheet() const {
 }
 
 void CleanupView::cancelSuggestedMove() {
-  if (suggestedSheetShown_) {
-    suggestedSheetShown_ = false;
-    sheets_->dismiss();
-  }
+  dismissSuggestedSheet();
   if (in_.scan) in_.scan->stopWork();
   if (in_.review) in_.review->resetMoveState();
 }
 
 void CleanupView::confirmSuggestedMove() {
-  if (suggestedSheetShown_) {
-    suggestedSheetShown_ = false;
-    sheets_->dismiss();
-  }
+  dismissSuggestedSheet();
   if (!in_.review || !in_.scan) return;
   const size_t tiles = in_.sweep->selectedTiles().size();
   in_.review->setMovedWithSweep(tiles > 0);

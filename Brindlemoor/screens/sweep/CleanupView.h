@@ -9,6 +9,7 @@
 #include "base/BMSection.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "platform/Date.h"
+#include "screens/sweep/ReclaimTexts.h"
 #include "screens/sweep/SweepPageTexts.h"
 #include "sweep/BMSweepStages.h"
 
@@ -106,6 +107,7 @@ class CleanupView : public QWidget {
   };
   SuggestedMoveSheet suggestedMoveSheet() const;
   void cancelSuggestedMove();
+  void dismissSuggestedSheet();
   void confirmSuggestedMove();
 
  signals:
@@ -158,6 +160,7 @@ class CleanupView : public QWidget {
   SweepReclaimBar* bar_;
   BMSheetHost* sheets_;
   bool suggestedSheetShown_ = false;
+  sweepReclaim::BarInputs barInputs() const;
 };
 
 }  // namespace bm
