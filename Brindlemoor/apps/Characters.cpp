@@ -1,10 +1,9 @@
 #include "apps/Characters.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <memory>
+#include "platform/CharacterBreaks.h"
 
 namespace bm {
 
@@ -13,10 +12,8 @@ std::vector<Character> userCharacters(std::string_view text) {
   if (text.empty()) return characters;
   const icu::UnicodeString unicode =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> breaks(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !breaks) return characters;
+  icu::BreakIterator* breaks = characterBreaks();
+  if (breaks == nullptr) return characters;
   breaks->setText(unicode);
   int32_t start = breaks->first();
   for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {

@@ -1,12 +1,12 @@
 #include "assistant/AssistantText.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <memory>
 
+#include "platform/CharacterBreaks.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -30,44 +30,30 @@ bool isLineBreak(UChar32 c) {
   return (c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// One character-boundary iterator per thread: creating one is costly.
-icu::BreakIterator* characterBreaks() {
-  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> made(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) made.reset();
-    return made;
-  }();
-  return iterator.get();
-}
-
 // Byte offset after `count` grapheme clusters, or the text's length when it
 // has no more than that; `counted` gets how many it passed.
 size_t offsetAfterCharacters(std::string_view text, size_t count, size_t* counted) {
   size_t seen = 0;
   size_t offset = text.size();
-  icu::BreakIterator* breaks = characterBreaks();
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  if (breaks != nullptr && U_SUCCESS(status)) breaks->setText(utext, status);
-  if (breaks != nullptr && U_SUCCESS(status)) {
-    int32_t boundary = breaks->first();
+  const bool countedByIcu = withCharacterBreaks(text, [&](icu::BreakIterator& breaks) {
+    int32_t boundary = breaks.first();
     while (seen < count) {
-      const int32_t next = breaks->next();
+      const int32_t next = breaks.next();
       if (next == icu::BreakIterator::DONE) break;
       boundary = next;
       ++seen;
     }
     if (seen == count) offset = static_cast<size_t>(boundary);
-  } else {
+  });
+  if (!countedByIcu) {
     // Without ICU's iterator, code points stand in for characters.
+    seen = 0;
+    offset = text.size();
     forEachCodePoint(text, [&](UChar32, size_t begin, size_t) {
       if (seen == count && offset == text.size()) offset = begin;
       if (seen < count) ++seen;
     });
   }
-  utext_close(utext);
   if (counted != nullptr) *counted = seen;
   return offset;
 }

@@ -1,6 +1,5 @@
 #include "inventory/PathText.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -8,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/CharacterBreaks.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -15,32 +15,6 @@ namespace {
 
 bool isAscii(std::string_view text) {
   return !containsNonASCII(text);
-}
-
-// One character break iterator per thread: creating one costs far more than
-// using it, and an instance must not be shared between threads.
-icu::BreakIterator* characterBreaks() {
-  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> made(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) made.reset();
-    return made;
-  }();
-  return iterator.get();
-}
-
-// Runs `use` with the thread's iterator set to `text`; false when ICU fails.
-template <typename Use>
-bool withCharacterBreaks(std::string_view text, Use use) {
-  icu::BreakIterator* breaks = characterBreaks();
-  if (breaks == nullptr) return false;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  if (U_SUCCESS(status)) breaks->setText(utext, status);
-  if (U_SUCCESS(status)) use(*breaks);
-  utext_close(utext);
-  return U_SUCCESS(status);
 }
 
 // Both sides of the byte at `at` are grapheme boundaries of `text`.
