@@ -1,7 +1,6 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
 #include "platform/Trash.h"
@@ -21,12 +20,6 @@ constexpr Kind kReadyKinds[] = {Kind::developer, Kind::appCaches, Kind::installe
 
 bool holdsAll(const std::set<Kind>& kinds, const Kind (&wanted)[3]) {
   return std::all_of(std::begin(wanted), std::end(wanted), [&](Kind kind) { return kinds.count(kind) > 0; });
-}
-
-uint64_t totalOf(const SweepModel::KindBytes& perKind) {
-  uint64_t sum = 0;
-  for (const auto& entry : perKind) sum = saturatingAdd(sum, entry.second);
-  return sum;
 }
 
 bool isReadyKind(Kind kind) {
@@ -65,31 +58,18 @@ SweepTile trashTile(std::optional<uint64_t> size) {
 
 void SweepModel::start() {
   stop();
-  setGeneration(generation_ + 1);
-  setStage(Stage::sweeping);
-  setFraction(0);
-  setCurrentPath(std::nullopt);
-  setFinishedKinds({});
-  setWarnings({});
-  setTiles({});
-  setHighlights({});
-  setMeasuredBytes(0);
-  setModuleBytes({});
-  setItemsSeen(0);
-  setModuleItems({});
-  setCatalogParts({});
-  setReclaimedBytes(0);
-  setReclaimedAt(std::nullopt);
-  earlierPutBackRoom_.clear();
-  setStartedAt(env_.now());
-  setAllTargets(catalogTargets(distribution_));
-  KindFractions fractions;
-  for (Kind kind : SweepTile::allKinds) fractions[kind] = 0;
-  setModuleFractions(fractions);
+  const int64_t generation = run_->nextGeneration();
+  run_->setStage(Stage::sweeping);
+  tiles_->setTiles({});
+  progress_->begin();
+  catalog_->clearParts();
+  result_->clearReclaimed();
+  run_->setStartedAt(env_.now());
+  catalog_->setAllTargets(catalogTargets(distribution_));
 
   auto run = std::make_shared<MeasuringRun>();
-  run->generation = generation_;
-  run->catalog = allTargets_;
+  run->generation = generation;
+  run->catalog = allTargets();
   for (Kind kind : kCatalogKinds) {
     auto service = env_.makeCleaningService();
     services_.push_back(service);
@@ -163,123 +143,49 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
 }
 
 void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measured measured) {
-  if (run->stopped() || run->generation != generation_) return;
-  if (measured.tile) {
+  if (run->stopped() || run->generation != generation()) return;
+  if (measured.tile)
     addTile(std::move(*measured.tile));
-  } else {
-    std::vector<std::string> warnings = warnings_;
-    warnings.push_back(measured.error);
-    setWarnings(warnings);
-  }
-  KindSet finished = finishedKinds_;
-  finished.insert(measured.kind);
-  setFinishedKinds(finished);
-  KindFractions fractions = moduleFractions_;
-  fractions[measured.kind] = 1;
-  setModuleFractions(fractions);
-  updateFraction();
-  if (holdsAll(finishedKinds_, kCatalogKinds)) assembleCatalogResult();
-  if (stage_ == Stage::sweeping && holdsAll(finishedKinds_, kReadyKinds)) showResults();
+  else
+    progress_->addWarning(measured.error);
+  progress_->finishKind(measured.kind);
+  if (holdsAll(finishedKinds(), kCatalogKinds)) catalog_->assemble(env_.now());
+  if (stage() == Stage::sweeping && holdsAll(finishedKinds(), kReadyKinds)) showResults();
   if (--run->pending == 0) endMeasuringRun();
 }
 
 void SweepModel::endMeasuringRun() {
-  setFraction(1);
-  setLastDuration(startedAt_ ? std::optional<double>(env_.now().secondsSince(*startedAt_)) : std::nullopt);
-  if (stage_ == Stage::sweeping) showResults();
+  progress_->setFraction(1);
+  run_->setLastDuration(startedAt() ? std::optional<double>(env_.now().secondsSince(*startedAt())) : std::nullopt);
+  if (stage() == Stage::sweeping) showResults();
   storeLastRecord(makeRecord());
 }
 
 void SweepModel::applyProgress(Kind kind, const ProgressEvent& event, int64_t generation) {
-  if (generation != generation_ || stage_ != Stage::sweeping) return;
-  KindFractions fractions = moduleFractions_;
-  fractions[kind] = std::max(fractions[kind], event.fraction);
-  setModuleFractions(fractions);
-  updateFraction();
-
-  auto items = moduleItems_.find(kind);
-  if (event.itemsProcessed > (items == moduleItems_.end() ? uint64_t{0} : items->second)) {
-    KindBytes counts = moduleItems_;
-    counts[kind] = event.itemsProcessed;
-    setModuleItems(counts);
-    setItemsSeen(totalOf(moduleItems_));
-  }
-
-  if (event.currentTarget && !event.currentTarget->empty())
-    setCurrentPath(event.currentTarget);
-  else if (!event.message.empty())
-    setCurrentPath(event.message);
+  if (generation != this->generation() || stage() != Stage::sweeping) return;
+  progress_->report(kind, event);
 }
 
 void SweepModel::addTile(SweepTile tile) {
   applySkippedTargets();
-  if (tile.scanResult) {
-    CatalogParts parts = catalogParts_;
-    parts[tile.kind] = *tile.scanResult;
-    setCatalogParts(parts);
-  }
+  if (tile.scanResult) catalog_->addPart(tile.kind, *tile.scanResult);
   tile.applySkipped(currentSkipped());
-
-  std::vector<std::string> warnings = warnings_;
-  for (const std::string& warning : tile.warnings)
-    if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(warning);
-  setWarnings(warnings);
-
-  KindBytes bytes = moduleBytes_;
-  bytes[tile.kind] = tile.bytes;
-  setModuleBytes(bytes);
-  setMeasuredBytes(totalOf(moduleBytes_));
-
-  KindBytes items = moduleItems_;
-  items[tile.kind] = std::max(items[tile.kind], tile.itemCount);
-  setModuleItems(items);
-  setItemsSeen(totalOf(moduleItems_));
-
-  std::vector<SweepHighlight> highlights = highlights_;
-  for (const Target& target : tile.targets)
-    if (auto it = tile.perTarget.find(target.id); it != tile.perTarget.end() && it->second > 0)
-      highlights.push_back({target.title, it->second});
-  std::stable_sort(highlights.begin(), highlights.end(),
-                   [](const SweepHighlight& a, const SweepHighlight& b) { return a.bytes > b.bytes; });
-  if (highlights.size() > 3) highlights.resize(3);
-  setHighlights(highlights);
+  progress_->addFound(tile);
 
   const bool measuredSomething =
       std::any_of(tile.measured.begin(), tile.measured.end(), [](const auto& entry) { return entry.second > 0; });
   if (tile.bytes == 0 && !measuredSomething) return;
-  const Kind kind = tile.kind;
-  const bool tick = stage_ == Stage::results && isReadyKind(kind) && tile.bytes > 0;
-  std::vector<SweepTile> tiles = tiles_;
-  tiles.push_back(std::move(tile));
-  std::stable_sort(tiles.begin(), tiles.end(), [](const SweepTile& a, const SweepTile& b) { return a.kind < b.kind; });
-  setTiles(tiles);
-  if (tick) {
-    KindSet selection = selection_;
-    selection.insert(kind);
-    setSelection(selection);
-  }
-}
-
-void SweepModel::updateFraction() {
-  double sum = 0;
-  for (const auto& entry : moduleFractions_) sum += entry.second;
-  setFraction(sum / static_cast<double>(std::max<size_t>(moduleFractions_.size(), 1)));
+  const bool tick = stage() == Stage::results && isReadyKind(tile.kind) && tile.bytes > 0;
+  tiles_->add(std::move(tile), tick);
 }
 
 void SweepModel::showResults() {
-  setSweptAt(env_.now());
+  run_->setSweptAt(env_.now());
   KindSet selection;
-  for (const SweepTile& tile : tiles_)
+  for (const SweepTile& tile : tiles())
     if (isReadyKind(tile.kind) && tile.bytes > 0) selection.insert(tile.kind);
-  setSelection(selection);
-  setStage(Stage::results);
-}
-
-void SweepModel::assembleCatalogResult() {
-  const std::optional<ScanResult> joined = joinCatalogParts(catalogParts_);
-  if (!joined) return;
-  setCatalogResult(joined);
-  setCatalogMeasuredAt(env_.now());
+  tiles_->setSelection(selection);
+  run_->setStage(Stage::results);
 }
 
 }  // namespace bm

@@ -24,10 +24,17 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
 SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
                        Environment environment, QObject* parent)
     : QObject(parent),
+      run_(new SweepRun(this)),
+      progress_(new SweepProgress(this)),
+      catalog_(new SweepCatalogMeasure(this)),
+      tiles_(new SweepTiles(this)),
+      result_(new SweepReclaimResult(this)),
+      trashWork_(new SweepTrashWork(this)),
       distribution_(distribution),
       store_(store),
       skippedTargets_(std::move(skippedTargets)),
       env_(std::move(environment)) {
+  relayParts();
   if (store_) loadLastRecord();
 }
 
@@ -38,6 +45,44 @@ SweepModel::~SweepModel() {
   // A reclaim still moving ends without an outcome line of its own: its
   // job goes rather than spinning on.
   if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
+}
+
+void SweepModel::relayParts() {
+  auto relay = [this](auto* part, auto partSignal, void (SweepModel::*own)()) { connect(part, partSignal, this, own); };
+  relay(run_, &SweepRun::stageChanged, &SweepModel::stageChanged);
+  relay(run_, &SweepRun::generationChanged, &SweepModel::generationChanged);
+  relay(run_, &SweepRun::startedAtChanged, &SweepModel::startedAtChanged);
+  relay(run_, &SweepRun::sweptAtChanged, &SweepModel::sweptAtChanged);
+  relay(run_, &SweepRun::lastDurationChanged, &SweepModel::lastDurationChanged);
+  relay(run_, &SweepRun::lastRecordChanged, &SweepModel::lastRecordChanged);
+  relay(progress_, &SweepProgress::fractionChanged, &SweepModel::fractionChanged);
+  relay(progress_, &SweepProgress::currentPathChanged, &SweepModel::currentPathChanged);
+  relay(progress_, &SweepProgress::finishedKindsChanged, &SweepModel::finishedKindsChanged);
+  relay(progress_, &SweepProgress::measuredBytesChanged, &SweepModel::measuredBytesChanged);
+  relay(progress_, &SweepProgress::itemsSeenChanged, &SweepModel::itemsSeenChanged);
+  relay(progress_, &SweepProgress::warningsChanged, &SweepModel::warningsChanged);
+  relay(progress_, &SweepProgress::highlightsChanged, &SweepModel::highlightsChanged);
+  relay(progress_, &SweepProgress::moduleFractionsChanged, &SweepModel::moduleFractionsChanged);
+  relay(progress_, &SweepProgress::moduleBytesChanged, &SweepModel::moduleBytesChanged);
+  relay(progress_, &SweepProgress::moduleItemsChanged, &SweepModel::moduleItemsChanged);
+  relay(catalog_, &SweepCatalogMeasure::allTargetsChanged, &SweepModel::allTargetsChanged);
+  relay(catalog_, &SweepCatalogMeasure::catalogPartsChanged, &SweepModel::catalogPartsChanged);
+  relay(catalog_, &SweepCatalogMeasure::catalogResultChanged, &SweepModel::catalogResultChanged);
+  relay(catalog_, &SweepCatalogMeasure::catalogMeasuredAtChanged, &SweepModel::catalogMeasuredAtChanged);
+  relay(tiles_, &SweepTiles::tilesChanged, &SweepModel::tilesChanged);
+  relay(tiles_, &SweepTiles::selectionChanged, &SweepModel::selectionChanged);
+  relay(result_, &SweepReclaimResult::journalEntryIDChanged, &SweepModel::journalEntryIDChanged);
+  relay(result_, &SweepReclaimResult::reclaimingKindsChanged, &SweepModel::reclaimingKindsChanged);
+  relay(result_, &SweepReclaimResult::movedBytesChanged, &SweepModel::movedBytesChanged);
+  relay(result_, &SweepReclaimResult::freeableBytesChanged, &SweepModel::freeableBytesChanged);
+  relay(result_, &SweepReclaimResult::movedCountChanged, &SweepModel::movedCountChanged);
+  relay(result_, &SweepReclaimResult::movedByTileChanged, &SweepModel::movedByTileChanged);
+  relay(result_, &SweepReclaimResult::reclaimErrorsChanged, &SweepModel::reclaimErrorsChanged);
+  relay(result_, &SweepReclaimResult::putBackDoneChanged, &SweepModel::putBackDoneChanged);
+  relay(result_, &SweepReclaimResult::reclaimedBytesChanged, &SweepModel::reclaimedBytesChanged);
+  relay(result_, &SweepReclaimResult::reclaimedAtChanged, &SweepModel::reclaimedAtChanged);
+  relay(trashWork_, &SweepTrashWork::isEmptyingTrashChanged, &SweepModel::isEmptyingTrashChanged);
+  relay(trashWork_, &SweepTrashWork::isPuttingBackChanged, &SweepModel::isPuttingBackChanged);
 }
 
 std::set<std::string> SweepModel::loadSkippedTargets() {
@@ -71,12 +116,12 @@ void SweepModel::loadLastRecord() {
   if (!data) return;
   const std::optional<SweepRecord> record = decodeSweepRecord(*data);
   if (!record) return;  // left in place until the next record replaces it
-  setLastRecord(record);
-  setLastDuration(record->duration);
+  run_->setLastRecord(record);
+  run_->setLastDuration(record->duration);
 }
 
 void SweepModel::storeLastRecord(const std::optional<SweepRecord>& record) {
-  setLastRecord(record);
+  run_->setLastRecord(record);
   if (!store_) return;
   const std::optional<std::string> json = record ? encodeSweepRecord(*record) : std::nullopt;
   if (json)
@@ -86,7 +131,7 @@ void SweepModel::storeLastRecord(const std::optional<SweepRecord>& record) {
 }
 
 SweepRecord SweepModel::makeRecord() const {
-  return SweepTotals::makeRecord(tiles_, sweptAt_, lastDuration_, itemsSeen_, env_.now());
+  return SweepTotals::makeRecord(tiles(), sweptAt(), lastDuration(), itemsSeen(), env_.now());
 }
 
 // MARK: stop
@@ -100,64 +145,35 @@ void SweepModel::cancelMeasuringServices() {
   services_.clear();
 }
 
-void SweepModel::keepFinishedFractions() {
-  KindFractions kept;
-  for (const auto& [kind, value] : moduleFractions_)
-    if (finishedKinds_.count(kind)) kept[kind] = value;
-  setModuleFractions(kept);
-}
-
 void SweepModel::stop() {
   if (task_) task_->stop.request_stop();
   if (service_) service_->cancel();
   cancelMeasuringServices();
-  keepFinishedFractions();
+  progress_->keepFinishedFractions();
   task_.reset();
-  if (stage_ == Stage::sweeping) setStage(tiles_.empty() ? Stage::idle : Stage::results);
+  if (stage() == Stage::sweeping) run_->setStage(tiles().empty() ? Stage::idle : Stage::results);
 }
 
 // MARK: Put Back and Empty Trash
 
 void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBackSummary&)> done) {
-  if (!journalEntryID_ || isEmptyingTrash()) {
+  if (!journalEntryID() || isEmptyingTrash()) {
     if (done) done(PutBackSummary{});
     return;
   }
   QPointer<SweepModel> model(this);
-  const Uuid entry = *journalEntryID_;
-  if (puttingBack_++ == 0) emit isPuttingBackChanged();
+  const Uuid entry = *journalEntryID();
+  trashWork_->putBackStarted();
   bm::putBack(
       journal, entry, std::nullopt,
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
         if (model) {
-          if (summary.restoredCount > 0) model->tookBack(entry, summary.restoredBytes);
-          if (--model->puttingBack_ == 0) emit model->isPuttingBackChanged();
+          if (summary.restoredCount > 0) model->result_->tookBack(entry, summary.restoredBytes);
+          model->trashWork_->putBackEnded();
         }
         if (done) done(summary);
       },
       *env_.workCenter, *env_.trash);
-}
-
-void SweepModel::tookBack(const Uuid& entry, uint64_t bytes) {
-  if (journalEntryID_ == entry) {
-    // Once anything of the entry is back on disk, Done must keep its tiles,
-    // whatever a later press finds left to restore.
-    setPutBackDone(true);
-    // Only what came back leaves the reclaimed total, and never more than
-    // the reclaim had added.
-    const uint64_t room = movedBytes_ - std::min(putBackDeducted_, movedBytes_);
-    const uint64_t taken = std::min({bytes, room, reclaimedBytes_});
-    putBackDeducted_ += taken;
-    setReclaimedBytes(reclaimedBytes_ - taken);
-    return;
-  }
-  // A newer reclaim began meanwhile: its after-reclaim state is not this
-  // one's; only the total loses what came back of the earlier reclaim.
-  auto room = earlierPutBackRoom_.find(entry);
-  if (room == earlierPutBackRoom_.end()) return;
-  const uint64_t taken = std::min({bytes, room->second, reclaimedBytes_});
-  room->second -= taken;
-  setReclaimedBytes(reclaimedBytes_ - taken);
 }
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {
@@ -165,10 +181,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
     if (done) done(std::string("Put Back is still running; empty the Trash when it has finished."));
     return;
   }
-  const bool running = isEmptyingTrash();
-  emptyTrashWaiting_.push_back(std::move(done));
-  if (running) return;
-  emit isEmptyingTrashChanged();
+  if (!trashWork_->joinEmptying(std::move(done))) return;
   WorkCenter& center = *env_.workCenter;
   const Uuid job = center.start(QStringLiteral("Emptying the Trash"), std::nullopt,
                                 QStringLiteral("%1 is deleting what\u2019s in it \u2014 a big Trash takes a while.")
@@ -191,28 +204,16 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
                                            : WorkCenter::Job::Outcome::done(
                                                  QStringLiteral("The Trash is empty \u2014 that space is free now.")));
         if (!model) return;
-        if (!failure) {
-          std::vector<SweepTile> kept = model->tiles_;
-          std::erase_if(kept, [](const SweepTile& tile) { return tile.kind == Kind::trash; });
-          model->setTiles(kept);
-        }
-        auto waiting = std::move(model->emptyTrashWaiting_);
-        model->emptyTrashWaiting_.clear();
-        emit model->isEmptyingTrashChanged();
-        for (auto& callback : waiting)
-          if (callback) callback(failure);
+        if (!failure) model->tiles_->remove({Kind::trash});
+        model->trashWork_->emptyingEnded(failure);
       });
 }
 
 // MARK: selection
 
 void SweepModel::toggleKind(Kind kind) {
-  if (stage_ != Stage::results) return;
-  if (!SweepTotals::tileForKind(tiles_, kind)) return;
-  if (!SweepTile::isTickable(kind)) return;
-  KindSet selection = selection_;
-  if (!selection.erase(kind)) selection.insert(kind);
-  setSelection(selection);
+  if (stage() != Stage::results) return;
+  tiles_->toggle(kind);
 }
 
 void SweepModel::setTargetIncluded(const std::string& targetId, bool included) {
@@ -226,18 +227,7 @@ void SweepModel::setTargetIncluded(const std::string& targetId, bool included) {
 }
 
 void SweepModel::applySkippedTargets() {
-  const std::set<std::string> skipped = currentSkipped();
-  for (size_t i = 0; i < tiles_.size(); ++i) {
-    SweepTile tile = tiles_[i];
-    tile.applySkipped(skipped);
-    if (tile == tiles_[i]) continue;
-    tiles_[i] = std::move(tile);
-    emit tilesChanged();
-  }
-  KindSet kept;
-  for (Kind kind : selection_)
-    if (SweepTotals::kindHasBytes(tiles_, kind)) kept.insert(kind);
-  setSelection(kept);
+  tiles_->applySkipped(currentSkipped());
 }
 
 std::set<std::string> SweepModel::currentSkipped() const {
@@ -245,57 +235,53 @@ std::set<std::string> SweepModel::currentSkipped() const {
 }
 
 void SweepModel::returnToResults() {
-  if (!putBackDone_) {
-    std::vector<SweepTile> kept = tiles_;
-    std::erase_if(kept, [&](const SweepTile& tile) { return reclaimingKinds_.count(tile.kind) > 0; });
-    setTiles(kept);
-  }
-  setReclaimingKinds({});
-  setSelection({});
-  setStage(Stage::results);
+  if (!putBackDone()) tiles_->remove(reclaimingKinds());
+  result_->setReclaimingKinds({});
+  tiles_->setSelection({});
+  run_->setStage(Stage::results);
 }
 
 // MARK: totals
 
 std::optional<SweepTile> SweepModel::tileForKind(Kind kind) const {
-  const SweepTile* tile = SweepTotals::tileForKind(tiles_, kind);
+  const SweepTile* tile = SweepTotals::tileForKind(tiles(), kind);
   return tile ? std::optional<SweepTile>(*tile) : std::nullopt;
 }
 
 bool SweepModel::kindHasBytes(Kind kind) const {
-  return SweepTotals::kindHasBytes(tiles_, kind);
+  return SweepTotals::kindHasBytes(tiles(), kind);
 }
 
 std::vector<SweepTile> SweepModel::selectedTiles() const {
-  return SweepTotals::selectedTiles(tiles_, selection_);
+  return SweepTotals::selectedTiles(tiles(), selection());
 }
 
 uint64_t SweepModel::selectedBytes() const {
-  return SweepTotals::selectedBytes(tiles_, selection_);
+  return SweepTotals::selectedBytes(tiles(), selection());
 }
 
 int64_t SweepModel::targetsToMove() const {
-  return SweepTotals::targetsToMove(tiles_, selection_);
+  return SweepTotals::targetsToMove(tiles(), selection());
 }
 
 uint64_t SweepModel::readyBytes() const {
-  return SweepTotals::readyBytes(tiles_);
+  return SweepTotals::readyBytes(tiles());
 }
 
 uint64_t SweepModel::reviewBytes() const {
-  return SweepTotals::reviewBytes(tiles_);
+  return SweepTotals::reviewBytes(tiles());
 }
 
 bool SweepModel::hasSweepableBytes() const {
-  return SweepTotals::hasSweepableBytes(tiles_);
+  return SweepTotals::hasSweepableBytes(tiles());
 }
 
 std::vector<SweepModel::Kind> SweepModel::stillMeasuringKinds() const {
-  return SweepTotals::stillMeasuringKinds(stage_, moduleFractions_, finishedKinds_);
+  return SweepTotals::stillMeasuringKinds(stage(), moduleFractions(), finishedKinds());
 }
 
 std::optional<uint64_t> SweepModel::measuredBytesForKind(Kind kind) const {
-  return SweepTotals::finishedBytes(kind, finishedKinds_, moduleBytes_);
+  return SweepTotals::finishedBytes(kind, finishedKinds(), moduleBytes());
 }
 
 std::vector<Target> SweepModel::targetsForTile(const SweepTile& tile, const std::vector<Target>& catalog) const {

@@ -21,6 +21,12 @@
 #include "sweep/SweepSources.h"
 #include "sweep/SweepStage.h"
 #include "sweep/SweepTile.h"
+#include "sweep/qt/SweepCatalogMeasure.h"
+#include "sweep/qt/SweepProgress.h"
+#include "sweep/qt/SweepReclaimResult.h"
+#include "sweep/qt/SweepRun.h"
+#include "sweep/qt/SweepTiles.h"
+#include "sweep/qt/SweepTrashWork.h"
 #include "vault/TrashRestore.h"
 #include "vault/Uuid.h"
 
@@ -38,7 +44,8 @@ class WorkCenter;
 // them back, and remembers the last sweep. One per process (the companion
 // creates it); main thread only. Measuring and moving run on worker
 // threads and land here queued; work of an older run (a lower generation)
-// changes nothing.
+// changes nothing. Its state is kept by parts with one job each, whose
+// signals it relays under the same names.
 class SweepModel : public QObject {
   Q_OBJECT
 
@@ -125,41 +132,41 @@ class SweepModel : public QObject {
   static std::optional<Kind> kindOfTarget(const Target& target);
   static SweepTile catalogTile(Kind kind, const ScanResult& result, const std::vector<Target>& catalog);
 
-  Stage stage() const { return stage_; }
-  const std::vector<SweepTile>& tiles() const { return tiles_; }
-  const std::optional<SweepRecord>& lastRecord() const { return lastRecord_; }
-  const KindSet& selection() const { return selection_; }
-  std::optional<Date> sweptAt() const { return sweptAt_; }
-  std::optional<double> lastDuration() const { return lastDuration_; }
-  const std::vector<std::string>& warnings() const { return warnings_; }
-  std::optional<Date> startedAt() const { return startedAt_; }
-  double fraction() const { return fraction_; }
-  const std::optional<std::string>& currentPath() const { return currentPath_; }
-  const KindSet& finishedKinds() const { return finishedKinds_; }
-  uint64_t measuredBytes() const { return measuredBytes_; }
-  uint64_t itemsSeen() const { return itemsSeen_; }
-  const std::vector<SweepHighlight>& highlights() const { return highlights_; }
-  const std::optional<ScanResult>& catalogResult() const { return catalogResult_; }
-  std::optional<Date> catalogMeasuredAt() const { return catalogMeasuredAt_; }
-  const CatalogParts& catalogParts() const { return catalogParts_; }
-  uint64_t movedBytes() const { return movedBytes_; }
-  uint64_t freeableBytes() const { return freeableBytes_; }
-  int64_t movedCount() const { return movedCount_; }
-  const KindBytes& movedByTile() const { return movedByTile_; }
-  const std::optional<Uuid>& journalEntryID() const { return journalEntryID_; }
-  const std::vector<std::string>& reclaimErrors() const { return reclaimErrors_; }
-  bool putBackDone() const { return putBackDone_; }
-  bool isEmptyingTrash() const { return !emptyTrashWaiting_.empty(); }
-  bool isPuttingBack() const { return puttingBack_ > 0; }
-  uint64_t reclaimedBytes() const { return reclaimedBytes_; }
-  std::optional<Date> reclaimedAt() const { return reclaimedAt_; }
-  const KindSet& reclaimingKinds() const { return reclaimingKinds_; }
+  Stage stage() const { return run_->stage(); }
+  const std::vector<SweepTile>& tiles() const { return tiles_->tiles(); }
+  const std::optional<SweepRecord>& lastRecord() const { return run_->lastRecord(); }
+  const KindSet& selection() const { return tiles_->selection(); }
+  std::optional<Date> sweptAt() const { return run_->sweptAt(); }
+  std::optional<double> lastDuration() const { return run_->lastDuration(); }
+  const std::vector<std::string>& warnings() const { return progress_->warnings(); }
+  std::optional<Date> startedAt() const { return run_->startedAt(); }
+  double fraction() const { return progress_->fraction(); }
+  const std::optional<std::string>& currentPath() const { return progress_->currentPath(); }
+  const KindSet& finishedKinds() const { return progress_->finishedKinds(); }
+  uint64_t measuredBytes() const { return progress_->measuredBytes(); }
+  uint64_t itemsSeen() const { return progress_->itemsSeen(); }
+  const std::vector<SweepHighlight>& highlights() const { return progress_->highlights(); }
+  const std::optional<ScanResult>& catalogResult() const { return catalog_->catalogResult(); }
+  std::optional<Date> catalogMeasuredAt() const { return catalog_->catalogMeasuredAt(); }
+  const CatalogParts& catalogParts() const { return catalog_->catalogParts(); }
+  uint64_t movedBytes() const { return result_->movedBytes(); }
+  uint64_t freeableBytes() const { return result_->freeableBytes(); }
+  int64_t movedCount() const { return result_->movedCount(); }
+  const KindBytes& movedByTile() const { return result_->movedByTile(); }
+  const std::optional<Uuid>& journalEntryID() const { return result_->journalEntryID(); }
+  const std::vector<std::string>& reclaimErrors() const { return result_->reclaimErrors(); }
+  bool putBackDone() const { return result_->putBackDone(); }
+  bool isEmptyingTrash() const { return trashWork_->isEmptyingTrash(); }
+  bool isPuttingBack() const { return trashWork_->isPuttingBack(); }
+  uint64_t reclaimedBytes() const { return result_->reclaimedBytes(); }
+  std::optional<Date> reclaimedAt() const { return result_->reclaimedAt(); }
+  const KindSet& reclaimingKinds() const { return result_->reclaimingKinds(); }
   DistributionMode distribution() const { return distribution_; }
-  const std::vector<Target>& allTargets() const { return allTargets_; }
-  const KindFractions& moduleFractions() const { return moduleFractions_; }
-  const KindBytes& moduleBytes() const { return moduleBytes_; }
-  const KindBytes& moduleItems() const { return moduleItems_; }
-  int64_t generation() const { return generation_; }
+  const std::vector<Target>& allTargets() const { return catalog_->allTargets(); }
+  const KindFractions& moduleFractions() const { return progress_->moduleFractions(); }
+  const KindBytes& moduleBytes() const { return progress_->moduleBytes(); }
+  const KindBytes& moduleItems() const { return progress_->moduleItems(); }
+  int64_t generation() const { return run_->generation(); }
   PreferenceStore* store() const { return store_; }
 
   // Measures all six kinds at once; the results show as soon as the kinds
@@ -248,53 +255,7 @@ class SweepModel : public QObject {
   struct ReclaimRun;
   struct Measured;
 
-  template <typename T>
-  void assign(T& field, const T& value, void (SweepModel::*changed)()) {
-    if (field == value) return;
-    field = value;
-    emit(this->*changed)();
-  }
-
-  void setStage(Stage v) { assign(stage_, v, &SweepModel::stageChanged); }
-  void setTiles(const std::vector<SweepTile>& v) { assign(tiles_, v, &SweepModel::tilesChanged); }
-  void setLastRecord(const std::optional<SweepRecord>& v) { assign(lastRecord_, v, &SweepModel::lastRecordChanged); }
-  void setSelection(const KindSet& v) { assign(selection_, v, &SweepModel::selectionChanged); }
-  void setSweptAt(std::optional<Date> v) { assign(sweptAt_, v, &SweepModel::sweptAtChanged); }
-  void setLastDuration(std::optional<double> v) { assign(lastDuration_, v, &SweepModel::lastDurationChanged); }
-  void setWarnings(const std::vector<std::string>& v) { assign(warnings_, v, &SweepModel::warningsChanged); }
-  void setStartedAt(std::optional<Date> v) { assign(startedAt_, v, &SweepModel::startedAtChanged); }
-  void setFraction(double v) { assign(fraction_, v, &SweepModel::fractionChanged); }
-  void setCurrentPath(const std::optional<std::string>& v) { assign(currentPath_, v, &SweepModel::currentPathChanged); }
-  void setFinishedKinds(const KindSet& v) { assign(finishedKinds_, v, &SweepModel::finishedKindsChanged); }
-  void setMeasuredBytes(uint64_t v) { assign(measuredBytes_, v, &SweepModel::measuredBytesChanged); }
-  void setItemsSeen(uint64_t v) { assign(itemsSeen_, v, &SweepModel::itemsSeenChanged); }
-  void setHighlights(const std::vector<SweepHighlight>& v) { assign(highlights_, v, &SweepModel::highlightsChanged); }
-  void setCatalogResult(const std::optional<ScanResult>& v) {
-    assign(catalogResult_, v, &SweepModel::catalogResultChanged);
-  }
-  void setCatalogMeasuredAt(std::optional<Date> v) {
-    assign(catalogMeasuredAt_, v, &SweepModel::catalogMeasuredAtChanged);
-  }
-  void setCatalogParts(const CatalogParts& v) { assign(catalogParts_, v, &SweepModel::catalogPartsChanged); }
-  void setMovedBytes(uint64_t v) { assign(movedBytes_, v, &SweepModel::movedBytesChanged); }
-  void setFreeableBytes(uint64_t v) { assign(freeableBytes_, v, &SweepModel::freeableBytesChanged); }
-  void setMovedCount(int64_t v) { assign(movedCount_, v, &SweepModel::movedCountChanged); }
-  void setMovedByTile(const KindBytes& v) { assign(movedByTile_, v, &SweepModel::movedByTileChanged); }
-  void setJournalEntryID(const std::optional<Uuid>& v) {
-    assign(journalEntryID_, v, &SweepModel::journalEntryIDChanged);
-  }
-  void setReclaimErrors(const std::vector<std::string>& v) {
-    assign(reclaimErrors_, v, &SweepModel::reclaimErrorsChanged);
-  }
-  void setPutBackDone(bool v) { assign(putBackDone_, v, &SweepModel::putBackDoneChanged); }
-  void setReclaimedBytes(uint64_t v) { assign(reclaimedBytes_, v, &SweepModel::reclaimedBytesChanged); }
-  void setReclaimedAt(std::optional<Date> v) { assign(reclaimedAt_, v, &SweepModel::reclaimedAtChanged); }
-  void setReclaimingKinds(const KindSet& v) { assign(reclaimingKinds_, v, &SweepModel::reclaimingKindsChanged); }
-  void setAllTargets(const std::vector<Target>& v) { assign(allTargets_, v, &SweepModel::allTargetsChanged); }
-  void setModuleFractions(const KindFractions& v) { assign(moduleFractions_, v, &SweepModel::moduleFractionsChanged); }
-  void setModuleBytes(const KindBytes& v) { assign(moduleBytes_, v, &SweepModel::moduleBytesChanged); }
-  void setModuleItems(const KindBytes& v) { assign(moduleItems_, v, &SweepModel::moduleItemsChanged); }
-  void setGeneration(int64_t v) { assign(generation_, v, &SweepModel::generationChanged); }
+  void relayParts();
 
   // The stop a cleaning service gets from the run it works for.
   static std::stop_token callerStop(const std::shared_ptr<Task>& task);
@@ -303,7 +264,6 @@ class SweepModel : public QObject {
   // What the reader says is left out of every sweep; nothing without one.
   std::set<std::string> currentSkipped() const;
   void cancelMeasuringServices();
-  void keepFinishedFractions();
 
   // The measuring run.
   void launchMeasurements(const std::shared_ptr<MeasuringRun>& run);
@@ -311,60 +271,27 @@ class SweepModel : public QObject {
   void endMeasuringRun();
   void applyProgress(Kind kind, const ProgressEvent& event, int64_t generation);
   void addTile(SweepTile tile);
-  void updateFraction();
   void showResults();
-  void assembleCatalogResult();
 
   // The reclaim run.
   void reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index);
   void tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t index);
   void recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, size_t index, std::vector<Target> targets);
   void finishReclaim(const std::shared_ptr<ReclaimRun>& run);
-  // Adds what one tile's move reported to the reclaim's figures.
+  // Adds what one tile's move reported to the reclaim's figures and takes
+  // it off the last sweep's record.
   void countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind);
-  void addReclaimErrors(const std::vector<std::string>& lines);
-  void creditMovedBytes(uint64_t bytes, Kind kind);
   bool isCurrent(const ReclaimRun& run) const;
-  // Items of the reclaim under `entry` came back from the Trash.
-  void tookBack(const Uuid& entry, uint64_t bytes);
 
-  Stage stage_ = Stage::idle;
-  std::vector<SweepTile> tiles_;
-  std::optional<SweepRecord> lastRecord_;
-  KindSet selection_;
-  std::optional<Date> sweptAt_;
-  std::optional<double> lastDuration_;
-  std::vector<std::string> warnings_;
-  std::optional<Date> startedAt_;
-  double fraction_ = 0;
-  std::optional<std::string> currentPath_;
-  KindSet finishedKinds_;
-  uint64_t measuredBytes_ = 0;
-  uint64_t itemsSeen_ = 0;
-  std::vector<SweepHighlight> highlights_;
-  std::optional<ScanResult> catalogResult_;
-  std::optional<Date> catalogMeasuredAt_;
-  CatalogParts catalogParts_;
-  uint64_t movedBytes_ = 0;
-  uint64_t freeableBytes_ = 0;
-  int64_t movedCount_ = 0;
-  KindBytes movedByTile_;
-  std::optional<Uuid> journalEntryID_;
-  std::vector<std::string> reclaimErrors_;
-  bool putBackDone_ = false;
-  // Callers of the emptying that runs: one emptying at a time, later callers
-  // get its answer.
-  std::vector<std::function<void(const std::optional<std::string>&)>> emptyTrashWaiting_;
-  int puttingBack_ = 0;
-  uint64_t reclaimedBytes_ = 0;
-  std::optional<Date> reclaimedAt_;
-  KindSet reclaimingKinds_;
+  // The parts, one job each; children of this model.
+  SweepRun* run_;
+  SweepProgress* progress_;
+  SweepCatalogMeasure* catalog_;
+  SweepTiles* tiles_;
+  SweepReclaimResult* result_;
+  SweepTrashWork* trashWork_;
+
   const DistributionMode distribution_;
-  std::vector<Target> allTargets_;
-  KindFractions moduleFractions_;
-  KindBytes moduleBytes_;
-  KindBytes moduleItems_;
-  int64_t generation_ = 0;
   PreferenceStore* const store_;
   const SkippedTargetsReader skippedTargets_;
 
@@ -375,12 +302,6 @@ class SweepModel : public QObject {
   std::shared_ptr<Task> task_;
   // The reclaim whose job may still run, so that a model going away ends it.
   std::shared_ptr<ReclaimRun> reclaimRun_;
-  // Bytes of the last reclaim already taken off reclaimedBytes by Put Back.
-  uint64_t putBackDeducted_ = 0;
-  // Earlier reclaims since the last measuring run, by journal entry: the
-  // bytes each still adds to reclaimedBytes, for a Put Back of that entry
-  // that comes back after a newer reclaim began.
-  std::map<Uuid, uint64_t> earlierPutBackRoom_;
 
   const Environment env_;
 };

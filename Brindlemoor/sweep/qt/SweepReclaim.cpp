@@ -27,43 +27,33 @@ QString jobTitle(size_t tiles) {
 }  // namespace
 
 bool SweepModel::isCurrent(const ReclaimRun& run) const {
-  return run.generation == generation_;
+  return run.generation == generation();
 }
 
 void SweepModel::reclaim(ReclaimJournal& journal) {
   applySkippedTargets();
   const std::vector<SweepTile> selected = selectedTiles();
-  if (stage_ != Stage::results || selected.empty()) return;
+  if (stage() != Stage::results || selected.empty()) return;
 
   if (task_) task_->stop.request_stop();
   cancelMeasuringServices();
-  keepFinishedFractions();
-  setGeneration(generation_ + 1);
+  progress_->keepFinishedFractions();
+  const int64_t generation = run_->nextGeneration();
   service_ = env_.makeCleaningService();
   KindSet kinds;
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
-  setReclaimingKinds(kinds);
+  result_->setReclaimingKinds(kinds);
   storeLastRecord(makeRecord());
-  // The last reclaim ended and still counts in reclaimedBytes (no measuring
-  // run since): a Put Back of it may yet take its share off.
-  if (journalEntryID_ && reclaimedAt_)
-    earlierPutBackRoom_[*journalEntryID_] = movedBytes_ - std::min(putBackDeducted_, movedBytes_);
-  setJournalEntryID(journal.beginEntry("Sweep", JournalEntry::Kind::sweep));
-  setStage(Stage::reclaiming);
-  setMovedBytes(0);
-  setFreeableBytes(0);
-  setMovedCount(0);
-  setMovedByTile({});
-  setReclaimErrors({});
-  setPutBackDone(false);
-  putBackDeducted_ = 0;
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  result_->begin(entry);
+  run_->setStage(Stage::reclaiming);
 
   auto run = std::make_shared<ReclaimRun>();
-  run->generation = generation_;
+  run->generation = generation;
   run->tiles = selected;
   for (const SweepTile& tile : selected) run->total = saturatingAdd(run->total, tile.bytes);
-  run->entry = *journalEntryID_;
-  run->catalog = allTargets_;
+  run->entry = entry;
+  run->catalog = allTargets();
   run->service = service_;
   run->installers = env_.installers;
   run->journal = &journal;
@@ -87,8 +77,8 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
                                .arg(QString::fromStdString(tile.reclaimLabel()))
                                .arg(index + 1)
                                .arg(count)
-                               .arg(bytesText(movedBytes_));
-    const double fraction = run->total > 0 ? static_cast<double>(movedBytes_) / static_cast<double>(run->total)
+                               .arg(bytesText(movedBytes()));
+    const double fraction = run->total > 0 ? static_cast<double>(movedBytes()) / static_cast<double>(run->total)
                                            : static_cast<double>(index) / static_cast<double>(count);
     run->workCenter->update(run->job, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));
   }
@@ -97,7 +87,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
 
   // After a stop the rest of the run moves nothing; each tile says why.
   if (run->stopped()) {
-    addReclaimErrors({CleaningError::cancelled().what()});
+    result_->addErrors({CleaningError::cancelled().what()});
     return reclaimTile(run, index + 1);
   }
 
@@ -117,7 +107,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
             moved->errors.push_back(error);
           }
           model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
-          model->addReclaimErrors(moved->errors);
+          model->result_->addErrors(moved->errors);
           model->tileReclaimed(run, index);
         });
     return;
@@ -151,14 +141,14 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
       [model, run, index, targets](std::optional<CleanResult> result, std::string error) {
         if (!model || !model->isCurrent(*run)) return run->abandon();
         if (!result) {
-          model->addReclaimErrors({error});
+          model->result_->addErrors({error});
           return model->tileReclaimed(run, index);
         }
         model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->filesRemoved),
                           run->tiles[index].kind);
         std::vector<std::string> lines;
         for (const CleanError& line : result->errors) lines.push_back(line.message);
-        model->addReclaimErrors(lines);
+        model->result_->addErrors(lines);
         if (result->filesRemoved > 0) return model->recordRemainingBytes(run, index, targets);
         model->tileReclaimed(run, index);
       });
@@ -187,44 +177,27 @@ void SweepModel::tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t in
 }
 
 void SweepModel::countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind) {
-  setMovedBytes(saturatingAdd(movedBytes_, bytes));
-  setFreeableBytes(saturatingAdd(freeableBytes_, freeable));
-  setMovedCount(movedCount_ + count);
-  creditMovedBytes(bytes, kind);
-}
-
-void SweepModel::addReclaimErrors(const std::vector<std::string>& lines) {
-  std::vector<std::string> errors = reclaimErrors_;
-  errors.insert(errors.end(), lines.begin(), lines.end());
-  setReclaimErrors(errors);
-}
-
-void SweepModel::creditMovedBytes(uint64_t bytes, Kind kind) {
-  if (bytes == 0) return;
-  KindBytes moved = movedByTile_;
-  moved[kind] = saturatingAdd(moved[kind], bytes);
-  setMovedByTile(moved);
-  if (!lastRecord_) return;
-  SweepRecord record = *lastRecord_;
+  result_->countMoved(bytes, freeable, count, kind);
+  if (bytes == 0 || !lastRecord()) return;
+  SweepRecord record = *lastRecord();
   record.deductMoved(bytes, kind);
   storeLastRecord(record);
 }
 
 void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
   run->ended = true;
-  setReclaimedBytes(saturatingAdd(reclaimedBytes_, movedBytes_));
-  setReclaimedAt(env_.now());
+  result_->finish(env_.now());
   WorkCenter::Job::Outcome outcome;
-  if (movedCount_ > 0) {
+  if (movedCount() > 0) {
     outcome =
         WorkCenter::Job::Outcome::done(QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
-                                           .arg(bytesText(movedBytes_), QLocale().toString(qint64(movedCount_))));
+                                           .arg(bytesText(movedBytes()), QLocale().toString(qint64(movedCount()))));
   } else {
-    outcome = WorkCenter::Job::Outcome::failed(reclaimErrors_.empty() ? QStringLiteral("Nothing moved.")
-                                                                      : QString::fromStdString(reclaimErrors_.front()));
+    outcome = WorkCenter::Job::Outcome::failed(
+        reclaimErrors().empty() ? QStringLiteral("Nothing moved.") : QString::fromStdString(reclaimErrors().front()));
   }
   if (run->workCenter) run->workCenter->finish(run->job, outcome);
-  setStage(Stage::done);
+  run_->setStage(Stage::done);
 }
 
 }  // namespace bm
