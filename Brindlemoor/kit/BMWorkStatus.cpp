@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "kit/BMButton.h"
@@ -47,6 +48,13 @@ std::function<void(const Uuid&)> sharedStop() {
 }
 
 }  // namespace
+
+QString keepFiguresWithUnits(const QString& line) {
+  // The units of the byte and time texts the jobs write.
+  static const QRegularExpression figureAndUnit(QStringLiteral("(\\d) (B|KB|MB|GB|TB|min|h)(?![\\p{L}\\p{N}])"));
+  QString joined = line;
+  return joined.replace(figureAndUnit, QStringLiteral("\\1\u00a0\\2"));
+}
 
 Date frameClockDate() {
   return Date{BMFrameClock::shared().now() + kSecondsFrom1970To2001};
@@ -214,7 +222,7 @@ void BMWorkCard::rebuild() {
     if (isVisible()) ticker_.start();
   } else {
     ticker_.stop();
-    column->addWidget(text(job_.outcome->line, BMType::system(11), BMPalette::inkAt(0.7), 4));
+    column->addWidget(text(keepFiguresWithUnits(job_.outcome->line), BMType::system(11), BMPalette::inkAt(0.7), 4));
     dismiss_ = new BMButton(QString(), BMButton::Style::plain, this);
     dismiss_->setAccessibleName("Dismiss");
     dismiss_->setGlyph(BMButtonGlyph{QSizeF(18, 18),
@@ -238,7 +246,7 @@ void BMWorkCard::rebuild() {
 }
 
 void BMWorkCard::refreshProgress() {
-  if (progress_) progress_->setText(jobProgressLine(job_, frameClockDate()));
+  if (progress_) progress_->setText(keepFiguresWithUnits(jobProgressLine(job_, frameClockDate())));
 }
 
 void BMWorkCard::showEvent(QShowEvent* event) {

@@ -15,6 +15,9 @@ class BMWorkBar;
 
 // The job's detail and, when there is one, its time left, joined with " · ".
 QString jobProgressLine(const WorkCenter::Job& job, Date now);
+// `line` with each figure joined to the unit after it ("1.2 GB", "3 min") by a
+// no-break space, so a narrow card never wraps a figure away from its unit.
+QString keepFiguresWithUnits(const QString& line);
 // The clock's "now" as a date.
 Date frameClockDate();
 

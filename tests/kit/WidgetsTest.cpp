@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "KitTestSupport.h"
@@ -218,6 +219,41 @@ TEST(WorkViews, ProgressLineAndLabels) {
   EXPECT_EQ(BMWorkBar::accessibilityLabel(std::nullopt), "Working");
   EXPECT_EQ(BMWorkBar::accessibilityLabel(0.427), "42 percent");
   EXPECT_EQ(BMWorkBar::accessibilityLabel(1.0), "100 percent");
+}
+
+TEST(WorkViews, FiguresKeepTheirUnits) {
+  const QString nbsp(QChar(0x00a0));
+  const std::pair<QString, QString> cases[] = {
+      {QString::fromUtf8("Moved 120 of 480 · 2.9 GB of 11.5 GB"),
+       QString::fromUtf8("Moved 120 of 480 · 2.9") + nbsp + "GB of 11.5" + nbsp + "GB"},
+      {"1023 B went to the Trash", "1023" + nbsp + "B went to the Trash"},
+      {"About 3 min left", "About 3" + nbsp + "min left"},
+      {"About 2 h left", "About 2" + nbsp + "h left"},
+      {"4 KB, 5 MB and 6 TB", "4" + nbsp + "KB, 5" + nbsp + "MB and 6" + nbsp + "TB"},
+      // Words that only begin like a unit, and units without a figure, stay as they are.
+      {"3 Bundles, 2 hours, GB left", "3 Bundles, 2 hours, GB left"},
+      {"Reading caches", "Reading caches"},
+  };
+  for (const auto& [line, joined] : cases) EXPECT_EQ(keepFiguresWithUnits(line), joined) << line.toStdString();
+}
+
+// The sidebar's card wraps its detail between words, never between a figure
+// and its unit, at any width the sidebar gives it.
+TEST(WorkViews, CardDetailNeverEndsALineOnAFigure) {
+  WorkCenter::Job moving = job(0.25, true);
+  moving.detail = QString::fromUtf8("Moved 120 of 480 · 2.9 GB of 11.5 GB");
+  BMWorkCard card(moving, [] {});
+  BMText* detail = nullptr;
+  for (BMText* text : card.findChildren<BMText*>())
+    if (text->text().startsWith("Moved")) detail = text;
+  ASSERT_NE(detail, nullptr);
+  static const QRegularExpression unitFirst(QStringLiteral("^(B|KB|MB|GB|TB)\\b"));
+  for (int width = 120; width <= 260; width += 2) {
+    const QStringList lines = detail->visibleLines(width);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+      EXPECT_FALSE(line.trimmed().contains(unitFirst)) << width << ": " << lines.join(" / ").toStdString();
+  }
 }
 
 TEST(WorkViews, ProgressTimersRunOnlyWhileShownAndRunning) {
