@@ -204,21 +204,12 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   setObjectName("onboarding-companion");
   auto bool_ = [this](const char* key) { return preferences_.boolValue(key).value_or(false); };
 
-  auto* content = new QWidget;
-  auto* columns = new QHBoxLayout(content);
-  columns->setContentsMargins(0, 0, 0, 0);
-  columns->setSpacing(40);
-
-  auto* left = new QWidget;
-  left->setMaximumWidth(460);
-  auto* leftColumn = new QVBoxLayout(left);
-  leftColumn->setContentsMargins(0, 0, 0, 0);
-  leftColumn->setSpacing(16);
-  leftColumn->addWidget(new OnbEyebrow("Optional", BMPalette::accent()));
-  leftColumn->addWidget(new OnbTitle("A quiet companion \u2014\nif you want one", 34));
-  leftColumn->addWidget(new OnbBody(
+  const OnbColumns columns = onbColumns(
+      this, "Optional", "A quiet companion \u2014\nif you want one",
       "It lives in the tray, wakes only when files change, never touches the network, and you can quit it from "
-      "its own menu. It never removes anything on its own."));
+      "its own menu. It never removes anything on its own.",
+      1);
+  QVBoxLayout* leftColumn = columns.left;
 
   auto* card = new BMPanel(16);
   auto* cardColumn = new QVBoxLayout(card);
@@ -252,9 +243,8 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   note_->setMaxLines(2);
   note_->setPreferredWidth(440);
   leftColumn->addWidget(note_);
-  columns->addWidget(left, 1, Qt::AlignTop);
 
-  auto* picture = new QVBoxLayout;
+  QVBoxLayout* picture = columns.right;
   picture->setContentsMargins(0, 24, 0, 0);
   picture->setSpacing(14);
   picture->addWidget(new TrayItemPicture(scan_), 0, Qt::AlignRight);
@@ -262,11 +252,6 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   window_->setGraphicsEffect(new QGraphicsOpacityEffect(window_));
   picture->addWidget(window_, 0, Qt::AlignRight);
   picture->addStretch(1);
-  columns->addLayout(picture, 1);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new OnbStepFrame(content));
 
   connect(menuBar_, &QAbstractButton::toggled, this, &OnbCompanionStep::setMenuBar);
   connect(loginItem_, &QAbstractButton::toggled, this, &OnbCompanionStep::setLoginItem);

@@ -158,22 +158,13 @@ QWidget* numberedStep(int number, const QString& text) {
 OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe probe, QWidget* parent)
     : QWidget(parent), flow_(flow), probe_(std::move(probe)) {
   setObjectName("onboarding-access");
-  auto* content = new QWidget;
-  auto* columns = new QHBoxLayout(content);
-  columns->setContentsMargins(0, 0, 0, 0);
-  columns->setSpacing(40);
-
-  auto* left = new QWidget;
-  left->setMaximumWidth(460);
-  auto* leftColumn = new QVBoxLayout(left);
-  leftColumn->setContentsMargins(0, 0, 0, 0);
-  leftColumn->setSpacing(16);
-  leftColumn->addWidget(new OnbEyebrow("Optional \u00b7 recommended", BMPalette::accent()));
-  leftColumn->addWidget(new OnbTitle("See the whole picture", 34));
-  leftColumn->addWidget(
-      new OnbBody("Brindlemoor reads names, sizes and dates only \u2014 never what\u2019s inside your files. It "
-                  "measures every folder of your home it can list, and what it cannot list it cannot see. "
-                  "Protected places are never offered for removal."));
+  const OnbColumns columns =
+      onbColumns(this, "Optional \u00b7 recommended", "See the whole picture",
+                 "Brindlemoor reads names, sizes and dates only \u2014 never what\u2019s inside your files. It "
+                 "measures every folder of your home it can list, and what it cannot list it cannot see. "
+                 "Protected places are never offered for removal.",
+                 0);
+  QVBoxLayout* leftColumn = columns.left;
 
   auto* card = new BMPanel(16);
   auto* cardColumn = new QVBoxLayout(card);
@@ -208,9 +199,8 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
   note->setMaxLines(3);
   note->setPreferredWidth(440);
   leftColumn->addWidget(note);
-  columns->addWidget(left, 1, Qt::AlignTop);
 
-  auto* right = new QVBoxLayout;
+  QVBoxLayout* right = columns.right;
   right->setSpacing(12);
   picture_ = new AccessPicture(flow_);
   right->addWidget(picture_);
@@ -220,11 +210,6 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
   right->addWidget(numberedStep(2, "If its permissions were changed, put them back in a terminal or in " +
                                        QString(systemNames::fileManager) + " \u2014 this page notices at once."));
   right->addStretch(1);
-  columns->addLayout(right);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new OnbStepFrame(content));
 
   connect(&flow_, &OnboardingFlowModel::diskAccessChanged, this, &OnbDiskAccessStep::refresh);
   ticker_.setInterval(kCheckIntervalMs);

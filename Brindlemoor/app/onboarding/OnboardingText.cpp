@@ -1,5 +1,6 @@
 #include "app/onboarding/OnboardingText.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -37,6 +38,29 @@ OnbBody::OnbBody(const QString& text, QWidget* parent)
   setLineSpacing(4);
   setMaxLines(6);
   setPreferredWidth(460);
+}
+
+OnbColumns onbColumns(QWidget* step, const QString& eyebrow, const QString& title, const QString& body,
+                      int rightStretch) {
+  auto* content = new QWidget;
+  auto* columns = new QHBoxLayout(content);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(40);
+  auto* left = new QWidget;
+  left->setMaximumWidth(460);
+  auto* leftColumn = new QVBoxLayout(left);
+  leftColumn->setContentsMargins(0, 0, 0, 0);
+  leftColumn->setSpacing(16);
+  leftColumn->addWidget(new OnbEyebrow(eyebrow, BMPalette::accent()));
+  leftColumn->addWidget(new OnbTitle(title, 34));
+  leftColumn->addWidget(new OnbBody(body));
+  columns->addWidget(left, 1, Qt::AlignTop);
+  auto* rightColumn = new QVBoxLayout;
+  columns->addLayout(rightColumn, rightStretch);
+  auto* layout = new QVBoxLayout(step);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new OnbStepFrame(content));
+  return {leftColumn, rightColumn};
 }
 
 namespace {

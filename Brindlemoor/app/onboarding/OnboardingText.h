@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "kit/BMColor.h"
@@ -37,6 +38,16 @@ class OnbBody : public BMText {
  public:
   explicit OnbBody(const QString& text, QWidget* parent = nullptr);
 };
+
+// The two columns of a step with a picture, in the step's frame filling
+// `step`: the left column (at most 460 wide) starts with the eyebrow, the
+// title and the paragraph, the right column is empty; the step adds the rest.
+struct OnbColumns {
+  QVBoxLayout* left;
+  QVBoxLayout* right;
+};
+OnbColumns onbColumns(QWidget* step, const QString& eyebrow, const QString& title, const QString& body,
+                      int rightStretch);
 
 // The Connect button of the assistant step: a bold label on a tall capsule
 // of a lilac radial gradient, the same in light and dark, shrinking a little
