@@ -159,16 +159,9 @@ std::string reviewStemKey(std::string_view name) {
   return atEnd ? std::string(last) : std::string();
 }
 
-std::map<std::string, std::vector<std::string>> groupNamesByStemKey(const std::vector<std::string>& names) {
-  std::map<std::string, std::vector<std::string>> groups;
-  for (const std::string& name : names) groups[reviewStemKey(name)].push_back(name);
-  return groups;
-}
-
 std::vector<std::string> pickExamples(std::vector<std::string> names, size_t limit) {
   std::sort(names.begin(), names.end());
-  // Positions in `names` grouped by stem key: the groups of
-  // groupNamesByStemKey without copying the names.
+  // Positions in `names` grouped by stem key, so no name is copied.
   std::map<std::string, std::vector<size_t>> groups;
   for (size_t i = 0; i < names.size(); ++i) groups[reviewStemKey(names[i])].push_back(i);
   std::vector<const std::vector<size_t>*> ranked;

@@ -56,7 +56,6 @@ std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, co
 // The trailing run of letters of a name without its extension, lower-cased
 // ("photo-thumb.png" → "thumb"); empty when it ends in anything else.
 std::string reviewStemKey(std::string_view name);
-std::map<std::string, std::vector<std::string>> groupNamesByStemKey(const std::vector<std::string>& names);
 // At most `limit` names: one of each of the biggest stem groups, then more
 // of the biggest.
 std::vector<std::string> pickExamples(std::vector<std::string> names, size_t limit);

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QThreadPool>
+#include <QVBoxLayout>
 
 #include "../assistant/FakeAssistants.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/CleanerError.h"
 #include "kit/BMButton.h"
+#include "kit/BMText.h"
 #include "platform/DateText.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -313,6 +315,37 @@ TEST_F(AssistantViewsTest, InspectorBoxAsksForConsentUntilAModeIsChosen) {
   model_->showForPreview("/home/ana/Projects", AIReviewState::failed("It timed out."));
   ASSERT_NE(box.actionButton(), nullptr);
   EXPECT_EQ(box.actionButton()->text(), "Try again");
+}
+
+TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {
+  VerifiedSuggestion image = suggestion("e7");
+  image.title = "Ubuntu 20.04 installer image";
+  image.reason = "An installer image nobody opened since 2021.";
+  image.comesBack = "Downloadable again from Ubuntu.";
+  image.leftOutRecent = 2;
+  VerifiedSuggestion cloud = suggestion("e9", VaultDenyReason::cloudStorage);
+  cloud.reason = "Preview renders of finished projects.";
+  const AIFolderResult r = result({suggestion("e3"), image, cloud}, {{"thesis/data/raw", "Raw measurements.", kGiB}});
+  model_->showForPreview(r.root, AIReviewState::done(r));
+
+  // Narrow columns wrap the details and the locked sentence onto several lines.
+  for (int width : {260, 308, 420}) {
+    QWidget column;
+    auto* stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new AIInspectorBox(r.root, r.rootBytes, DistributionMode::direct, *model_, *center_));
+    stack->addStretch(1);
+    column.resize(width, stack->totalHeightForWidth(width));
+    test::snapshotWidget(column, QString("inspector-box-%1").arg(width));
+    int wrapped = 0;
+    for (BMText* text : column.findChildren<BMText*>()) {
+      if (!text->isVisible()) continue;
+      const int needed = text->heightForWidth(text->width());
+      EXPECT_GE(text->height(), needed) << width << ": " << text->text().toStdString();
+      if (needed > text->heightForWidth(10'000)) ++wrapped;
+    }
+    EXPECT_GT(wrapped, 0) << width;
+  }
 }
 
 TEST_F(AssistantViewsTest, ConsentSheetStoresTheChoiceOnlyThroughItsPrimaryButton) {

@@ -196,8 +196,11 @@ AISuggestionRow::AISuggestionRow(VerifiedSuggestion suggestion, bool compact, AI
     column->addWidget(aiLabel(assistantText::lockedReason(*suggestion_.blocked, compact), compact ? 11.5 : 12,
                               QFont::Medium, BMPalette::caution(), 2));
   }
+  // Stretches place the texts instead of an alignment: an aligned layout
+  // gets only its size hint's height, which cuts wrapped lines.
+  if (!compact) column->insertStretch(0, 1);
+  column->addStretch(1);
   row->addLayout(column, 1);
-  row->setAlignment(column, align);
 
   auto* size = aiLabel(qs(formatByteCount(suggestion_.bytes)), compact ? 13 : 14, QFont::DemiBold,
                        locked ? BMPalette::inkTertiary() : BMPalette::ink(), 1);
