@@ -13,12 +13,17 @@
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/pages/Plugs.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "assistant/qt/SystemDataSource.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "screens/assistant/AskOverlay.h"
+#include "screens/assistant/AskPalette.h"
+#include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/systemdata/SystemDataSheet.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
@@ -33,7 +38,8 @@ MainView::MainView(AppState& appState, WindowModels::Dependencies dependencies, 
       faces_(new QStackedLayout),
       split_(new QWidget),
       sidebar_(new BMSidebar(*models_, *state_)),
-      pages_(new QStackedWidget) {
+      pages_(new QStackedWidget),
+      askSystemData_(new SystemDataCenterSource(models_->systemData(), models_->systemDataSource(), this)) {
   setObjectName("main-view");
   setAccessibleName("Brindlemoor");
   auto* row = new QHBoxLayout(split_);
@@ -61,7 +67,11 @@ MainView::MainView(AppState& appState, WindowModels::Dependencies dependencies, 
   showSection();
 }
 
-MainView::~MainView() = default;
+MainView::~MainView() {
+  // The support's sheet lives in the window's host, which would go first.
+  sheetHost_->dismiss();
+  delete assistant_;
+}
 
 PageContext MainView::pageContext() {
   PageActions actions;
@@ -93,14 +103,50 @@ void MainView::showFace() {
         models_->scan(), [this](bool sweep) { finishOnboarding(sweep); }, std::move(dependencies));
     faces_->addWidget(onboarding_);
     faces_->setCurrentWidget(onboarding_);
+    // The assistant's part belongs to the sidebar and pages.
+    delete assistant_;
     if (sheetHost_->isPresenting()) dismissSheet();
   } else {
+    // Before the split shows: the support's check runs when it does.
+    if (!assistant_) installAssistant();
     faces_->setCurrentWidget(split_);
     if (onboarding_) onboarding_->deleteLater();
     onboarding_ = nullptr;
   }
   setMinimumSize(minimumContentSize());
   refreshOverlays();
+}
+
+IntelligenceWindowSupport* MainView::assistantSupport() const {
+  return assistant_;
+}
+
+void MainView::installAssistant() {
+  WindowModels* models = models_;
+  SystemDataSource* systemData = askSystemData_;
+  AskSources sources = askSources(&models->scan(), nullptr, systemData, &models->intelligence());
+  // The Sweep model comes with the set-up, after the window first shows.
+  sources.sweep = [models]() -> std::optional<std::vector<SweepTile>> {
+    if (SweepModel* sweep = models->sweep()) return sweep->tiles();
+    return std::nullopt;
+  };
+  IntelligenceWindowSupport::Follow follow = [models, systemData](QObject* context, std::function<void()> changed) {
+    followAskSources(&models->scan(), models->sweep(), systemData, context, changed);
+    connect(models, &WindowModels::modelsChanged, context, changed);
+  };
+  IntelligenceWindowSupport::SheetSlot sheets;
+  sheets.isPresenting = [this] { return sheetHost_->isPresenting(); };
+  sheets.present = [this](QWidget* sheet, std::function<void()> onEscape) {
+    presentWindowSheet(SheetKind::assistantOnboarding, sheet, nullptr, std::move(onEscape));
+  };
+  sheets.dismiss = [this](QWidget* sheet) {
+    if (sheetHost_->sheet() == sheet) dismissSheet();
+  };
+  assistant_ = new IntelligenceWindowSupport(
+      this, split_, std::move(sources), std::move(follow), [this](BMSection section) { open(section); },
+      std::move(sheets), IntelligenceWindowSupport::Environment::system(models->preferences()));
+  connect(&models->intelligence(), &IntelligenceCenter::isAskPresentedChanged, assistant_, [this] { placeOverlays(); });
+  placeOverlays();
 }
 
 QWidget* MainView::currentPage() const {
@@ -202,9 +248,16 @@ void MainView::reclaim() {
 
 void MainView::presentSheet(QWidget* sheet, std::function<void()> onDismissed) {
   if (sheetHost_->isPresenting()) dismissSheet();
-  sheetKind_ = SheetKind::page;
+  presentWindowSheet(SheetKind::page, sheet, std::move(onDismissed));
+}
+
+void MainView::presentWindowSheet(SheetKind kind, QWidget* sheet, std::function<void()> onDismissed,
+                                  std::function<void()> onEscape) {
+  sheetKind_ = kind;
   sheetDismissed_ = std::move(onDismissed);
-  sheetHost_->present(sheet, [this] { dismissSheet(); });
+  if (!onEscape) onEscape = [this] { dismissSheet(); };
+  sheetHost_->present(sheet, std::move(onEscape));
+  placeOverlays();
 }
 
 void MainView::dismissSheet() {
@@ -225,9 +278,7 @@ void MainView::refreshSystemDataSheet() {
   if (wanted && sheetKind_ == SheetKind::none) {
     auto* sheet = new SystemDataSheet(
         &models_->systemDataSource(), [this] { state_->setShowSystemData(false); }, {}, &models_->systemData());
-    sheetKind_ = SheetKind::systemData;
-    sheetDismissed_ = [this] { state_->setShowSystemData(false); };
-    sheetHost_->present(sheet, [this] { dismissSheet(); });
+    presentWindowSheet(SheetKind::systemData, sheet, [this] { state_->setShowSystemData(false); });
   } else if (!wanted && sheetKind_ == SheetKind::systemData) {
     dismissSheet();
   }
@@ -237,15 +288,11 @@ void MainView::refreshAssistantSheets() {
   AssistantReviewSeam& review = models_->assistantReview();
   if (sheetKind_ == SheetKind::none && review.wantsConsentSheet()) {
     if (QWidget* sheet = review.makeConsentSheet(models_->scan().spaceTree())) {
-      sheetKind_ = SheetKind::consent;
-      sheetDismissed_ = [&review] { review.clearConsentRequest(); };
-      sheetHost_->present(sheet, [this] { dismissSheet(); });
+      presentWindowSheet(SheetKind::consent, sheet, [&review] { review.clearConsentRequest(); });
     }
   } else if (sheetKind_ == SheetKind::none && review.wantsSentFactsSheet()) {
     if (QWidget* sheet = review.makeSentFactsSheet()) {
-      sheetKind_ = SheetKind::sentFacts;
-      sheetDismissed_ = [&review] { review.clearShowingFacts(); };
-      sheetHost_->present(sheet, [this] { dismissSheet(); });
+      presentWindowSheet(SheetKind::sentFacts, sheet, [&review] { review.clearShowingFacts(); });
     }
   } else if ((sheetKind_ == SheetKind::consent && !review.wantsConsentSheet()) ||
              (sheetKind_ == SheetKind::sentFacts && !review.wantsSentFactsSheet())) {
@@ -300,6 +347,8 @@ void MainView::placeOverlays() {
     stageBar_->setGeometry(0, 0, width(), stageBar_->sizeHint().height());
     stageBar_->raise();
   }
+  // Ask lies over the window's own overlays; a sheet over everything.
+  if (assistant_ && assistant_->overlay() && assistant_->overlay()->isVisible()) assistant_->overlay()->raise();
   if (sheetHost_->isPresenting()) sheetHost_->raise();
 }
 

@@ -17,7 +17,9 @@ namespace bm {
 class AppState;
 class BMSheetHost;
 class BMSidebar;
+class IntelligenceWindowSupport;
 class LiveReactions;
+class SystemDataSource;
 class WindowState;
 
 // The main window's root view: the onboarding over the whole window until it
@@ -39,6 +41,9 @@ class MainView : public QWidget {
   // The page shown for the current section (built on first use).
   QWidget* currentPage() const;
   BMSheetHost* sheetHost() const { return sheetHost_; }
+  // The assistant's part of the window (the Ask overlay and the offer of the
+  // assistant's onboarding sheet); there while the sidebar and pages show.
+  IntelligenceWindowSupport* assistantSupport() const;
   PageContext pageContext();
 
   // 900 × 620 while the onboarding shows, else 1080 × 728.
@@ -74,6 +79,10 @@ class MainView : public QWidget {
   void showFace();
   void showSection();
   void forgetPages();
+  void installAssistant();
+  enum class SheetKind { none, systemData, consent, sentFacts, assistantOnboarding, page };
+  void presentWindowSheet(SheetKind kind, QWidget* sheet, std::function<void()> onDismissed,
+                          std::function<void()> onEscape = {});
   void refreshSystemDataSheet();
   void refreshAssistantSheets();
   void refreshOverlays();
@@ -90,11 +99,12 @@ class MainView : public QWidget {
   QPointer<QWidget> onboarding_;
   BMSheetHost* sheetHost_;
   std::function<void()> sheetDismissed_;
-  enum class SheetKind { none, systemData, consent, sentFacts, page };
   SheetKind sheetKind_ = SheetKind::none;
   QPointer<QWidget> reclaimOverlay_;
   bool reclaimOverlayDone_ = false;
   QPointer<QWidget> stageBar_;
+  SystemDataSource* askSystemData_;
+  QPointer<IntelligenceWindowSupport> assistant_;
   bool setUpOnShow_ = true;
 };
 

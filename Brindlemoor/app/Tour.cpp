@@ -14,10 +14,12 @@
 #include "app/SettingsWindow.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
+#include "assistant/qt/IntelligenceCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMGallery.h"
 #include "kit/BMSurfaces.h"
+#include "screens/assistant/IntelligenceWindowSupport.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
 
@@ -116,6 +118,28 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
   for (BMSection section : sidebarSections)
     written += writeStill(directory, "main", sectionName(section), window, size,
                           [&view, section] { view.state().setSection(section); });
+  // The assistant's part of the window: the offer of an assistant found on
+  // this computer, then Ask open over the Today page.
+  IntelligenceCenter& intelligence = view.models().intelligence();
+  const std::optional<IntelligenceProvider> chosen = intelligence.provider();
+  written += writeStill(directory, "main", "assistant-offer", window, size, [&view, &intelligence] {
+    view.state().setSection(BMSection::today);
+    using Phase = IntelligenceProviderStatus::Phase;
+    intelligence.showStatusesForPreview(
+        {{IntelligenceProvider::claudeCode,
+          {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"), IntelligenceLogin::unknown()}},
+         {IntelligenceProvider::codex,
+          {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
+    if (IntelligenceWindowSupport* support = view.assistantSupport()) support->offer();
+  });
+  view.dismissSheet();
+  written += writeStill(directory, "main", "ask-open", window, size, [&intelligence] {
+    intelligence.setProvider(IntelligenceProvider::claudeCode);
+    intelligence.presentAsk(std::nullopt);
+  });
+  intelligence.setAskPresented(false);
+  intelligence.setProvider(chosen);
+  settle();
   // The sidebar's job card while a stoppable move runs.
   WorkCenter& center = view.models().workCenter();
   const Uuid job =

@@ -23,9 +23,13 @@ constexpr const char* kHooks[] = {"BM_PREVIEW",         "BM_AUTOSCAN",     "BM_A
 }  // namespace
 
 IntelligenceWindowSupport::Environment IntelligenceWindowSupport::Environment::system() {
+  return system(PreferenceStore::shared());
+}
+
+IntelligenceWindowSupport::Environment IntelligenceWindowSupport::Environment::system(PreferenceStore& preferences) {
   Environment environment;
-  environment.onboardingCompleted = [] {
-    return PreferenceStore::shared().boolValue(kOnboardingCompletedKey).value_or(false);
+  environment.onboardingCompleted = [&preferences] {
+    return preferences.boolValue(kOnboardingCompletedKey).value_or(false);
   };
   environment.hasVariable = [](const char* name) { return std::getenv(name) != nullptr; };
   return environment;
@@ -39,24 +43,56 @@ bool IntelligenceWindowSupport::developmentHookPresent(const std::function<bool(
   return false;
 }
 
+IntelligenceWindowSupport::SheetSlot IntelligenceWindowSupport::SheetSlot::own(QWidget* window) {
+  auto* host = new BMSheetHost(window);
+  SheetSlot slot;
+  slot.isPresenting = [host] { return host->isPresenting(); };
+  slot.present = [host](QWidget* sheet, std::function<void()> onEscape) { host->present(sheet, std::move(onEscape)); };
+  slot.dismiss = [host](QWidget* sheet) {
+    if (host->sheet() == sheet) host->dismiss();
+  };
+  return slot;
+}
+
 IntelligenceWindowSupport::IntelligenceWindowSupport(QWidget* window, QWidget* content, ScanModel* scan,
                                                      SweepModel* sweep, SystemDataSource* systemData,
                                                      std::function<void(BMSection)> onOpen, IntelligenceCenter& center,
                                                      Environment environment)
+    : IntelligenceWindowSupport(
+          window, content, askSources(scan, sweep, systemData, &center),
+          [scan, sweep, systemData](QObject* context, std::function<void()> changed) {
+            followAskSources(scan, sweep, systemData, context, changed);
+          },
+          std::move(onOpen), SheetSlot::own(window), std::move(environment)) {}
+
+IntelligenceWindowSupport::IntelligenceWindowSupport(QWidget* window, QWidget* content, AskSources sources,
+                                                     Follow follow, std::function<void(BMSection)> onOpen,
+                                                     SheetSlot sheets, Environment environment)
     : QObject(window),
-      window_(window),
       content_(content),
-      center_(center),
+      center_(sources.intelligence()),
       environment_(std::move(environment)),
-      overlay_(new AskOverlay(window, scan, sweep, systemData, std::move(onOpen), &center)),
-      host_(new BMSheetHost(window)) {
+      overlay_(new AskOverlay(window, std::move(sources), std::move(follow), std::move(onOpen))),
+      sheets_(std::move(sheets)) {
   if (content_) content_->installEventFilter(this);
   connect(&center_, &IntelligenceCenter::isAskPresentedChanged, this, &IntelligenceWindowSupport::followAsk);
   connect(&center_, &IntelligenceCenter::providerChanged, this, &IntelligenceWindowSupport::followAsk);
   followAsk();
 }
 
-IntelligenceWindowSupport::~IntelligenceWindowSupport() = default;
+IntelligenceWindowSupport::~IntelligenceWindowSupport() {
+  if (sheet_ && sheets_.dismiss) sheets_.dismiss(sheet_);
+  delete overlay_;
+  if (content_ && disabledContent_) content_->setEnabled(true);
+}
+
+IntelligenceOnboardingSheet* IntelligenceWindowSupport::onboardingSheet() const {
+  return sheet_;
+}
+
+AskOverlay* IntelligenceWindowSupport::overlay() const {
+  return overlay_;
+}
 
 bool IntelligenceWindowSupport::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::Show) check();
@@ -103,10 +139,16 @@ void IntelligenceWindowSupport::check() {
 }
 
 void IntelligenceWindowSupport::offer() {
-  if (sheet_ || host_->isPresenting()) return;
-  auto* sheet = new IntelligenceOnboardingSheet(center_, [this] { host_->dismiss(); });
+  if (sheet_ || !sheets_.present || (sheets_.isPresenting && sheets_.isPresenting())) return;
+  QPointer<IntelligenceWindowSupport> self(this);
+  auto* sheet = new IntelligenceOnboardingSheet(center_, [self] {
+    if (self && self->sheet_ && self->sheets_.dismiss) self->sheets_.dismiss(self->sheet_);
+  });
   sheet_ = sheet;
-  host_->present(sheet, [sheet] { sheet->notNow(); });
+  // Escape answers "Not now"; any other way the sheet goes records nothing.
+  sheets_.present(sheet, [sheet = QPointer(sheet)] {
+    if (sheet) sheet->notNow();
+  });
 }
 
 }  // namespace bm

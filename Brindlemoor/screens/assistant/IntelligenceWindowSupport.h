@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/BMSection.h"
+#include "screens/assistant/AskSources.h"
 
 namespace bm {
 
@@ -14,6 +15,7 @@ class AskOverlay;
 class BMSheetHost;
 class IntelligenceCenter;
 class IntelligenceOnboardingSheet;
+class PreferenceStore;
 class ScanModel;
 class SweepModel;
 class SystemDataSource;
@@ -34,14 +36,36 @@ class IntelligenceWindowSupport : public QObject {
     std::function<bool(const char* name)> hasVariable;
     std::chrono::milliseconds offerDelay{900};
 
-    // The real preferences and process environment.
+    // The real preferences (or `preferences`) and process environment.
     static Environment system();
+    static Environment system(PreferenceStore& preferences);
   };
 
-  // `content` is the window's page area; `window` hosts the overlay and the sheet.
+  // Where the onboarding sheet shows: the window's one sheet host, so it
+  // never covers another sheet.
+  struct SheetSlot {
+    // Whether a sheet shows now.
+    std::function<bool()> isPresenting;
+    // Shows `sheet` (the slot takes it); Escape runs `onEscape`.
+    std::function<void(QWidget* sheet, std::function<void()> onEscape)> present;
+    // Closes `sheet` if it still shows.
+    std::function<void(QWidget* sheet)> dismiss;
+
+    // A host of the support's own over `window`.
+    static SheetSlot own(QWidget* window);
+  };
+
+  // `content` is the window's page area; `window` hosts the overlay (and the
+  // sheet, through its own host).
   IntelligenceWindowSupport(QWidget* window, QWidget* content, ScanModel* scan, SweepModel* sweep,
                             SystemDataSource* systemData, std::function<void(BMSection)> onOpen,
                             IntelligenceCenter& center, Environment environment = Environment::system());
+  // Over Ask sources of any kind and the window's sheet slot; `follow` as
+  // AskOverlay's.
+  using Follow = std::function<void(QObject* context, std::function<void()> changed)>;
+  IntelligenceWindowSupport(QWidget* window, QWidget* content, AskSources sources, Follow follow,
+                            std::function<void(BMSection)> onOpen, SheetSlot sheets, Environment environment);
+  // Takes the overlay away and gives the content back.
   ~IntelligenceWindowSupport() override;
 
   // Whether any of the development hooks is present.
@@ -49,23 +73,24 @@ class IntelligenceWindowSupport : public QObject {
 
   // The onboarding check; runs each time the content is shown.
   void check();
-  IntelligenceOnboardingSheet* onboardingSheet() const { return sheet_; }
-  AskOverlay* overlay() const { return overlay_; }
+  // Presents the onboarding sheet now, unless it or another sheet shows; the
+  // check calls it once every condition holds.
+  void offer();
+  IntelligenceOnboardingSheet* onboardingSheet() const;
+  AskOverlay* overlay() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool mayOffer() const;
-  void offer();
   void followAsk();
 
-  QWidget* window_;
   QPointer<QWidget> content_;
   IntelligenceCenter& center_;
   Environment environment_;
-  AskOverlay* overlay_;
-  BMSheetHost* host_;
+  QPointer<AskOverlay> overlay_;
+  SheetSlot sheets_;
   QPointer<IntelligenceOnboardingSheet> sheet_;
   bool disabledContent_ = false;
   std::shared_ptr<int> checkGeneration_ = std::make_shared<int>(0);
