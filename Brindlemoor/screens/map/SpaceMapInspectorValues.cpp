@@ -6,8 +6,8 @@
 #include <cctype>
 
 #include "assistant/IntelligenceFacts.h"
-#include "base/ByteFormat.h"
 #include "base/HomePath.h"
+#include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMPalette.h"
 #include "kit/BMType.h"
@@ -32,16 +32,8 @@ QString qs(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString bytes(uint64_t count) {
-  return QString::fromStdString(formatByteCount(count));
-}
-
 QString count(uint64_t n) {
   return groupedCount(static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX)));
-}
-
-uint64_t plus(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
 bool isTreeNode(const Node& node) {
@@ -166,8 +158,8 @@ std::optional<QString> nodeExplanation(const Context& context) {
       for (int64_t child : node.children)
         if (const Node* part = nodeOf(context.graph, child);
             part && (part->kind == Kind::purgeable || part->kind == Kind::free))
-          available = plus(available, part->bytes);
-      return bytes(node.bytes) + QStringLiteral(" used, ") + bytes(available) +
+          available = saturatingAdd(available, part->bytes);
+      return byteText(node.bytes) + QStringLiteral(" used, ") + byteText(available) +
              QStringLiteral(" available. The rings show what fills it.");
     }
     case Kind::folder:
@@ -213,7 +205,8 @@ std::vector<Fact> facts(const Context& context) {
   switch (node.kind) {
     case Kind::volume:
       for (int64_t child : node.children)
-        if (const Node* part = nodeOf(context.graph, child)) rows.push_back({qs(part->name), bytes(part->bytes), {}});
+        if (const Node* part = nodeOf(context.graph, child))
+          rows.push_back({qs(part->name), byteText(part->bytes), {}});
       break;
     case Kind::folder:
     case Kind::file: {
@@ -244,7 +237,7 @@ std::vector<Fact> facts(const Context& context) {
         const uint64_t magnitude =
             *growth < 0 ? uint64_t(0) - static_cast<uint64_t>(*growth) : static_cast<uint64_t>(*growth);
         rows.push_back({QStringLiteral("This week"),
-                        (*growth >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + bytes(magnitude),
+                        (*growth >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + byteText(magnitude),
                         {}});
       }
       break;
@@ -280,10 +273,10 @@ std::optional<std::vector<BMTextRun>> freesLine(const Context& context) {
   const SpaceFreesState& measured = found->second;
   const uint64_t shared = measured.physical > measured.freeable ? measured.physical - measured.freeable : 0;
   std::vector<BMTextRun> runs{{QStringLiteral("Frees "), std::nullopt, soft},
-                              {bytes(measured.freeable), BMType::system(12, QFont::Bold), BMPalette::ink()},
+                              {byteText(measured.freeable), BMType::system(12, QFont::Bold), BMPalette::ink()},
                               {QStringLiteral(" once the Trash is emptied"), std::nullopt, soft}};
   if (shared >= mib)
-    runs.push_back({QStringLiteral(" \u00B7 ") + bytes(shared) + QStringLiteral(" is shared with reflinked copies"),
+    runs.push_back({QStringLiteral(" \u00B7 ") + byteText(shared) + QStringLiteral(" is shared with reflinked copies"),
                     std::nullopt, soft});
   return runs;
 }
@@ -337,7 +330,7 @@ std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const
     if (endsWith(project->path.value_or(std::string()), ".noindex")) continue;
     if (!context.map.isReclaimable(child, context.scan)) continue;
     suggestion.paths.push_back(*project->path);
-    suggestion.bytes = plus(suggestion.bytes, project->bytes);
+    suggestion.bytes = saturatingAdd(suggestion.bytes, project->bytes);
   }
   if (suggestion.paths.empty() || suggestion.bytes < 104'857'600) return std::nullopt;
   return suggestion;
@@ -415,7 +408,7 @@ QString moveToolTip(bool recently) {
 QString suggestionsButtonTitle(size_t n, uint64_t total) {
   if (n == 0) return QStringLiteral("Tick what to move");
   return QStringLiteral("Move ") + QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
-         QStringLiteral(" to Trash \u00B7 ") + bytes(total);
+         QStringLiteral(" to Trash \u00B7 ") + byteText(total);
 }
 
 }  // namespace bm::mapInspector

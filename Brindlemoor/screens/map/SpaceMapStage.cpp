@@ -2,7 +2,6 @@
 
 #include <QVBoxLayout>
 
-#include "base/ByteFormat.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -16,10 +15,6 @@ namespace {
 
 QString qs(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString bytes(uint64_t count) {
-  return QString::fromStdString(formatByteCount(count));
 }
 
 }  // namespace
@@ -101,7 +96,7 @@ void SpaceMapStage::refreshNotice() {
 }
 
 QString SpaceMapStage::tooltipDetail(const SpaceMapGraph::Node& node, std::optional<int64_t> growth) {
-  QString detail = bytes(node.bytes);
+  QString detail = byteText(node.bytes);
   if (node.kind == SpaceMapGraph::Kind::smaller && node.otherCount != 0) {
     detail += QStringLiteral(" · ") + groupedCount(static_cast<int64_t>(node.otherCount)) + QStringLiteral(" item") +
               (node.otherCount == 1 ? QString() : QStringLiteral("s"));
@@ -110,7 +105,7 @@ QString SpaceMapStage::tooltipDetail(const SpaceMapGraph::Node& node, std::optio
     const uint64_t magnitude =
         *growth < 0 ? uint64_t(0) - static_cast<uint64_t>(*growth) : static_cast<uint64_t>(*growth);
     detail += QStringLiteral(" · ") + (*growth > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) +
-              bytes(magnitude) + QStringLiteral(" this week");
+              byteText(magnitude) + QStringLiteral(" this week");
   }
   return detail;
 }
@@ -129,11 +124,11 @@ QString SpaceMapStage::accessibilitySummary(const SpaceMapGraph& graph, int64_t 
   const SpaceMapGraph::Node* rootNode = at(root);
   if (!rootNode) return {};
   QString text =
-      QStringLiteral("Sunburst map of ") + qs(rootNode->name) + QStringLiteral(", ") + bytes(rootNode->bytes);
+      QStringLiteral("Sunburst map of ") + qs(rootNode->name) + QStringLiteral(", ") + byteText(rootNode->bytes);
   QStringList biggest;
   for (size_t k = 0; k < rootNode->children.size() && k < 3; ++k)
     if (const SpaceMapGraph::Node* child = at(rootNode->children[k]))
-      biggest << qs(child->name) + QStringLiteral(" ") + bytes(child->bytes);
+      biggest << qs(child->name) + QStringLiteral(" ") + byteText(child->bytes);
   if (!biggest.isEmpty()) text += QStringLiteral(". Biggest: ") + biggest.join(QStringLiteral(", "));
   if (selected)
     if (const SpaceMapGraph::Node* picked = at(*selected))

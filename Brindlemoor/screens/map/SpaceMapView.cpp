@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMResultView.h"
 #include "kit/BMSheetHost.h"
@@ -24,10 +25,6 @@ namespace {
 
 QString qs(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-uint64_t plus(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
 }  // namespace
@@ -155,7 +152,7 @@ QWidget* SpaceMapView::makeState(State state) {
       BMResultInputs inputs;
       inputs.movedBytes = scan_->reclaimedBytes();
       inputs.freeNow = scan_->freeAfterReclaim();
-      inputs.freeAfterEmptyingTrash = plus(scan_->freeAfterReclaim(), scan_->reclaimedFreeableBytes());
+      inputs.freeAfterEmptyingTrash = saturatingAdd(scan_->freeAfterReclaim(), scan_->reclaimedFreeableBytes());
       inputs.segments = bmStorageSegments(scan_->storageSegments());
       QPointer<ScanModel> scan = scan_;
       if (scan_->canPutBack())
