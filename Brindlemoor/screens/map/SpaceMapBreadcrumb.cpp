@@ -9,17 +9,16 @@
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "screens/map/SpaceMapShared.h"
 
 namespace bm {
 
 namespace {
 
+using spaceMap::qs;
+
 constexpr double spacing = 4;
 constexpr double rowPadding = 6;
-
-QString qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont crumbFont() {
   return BMType::system(13);

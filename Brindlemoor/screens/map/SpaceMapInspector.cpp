@@ -22,27 +22,20 @@
 #include "platform/PreferenceStore.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapInspectorValues.h"
+#include "screens/map/SpaceMapShared.h"
 #include "screens/map/SpaceMapVerdictPill.h"
 
 namespace bm {
 
 namespace {
 
+using spaceMap::isTreeNode;
+using spaceMap::qs;
+using spaceMap::text;
+
 using Node = SpaceMapGraph::Node;
 using Kind = SpaceMapGraph::Kind;
 namespace mi = mapInspector;
-
-QString qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-BMText* text(const QString& content, const QFont& font, const BMAdaptiveColor& color, QWidget* parent = nullptr) {
-  return new BMText(content, font, color, parent);
-}
-
-bool isTreeNode(const Node& node) {
-  return (node.kind == Kind::folder || node.kind == Kind::file) && node.path;
-}
 
 // The pink box of the assistant's answer about one item.
 class AnswerBox : public QWidget {

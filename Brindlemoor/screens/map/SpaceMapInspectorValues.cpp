@@ -16,11 +16,15 @@
 #include "model/ScanModel.h"
 #include "platform/SystemNames.h"
 #include "scan/Verdicts.h"
+#include "screens/map/SpaceMapShared.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm::mapInspector {
 
 namespace {
+
+using spaceMap::isTreeNode;
+using spaceMap::qs;
 
 using Kind = SpaceMapGraph::Kind;
 using Node = SpaceMapGraph::Node;
@@ -28,16 +32,8 @@ using Node = SpaceMapGraph::Node;
 constexpr uint64_t gib = 1073741824ULL;
 constexpr uint64_t mib = 1048576ULL;
 
-QString qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString count(uint64_t n) {
   return groupedCount(static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX)));
-}
-
-bool isTreeNode(const Node& node) {
-  return (node.kind == Kind::folder || node.kind == Kind::file) && node.path;
 }
 
 const Node* nodeOf(const SpaceMapGraph& graph, int64_t index) {

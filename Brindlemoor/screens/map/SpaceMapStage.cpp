@@ -6,6 +6,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "screens/map/SpaceMapShared.h"
 #include "screens/map/SunburstView.h"
 #include "screens/reviews/ReviewKit.h"
 
@@ -13,9 +14,7 @@ namespace bm {
 
 namespace {
 
-QString qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using spaceMap::qs;
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapButtons.h"
 #include "screens/map/SpaceMapLayout.h"
+#include "screens/map/SpaceMapShared.h"
 #include "screens/map/SunburstSkeleton.h"
 #include "screens/map/SunburstView.h"
 #include "screens/reviews/ReviewKit.h"
@@ -33,14 +34,8 @@ namespace bm {
 
 namespace {
 
-QString qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-BMText* text(const QString& content, const QFont& font, const BMAdaptiveColor& color, QWidget* parent) {
-  auto* made = new BMText(content, font, color, parent);
-  return made;
-}
+using spaceMap::qs;
+using spaceMap::text;
 
 // A stage column of d + 40: 20 above the ring square, a 20-point line below.
 class StageColumn : public QWidget {

@@ -15,6 +15,7 @@
 #include "platform/SystemNames.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapLayout.h"
+#include "screens/map/SpaceMapShared.h"
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapStates.h"
 #include "screens/map/SpaceMapToolbar.h"
@@ -23,9 +24,7 @@ namespace bm {
 
 namespace {
 
-QString qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using spaceMap::qs;
 
 }  // namespace
 

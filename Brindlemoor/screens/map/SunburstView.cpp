@@ -18,6 +18,7 @@
 #include "kit/BMType.h"
 #include "kit/Easing.h"
 #include "scan/SpaceMapGraph.h"
+#include "screens/map/SpaceMapShared.h"
 
 namespace bm {
 namespace {
@@ -28,10 +29,6 @@ constexpr double zoomSeconds = 0.55;
 constexpr double pulseSeconds = 1.2;  // one way; the glow swings back and forth
 constexpr double lensDiameter = 96;
 constexpr double lensMargin = 40;  // room for the lens's shadow
-
-QString fromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A stroke of `width` along `shape`, as a fillable outline.
 QPainterPath strokeOf(const QPainterPath& shape, double width) {
@@ -320,7 +317,7 @@ void SunburstView::paintHover(QPainter& painter, const SpaceWindow& window, cons
   const QPixmap& lensImage = lens(environment);
   painter.drawPixmap(*point + lensOrigin_, lensImage);
 
-  const Tooltip text = tooltip_ ? tooltip_(*shown) : Tooltip{fromUtf8(picked->name), {}};
+  const Tooltip text = tooltip_ ? tooltip_(*shown) : Tooltip{spaceMap::qs(picked->name), {}};
   const QFont titleFont = BMType::system(13, QFont::DemiBold);
   const QFont detailFont = BMType::system(12);
   const double width = std::max(textLineWidth(text.title, titleFont), textLineWidth(text.detail, detailFont, true));
@@ -348,7 +345,7 @@ void SunburstView::paintCenterLabel(QPainter& painter, const SpaceMapGraph& grap
   const QFont nameFont = BMType::system(13);
   QFont sizeFont = BMType::system(22, QFont::DemiBold);
   QFont unitFont = BMType::system(12);
-  const QString name = QFontMetricsF(nameFont).elidedText(fromUtf8(node.name), Qt::ElideMiddle, width);
+  const QString name = QFontMetricsF(nameFont).elidedText(spaceMap::qs(node.name), Qt::ElideMiddle, width);
   const QString size = QString::fromStdString(formatByteCount(node.bytes));
   const QString unit = node.kind == SpaceMapGraph::Kind::volume ? QStringLiteral(" used") : QString();
   // The size line shrinks to fit, down to 0.7 of its size.

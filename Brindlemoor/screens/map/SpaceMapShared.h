@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "kit/BMText.h"
+#include "scan/SpaceMapGraph.h"
+
+// Small helpers the map's screens share.
+namespace bm::spaceMap {
+
+// The graph's names and paths are UTF-8.
+inline QString qs(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline BMText* text(const QString& content, const QFont& font, const BMAdaptiveColor& color,
+                    QWidget* parent = nullptr) {
+  return new BMText(content, font, color, parent);
+}
+
+// A folder or file of the scanned tree: the only nodes with a path to act on.
+inline bool isTreeNode(const SpaceMapGraph::Node& node) {
+  return (node.kind == SpaceMapGraph::Kind::folder || node.kind == SpaceMapGraph::Kind::file) && node.path;
+}
+
+}  // namespace bm::spaceMap
