@@ -203,12 +203,13 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
   // Descriptors of the folders below are owned by their stack entries, so
   // every way out closes them; the examined folder's stays with its check.
   std::vector<Pending> stack;
-  stack.push_back(Pending{fd, UniqueFd(), path, std::move(entries), std::move(statuses), 1, 0});
+  stack.push_back(Pending{fd, UniqueFd(), path, std::move(entries), std::move(statuses), 1, 0, entryRules(path)});
   int64_t visited = 1;
   uint64_t physical = 0;
   std::unordered_map<HardlinkLedger::Key, uint64_t, HardlinkLedger::KeyHash> hardLinks;
   FreeableAccumulator accumulator;
   std::string child;
+  std::string foldedChild;
   const int64_t maxWalkedEntries = walkEntryLimit;
 
   while (!stack.empty()) {
@@ -229,7 +230,7 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
         index < top.statuses.size() ? std::move(top.statuses[index]) : statAt(top.fd, entry.name);
     if (!status) return VaultDenyReason::protectedDescendant;
     if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
-    if (denyReasonForPath(child)) return VaultDenyReason::protectedDescendant;
+    if (deniesEntry(top.rules, child, entry.name, foldedChild)) return VaultDenyReason::protectedDescendant;
     // Another device, or a bind mount that keeps the device.
     if (isOtherMount(*status, folder)) return VaultDenyReason::protectedDescendant;
     if (status->isSymlink()) continue;
@@ -249,10 +250,12 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
       }
       const int depth = top.depth + 1;
       const int childFd = opened.get();
-      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0});
+      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0, entryRules(child)});
     } else if (status->isRegular()) {
       if (DatalessPredicate::isDataless(*status, child)) return VaultDenyReason::datalessFile;
-      if (!inRepository && isSensitiveName(child)) return VaultDenyReason::protectedDescendant;
+      if (!inRepository && (foldedChild.empty() ? isSensitiveName(child)
+                                                : isSensitiveFoldedName(foldedChild, top.rules.sensitiveMarkers)))
+        return VaultDenyReason::protectedDescendant;
       bool counted = true;
       if (status->linkCount >= 2) counted = ++hardLinks[{status->device, status->inode}] == 1;
       if (counted) physical = saturatingAdd(physical, status->allocatedBytes());

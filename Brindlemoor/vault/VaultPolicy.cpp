@@ -95,8 +95,17 @@ VaultPolicy VaultPolicy::defaultPolicy() {
   return VaultPolicy(userHomePath(), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
-std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {
-  const std::string folded = foldedPath(path);
+namespace {
+
+bool hasLibraryMarker(std::string_view folded) {
+  for (std::string_view marker : libraryMarkers)
+    if (folded.find(marker) != std::string_view::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
   for (const std::string& root : foldedSystemRoots_)
     if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
   if (folded == foldedHome_) return VaultDenyReason::protectedUserDir;
@@ -108,13 +117,47 @@ std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string&
   // what lies in the Trash when it is not below .local/share.
   if (isProtectedPath(path, false) || isTrashFolderOrAncestor(path) || pathIsWithin(folded, foldedTrash_))
     return VaultDenyReason::protectedUserDir;
-  for (std::string_view marker : libraryMarkers)
-    if (folded.find(marker) != std::string::npos) return VaultDenyReason::photosLibraryInternal;
+  return std::nullopt;
+}
+
+std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {
+  const std::string folded = foldedPath(path);
+  if (auto reason = placeDenyReason(path, folded)) return reason;
+  if (hasLibraryMarker(folded)) return VaultDenyReason::photosLibraryInternal;
   for (std::string_view piece : pathPieces(path)) {
     const std::string component = foldedPath(piece);
     if (hasSecretName(component)) return VaultDenyReason::protectedUserDir;
   }
   return std::nullopt;
+}
+
+VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const {
+  EntryRules rules;
+  // Library markers and secret names hold no "/": below a folder that no
+  // rule refuses, only an entry's own name can bring them in. The place
+  // rules still see the whole path.
+  if (containsNonASCII(folder) || denyReasonForPath(folder)) return rules;
+  rules.folded = foldedPath(folder);
+  rules.fast = true;
+  rules.sensitiveMarkers = sensitiveMarkerStart(rules.folded);
+  return rules;
+}
+
+bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name,
+                              std::string& folded) const {
+  if (!rules.fast || containsNonASCII(name) || child.size() != rules.folded.size() + 1 + name.size()) {
+    folded.clear();
+    return denyReasonForPath(child).has_value();
+  }
+  // ASCII folds byte by byte: the folder's folded path, "/" and the name.
+  folded.assign(rules.folded);
+  folded += '/';
+  const size_t start = folded.size();
+  folded += name;
+  for (size_t i = start; i < folded.size(); ++i)
+    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+  const std::string_view foldedName = std::string_view(folded).substr(start);
+  return placeDenyReason(child, folded) || hasLibraryMarker(foldedName) || hasSecretName(foldedName);
 }
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {

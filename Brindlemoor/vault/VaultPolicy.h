@@ -33,6 +33,13 @@ class VaultPolicy {
     std::string relative;  // as in the table
   };
 
+  // What a folder's own path decides for the entries a walk finds in it,
+  // worked out once per folder.
+  struct EntryRules {
+    std::string folded;           // the folder's folded path when it is ASCII and refused by no rule
+    bool fast = false;            // whether `folded` holds it
+    size_t sensitiveMarkers = 0;  // where isSensitiveFoldedName looks for markers
+  };
   // One open folder on the walk's stack.
   struct Pending {
     int fd = -1;
@@ -42,6 +49,7 @@ class VaultPolicy {
     std::vector<std::optional<FileStatus>> statuses;  // of `entries` when already measured, else empty
     int depth = 1;
     size_t next = 0;
+    EntryRules rules;
   };
 
   struct FolderSizes {
@@ -72,6 +80,12 @@ class VaultPolicy {
   // Where a path lies and how its components are named; reads nothing.
   std::optional<VaultDenyReason> denyReasonForPath(const std::string& path) const;
 
+  EntryRules entryRules(const std::string& folder) const;
+  // Whether denyReasonForPath refuses `child`, which is the folder's path,
+  // "/" and `name`. `folded` is scratch space, left holding the child's
+  // folded path, or empty when the check took the whole path.
+  bool deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name, std::string& folded) const;
+
   // Judges one requested path ("~" already expanded). Never throws, never
   // changes anything on disk.
   VaultPlanItem checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
@@ -97,6 +111,9 @@ class VaultPolicy {
 
  private:
   std::string expandTilde(const std::string& path) const;
+  // The rules about where a path lies (system roots, the home folder, the
+  // protected folders, the Trash), given its folded form.
+  std::optional<VaultDenyReason> placeDenyReason(const std::string& path, std::string_view folded) const;
 
   std::string home_;
   std::vector<std::string> systemRoots_;

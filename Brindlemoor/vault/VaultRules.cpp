@@ -86,9 +86,22 @@ std::string foldedPath(std::string_view text) {
 }
 
 bool isSensitiveName(std::string_view path) {
-  const std::string folded = foldedPath(path);
+  return isSensitiveFoldedName(foldedPath(path));
+}
+
+size_t sensitiveMarkerStart(std::string_view foldedFolder) {
+  size_t longest = 0;
+  for (std::string_view marker : sensitivePathMarkers) {
+    if (foldedFolder.find(marker) != std::string_view::npos) return 0;
+    longest = std::max(longest, marker.size());
+  }
+  // A marker that is not inside the folder's path ends past it.
+  return foldedFolder.size() + 1 > longest ? foldedFolder.size() + 1 - longest : 0;
+}
+
+bool isSensitiveFoldedName(std::string_view folded, size_t markersFrom) {
   for (std::string_view marker : sensitivePathMarkers)
-    if (folded.find(marker) != std::string::npos) return true;
+    if (folded.find(marker, markersFrom) != std::string_view::npos) return true;
   const std::string_view name = lastPiece(folded);
   if (name.empty()) return false;
   for (std::string_view exact : sensitiveExactNames)

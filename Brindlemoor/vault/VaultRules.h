@@ -22,6 +22,14 @@ std::string foldedPath(std::string_view text);
 // keys, documents, photos, backups...). Judges the whole path and its last
 // component; never touches the file system.
 bool isSensitiveName(std::string_view path);
+// The same for a path already folded. The markers that may span components
+// are looked for from `markersFrom` on: a caller that knows the folded
+// folder above holds none passes sensitiveMarkerStart of that folder.
+bool isSensitiveFoldedName(std::string_view folded, size_t markersFrom = 0);
+// Where the markers must be looked for in the folded path of an entry of
+// `foldedFolder`: 0 when the folder's own path holds one, else the first
+// place a marker could begin across the folder's end.
+size_t sensitiveMarkerStart(std::string_view foldedFolder);
 
 // ".git", ".hg", ".svn", ".fossil", compared byte for byte.
 const std::unordered_set<std::string>& versionControlFolderNames();

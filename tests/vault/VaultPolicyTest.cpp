@@ -77,6 +77,49 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
   EXPECT_EQ(accented.foldedProtectedDirectories()[14].relative, "Library/CloudStorage");
 }
 
+// A walk judges an entry with its folder's rules worked out once; every
+// answer must be the whole path's.
+TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
+  const VaultPolicy policy("/Users/a", vaultSystemRoots(), VCSIgnoreCheck{});
+  const char* folders[] = {
+      "/Users/a/Projects/atlas",
+      "/Users/A/projects",
+      "/Users/a",
+      "/Users/a/Library",
+      "/Users/a/Projects/app/databases",
+      "/Users/a/Old.photoslibrary",
+      "/Users/a/.ssh",
+      "/Users/a/Caf\xc3\xa9",
+      "/",
+      "/usr",
+  };
+  const char* names[] = {
+      "build",        "README.md",       "Documents",  "DOCUMENTS",       "Mobile Documents",
+      "CloudStorage", "Caches",          ".Trash",     "x.photoslibrary", "X.SPARSEBUNDLE",
+      ".env",         ".env.local",      "id_rsa.pub", "site.PEM",        "aws_secrets",
+      "Credentials",  "keychainaccess",  "wallet.dat", "cookies.sqlite",  "Local Storage",
+      "token.txt",    "backup-2021.tar", "photo.JPG",  "databases",       "leveldb",
+      "r1.log",       "Caf\xc3\xa9",     "A\xcc\x81",  "Users",           "lib",
+  };
+  for (const char* folder : folders) {
+    const VaultPolicy::EntryRules rules = policy.entryRules(folder);
+    std::string folded;
+    for (const char* name : names) {
+      const std::string child = std::string(folder) == "/" ? std::string("/") + name : std::string(folder) + "/" + name;
+      const bool denied = policy.deniesEntry(rules, child, name, folded);
+      EXPECT_EQ(denied, policy.denyReasonForPath(child).has_value()) << child;
+      if (!folded.empty()) {
+        EXPECT_EQ(folded, foldedPath(child)) << child;
+        EXPECT_EQ(isSensitiveFoldedName(folded, rules.sensitiveMarkers), isSensitiveName(child)) << child;
+      }
+    }
+  }
+  // The rules are worked out once only for a plain folder that no rule refuses.
+  EXPECT_TRUE(policy.entryRules("/Users/a/Projects/atlas").fast);
+  EXPECT_FALSE(policy.entryRules("/Users/a/.ssh").fast);
+  EXPECT_FALSE(policy.entryRules("/Users/a/Caf\xc3\xa9").fast);
+}
+
 TEST(VaultPolicyRulesTest, GrowthTolerance) {
   EXPECT_TRUE(grewBeyondTolerance(102'400, 117'760));  // limit 116,736
   EXPECT_FALSE(grewBeyondTolerance(1'048'576, 1'153'434));
