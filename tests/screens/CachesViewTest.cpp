@@ -336,7 +336,7 @@ TEST_F(CachesViewTest, AnIrreplaceableTargetHasNoSwitchButTicks) {
   kept.title = "Keepsakes";
   kept.riskTier = RiskTier::irreplaceable;
   kept.estimatedBytes = 20 * MB;
-  CatalogRow row(kept, *cleaner, prefs, "");
+  CatalogRow row(kept, *cleaner, prefs, {});
   row.resize(800, 46);
   EXPECT_EQ(row.sweepSwitch(), nullptr);
   click(&row);

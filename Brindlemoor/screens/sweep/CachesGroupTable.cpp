@@ -54,7 +54,7 @@ CachesGroupTable::CachesGroupTable(CleanerViewModel& model, PreferenceStore& pre
     : QWidget(parent),
       model_(model),
       preferences_(preferences),
-      leftOutRaw_(preferences.stringValue(kSkippedTargetsKey).value_or("")) {
+      leftOut_(parseTargetList(preferences.stringValue(kSkippedTargetsKey).value_or(""))) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +121,7 @@ void CachesGroupTable::rebuild() {
     sectionTitles_ << cachesPage::groupTitle(group);
     for (const Target& target : targets) {
       column->addWidget(new Divider(body_));
-      auto* row = new CatalogRow(target, model_, preferences_, leftOutRaw_, body_);
+      auto* row = new CatalogRow(target, model_, preferences_, leftOut_, body_);
       rows_.push_back(row);
       column->addWidget(row);
     }
@@ -137,8 +137,8 @@ void CachesGroupTable::refreshTicks() {
 }
 
 void CachesGroupTable::setLeftOutRaw(const std::string& leftOutRaw) {
-  leftOutRaw_ = leftOutRaw;
-  for (CatalogRow* row : rows_) row->setLeftOutRaw(leftOutRaw);
+  leftOut_ = parseTargetList(leftOutRaw);
+  for (CatalogRow* row : rows_) row->setLeftOut(leftOut_);
 }
 
 QStringList CachesGroupTable::sectionTitles() const {

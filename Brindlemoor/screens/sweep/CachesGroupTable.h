@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class CachesGroupTable : public QWidget {
 
   CleanerViewModel& model_;
   PreferenceStore& preferences_;
-  std::string leftOutRaw_;
+  std::set<std::string> leftOut_;
   BMTickButton* headerTick_ = nullptr;
   QWidget* body_ = nullptr;
   std::vector<CatalogRow*> rows_;

@@ -17,13 +17,12 @@
 #include "kit/BMVerdictPill.h"
 #include "kit/Explanations.h"
 #include "screens/sweep/CachesPageTexts.h"
-#include "sweep/SkippedTargets.h"
 #include "sweep/qt/SweepModel.h"
 
 namespace bm {
 
 CatalogRow::CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& preferences,
-                       const std::string& leftOutRaw, QWidget* parent)
+                       const std::set<std::string>& leftOut, QWidget* parent)
     : QWidget(parent), target_(std::move(target)), model_(model), preferences_(preferences) {
   setMinimumHeight(46);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -84,7 +83,7 @@ CatalogRow::CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& 
   line->addWidget(size);
 
   refreshTick();
-  setLeftOutRaw(leftOutRaw);
+  setLeftOut(leftOut);
 }
 
 void CatalogRow::refreshTick() {
@@ -94,8 +93,8 @@ void CatalogRow::refreshTick() {
   update();
 }
 
-void CatalogRow::setLeftOutRaw(const std::string& leftOutRaw) {
-  inSweep_ = !parseTargetList(leftOutRaw).count(target_.id);
+void CatalogRow::setLeftOut(const std::set<std::string>& leftOut) {
+  inSweep_ = !leftOut.count(target_.id);
   if (!switch_) return;
   const QSignalBlocker quiet(switch_);
   switch_->setChecked(inSweep_);

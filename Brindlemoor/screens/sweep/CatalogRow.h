@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <set>
 #include <string>
 
 #include "cleanup/Target.h"
@@ -21,7 +22,7 @@ class CatalogRow : public QWidget {
   Q_OBJECT
 
  public:
-  CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& preferences, const std::string& leftOutRaw,
+  CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& preferences, const std::set<std::string>& leftOut,
              QWidget* parent = nullptr);
 
   const Target& target() const { return target_; }
@@ -33,7 +34,8 @@ class CatalogRow : public QWidget {
 
   // The model's selection or the stored list changed.
   void refreshTick();
-  void setLeftOutRaw(const std::string& leftOutRaw);
+  // The stored list, parsed once by the table for all its rows.
+  void setLeftOut(const std::set<std::string>& leftOut);
   // Writes the stored list afresh with the target kept in or left out.
   void setInSweep(bool on);
 
