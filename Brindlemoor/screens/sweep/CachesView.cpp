@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "base/SaturatingAdd.h"
 #include "cleanup/qt/CleanerViewModel.h"
@@ -10,6 +9,7 @@
 #include "kit/BMButton.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
 #include "kit/BMNoticeRow.h"
 #include "kit/BMPalette.h"
 #include "kit/BMResultView.h"
@@ -229,7 +229,8 @@ QWidget* CachesView::buildList() {
   bar_->hide();
   connect(bar_->clearButton(), &QAbstractButton::clicked, this, [this] { model_.clearCatalogSelection(); });
   connect(bar_->moveButton(), &QAbstractButton::clicked, this, [this] { model_.setShowConfirmSheet(true); });
-  barShown_ = 0;
+  bar_->installEventFilter(this);
+  barMotion_ = BMAnimatedValue(0);
   barTarget_ = 0;
   listState_ = state;
   state->installEventFilter(this);
@@ -256,40 +257,32 @@ void CachesView::refreshList() {
 void CachesView::moveBar(bool shown) {
   const double target = shown ? 1 : 0;
   barTarget_ = target;
-  if (!barMotion_) {
-    barMotion_ = new QVariantAnimation(this);
-    barMotion_->setDuration(200);
-    barMotion_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(barMotion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-      barShown_ = value.toDouble();
-      placeBar();
-    });
-  }
-  if (barMotion_->state() == QAbstractAnimation::Running && barMotion_->endValue().toDouble() == target) return;
-  barMotion_->stop();
   const BMEnvironment environment = renderContext::of(this);
-  if (environment.reduceMotion || environment.snapshotMode || !isVisible() || barShown_ == target) {
-    barShown_ = target;
-    placeBar();
-    return;
-  }
-  barMotion_->setStartValue(barShown_);
-  barMotion_->setEndValue(target);
-  barMotion_->start();
+  const bool animated = !environment.reduceMotion && !environment.snapshotMode && isVisible();
+  barMotion_.setTarget(target, BMMotion::quick(), animated);
+  placeBar();
 }
 
 void CachesView::placeBar() {
   if (!bar_ || !listState_) return;
+  const double shown = barMotion_.value();
   const QRect area = listState_->rect();
   const int travel = CachesActionBar::barHeight + kBarBottom;
-  const int y = area.height() - kBarBottom - CachesActionBar::barHeight + static_cast<int>((1 - barShown_) * travel);
+  const int y = area.height() - kBarBottom - CachesActionBar::barHeight + static_cast<int>((1 - shown) * travel);
   bar_->setGeometry(kBarSide, y, std::max(0, area.width() - 2 * kBarSide), CachesActionBar::barHeight);
-  bar_->setVisible(barShown_ > 0);
+  barSliding_ = barMotion_.isMoving();
+  bar_->setVisible(shown > 0 || barSliding_);
   bar_->raise();
+  // The bar's own repaints on the frame clock step the slide.
+  if (barSliding_) BMFrameClock::shared().requestFrame(bar_);
 }
 
 bool CachesView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listState_ && event->type() == QEvent::Resize) placeBar();
+  // Moving the bar goes outside its paint.
+  if (watched == bar_ && event->type() == QEvent::Paint && barSliding_)
+    QMetaObject::invokeMethod(
+        this, [this] { placeBar(); }, Qt::QueuedConnection);
   return QWidget::eventFilter(watched, event);
 }
 

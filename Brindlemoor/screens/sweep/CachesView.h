@@ -10,13 +10,13 @@
 #include "cleanup/Target.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "disk/StorageReport.h"
+#include "kit/BMFrameClock.h"
 #include "kit/BMResultView.h"
 #include "kit/BMSheetHost.h"
 #include "screens/sweep/BMMeasuringView.h"
 #include "screens/sweep/CachesActionBar.h"
 #include "screens/sweep/CachesGroupTable.h"
 
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace bm {
@@ -92,8 +92,10 @@ class CachesView : public QWidget {
   QPointer<CachesGroupTable> table_;
   QPointer<QWidget> listColumn_;
   QPointer<CachesActionBar> bar_;
-  QVariantAnimation* barMotion_ = nullptr;
-  double barShown_ = 0;
+  // 0 hidden below the list ... 1 resting over it.
+  BMAnimatedValue barMotion_;
+  // Placed mid-slide: the next placement follows the bar's next paint.
+  bool barSliding_ = false;
   double barTarget_ = 0;
   QPointer<BMResultView> result_;
   QPointer<BMSheetHost> sheets_;
