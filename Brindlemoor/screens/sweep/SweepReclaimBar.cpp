@@ -12,6 +12,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMRollingNumber.h"
 #include "kit/BMShadow.h"
+#include "kit/BMSurfaces.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 
@@ -83,9 +84,7 @@ void SweepReclaimBar::paintEvent(QPaintEvent*) {
                 {BMPalette::shadowSoft().in(environment), 20, QPointF(0, 8)}});
   painter.fillPath(shape, BMPalette::card().in(environment));
   painter.fillPath(shape, BMPalette::panelFill().in(environment));
-  painter.setPen(QPen(BMPalette::panelStroke().in(environment), 1));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(continuousRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5));
+  BMPanel::paintBorder(painter, bar, kRadius, environment);
 }
 
 }  // namespace bm
