@@ -76,19 +76,24 @@ void SweepDecisionSection::set(const State& state) {
   noticeCheck_->setVisible(!state.fullRunning);
   tidy_->setText(qs(sweepReclaim::tidyLine(state.warningsEmpty)));
 
-  // The pieces in order, each at its distance from the one above.
-  while (QLayoutItem* item = column_->takeAt(0)) delete item;
   QWidget* assistant = nullptr;
   if (assistant_ == AssistantPiece::suggestions) assistant = suggestions_;
   if (assistant_ == AssistantPiece::status) assistant = statusRow_;
   if (suggestions_) suggestions_->setVisible(assistant == suggestions_);
   statusRow_->setVisible(assistant == statusRow_);
+  noticeRow_->setVisible(notice_ == NoticePiece::notice);
+  tidy_->setVisible(notice_ == NoticePiece::tidy);
+  // Most refreshes change only texts: the layout is rebuilt only when the
+  // pieces shown change.
+  if (arranged_ && arranged_->first == assistant && arranged_->second == notice_) return;
+  arranged_.emplace(assistant, notice_);
+
+  // The pieces in order, each at its distance from the one above.
+  while (QLayoutItem* item = column_->takeAt(0)) delete item;
   if (assistant) {
     column_->addSpacing(20);
     column_->addWidget(assistant);
   }
-  noticeRow_->setVisible(notice_ == NoticePiece::notice);
-  tidy_->setVisible(notice_ == NoticePiece::tidy);
   if (notice_ == NoticePiece::notice) {
     column_->addSpacing(4);
     column_->addWidget(noticeRow_);

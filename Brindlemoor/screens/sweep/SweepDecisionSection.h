@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "screens/sweep/ReclaimTexts.h"
 
@@ -58,6 +59,8 @@ class SweepDecisionSection : public QWidget {
   BMText* noticeText_;
   BMText* tidy_;
   QVBoxLayout* column_;
+  // The assistant widget and notice piece the layout holds now.
+  std::optional<std::pair<QWidget*, sweepReclaim::NoticePiece>> arranged_;
 };
 
 }  // namespace bm
