@@ -54,6 +54,17 @@ SweepTile trashTile(std::optional<uint64_t> size) {
   return tile;
 }
 
+// Blocks: runs on a worker.
+SweepTile measuredTrashTile(Trash& trash) {
+  std::optional<uint64_t> size;
+  try {
+    size = trash.measure();
+  } catch (const std::exception&) {
+    // told as an unknown size
+  }
+  return trashTile(size);
+}
+
 }  // namespace
 
 void SweepModel::start() {
@@ -129,17 +140,30 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
   ++run->pending;
   Trash* trash = env_.trash;
   runInBackground<SweepTile>(
-      this,
-      [trash] {
-        std::optional<uint64_t> size;
-        try {
-          size = trash->measure();
-        } catch (const std::exception&) {
-          // told as an unknown size
+      this, [trash] { return measuredTrashTile(*trash); }, land(Kind::trash));
+}
+
+void SweepModel::remeasureTrash() {
+  Trash* trash = env_.trash;
+  if (!trash) return;
+  const int64_t generation = this->generation();
+  const uint64_t round = ++trashRound_;
+  QPointer<SweepModel> model(this);
+  runInBackground<SweepTile>(
+      this, [trash] { return measuredTrashTile(*trash); },
+      [model, generation, round](std::optional<SweepTile> tile, std::string) {
+        // A new sweep, an emptying or a later measurement owns the tile now.
+        if (!model || model->generation() != generation || model->trashRound_ != round) return;
+        if (model->stage() != Stage::results || !tile || !tile->warnings.empty()) return;
+        std::vector<SweepTile> tiles = model->tiles();
+        std::erase_if(tiles, [](const SweepTile& kept) { return kept.kind == Kind::trash; });
+        if (tile->bytes > 0) {
+          const auto at =
+              std::find_if(tiles.begin(), tiles.end(), [](const SweepTile& kept) { return Kind::trash < kept.kind; });
+          tiles.insert(at, std::move(*tile));
         }
-        return trashTile(size);
-      },
-      land(Kind::trash));
+        model->tiles_->setTiles(std::move(tiles));
+      });
 }
 
 void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measured measured) {

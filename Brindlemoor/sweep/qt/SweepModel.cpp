@@ -182,6 +182,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
     return;
   }
   if (!trashWork_->joinEmptying(std::move(done))) return;
+  ++trashRound_;  // a measurement from before the emptying is stale
   WorkCenter& center = *env_.workCenter;
   const Uuid job = center.start(QStringLiteral("Emptying the Trash"), std::nullopt,
                                 QStringLiteral("%1 is deleting what\u2019s in it \u2014 a big Trash takes a while.")
@@ -204,7 +205,10 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
                                            : WorkCenter::Job::Outcome::done(
                                                  QStringLiteral("The Trash is empty \u2014 that space is free now.")));
         if (!model) return;
-        if (!failure) model->tiles_->remove({Kind::trash});
+        if (!failure) {
+          ++model->trashRound_;
+          model->tiles_->remove({Kind::trash});
+        }
         model->trashWork_->emptyingEnded(failure);
       });
 }
@@ -235,10 +239,14 @@ std::set<std::string> SweepModel::currentSkipped() const {
 }
 
 void SweepModel::returnToResults() {
+  const bool afterReclaim = stage() == Stage::done || stage() == Stage::reclaiming;
   if (!putBackDone()) tiles_->remove(reclaimingKinds());
   result_->setReclaimingKinds({});
   tiles_->setSelection({});
   run_->setStage(Stage::results);
+  // The reclaim filled the Trash (a Put Back emptied it again): the tile
+  // measured before is stale.
+  if (afterReclaim) remeasureTrash();
 }
 
 // MARK: totals

@@ -272,6 +272,8 @@ class SweepModel : public QObject {
   void applyProgress(Kind kind, const ProgressEvent& event, int64_t generation);
   void addTile(SweepTile tile);
   void showResults();
+  // Measures the Trash again after a reclaim and puts its tile right.
+  void remeasureTrash();
 
   // The reclaim run.
   void reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index);
@@ -290,6 +292,9 @@ class SweepModel : public QObject {
   SweepTiles* tiles_;
   SweepReclaimResult* result_;
   SweepTrashWork* trashWork_;
+  // Raised by each Trash measurement after a reclaim and by each emptying:
+  // only the latest measurement may change the Trash tile.
+  uint64_t trashRound_ = 0;
 
   const DistributionMode distribution_;
   PreferenceStore* const store_;

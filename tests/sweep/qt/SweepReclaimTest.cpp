@@ -290,7 +290,37 @@ TEST_F(SweepReclaimTest, TwoReclaimsAddUpAndANewSweepStartsTheTotalAgain) {
   EXPECT_GT(model->movedBytes(), 0u);
 }
 
-// The fixture Trash, except that emptying it fails.
+// The Trash tile was measured before the reclaim filled the Trash: Done
+// shows the Trash as it is now.
+TEST_F(SweepReclaimTest, DoneShowsTheTrashAsTheReclaimLeftIt) {
+  auto model = makeModel();
+  sweep(*model);
+  ASSERT_FALSE(model->tileForKind(Kind::trash));  // an empty Trash has no tile
+  for (Kind kind : {Kind::appCaches, Kind::installers}) model->toggleKind(kind);
+  reclaim(*model);
+  model->returnToResults();
+  const uint64_t filled = *trash->measure();
+  ASSERT_GT(filled, 0u);
+  auto trashShows = [&](uint64_t bytes) {
+    return waitUntil([&] {
+      const auto tile = model->tileForKind(Kind::trash);
+      return bytes == 0 ? !tile : tile && tile->bytes == bytes;
+    });
+  };
+  EXPECT_TRUE(trashShows(filled));
+  // In kind order among the others.
+  std::vector<Kind> kinds;
+  for (const SweepTile& tile : model->tiles()) kinds.push_back(tile.kind);
+  EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end()));
+
+  model->toggleKind(Kind::appCaches);
+  reclaim(*model);
+  model->returnToResults();
+  const uint64_t fuller = *trash->measure();
+  ASSERT_GT(fuller, filled);
+  EXPECT_TRUE(trashShows(fuller));
+}
+
 class RefusingTrash : public Trash {
  public:
   explicit RefusingTrash(Trash& real) : real_(real) {}
