@@ -212,6 +212,21 @@ TEST_F(ReclaimTest, TheBarSumsTheTickedTilesAndReclaimsThroughTheWindow) {
   EXPECT_FALSE(bar->isVisible());
 }
 
+// The results header tells what the assistant's review suggests beyond
+// the tiles, from the shared review model.
+TEST_F(ReclaimTest, TheHeaderTellsWhatTheReviewSuggestsInItsFolder) {
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  settle();
+  EXPECT_FALSE(view.headerDetail().contains(" suggests "));
+  tickSuggestion("Projects/build/old.o", 8192);
+  settle();
+  ASSERT_EQ(review->movableBytes(), 8192u);
+  EXPECT_TRUE(
+      view.headerDetail().contains(QString::fromStdString(" suggests " + formatByteCount(8192) + " more in Projects")))
+      << view.headerDetail().toStdString();
+}
+
 // Ticked suggestions go through the vault's plan and one confirmation with
 // the ticked tiles first; closing it otherwise than by its buttons stops the
 // plan and clears the move state.

@@ -363,9 +363,14 @@ void CleanupView::refreshHeader() {
                    : sweepPage::catalogSummary(AppStep::idle, {}, std::nullopt, in_.now());
     headerTitle_->setMinimumScaleFactor(0.8);
   } else {
-    const uint64_t suggested = in_.suggestedBytes ? in_.suggestedBytes() : 0;
-    const std::optional<std::string> folder =
-        in_.suggestionRoots ? sweepPage::suggestedFolderName(in_.suggestionRoots()) : std::nullopt;
+    uint64_t suggested = 0;
+    std::optional<std::string> folder;
+    if (const AIReviewModel* review = in_.review) {
+      suggested = review->movableBytes();
+      std::vector<std::string> roots;
+      for (const VerifiedSuggestion& suggestion : review->allSuggestions()) roots.push_back(suggestion.root);
+      folder = sweepPage::suggestedFolderName(roots);
+    }
     const uint64_t yours = sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes() : 0);
     const std::optional<IntelligenceProvider> provider =
         in_.assistant ? in_.assistant->provider() : std::optional<IntelligenceProvider>();

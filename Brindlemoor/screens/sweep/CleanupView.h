@@ -37,11 +37,8 @@ struct SweepPageInputs {
   ScanModel* scan = nullptr;
   CleanerViewModel* cleaner = nullptr;
   IntelligenceCenter* assistant = nullptr;  // null: no assistant chosen
-  // The assistant's review, once it exists: the bytes of its movable
-  // suggestions and the folders they were made in (null: none).
-  std::function<uint64_t()> suggestedBytes;
-  std::function<std::vector<std::string>()> suggestionRoots;
-  // The review's ticks and move flags (null: no review) and its suggestions
+  // The assistant's review of big folders (null: none): its movable
+  // suggestions for the header, ticks and move flags, and its suggestions
   // block (null: none).
   AIReviewModel* review = nullptr;
   std::function<QWidget*()> makeSuggestionsBlock;
