@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QGraphicsEffect>
+#include <functional>
+#include <utility>
 
 #include "kit/BMMotion.h"
 
@@ -8,8 +10,10 @@ namespace bm {
 
 // A cell's entry: it fades in while rising from its own bottom edge, with a
 // spring that starts after a delay; at rest it draws the widget at its
-// resting opacity. Timed by the frame clock; jumps to rest under reduce
-// motion and in still renderings.
+// resting opacity. Its leaving is the same move backwards: it fades out
+// while sinking to its bottom edge. Timed by the frame clock, asking for
+// frames only while it moves; jumps to rest (or gone) under reduce motion,
+// in still renderings and while the widget is hidden.
 class BMEntryEffect : public QGraphicsEffect {
   Q_OBJECT
 
@@ -19,19 +23,33 @@ class BMEntryEffect : public QGraphicsEffect {
   // Starts the entry now, after `delaySeconds`, unless the widget's
   // environment keeps motion still.
   void enter(double delaySeconds);
-  bool isEntering() const { return start_ >= 0; }
+  bool isEntering() const { return start_ >= 0 && !leaving_; }
+  // Starts the leaving now; `gone` runs once it has faded away (outside a
+  // paint; at once when motion is still or the widget hidden).
+  void leave(std::function<void()> gone);
+  bool isLeaving() const { return leaving_; }
+  // Deletes `widget` now and lets a picture of it leave from where it stood
+  // (under the same parent, taking no clicks), when it is shown.
+  static void takeAway(QWidget* widget);
   double restingOpacity() const { return resting_; }
 
   // Opacity share and rise (share of the height still to go) `elapsed`
   // seconds after the delay; before it, hidden and a whole height down.
   static std::pair<double, double> entryAt(double elapsed, const BMAnimation& animation);
+  // Opacity share and sink (share of the height gone down) `elapsed`
+  // seconds into the leaving.
+  static std::pair<double, double> leavingAt(double elapsed, const BMAnimation& animation);
 
  protected:
   void draw(QPainter* painter) override;
 
  private:
   double resting_;
+  void finishLeaving();
+
   double start_ = -1;
+  bool leaving_ = false;
+  std::function<void()> gone_;
 };
 
 }  // namespace bm

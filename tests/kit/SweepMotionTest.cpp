@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -100,6 +101,25 @@ TEST(SweepMotion, EntryRisesFromTheBottomAndFadesInAfterItsDelay) {
   EXPECT_NEAR(end.second, 0, 1e-2);
 }
 
+TEST(SweepMotion, LeavingFadesOutWhileSinkingToTheBottomEdge) {
+  const BMAnimation& spring = BMMotion::spring();
+  struct Case {
+    double elapsed;
+    double share, sink;
+  };
+  const Case cases[] = {{-0.1, 1, 0}, {0, 1, 0}, {spring.totalDuration(), 0, 1}, {spring.totalDuration() + 5, 0, 1}};
+  for (const Case& c : cases) {
+    const auto [share, sink] = BMEntryEffect::leavingAt(c.elapsed, spring);
+    EXPECT_NEAR(share, c.share, 1e-9) << c.elapsed;
+    EXPECT_NEAR(sink, c.sink, 1e-9) << c.elapsed;
+  }
+  // Half way it is partly faded and partly down, the two adding up to one.
+  const auto [share, sink] = BMEntryEffect::leavingAt(0.15, spring);
+  EXPECT_GT(share, 0);
+  EXPECT_LT(share, 1);
+  EXPECT_NEAR(share + sink, 1, 1e-9);
+}
+
 template <typename View>
 class Counting : public View {
  public:
@@ -137,6 +157,78 @@ void expectFramesOnlyWhileShownAndMoving() {
   settled = view->paints;
   turns();
   EXPECT_EQ(view->paints, settled);
+}
+
+// A leaving widget repaints itself until it has faded away, then says it is
+// gone once and asks for no more frames; under reduce motion or hidden it is
+// gone at once without a frame.
+TEST(SweepMotion, LeavingAsksForFramesOnlyUntilItIsGone) {
+  QWidget window;
+  auto* view = new Counting<QWidget>;
+  (new QVBoxLayout(&window))->addWidget(view);
+  window.resize(300, 300);
+  window.show();
+  const auto turns = [] { ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 40; })); };
+  turns();
+
+  auto* effect = new BMEntryEffect(1, view);
+  view->setGraphicsEffect(effect);
+  int gone = 0;
+  const int before = view->paints;
+  effect->leave([&] { ++gone; });
+  effect->leave([&] { ++gone; });  // one leaving at a time
+  EXPECT_TRUE(effect->isLeaving());
+  ASSERT_TRUE(test::waitUntil([&] { return gone > 0; }));
+  EXPECT_GT(view->paints, before + 1);
+  turns();
+  const int settled = view->paints;
+  turns();
+  EXPECT_EQ(view->paints, settled);
+  EXPECT_EQ(gone, 1);
+
+  for (bool reduceMotion : {true, false}) {
+    auto* still = new BMEntryEffect(1, view);
+    view->setGraphicsEffect(still);  // replaces (and deletes) the earlier one
+    if (reduceMotion)
+      renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+    else
+      window.hide();
+    gone = 0;
+    const int paints = view->paints;
+    still->leave([&] { ++gone; });
+    turns();
+    EXPECT_EQ(gone, 1) << reduceMotion;
+    EXPECT_LE(view->paints, paints + 1) << reduceMotion;
+  }
+}
+
+// Taking a widget away deletes it at once; its picture leaves in its place
+// and is gone afterwards. Under reduce motion no picture stays behind.
+TEST(SweepMotion, ATakenAwayWidgetLeavesAsAPictureThatGoesAway) {
+  for (bool reduceMotion : {false, true}) {
+    QWidget window;
+    if (reduceMotion) renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+    auto* cell = new QWidget(&window);
+    cell->setGeometry(10, 20, 120, 80);
+    window.resize(300, 300);
+    window.show();
+    QPointer<QWidget> guard(cell);
+    BMEntryEffect::takeAway(cell);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    const QList<QWidget*> left = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (reduceMotion) {
+      EXPECT_TRUE(left.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.front()->geometry(), QRect(10, 20, 120, 80));
+    EXPECT_TRUE(left.front()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* effect = qobject_cast<BMEntryEffect*>(left.front()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->isLeaving());
+    ASSERT_TRUE(test::waitUntil([&] { return window.findChildren<QWidget*>().isEmpty(); }));
+  }
 }
 
 TEST(SweepMotion, ArcAndShimmerRepaintOnlyWhileShownAndMoving) {

@@ -428,10 +428,11 @@ void CleanupView::refreshGrid() {
       order.push_back(card);
     }
   }
+  // Cells that go leave as they entered, backwards.
   for (auto& [kind, widget] : tiles_)
-    if (!keptTiles.contains(kind)) widget->deleteLater();
+    if (!keptTiles.contains(kind)) BMEntryEffect::takeAway(widget);
   for (auto& [kind, widget] : measuring_)
-    if (!keptMeasuring.contains(kind)) widget->deleteLater();
+    if (!keptMeasuring.contains(kind)) BMEntryEffect::takeAway(widget);
   tiles_ = std::move(keptTiles);
   measuring_ = std::move(keptMeasuring);
 
