@@ -11,6 +11,7 @@
 #include "base/HomePath.h"
 #include "fs/LinuxProtectedFolders.h"
 #include "platform/Home.h"
+#include "platform/Trash.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -55,50 +56,23 @@ std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
   return out;
 }
 
-struct Tables {
-  const std::string* homeSource = nullptr;
-  std::string foldedHomeSlash;            // folded home + "/"
-  std::vector<std::string> belowHome;     // folded locations relative to the home folder
-  std::vector<std::string> elsewhere;     // folded absolute prefixes outside the home folder
-  std::vector<std::string> trashFolders;  // trash folders and their ancestors below home
-};
-
-const Tables* buildTables(const std::string& home) {
-  auto* t = new Tables;
-  t->homeSource = &home;
-  std::string foldedHome = foldedForComparison(home);
-  t->foldedHomeSlash = foldedHome == "/" ? "/" : foldedHome + "/";
-  auto addFolded = [&](const std::string& absolute) {
-    std::string folded = foldedForComparison(absolute);
-    if (folded.size() > t->foldedHomeSlash.size() &&
-        folded.compare(0, t->foldedHomeSlash.size(), t->foldedHomeSlash) == 0)
-      t->belowHome.push_back(folded.substr(t->foldedHomeSlash.size()));
-    else
-      t->elsewhere.push_back(std::move(folded));
-  };
-  for (const char* location : kProtectedLocations) addFolded(home + "/" + location);
-  for (const std::string& store : linuxSecretStores()) addFolded(home + "/" + store);
-  for (const std::string& folder : linuxUserFolders(home)) addFolded(folder);
-  t->trashFolders = trashFoldersAndAncestors(home, normalisedHomeTrash());
-  return t;
+std::string normalizedWithHome(std::string_view path, std::string_view home) {
+  std::string expanded = expandedHomePath(path, home);
+  if (expanded.empty() || expanded[0] != '/' || expanded.find('\0') != std::string::npos)
+    throw CleanerError::invalidPath("An absolute path without NUL bytes is required");
+  std::vector<std::string_view> pieces = pathComponents(expanded);
+  for (std::string_view piece : pieces)
+    if (piece == "." || piece == "..")
+      throw CleanerError::safetyViolation("Relative path components are forbidden: " + expanded);
+  return joinAbsolute(pieces);
 }
 
-// Built once per home folder: tests may point the home folder elsewhere, and
-// the tables follow it. Superseded tables stay alive (references may be in use).
-const Tables& tables() {
-  static std::atomic<const Tables*> current{nullptr};
-  static std::mutex buildLock;
-  static std::vector<std::unique_ptr<const Tables>> built;
-  const std::string& home = userHomePath();
-  const Tables* t = current.load(std::memory_order_acquire);
-  if (t && t->homeSource == &home) return *t;
-  std::lock_guard lock(buildLock);
-  t = current.load(std::memory_order_acquire);
-  if (t && t->homeSource == &home) return *t;
-  t = buildTables(home);
-  built.emplace_back(t);
-  current.store(t, std::memory_order_release);
-  return *t;
+std::string normalizedTrash(const HomePaths& paths) {
+  try {
+    return normalizedWithHome(paths.trash, paths.home);
+  } catch (const CleanerError&) {
+    return {};
+  }
 }
 
 bool hasPrefixAtBoundary(std::string_view path, std::string_view prefix) {
@@ -142,44 +116,85 @@ bool hasSensitiveComponent(std::string_view p) {
   return false;
 }
 
-bool isProtectedFolded(std::string_view folded, bool includeSensitiveNames) {
-  const Tables& t = tables();
-  const std::string& homeSlash = t.foldedHomeSlash;
-  if (folded.size() > homeSlash.size() && std::memcmp(folded.data(), homeSlash.data(), homeSlash.size()) == 0) {
-    std::string_view rest = folded.substr(homeSlash.size());
-    for (const std::string& location : t.belowHome)
-      if (hasPrefixAtBoundary(rest, location)) return true;
-  }
-  for (const std::string& prefix : t.elsewhere)
-    if (hasPrefixAtBoundary(folded, prefix)) return true;
-  return includeSensitiveNames && hasSensitiveComponent(folded);
+}  // namespace
+
+PathPolicy::PathPolicy(HomePaths paths) : paths_(std::move(paths)) {
+  const std::string& home = paths_.home;
+  std::string foldedHome = foldedForComparison(home);
+  foldedHomeSlash_ = foldedHome == "/" ? "/" : foldedHome + "/";
+  auto addFolded = [&](const std::string& absolute) {
+    std::string folded = foldedForComparison(absolute);
+    if (folded.size() > foldedHomeSlash_.size() && folded.compare(0, foldedHomeSlash_.size(), foldedHomeSlash_) == 0)
+      belowHome_.push_back(folded.substr(foldedHomeSlash_.size()));
+    else
+      elsewhere_.push_back(std::move(folded));
+  };
+  for (const char* location : kProtectedLocations) addFolded(home + "/" + location);
+  for (const std::string& store : linuxSecretStores()) addFolded(home + "/" + store);
+  for (const std::string& folder : linuxUserFolders(home)) addFolded(folder);
+  trashFolders_ = trashFoldersAndAncestors(home, normalizedTrash(paths_));
+}
+
+namespace {
+
+struct ProcessPolicy {
+  const std::string* homeSource = nullptr;
+  std::shared_ptr<const PathPolicy> policy;
+};
+
+// Built once per home folder: tests may point the home folder elsewhere, and
+// the policy follows it. Superseded policies stay alive (references may be in
+// use).
+const ProcessPolicy& processPolicy() {
+  static std::atomic<const ProcessPolicy*> current{nullptr};
+  static std::mutex buildLock;
+  static std::vector<std::unique_ptr<const ProcessPolicy>> built;
+  const std::string& home = userHomePath();
+  const ProcessPolicy* p = current.load(std::memory_order_acquire);
+  if (p && p->homeSource == &home) return *p;
+  std::lock_guard lock(buildLock);
+  p = current.load(std::memory_order_acquire);
+  if (p && p->homeSource == &home) return *p;
+  auto made = std::make_unique<ProcessPolicy>();
+  made->homeSource = &home;
+  made->policy = std::make_shared<const PathPolicy>(HomePaths{home, Trash::homeTrashPath()});
+  p = made.get();
+  built.push_back(std::move(made));
+  current.store(p, std::memory_order_release);
+  return *p;
 }
 
 }  // namespace
 
-std::string expandHomeTilde(std::string_view path) {
-  return expandedHomePath(path, userHomePath());
+const PathPolicy& PathPolicy::process() {
+  return *processPolicy().policy;
 }
 
-std::string normalizeUserPath(std::string_view path) {
-  std::string expanded = expandHomeTilde(path);
-  if (expanded.empty() || expanded[0] != '/' || expanded.find('\0') != std::string::npos)
-    throw CleanerError::invalidPath("An absolute path without NUL bytes is required");
-  std::vector<std::string_view> pieces = pathComponents(expanded);
-  for (std::string_view piece : pieces)
-    if (piece == "." || piece == "..")
-      throw CleanerError::safetyViolation("Relative path components are forbidden: " + expanded);
-  return joinAbsolute(pieces);
+std::shared_ptr<const PathPolicy> PathPolicy::processShared() {
+  return processPolicy().policy;
 }
 
-bool pathIsWithin(std::string_view path, std::string_view folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  if (path.size() < folder.size()) return false;
-  if (std::memcmp(path.data(), folder.data(), folder.size()) != 0) return false;
-  return path.size() == folder.size() || path[folder.size()] == '/';
+std::string PathPolicy::expandHomeTilde(std::string_view path) const {
+  return expandedHomePath(path, paths_.home);
 }
 
-bool isProtectedPath(std::string_view path, bool includeSensitiveNames) {
+std::string PathPolicy::normalizeUserPath(std::string_view path) const {
+  return normalizedWithHome(path, paths_.home);
+}
+
+bool PathPolicy::isProtectedFolded(std::string_view folded, bool includeSensitiveNames) const {
+  const std::string& homeSlash = foldedHomeSlash_;
+  if (folded.size() > homeSlash.size() && std::memcmp(folded.data(), homeSlash.data(), homeSlash.size()) == 0) {
+    std::string_view rest = folded.substr(homeSlash.size());
+    for (const std::string& location : belowHome_)
+      if (hasPrefixAtBoundary(rest, location)) return true;
+  }
+  for (const std::string& prefix : elsewhere_)
+    if (hasPrefixAtBoundary(folded, prefix)) return true;
+  return includeSensitiveNames && hasSensitiveComponent(folded);
+}
+
+bool PathPolicy::isProtectedPath(std::string_view path, bool includeSensitiveNames) const {
   if (containsNonASCII(path)) return isProtectedFolded(foldedForComparison(path), includeSensitiveNames);
   // ASCII: lower-case into a stack buffer, no allocation for ordinary paths.
   char buffer[1024];
@@ -196,13 +211,13 @@ bool isProtectedPath(std::string_view path, bool includeSensitiveNames) {
   return isProtectedFolded(std::string_view(out, path.size()), includeSensitiveNames);
 }
 
-bool isTrashFolderOrAncestor(std::string_view path) {
-  for (const std::string& folder : tables().trashFolders)
+bool PathPolicy::isTrashFolderOrAncestor(std::string_view path) const {
+  for (const std::string& folder : trashFolders_)
     if (path == folder) return true;
   return false;
 }
 
-bool isReservedCleanRoot(std::string_view path) {
+bool PathPolicy::isReservedCleanRoot(std::string_view path) const {
   std::string_view trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
   size_t slash = trimmed.rfind('/');
@@ -210,7 +225,35 @@ bool isReservedCleanRoot(std::string_view path) {
   std::string lowered = lowercased(last);
   for (const char* name : kReservedCleanRootNames)
     if (lowered == name) return true;
-  return lowercased(path) == lowercased(userHomePath() + "/Library/Logs");
+  return lowercased(path) == lowercased(paths_.home + "/Library/Logs");
+}
+
+std::string expandHomeTilde(std::string_view path) {
+  return expandedHomePath(path, userHomePath());
+}
+
+// Not through the process's policy: building it normalises the user's folders.
+std::string normalizeUserPath(std::string_view path) {
+  return normalizedWithHome(path, userHomePath());
+}
+
+bool pathIsWithin(std::string_view path, std::string_view folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  if (path.size() < folder.size()) return false;
+  if (std::memcmp(path.data(), folder.data(), folder.size()) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+bool isProtectedPath(std::string_view path, bool includeSensitiveNames) {
+  return PathPolicy::process().isProtectedPath(path, includeSensitiveNames);
+}
+
+bool isTrashFolderOrAncestor(std::string_view path) {
+  return PathPolicy::process().isTrashFolderOrAncestor(path);
+}
+
+bool isReservedCleanRoot(std::string_view path) {
+  return PathPolicy::process().isReservedCleanRoot(path);
 }
 
 std::vector<std::string_view> pathComponents(std::string_view path) {

@@ -1,15 +1,47 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 
 namespace bm {
 
-// The one policy every subsystem asks before it touches a path. All functions
-// are pure and thread-safe; their tables are built once, on first use.
+// The one policy every subsystem asks before it touches a path, for one home
+// folder and its Trash: its tables are built at construction; immutable, safe
+// to share between threads. The free functions below ask the process's.
+class PathPolicy {
+ public:
+  explicit PathPolicy(HomePaths paths);
+
+  // The policy of the process's home folder, built on first use and again
+  // when a test points the home folder elsewhere; never destroyed.
+  static const PathPolicy& process();
+  // The same, for holders that also take policies of their own.
+  static std::shared_ptr<const PathPolicy> processShared();
+
+  const HomePaths& paths() const { return paths_; }
+  const std::string& home() const { return paths_.home; }
+
+  // As the free functions of the same names, for this home folder.
+  std::string expandHomeTilde(std::string_view path) const;
+  std::string normalizeUserPath(std::string_view path) const;
+  bool isProtectedPath(std::string_view path, bool includeSensitiveNames) const;
+  bool isTrashFolderOrAncestor(std::string_view path) const;
+  bool isReservedCleanRoot(std::string_view path) const;
+
+ private:
+  bool isProtectedFolded(std::string_view folded, bool includeSensitiveNames) const;
+
+  HomePaths paths_;
+  std::string foldedHomeSlash_;            // folded home + "/"
+  std::vector<std::string> belowHome_;     // folded locations relative to the home folder
+  std::vector<std::string> elsewhere_;     // folded absolute prefixes outside the home folder
+  std::vector<std::string> trashFolders_;  // trash folders and their ancestors below home
+};
 
 // "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
 std::string expandHomeTilde(std::string_view path);

@@ -175,6 +175,44 @@ TEST_F(PathPolicyTest, ReservedCleanRoots) {
   EXPECT_FALSE(isReservedCleanRoot("/x/Caches2"));
 }
 
+// A policy made for another home folder and Trash judges against them, not
+// against the process's home folder.
+TEST_F(PathPolicyTest, APolicyJudgesAgainstTheHomeItWasMadeFor) {
+  const std::string other = tree.dir("other");
+  const PathPolicy policy(HomePaths{other, other + "/data/Trash"});
+  EXPECT_EQ(policy.home(), other);
+  EXPECT_EQ(policy.expandHomeTilde("~/a"), other + "/a");
+  EXPECT_EQ(policy.normalizeUserPath("~//a/"), other + "/a");
+  struct Case {
+    std::string path;
+    bool protectedThere;
+    bool trashThere;
+    bool reservedThere;
+  };
+  const Case cases[] = {
+      {other + "/Documents/a.txt", true, false, false},
+      {other + "/.password-store", true, false, false},
+      {other + "/data", false, true, false},
+      {other + "/data/Trash/files", false, true, false},
+      {other + "/Library/Logs", false, false, true},
+      {other + "/x", false, false, false},
+      {home + "/Documents/a.txt", false, false, false},
+      {home + "/.local/share/Trash", false, false, false},
+      {home + "/Library/Logs", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(policy.isProtectedPath(c.path, false), c.protectedThere) << c.path;
+    EXPECT_EQ(policy.isTrashFolderOrAncestor(c.path), c.trashThere) << c.path;
+    EXPECT_EQ(policy.isReservedCleanRoot(c.path), c.reservedThere) << c.path;
+  }
+  // The process's policy still follows the process's home folder.
+  EXPECT_EQ(PathPolicy::process().home(), home);
+  EXPECT_TRUE(isProtectedPath(home + "/Documents/a.txt", false));
+  EXPECT_FALSE(isProtectedPath(other + "/Documents/a.txt", false));
+  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share/Trash"));
+  EXPECT_FALSE(isTrashFolderOrAncestor(other + "/data/Trash"));
+}
+
 TEST(BundleIdentifierTest, Shapes) {
   const std::string part63(63, 'a');
   struct Case {

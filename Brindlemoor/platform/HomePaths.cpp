@@ -1,0 +1,12 @@
+#include "platform/HomePaths.h"
+
+#include "platform/Home.h"
+#include "platform/Trash.h"
+
+namespace bm {
+
+HomePaths HomePaths::ofProcess() {
+  return {userHomePath(), Trash::homeTrashPath()};
+}
+
+}  // namespace bm
