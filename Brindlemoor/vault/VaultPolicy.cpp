@@ -10,7 +10,6 @@
 
 #include "base/HomePath.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
 #include "vault/ClassifiedItems.h"
@@ -80,19 +79,29 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
+VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
+                         VCSIgnoreCheck vcsIgnore)
+    : VaultPolicy(paths->home(), paths->paths().trash, paths, std::move(systemRoots), std::move(vcsIgnore)) {}
+
 VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore)
-    : home_(std::move(home)),
+    : VaultPolicy(std::move(home), Trash::homeTrashPath(), PathPolicy::processShared(), std::move(systemRoots),
+                  std::move(vcsIgnore)) {}
+
+VaultPolicy::VaultPolicy(std::string home, const std::string& trash, std::shared_ptr<const PathPolicy> paths,
+                         std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore)
+    : paths_(std::move(paths)),
+      home_(std::move(home)),
       systemRoots_(std::move(systemRoots)),
       vcsIgnore_(std::move(vcsIgnore)),
       foldedHome_(foldedPath(home_)),
-      foldedTrash_(foldedPath(Trash::homeTrashPath())) {
+      foldedTrash_(foldedPath(trash)) {
   for (const std::string& root : systemRoots_) foldedSystemRoots_.push_back(foldedPath(root));
   for (const std::string& relative : vaultProtectedDirectories())
     foldedProtectedDirectories_.push_back({foldedPath(home_ + "/" + relative), relative});
 }
 
 VaultPolicy VaultPolicy::defaultPolicy() {
-  return VaultPolicy(userHomePath(), vaultSystemRoots(), VCSIgnoreCheck::live());
+  return VaultPolicy(PathPolicy::processShared(), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
 namespace {
@@ -115,7 +124,8 @@ std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& p
                                                            : VaultDenyReason::protectedUserDir;
   // The user's XDG folders and secret stores, the Trash with its parents, and
   // what lies in the Trash when it is not below .local/share.
-  if (isProtectedPath(path, false) || isTrashFolderOrAncestor(path) || pathIsWithin(folded, foldedTrash_))
+  if (paths_->isProtectedPath(path, false) || paths_->isTrashFolderOrAncestor(path) ||
+      pathIsWithin(folded, foldedTrash_))
     return VaultDenyReason::protectedUserDir;
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "fs/DirectoryListing.h"
 #include "fs/GitIgnoreCheck.h"
+#include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "vault/VaultDenyReason.h"
@@ -23,9 +25,9 @@ namespace bm {
 // folded form. Immutable once built; safe to share between threads.
 //
 // Besides the fixed tables, the user's XDG folders, the secret stores, the
-// Trash with its parent folders (the path policy of the file system core, for
-// the process's home folder) and everything in the Trash, wherever
-// XDG_DATA_HOME puts it, are refused.
+// Trash with its parent folders (the path policy of the file system core it
+// is given) and everything in that Trash, wherever XDG_DATA_HOME puts it, are
+// refused.
 class VaultPolicy {
  public:
   struct ProtectedDirectory {
@@ -63,11 +65,14 @@ class VaultPolicy {
   };
 
   // `vcsIgnore` may be asked from several checks at once; an empty one
-  // answers "tracked", so working trees are refused.
+  // answers "tracked", so working trees are refused. The home folder and the
+  // Trash are those of `paths`.
+  VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
+  // With the process's path policy and Trash.
   VaultPolicy(std::string home, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
 
-  // The app's policy: the home folder, the 14 system roots and the live git
-  // check.
+  // The app's policy: the process's path policy (its home folder and
+  // Trash), the 14 system roots and the live git check.
   static VaultPolicy defaultPolicy();
 
   const std::string& home() const { return home_; }
@@ -110,11 +115,15 @@ class VaultPolicy {
                      const VaultMeterRef& meter) const;
 
  private:
+  VaultPolicy(std::string home, const std::string& trash, std::shared_ptr<const PathPolicy> paths,
+              std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
+
   std::string expandTilde(const std::string& path) const;
   // The rules about where a path lies (system roots, the home folder, the
   // protected folders, the Trash), given its folded form.
   std::optional<VaultDenyReason> placeDenyReason(const std::string& path, std::string_view folded) const;
 
+  std::shared_ptr<const PathPolicy> paths_;
   std::string home_;
   std::vector<std::string> systemRoots_;
   VCSIgnoreCheck vcsIgnore_;

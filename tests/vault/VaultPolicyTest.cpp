@@ -192,6 +192,31 @@ TEST_F(VaultPolicyTest, NothingInATrashOutsideLocalShareMayGo) {
   EXPECT_EQ(denied("home/data/other"), "none");
 }
 
+// A policy given the path policy of another home folder refuses that home's
+// Trash, secret stores and the home itself, and judges the process's home as
+// any other folder.
+TEST_F(VaultPolicyTest, APolicyJudgesAgainstTheHomeOfItsPathPolicy) {
+  const std::string other = tree.dir("other");
+  tree.file("other/stash/Trash/files/old.iso", "x");
+  tree.dir("other/.password-store/site");
+  tree.file("other/Caches/blob", "x");
+  tree.file("home/.local/share/Trash/files/kept.iso", "x");
+  const VaultPolicy made(std::make_shared<const PathPolicy>(HomePaths{other, other + "/stash/Trash"}),
+                         fixtureSystemRoots(), VCSIgnoreCheck{});
+  EXPECT_EQ(made.home(), other);
+  auto deniedThere = [&](const std::string& relative) {
+    return reasonText(made.checkPath(tree.path(relative), {other, home}, "n", nullptr).denied);
+  };
+  EXPECT_EQ(reasonText(made.denyReasonForPath(other)), "protectedUserDir");
+  EXPECT_EQ(deniedThere("other/stash/Trash/files/old.iso"), "protectedUserDir");
+  EXPECT_EQ(deniedThere("other/stash"), "protectedUserDir");
+  EXPECT_EQ(deniedThere("other/.password-store/site"), "protectedUserDir");
+  EXPECT_EQ(deniedThere("other/Caches/blob"), "none");
+  EXPECT_EQ(deniedThere("home/.local/share/Trash/files/kept.iso"), "none");
+  // The process's policy still refuses its own Trash.
+  EXPECT_EQ(denied("home/.local/share/Trash/files/kept.iso"), "protectedUserDir");
+}
+
 TEST_F(VaultPolicyTest, AllowedFileCarriesItsIdentityAndSizes) {
   const std::string path = tree.sizedFile("home/build/out.bin", 10000);
   struct stat st {};
