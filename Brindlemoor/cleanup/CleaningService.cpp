@@ -190,7 +190,8 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
 }
 
 CleaningService::Engine liveCleaningEngine() {
-  return CleaningService::Engine{measureCatalogTargets, buildCleanPlan, classifyPathScope};
+  return CleaningService::Engine{measureCatalogTargets, buildCleanPlan,
+                                 [](const std::string& path) { classifyPathScope(path); }};
 }
 
 CleaningService::RecycleOperation recycleIntoTrash() {

@@ -51,6 +51,8 @@ struct OpenedParent {
 // The descriptor-relative file primitives: a path is opened from "/" one
 // component at a time, links refused at every step, and every entry is then
 // examined, opened or removed by name relative to its parent's descriptor.
+class PathPolicy;
+
 namespace CoreFileSystem {
 
 // "<operation> <path>: <system text>"; AccessDenied for EPERM/EACCES,
@@ -124,6 +126,10 @@ uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::str
 // Problems with `spec` are appended to `warnings`; only cancellation and a
 // "/" that cannot be opened throw.
 std::vector<std::string> resolveRoots(const PathSpec& spec, const std::stop_token& stop,
+                                      std::vector<std::string>& warnings);
+// The same for the home folder of `policy`, whose rules leave out the
+// protected entries.
+std::vector<std::string> resolveRoots(const PathPolicy& policy, const PathSpec& spec, const std::stop_token& stop,
                                       std::vector<std::string>& warnings);
 
 // One level of the resolution: the candidates of component `index` below the

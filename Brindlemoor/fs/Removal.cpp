@@ -96,7 +96,7 @@ bool CoreFileSystem::removeCacheTree(int parentFd, const std::string& name, cons
                                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                                      ProgressCallback& progress) {
   return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
-                    classifyPathScope);
+                    [](const std::string& checked) { classifyPathScope(checked); });
 }
 
 bool CoreFileSystem::removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
@@ -104,7 +104,7 @@ bool CoreFileSystem::removeLeftoverTree(int parentFd, const std::string& name, c
                                         const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                                         ProgressCallback& progress) {
   return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
-                    validateAppLibraryPath);
+                    [](const std::string& checked) { validateAppLibraryPath(checked); });
 }
 
 }  // namespace bm

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kComponentLimit = 256;
 
-void expand(const std::stop_token& stop, int fd, const std::string& path, size_t index,
+void expand(const PathPolicy& policy, const std::stop_token& stop, int fd, const std::string& path, size_t index,
             const std::vector<std::string>& components, const std::string& scopeRoot, std::vector<std::string>& results,
             std::vector<std::string>& warnings) {
   throwIfStopped(stop);
@@ -32,7 +32,7 @@ void expand(const std::stop_token& stop, int fd, const std::string& path, size_t
     throwIfStopped(stop);
     std::string child = path == "/" ? "/" + name : path + "/" + name;
     if (!pathIsWithin(child, scopeRoot) && !pathIsWithin(scopeRoot, child)) continue;
-    if (isProtectedPath(child, true)) continue;
+    if (policy.isProtectedPath(child, true)) continue;
     try {
       std::optional<FileStatus> status = CoreFileSystem::statEntry(fd, name, child);
       if (!status || status->isSymlink()) continue;
@@ -47,7 +47,7 @@ void expand(const std::stop_token& stop, int fd, const std::string& path, size_t
       std::optional<FileStatus> opened = statFd(next.get());
       if (!opened || opened->device != status->device || opened->inode != status->inode)
         throw CleanerError::safetyViolation("Directory changed during traversal: " + child);
-      expand(stop, next.get(), child, index + 1, components, scopeRoot, results, warnings);
+      expand(policy, stop, next.get(), child, index + 1, components, scopeRoot, results, warnings);
     } catch (const CleanerError& error) {
       CoreFileSystem::throwIfCancelled(error, stop);
       warnings.push_back(error.message());
@@ -55,10 +55,10 @@ void expand(const std::stop_token& stop, int fd, const std::string& path, size_t
   }
 }
 
-std::vector<std::string> resolve(const std::stop_token& stop, const PathSpec& spec,
+std::vector<std::string> resolve(const PathPolicy& policy, const std::stop_token& stop, const PathSpec& spec,
                                  std::vector<std::string>& warnings) {
   throwIfStopped(stop);
-  std::string base = expandHomeTilde(spec.templatePath);
+  std::string base = policy.expandHomeTilde(spec.templatePath);
   if (spec.pattern) {
     const std::string& pattern = *spec.pattern;
     bool refused = (!pattern.empty() && pattern[0] == '/') || pattern.find('\0') != std::string::npos;
@@ -71,7 +71,7 @@ std::vector<std::string> resolve(const std::stop_token& stop, const PathSpec& sp
   }
   std::string normalised;
   try {
-    normalised = normalizeUserPath(base);
+    normalised = policy.normalizeUserPath(base);
   } catch (const CleanerError& error) {
     warnings.push_back(error.message());
     return {};
@@ -84,8 +84,8 @@ std::vector<std::string> resolve(const std::stop_token& stop, const PathSpec& sp
       warnings.push_back(error.message());
       return {};
     }
-  } else if (pathIsWithin(normalised, userHomePath())) {
-    scopeRoot = userHomePath();
+  } else if (pathIsWithin(normalised, policy.home())) {
+    scopeRoot = policy.home();
   } else {
     warnings.push_back("Skipped path outside the user home and owned mock roots: " + normalised);
     return {};
@@ -101,7 +101,7 @@ std::vector<std::string> resolve(const std::stop_token& stop, const PathSpec& sp
   if (!root) throw CoreFileSystem::posixErrorMessage("Opening", "/", errno);
   std::vector<std::string> results;
   try {
-    expand(stop, root.get(), "/", 0, components, scopeRoot, results, warnings);
+    expand(policy, stop, root.get(), "/", 0, components, scopeRoot, results, warnings);
   } catch (const CleanerError& error) {
     CoreFileSystem::throwIfCancelled(error, stop);
     warnings.push_back(error.message());
@@ -136,13 +136,18 @@ std::optional<std::string> literalGlobComponent(const std::string& component) {
 
 std::vector<std::string> CoreFileSystem::resolveRoots(const PathSpec& spec, const std::stop_token& stop,
                                                       std::vector<std::string>& warnings) {
-  return resolve(stop, spec, warnings);
+  return resolve(PathPolicy::process(), stop, spec, warnings);
+}
+
+std::vector<std::string> CoreFileSystem::resolveRoots(const PathPolicy& policy, const PathSpec& spec,
+                                                      const std::stop_token& stop, std::vector<std::string>& warnings) {
+  return resolve(policy, stop, spec, warnings);
 }
 
 void CoreFileSystem::expandRootGlob(int fd, const std::string& path, size_t index, const std::stop_token& stop,
                                     const std::vector<std::string>& components, const std::string& scopeRoot,
                                     std::vector<std::string>& results, std::vector<std::string>& warnings) {
-  expand(stop, fd, path, index, components, scopeRoot, results, warnings);
+  expand(PathPolicy::process(), stop, fd, path, index, components, scopeRoot, results, warnings);
 }
 
 }  // namespace bm

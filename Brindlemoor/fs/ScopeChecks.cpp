@@ -77,10 +77,14 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 std::string checkProtectedOrOutOfHome(const std::string& path) {
-  std::string p = normalizeUserPath(path);
-  const std::string& home = userHomePath();
-  if (p == home || (!pathIsWithin(p, home) && !isInsideOwnedMockRoot(p)) || isProtectedPath(p, true) ||
-      isTrashFolderOrAncestor(p))
+  return checkProtectedOrOutOfHome(PathPolicy::process(), path);
+}
+
+std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path) {
+  std::string p = policy.normalizeUserPath(path);
+  const std::string& home = policy.home();
+  if (p == home || (!pathIsWithin(p, home) && !isInsideOwnedMockRoot(p)) || policy.isProtectedPath(p, true) ||
+      policy.isTrashFolderOrAncestor(p))
     throw CleanerError::safetyViolation("Protected or out-of-home path: " + p);
   if (lowercased(p) == lowercased(home + "/Library"))
     throw CleanerError::safetyViolation("Cannot operate on the Library root");
@@ -90,8 +94,12 @@ std::string checkProtectedOrOutOfHome(const std::string& path) {
 }
 
 void classifyPathScope(const std::string& path) {
-  std::string p = checkProtectedOrOutOfHome(path);
-  const std::string& home = userHomePath();
+  classifyPathScope(PathPolicy::process(), path);
+}
+
+void classifyPathScope(const PathPolicy& policy, const std::string& path) {
+  std::string p = checkProtectedOrOutOfHome(policy, path);
+  const std::string& home = policy.home();
   std::string_view relative;
   if (pathIsWithin(p, home)) {
     relative = std::string_view(p).substr(std::min(p.size(), home.size() + 1));
@@ -108,12 +116,16 @@ void classifyPathScope(const std::string& path) {
   }
   for (std::string_view location : kKnownCacheLocations)
     if (containsRun(pieces, pathComponents(location))) return;
-  if (isGroupContainerCachePath(p)) return;
+  if (isGroupContainerCachePath(policy, p)) return;
   throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
 }
 
 bool isGroupContainerCachePath(const std::string& path) {
-  const std::string prefix = userHomePath() + "/Library/Group Containers/";
+  return isGroupContainerCachePath(PathPolicy::process(), path);
+}
+
+bool isGroupContainerCachePath(const PathPolicy& policy, const std::string& path) {
+  const std::string prefix = policy.home() + "/Library/Group Containers/";
   if (path.rfind(prefix, 0) != 0) return false;
   std::vector<std::string_view> k = pathComponents(std::string_view(path).substr(prefix.size()));
   if (k.size() < 3 || !endsWith(k[0], ".ru.keepcoder.Telegram") || k[1] != "appstore") return false;
@@ -122,8 +134,12 @@ bool isGroupContainerCachePath(const std::string& path) {
 }
 
 void validateAppLibraryPath(const std::string& path) {
-  std::string p = checkProtectedOrOutOfHome(path);
-  const std::string& home = userHomePath();
+  validateAppLibraryPath(PathPolicy::process(), path);
+}
+
+void validateAppLibraryPath(const PathPolicy& policy, const std::string& path) {
+  std::string p = checkProtectedOrOutOfHome(policy, path);
+  const std::string& home = policy.home();
   const std::string refusal = "Not a specific app path under a permitted Library location: " + p;
   std::string lowered = lowercased(p);
   for (const char* location : kPermittedLibraryLocations)

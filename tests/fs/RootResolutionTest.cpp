@@ -53,6 +53,28 @@ TEST_F(RootResolutionTest, AStarMatchesEveryVisibleEntryButLinksAndProtectedOnes
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
 
+// Given the path policy of another home folder, "~" is that home, its
+// protected entries are left out, and the process's home is out of scope.
+TEST_F(RootResolutionTest, RootsResolveInTheHomeOfTheirPolicy) {
+  const std::string other = tree.dir("other");
+  tree.dir("other/Library/Caches/app");
+  tree.dir("other/Documents");
+  tree.dir("other/.password-store");
+  tree.dir("home/Library/Caches/mine");
+  const PathPolicy policy(HomePaths{other, other + "/.local/share/Trash"});
+  auto resolveThere = [&](const std::string& templatePath, std::optional<std::string> pattern) {
+    PathSpec spec;
+    spec.templatePath = templatePath;
+    spec.pattern = std::move(pattern);
+    return CoreFileSystem::resolveRoots(policy, spec, {}, warnings);
+  };
+  EXPECT_EQ(resolveThere("~/Library/Caches", "*"), Paths{other + "/Library/Caches/app"});
+  EXPECT_EQ(resolveThere("~", "*"), Paths{other + "/Library"});
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(resolveThere(home + "/Library/Caches", "*"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + home + "/Library/Caches/*"});
+}
+
 TEST_F(RootResolutionTest, AGlobLevelInTheMiddle) {
   tree.dir("home/C/one/Cache");
   tree.file("home/C/two/Cache");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "fs/OwnedMockRoots.h"
@@ -71,14 +73,30 @@ TEST_F(MockRootTest, OnlyFoldersDirectlyInTheTemporaryFolderWithThePrefixQualify
 
 using ScopeChecksTest = MockRootTest;
 
+struct ScopeCase {
+  std::string path;
+  std::string message;  // empty: accepted
+};
+
+// Each case is refused for safety with its message, or accepted as `accepted`
+// says.
+void expectScopeCases(const std::vector<ScopeCase>& cases, const std::function<std::string(const std::string&)>& check,
+                      const std::function<std::string(const std::string&)>& accepted) {
+  for (const ScopeCase& c : cases) {
+    if (c.message.empty()) {
+      EXPECT_EQ(check(c.path), accepted(c.path));
+    } else {
+      CleanerError e = thrownBy([&] { check(c.path); });
+      EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation) << c.path;
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+}
+
 TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
   tree.file("home/Library/Caches/x");
   tree.symlink(home + "/Library/Caches", "home/link");
-  struct Case {
-    std::string path;
-    std::string message;  // empty: accepted
-  };
-  const Case cases[] = {
+  const std::vector<ScopeCase> cases = {
       {home, "Protected or out-of-home path: " + home},
       {"~/", "Protected or out-of-home path: " + home},
       {"/etc/hosts", "Protected or out-of-home path: /etc/hosts"},
@@ -93,15 +111,9 @@ TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
       {home + "/.local/share/Trash/files/old", ""},
       {home + "/not/there/yet", ""},
   };
-  for (const Case& c : cases) {
-    if (c.message.empty()) {
-      EXPECT_EQ(checkProtectedOrOutOfHome(c.path), normalizeUserPath(c.path));
-    } else {
-      CleanerError e = thrownBy([&] { checkProtectedOrOutOfHome(c.path); });
-      EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation) << c.path;
-      EXPECT_EQ(e.message(), c.message);
-    }
-  }
+  expectScopeCases(
+      cases, [](const std::string& path) { return checkProtectedOrOutOfHome(path); },
+      [](const std::string& path) { return normalizeUserPath(path); });
   EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome("x"); }).kind(), CleanerError::Kind::InvalidPath);
 }
 
@@ -174,6 +186,34 @@ TEST_F(ScopeChecksTest, ValidateAppLibraryPath) {
     CleanerError e = thrownBy([&] { validateAppLibraryPath(refused); });
     EXPECT_EQ(e.message(), "Not a specific app path under a permitted Library location: " + refused);
   }
+}
+
+// Given the path policy of another home folder, the checks judge against that
+// home and its Trash: the process's home is out of scope there.
+TEST_F(ScopeChecksTest, ChecksJudgeAgainstTheHomeOfTheirPolicy) {
+  const std::string other = tree.dir("other");
+  const PathPolicy policy(HomePaths{other, other + "/stash/Trash"});
+  const std::vector<ScopeCase> cases = {
+      {other, "Protected or out-of-home path: " + other},
+      {"~/Documents/x", "Protected or out-of-home path: " + other + "/Documents/x"},
+      {other + "/stash", "Protected or out-of-home path: " + other + "/stash"},
+      {other + "/stash/Trash", "Protected or out-of-home path: " + other + "/stash/Trash"},
+      {other + "/library", "Cannot operate on the Library root"},
+      {home + "/Library/Caches/x", "Protected or out-of-home path: " + home + "/Library/Caches/x"},
+      {other + "/Library/Caches/x", ""},
+      {other + "/.local/share/Trash", ""},
+  };
+  expectScopeCases(
+      cases, [&](const std::string& path) { return checkProtectedOrOutOfHome(policy, path); },
+      [](const std::string& path) { return path; });
+  EXPECT_NO_THROW(classifyPathScope(policy, other + "/Library/Caches/com.example"));
+  EXPECT_TRUE(isGroupContainerCachePath(
+      policy, other + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/Wallpapers"));
+  EXPECT_FALSE(isGroupContainerCachePath(
+      policy, home + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/Wallpapers"));
+  EXPECT_NO_THROW(validateAppLibraryPath(policy, other + "/Library/Caches/com.example.app"));
+  EXPECT_EQ(thrownBy([&] { validateAppLibraryPath(policy, other + "/Library/Caches"); }).message(),
+            "Not a specific app path under a permitted Library location: " + other + "/Library/Caches");
 }
 
 }  // namespace
