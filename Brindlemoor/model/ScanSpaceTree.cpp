@@ -9,16 +9,13 @@
 namespace bm {
 
 void ScanSpaceTree::replace(std::shared_ptr<const SpaceTree> tree) {
-  assignNotifying(this, spaceTree_, std::move(tree), &ScanSpaceTree::spaceTreeChanged);
-  ++spaceTreeGeneration_;
-  emit spaceTreeGenerationChanged();
+  store(std::move(tree));
   assignNotifying(this, spaceTreeIsStale_, false, &ScanSpaceTree::spaceTreeIsStaleChanged);
   assignNotifying(this, lastSpaceMoves_, {}, &ScanSpaceTree::lastSpaceMovesChanged);
 }
 
-void ScanSpaceTree::store(SpaceTree tree) {
-  assignNotifying(this, spaceTree_, std::shared_ptr<const SpaceTree>(std::make_shared<SpaceTree>(std::move(tree))),
-                  &ScanSpaceTree::spaceTreeChanged);
+void ScanSpaceTree::store(std::shared_ptr<const SpaceTree> tree) {
+  assignNotifying(this, spaceTree_, std::move(tree), &ScanSpaceTree::spaceTreeChanged);
   ++spaceTreeGeneration_;
   emit spaceTreeGenerationChanged();
 }
@@ -45,7 +42,7 @@ void ScanSpaceTree::applyMoves(const std::set<std::string>& movedPaths, const st
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(path, bytesByPath[path], trashFolder_))
       moves.push_back(std::move(*move));
   }
-  store(std::move(tree));
+  store(std::make_shared<const SpaceTree>(std::move(tree)));
   assignNotifying(this, lastSpaceMoves_, std::move(moves), &ScanSpaceTree::lastSpaceMovesChanged);
 }
 
@@ -57,7 +54,7 @@ void ScanSpaceTree::revertMoves(const std::set<std::string>& restoredPaths) {
     if (!tree.revertMove(*move, trashFolder_))
       assignNotifying(this, spaceTreeIsStale_, true, &ScanSpaceTree::spaceTreeIsStaleChanged);
   }
-  store(std::move(tree));
+  store(std::make_shared<const SpaceTree>(std::move(tree)));
   std::vector<SpaceTreeMove> kept = lastSpaceMoves_;
   std::erase_if(kept, [&](const SpaceTreeMove& move) { return restoredPaths.contains(move.node.path); });
   assignNotifying(this, lastSpaceMoves_, std::move(kept), &ScanSpaceTree::lastSpaceMovesChanged);

@@ -49,7 +49,8 @@ class ScanSpaceTree : public QObject {
   void lastSpaceMovesChanged();
 
  private:
-  void store(SpaceTree tree);
+  // Every change of the tree raises its generation.
+  void store(std::shared_ptr<const SpaceTree> tree);
 
   std::string trashFolder_;
   std::shared_ptr<const SpaceTree> spaceTree_;

@@ -10,6 +10,7 @@
 #include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/NotifyOnChange.h"
 #include "platform/qt/WorkerPool.h"
 
 namespace bm {
@@ -75,23 +76,23 @@ void AIReviewModel::later(std::function<void()> task) {
 // --- Stored properties ---------------------------------------------------
 
 void AIReviewModel::setConsentRequest(std::optional<ConsentRequest> request) {
-  assign(consentRequest_, std::move(request), &AIReviewModel::consentRequestChanged);
+  assignNotifying(this, consentRequest_, std::move(request), &AIReviewModel::consentRequestChanged);
 }
 
 void AIReviewModel::setShowingFacts(std::optional<FolderResult> result) {
-  assign(showingFacts_, std::move(result), &AIReviewModel::showingFactsChanged);
+  assignNotifying(this, showingFacts_, std::move(result), &AIReviewModel::showingFactsChanged);
 }
 
 void AIReviewModel::setMoveInProgress(bool moving) {
-  assign(moveInProgress_, moving, &AIReviewModel::moveInProgressChanged);
+  assignNotifying(this, moveInProgress_, moving, &AIReviewModel::moveInProgressChanged);
 }
 
 void AIReviewModel::setMovedWithSweep(bool withSweep) {
-  assign(movedWithSweep_, withSweep, &AIReviewModel::movedWithSweepChanged);
+  assignNotifying(this, movedWithSweep_, withSweep, &AIReviewModel::movedWithSweepChanged);
 }
 
 void AIReviewModel::beginMove(Uuid reclaim) {
-  assign(moveReclaim_, std::optional<Uuid>(reclaim), &AIReviewModel::moveReclaimChanged);
+  assignNotifying(this, moveReclaim_, std::optional<Uuid>(reclaim), &AIReviewModel::moveReclaimChanged);
   setMovedWithSweep(false);
   setMoveInProgress(true);
 }
@@ -99,7 +100,7 @@ void AIReviewModel::beginMove(Uuid reclaim) {
 void AIReviewModel::resetMoveState() {
   setMoveInProgress(false);
   setMovedWithSweep(false);
-  assign(moveReclaim_, std::optional<Uuid>(), &AIReviewModel::moveReclaimChanged);
+  assignNotifying(this, moveReclaim_, std::optional<Uuid>(), &AIReviewModel::moveReclaimChanged);
 }
 
 std::optional<AIReviewModel::Mode> AIReviewModel::mode() const {

@@ -256,13 +256,6 @@ class AIReviewModel : public QObject {
   struct AutomaticRun;
   struct Derived;
 
-  template <typename T>
-  void assign(T& field, T value, void (AIReviewModel::*changed)()) {
-    if (field == value) return;
-    field = std::move(value);
-    emit(this->*changed)();
-  }
-
   IntelligenceCenter& center() const;
   std::shared_ptr<const CatalogIndex> sharedCatalogIndex(DistributionMode distribution);
   bool isUnderWay(const std::string& root) const;

@@ -7,6 +7,7 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/NotifyOnChange.h"
 
 namespace bm {
 
@@ -183,14 +184,16 @@ void AIReviewModel::reviewBigFoldersAfterScan(const SpaceNode& root, Distributio
   run->index = sharedCatalogIndex(distribution);
   for (const SpaceNode& folder : automaticReviewFolders(root, env_.home, *run->index))
     run->folders.push_back(folder.path);
-  assign(automaticTotal_, static_cast<int64_t>(run->folders.size()), &AIReviewModel::automaticTotalChanged);
-  assign(automaticDone_, int64_t{0}, &AIReviewModel::automaticDoneChanged);
+  assignNotifying(this, automaticTotal_, static_cast<int64_t>(run->folders.size()),
+                  &AIReviewModel::automaticTotalChanged);
+  assignNotifying(this, automaticDone_, int64_t{0}, &AIReviewModel::automaticDoneChanged);
   progressOwner_ = run;
   if (run->folders.empty()) {
-    assign(automaticFinishedAt_, std::optional<Date>(env_.now()), &AIReviewModel::automaticFinishedAtChanged);
+    assignNotifying(this, automaticFinishedAt_, std::optional<Date>(env_.now()),
+                    &AIReviewModel::automaticFinishedAtChanged);
     return;
   }
-  assign(isAutomaticRunning_, true, &AIReviewModel::isAutomaticRunningChanged);
+  assignNotifying(this, isAutomaticRunning_, true, &AIReviewModel::isAutomaticRunningChanged);
   automatic_ = run;
   addAutomaticChildren(run);
 }
@@ -201,7 +204,8 @@ void AIReviewModel::addAutomaticChildren(const std::shared_ptr<AutomaticRun>& ru
     const std::string& folder = run->folders[run->next++];
     if (isUnderWay(folder)) {
       // Its own review is under way and will write its result.
-      if (showsProgress) assign(automaticDone_, automaticDone_ + 1, &AIReviewModel::automaticDoneChanged);
+      if (showsProgress)
+        assignNotifying(this, automaticDone_, automaticDone_ + 1, &AIReviewModel::automaticDoneChanged);
       continue;
     }
     ++run->underWay;
@@ -211,14 +215,16 @@ void AIReviewModel::addAutomaticChildren(const std::shared_ptr<AutomaticRun>& ru
   if (run->underWay > 0) return;
   // Nothing left to wait for.
   if (showsProgress) {
-    assign(isAutomaticRunning_, false, &AIReviewModel::isAutomaticRunningChanged);
-    assign(automaticFinishedAt_, std::optional<Date>(env_.now()), &AIReviewModel::automaticFinishedAtChanged);
+    assignNotifying(this, isAutomaticRunning_, false, &AIReviewModel::isAutomaticRunningChanged);
+    assignNotifying(this, automaticFinishedAt_, std::optional<Date>(env_.now()),
+                    &AIReviewModel::automaticFinishedAtChanged);
   }
 }
 
 void AIReviewModel::automaticChildEnded(const std::shared_ptr<AutomaticRun>& run) {
   --run->underWay;
-  if (progressOwner_.lock() == run) assign(automaticDone_, automaticDone_ + 1, &AIReviewModel::automaticDoneChanged);
+  if (progressOwner_.lock() == run)
+    assignNotifying(this, automaticDone_, automaticDone_ + 1, &AIReviewModel::automaticDoneChanged);
   // A child may end inside startReview (stopped while waiting): the loop
   // that started it carries on by itself.
   later([self = QPointer<AIReviewModel>(this), run] {
@@ -227,9 +233,10 @@ void AIReviewModel::automaticChildEnded(const std::shared_ptr<AutomaticRun>& run
 }
 
 void AIReviewModel::clearAutomaticProgress() {
-  assign(automaticTotal_, int64_t{0}, &AIReviewModel::automaticTotalChanged);
-  assign(automaticDone_, int64_t{0}, &AIReviewModel::automaticDoneChanged);
-  assign(automaticFinishedAt_, std::optional<Date>(env_.now()), &AIReviewModel::automaticFinishedAtChanged);
+  assignNotifying(this, automaticTotal_, int64_t{0}, &AIReviewModel::automaticTotalChanged);
+  assignNotifying(this, automaticDone_, int64_t{0}, &AIReviewModel::automaticDoneChanged);
+  assignNotifying(this, automaticFinishedAt_, std::optional<Date>(env_.now()),
+                  &AIReviewModel::automaticFinishedAtChanged);
 }
 
 void AIReviewModel::cancelAutomaticReview() {
@@ -237,7 +244,7 @@ void AIReviewModel::cancelAutomaticReview() {
     automatic_->stop.request_stop();
     automatic_.reset();
   }
-  assign(isAutomaticRunning_, false, &AIReviewModel::isAutomaticRunningChanged);
+  assignNotifying(this, isAutomaticRunning_, false, &AIReviewModel::isAutomaticRunningChanged);
 }
 
 // --- After a move --------------------------------------------------------

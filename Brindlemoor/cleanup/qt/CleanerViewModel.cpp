@@ -33,11 +33,11 @@ CleanerViewModel::~CleanerViewModel() {
 }
 
 void CleanerViewModel::setRiskFilter(RiskFilter filter) {
-  assign(riskFilter_, filter, &CleanerViewModel::riskFilterChanged);
+  assignNotifying(this, riskFilter_, filter, &CleanerViewModel::riskFilterChanged);
 }
 
 void CleanerViewModel::setShowConfirmSheet(bool show) {
-  assign(showConfirmSheet_, show, &CleanerViewModel::showConfirmSheetChanged);
+  assignNotifying(this, showConfirmSheet_, show, &CleanerViewModel::showConfirmSheetChanged);
 }
 
 std::vector<Target> CleanerViewModel::withScanPreferences(std::vector<Target> targets) const {

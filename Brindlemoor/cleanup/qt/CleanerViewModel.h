@@ -21,6 +21,7 @@
 #include "cleanup/qt/CleanupPreferences.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "platform/Date.h"
+#include "platform/qt/NotifyOnChange.h"
 
 namespace bm {
 
@@ -122,31 +123,33 @@ class CleanerViewModel : public QObject {
   void measuredAtChanged();
 
  private:
-  template <typename T>
-  void assign(T& field, const T& value, void (CleanerViewModel::*changed)()) {
-    if (field == value) return;
-    field = value;
-    emit(this->*changed)();
+  void setStep(AppStep v) { assignNotifying(this, step_, v, &CleanerViewModel::stepChanged); }
+  void setProgress(double v) { assignNotifying(this, progress_, v, &CleanerViewModel::progressChanged); }
+  void setCurrentMessage(const QString& v) {
+    assignNotifying(this, currentMessage_, v, &CleanerViewModel::currentMessageChanged);
   }
-  void setStep(AppStep v) { assign(step_, v, &CleanerViewModel::stepChanged); }
-  void setProgress(double v) { assign(progress_, v, &CleanerViewModel::progressChanged); }
-  void setCurrentMessage(const QString& v) { assign(currentMessage_, v, &CleanerViewModel::currentMessageChanged); }
-  void setAllTargets(const std::vector<Target>& v) { assign(allTargets_, v, &CleanerViewModel::allTargetsChanged); }
+  void setAllTargets(const std::vector<Target>& v) {
+    assignNotifying(this, allTargets_, v, &CleanerViewModel::allTargetsChanged);
+  }
   void setScanResult(const std::optional<ScanResult>& v) {
-    assign(scanResult_, v, &CleanerViewModel::scanResultChanged);
+    assignNotifying(this, scanResult_, v, &CleanerViewModel::scanResultChanged);
   }
-  void setScanWarnings(const QStringList& v) { assign(scanWarnings_, v, &CleanerViewModel::scanWarningsChanged); }
+  void setScanWarnings(const QStringList& v) {
+    assignNotifying(this, scanWarnings_, v, &CleanerViewModel::scanWarningsChanged);
+  }
   void setCleanResult(const std::optional<CleanResult>& v) {
-    assign(cleanResult_, v, &CleanerViewModel::cleanResultChanged);
+    assignNotifying(this, cleanResult_, v, &CleanerViewModel::cleanResultChanged);
   }
-  void setHasScanned(bool v) { assign(hasScanned_, v, &CleanerViewModel::hasScannedChanged); }
+  void setHasScanned(bool v) { assignNotifying(this, hasScanned_, v, &CleanerViewModel::hasScannedChanged); }
   void setErrorMessage(const std::optional<QString>& v) {
-    assign(errorMessage_, v, &CleanerViewModel::errorMessageChanged);
+    assignNotifying(this, errorMessage_, v, &CleanerViewModel::errorMessageChanged);
   }
   void setCatalogSelection(const std::set<std::string>& v) {
-    assign(catalogSelection_, v, &CleanerViewModel::catalogSelectionChanged);
+    assignNotifying(this, catalogSelection_, v, &CleanerViewModel::catalogSelectionChanged);
   }
-  void setMeasuredAt(const std::optional<Date>& v) { assign(measuredAt_, v, &CleanerViewModel::measuredAtChanged); }
+  void setMeasuredAt(const std::optional<Date>& v) {
+    assignNotifying(this, measuredAt_, v, &CleanerViewModel::measuredAtChanged);
+  }
 
   // After a measurement the ticks keep only targets still worth clearing, so
   // the count of ticks and the confirmation's list never differ.
