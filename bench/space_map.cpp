@@ -9,7 +9,7 @@
 //   paint    one full drawing pass of the rings at 600 px     <= 4 ms
 //   hit      one hit test, and the allocations it made        <= 2 us, 0
 //   hover    one repaint of the view after a pointer move     <= 2 ms
-//            (the rings come from their cached pixmap)
+//            (the rings come from their cached image)
 //   zoom     one frame of the 0.55 s zoom in and back out     <= 20 ms (50 fps)
 //   graph    building the map's graph from the tree           <= 10 ms
 //            (what rebuildIfNeeded does on the main thread; target

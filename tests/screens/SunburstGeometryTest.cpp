@@ -5,6 +5,7 @@
 
 #include "scan/SpaceMapGraph.h"
 #include "screens/map/SunburstGeometry.h"
+#include "support/HandMadeGraph.h"
 
 namespace bm {
 namespace {
@@ -21,18 +22,7 @@ constexpr double pi = std::numbers::pi;
 SpaceMapGraph handMade() {
   SpaceMapGraph graph;
   auto add = [&](const std::string& key, int64_t parent, double x0, double x1) {
-    Node node;
-    node.key = key;
-    node.name = key;
-    node.parent = parent;
-    node.depth = parent < 0 ? 0 : graph.nodes[static_cast<size_t>(parent)].depth + 1;
-    node.x0 = x0;
-    node.x1 = x1;
-    const int64_t index = graph.append(node);
-    if (graph.levels.size() <= static_cast<size_t>(node.depth))
-      graph.levels.resize(static_cast<size_t>(node.depth) + 1);
-    graph.levels[static_cast<size_t>(node.depth)].push_back(index);
-    return index;
+    return addHandMadeNode(graph, key, parent, x0, x1);
   };
   const int64_t root = add("root", -1, 0, 1);
   const int64_t a = add("a", root, 0, 0.5);

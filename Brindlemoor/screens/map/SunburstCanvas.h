@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <string>
 #include <unordered_set>
 
@@ -14,11 +15,10 @@ namespace bm {
 class SpaceMapGraph;
 
 // The sunburst's drawing pass: every segment visible through the window in
-// one pass, segments of one colour bucket merged into one path and filled
-// once, purgeable space hatched, free space as a dashed outline, the
-// assistant's suggestions hatched and outlined in amber, and one stroke for
-// every separator. Draws no text. Works in the square of side `diameter` at
-// the painter's origin.
+// one pass, each filled in its colour bucket's colour with a separator along
+// its outline, purgeable space hatched, free space as a dashed outline, the
+// assistant's suggestions hatched and outlined in amber. Draws no text. Works
+// in the square of side `diameter` at the origin.
 namespace SunburstCanvas {
 
 using SuggestedPaths = std::unordered_set<std::string>;
@@ -29,6 +29,12 @@ struct Counts {
   int fills = 0;
 };
 
+// The rings in an image of side `diameter` × `ratio` device pixels (its
+// device pixel ratio `ratio`), transparent around them.
+QImage render(const SpaceMapGraph& graph, const sunburst::SpaceWindow& window, double diameter, double ratio,
+              const SuggestedPaths& suggested, const BMEnvironment& environment, Counts* counts = nullptr);
+
+// The rings drawn at the painter's origin, at its device's resolution.
 Counts paint(QPainter& painter, const SpaceMapGraph& graph, const sunburst::SpaceWindow& window, double diameter,
              const SuggestedPaths& suggested, const BMEnvironment& environment);
 

@@ -209,18 +209,14 @@ void SunburstView::paintRings(QPainter& painter, const SpaceWindow& window, cons
   SunburstCanvas::paint(painter, *graph_, window, diameter_, suggested_, environment);
 }
 
-const QPixmap& SunburstView::rings(const SpaceWindow& window, const BMEnvironment& environment) {
+const QImage& SunburstView::rings(const SpaceWindow& window, const BMEnvironment& environment) {
   const double ratio = devicePixelRatioF();
   const RingsKey key{graph_.get(), window, diameter_, environment.scheme, ratio, suggestedRevision_};
-  if (ringsKey_ == key) return ringsPixmap_;
-  const int side = static_cast<int>(std::ceil(diameter_ * ratio));
-  ringsPixmap_ = QPixmap(side, side);
-  ringsPixmap_.setDevicePixelRatio(ratio);
-  ringsPixmap_.fill(Qt::transparent);
-  QPainter painter(&ringsPixmap_);
-  paintRings(painter, window, environment);
+  if (ringsKey_ == key) return ringsImage_;
+  ++ringPasses_;
+  ringsImage_ = SunburstCanvas::render(*graph_, window, diameter_, ratio, suggested_, environment);
   ringsKey_ = key;
-  return ringsPixmap_;
+  return ringsImage_;
 }
 
 double SunburstView::glowOpacity(const BMEnvironment& environment) const {
@@ -385,7 +381,7 @@ void SunburstView::paintEvent(QPaintEvent* event) {
   if (animating) {
     paintRings(painter, window, environment);
   } else if (graph_) {
-    painter.drawPixmap(QPointF(0, 0), rings(window, environment));
+    painter.drawImage(QPointF(0, 0), rings(window, environment));
   }
   if (graph_) {
     if (const SpaceMapGraph::Node* picked = nodeAt(selected_)) {

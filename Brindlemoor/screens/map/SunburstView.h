@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
@@ -18,9 +19,9 @@ class SpaceMapGraph;
 
 // The ring square of the space map, d × d: the rings, the glow of the
 // selected segment, the centre label, and the pointer layer (hover outline,
-// lens and tooltip card; clicks). The rings are drawn once into a pixmap per
-// graph, window, size and scheme, so hovering and the glow's pulse repaint
-// only what lies above them. Every index it holds belongs to the graph
+// lens and tooltip card; clicks). The rings are drawn once into an image per
+// graph, window, size, pixel ratio, scheme and suggestions, so hovering and
+// the glow's pulse repaint only what lies above them. Every index it holds belongs to the graph
 // snapshot it was given with; a new snapshot forgets them.
 class SunburstView : public QWidget {
   Q_OBJECT
@@ -84,7 +85,7 @@ class SunburstView : public QWidget {
   bool insideDisc(QPointF point) const;
   void hoverAt(std::optional<QPointF> point);
   QRectF overlayRect() const;
-  const QPixmap& rings(const sunburst::SpaceWindow& window, const BMEnvironment& environment);
+  const QImage& rings(const sunburst::SpaceWindow& window, const BMEnvironment& environment);
   void paintRings(QPainter& painter, const sunburst::SpaceWindow& window, const BMEnvironment& environment);
   void paintGlow(QPainter& painter, const sunburst::SpaceWindow& window, const BMEnvironment& environment);
   void paintHover(QPainter& painter, const sunburst::SpaceWindow& window, const BMEnvironment& environment);
@@ -111,7 +112,7 @@ class SunburstView : public QWidget {
   double pulseStart_ = -1;
 
   // The cached rings and what they were drawn for.
-  QPixmap ringsPixmap_;
+  QImage ringsImage_;
   struct RingsKey {
     const SpaceMapGraph* graph = nullptr;
     sunburst::SpaceWindow window;
