@@ -355,6 +355,8 @@ void MainView::placeOverlays() {
 void MainView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   BMAuroraBackground::paint(painter, QRectF(rect()), renderContext::of(this));
+  // The whole window is drawn in this pass; the set-up runs on the next turn.
+  if (firstSetUp_ == FirstSetUp::waitingForPaint) QTimer::singleShot(0, this, &MainView::firstSetUp);
 }
 
 void MainView::resizeEvent(QResizeEvent* event) {
@@ -364,11 +366,18 @@ void MainView::resizeEvent(QResizeEvent* event) {
 
 void MainView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!setUpOnShow_) return;
-  setUpOnShow_ = false;
-  // After the first paint: the models' set-up reads storage and the Sweep's
-  // last record.
-  QTimer::singleShot(0, this, &MainView::setUp);
+  if (firstSetUp_ != FirstSetUp::waitingForShow) return;
+  // After the first paint: the models' set-up reads storage, the journal and
+  // the Sweep's last record. A window that is not drawn soon (not exposed)
+  // is set up all the same.
+  firstSetUp_ = FirstSetUp::waitingForPaint;
+  QTimer::singleShot(kFirstPaintWaitMs, this, &MainView::firstSetUp);
+}
+
+void MainView::firstSetUp() {
+  if (firstSetUp_ == FirstSetUp::done) return;
+  firstSetUp_ = FirstSetUp::done;
+  setUp();
 }
 
 }  // namespace bm

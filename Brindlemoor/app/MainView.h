@@ -30,6 +30,8 @@ class MainView : public QWidget {
   Q_OBJECT
  public:
   static constexpr const char* onboardingCompletedKey = "bm.onboarding.v2.completed";
+  // How long the first set-up waits for a first paint that does not come.
+  static constexpr int kFirstPaintWaitMs = 1000;
 
   MainView(AppState& appState, WindowModels::Dependencies dependencies, QWidget* parent = nullptr);
   ~MainView() override;
@@ -105,7 +107,11 @@ class MainView : public QWidget {
   QPointer<QWidget> stageBar_;
   SystemDataSource* askSystemData_;
   QPointer<IntelligenceWindowSupport> assistant_;
-  bool setUpOnShow_ = true;
+  void firstSetUp();
+
+  // The models' set-up waits for the window's first paint.
+  enum class FirstSetUp { waitingForShow, waitingForPaint, done };
+  FirstSetUp firstSetUp_ = FirstSetUp::waitingForShow;
 };
 
 }  // namespace bm

@@ -7,10 +7,12 @@
 
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
+#include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "companion/CompanionPreferences.h"
 #include "model/AppState.h"
 #include "platform/PreferenceStore.h"
+#include "support/WaitUntil.h"
 
 namespace bm {
 namespace {
@@ -65,6 +67,29 @@ TEST(LaunchTest, SnapshotWritesOnePngPerVisibleWindow) {
   QImage image(files.first());
   EXPECT_EQ(image.size(), window.size());
   EXPECT_EQ(window.windowTitle(), "Brindlemoor");
+}
+
+// Reading the journal and the storage must not hold up the window's first
+// paint: the models are set up only after it.
+TEST(LaunchTest, ModelsAreSetUpAfterTheFirstPaint) {
+  struct PaintWatch : QObject {
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted = true;
+      return false;
+    }
+  } watch;
+  AppState appState;
+  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainView& view = *window.mainView();
+  view.installEventFilter(&watch);
+  std::optional<bool> paintedAtSetUp;
+  QObject::connect(&view.models(), &WindowModels::modelsChanged, &view, [&] {
+    if (!paintedAtSetUp) paintedAtSetUp = watch.painted;
+  });
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return paintedAtSetUp.has_value(); }));
+  EXPECT_TRUE(*paintedAtSetUp);
 }
 
 }  // namespace
