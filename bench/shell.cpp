@@ -1,0 +1,350 @@
+// How fast the app shell starts and how quiet it stays.
+//
+//   bench_shell [ROOT] [IDLE_SECONDS]   (defaults /tmp/bm-bench-shell and 60)
+//
+// ROOT/home is made on first use: the usual folders, 2,000 small files, a
+// journal of 5,000 items (1,000 reclaims of 5) and the onboarding done. The
+// app runs on the offscreen platform. Each figure printed beside its target:
+//   launch    starting a fresh process of this program that builds the app as   <= 500 ms
+//             `brindlemoor` does, to the end of the main window's first drawing
+//             pass (median of 7 launches)
+//   sidebar   one full drawing pass of the sidebar, idle and with a job card     <= 2 ms
+//             (median of 41)
+//   idle      the window shown for IDLE_SECONDS: processor time of the process   < 10 ms/s
+//             (1 %); paints and timer ticks by receiver are printed
+//   hidden    the window hidden, as in the tray, for IDLE_SECONDS / 4: timer     0
+//             ticks
+//   probe     main-thread time per tick of the disk-access check while its       <= 1 ms
+//             step shows (8 ticks: the time the main thread spends handling
+//             events, all of it counted against the probe); its ticks while
+//             the step is hidden                                                  0
+// Exits 1 when a figure misses its target.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QMap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "app/BrindlemoorApp.h"
+#include "app/MainView.h"
+#include "app/MainWindow.h"
+#include "app/Sidebar.h"
+#include "app/WindowModels.h"
+#include "app/onboarding/DiskAccessStep.h"
+#include "app/onboarding/OnboardingFlowModel.h"
+#include "kit/BMType.h"
+#include "platform/Home.h"
+#include "platform/PreferenceStore.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
+#include "worth/WorthALookRules.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::Clock;
+using bench::median;
+using bench::processSeconds;
+using bench::secondsSince;
+
+// Adds up the time the main thread spends handling events (outermost
+// deliveries only) and counts paints and timer ticks by receiver.
+class BenchApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  double busySeconds = 0;
+  int paints = 0;
+  int timers = 0;
+  QMap<QString, int> receivers;
+  QObject* ignored = nullptr;                             // the benchmark's own timer
+  bool trace = std::getenv("BM_BENCH_TRACE") != nullptr;  // long events to stderr
+  Clock::time_point born = Clock::now();
+
+  void reset() {
+    busySeconds = 0;
+    paints = timers = 0;
+    receivers.clear();
+  }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (receiver != ignored && (type == QEvent::Paint || type == QEvent::Timer)) {
+      if (type == QEvent::Paint) ++paints;
+      if (type == QEvent::Timer) ++timers;
+      ++receivers[QString::fromLatin1(receiver->metaObject()->className())];
+    }
+    if (depth_++ > 0 || receiver == ignored) {
+      const bool handled = QApplication::notify(receiver, event);
+      --depth_;
+      return handled;
+    }
+    const Clock::time_point start = Clock::now();
+    const bool handled = QApplication::notify(receiver, event);
+    const double took = secondsSince(start);
+    busySeconds += took;
+    if (trace && took > 0.002)
+      std::fprintf(stderr, "  %6.1f ms: %5.1f ms  event %d to %s\n", secondsSince(born) * 1e3 - took * 1e3, took * 1e3,
+                   int(type), receiver->metaObject()->className());
+    --depth_;
+    return handled;
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+BenchApplication& benchApp() {
+  return *static_cast<BenchApplication*>(QCoreApplication::instance());
+}
+
+// Runs the event loop for `seconds` after a quarter second of settling,
+// counting only the second part; returns the processor milliseconds a second
+// the whole process took.
+double runFor(double seconds) {
+  BenchApplication& app = benchApp();
+  QEventLoop loop;
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
+  app.ignored = &stop;
+  stop.start(250);
+  loop.exec();
+  app.reset();
+  const double cpu = processSeconds();
+  stop.start(static_cast<int>(seconds * 1000));
+  loop.exec();
+  app.ignored = nullptr;
+  return (processSeconds() - cpu) * 1e3 / seconds;
+}
+
+QString receiverList() {
+  QStringList parts;
+  const BenchApplication& app = benchApp();
+  for (auto it = app.receivers.begin(); it != app.receivers.end(); ++it)
+    parts << it.key() + " " + QString::number(it.value());
+  return parts.join(", ");
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+// The generated home; BM_HOME must already point at it.
+void makeHome(const std::string& home) {
+  namespace fs = std::filesystem;
+  if (fs::exists(home + "/.made")) return;
+  fs::remove_all(home);
+  for (const char* folder : {"Documents", "Downloads", "Pictures", "Music", "Videos", "Desktop", ".cache/npm",
+                             ".cache/pip", ".local/share/Trash/files", ".local/share/Trash/info", ".config"})
+    fs::create_directories(home + "/" + folder);
+  for (int i = 0; i < 2000; ++i) {
+    const char* folder = i % 4 == 0 ? "Documents" : i % 4 == 1 ? "Downloads" : i % 4 == 2 ? ".cache/npm" : "Pictures";
+    writeFile(home + "/" + folder + "/file-" + std::to_string(i) + ".dat", std::string(512 + i % 4096, 'x'));
+  }
+  {
+    bm::ReclaimJournal journal(bm::applicationSupportPath() + "/journal.json");
+    for (int entry = 0; entry < 1000; ++entry) {
+      const bm::Uuid id = journal.beginEntry("Sweep " + std::to_string(entry), bm::JournalEntry::Kind::sweep);
+      std::vector<bm::TrashedItem> items;
+      for (int k = 0; k < 5; ++k) {
+        const std::string name = "item-" + std::to_string(entry) + "-" + std::to_string(k);
+        bm::TrashedItem item;
+        item.originalPath = home + "/.cache/npm/" + name;
+        item.trashPath = home + "/.local/share/Trash/files/" + name;
+        item.bytes = 4096ULL * static_cast<uint64_t>(entry + k + 1);
+        item.identityToken = "1:" + std::to_string(entry * 5 + k + 1);
+        item.group = "Caches";
+        items.push_back(item);
+      }
+      journal.appendItems(items, id);
+    }
+    journal.flush();
+    if (journal.lastSaveError()) std::printf("journal: %s\n", journal.lastSaveError()->c_str());
+  }
+  writeFile(bm::applicationConfigPath() + "/preferences.json",
+            std::string("{\"") + bm::MainView::onboardingCompletedKey + "\": true}\n");
+  writeFile(home + "/.made", "");
+}
+
+void setUpApplication() {
+  QApplication::setApplicationName("Brindlemoor");
+  QApplication::setOrganizationName("Brindlemoor");
+  QApplication::setDesktopFileName("brindlemoor");
+  bm::loadAppFonts();
+}
+
+// Calls `then` once the window's first drawing pass has ended.
+class FirstPaint : public QObject {
+ public:
+  FirstPaint(QWidget& window, std::function<void()> then) : window_(window), then_(std::move(then)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (receiver == &window_ && event->type() == QEvent::Paint && then_) {
+      qApp->removeEventFilter(this);
+      // The whole window is drawn in this one pass; the next turn is after it.
+      QTimer::singleShot(0, this, std::move(then_));
+      then_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  std::function<void()> then_;
+};
+
+// The launched process: the app as main.cpp builds it; one byte on `fd` when
+// the first drawing pass has ended, then the quit sequence.
+int launchChild(int argc, char** argv, int fd) {
+  BenchApplication app(argc, argv);
+  setUpApplication();
+  bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
+  FirstPaint first(brindlemoor.mainWindow(), [&] {
+    if (app.trace) std::fprintf(stderr, "  %6.1f ms: first paint ended\n", secondsSince(app.born) * 1e3);
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
+    ::close(fd);
+    brindlemoor.quit();
+  });
+  if (!brindlemoor.start()) {
+    std::fprintf(stderr, "another benchmark app is running over this home\n");
+    return 1;
+  }
+  return QApplication::exec();
+}
+
+// Seconds from starting a fresh process to the end of its first paint.
+double launchOnce(const char* self) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) std::exit(1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+  std::vector<char*> argv{const_cast<char*>(self), const_cast<char*>("--launch"), nullptr};
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  char byte = 0;
+  const bool painted = ::read(pipeFds[0], &byte, 1) == 1;
+  const double seconds = secondsSince(start);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!painted) {
+    std::fprintf(stderr, "the launched app never painted\n");
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double renderMedian(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> times;
+  for (int round = 0; round < 41; ++round) {
+    const Clock::time_point start = Clock::now();
+    widget.render(&image);
+    times.push_back(secondsSince(start));
+  }
+  return median(times) * 1e3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc > 1 && std::string(argv[1]) == "--launch") return launchChild(argc, argv, 3);
+
+  const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-shell";
+  const double idleSeconds = argc > 2 ? std::atof(argv[2]) : 60.0;
+  const std::string home = root + "/home";
+  std::filesystem::create_directories(root);
+  setenv("BM_HOME", home.c_str(), 1);
+  makeHome(home);
+  bool allMet = true;
+  auto verdict = [&allMet](bool met) {
+    allMet &= met;
+    return met ? "met" : "MISSED";
+  };
+
+  std::vector<double> launches;
+  for (int round = 0; round < 7; ++round) launches.push_back(launchOnce("/proc/self/exe"));
+  const double launch = median(launches) * 1e3;
+  std::printf("launch to first paint  %8.1f ms   (<= 500 ms)   %s   [%.0f ... %.0f ms]\n", launch,
+              verdict(launch <= 500), *std::min_element(launches.begin(), launches.end()) * 1e3,
+              *std::max_element(launches.begin(), launches.end()) * 1e3);
+
+  BenchApplication app(argc, argv);
+  setUpApplication();
+  bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
+  if (!brindlemoor.start()) return 1;
+  bm::MainView& view = *brindlemoor.mainWindow().mainView();
+  runFor(1.0);
+
+  bm::BMSidebar& sidebar = *view.sidebar();
+  const double sidebarIdle = renderMedian(sidebar);
+  bm::WorkCenter& center = view.models().workCenter();
+  const bm::Uuid job =
+      center.start(QString::fromStdString(bm::worthRules::moveJobTitle(480)), QString("Large and old files"),
+                   QString::fromStdString(bm::worthRules::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000)),
+                   bm::BMSection::cleanup, [] {});
+  center.update(job, std::nullopt, std::nullopt, bm::WorkCenter::FractionUpdate(0.25));
+  QCoreApplication::processEvents();
+  const double sidebarJob = renderMedian(sidebar);
+  center.remove(job);
+  QCoreApplication::processEvents();
+  std::printf("sidebar repaint         %7.3f ms   (<= 2 ms)     %s   (with a job card %.3f ms)\n", sidebarIdle,
+              verdict(sidebarIdle <= 2 && sidebarJob <= 2), sidebarJob);
+
+  const double shownCpu = runFor(idleSeconds);
+  std::printf("idle, window shown      %7.2f ms/s (< 10 ms/s)  %s   %d paints, %d ticks over %.0f s\n", shownCpu,
+              verdict(shownCpu < 10), app.paints, app.timers, idleSeconds);
+  if (!app.receivers.isEmpty()) std::printf("    %s\n", qPrintable(receiverList()));
+
+  brindlemoor.mainWindow().hide();
+  const double hiddenCpu = runFor(idleSeconds / 4);
+  std::printf("idle, window hidden     %d ticks       (0)           %s   %d paints, %.2f ms/s over %.0f s\n",
+              app.timers, verdict(app.timers == 0), app.paints, hiddenCpu, idleSeconds / 4);
+  if (!app.receivers.isEmpty()) std::printf("    %s\n", qPrintable(receiverList()));
+
+  bm::OnboardingFlowModel flow({&bm::PreferenceStore::shared(), nullptr, [] { return true; }},
+                               bm::OnboardingStep::access);
+  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe());
+  step.resize(900, 620);
+  step.show();
+  const int ticks = 8;
+  runFor(ticks * bm::OnbDiskAccessStep::kCheckIntervalMs / 1000.0);
+  const double perTick = app.busySeconds * 1e3 / ticks;
+  const QString probeReceivers = receiverList();
+  step.hide();
+  runFor(2.0);  // a check in flight lands
+  runFor(4 * bm::OnbDiskAccessStep::kCheckIntervalMs / 1000.0);
+  const int hiddenTicks = app.timers;
+  std::printf("access probe            %7.3f ms/tick (<= 1 ms) %s   hidden: %d ticks (0) %s\n", perTick,
+              verdict(perTick <= 1), hiddenTicks, verdict(hiddenTicks == 0));
+  std::printf("    shown: %s\n", qPrintable(probeReceivers));
+  if (hiddenTicks) std::printf("    hidden: %s\n", qPrintable(receiverList()));
+
+  QTimer::singleShot(0, &brindlemoor, [&brindlemoor] { brindlemoor.quit(); });
+  QApplication::exec();
+  return allMet ? 0 : 1;
+}
