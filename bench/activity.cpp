@@ -6,8 +6,9 @@
 // "grew" events (two scans of 200 folders, each grown by 2 GiB), the page
 // at 900 x 700; each figure printed beside its target:
 //   first    making the page, assembling the feed and its first full      <= 100 ms
-//            drawing pass (median of ROUNDS; what the page hands its worker
-//            to learn what is still in the Trash runs after, off the timing)
+//            drawing pass (median of ROUNDS, each with no laid-out text kept
+//            from before; what the page hands its worker to learn what is
+//            still in the Trash runs after, off the timing)
 //   scroll   one frame of scrolling 60 px down the list: rows rebound    <= 20 ms
 //            and the page drawn (median over FRAMES frames)               (50 fps)
 // Exits 1 when a figure misses its target.
@@ -26,6 +27,7 @@
 
 #include "BenchTiming.h"
 #include "disk/qt/ActivitySources.h"
+#include "kit/BMText.h"
 #include "platform/PreferenceStore.h"
 #include "screens/home/ActivityView.h"
 #include "vault/ReclaimJournal.h"
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     size_t items = 0;
     for (int round = 0; round < rounds; ++round) {
+      bm::textLayoutCache::clear();
       const Clock::time_point start = Clock::now();
       std::unique_ptr<bm::ActivityView> view = makeView();
       view->resize(900, 700);

@@ -1,7 +1,10 @@
 #include "kit/BMText.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLine>
 #include <algorithm>
@@ -59,27 +62,108 @@ Styled ellipsisLike(const Styled& source, int at) {
 
 struct OneLine {
   double width = 0, height = 0, ascent = 0;
+  std::shared_ptr<const QTextLayout> layout;
+  bool valid = false;
 };
 
-OneLine measureLine(const Styled& text, const QFont& font) {
-  QTextLayout layout(text.text, font);
-  layout.setFormats(text.formats);
+// The text shaped as one line, kept for drawing.
+OneLine shapeLine(const Styled& text, const QFont& font) {
+  auto layout = std::make_shared<QTextLayout>(text.text, font);
+  layout->setFormats(text.formats);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  OneLine measured;
+  layout->setTextOption(option);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  OneLine shaped;
   if (line.isValid()) {
     line.setLineWidth(1e7);
-    measured = {line.naturalTextWidth() + text.lead, line.height(), line.ascent()};
+    shaped = {line.naturalTextWidth() + text.lead, line.height(), line.ascent(), nullptr, true};
   }
-  layout.endLayout();
+  layout->endLayout();
+  shaped.layout = std::move(layout);
+  return shaped;
+}
+
+OneLine measureLine(const Styled& text, const QFont& font) {
+  OneLine measured = shapeLine(text, font);
   if (text.text.isEmpty()) {
     const QFontMetricsF metrics(font);
-    measured = {0, metrics.height(), metrics.ascent()};
+    measured.width = 0;
+    measured.height = metrics.height();
+    measured.ascent = metrics.ascent();
   }
   return measured;
+}
+
+// The laid-out texts by key, least recently used going first.
+class LayoutCache {
+ public:
+  static LayoutCache& shared() {
+    static LayoutCache* cache = new LayoutCache;
+    return *cache;
+  }
+
+  std::shared_ptr<const BMText::Laid> find(const QString& key) {
+    dropIfFontsChanged();
+    const Entry* entry = entries_.object(key);
+    return entry ? entry->laid : nullptr;
+  }
+
+  std::shared_ptr<const BMText::Laid> insert(const QString& key, BMText::Laid laid) {
+    auto shared = std::make_shared<const BMText::Laid>(std::move(laid));
+    entries_.insert(key, new Entry{shared});
+    return shared;
+  }
+
+  int size() const { return static_cast<int>(entries_.size()); }
+  void clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const BMText::Laid> laid;
+  };
+
+  LayoutCache() : entries_(textLayoutCache::capacity) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      applicationFont_ = QGuiApplication::font();
+      QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { shared().clear(); });
+    }
+  }
+
+  // A font without a family of its own takes the application's; keys name
+  // the fonts as asked for, so a new application font makes them all stale.
+  void dropIfFontsChanged() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    const QFont current = QGuiApplication::font();
+    if (current == applicationFont_) return;
+    applicationFont_ = current;
+    clear();
+  }
+
+  QCache<QString, Entry> entries_;
+  QFont applicationFont_;
+};
+
+void appendKey(QString& key, const QString& part) {
+  key += QString::number(part.size());
+  key += QChar(':');
+  key += part;
+}
+
+void appendKey(QString& key, double value) {
+  key += QString::number(value, 'g', 17);
+  key += QChar(';');
+}
+
+void appendKey(QString& key, const QColor& color) {
+  appendKey(key, static_cast<double>(color.rgba64()));
+}
+
+// Widgets of the main thread use the screens' ratio; layouts are also asked
+// for without a paint device (a size hint).
+double defaultPixelRatio() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
 Styled elide(const Styled& text, double width, BMText::Truncation mode, const QFont& font) {
@@ -247,13 +331,40 @@ BMText::Styled BMText::styled(double scale, std::optional<BMScheme> scheme) cons
   return result;
 }
 
-BMText::Laid BMText::layoutFor(double width, std::optional<BMScheme> scheme) const {
+QString BMText::cacheKey(char kind, double width, std::optional<BMScheme> scheme) const {
+  QString key(QChar::fromLatin1(kind));
+  appendKey(key, width);
+  appendKey(key, scheme ? static_cast<double>(*scheme) : -1.0);
+  appendKey(key, devicePixelRatioF());
+  appendKey(key, font_.key());
+  appendKey(key, color_.resolve(scheme));
+  for (double option : {static_cast<double>(maxLines_), lineSpacing_, minimumScale_, static_cast<double>(truncation_),
+                        monospacedDigits_ ? 1.0 : 0.0, tracking_, idealWidth_ ? 1.0 : 0.0})
+    appendKey(key, option);
+  for (const BMTextRun& run : runs_) {
+    appendKey(key, run.text);
+    appendKey(key, run.font ? run.font->key() : QString());
+    if (run.color) appendKey(key, run.color->resolve(scheme));
+    key += QChar('|');
+  }
+  return key;
+}
+
+std::shared_ptr<const BMText::Laid> BMText::layoutFor(double width, std::optional<BMScheme> scheme) const {
+  LayoutCache& cache = LayoutCache::shared();
+  const QString key = cacheKey('L', width, scheme);
+  if (auto found = cache.find(key)) return found;
+  return cache.insert(key, makeLayout(width, scheme));
+}
+
+BMText::Laid BMText::makeLayout(double width, std::optional<BMScheme> scheme) const {
   Laid laid;
   auto addLine = [&](const Styled& content, const QFont& font) {
-    const OneLine measured = measureLine(content, font);
+    OneLine measured = measureLine(content, font);
     if (!laid.lines.empty()) laid.height += lineSpacing_;
-    laid.lines.push_back({content, measured.width, measured.height, measured.ascent});
+    laid.lines.push_back({content, std::move(measured.layout), measured.width, measured.height, measured.ascent});
     laid.height += measured.height;
+    laid.width = std::max(laid.width, measured.width);
   };
 
   if (maxLines_ == 1 || idealWidth_) {
@@ -319,11 +430,20 @@ BMText::Laid BMText::layoutFor(double width, std::optional<BMScheme> scheme) con
 
 QStringList BMText::visibleLines(double width) const {
   QStringList lines;
-  for (const Line& line : layoutFor(width, BMScheme::light).lines) lines << line.content.text;
+  for (const Line& line : layoutFor(width, BMScheme::light)->lines) lines << line.content.text;
   return lines;
 }
 
 double BMText::naturalWidth() const {
+  LayoutCache& cache = LayoutCache::shared();
+  const QString key = cacheKey('N', 0, BMScheme::light);
+  if (auto found = cache.find(key)) return found->width;
+  Laid natural;
+  natural.width = makeNaturalWidth();
+  return cache.insert(key, std::move(natural))->width;
+}
+
+double BMText::makeNaturalWidth() const {
   Styled line = styled(1, BMScheme::light);
   line.text = plainLine(line.text);
   if (maxLines_ == 1 || idealWidth_) return measureLine(line, font_).width;
@@ -341,7 +461,7 @@ double BMText::naturalWidth() const {
 }
 
 double BMText::heightForLineWidth(double width) const {
-  return layoutFor(width, BMScheme::light).height;
+  return layoutFor(width, BMScheme::light)->height;
 }
 
 QSize BMText::sizeHint() const {
@@ -380,34 +500,26 @@ void BMText::changeEvent(QEvent* event) {
 
 void BMText::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
-  const Laid laid = layoutFor(width(), environment.scheme);
+  const std::shared_ptr<const Laid> laid = layoutFor(width(), environment.scheme);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   double y = 0;
-  if (alignment_ & Qt::AlignVCenter) y = (height() - laid.height) / 2;
-  if (alignment_ & Qt::AlignBottom) y = height() - laid.height;
-  for (const Line& line : laid.lines) {
-    QTextLayout layout(line.content.text, font_);
-    layout.setFormats(line.content.formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine textLine = layout.createLine();
-    if (textLine.isValid()) textLine.setLineWidth(1e7);
-    layout.endLayout();
+  if (alignment_ & Qt::AlignVCenter) y = (height() - laid->height) / 2;
+  if (alignment_ & Qt::AlignBottom) y = height() - laid->height;
+  for (const Line& line : laid->lines) {
     double x = 0;
     if (alignment_ & Qt::AlignHCenter) x = (width() - line.width) / 2;
     if (alignment_ & Qt::AlignRight) x = width() - line.width;
-    layout.draw(&painter, QPointF(x + line.content.lead, y));
+    line.layout->draw(&painter, QPointF(x + line.content.lead, y));
     y += line.height + lineSpacing_;
   }
 }
 
 namespace {
 
-BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& color, bool monospacedDigits) {
+// Drawn in the painter's pen, so one layout serves every colour.
+BMText::Styled lineStyled(const QString& text, const QFont& font, bool monospacedDigits) {
   BMText::Styled styled;
   styled.text = plainLine(text);
   const QFontMetricsF metrics(font);
@@ -420,7 +532,6 @@ BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& 
   for (int i = 0; i < styled.text.size(); ++i) {
     QTextCharFormat format;
     format.setFont(font);
-    format.setForeground(color);
     format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
     format.setFontLetterSpacing(extraOf(i) / 2 + extraOf(i + 1) / 2);
     styled.formats.push_back({i, 1, format});
@@ -429,10 +540,38 @@ BMText::Styled lineStyled(const QString& text, const QFont& font, const QColor& 
   return styled;
 }
 
+// One line of plain text laid out once per text, font, digits and ratio.
+const BMText::Line& textLine(const QString& text, const QFont& font, bool monospacedDigits, double pixelRatio,
+                             std::shared_ptr<const BMText::Laid>& holder) {
+  LayoutCache& cache = LayoutCache::shared();
+  QString key(QChar('T'));
+  appendKey(key, monospacedDigits ? 1.0 : 0.0);
+  appendKey(key, pixelRatio);
+  appendKey(key, font.key());
+  appendKey(key, text);
+  holder = cache.find(key);
+  if (!holder) {
+    BMText::Styled styled = lineStyled(text, font, monospacedDigits);
+    OneLine shaped = shapeLine(styled, font);
+    if (styled.text.isEmpty()) shaped.width = 0;
+    if (!shaped.valid) {
+      shaped.height = textLineHeight(font);
+      shaped.ascent = QFontMetricsF(font).ascent();
+    }
+    BMText::Laid laid;
+    laid.lines.push_back({std::move(styled), std::move(shaped.layout), shaped.width, shaped.height, shaped.ascent});
+    laid.height = shaped.height;
+    laid.width = shaped.width;
+    holder = cache.insert(key, std::move(laid));
+  }
+  return holder->lines.front();
+}
+
 }  // namespace
 
 double textLineWidth(const QString& text, const QFont& font, bool monospacedDigits) {
-  return measureLine(lineStyled(text, font, Qt::black, monospacedDigits), font).width;
+  std::shared_ptr<const BMText::Laid> holder;
+  return textLine(text, font, monospacedDigits, defaultPixelRatio(), holder).width;
 }
 
 double textLineHeight(const QFont& font) {
@@ -448,23 +587,27 @@ double widestDigitWidth(const QFont& font) {
 
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& font,
                     const QColor& color, bool monospacedDigits) {
-  const BMText::Styled styled = lineStyled(text, font, color, monospacedDigits);
-  QTextLayout layout(styled.text, font);
-  layout.setFormats(styled.formats);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  double height = textLineHeight(font);
-  if (line.isValid()) {
-    line.setLineWidth(1e7);
-    height = line.height();
-  }
-  layout.endLayout();
-  layout.draw(&painter, topLeft + QPointF(styled.lead, 0));
-  return height;
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : defaultPixelRatio();
+  std::shared_ptr<const BMText::Laid> holder;
+  const BMText::Line& line = textLine(text, font, monospacedDigits, ratio, holder);
+  painter.save();
+  painter.setPen(color);
+  line.layout->draw(&painter, topLeft + QPointF(line.content.lead, 0));
+  painter.restore();
+  return line.height;
 }
+
+namespace textLayoutCache {
+
+int size() {
+  return LayoutCache::shared().size();
+}
+
+void clear() {
+  LayoutCache::shared().clear();
+}
+
+}  // namespace textLayoutCache
 
 QString plainTextToolTip(const QString& text) {
   if (text.isEmpty()) return text;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,17 @@ QString plainTextToolTip(const QString& text);
 // The advance of the font's widest digit: every digit's cell when digits are
 // of equal width.
 double widestDigitWidth(const QFont& font);
+
+// Laid-out text is kept for reuse across paints and measurements: at most
+// this many laid-out texts, the least recently used going first. Keys hold
+// everything a layout depends on (text, fonts, colours, width, options and
+// pixel ratio); a change of the application's font or of the installed fonts
+// drops them all. Main thread only.
+namespace textLayoutCache {
+constexpr int capacity = 2048;
+int size();
+void clear();
+}  // namespace textLayoutCache
 
 // The kit's text: plain text only (never markup), in a token colour, with a
 // line limit, extra line spacing, a minimum scale factor for one-line texts,
@@ -92,6 +104,8 @@ class BMText : public QWidget {
   };
   struct Line {
     Styled content;
+    // The line shaped once, ready to draw.
+    std::shared_ptr<const QTextLayout> layout;
     double width = 0;
     double height = 0;
     double ascent = 0;
@@ -99,11 +113,17 @@ class BMText : public QWidget {
   struct Laid {
     std::vector<Line> lines;
     double height = 0;
+    // The widest line.
+    double width = 0;
   };
 
  private:
   Styled styled(double scale, std::optional<BMScheme> scheme) const;
-  Laid layoutFor(double width, std::optional<BMScheme> scheme) const;
+  // Laid out once per key, then from the cache.
+  std::shared_ptr<const Laid> layoutFor(double width, std::optional<BMScheme> scheme) const;
+  Laid makeLayout(double width, std::optional<BMScheme> scheme) const;
+  double makeNaturalWidth() const;
+  QString cacheKey(char kind, double width, std::optional<BMScheme> scheme) const;
   void changed();
 
   std::vector<BMTextRun> runs_;

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+
+#include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
+#include "kit/BMText.h"
+#include "kit/BMType.h"
+#include "support/WidgetSnapshot.h"
+
+namespace bm {
+namespace {
+
+void base(BMText& text) {
+  text.setText("Downloads holds 12 old installers");
+  text.setTextFont(BMType::body());
+  text.setColor(BMPalette::ink());
+  text.setMaxLines(2);
+  text.resize(150, 60);
+}
+
+QImage drawn(BMText& text) {
+  return test::renderWidget(text);
+}
+
+// A text changed after it was drawn draws as a new text made with the
+// changed settings: no layout of the old settings is reused.
+TEST(TextLayoutCache, AChangedTextDrawsAsANewOne) {
+  struct Case {
+    const char* name;
+    std::function<void(BMText&)> change;
+  };
+  const Case cases[] = {
+      {"text", [](BMText& t) { t.setText("Music holds 3 large albums to move"); }},
+      {"font", [](BMText& t) { t.setTextFont(BMType::system(16, QFont::Bold)); }},
+      {"color", [](BMText& t) { t.setColor(BMPalette::accent()); }},
+      {"width", [](BMText& t) { t.resize(90, 60); }},
+      {"scheme",
+       [](BMText& t) {
+         renderContext::set(&t, {BMScheme::dark, {}, {}, {}});
+       }},
+      {"lines", [](BMText& t) { t.setMaxLines(1); }},
+      {"tracking", [](BMText& t) { t.setTracking(2); }},
+      {"digits", [](BMText& t) { t.setMonospacedDigits(true); }},
+      {"truncation",
+       [](BMText& t) {
+         t.setMaxLines(1);
+         t.setTruncation(BMText::Truncation::head);
+       }},
+      {"runs",
+       [](BMText& t) {
+         t.setRuns({{"Downloads holds ", std::nullopt, std::nullopt},
+                    {"12 old installers", BMType::system(13, QFont::Bold), BMPalette::accent()}});
+       }},
+  };
+  for (const Case& c : cases) {
+    textLayoutCache::clear();
+    BMText changed;
+    base(changed);
+    const QImage before = drawn(changed);
+    c.change(changed);
+    const QImage after = drawn(changed);
+
+    textLayoutCache::clear();
+    BMText fresh;
+    base(fresh);
+    c.change(fresh);
+    EXPECT_EQ(after, drawn(fresh)) << c.name;
+    EXPECT_NE(after, before) << c.name << ": the change shows";
+  }
+}
+
+TEST(TextLayoutCache, OneLayoutServesEveryPaintOfTheSameText) {
+  textLayoutCache::clear();
+  BMText first;
+  base(first);
+  const QImage image = drawn(first);
+  const int laid = textLayoutCache::size();
+  EXPECT_GT(laid, 0);
+
+  BMText second;
+  base(second);
+  EXPECT_EQ(drawn(second), image);
+  EXPECT_EQ(drawn(first), image);
+  EXPECT_EQ(textLayoutCache::size(), laid);
+}
+
+// A line's layout is shared by every colour it is drawn in.
+TEST(TextLayoutCache, ALineDrawsInTheColourAskedEachTime) {
+  textLayoutCache::clear();
+  const QFont font = BMType::system(20, QFont::Bold);
+  auto draw = [&](QColor color) {
+    QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    drawTextLine(painter, {4, 4}, "HHHH", font, color);
+    return image;
+  };
+  auto count = [](const QImage& image, QRgb colour) {
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) found += image.pixel(x, y) == colour;
+    return found;
+  };
+  const QImage red = draw(Qt::red);
+  const QImage blue = draw(Qt::blue);
+  EXPECT_GT(count(red, qRgb(255, 0, 0)), 20);
+  EXPECT_GT(count(blue, qRgb(0, 0, 255)), 20);
+  EXPECT_EQ(count(blue, qRgb(255, 0, 0)), 0);
+}
+
+TEST(TextLayoutCache, KeepsAtMostItsCapacity) {
+  textLayoutCache::clear();
+  const QFont font = BMType::body();
+  const double first = textLineWidth("item 0", font);
+  for (int i = 0; i < textLayoutCache::capacity + 50; ++i) textLineWidth("item " + QString::number(i), font);
+  EXPECT_EQ(textLayoutCache::size(), textLayoutCache::capacity);
+  // An evicted text is laid out again, the same.
+  EXPECT_EQ(textLineWidth("item 0", font), first);
+  EXPECT_EQ(textLayoutCache::size(), textLayoutCache::capacity);
+}
+
+}  // namespace
+}  // namespace bm
