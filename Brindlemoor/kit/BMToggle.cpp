@@ -46,9 +46,13 @@ BMToggle::BMToggle(bool on, QWidget* parent) : QAbstractButton(parent), position
   setFocusPolicy(Qt::TabFocus);
   setFixedSize(sizeHint());
   connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
-    position_.setTarget(checked ? 1 : 0, BMMotion::spring(), isVisible() && !renderContext::of(this).snapshotMode);
+    moveKnob(checked);
     update();
   });
+}
+
+void BMToggle::moveKnob(bool on) {
+  position_.setTarget(on ? 1 : 0, BMMotion::spring(), isVisible() && !renderContext::of(this).snapshotMode);
 }
 
 void BMToggle::paintEvent(QPaintEvent*) {
@@ -60,22 +64,21 @@ void BMToggle::paintEvent(QPaintEvent*) {
   if (position_.isMoving()) BMFrameClock::shared().requestFrame(this);
 }
 
-BMSwitch::BMSwitch(bool on, QWidget* parent) : BMToggle(on, parent), knob_(on ? 1 : 0) {
-  connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
-    const BMEnvironment environment = renderContext::of(this);
-    knob_.setTarget(checked ? 1 : 0, BMMotion::quick(),
-                    isVisible() && !environment.reduceMotion && !environment.snapshotMode);
-    update();
-  });
+BMSwitch::BMSwitch(bool on, QWidget* parent) : BMToggle(on, parent) {}
+
+void BMSwitch::moveKnob(bool on) {
+  const BMEnvironment environment = renderContext::of(this);
+  position_.setTarget(on ? 1 : 0, BMMotion::quick(),
+                      isVisible() && !environment.reduceMotion && !environment.snapshotMode);
 }
 
 void BMSwitch::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
   QPainter painter(this);
   painter.setOpacity(isEnabled() ? 1 : 0.5);
-  paintSwitch(painter, rect(), 0, knob_.value(), offTrack().in(environment), BMPalette::accent().in(environment),
+  paintSwitch(painter, rect(), 0, position_.value(), offTrack().in(environment), BMPalette::accent().in(environment),
               {rgbColor(0x000000, 0.25), 1, {0, 1}});
-  if (knob_.isMoving()) BMFrameClock::shared().requestFrame(this);
+  if (position_.isMoving()) BMFrameClock::shared().requestFrame(this);
 }
 
 BMSegmentedControl::BMSegmentedControl(QStringList titles, int current, QWidget* parent)

@@ -18,8 +18,10 @@ class BMToggle : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Sets the knob on its way to a new state.
+  virtual void moveKnob(bool on);
 
- private:
+  // 0 off ... 1 on.
   BMAnimatedValue position_;
 };
 
@@ -32,15 +34,13 @@ class BMSwitch : public BMToggle {
  public:
   explicit BMSwitch(bool on = false, QWidget* parent = nullptr);
   // 0 off ... 1 on, now.
-  double knobPosition() const { return knob_.value(); }
-  bool isMoving() const { return knob_.isMoving(); }
+  double knobPosition() const { return position_.value(); }
+  bool isMoving() const { return position_.isMoving(); }
   static BMAdaptiveColor offTrack() { return {0xFFFFFF, 0.14, 0x1D1836, 0.126}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  BMAnimatedValue knob_;
+  void moveKnob(bool on) override;
 };
 
 // A capsule of segments of which one is selected; the selection slides.
