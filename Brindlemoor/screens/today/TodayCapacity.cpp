@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "base/ByteFormat.h"
 #include "kit/BMCapacityRing.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -14,14 +13,11 @@
 #include "kit/BMStorageBar.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "screens/reviews/ReviewKit.h"
 
 namespace bm {
 
 namespace {
-
-QString bytesText(uint64_t bytes) {
-  return QString::fromStdString(formatByteCount(bytes));
-}
 
 // The 8-point key of a legend cell: the hatch, an outline or the colour.
 class TodaySwatch : public QWidget {
@@ -63,7 +59,7 @@ QWidget* legendCell(const BMStorageSegment& segment, QWidget* parent) {
   label->setObjectName("label");
   line->addWidget(label, 1);
   line->addSpacing(6);
-  auto* bytes = new BMText(bytesText(segment.bytes), BMType::system(12, QFont::Medium), BMPalette::ink(), cell);
+  auto* bytes = new BMText(byteText(segment.bytes), BMType::system(12, QFont::Medium), BMPalette::ink(), cell);
   bytes->setMaxLines(1);
   bytes->setMonospacedDigits(true);
   bytes->setIdealWidth(true);
@@ -124,8 +120,8 @@ void TodayCapacity::setFacts(const TodayFacts& facts) {
   spinner_->setVisible(!facts.storage);
   centre_->setVisible(facts.storage.has_value());
   if (facts.storage) {
-    free_->setText(bytesText(TodayRules::freeBytes(*facts.storage)));
-    of_->setText("free of " + bytesText(facts.storage->totalCapacity));
+    free_->setText(byteText(TodayRules::freeBytes(*facts.storage)));
+    of_->setText("free of " + byteText(facts.storage->totalCapacity));
     const std::optional<TodayCentreNote> note = TodayRules::centreNote(facts);
     noteHolder_->setVisible(note.has_value());
     if (note) {

@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "base/ByteFormat.h"
 #include "kit/BMCardTitle.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/GrowthCardShell.h"
 #include "screens/growth/LeftoversCard.h"
+#include "screens/reviews/ReviewKit.h"
 #include "screens/today/TodayParts.h"
 #include "sweep/SweepTotals.h"
 
@@ -17,10 +17,6 @@ namespace bm {
 namespace {
 
 using PressableShell = TodayPressable<GrowthCardShell>;
-
-QString bytesText(uint64_t bytes) {
-  return QString::fromStdString(formatByteCount(bytes));
-}
 
 }  // namespace
 
@@ -94,8 +90,8 @@ void TodayCardsRow::setFacts(const TodayFacts& facts) {
   const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, SweepTile::Kind::leftovers);
   if (tile && tile->bytes > 0)
     leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),
-                    bytesText(tile->bytes), "Matched by bundle ID, never by name. Review \u2192");
-  recent_->set("Moved to the Trash, last 30 days", std::nullopt, bytesText(facts.recentMovedBytes),
+                    byteText(tile->bytes), "Matched by bundle ID, never by name. Review \u2192");
+  recent_->set("Moved to the Trash, last 30 days", std::nullopt, byteText(facts.recentMovedBytes),
                TodayRules::recentMovesFooter(facts.recentMovedBytes));
   place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));
 }

@@ -3,10 +3,10 @@
 #include <QStringList>
 #include <cmath>
 
-#include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
 #include "model/RelativeTimeText.h"
 #include "platform/SystemNames.h"
+#include "screens/reviews/ReviewKit.h"
 #include "sweep/SweepTotals.h"
 
 namespace bm::TodayRules {
@@ -15,10 +15,6 @@ using Kind = SweepTile::Kind;
 using Phase = BMSweepStages::Phase;
 
 namespace {
-
-QString bytesText(uint64_t bytes) {
-  return QString::fromStdString(formatByteCount(bytes));
-}
 
 bool stageCardsRun(const BMSweepStages& stages) {
   return stages.full.isRunning() || stages.ai.isRunning();
@@ -38,9 +34,8 @@ bool showsStageCards(const TodayFacts& facts) {
 std::optional<QString> quickSummary(const TodayFacts& facts) {
   if (facts.stages.quick.kind == Phase::Kind::waiting) return std::nullopt;
   if (facts.stage == SweepStage::sweeping) return std::nullopt;
-  if (const uint64_t ready = SweepTotals::readyBytes(facts.tiles); ready > 0)
-    return bytesText(ready) + " can come back";
-  if (facts.reclaimedBytes > 0) return bytesText(facts.reclaimedBytes) + " went to the Trash";
+  if (const uint64_t ready = SweepTotals::readyBytes(facts.tiles); ready > 0) return byteText(ready) + " can come back";
+  if (facts.reclaimedBytes > 0) return byteText(facts.reclaimedBytes) + " went to the Trash";
   return std::nullopt;
 }
 
@@ -92,11 +87,11 @@ QString sweepCardHeading(const TodayFacts& facts) {
     case TodaySweepCardState::measuring:
       return "Looking for what can come back";
     case TodaySweepCardState::moved:
-      return bytesText(facts.reclaimedBytes) + " went to the Trash";
+      return byteText(facts.reclaimedBytes) + " went to the Trash";
     case TodaySweepCardState::ready:
-      return bytesText(SweepTotals::readyBytes(facts.tiles)) + " can come back";
+      return byteText(SweepTotals::readyBytes(facts.tiles)) + " can come back";
     case TodaySweepCardState::lastSweep:
-      return bytesText(facts.lastRecord->comingBackBytes()) + " could come back";
+      return byteText(facts.lastRecord->comingBackBytes()) + " could come back";
     case TodaySweepCardState::empty:
       return QString::fromUtf8("See what\u2019s filling this ") + systemNames::computer;
   }
@@ -201,11 +196,11 @@ bool reclaimAsksFirst(uint64_t selectedBytes) {
 }
 
 QString reclaimButtonTitle(const TodayFacts& facts) {
-  return "Reclaim " + bytesText(SweepTotals::selectedBytes(facts.tiles, facts.selection));
+  return "Reclaim " + byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection));
 }
 
 QString confirmTitle(const TodayFacts& facts) {
-  return "Move " + bytesText(SweepTotals::selectedBytes(facts.tiles, facts.selection)) + " to the Trash?";
+  return "Move " + byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection)) + " to the Trash?";
 }
 
 QString confirmMessage(const TodayFacts& facts) {
@@ -240,7 +235,7 @@ QString progressValue(const TodayFacts& facts, Kind kind) {
   switch (progressPhase(facts, kind)) {
     case TodayProgressPhase::done: {
       const uint64_t bytes = facts.finished.at(kind);
-      return bytes > 0 ? bytesText(bytes) : QString("nothing");
+      return bytes > 0 ? byteText(bytes) : QString("nothing");
     }
     case TodayProgressPhase::reading:
       return QString::fromUtf8("reading\u2026");
@@ -269,9 +264,9 @@ std::optional<TodayCentreNote> centreNote(const TodayFacts& facts) {
   if (!facts.storage) return std::nullopt;
   const uint64_t selected = SweepTotals::selectedBytes(facts.tiles, facts.selection);
   if (resultsOnScreen(facts) && selected != 0)
-    return TodayCentreNote{"+" + bytesText(selected) + " after Reclaim", TodayCentreNote::Tone::accent};
+    return TodayCentreNote{"+" + byteText(selected) + " after Reclaim", TodayCentreNote::Tone::accent};
   if (facts.storage->purgeable != 0)
-    return TodayCentreNote{"+" + bytesText(facts.storage->purgeable) + " purgeable", TodayCentreNote::Tone::tertiary};
+    return TodayCentreNote{"+" + byteText(facts.storage->purgeable) + " purgeable", TodayCentreNote::Tone::tertiary};
   return std::nullopt;
 }
 
