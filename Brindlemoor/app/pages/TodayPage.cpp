@@ -3,13 +3,16 @@
 #include "app/WindowModels.h"
 #include "app/WindowState.h"
 #include "app/pages/Plugs.h"
+#include "assistant/qt/IntelligenceCenter.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
+#include "model/ScanModel.h"
 #include "screens/growth/ForecastCard.h"
 #include "screens/growth/GrewThisWeekCard.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
+#include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 
 namespace bm {

@@ -58,13 +58,7 @@ BMButtonGlyph againGlyph() {
 
 }  // namespace
 
-TodayView::TodayView(TodayInputs inputs, QWidget* parent)
-    : QWidget(parent),
-      inputs_(std::move(inputs)),
-      scan_(inputs_.scan),
-      sweep_(inputs_.sweep),
-      assistant_(inputs_.assistant),
-      departed_(inputs_.departed) {
+TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
   setObjectName("today-page");
   setAccessibleName("Today");
   auto onOpen = [this](BMSection section) {
@@ -163,20 +157,20 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
 
-  if (sweep_)
+  if (inputs_.sweep)
     for (auto signal :
          {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::lastRecordChanged,
           &SweepModel::selectionChanged, &SweepModel::reclaimedBytesChanged, &SweepModel::fractionChanged,
           &SweepModel::lastDurationChanged, &SweepModel::startedAtChanged, &SweepModel::moduleFractionsChanged,
           &SweepModel::finishedKindsChanged, &SweepModel::moduleBytesChanged})
-      connect(sweep_, signal, this, &TodayView::refresh);
-  if (scan_)
+      connect(inputs_.sweep, signal, this, &TodayView::refresh);
+  if (inputs_.scan)
     for (auto signal : {&ScanModel::storageChanged, &ScanModel::homeBytesChanged, &ScanModel::homeFootprintBytesChanged,
                         &ScanModel::applicationsBytesChanged, &ScanModel::lastHomeChanged,
                         &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
-      connect(scan_, signal, this, &TodayView::refresh);
-  if (assistant_) connect(assistant_, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);
-  if (departed_) connect(departed_, &LeftoverAppsSource::changed, this, &TodayView::refresh);
+      connect(inputs_.scan, signal, this, &TodayView::refresh);
+  if (inputs_.assistant) connect(inputs_.assistant, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);
+  if (inputs_.departed) connect(inputs_.departed, &LeftoverAppsSource::changed, this, &TodayView::refresh);
   if (inputs_.journal)
     journalObserver_ = inputs_.journal->addObserver([self = QPointer<TodayView>(this)] {
       if (self) self->refresh();
@@ -220,8 +214,8 @@ TodayFacts TodayView::readFacts() const {
   TodayFacts facts;
   facts.now = inputs_.now ? inputs_.now() : Date::now();
   facts.stages = inputs_.stages;
-  if (sweep_) {
-    const SweepModel& sweep = *sweep_;
+  if (inputs_.sweep) {
+    const SweepModel& sweep = *inputs_.sweep;
     facts.stage = sweep.stage();
     facts.tiles = sweep.tiles();
     facts.lastRecord = sweep.lastRecord();
@@ -234,14 +228,14 @@ TodayFacts TodayView::readFacts() const {
     for (SweepTile::Kind kind : SweepTile::allKinds)
       if (const std::optional<uint64_t> bytes = sweep.measuredBytesForKind(kind)) facts.finished[kind] = *bytes;
   }
-  if (scan_) {
-    facts.storage = scan_->storage();
-    facts.segments = scan_->storageSegments();
-    facts.homeSummary = scan_->homeSummary();
+  if (inputs_.scan) {
+    facts.storage = inputs_.scan->storage();
+    facts.segments = inputs_.scan->storageSegments();
+    facts.homeSummary = inputs_.scan->homeSummary();
   }
   if (inputs_.movableSuggestionBytes) facts.movableSuggestionBytes = inputs_.movableSuggestionBytes();
-  if (assistant_) facts.provider = assistant_->provider();
-  if (departed_) facts.hasDepartedApp = departed_->leftoverApp().has_value();
+  if (inputs_.assistant) facts.provider = inputs_.assistant->provider();
+  if (inputs_.departed) facts.hasDepartedApp = inputs_.departed->leftoverApp().has_value();
   if (inputs_.journal)
     facts.recentMovedBytes = TodayRules::recentMovedBytes(inputs_.journal->nonEmptyEntries(), facts.now);
   // The relative time of the last sweep reads the clock; nothing else does,

@@ -27,14 +27,15 @@ class TodayCardsRow;
 class TodaySweepCard;
 
 // What the Today page is built with: the models it reads (each but the scan
-// and the Sweep may be missing) and the window's actions.
+// and the Sweep may be missing; one that goes away is read as missing) and
+// the window's actions.
 struct TodayInputs {
-  ScanModel* scan = nullptr;
-  SweepModel* sweep = nullptr;
+  QPointer<ScanModel> scan;
+  QPointer<SweepModel> sweep;
   BMSweepStages stages;  // then setStages() on every change
   ReclaimJournal* journal = nullptr;
-  LeftoverAppsSource* departed = nullptr;   // none: no departed-app card
-  IntelligenceCenter* assistant = nullptr;  // none: no Ask launcher and no provider
+  QPointer<LeftoverAppsSource> departed;   // none: no departed-app card
+  QPointer<IntelligenceCenter> assistant;  // none: no Ask launcher and no provider
   // The assistant review's movable suggestions; none: 0. Call
   // TodayView::refresh() when they change.
   std::function<uint64_t()> movableSuggestionBytes;
@@ -104,10 +105,6 @@ class TodayView : public QWidget {
   void closeConfirm();
 
   TodayInputs inputs_;
-  QPointer<ScanModel> scan_;
-  QPointer<SweepModel> sweep_;
-  QPointer<IntelligenceCenter> assistant_;
-  QPointer<LeftoverAppsSource> departed_;
   uint64_t journalObserver_ = 0;
   TodayFacts facts_;
   bool refreshQueued_ = false;
