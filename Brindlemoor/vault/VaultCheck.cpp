@@ -1,6 +1,7 @@
 // The per-path check, the folder walk and re-validation of VaultPolicy.
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <unordered_map>
 
 #include "base/CleanerError.h"
@@ -9,6 +10,7 @@
 #include "fs/FreeableAccumulator.h"
 #include "fs/PathPolicy.h"
 #include "platform/CloneAttributes.h"
+#include "platform/Unicode.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 
@@ -78,6 +80,35 @@ std::vector<std::optional<FileStatus>> statEntries(int fd, const std::vector<Dir
 
 std::string fingerprintOf(const std::vector<DirectoryEntry>& entries,
                           const std::vector<std::optional<FileStatus>>& statuses, int64_t changeSeconds) {
+  const bool ascii = std::none_of(entries.begin(), entries.end(),
+                                  [](const DirectoryEntry& entry) { return containsNonASCII(entry.name); });
+  if (ascii) {
+    // ASCII sorts byte by byte: the descriptors side by side in one buffer,
+    // sorted as views, so no entry needs a string of its own.
+    std::string buffer;
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(entries.size());
+    char digits[24];
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const size_t start = buffer.size();
+      buffer += entries[i].name;
+      buffer += ':';
+      const auto written = std::to_chars(digits, digits + sizeof digits, statuses[i] ? statuses[i]->inode : 0);
+      buffer.append(digits, written.ptr);
+      spans.emplace_back(start, buffer.size() - start);
+    }
+    std::vector<std::string_view> descriptors;
+    descriptors.reserve(spans.size());
+    for (const auto& [start, length] : spans) descriptors.emplace_back(buffer.data() + start, length);
+    std::sort(descriptors.begin(), descriptors.end());
+    std::string fingerprint = std::to_string(entries.size()) + "|";
+    fingerprint.reserve(fingerprint.size() + buffer.size() + descriptors.size() + 24);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+      if (i) fingerprint += ',';
+      fingerprint += descriptors[i];
+    }
+    return fingerprint + "|" + std::to_string(changeSeconds);
+  }
   std::vector<std::string> descriptors;
   descriptors.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "base/CleanerError.h"
+#include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
 #include "support/ScopedMount.h"
@@ -118,6 +119,29 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
   EXPECT_TRUE(policy.entryRules("/Users/a/Projects/atlas").fast);
   EXPECT_FALSE(policy.entryRules("/Users/a/.ssh").fast);
   EXPECT_FALSE(policy.entryRules("/Users/a/Caf\xc3\xa9").fast);
+}
+
+TEST(VaultPolicyRulesTest, AFolderFingerprintListsItsEntriesByCodePoint) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> order;  // of "name:inode", by code point
+  };
+  // "ab!:" sorts before "ab:" though "ab" sorts before "ab!"; a decomposed
+  // name sorts by its composed form.
+  const Case cases[] = {
+      {{"ab", "ab!", "B", "a-b"}, {"B", "a-b", "ab!", "ab"}},
+      {{"e\xcc\x81", "f", "E"}, {"E", "f", "e\xcc\x81"}},
+  };
+  for (const Case& c : cases) {
+    test::TempTree tree;
+    for (const std::string& name : c.names) tree.file("f/" + name);
+    const UniqueFd fd = CoreFileSystem::openDirectory(tree.path("f"));
+    ASSERT_TRUE(fd);
+    std::string expected = std::to_string(c.names.size()) + "|";
+    for (size_t i = 0; i < c.order.size(); ++i)
+      expected += (i ? "," : "") + c.order[i] + ":" + std::to_string(statPath(tree.path("f/" + c.order[i]))->inode);
+    EXPECT_EQ(folderFingerprint(fd.get(), listDirectoryEntries(fd.get(), tree.path("f")), 7), expected + "|7");
+  }
 }
 
 TEST(VaultPolicyRulesTest, GrowthTolerance) {
