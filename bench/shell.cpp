@@ -10,8 +10,9 @@
 //             pass (median of 7 launches)
 //   sidebar   one full drawing pass of the sidebar, idle and with a job card     <= 2 ms
 //             (median of 41)
-//   idle      the window shown for IDLE_SECONDS: processor time of the process   < 10 ms/s
-//             (1 %); paints and timer ticks by receiver are printed
+//   idle      the window shown for IDLE_SECONDS once the start-up work on the     < 10 ms/s
+//             workers has ended: processor time of the process (1 %); paints
+//             and timer ticks by receiver are printed
 //   hidden    the window hidden, as in the tray, for IDLE_SECONDS / 4: timer     0
 //             ticks
 //   probe     main-thread time per tick of the disk-access check while its       <= 1 ms
@@ -47,6 +48,7 @@
 #include "kit/BMType.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
@@ -298,7 +300,12 @@ int main(int argc, char** argv) {
   bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
   if (!brindlemoor.start()) return 1;
   bm::MainView& view = *brindlemoor.mainWindow().mainView();
-  runFor(1.0);
+  // The start-up work (storage, System Data, growth readings) ends before the
+  // quiet is judged.
+  const Clock::time_point started = Clock::now();
+  do runFor(0.5);
+  while (!bm::WorkerPool::shared().idle() && secondsSince(started) < 300);
+  std::printf("start-up work on the workers ended after %.1f s\n", secondsSince(started));
 
   bm::BMSidebar& sidebar = *view.sidebar();
   const double sidebarIdle = renderMedian(sidebar);
