@@ -1,6 +1,7 @@
 #include "kit/BMEntryEffect.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -33,12 +34,28 @@ void BMEntryEffect::enter(double delaySeconds) {
   if (leaving_) return;
   auto* widget = qobject_cast<QWidget*>(parent());
   const BMEnvironment environment = widget ? renderContext::of(widget) : BMEnvironment{};
+  dropping_ = false;
   if (environment.reduceMotion || environment.snapshotMode) {
     start_ = -1;
+    dropWhenAtRest();
   } else {
     start_ = BMFrameClock::shared().now() + std::max(0.0, delaySeconds);
   }
   update();
+}
+
+void BMEntryEffect::dropWhenAtRest() {
+  auto* widget = qobject_cast<QWidget*>(parent());
+  if (!widget || resting_ < 1 || leaving_ || start_ >= 0 || dropping_) return;
+  dropping_ = true;
+  // Never from inside a paint: removing the effect deletes it.
+  QMetaObject::invokeMethod(
+      widget,
+      [widget, self = QPointer<BMEntryEffect>(this)] {
+        if (self && widget->graphicsEffect() == self && self->dropping_ && self->start_ < 0 && !self->leaving_)
+          widget->setGraphicsEffect(nullptr);
+      },
+      Qt::QueuedConnection);
 }
 
 void BMEntryEffect::leave(std::function<void()> gone) {
@@ -115,6 +132,7 @@ void BMEntryEffect::draw(QPainter* painter) {
     const double elapsed = BMFrameClock::shared().now() - start_;
     if (elapsed >= animation.totalDuration()) {
       start_ = -1;
+      dropWhenAtRest();
     } else {
       const auto [share, left] = entryAt(elapsed, animation);
       opacity = resting_ * share;

@@ -13,7 +13,9 @@ namespace bm {
 // resting opacity. Its leaving is the same move backwards: it fades out
 // while sinking to its bottom edge. Timed by the frame clock, asking for
 // frames only while it moves; jumps to rest (or gone) under reduce motion,
-// in still renderings and while the widget is hidden.
+// in still renderings and while the widget is hidden. At rest at full
+// opacity it takes itself off the widget: drawing through an effect costs
+// an offscreen picture on every paint.
 class BMEntryEffect : public QGraphicsEffect {
   Q_OBJECT
 
@@ -46,9 +48,11 @@ class BMEntryEffect : public QGraphicsEffect {
  private:
   double resting_;
   void finishLeaving();
+  void dropWhenAtRest();
 
   double start_ = -1;
   bool leaving_ = false;
+  bool dropping_ = false;
   std::function<void()> gone_;
 };
 

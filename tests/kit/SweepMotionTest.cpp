@@ -202,6 +202,33 @@ TEST(SweepMotion, LeavingAsksForFramesOnlyUntilItIsGone) {
   }
 }
 
+// An entry at rest at full opacity takes its effect off the widget (an
+// effect draws through an offscreen picture on every paint); a dimmed cell
+// keeps it, and so does one still entering.
+TEST(SweepMotion, AnEntryAtRestAtFullOpacityTakesItsEffectOff) {
+  for (bool reduceMotion : {false, true}) {
+    QWidget window;
+    if (reduceMotion) renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+    auto* cell = new QWidget;
+    auto* dimmed = new QWidget;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(cell);
+    column->addWidget(dimmed);
+    window.resize(300, 300);
+    window.show();
+    auto* entry = new BMEntryEffect(1, cell);
+    cell->setGraphicsEffect(entry);
+    auto* dim = new BMEntryEffect(0.85, dimmed);
+    dimmed->setGraphicsEffect(dim);
+    entry->enter(0);
+    dim->enter(0);
+    if (!reduceMotion) EXPECT_EQ(cell->graphicsEffect(), entry);
+    ASSERT_TRUE(test::waitUntil([&] { return cell->graphicsEffect() == nullptr; })) << reduceMotion;
+    ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 20; }));
+    EXPECT_EQ(dimmed->graphicsEffect(), dim) << reduceMotion;
+  }
+}
+
 // Taking a widget away deletes it at once; its picture leaves in its place
 // and is gone afterwards. Under reduce motion no picture stays behind.
 TEST(SweepMotion, ATakenAwayWidgetLeavesAsAPictureThatGoesAway) {
