@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -91,8 +91,11 @@ class SweepRing : public QWidget {
     centreWidget_ = centre;
   }
   void setShares(double outer, double inner) {
-    const bool animated = isVisible() && !renderContext::of(this).snapshotMode;
-    outer_.setTarget(std::max(outer, 0.03), BMMotion::standard(), animated);
+    outer = std::max(outer, 0.03);
+    if (outer == outer_.target() && inner == inner_.target()) return;
+    const BMEnvironment environment = renderContext::of(this);
+    const bool animated = isVisible() && !environment.snapshotMode && !environment.reduceMotion;
+    outer_.setTarget(outer, BMMotion::standard(), animated);
     inner_.setTarget(inner, BMMotion::standard(), animated);
     update();
   }
@@ -110,16 +113,39 @@ class SweepRing : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     const BMEnvironment environment = renderContext::of(this);
     const QPointF centre = QRectF(rect()).center();
-    strokeRing(painter, centre, 300, 30, 1, BMPalette::hairlineFaint().in(environment));
-    strokeRing(painter, centre, 300, 30, outer_.value(), BMPalette::storageHome().opacity(0.55).in(environment));
-    strokeRing(painter, centre, 224, 14, 1, BMPalette::fillFaint().in(environment));
-    strokeRing(painter, centre, 224, 14, inner_.value(), BMPalette::accent().opacity(0.5).in(environment));
+    // A wide round stroke costs about a millisecond and the scan arc above
+    // repaints the ring every frame: the ring is drawn again only when a
+    // share or the look changes.
+    const double outer = outer_.value(), inner = inner_.value();
+    const qreal ratio = devicePixelRatioF();
+    const Picture key{outer, inner, environment.scheme, ratio};
+    if (picture_.isNull() || !(pictureKey_ == key)) {
+      picture_ = QPixmap(size() * ratio);
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      QPainter ring(&picture_);
+      ring.setRenderHint(QPainter::Antialiasing);
+      strokeRing(ring, centre, 300, 30, 1, BMPalette::hairlineFaint().in(environment));
+      strokeRing(ring, centre, 300, 30, outer, BMPalette::storageHome().opacity(0.55).in(environment));
+      strokeRing(ring, centre, 224, 14, 1, BMPalette::fillFaint().in(environment));
+      strokeRing(ring, centre, 224, 14, inner, BMPalette::accent().opacity(0.5).in(environment));
+      pictureKey_ = key;
+    }
+    painter.drawPixmap(0, 0, picture_);
     if (outer_.isMoving() || inner_.isMoving()) BMFrameClock::shared().requestFrame(this);
   }
 
  private:
   BMAnimatedValue outer_{0.03};
   BMAnimatedValue inner_{0};
+  struct Picture {
+    double outer, inner;
+    BMScheme scheme;
+    qreal ratio;
+    bool operator==(const Picture&) const = default;
+  };
+  QPixmap picture_;
+  Picture pictureKey_{};
   BMScanArc* arc_;
   BMText* label_;
   BMText* number_;
@@ -281,8 +307,22 @@ BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, QWidget* parent) : QWidget(p
        {&SweepModel::fractionChanged, &SweepModel::currentPathChanged, &SweepModel::finishedKindsChanged,
         &SweepModel::itemsSeenChanged, &SweepModel::measuredBytesChanged, &SweepModel::startedAtChanged,
         &SweepModel::highlightsChanged, &SweepModel::moduleFractionsChanged, &SweepModel::moduleBytesChanged})
-    connect(&sweep, signal, this, &BMSweepingPanel::refresh);
+    connect(&sweep, signal, this, &BMSweepingPanel::scheduleRefresh);
+  coalesce_.setSingleShot(true);
+  connect(&coalesce_, &QTimer::timeout, this, &BMSweepingPanel::refresh);
   refresh();
+}
+
+void BMSweepingPanel::scheduleRefresh() {
+  // Progress may change many times a frame; a hidden panel catches up when
+  // shown.
+  if (!isVisible()) {
+    stale_ = true;
+    return;
+  }
+  if (coalesce_.isActive()) return;
+  const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : kRefreshIntervalMs;
+  coalesce_.start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - since)));
 }
 
 QString BMSweepingPanel::elapsedText(double seconds) {
@@ -310,6 +350,8 @@ void BMSweepingPanel::refreshCentre() {
 }
 
 void BMSweepingPanel::refresh() {
+  stale_ = false;
+  lastRefresh_.start();
   if (!sweep_) return;
   const SweepModel& sweep = *sweep_;
   ring_->setShares(sweep.fraction(), static_cast<double>(sweep.finishedKinds().size()) / 6.0);
@@ -320,12 +362,19 @@ void BMSweepingPanel::refresh() {
     const bool reading = fraction != sweep.moduleFractions().end() && fraction->second > 0;
     rows_[i]->set(sweep.measuredBytesForKind(kRows[i].kind), reading);
   }
+  refreshChips(sweep.highlights());
+}
+
+void BMSweepingPanel::refreshChips(const std::vector<SweepHighlight>& highlights) {
+  if (highlights == chipsShown_) return;
+  chipsShown_ = highlights;
+  QWidget* holder = chips_->parentWidget();
   while (QLayoutItem* item = chips_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  for (const SweepHighlight& highlight : sweep.highlights()) {
-    auto* chip = new BMGlassSurface(BMGlassSurface::Shape::capsule);
+  for (const SweepHighlight& highlight : highlights) {
+    auto* chip = new BMGlassSurface(BMGlassSurface::Shape::capsule, 16, std::nullopt, holder);
     chip->setFixedHeight(30);
     auto* line = new QHBoxLayout(chip);
     line->setContentsMargins(12, 0, 12, 0);
@@ -338,12 +387,15 @@ void BMSweepingPanel::refresh() {
     line->addWidget(title);
     line->addWidget(bytes);
     chips_->addWidget(chip);
+    // Shown with the label, not a turn of the event loop later.
+    chip->show();
   }
-  biggest_->setVisible(!sweep.highlights().empty());
+  biggest_->setVisible(!highlights.empty());
 }
 
 void BMSweepingPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (stale_) refresh();
   refreshCentre();
   tick_.start();
 }
@@ -351,6 +403,10 @@ void BMSweepingPanel::showEvent(QShowEvent* event) {
 void BMSweepingPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   tick_.stop();
+  if (coalesce_.isActive()) {
+    coalesce_.stop();
+    stale_ = true;
+  }
 }
 
 }  // namespace bm

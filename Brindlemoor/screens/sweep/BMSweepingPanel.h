@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
+#include "sweep/SweepHighlight.h"
 #include "sweep/SweepTile.h"
 
 namespace bm {
@@ -35,8 +38,13 @@ class BMSweepingPanel : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // At most 30 refreshes a second follow the model's progress.
+  static constexpr int kRefreshIntervalMs = 34;
+  void scheduleRefresh();
   void refresh();
   void refreshCentre();
+  // The chips are made again only when the biggest targets change.
+  void refreshChips(const std::vector<SweepHighlight>& highlights);
 
   QPointer<SweepModel> sweep_;
   SweepRing* ring_;
@@ -45,6 +53,10 @@ class BMSweepingPanel : public QWidget {
   QWidget* biggest_;
   BMFlowLayout* chips_;
   QTimer tick_{this};
+  QTimer coalesce_{this};
+  QElapsedTimer lastRefresh_;
+  std::vector<SweepHighlight> chipsShown_;
+  bool stale_ = false;
 };
 
 }  // namespace bm
