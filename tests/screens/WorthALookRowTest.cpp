@@ -3,6 +3,8 @@
 #include <stop_token>
 
 #include "kit/BMCardWorking.h"
+#include "kit/BMRollingNumber.h"
+#include "kit/BMText.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/worth/WorthALookCard.h"
 #include "screens/worth/WorthALookRow.h"
@@ -91,9 +93,19 @@ TEST(WorthALookRowTest, ARunningCardShowsItsCaptionOverTheValue) {
   card.setState(state, WorthALookCard::Layout::inline_);
   EXPECT_EQ(card.trailingText(), "1,234 files read");
   EXPECT_TRUE(card.findChild<BMCardWorking*>()->isVisibleTo(&card));
+  // The caption rolls its digits; the value is not shown meanwhile.
+  auto* caption = card.findChild<BMRollingNumber*>();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->isVisibleTo(&card));
+  EXPECT_EQ(caption->text(), "1,234 files read");
+  for (BMText* text : card.findChildren<BMText*>()) EXPECT_FALSE(text->isVisibleTo(&card) && text->text() == "2.0 GB");
+  state.running = WorthALookCardState::Running{0.6, "1,240 files read"};
+  card.setState(state, WorthALookCard::Layout::inline_);
+  EXPECT_EQ(caption->text(), "1,240 files read");
   state.running.reset();
   card.setState(state, WorthALookCard::Layout::inline_);
   EXPECT_FALSE(card.findChild<BMCardWorking*>()->isVisibleTo(&card));
+  EXPECT_FALSE(caption->isVisibleTo(&card));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "kit/BMCardWorking.h"
 #include "kit/BMEnvironment.h"
+#include "kit/BMMotion.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMRollingNumber.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -40,6 +42,10 @@ WorthALookCard::WorthALookCard(std::function<void()> action, QWidget* parent)
   trailing_->setMaxLines(1);
   trailing_->setIdealWidth(true);
   row->addWidget(trailing_, 0, Qt::AlignVCenter);
+  caption_ = new BMRollingNumber({}, BMType::system(12.5, QFont::Medium), BMPalette::accentInk(), this);
+  caption_->setAnimation(BMMotion::springGentle());
+  caption_->hide();
+  row->addWidget(caption_, 0, Qt::AlignVCenter);
   working_ = new BMCardWorking(this);
   working_->setCornerRadius(kRadius);
   working_->setRunning(false);
@@ -68,11 +74,9 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
     }
   }
   // The trailing text: the live caption, else the value.
-  if (state.running) {
-    trailing_->setTextFont(BMType::system(12.5, QFont::Medium));
-    trailing_->setColor(BMPalette::accentInk());
-    trailing_->setMonospacedDigits(true);
-  } else if (state.value.kind == Value::Kind::working) {
+  if (state.running) caption_->setText(state.running->caption);
+  caption_->setVisible(state.running.has_value());
+  if (state.value.kind == Value::Kind::working) {
     trailing_->setTextFont(BMType::system(12));
     trailing_->setColor(BMPalette::inkAt(0.62));
     trailing_->setMonospacedDigits(false);
@@ -81,8 +85,8 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
     trailing_->setColor(state.value.kind == Value::Kind::figure ? BMPalette::ink() : BMPalette::inkAt(0.62));
     trailing_->setMonospacedDigits(state.value.kind == Value::Kind::figure);
   }
-  trailing_->setText(trailingText());
-  trailing_->setVisible(!trailingText().isEmpty());
+  trailing_->setText(state.value.text);
+  trailing_->setVisible(!state.running && !state.value.text.isEmpty());
   working_->setRunning(state.running.has_value());
   if (state.running) {
     working_->setFraction(state.running->fraction);

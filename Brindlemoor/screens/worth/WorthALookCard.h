@@ -10,6 +10,7 @@ class QBoxLayout;
 namespace bm {
 
 class BMCardWorking;
+class BMRollingNumber;
 class BMText;
 
 // One review's card in the Worth a look area: title, detail and the value
@@ -47,6 +48,8 @@ class WorthALookCard : public QWidget {
   BMText* title_;
   BMText* detail_;
   BMText* trailing_;
+  // The live caption: changed digits roll with the number spring.
+  BMRollingNumber* caption_;
   BMCardWorking* working_;
 };
 
