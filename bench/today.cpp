@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchEvents.h"
 #include "BenchTiming.h"
 #include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
@@ -28,8 +29,9 @@
 namespace {
 
 using bench::Clock;
+using bench::idleFor;
 using bench::median;
-using bench::processSeconds;
+using bench::receiverList;
 using bench::secondsSince;
 
 // Counts the paints and timer ticks the event loop delivers, by receiver.
@@ -56,32 +58,6 @@ class EventCounter : public QObject {
     return false;
   }
 };
-
-// Runs the event loop for `seconds`, counting only what happens after the
-// first quarter second (the page settling into its state); returns the
-// processor milliseconds a second it took.
-double idleFor(EventCounter& counter, double seconds) {
-  QEventLoop loop;
-  QTimer stop;
-  stop.setSingleShot(true);
-  QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
-  counter.ignored = &stop;
-  stop.start(250);
-  loop.exec();
-  counter.reset();
-  const double cpu = processSeconds();
-  stop.start(static_cast<int>(seconds * 1000));
-  loop.exec();
-  counter.ignored = nullptr;
-  return (processSeconds() - cpu) * 1e3 / seconds;
-}
-
-QString receiverList(const EventCounter& counter) {
-  QStringList parts;
-  for (auto it = counter.receivers.begin(); it != counter.receivers.end(); ++it)
-    parts << it.key() + " " + QString::number(it.value());
-  return parts.join(", ");
-}
 
 // States in which nothing on the page runs: the page must not move at all.
 bool idleState(const QString& state) {

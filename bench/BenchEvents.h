@@ -1,0 +1,43 @@
+// The event loop run of the screen benchmarks.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "BenchTiming.h"
+
+namespace bench {
+
+// Runs the event loop for `seconds`, counting only what happens after the
+// first quarter second (the screen settling into its state); returns the
+// processor milliseconds a second it took. `Counter` has `ignored` (the
+// object whose events it leaves out) and `reset()`.
+template <typename Counter>
+double idleFor(Counter& counter, double seconds) {
+  QEventLoop loop;
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
+  counter.ignored = &stop;
+  stop.start(250);
+  loop.exec();
+  counter.reset();
+  const double cpu = processSeconds();
+  stop.start(static_cast<int>(seconds * 1000));
+  loop.exec();
+  counter.ignored = nullptr;
+  return (processSeconds() - cpu) * 1e3 / seconds;
+}
+
+// "Class count, ..." of what the counter saw, by receiver.
+template <typename Counter>
+QString receiverList(const Counter& counter) {
+  QStringList parts;
+  for (auto it = counter.receivers.begin(); it != counter.receivers.end(); ++it)
+    parts << it.key() + " " + QString::number(it.value());
+  return parts.join(", ");
+}
+
+}  // namespace bench
