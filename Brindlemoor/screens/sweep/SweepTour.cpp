@@ -85,12 +85,12 @@ std::vector<BMGalleryEntry> stageEntries() {
   };
 }
 
-// Runs the main thread's events until `done` holds or a minute has passed.
-bool waitFor(const std::function<bool()>& done) {
+// Runs the main thread's events until `done` holds or `limitMs` has passed.
+bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > 60'000) return false;
+    if (timer.elapsed() > limitMs) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 5);
     QThread::msleep(1);
   }
@@ -238,7 +238,15 @@ QStringList writeSweepTour(const QString& directory) {
                                                    }}});
   // Done after a reclaim: the reclaimed tiles go while the full scan reads on.
   if (!reclaimTicked()) return written;
+  // Done measures the Trash again; the picture shows what the reclaim put
+  // in it.
+  bool tilesChanged = false;
+  const QMetaObject::Connection watch =
+      QObject::connect(&sweep, &SweepModel::tilesChanged, [&] { tilesChanged = true; });
   sweep.returnToResults();
+  tilesChanged = false;
+  waitFor([&] { return tilesChanged; }, 5'000);
+  QObject::disconnect(watch);
   const auto running = [] {
     BMSweepStages stages;
     stages.full = BMSweepStages::Phase::running(0.6);
