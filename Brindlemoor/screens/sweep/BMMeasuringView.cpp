@@ -68,6 +68,17 @@ QSize BMMeasuringView::minimumSizeHint() const {
   return {static_cast<int>(trackWidth) + 40, static_cast<int>(std::ceil(height))};
 }
 
+const QString& BMMeasuringView::fittedMessage(int width) {
+  const QString text = messageText();
+  if (width != fittedWidth_ || text != fittedFrom_) {
+    // One line: a detail that does not fit ends in an ellipsis.
+    fitted_ = QFontMetricsF(messageFont()).elidedText(text, Qt::ElideRight, width);
+    fittedFrom_ = text;
+    fittedWidth_ = width;
+  }
+  return fitted_;
+}
+
 void BMMeasuringView::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
   QPainter painter(this);
@@ -81,9 +92,7 @@ void BMMeasuringView::paintEvent(QPaintEvent*) {
   drawTextLine(painter, {(width() - titleWidth) / 2, y}, title_, titleFont(), BMPalette::ink().in(environment));
   y += titleHeight + kMessageGap;
 
-  // One line: a detail that does not fit ends in an ellipsis.
-  const QFontMetricsF metrics(messageFont());
-  const QString message = metrics.elidedText(messageText(), Qt::ElideRight, std::max(0, width() - 40));
+  const QString& message = fittedMessage(std::max(0, width() - 40));
   const double messageWidth = textLineWidth(message, messageFont());
   drawTextLine(painter, {(width() - messageWidth) / 2, y}, message, messageFont(),
                BMPalette::inkSecondary().in(environment));

@@ -34,10 +34,17 @@ class BMMeasuringView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The detail line cut to the width, cut again only when either changes
+  // (the bar redraws every frame while it eases).
+  const QString& fittedMessage(int width);
+
   QString title_;
   QString message_;
   double progress_ = 0;
   BMAnimatedValue fill_;
+  QString fitted_;
+  QString fittedFrom_;
+  int fittedWidth_ = -1;
 };
 
 }  // namespace bm
