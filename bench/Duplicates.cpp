@@ -21,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,7 +180,7 @@ Run runOurs(const std::string& root, const std::string& output) {
     options.walkBudget = 600;
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
-    const bm::DuplicateReport report = bm::ExactDuplicates::find(root, home, options, nullptr, nullptr);
+    const bm::DuplicateReport report = bm::ExactDuplicates::find(root, home, options, {}, nullptr);
     std::ofstream out(output);
     for (const bm::DuplicateGroup& group : report.groups) {
       for (const bm::DuplicateFile& file : group.files)
@@ -249,7 +249,7 @@ void compare(const std::string& name, const std::string& jdupes, const std::stri
 }
 
 void cancelLatency(const std::string& root) {
-  std::atomic<bool> stop{false};
+  std::stop_source stop;
   double afterStop = -1;
   std::thread worker([&] {
     bm::DuplicateOptions options;
@@ -257,14 +257,13 @@ void cancelLatency(const std::string& root) {
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
     try {
-      bm::ExactDuplicates::find(
-          root, home, options, [&] { return stop.load(); }, nullptr);
+      bm::ExactDuplicates::find(root, home, options, stop.get_token(), nullptr);
     } catch (const std::exception&) {
     }
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto stopped = Clock::now();
-  stop = true;
+  stop.request_stop();
   worker.join();
   afterStop = secondsSince(stopped);
   std::printf("cancel: the comparison ended %.3f s after its cancel test turned true\n", afterStop);
@@ -285,7 +284,7 @@ void largeOldPass() {
                             {},
                             bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct)),
                             nullptr,
-                            nullptr,
+                            {},
                             nullptr};
   std::vector<double> times;
   for (int round = 0; round < 7; ++round) {

@@ -187,7 +187,7 @@ bm::ReviewTierWalker reviewWalker(const std::string& root, int64_t maximumCandid
                               .budget = 600,
                               .maximumWorkers = 8,
                               .maximumCandidates = maximumCandidates,
-                              .cancelled = [] { return false; },
+                              .stop = {},
                               .progress = nullptr,
                               .processors = 8};
 }

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder
 
   const auto targets = bm::catalogTargets(bm::DistributionMode::direct);
-  bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {}, [] { return false; });
+  bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {});
   const std::string walkCommand = walker + " " + home + " 1 > /dev/null";
 
   uint64_t items = 0, bytes = 0;

@@ -69,7 +69,7 @@ void planRoots(const char* pattern, int roots) {
   bm::Target target;
   target.id = "bench";
   target.paths = {bm::PathSpec{"bench", std::nullopt, std::nullopt, "~/bench-plan", pattern, {}, true}};
-  bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {}, [] { return false; });
+  bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {});
   const auto start = std::chrono::steady_clock::now();
   const bm::CleanPlan plan = bm::buildCleanPlan({target}, quiet);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -78,9 +78,8 @@ double timeWalk(const std::string& root, uint64_t& entries) {
   std::vector<std::string> warnings;
   bm::HardlinkLedger ledger;
   uint64_t total = 0;
-  bm::CoreFileSystem::walkFootprint(
-      parent->fd.get(), parent->name, root, parentStatus->device, 0, [] { return false; }, warnings, root, {}, ledger,
-      {}, total);
+  bm::CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, root, parentStatus->device, 0, {}, warnings, root,
+                                    {}, ledger, {}, total);
   const double elapsed = secondsSince(start);
   entries = ledger.visited;
   return elapsed;
