@@ -2,6 +2,7 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
+#include "platform/NumberText.h"
 #include "platform/SystemNames.h"
 #include "vault/FormatCompactCount.h"
 #include "worth/qt/WorthALookModel.h"
@@ -16,12 +17,8 @@ QString bytes(uint64_t count) {
   return QString::fromStdString(formatByteCount(count));
 }
 
-// "12,345": grouped whatever the size.
 QString grouped(int64_t count) {
-  std::string digits = std::to_string(count);
-  for (int at = static_cast<int>(digits.size()) - 3; at > (count < 0 ? 1 : 0); at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return QString::fromStdString(digits);
+  return QString::fromStdString(numberText::grouped(count));
 }
 
 State cardOf(WorthALookReview review, QString title, const ReviewPhase& phase) {
