@@ -11,6 +11,12 @@
 # dependency on a higher layer, and any cycle.
 
 set(BM_WARNINGS -Wall -Wextra)
+# g++ 12's optimiser warns of overlapping copies inside libstdc++'s
+# "literal" + std::string, which cannot overlap (a known false positive of
+# that compiler; -O2 builds only).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND BM_WARNINGS -Wno-restrict)
+endif()
 set(BM_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 set(BM_THIRD_PARTY
     nlohmann_json::nlohmann_json OpenSSL::Crypto fmt::fmt ICU::uc ICU::i18n ICU::data

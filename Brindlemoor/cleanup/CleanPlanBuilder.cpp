@@ -23,9 +23,11 @@ constexpr int kExpandDepthLimit = 8;
 constexpr size_t kPreservedSplitLimit = 2000;
 constexpr size_t kSplitLimit = 500;
 
-ProgressEvent cleaningEvent(double fraction, std::optional<std::string> current, const char* message,
-                            uint64_t bytes = 0) {
-  return ProgressEvent{Phase::cleaning, fraction, std::move(current), message, bytes, 0};
+// `current` is the path being looked at; null when none.
+ProgressEvent cleaningEvent(double fraction, const std::string* current, const char* message, uint64_t bytes = 0) {
+  ProgressEvent event{Phase::cleaning, fraction, std::nullopt, message, bytes, 0};
+  if (current != nullptr) event.currentTarget = *current;
+  return event;
 }
 
 // The state of one build. The ledger counts each multiply-linked file once
@@ -44,7 +46,7 @@ class PlanRun {
       throwIfStopped();
       const CacheCleaningCandidate& candidate = selection.candidates[i];
       callback_.report(cleaningEvent(0.5 * static_cast<double>(i) / static_cast<double>(std::max<size_t>(n, 1)),
-                                     candidate.path, "Checking caches"));
+                                     &candidate.path, "Checking caches"));
       planCandidate(candidate);
     }
     throwIfStopped();
@@ -52,7 +54,7 @@ class PlanRun {
     uint64_t physical = 0;
     for (const CleanPath& item : kept) physical = saturatingAdd(physical, item.physicalBytes);
     const uint64_t planned = std::min(measurePlannedFreeable(kept), physical);
-    callback_.report(cleaningEvent(1.0, std::nullopt, "Clean complete", physical));
+    callback_.report(cleaningEvent(1.0, nullptr, "Clean complete", physical));
     return CleanPlan{std::move(kept), std::move(errors_), planned};
   }
 
@@ -152,7 +154,7 @@ class PlanRun {
       throwIfStopped();
       CleanPath& item = items[i];
       callback_.report(cleaningEvent(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(std::max<size_t>(m, 1)),
-                                     item.url, "Measuring what emptying the Trash frees"));
+                                     &item.url, "Measuring what emptying the Trash frees"));
       FreeableAccumulator own;
       std::vector<std::string> scratch;
       try {
