@@ -1,5 +1,8 @@
 // The home scan of ScanModel: start, progress, ending.
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "cleanup/CleaningError.h"
 #include "model/ScanModel.h"
@@ -14,6 +17,27 @@ struct ScanModel::ScanEnding {
   std::optional<std::string> error;  // the failure's description
   std::optional<StorageReport> storage;
 };
+
+namespace {
+
+// What the scanner reported since the last hop: the latest folder and the
+// highest count, which is all the session reads of a progress event.
+struct ProgressRelay {
+  std::mutex mutex;
+  std::optional<ProgressEvent> pending;
+  bool hopQueued = false;
+
+  void merge(const ProgressEvent& event) {
+    if (!pending) {
+      pending = event;
+      return;
+    }
+    if (event.currentTarget && !event.currentTarget->empty()) pending->currentTarget = event.currentTarget;
+    pending->itemsProcessed = std::max(pending->itemsProcessed, event.itemsProcessed);
+  }
+};
+
+}  // namespace
 
 void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailable, double budgetSeconds) {
   if (isScanning() || stage() == Stage::working || isPuttingBack()) return;
@@ -37,8 +61,30 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
   auto probe = env_.probeStorage;
   env_.runInBackground([this, self, scanFolder, probe, distribution, homeAccessAvailable, folder, budget, stop] {
     // Scanner threads only copy each event and queue it; they never wait.
-    auto handler = [this, self](const ProgressEvent& event) {
-      postToMainThread(self, [this, event] { session_->apply(event); });
+    // Big items cross one by one (each counts); counts and folders merge
+    // into one pending event with one hop queued at a time, so a fast walk
+    // cannot flood the main thread.
+    auto relay = std::make_shared<ProgressRelay>();
+    auto handler = [this, self, relay](const ProgressEvent& event) {
+      if (event.kind == ProgressKind::bigItem) {
+        postToMainThread(self, [this, event] { session_->apply(event); });
+        return;
+      }
+      {
+        std::lock_guard lock(relay->mutex);
+        relay->merge(event);
+        if (relay->hopQueued) return;
+        relay->hopQueued = true;
+      }
+      postToMainThread(self, [this, relay] {
+        std::optional<ProgressEvent> pending;
+        {
+          std::lock_guard lock(relay->mutex);
+          pending.swap(relay->pending);
+          relay->hopQueued = false;
+        }
+        if (pending) session_->apply(*pending);
+      });
     };
     ScanEnding ending;
     try {

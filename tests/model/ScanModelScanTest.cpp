@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ScanModelHarness.h"
 #include "model/HeldScan.h"
 #include "model/HomeMeasurement.h"
@@ -201,6 +204,38 @@ TEST(ScanModelScanTest, ProgressEventsCrossToTheMainThreadInOrder) {
   EXPECT_EQ(m.scannedCount(), 1200);  // never goes down
   EXPECT_EQ(m.biggestSoFar(), (std::vector<StreamedItem>{{h.path("a/b"), 20}, {h.path("a"), 10}}));
   EXPECT_EQ(big.count(), 2);
+  m.stopScan();
+  ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
+}
+
+TEST(ScanModelScanTest, AFastWalkReachesTheMainThreadAsOneMergedEvent) {
+  ScanModelHarness h;
+  std::vector<ProgressEvent> reports;
+  for (uint64_t i = 1; i <= 5000; ++i)
+    reports.push_back(makeCountProgress(h.path("f" + std::to_string(i)), 0, i == 2500 ? 9000 : i));
+  reports.push_back(makeBigItemProgress(h.path("big"), 30));
+  reports.push_back(makeCountProgress(h.path("last"), 0, 10));
+  std::atomic<bool> reported{false};
+  ScanModel::ScanFolder held = heldScan({});
+  h.scanFolder = [&reported, reports, held](const std::string& folder, DistributionMode mode, double budget,
+                                            SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+    for (const ProgressEvent& report : reports) progress(report);
+    reported = true;
+    return held(folder, mode, budget, progress, stop);
+  };
+  h.makeModel();
+  ScanModel& m = *h.model;
+  m.startScan(DistributionMode::direct, true, 300);
+  SignalCounter counts(&m, &ScanModel::scannedCountChanged);
+  SignalCounter paths(&m, &ScanModel::currentPathChanged);
+  // The main thread takes no events until the walk has reported everything.
+  while (!reported) std::this_thread::yield();
+  ASSERT_TRUE(waitUntil([&] { return m.currentPath() == h.path("last"); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m.scannedCount(), 9000);  // the highest count, though not the last
+  EXPECT_EQ(m.biggestSoFar(), (std::vector<StreamedItem>{{h.path("big"), 30}}));
+  EXPECT_EQ(counts.count(), 1);
+  EXPECT_EQ(paths.count(), 1);
   m.stopScan();
   ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
 }
