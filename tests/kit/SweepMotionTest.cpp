@@ -222,7 +222,9 @@ TEST(SweepMotion, AnEntryAtRestAtFullOpacityTakesItsEffectOff) {
     dimmed->setGraphicsEffect(dim);
     entry->enter(0);
     dim->enter(0);
-    if (!reduceMotion) EXPECT_EQ(cell->graphicsEffect(), entry);
+    if (!reduceMotion) {
+      EXPECT_EQ(cell->graphicsEffect(), entry);
+    }
     ASSERT_TRUE(test::waitUntil([&] { return cell->graphicsEffect() == nullptr; })) << reduceMotion;
     ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 20; }));
     EXPECT_EQ(dimmed->graphicsEffect(), dim) << reduceMotion;
