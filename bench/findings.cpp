@@ -201,9 +201,12 @@ int main(int argc, char** argv) {
     }
     const uint64_t eventsBefore = events.load();
     counter.paints = 0;
+    // The loop's own time, not the asked one: a busy loop ends late.
+    const Clock::time_point start = Clock::now();
     runLoopFor(seconds);
-    const double paints = counter.paints / seconds;
-    const double delivered = static_cast<double>(events.load() - eventsBefore) / seconds;
+    const double span = secondsSince(start);
+    const double paints = counter.paints / span;
+    const double delivered = static_cast<double>(events.load() - eventsBefore) / span;
     model.stopScan();
     std::printf("scanner   %10.0f events a second\n", delivered);
     allMet &= report("scanning", paints, 60, "a second");

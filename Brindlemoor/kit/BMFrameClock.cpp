@@ -15,7 +15,8 @@ BMFrameClock& BMFrameClock::shared() {
 }
 
 BMFrameClock::BMFrameClock() {
-  timer_.setInterval(16);
+  // 17 ms, not 16: 16 would tick 62.5 times a second.
+  timer_.setInterval(17);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &BMFrameClock::tick);
 }
@@ -34,12 +35,26 @@ void BMFrameClock::requestFrame(QWidget* widget) {
   if (!timer_.isActive()) timer_.start();
 }
 
+void BMFrameClock::callOnNextTick(QObject* owner, std::function<void()> work) {
+  for (auto& [waiting, call] : calls_)
+    if (waiting == owner) {
+      call = std::move(work);
+      return;
+    }
+  calls_.emplace_back(owner, std::move(work));
+  if (!timer_.isActive()) timer_.start();
+}
+
 void BMFrameClock::tick() {
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls;
+  calls.swap(calls_);
+  for (const auto& [owner, work] : calls)
+    if (owner) work();
   std::vector<QPointer<QWidget>> due;
   due.swap(waiting_);
   for (const QPointer<QWidget>& widget : due)
     if (widget && widget->isVisible()) widget->update();
-  if (waiting_.empty() && due.empty()) timer_.stop();
+  if (waiting_.empty() && calls_.empty() && due.empty() && calls.empty()) timer_.stop();
 }
 
 void BMAnimatedValue::setTarget(double target, const BMAnimation& animation, bool animated) {

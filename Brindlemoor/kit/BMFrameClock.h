@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "kit/BMMotion.h"
@@ -27,8 +28,13 @@ class BMFrameClock : public QObject {
   // Null: the wall clock.
   void setTimeSource(std::function<double()> source);
 
-  // Repaints `widget` on the next tick (about 60 per second).
+  // Repaints `widget` on the next tick (a little under 60 per second).
   void requestFrame(QWidget* widget);
+  // Runs `work` at the start of the next tick, before its repaints, so a view
+  // fed faster than it can paint applies its changes once a frame and in the
+  // same repaint pass as its animations. One call per owner waits; a later
+  // one replaces it. Dropped if the owner is gone.
+  void callOnNextTick(QObject* owner, std::function<void()> work);
 
  private:
   BMFrameClock();
@@ -36,6 +42,7 @@ class BMFrameClock : public QObject {
 
   std::function<double()> source_;
   std::vector<QPointer<QWidget>> waiting_;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls_;
   QTimer timer_;
 };
 

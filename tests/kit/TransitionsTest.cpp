@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
 #include "kit/BMEnvironment.h"
+#include "kit/BMFrameClock.h"
 #include "kit/BMToggle.h"
 #include "kit/BMTransitions.h"
 #include "support/WaitUntil.h"
@@ -40,6 +43,31 @@ QWidget* block(int height) {
   auto* widget = new QWidget;
   widget->setFixedHeight(height);
   return widget;
+}
+
+// Work for the next tick runs once per owner however often it is asked for,
+// the latest request winning; a gone owner's work is dropped.
+TEST(FrameClock, RunsTheLatestWorkOfEachOwnerOnceOnTheNextTick) {
+  QWidget window;
+  window.resize(100, 100);
+  auto* owner = new Counting<QWidget>(&window);
+  owner->resize(50, 50);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return owner->paints > 0; }));
+  turns();
+  std::vector<std::string> order;
+  auto* gone = new QObject;
+  for (int i = 0; i < 5; ++i)
+    BMFrameClock::shared().callOnNextTick(owner, [&order, owner, i] {
+      order.push_back("work " + std::to_string(i) + " after " + std::to_string(owner->paints) + " paints");
+      BMFrameClock::shared().requestFrame(owner);
+    });
+  BMFrameClock::shared().callOnNextTick(gone, [&order] { order.push_back("gone"); });
+  delete gone;
+  const int paintsBefore = owner->paints;
+  ASSERT_TRUE(test::waitUntil([&] { return owner->paints > paintsBefore; }));
+  turns();
+  EXPECT_EQ(order, std::vector<std::string>{"work 4 after " + std::to_string(paintsBefore) + " paints"});
 }
 
 // A change shows at once underneath; the old look fades over it on the frame

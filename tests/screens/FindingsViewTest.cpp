@@ -194,8 +194,8 @@ TEST_F(FindingsViewTest, TheScanningBarEasesToTheLookedTimeUnlessMotionIsReduced
   ASSERT_NE(scanning, nullptr);
   auto target = [&] { return ScanningView::fraction(model->elapsed(), model->budgetSeconds()); };
 
-  ASSERT_TRUE(test::waitUntil([&] { return model->elapsed() > 0; }));
-  ASSERT_GT(target(), 0);
+  // The screen takes the model's changes on the frame clock's next tick.
+  ASSERT_TRUE(test::waitUntil([&] { return target() > 0 && scanning->targetFraction() == target(); }));
   // The frame clock stood still: the bar has not moved yet.
   EXPECT_DOUBLE_EQ(scanning->shownFraction(), 0);
   clock += 0.15;
@@ -208,7 +208,7 @@ TEST_F(FindingsViewTest, TheScanningBarEasesToTheLookedTimeUnlessMotionIsReduced
   reduced.reduceMotion = true;
   renderContext::set(view.get(), reduced);
   const double before = model->elapsed();
-  ASSERT_TRUE(test::waitUntil([&] { return model->elapsed() > before; }));
+  ASSERT_TRUE(test::waitUntil([&] { return model->elapsed() > before && scanning->targetFraction() == target(); }));
   EXPECT_DOUBLE_EQ(scanning->shownFraction(), target());
 
   model->stopScan();

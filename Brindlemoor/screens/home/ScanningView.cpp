@@ -58,6 +58,7 @@ class ScanningView::Bar : public QWidget {
     update();
   }
   double shown() const { return shown_.value(); }
+  double target() const { return shown_.target(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -231,8 +232,20 @@ ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
   });
   for (auto changed : {&ScanModel::scannedCountChanged, &ScanModel::currentPathChanged, &ScanModel::elapsedChanged,
                        &ScanModel::budgetSecondsChanged, &ScanModel::biggestSoFarChanged})
-    connect(&scan_, changed, this, &ScanningView::apply);
+    connect(&scan_, changed, this, &ScanningView::scheduleApply);
   apply();
+}
+
+// A scan can report far faster than a screen paints: its changes are applied
+// on the frame clock's tick, together with the bar's and the count's
+// animations, so the screen repaints at most once a frame.
+void ScanningView::scheduleApply() {
+  if (applyQueued_) return;
+  applyQueued_ = true;
+  BMFrameClock::shared().callOnNextTick(this, [this] {
+    applyQueued_ = false;
+    apply();
+  });
 }
 
 QString ScanningView::elapsedText(double elapsed) {
@@ -269,5 +282,8 @@ QWidget* ScanningView::card() const {
 }
 double ScanningView::shownFraction() const {
   return bar_->shown();
+}
+double ScanningView::targetFraction() const {
+  return bar_->target();
 }
 }  // namespace bm

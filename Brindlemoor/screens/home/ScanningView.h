@@ -33,12 +33,14 @@ class ScanningView : public QWidget {
   BMText* lookLine() const { return look_; }
   BMButton* cancelButton() const { return cancel_; }
   QWidget* card() const;
-  // The bar's drawn share, which eases towards `fraction`.
+  // The bar's drawn share, which eases towards `targetFraction`.
   double shownFraction() const;
+  double targetFraction() const;
 
  private:
   class Bar;
   class Card;
+  void scheduleApply();
   void apply();
 
   ScanModel& scan_;
@@ -49,6 +51,7 @@ class ScanningView : public QWidget {
   BMText* look_;
   BMButton* cancel_;
   Card* card_;
+  bool applyQueued_ = false;
 };
 
 }  // namespace bm
