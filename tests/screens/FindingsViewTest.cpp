@@ -8,12 +8,15 @@
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
+#include "kit/BMPageHeader.h"
 #include "kit/BMResultView.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
+#include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
@@ -178,6 +181,72 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   // Everything came back: the model returns to browsing and the result goes.
   EXPECT_EQ(model->stage(), ScanModel::Stage::browsing);
   EXPECT_NE(view->page(), FindingsView::Page::result);
+}
+
+// The row's detail pane and the selection bar ease open and shut on the
+// frame clock, and drop their content once shut; under reduce motion they
+// jump.
+TEST_F(FindingsViewTest, TheDetailPaneAndTheSelectionBarEaseOpenAndShutUnlessMotionIsReduced) {
+  file("Projects/build/out.bin", 12 * kMiB);
+  scan();
+  double clock = 7000;
+  BMFrameClock::shared().setTimeSource([&clock] { return clock; });
+  struct ClockBack {
+    ~ClockBack() { BMFrameClock::shared().setTimeSource(nullptr); }
+  } clockBack;
+  view->show();
+  ASSERT_EQ(view->page(), FindingsView::Page::list);
+  const Finding* projects = listed("/Projects");
+  ASSERT_NE(projects, nullptr);
+  const Finding finding = *projects;
+  auto revealBoxes = [&] {
+    BMRevealBox* pane = nullptr;
+    BMRevealBox* bar = nullptr;
+    for (BMRevealBox* box : view->findChildren<BMRevealBox*>())
+      (qobject_cast<FindingRow*>(box->parentWidget()) ? pane : bar) = box;
+    return std::pair{pane, bar};
+  };
+  auto [pane, bar] = revealBoxes();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(bar, nullptr);
+  for (const bool reduceMotion : {false, true}) {
+    SCOPED_TRACE(reduceMotion);
+    BMEnvironmentOverride environment;
+    environment.reduceMotion = reduceMotion;
+    renderContext::set(view.get(), environment);
+
+    model->setExpandedPath(finding.url);
+    model->toggleSelection(finding);
+    ASSERT_TRUE(test::waitUntil([&] { return pane->isOpen() && bar->isOpen(); }));
+    ASSERT_NE(pane->content(), nullptr);
+    ASSERT_NE(qobject_cast<BMActionBar*>(bar->content()), nullptr);
+    for (BMRevealBox* box : {pane, bar}) {
+      EXPECT_EQ(box->fraction(), reduceMotion ? 1.0 : 0.0);
+      EXPECT_EQ(box->isMoving(), !reduceMotion);
+    }
+    clock += 0.1;
+    if (!reduceMotion) {
+      EXPECT_GT(pane->fraction(), 0);
+      EXPECT_LT(pane->fraction(), 1);
+    }
+    clock += 1;
+    EXPECT_EQ(pane->fraction(), 1);
+    EXPECT_EQ(bar->fraction(), 1);
+
+    model->setExpandedPath(std::nullopt);
+    model->clearSelection();
+    ASSERT_TRUE(test::waitUntil([&] { return !pane->isOpen() && !bar->isOpen(); }));
+    if (!reduceMotion) {
+      // Still on screen, shutting.
+      EXPECT_NE(pane->content(), nullptr);
+      EXPECT_NE(bar->content(), nullptr);
+      EXPECT_EQ(pane->fraction(), 1);
+      clock += 1;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return pane->content() == nullptr && bar->content() == nullptr; }));
+    EXPECT_EQ(pane->fraction(), 0);
+    EXPECT_EQ(bar->fraction(), 0);
+  }
 }
 
 TEST_F(FindingsViewTest, TheScanningBarEasesToTheLookedTimeUnlessMotionIsReduced) {
