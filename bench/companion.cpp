@@ -36,7 +36,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -60,6 +59,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "platform/StateFile.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/companion/CompanionPopover.h"
 
 namespace {
@@ -352,7 +352,7 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   std::ofstream(storePath) << encodeCompanionStore(store);
 
   GrowthHistory history(growthPath);
-  auto inPool = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+  auto inPool = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   CompanionCenter::Environment env;
   env.preferences = &preferences;
   env.now = [] { return Date::now(); };
@@ -370,7 +370,7 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   center.startWatching();
   auto settle = [] {
     for (int i = 0; i < 20; ++i) {
-      QThreadPool::globalInstance()->waitForDone();
+      WorkerPool::shared().drain(std::chrono::seconds(30));
       QCoreApplication::processEvents();
     }
   };

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMType.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/growth/FreeSpaceChart.h"
 
 namespace {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     return std::optional<GrowthReading>(
         GrowthReading{GrowthSample(date, 100 * gibibyte, 100 * gibibyte, 1000 * gibibyte), "Data"});
   };
-  env.runInBackground = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+  env.runInBackground = [](std::function<void()> job) { WorkerPool::shared().submit(std::move(job)); };
 
   // growth.json is read and decoded on a worker; the main thread builds the
   // history and takes the decoded lists over.
