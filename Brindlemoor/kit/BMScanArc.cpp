@@ -13,11 +13,16 @@ namespace bm {
 namespace {
 constexpr double kPeriod = 2.4;
 constexpr double kLineWidth = 30;
+static_assert(BMScanArc::kOverhang * 2 == kLineWidth);
 }  // namespace
 
 BMScanArc::BMScanArc(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAccessibleName(QString());
+}
+
+void BMScanArc::placeOver(const QRect& frame) {
+  setGeometry(frame.adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang));
 }
 
 double BMScanArc::rotationDegrees(double seconds, bool still) {
@@ -61,7 +66,8 @@ bool BMScanArc::paint(QPainter& painter, const QRectF& box, const BMEnvironment&
 
 void BMScanArc::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (paint(painter, rect(), renderContext::of(this), BMFrameClock::shared().now()))
+  const QRect frame = rect().adjusted(kOverhang, kOverhang, -kOverhang, -kOverhang);
+  if (paint(painter, frame, renderContext::of(this), BMFrameClock::shared().now()))
     BMFrameClock::shared().requestFrame(this);
 }
 

@@ -54,6 +54,33 @@ TEST(SweepMotion, ScanArcAtRestCoversTwelveToTwoOClock) {
   EXPECT_FALSE(painted(180));
 }
 
+// Placed over a 300-point frame, as over the Sweep's ring, the arc shows its
+// whole 30-point stroke: the outer half, beyond the frame, is not cut off.
+TEST(SweepMotion, ScanArcShowsItsWholeStrokeOverItsFrame) {
+  QWidget ring;
+  ring.resize(360, 360);
+  auto* arc = new BMScanArc(&ring);
+  arc->placeOver(QRect(30, 30, 300, 300));
+  renderContext::set(&ring, {BMScheme::light, true, false, true});
+  ring.setAttribute(Qt::WA_DontShowOnScreen);
+  ring.show();
+  QImage image(ring.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  ring.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  // Points 20° clockwise of 12 o'clock, by distance from the ring's centre;
+  // the circle's radius is 150 and the stroke reaches 15 either side.
+  const auto painted = [&](double radius) {
+    const double radians = (-90 + 20) * M_PI / 180;
+    return qAlpha(image.pixel(static_cast<int>(std::lround(180 + radius * std::cos(radians))),
+                              static_cast<int>(std::lround(180 + radius * std::sin(radians))))) > 0;
+  };
+  EXPECT_TRUE(painted(137));
+  EXPECT_TRUE(painted(150));
+  EXPECT_TRUE(painted(162));
+  EXPECT_FALSE(painted(169));
+  EXPECT_FALSE(painted(131));
+}
+
 TEST(SweepMotion, ShimmerBandCrossesTheRowOnceEvery1Point8Seconds) {
   const double width = 300;
   EXPECT_DOUBLE_EQ(BMReadingShimmer::bandLeft(width, 0), -400);
