@@ -2,6 +2,7 @@
 
 #include "base/ByteFormat.h"
 #include "kit/BMSheetHost.h"
+#include "kit/BMText.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepTileView.h"
 #include "support/WidgetSnapshot.h"
@@ -73,6 +74,33 @@ TEST_F(SweepPageTest, FollowsTheSweepFromIdleToResults) {
   view.setShowsCatalog(false);
   EXPECT_EQ(view.shown(), CleanupView::Shown::results);
   test::snapshotWidget(view, "sweep-page-results");
+}
+
+// The sweeping panel has no "Biggest so far" block while nothing is found;
+// it comes with the first finished kind that found a target.
+TEST_F(SweepPageTest, BiggestSoFarWaitsForTheFirstFind) {
+  auto appCaches = holdMeasuring(Kind::appCaches);
+  auto developer = holdMeasuring(Kind::developer);
+  auto redownloads = holdMeasuring(Kind::redownloads);
+  CleanupView& view = open();
+  model->start();
+  settle();
+  ASSERT_EQ(view.shown(), CleanupView::Shown::sweeping);
+  ASSERT_TRUE(model->highlights().empty());
+  const auto shown = [&](const QString& text) {
+    for (BMText* found : page->findChildren<BMText*>())
+      if (found->text() == text && found->isVisibleTo(page.get())) return true;
+    return false;
+  };
+  EXPECT_FALSE(shown("Biggest so far"));
+
+  appCaches->open();
+  ASSERT_TRUE(waitUntil([&] { return !model->highlights().empty(); }));
+  ASSERT_EQ(model->highlights().front().title, "Browser caches");
+  EXPECT_TRUE(waitUntil([&] { return shown("Biggest so far") && shown("Browser caches"); }));
+  EXPECT_EQ(view.shown(), CleanupView::Shown::sweeping);
+  developer->open();
+  redownloads->open();
 }
 
 // A target left out while All caches showed is applied as soon as the tiles

@@ -70,7 +70,7 @@ class SweepRing : public QWidget {
   explicit SweepRing(QWidget* parent) : QWidget(parent) {
     setFixedSize(360, 360);
     arc_ = new BMScanArc(this);
-    arc_->setGeometry(30, 30, 300, 300);
+    arc_->placeOver(QRect(30, 30, 300, 300));
     auto* centre = new QWidget(this);
     centre->setGeometry(70, 110, 220, 140);
     auto* column = new QVBoxLayout(centre);
