@@ -366,6 +366,8 @@ void BMSweepingPanel::refresh() {
 }
 
 void BMSweepingPanel::refreshChips(const std::vector<SweepHighlight>& highlights) {
+  // The block shows only with something in it, from the first refresh on.
+  biggest_->setVisible(!highlights.empty());
   if (highlights == chipsShown_) return;
   chipsShown_ = highlights;
   QWidget* holder = chips_->parentWidget();
@@ -383,14 +385,14 @@ void BMSweepingPanel::refreshChips(const std::vector<SweepHighlight>& highlights
     title->setMaxLines(1);
     title->setIdealWidth(true);
     auto* bytes = new BMText(qs(formatByteCount(highlight.bytes)), BMType::system(13, QFont::Bold), BMPalette::ink());
+    bytes->setMaxLines(1);
     bytes->setMonospacedDigits(true);
-    line->addWidget(title);
-    line->addWidget(bytes);
+    line->addWidget(title, 0, Qt::AlignVCenter);
+    line->addWidget(bytes, 0, Qt::AlignVCenter);
     chips_->addWidget(chip);
     // Shown with the label, not a turn of the event loop later.
     chip->show();
   }
-  biggest_->setVisible(!highlights.empty());
 }
 
 void BMSweepingPanel::showEvent(QShowEvent* event) {
