@@ -8,12 +8,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <stdexcept>
 
+#include "base/ProgressCallback.h"
+#include "cleanup/CleaningService.h"
 #include "disk/StorageReport.h"
 #include "kit/BMGallery.h"
 #include "kit/BMStageBar.h"
 #include "model/ScanModel.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
@@ -21,6 +27,7 @@
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepTileView.h"
+#include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -183,6 +190,114 @@ std::vector<BMGalleryEntry> resultEntries(SweepModel& sweep) {
   };
 }
 
+// Installers and leftovers from fixed plans; nothing of them ever moves.
+struct FixedInstallers : SweepInstallerSource {
+  SweepInstallerPlan plan() override {
+    SweepInstallerPlan planned;
+    planned.totalBytes = 1'310'000'000;
+    return planned;
+  }
+  Moved reclaim(const SweepInstallerPlan&, const JournalContext&, ReclaimJournal&) override { return {}; }
+};
+
+struct FixedLeftovers : SweepLeftoverSource {
+  SweepLeftoverPlan planForSweep() override {
+    SweepLeftoverPlan planned;
+    planned.groups = {{"net.trashed.Viewer", 42, 318'000'000}};
+    planned.totalBytes = 318'000'000;
+    return planned;
+  }
+};
+
+// Measures the catalogue from a fixed table: app caches finish at once with
+// their three biggest targets; developer tools and downloads apps fetch again
+// say how far they are, then read on until the run stops. Nothing moves.
+CleaningService::Engine heldEngine() {
+  CleaningService::Engine engine;
+  engine.measure = [](const std::vector<Target>& targets, ProgressCallback& callback) {
+    std::vector<const Target*> enabled;
+    for (const Target& target : targets)
+      if (target.enabled) enabled.push_back(&target);
+    ScanResult result;
+    const std::optional<SweepTile::Kind> kind = enabled.empty() ? std::nullopt : sweepKindOfTarget(*enabled.front());
+    if (kind == SweepTile::Kind::appCaches) {
+      const uint64_t sizes[] = {1'840'000'000, 736'000'000, 212'000'000};
+      for (size_t i = 0; i < enabled.size() && i < std::size(sizes); ++i) {
+        result.perTargetBytes.push_back({enabled[i]->id, sizes[i]});
+        result.totalBytes += sizes[i];
+      }
+      result.itemCount = 21'480;
+      return result;
+    }
+    // Only the developer tools name what they read, so the path line is
+    // the same in every picture.
+    if (kind == SweepTile::Kind::developer)
+      callback.report({bm::Phase::scanning, 0.58, enabled.front()->title, "", 0, 16'212});
+    else
+      callback.report({bm::Phase::scanning, 0.31, std::nullopt, "", 0, 3'904});
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, callback.stopToken(), [] { return false; });
+    return result;
+  };
+  engine.plan = [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; };
+  engine.checkScope = [](const std::string&) { throw std::runtime_error("Nothing moves in a held Sweep."); };
+  return engine;
+}
+
+// A Sweep held part-way for its "sweeping" pictures: four kinds done (the
+// Trash, an empty one of its own, with nothing), two still reading, the
+// biggest app caches found and 47 seconds gone.
+class HeldSweep {
+ public:
+  HeldSweep()
+      : trash_(folder_.filePath("Trash").toStdString(), [] { return std::vector<MountEntry>{}; }),
+        model_(
+            DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment()) {
+    QDir(folder_.path()).mkpath("Trash/files");
+    QDir(folder_.path()).mkpath("Trash/info");
+  }
+  ~HeldSweep() { model_.stop(); }
+
+  SweepModel& model() { return model_; }
+
+  // Starts the Sweep and waits for the held state; false when it never came.
+  bool reachMidway() {
+    if (!folder_.isValid()) return false;
+    model_.start();
+    return waitFor(
+        [&] {
+          const auto& fractions = model_.moduleFractions();
+          const auto reached = [&](SweepTile::Kind kind, double fraction) {
+            const auto found = fractions.find(kind);
+            return found != fractions.end() && found->second >= fraction;
+          };
+          return model_.finishedKinds().size() == 4 && reached(SweepTile::Kind::developer, 0.58) &&
+                 reached(SweepTile::Kind::redownloads, 0.31) && model_.currentPath().has_value();
+        },
+        10'000);
+  }
+
+ private:
+  SweepModel::Environment environment() {
+    SweepModel::Environment env;
+    Trash* trash = &trash_;
+    env.makeCleaningService = [trash] {
+      return std::make_shared<CleaningService>(heldEngine(), recycleIntoTrash(*trash));
+    };
+    env.installers = std::make_shared<FixedInstallers>();
+    env.leftovers = std::make_shared<FixedLeftovers>();
+    env.trash = trash;
+    env.now = [] { return Date::now().addingSeconds(-47); };
+    return env;
+  }
+
+  QTemporaryDir folder_;
+  FreedesktopTrash trash_;
+  SweepModel model_;
+};
+
 }  // namespace
 
 QStringList writeSweepTour(const QString& directory) {
@@ -196,8 +311,12 @@ QStringList writeSweepTour(const QString& directory) {
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
   written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(sweep); }}});
+  {
+    HeldSweep held;
+    if (held.reachMidway())
+      written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] { return page(held.model()); }}});
+  }
   sweep.start();
-  written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] { return page(sweep); }}});
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
     return written;
   written += writeGalleryEntries(sweepDirectory, resultEntries(sweep));
