@@ -117,7 +117,14 @@ class LayoutCache {
   }
 
   int size() const { return static_cast<int>(entries_.size()); }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    ++generation_;
+  }
+  unsigned generation() {
+    dropIfFontsChanged();
+    return generation_;
+  }
 
  private:
   struct Entry {
@@ -143,6 +150,7 @@ class LayoutCache {
 
   QCache<QString, Entry> entries_;
   QFont applicationFont_;
+  unsigned generation_ = 0;
 };
 
 void appendKey(QString& key, const QString& part) {
@@ -605,6 +613,10 @@ int size() {
 
 void clear() {
   LayoutCache::shared().clear();
+}
+
+unsigned generation() {
+  return LayoutCache::shared().generation();
 }
 
 }  // namespace textLayoutCache

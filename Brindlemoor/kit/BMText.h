@@ -45,6 +45,9 @@ namespace textLayoutCache {
 constexpr int capacity = 2048;
 int size();
 void clear();
+// Changes each time the kept texts are dropped (a font change or clear()):
+// measurements kept elsewhere are stale once it differs from theirs.
+unsigned generation();
 }  // namespace textLayoutCache
 
 // The kit's text: plain text only (never markup), in a token colour, with a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <functional>
@@ -120,6 +121,27 @@ TEST(TextLayoutCache, KeepsAtMostItsCapacity) {
   // An evicted text is laid out again, the same.
   EXPECT_EQ(textLineWidth("item 0", font), first);
   EXPECT_EQ(textLayoutCache::size(), textLayoutCache::capacity);
+}
+
+// Measurements kept outside the cache go stale with it: a new application
+// font moves the generation on, as clear() does, and nothing else does.
+TEST(TextLayoutCache, ANewApplicationFontMovesTheGenerationOn) {
+  const QFont before = QGuiApplication::font();
+  const unsigned start = textLayoutCache::generation();
+  textLineWidth("Downloads", BMType::body());
+  EXPECT_EQ(textLayoutCache::generation(), start);
+
+  QFont bigger = before;
+  bigger.setPointSizeF(before.pointSizeF() + 3);
+  QGuiApplication::setFont(bigger);
+  const unsigned afterFont = textLayoutCache::generation();
+  EXPECT_NE(afterFont, start);
+  EXPECT_EQ(textLayoutCache::generation(), afterFont);
+  QGuiApplication::setFont(before);
+
+  const unsigned restored = textLayoutCache::generation();
+  textLayoutCache::clear();
+  EXPECT_NE(textLayoutCache::generation(), restored);
 }
 
 }  // namespace
