@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <cmath>
+
 #include "base/ByteFormat.h"
 #include "disk/ActivityEvent.h"
 #include "disk/qt/ActivitySources.h"
@@ -46,6 +49,18 @@ class ActivityViewTest : public ::testing::Test {
       const RecycleOutcome outcome = recycleURLs({path}, trash);
       EXPECT_EQ(outcome.moved.size(), 1u);
       journal.appendItems(trashedItemsFromMoves(outcome.moved, {{path, 100}}, "Findings", {}), entry);
+    }
+    return entry;
+  }
+
+  // One item per group, each of `bytes`.
+  Uuid reclaimInGroups(const std::vector<std::string>& groups, uint64_t bytes) {
+    const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+    for (const std::string& group : groups) {
+      const std::string path = tree.file("home/" + group + ".bin", group);
+      const RecycleOutcome outcome = recycleURLs({path}, trash);
+      EXPECT_EQ(outcome.moved.size(), 1u);
+      journal.appendItems(trashedItemsFromMoves(outcome.moved, {{path, bytes}}, group, {}), entry);
     }
     return entry;
   }
@@ -103,6 +118,114 @@ TEST_F(ActivityViewTest, AnItemThatCannotGoBackIsNamedWithItsReason) {
   EXPECT_EQ(*view->note(entry),
             "Put back 1 item (100 B). 1 stayed in the Trash: b.mov \u2014 an item with that name is already there.");
   EXPECT_EQ(test::readFile(tree.path("home/b.mov")), "someone else's");
+}
+
+// Every row in view is as tall as its content needs at the list's width now.
+void expectRowsFitTheirContent(ActivityView& view, const char* when) {
+  BMVirtualRows& list = *view.list();
+  ASSERT_GT(list.count(), 0) << when;
+  for (int i = 0; i < list.count(); ++i) {
+    QWidget* row = list.rowWidget(i);
+    ASSERT_NE(row, nullptr) << when << ", row " << i;
+    const int needed = view.items()[i].isEntry()
+                           ? ActivityEntryRow::heightFor(static_cast<ActivityEntryRow*>(row)->state(), list.width())
+                           : ActivityEventRow::heightFor(static_cast<ActivityEventRow*>(row)->state(), list.width());
+    EXPECT_EQ(list.rowRect(i).height(), needed) << when << ", row " << i << " at width " << list.width();
+  }
+}
+
+// Heights are kept per row and width: a row whose content changed is
+// measured again at every width, also at one it was measured at before.
+TEST_F(ActivityViewTest, ARowIsMeasuredAgainWhenItsContentChanges) {
+  const Uuid entry = reclaimInGroups({"Downloads", "Movies", "Pictures", "Music"}, 123456789);
+  const Date now = Date::now();
+  using Folder = FolderSnapshot::Folder;
+  sources.snapshots = {
+      {now.addingSeconds(-3 * 86400), FolderSnapshot::Source::scan, {Folder("Projects", std::nullopt, "/h/p", kGiB)}},
+      {now.addingSeconds(-3600), FolderSnapshot::Source::scan, {Folder("Projects", std::nullopt, "/h/p", 3 * kGiB)}}};
+  // What is still in the Trash stays unknown until the held work runs.
+  std::vector<std::function<void()>> held;
+  TrashPresence later{{}, [&held](std::function<void()> task) { held.push_back(std::move(task)); }};
+  ActivityView::Environment env;
+  env.putBack = [this](ReclaimJournal& j, const Uuid& e, const std::optional<std::string>& group,
+                       ActivityView::PutBackDone done) { putBack(j, e, group, std::move(done), center, trash); };
+  env.presence = &later;
+  ActivityView view(
+      journal, sources, preferences, nullptr, [](BMSection) {}, env);
+  auto showAt = [&](int width) {
+    view.resize(width, 900);
+    view.show();
+    QCoreApplication::processEvents();
+  };
+  const int narrow = 420, wide = 900;
+  showAt(narrow);
+  ASSERT_EQ(view.items().size(), 2u);
+  const int unknown = view.list()->rowRect(0).height();
+  expectRowsFitTheirContent(view, "not yet known, narrow");
+  showAt(wide);
+  expectRowsFitTheirContent(view, "not yet known, wide");
+
+  // The items are still in the Trash: every chip gets its "Put back" and,
+  // narrow, the chips wrap onto more lines.
+  while (!held.empty()) {
+    std::vector<std::function<void()>> tasks = std::move(held);
+    held.clear();
+    for (auto& task : tasks) task();
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return later.stillInTrash(*journal.entry(entry)).value_or(false); }));
+  QCoreApplication::processEvents();
+  showAt(narrow);
+  expectRowsFitTheirContent(view, "known, narrow");
+  EXPECT_GT(view.list()->rowRect(0).height(), unknown) << "the change must make the row taller";
+  showAt(wide);
+  expectRowsFitTheirContent(view, "known, wide");
+
+  // A Put Back of one group: its chip shows 0 B and the outcome line comes under the row.
+  view.startPutBack(entry, std::string("Movies"));
+  ASSERT_TRUE(test::waitUntil([&] { return view.note(entry).has_value(); }));
+  view.rebuildNow();
+  QCoreApplication::processEvents();
+  expectRowsFitTheirContent(view, "with the outcome line, wide");
+  showAt(narrow);
+  expectRowsFitTheirContent(view, "with the outcome line, narrow");
+
+  // A newer reclaim comes first; the rows below keep their heights.
+  reclaimInGroups({"Books"}, 1000);
+  view.rebuildNow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(view.items().size(), 3u);
+  expectRowsFitTheirContent(view, "a newer reclaim above");
+}
+
+// A text that fits on one line is as tall at every width it fits, and one
+// that no longer fits, or breaks a line of its own, wraps.
+TEST(ActivityEventRowTest, TextsAreAsTallAsTheyLayOutAtEveryWidth) {
+  auto event = [](std::vector<TextRun> title, std::string detail) {
+    ActivityEvent made;
+    made.id = "e";
+    made.kind = ActivityEvent::Kind::grew;
+    made.titleRuns = std::move(title);
+    for (const TextRun& run : made.titleRuns) made.title += run.text;
+    made.detail = std::move(detail);
+    return made;
+  };
+  const std::vector<ActivityEvent> events = {
+      event({{"Movies grew ", false}, {"+12.4 GB", true}}, "Today 3:39 AM · noticed, nothing done"),
+      event({{"A folder with a rather long name that wraps sooner grew ", false}, {"+2.0 GB", true}},
+            "Yesterday 9:12 PM · noticed, nothing done, and a longer note that wraps too"),
+      event({{"Two\nlines grew ", false}, {"+3.0 GB", true}}, "one\u2028two"),
+  };
+  ActivityEventRow row({});
+  for (const ActivityEvent& shown : events)
+    for (int width = 160; width <= 760; ++width) {
+      row.resize(width, 200);
+      row.bind({shown, {}, false});
+      for (BMText* text : {row.titleText(), row.detailText()})
+        ASSERT_EQ(text->height(), static_cast<int>(std::ceil(text->heightForLineWidth(text->width()))))
+            << text->text().toStdString() << " at row width " << width;
+      const int body = std::max(30, row.titleText()->height() + 2 + row.detailText()->height());
+      ASSERT_EQ(ActivityEventRow::heightFor({shown, {}, false}, width), 12 + body + 12 + 1) << width;
+    }
 }
 
 TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {

@@ -36,6 +36,32 @@ int ceilInt(double value) {
   return static_cast<int>(std::ceil(value));
 }
 
+// A length that depends only on the fonts, worked out again once they change.
+class FontMetric {
+ public:
+  explicit FontMetric(int (*make)()) : make_(make) {}
+  int operator()() {
+    const unsigned fonts = textLayoutCache::generation();
+    if (!value_ || fonts != fonts_) {
+      value_ = make_();
+      fonts_ = fonts;
+    }
+    return *value_;
+  }
+
+ private:
+  int (*make_)();
+  std::optional<int> value_;
+  unsigned fonts_ = 0;
+};
+
+// Length-prefixed, so that no two different lists of parts give one key.
+void appendKeyPart(QString& key, const QString& part) {
+  key += QString::number(part.size());
+  key += QChar(':');
+  key += part;
+}
+
 QFont titleFont() {
   return BMType::system(14, QFont::DemiBold);
 }
@@ -111,9 +137,12 @@ std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
 
 // Measured on the button itself so its padding is counted.
 int putBackButtonWidth() {
-  BMButton button("Put back", BMButton::Style::quiet);
-  button.setFontSize(11);
-  return button.sizeHint().width();
+  static FontMetric width([] {
+    BMButton button("Put back", BMButton::Style::quiet);
+    button.setFontSize(11);
+    return button.sizeHint().width();
+  });
+  return width();
 }
 
 int chipWidth(const ChipSpec& chip) {
@@ -144,7 +173,9 @@ bool showsGroups(const JournalEntry& entry) {
 }
 
 int headerHeight() {
-  return std::max(kBadge, ceilInt(textLineHeight(titleFont()) + 2 + textLineHeight(summaryFont())));
+  static FontMetric height(
+      [] { return std::max(kBadge, ceilInt(textLineHeight(titleFont()) + 2 + textLineHeight(summaryFont()))); });
+  return height();
 }
 
 int contentWidth(int width) {
@@ -286,6 +317,19 @@ int ActivityEntryRow::heightFor(const State& state, int width) {
   return height + (state.frame.last ? 0 : 1);
 }
 
+QString ActivityEntryRow::heightKey(const State& state) {
+  QString key;
+  if (showsGroups(state.entry))
+    for (const ChipSpec& chip : chipSpecs(state)) {
+      appendKeyPart(key, chip.label);
+      key += QChar(chip.button ? '+' : '-');
+    }
+  key += QChar('|');
+  if (state.note) appendKeyPart(key, *state.note);
+  key += QChar(state.frame.last ? 'L' : '|');
+  return key;
+}
+
 void ActivityEntryRow::place() {
   const int header = headerHeight();
   // The trailing control, centred on the header.
@@ -425,13 +469,30 @@ BMText& eventMeasure(bool title) {
   return title ? *titleText : *detailText;
 }
 
+bool breaksLines(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x85 || c.category() == QChar::Separator_Line ||
+        c.category() == QChar::Separator_Paragraph)
+      return true;
+  return false;
+}
+
+// A text that fits its width on one line is as tall at every width it fits:
+// it is laid out once, and only its natural width is compared after that.
+int wrappedHeight(const BMText& text, int width) {
+  constexpr double kUnbounded = 1e6;
+  if (text.naturalWidth() + 1 <= width && !breaksLines(text.text()))
+    return ceilInt(text.heightForLineWidth(kUnbounded));
+  return ceilInt(text.heightForLineWidth(width));
+}
+
 std::pair<int, int> eventTextHeights(const ActivityEventRow::State& state, int width) {
   const int textWidth = eventTextWidth(state, width);
   BMText& title = eventMeasure(true);
   title.setRuns(titleRuns(state.event));
   BMText& detail = eventMeasure(false);
   detail.setText(detailLine(state));
-  return {ceilInt(title.heightForLineWidth(textWidth)), ceilInt(detail.heightForLineWidth(textWidth))};
+  return {wrappedHeight(title, textWidth), wrappedHeight(detail, textWidth)};
 }
 
 }  // namespace
@@ -486,6 +547,19 @@ BMButton* ActivityEventRow::actionButton() const {
 int ActivityEventRow::heightFor(const State& state, int width) {
   const auto [title, detail] = eventTextHeights(state, width);
   return 12 + std::max(kBadge, title + 2 + detail) + 12 + (state.frame.last ? 0 : 1);
+}
+
+QString ActivityEventRow::heightKey(const State& state) {
+  QString key;
+  appendKeyPart(key, actionTitle(state).value_or(QString()));
+  for (const TextRun& run : state.event.titleRuns) {
+    key += QChar(run.bold ? 'B' : 'R');
+    appendKeyPart(key, text(run.text));
+  }
+  key += QChar('|');
+  appendKeyPart(key, detailLine(state));
+  key += QChar(state.frame.last ? 'L' : '|');
+  return key;
 }
 
 void ActivityEventRow::place() {

@@ -48,6 +48,9 @@ class ActivityEntryRow : public QWidget {
   const State& state() const { return state_; }
 
   static int heightFor(const State& state, int width);
+  // What the height depends on besides the width: states with equal keys
+  // have equal heights at every width.
+  static QString heightKey(const State& state);
 
   // Parts, for tests.
   BMButton* putAllBackButton() const { return putAll_; }
@@ -96,6 +99,9 @@ class ActivityEventRow : public QWidget {
   const State& state() const { return state_; }
 
   static int heightFor(const State& state, int width);
+  // What the height depends on besides the width: states with equal keys
+  // have equal heights at every width.
+  static QString heightKey(const State& state);
 
   // Parts, for tests.
   BMButton* actionButton() const;

@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <unordered_map>
 
 #include "disk/qt/ActivitySources.h"
 #include "kit/BMPalette.h"
@@ -139,6 +140,9 @@ void ActivityView::rebuildNow() {
   rebuildPending_ = false;
   now_ = env_.now();
   skipped_ = loadSkippedTargets(preferences_);
+  std::unordered_map<std::string, RowHeights> measured;
+  for (size_t i = 0; i < items_.size() && i < heights_.size(); ++i)
+    measured.emplace(items_[i].id(), std::move(heights_[i]));
   items_ = makeActivityItems(journal_.entries(), sources_.folderSnapshots(), sources_.departedApps(), titles_, now_);
   newest_.reset();
   for (const JournalEntry& entry : journal_.entries())
@@ -146,6 +150,16 @@ void ActivityView::rebuildNow() {
       newest_ = entry.id;
       break;
     }
+  heights_.assign(items_.size(), {});
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const int index = static_cast<int>(i);
+    QString key = heightKey(index);
+    const auto found = measured.find(items_[i].id());
+    if (found != measured.end() && found->second.key == key)
+      heights_[i] = std::move(found->second);
+    else
+      heights_[i].key = std::move(key);
+  }
   empty_->setVisible(items_.empty());
   panel_->setVisible(!items_.empty());
   rows_->reload();
@@ -181,34 +195,61 @@ ActivityRowFrame frameOf(size_t index, size_t count, bool tinted) {
 
 }  // namespace
 
+ActivityEntryRow::State ActivityView::entryState(int index, bool drawn) const {
+  const JournalEntry& entry = items_[index].entry();
+  ActivityEntryRow::State state;
+  state.entry = entry;
+  state.frame = frameOf(index, items_.size(), drawn && newest_ == entry.id);
+  state.stillInTrash = presence_->stillInTrash(entry).value_or(false);
+  state.busy = journal_.isPuttingBack(entry.id);
+  if (const auto found = notes_.find(entry.id); found != notes_.end()) state.note = found->second;
+  if (drawn) state.dateText = QString::fromStdString(activityDateText(entry.date, now_));
+  return state;
+}
+
+ActivityEventRow::State ActivityView::eventState(int index) const {
+  const ActivityEvent& event = items_[index].event();
+  return {event, frameOf(index, items_.size(), false), alreadySkipped(event)};
+}
+
+QString ActivityView::heightKey(int index) const {
+  return items_[index].isEntry() ? ActivityEntryRow::heightKey(entryState(index, false))
+                                 : ActivityEventRow::heightKey(eventState(index));
+}
+
 void ActivityView::bindRow(QWidget* row, int index) {
-  const ActivityItem& item = items_[index];
-  const ActivityRowFrame frame = frameOf(index, items_.size(), item.isEntry() && newest_ == item.entry().id);
-  if (item.isEntry()) {
-    const JournalEntry& entry = item.entry();
-    const auto found = notes_.find(entry.id);
-    static_cast<ActivityEntryRow*>(row)->bind(
-        {entry, frame, presence_->stillInTrash(entry).value_or(false), journal_.isPuttingBack(entry.id),
-         found == notes_.end() ? std::nullopt : std::optional<QString>(found->second),
-         QString::fromStdString(activityDateText(entry.date, now_))});
-  } else {
-    static_cast<ActivityEventRow*>(row)->bind({item.event(), frame, alreadySkipped(item.event())});
-  }
+  if (items_[index].isEntry())
+    static_cast<ActivityEntryRow*>(row)->bind(entryState(index, true));
+  else
+    static_cast<ActivityEventRow*>(row)->bind(eventState(index));
 }
 
 int ActivityView::rowHeight(int index, int width) const {
-  const ActivityItem& item = items_[index];
-  const ActivityRowFrame frame = frameOf(index, items_.size(), false);
-  if (!item.isEntry()) return ActivityEventRow::heightFor({item.event(), frame, alreadySkipped(item.event())}, width);
-  const JournalEntry& entry = item.entry();
-  const auto found = notes_.find(entry.id);
-  ActivityEntryRow::State state;
-  state.entry = entry;
-  state.frame = frame;
-  state.stillInTrash = presence_->stillInTrash(entry).value_or(false);
-  state.busy = journal_.isPuttingBack(entry.id);
-  if (found != notes_.end()) state.note = found->second;
-  return ActivityEntryRow::heightFor(state, width);
+  const unsigned fonts = textLayoutCache::generation();
+  if (fonts != heightFonts_) {
+    for (RowHeights& row : heights_) row.byWidth.clear();
+    heightFonts_ = fonts;
+  }
+  RowHeights& row = heights_[index];
+  if (const auto found = row.byWidth.find(width); found != row.byWidth.end()) return found->second;
+  // Measured as the row is now; what was kept for other content goes.
+  int height = 0;
+  QString key;
+  if (items_[index].isEntry()) {
+    const ActivityEntryRow::State state = entryState(index, false);
+    key = ActivityEntryRow::heightKey(state);
+    height = ActivityEntryRow::heightFor(state, width);
+  } else {
+    const ActivityEventRow::State state = eventState(index);
+    key = ActivityEventRow::heightKey(state);
+    height = ActivityEventRow::heightFor(state, width);
+  }
+  if (key != row.key) {
+    row.key = std::move(key);
+    row.byWidth.clear();
+  }
+  row.byWidth.emplace(width, height);
+  return height;
 }
 
 void ActivityView::startPutBack(const Uuid& entry, const std::optional<std::string>& group) {

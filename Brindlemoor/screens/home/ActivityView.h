@@ -10,6 +10,7 @@
 
 #include "base/BMSection.h"
 #include "disk/ActivityFeed.h"
+#include "screens/home/ActivityRows.h"
 #include "vault/TrashRestore.h"
 
 class QFileSystemWatcher;
@@ -80,6 +81,10 @@ class ActivityView : public QWidget {
   QWidget* makeRow(int kind);
   void bindRow(QWidget* row, int index);
   int rowHeight(int index, int width) const;
+  // A row's state; `drawn` adds what only an entry's drawing reads (tint, date).
+  ActivityEntryRow::State entryState(int index, bool drawn) const;
+  ActivityEventRow::State eventState(int index) const;
+  QString heightKey(int index) const;
   std::vector<JournalEntry> entries() const;
 
   ReclaimJournal& journal_;
@@ -90,6 +95,15 @@ class ActivityView : public QWidget {
   TrashPresence* presence_;
   std::map<std::string, std::string> titles_;
   std::vector<ActivityItem> items_;
+  // Each row's height per width, kept while its content and the fonts stay
+  // the same: the list asks several widths before it settles, and a rebuild
+  // keeps the heights of the rows that did not change.
+  struct RowHeights {
+    QString key;
+    std::map<int, int> byWidth;
+  };
+  mutable std::vector<RowHeights> heights_;  // as items_
+  mutable unsigned heightFonts_ = 0;
   std::optional<Uuid> newest_;
   Date now_;
   std::map<Uuid, QString> notes_;
