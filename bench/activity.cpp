@@ -8,7 +8,9 @@
 //   first    making the page, assembling the feed and its first full      <= 100 ms
 //            drawing pass (median of ROUNDS, each with no laid-out text kept
 //            from before; what the page hands its worker to learn what is
-//            still in the Trash runs after, off the timing)
+//            still in the Trash runs after, off the timing); the processor
+//            time of those passes is printed beside it, which a busy machine
+//            does not stretch
 //   scroll   one frame of scrolling 60 px down the list: rows rebound    <= 20 ms
 //            and the page drawn (median over FRAMES frames)               (50 fps)
 // Exits 1 when a figure misses its target.
@@ -129,10 +131,11 @@ int main(int argc, char** argv) {
 
   QImage image(900, 700, QImage::Format_ARGB32_Premultiplied);
   {
-    std::vector<double> times;
+    std::vector<double> times, processor;
     size_t items = 0;
     for (int round = 0; round < rounds; ++round) {
       bm::textLayoutCache::clear();
+      const double processStart = bench::processSeconds();
       const Clock::time_point start = Clock::now();
       std::unique_ptr<bm::ActivityView> view = makeView();
       view->resize(900, 700);
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
       view->rebuildNow();
       view->render(&image);
       times.push_back(secondsSince(start));
+      processor.push_back(bench::processSeconds() - processStart);
       items = view->items().size();
       for (auto& task : worker) task();
       worker.clear();
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
     std::printf("feed of %zu items\n", items);
     std::fflush(stdout);
     allMet &= report({"first", median(times) * 1e3, 100});
+    std::printf("        %10.3f ms of processor time\n", median(processor) * 1e3);
   }
 
   {
