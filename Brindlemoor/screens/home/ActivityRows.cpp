@@ -1,5 +1,6 @@
 #include "screens/home/ActivityRows.h"
 
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,28 @@ class FontMetric {
  private:
   int (*make_)();
   std::optional<int> value_;
+  unsigned fonts_ = 0;
+};
+
+// Lengths of texts that depend only on the text and the fonts, kept by the
+// text until the fonts change: cheaper to find than the laid-out texts.
+template <typename Value>
+class TextLengths {
+ public:
+  template <typename Make>
+  Value get(const QString& text, Make make) {
+    const unsigned fonts = textLayoutCache::generation();
+    if (fonts != fonts_ || values_.size() >= kCapacity) {
+      values_.clear();
+      fonts_ = fonts;
+    }
+    if (const auto found = values_.constFind(text); found != values_.cend()) return *found;
+    return *values_.insert(text, make());
+  }
+
+ private:
+  static constexpr qsizetype kCapacity = 4096;
+  QHash<QString, Value> values_;
   unsigned fonts_ = 0;
 };
 
@@ -146,7 +169,8 @@ int putBackButtonWidth() {
 }
 
 int chipWidth(const ChipSpec& chip) {
-  double width = 12 + textLineWidth(chip.label, chipFont(), true) + 6;
+  static TextLengths<double> labels;
+  double width = 12 + labels.get(chip.label, [&] { return textLineWidth(chip.label, chipFont(), true); }) + 6;
   if (chip.button) width += 8 + putBackButtonWidth();
   return ceilInt(width) + 1;
 }
@@ -479,20 +503,36 @@ bool breaksLines(const QString& text) {
 
 // A text that fits its width on one line is as tall at every width it fits:
 // it is laid out once, and only its natural width is compared after that.
-int wrappedHeight(const BMText& text, int width) {
+struct OneLineFit {
+  double natural = 0;
+  int height = 0;
+  bool breaks = false;  // has line breaks of its own
+};
+
+int wrappedHeight(const BMText& text, TextLengths<OneLineFit>& fits, const QString& key, int width) {
   constexpr double kUnbounded = 1e6;
-  if (text.naturalWidth() + 1 <= width && !breaksLines(text.text()))
-    return ceilInt(text.heightForLineWidth(kUnbounded));
+  const OneLineFit fit = fits.get(key, [&] {
+    return OneLineFit{text.naturalWidth(), ceilInt(text.heightForLineWidth(kUnbounded)), breaksLines(text.text())};
+  });
+  if (!fit.breaks && fit.natural + 1 <= width) return fit.height;
   return ceilInt(text.heightForLineWidth(width));
 }
 
 std::pair<int, int> eventTextHeights(const ActivityEventRow::State& state, int width) {
+  static TextLengths<OneLineFit> titleFits, detailFits;
   const int textWidth = eventTextWidth(state, width);
   BMText& title = eventMeasure(true);
   title.setRuns(titleRuns(state.event));
+  QString titleKey;
+  for (const TextRun& run : state.event.titleRuns) {
+    titleKey += QChar(run.bold ? 'B' : 'R');
+    appendKeyPart(titleKey, text(run.text));
+  }
   BMText& detail = eventMeasure(false);
-  detail.setText(detailLine(state));
-  return {wrappedHeight(title, textWidth), wrappedHeight(detail, textWidth)};
+  const QString detailText = detailLine(state);
+  detail.setText(detailText);
+  return {wrappedHeight(title, titleFits, titleKey, textWidth),
+          wrappedHeight(detail, detailFits, detailText, textWidth)};
 }
 
 }  // namespace
