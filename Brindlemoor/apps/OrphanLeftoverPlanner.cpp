@@ -6,7 +6,6 @@
 #include "apps/LeftoverTables.h"
 #include "fs/PathPolicy.h"
 #include "platform/ApplicationDirectory.h"
-#include "platform/Home.h"
 #include "platform/Unicode.h"
 #include "vault/VaultRules.h"
 
@@ -33,7 +32,7 @@ constexpr std::array<std::string_view, 7> kSecretMarkers = {
 
 OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::string home, std::vector<std::string> applicationRoots,
                                              const std::vector<LeftoverLocation>& locations, Date now)
-    : home_(std::move(home)), applicationRoots_(std::move(applicationRoots)), now_(now) {
+    : home_(std::move(home)), applicationRoots_(std::move(applicationRoots)), now_(now), policy_(HomePaths{home_, {}}) {
   for (const LeftoverLocation& location : locations)
     if (auto rule = OrphanLocationRule::fromLocation(location, home_)) rules_.push_back(std::move(*rule));
   for (const std::string& relative : vaultProtectedDirectories())
@@ -47,10 +46,7 @@ OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folde
 }
 
 bool OrphanLeftoverPlanner::isProtected(const std::string& path) const {
-  if (isProtectedPath(path, true)) return true;
-  const std::string& userHome = userHomePath();
-  if (home_ != userHome && pathIsWithin(path, home_) && isProtectedPath(userHome + path.substr(home_.size()), true))
-    return true;
+  if (policy_.isProtectedPath(path, true)) return true;
   const std::string folded = foldedForComparison(path);
   for (const std::string& folder : foldedVaultDirectories_)
     if (pathIsWithin(folded, folder)) return true;

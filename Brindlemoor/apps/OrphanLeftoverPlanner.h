@@ -11,6 +11,7 @@
 #include "apps/AppFolders.h"
 #include "apps/OrphanLeftoverRecords.h"
 #include "apps/OrphanLocationRule.h"
+#include "fs/PathPolicy.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -73,6 +74,7 @@ class OrphanLeftoverPlanner {
   std::vector<OrphanLocationRule> rules_;
   Date now_;
   std::vector<std::string> foldedVaultDirectories_;
+  PathPolicy policy_;  // for home_, so a planner for another home judges by that home
 };
 
 // The registry of apps the system knows (the application folders' bundles,

@@ -37,13 +37,12 @@ std::string parentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string currentLoginName() {
+std::string currentLoginName(const std::string& home) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* result = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_name)
     return result->pw_name;
-  const std::string& home = userHomePath();
   return home.substr(home.rfind('/') + 1);
 }
 
@@ -71,9 +70,9 @@ std::string logForm(BookmarkType type) {
   return type == BookmarkType::home ? "~" : "/Applications";
 }
 
-BookmarkManager::Folders BookmarkManager::defaultFolders() {
-  const std::string home = trimmedPath(userHomePath());
-  return Folders{home, parentFolder(home), "/Applications", "/", currentLoginName()};
+BookmarkManager::Folders BookmarkManager::defaultFolders(const std::string& homeFolder) {
+  const std::string home = trimmedPath(homeFolder);
+  return Folders{home, parentFolder(home), "/Applications", "/", currentLoginName(home)};
 }
 
 BookmarkManager::BookmarkManager(PreferenceStore& store, Folders folders, std::shared_ptr<FolderPicker> picker)
@@ -82,7 +81,7 @@ BookmarkManager::BookmarkManager(PreferenceStore& store, Folders folders, std::s
 BookmarkManager::~BookmarkManager() = default;
 
 BookmarkManager& BookmarkManager::shared() {
-  static BookmarkManager* manager = new BookmarkManager(PreferenceStore::shared(), defaultFolders());
+  static BookmarkManager* manager = new BookmarkManager(PreferenceStore::shared(), defaultFolders(userHomePath()));
   return *manager;
 }
 

@@ -34,8 +34,8 @@ class BookmarkManager {
     std::string applicationsPanelStart;  // where its panel opens
     std::string loginName;               // named in the home panel's message
   };
-  // userHomePath(), its parent, "/Applications", "/" and the login name.
-  static Folders defaultFolders();
+  // `home`, its parent, "/Applications", "/" and the login name.
+  static Folders defaultFolders(const std::string& home);
 
   // `picker` nullptr: FolderPicker::current() at each request.
   BookmarkManager(PreferenceStore& store, Folders folders, std::shared_ptr<FolderPicker> picker = nullptr);

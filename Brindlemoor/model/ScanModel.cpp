@@ -32,6 +32,7 @@ ScanModel::Environment ScanModel::Environment::live() {
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(userHomePath());
   env.trashFolder = Trash::homeTrashPath();
+  env.trash = &Trash::system();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
 }

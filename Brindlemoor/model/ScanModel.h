@@ -37,6 +37,7 @@ namespace bm {
 
 class PreferenceStore;
 class ReclaimJournal;
+class Trash;
 class VaultService;
 class WorkCenter;
 struct PutBackSummary;
@@ -134,6 +135,7 @@ class ScanModel : public QObject {
     std::function<Date()> now;
     std::string homeFolder;   // scanned, and the vault's one granted root
     std::string trashFolder;  // where moved items are credited in the space tree
+    Trash* trash = nullptr;   // where Put Back finds moved items
     // Runs blocking work off the main thread.
     std::function<void(std::function<void()>)> runInBackground;
     // Access to the scanned folder around each scan; the space scan

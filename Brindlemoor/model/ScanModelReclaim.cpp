@@ -315,7 +315,7 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
         if (model) model->finishPutBack(summary, entry, done);
       },
-      workCenter(), Trash::system());
+      workCenter(), *env_.trash);
 }
 
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,

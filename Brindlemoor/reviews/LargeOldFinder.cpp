@@ -72,7 +72,7 @@ LargeOldFinder makeFinder(const std::string& home, DistributionMode distribution
                           const std::stop_token& stop, const ReviewProgressHandler& progress) {
   return LargeOldFinder{ReviewScope::home(home),
                         options,
-                        ReviewCatalogCoverage(catalogTargets(distribution)),
+                        ReviewCatalogCoverage(catalogTargets(distribution), home),
                         std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop()),
                         stop,
                         progress};

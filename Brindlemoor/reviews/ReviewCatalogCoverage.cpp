@@ -3,7 +3,6 @@
 #include "base/HomePath.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -17,8 +16,7 @@ std::string withoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets) {
-  const std::string& home = userHomePath();
+ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets, const std::string& home) {
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
       std::string folded = foldedForComparison(expandedHomePath(spec.templatePath, home));

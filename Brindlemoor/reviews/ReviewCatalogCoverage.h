@@ -23,8 +23,9 @@ struct ReviewCatalogCoverage {
   std::vector<std::string> roots;  // folded; everything at or below is covered
   std::vector<Patterned> patterned;
 
-  // Every path spec of every target, enabled or not; exclusions unused.
-  explicit ReviewCatalogCoverage(const std::vector<Target>& targets);
+  // Every path spec of every target, enabled or not, "~" as `home`;
+  // exclusions unused.
+  ReviewCatalogCoverage(const std::vector<Target>& targets, const std::string& home);
 
   bool covers(std::string_view path) const;
 

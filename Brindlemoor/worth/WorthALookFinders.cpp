@@ -3,7 +3,6 @@
 #include "cleanup/CleanMode.h"
 #include "disk/StorageProbe.h"
 #include "disk/TmutilRunner.h"
-#include "platform/Home.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/LargeOldFinder.h"
 #include "vault/VaultPolicy.h"
@@ -48,8 +47,8 @@ WorthALookFinders WorthALookFinders::live() {
     if (!report) return std::nullopt;
     return report->purgeable;
   };
-  finders.protectionReasons = [](const std::vector<std::string>& paths) {
-    return bm::protectionReasons(paths, userHomePath());
+  finders.protectionReasons = [](const std::vector<std::string>& paths, const std::string& home) {
+    return bm::protectionReasons(paths, home);
   };
   return finders;
 }

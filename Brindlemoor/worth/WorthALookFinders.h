@@ -34,8 +34,10 @@ struct WorthALookFinders {
   std::shared_ptr<SnapshotCommandRunner> snapshots;
   // The data volume's purgeable space; nothing when it cannot be read.
   std::function<std::optional<uint64_t>()> purgeableBytes;
-  // The paths the vault would refuse to move, each with its reason.
-  std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths)> protectionReasons;
+  // The paths the vault would refuse to move, each with its reason, the
+  // home folder granted.
+  std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths, const std::string& home)>
+      protectionReasons;
 
   static WorthALookFinders live();
 };

@@ -90,15 +90,17 @@ Target targetOf(std::vector<std::pair<std::string, std::optional<std::string>>> 
 
 TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
   const std::string home = userHomePath();
-  const ReviewCatalogCoverage coverage({
-      targetOf({{"/users/ann/library/caches", std::nullopt}}),
-      targetOf({{"/Users/Ann/Library/Containers", "*/data"}}, false),
-      targetOf({{"/opt/Caf\xc3\xa9", ""}}),
-      targetOf({{"/tools", "/"}}),
-      targetOf({{"/apps", "*.app"}}),
-      targetOf({{"~/.npm", std::nullopt}}),
-      targetOf({{"/srv/slash/", std::nullopt}}),
-  });
+  const ReviewCatalogCoverage coverage(
+      {
+          targetOf({{"/users/ann/library/caches", std::nullopt}}),
+          targetOf({{"/Users/Ann/Library/Containers", "*/data"}}, false),
+          targetOf({{"/opt/Caf\xc3\xa9", ""}}),
+          targetOf({{"/tools", "/"}}),
+          targetOf({{"/apps", "*.app"}}),
+          targetOf({{"~/.npm", std::nullopt}}),
+          targetOf({{"/srv/slash/", std::nullopt}}),
+      },
+      home);
   const std::pair<std::string, bool> cases[] = {
       {"/Users/Ann/Library/Caches", true},
       {"/Users/Ann/Library/Caches/x/y", true},
@@ -119,8 +121,12 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
       {"/srv/slashed", false},
   };
   for (const auto& [path, covered] : cases) EXPECT_EQ(coverage.covers(path), covered) << path;
-  EXPECT_FALSE(ReviewCatalogCoverage({}).covers("/anything"));
-  EXPECT_TRUE(ReviewCatalogCoverage({targetOf({{"~", std::nullopt}})}).covers(home + "/x"));
+  EXPECT_FALSE(ReviewCatalogCoverage({}, home).covers("/anything"));
+  EXPECT_TRUE(ReviewCatalogCoverage({targetOf({{"~", std::nullopt}})}, home).covers(home + "/x"));
+  // "~" is the home the coverage is made for, not the process's.
+  const ReviewCatalogCoverage elsewhere({targetOf({{"~/.cache", std::nullopt}})}, "/fixture/ann");
+  EXPECT_TRUE(elsewhere.covers("/fixture/ann/.cache/x"));
+  EXPECT_FALSE(elsewhere.covers(home + "/.cache/x"));
 }
 
 TEST(RecentlyUsedTest, EachLocalFileGetsItsNewestDate) {
@@ -212,7 +218,7 @@ class LargeOldFinderTest : public ::testing::Test {
     options.now = Date::fromSeconds(kNow);
     return LargeOldFinder{ReviewScope::home("/h"),
                           options,
-                          ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}),
+                          ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}, "/h"),
                           reader,
                           {},
                           {}};

@@ -38,7 +38,7 @@ std::unique_ptr<WorthALookModel> quickModel() {
     return DuplicateReport{};
   };
   env.finders.snapshots = std::make_shared<NoSnapshots>();
-  env.finders.protectionReasons = [](const std::vector<std::string>&) {
+  env.finders.protectionReasons = [](const std::vector<std::string>&, const std::string&) {
     return std::map<std::string, VaultDenyReason>{};
   };
   return std::make_unique<WorthALookModel>(std::move(env));

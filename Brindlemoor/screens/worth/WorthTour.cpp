@@ -83,7 +83,7 @@ WorthALookFinders fixtureFinders(std::shared_ptr<Hold> hold) {
   // Linux as it is: no Time Machine utility.
   finders.snapshots = WorthALookFinders::live().snapshots;
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
-  finders.protectionReasons = [](const std::vector<std::string>& paths) {
+  finders.protectionReasons = [](const std::vector<std::string>& paths, const std::string&) {
     std::map<std::string, VaultDenyReason> refused;
     for (const std::string& path : paths)
       if (path.find("/Documents/") != std::string::npos) refused[path] = VaultDenyReason::protectedUserDir;

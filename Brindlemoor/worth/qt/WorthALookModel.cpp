@@ -344,10 +344,10 @@ void WorthALookModel::refreshProtection(int64_t generation) {
     return;
   }
   QPointer<WorthALookModel> self(this);
-  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons,
+  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons, home = env_.home,
                         paths = std::vector<std::string>(unique.begin(), unique.end())] {
     std::map<std::string, VaultDenyReason> refused =
-        reasons ? reasons(paths) : std::map<std::string, VaultDenyReason>{};
+        reasons ? reasons(paths, home) : std::map<std::string, VaultDenyReason>{};
     postToMainThread(self, [self, generation, refused = std::move(refused)]() mutable {
       if (self->generation_ != generation) return;
       self->setProtection(std::move(refused));

@@ -105,7 +105,7 @@ struct FakeFinders {
       std::lock_guard lock(mutex);
       return purgeable;
     };
-    finders.protectionReasons = [this](const std::vector<std::string>& paths) {
+    finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string&) {
       ++protectionCalls;
       std::lock_guard lock(mutex);
       std::map<std::string, VaultDenyReason> answer;
