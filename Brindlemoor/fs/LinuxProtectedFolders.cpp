@@ -1,6 +1,7 @@
 #include "fs/LinuxProtectedFolders.h"
 
 #include "base/CleanerError.h"
+#include "base/HomePath.h"
 #include "fs/PathPolicy.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
@@ -34,9 +35,9 @@ std::vector<std::string> trashFoldersAndAncestors(const std::string& home, const
   return folders;
 }
 
-std::string normalisedHomeTrash() {
+std::string normalisedHomeTrash(const HomePaths& paths) {
   try {
-    return normalizeUserPath(Trash::homeTrashPath());
+    return normalizeUserPath(expandedHomePath(paths.trash, paths.home));
   } catch (const CleanerError&) {
     return {};
   }
@@ -45,7 +46,7 @@ std::string normalisedHomeTrash() {
 std::vector<std::string> linuxProtectedFolders(const std::string& home) {
   std::vector<std::string> folders = linuxUserFolders(home);
   for (const std::string& store : linuxSecretStores()) folders.push_back(home + "/" + store);
-  for (std::string& folder : trashFoldersAndAncestors(home, normalisedHomeTrash()))
+  for (std::string& folder : trashFoldersAndAncestors(home, normalisedHomeTrash({home, Trash::homeTrashPath()})))
     folders.push_back(std::move(folder));
   return folders;
 }

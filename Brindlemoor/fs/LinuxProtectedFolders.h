@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/HomePaths.h"
+
 namespace bm {
 
 // What a Linux desktop adds to the protected folders of a home folder. The
@@ -21,9 +23,8 @@ std::vector<std::string> linuxUserFolders(const std::string& home);
 // refused, not what else lies below the ancestors.
 std::vector<std::string> trashFoldersAndAncestors(const std::string& home, const std::string& trash);
 
-// The Trash of `home` ($XDG_DATA_HOME/Trash) normalised, or empty when that
-// is no usable path.
-std::string normalisedHomeTrash();
+// The Trash of `paths` normalised, or empty when that is no usable path.
+std::string normalisedHomeTrash(const HomePaths& paths);
 
 // All of them for `home`, absolute.
 std::vector<std::string> linuxProtectedFolders(const std::string& home);

@@ -67,14 +67,6 @@ std::string normalizedWithHome(std::string_view path, std::string_view home) {
   return joinAbsolute(pieces);
 }
 
-std::string normalizedTrash(const HomePaths& paths) {
-  try {
-    return normalizedWithHome(paths.trash, paths.home);
-  } catch (const CleanerError&) {
-    return {};
-  }
-}
-
 bool hasPrefixAtBoundary(std::string_view path, std::string_view prefix) {
   return path.size() >= prefix.size() && std::memcmp(path.data(), prefix.data(), prefix.size()) == 0 &&
          (path.size() == prefix.size() || path[prefix.size()] == '/');
@@ -132,7 +124,7 @@ PathPolicy::PathPolicy(HomePaths paths) : paths_(std::move(paths)) {
   for (const char* location : kProtectedLocations) addFolded(home + "/" + location);
   for (const std::string& store : linuxSecretStores()) addFolded(home + "/" + store);
   for (const std::string& folder : linuxUserFolders(home)) addFolded(folder);
-  trashFolders_ = trashFoldersAndAncestors(home, normalizedTrash(paths_));
+  trashFolders_ = trashFoldersAndAncestors(home, normalisedHomeTrash(paths_));
 }
 
 namespace {

@@ -4,8 +4,6 @@
 
 #include "fs/LinuxProtectedFolders.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
-#include "platform/Trash.h"
 #include "platform/UserDirectories.h"
 #include "vault/VaultRules.h"
 
@@ -62,12 +60,13 @@ std::vector<std::string> relativeBelow(const std::vector<std::string>& folders, 
 
 }  // namespace
 
-HomeContext HomeContext::of(const std::string& home) {
+HomeContext HomeContext::of(const HomePaths& paths) {
+  const std::string& home = paths.home;
   HomeContext made;
   made.home = home;
-  made.homeTrash = Trash::homeTrashPath();
+  made.homeTrash = paths.trash;
   made.extraPersonalFolders = relativeBelow(linuxUserFolders(home), home);
-  const std::string trash = normalisedHomeTrash();
+  const std::string trash = normalisedHomeTrash(paths);
   std::vector<std::string> ancestors;
   for (const std::string& folder : trashFoldersAndAncestors(home, trash))
     if (!pathIsWithin(folder, trash)) ancestors.push_back(folder);
@@ -76,7 +75,7 @@ HomeContext HomeContext::of(const std::string& home) {
 }
 
 const HomeContext& HomeContext::system() {
-  static const HomeContext context = of(userHomePath());
+  static const HomeContext context = of(HomePaths::ofProcess());
   return context;
 }
 

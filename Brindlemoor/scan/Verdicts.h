@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleanup/Target.h"
+#include "platform/HomePaths.h"
 #include "scan/Finding.h"
 
 namespace bm {
@@ -27,10 +28,10 @@ struct HomeContext {
   // protected themselves, not what else lies below them.
   std::vector<std::string> trashAncestors;
 
-  // For `home`: its Trash ($XDG_DATA_HOME/Trash), the XDG user folders of
+  // For a home and its Trash: the XDG user folders of
   // $XDG_CONFIG_HOME/user-dirs.dirs and the Trash's ancestors.
-  static HomeContext of(const std::string& home);
-  // The process's own, for bm::userHomePath(). Made once.
+  static HomeContext of(const HomePaths& paths);
+  // The process's own. Made once.
   static const HomeContext& system();
 };
 

@@ -7,6 +7,7 @@
 #include "fs/HomeFixture.h"
 #include "fs/LinuxProtectedFolders.h"
 #include "fs/PathPolicy.h"
+#include "platform/Trash.h"
 #include "scan/Verdicts.h"
 #include "vault/VaultPolicy.h"
 
@@ -31,7 +32,8 @@ class LinuxProtectedFoldersTest : public test::HomeFixture {
     return VaultPolicy(home, {}, VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
   }
   bool verdictRefuses(const std::string& path) const {
-    const BMVerdict verdict = displayVerdict(path, false, std::nullopt, true, HomeContext::of(home));
+    const BMVerdict verdict =
+        displayVerdict(path, false, std::nullopt, true, HomeContext::of({home, Trash::homeTrashPath()}));
     return verdict == BMVerdict::protectedItem || verdict == BMVerdict::yoursAlready;
   }
 };

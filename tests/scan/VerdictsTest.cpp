@@ -66,6 +66,19 @@ TEST(Verdicts, ContainsAnyTriesEveryFragment) {
   EXPECT_FALSE(containsAny({"zz"}, "anything"));
 }
 
+// A context made for another home judges by that home's Trash, not the
+// process's.
+TEST(Verdicts, ContextOfAnotherHomeUsesItsOwnTrash) {
+  const HomeContext ann = HomeContext::of({"/nowhere/ann", "/nowhere/ann/.data/Trash"});
+  EXPECT_EQ(ann.homeTrash, "/nowhere/ann/.data/Trash");
+  EXPECT_EQ(ann.trashAncestors, (std::vector<std::string>{".data"}));
+  EXPECT_EQ(displayVerdict("/nowhere/ann/.data/Trash/files/a.iso", false, std::nullopt, true, ann),
+            BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/nowhere/ann/.data", false, std::nullopt, true, ann), BMVerdict::protectedItem);
+  EXPECT_EQ(displayVerdict(HomeContext::system().homeTrash + "/files/a.iso", false, std::nullopt, true, ann),
+            BMVerdict::yours);
+}
+
 TEST(Verdicts, XdgUserDirectoriesBelowHomeOnly) {
   const char* file =
       "# written by xdg-user-dirs-update\n"

@@ -12,7 +12,6 @@
 #include "kit/BMButton.h"
 #include "kit/BMText.h"
 #include "platform/DateText.h"
-#include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISheets.h"
@@ -275,7 +274,8 @@ TEST_F(AssistantViewsTest, RowsAndCardFollowTheSelection) {
   EXPECT_TRUE(first.isTicked());
   EXPECT_TRUE(first.button()->isChecked());
   EXPECT_EQ(model_->selectionState(r.root), AITickState::some);
-  const QString shown = homeForm(r.root, userHomePath());
+  // Shown against the model's home, not the process's.
+  const QString shown = QStringLiteral("~/Projects");
   EXPECT_EQ(card.tickButton()->accessibleName(), "Tick everything in " + shown + " that can move");
 
   // Some ticked: the card ticks every movable one, never the locked one.
@@ -384,7 +384,7 @@ TEST_F(AssistantViewsTest, SentFactsAreShownAsPlainText) {
   r.provider = IntelligenceProvider::codex;
   r.sentFacts = "{\"folder\": \"<b>~/x</b>\"}";
   bool dismissed = false;
-  AISentFactsSheet sheet(r, [&] { dismissed = true; });
+  AISentFactsSheet sheet(r, kHome, [&] { dismissed = true; });
   EXPECT_EQ(sheet.title(), "What was sent to Codex");
   EXPECT_EQ(sheet.factsBox()->toPlainText(), QString::fromStdString(r.sentFacts));
   EXPECT_TRUE(sheet.factsBox()->isReadOnly());

@@ -59,7 +59,7 @@ class SharedReviewSeam final : public AssistantReviewSeam {
   QWidget* makeSentFactsSheet() override {
     const std::optional<AIFolderResult>& shown = reviews_.showingFacts();
     if (!shown) return nullptr;
-    return new AISentFactsSheet(*shown, [this] { clearShowingFacts(); });
+    return new AISentFactsSheet(*shown, reviews_.home(), [this] { clearShowingFacts(); });
   }
   void clearShowingFacts() override { reviews_.setShowingFacts(std::nullopt); }
 

@@ -155,6 +155,9 @@ class AIReviewModel : public QObject {
   // The app's one model, made on first use (on the main thread).
   static AIReviewModel& shared();
 
+  // The home folder paths are shown against.
+  const std::string& home() const { return env_.home; }
+
   // Stored properties.
   const AIReviewStates& states() const { return states_; }
   const std::set<std::string>& selection() const { return selection_; }

@@ -20,7 +20,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "platform/FileManager.h"
-#include "platform/Home.h"
 #include "platform/SystemNames.h"
 #include "screens/assistant/AssistantViewTexts.h"
 
@@ -213,7 +212,7 @@ AISuggestionRow::AISuggestionRow(VerifiedSuggestion suggestion, bool compact, AI
   // A locked row still offers its menu: the row under the button takes the press.
   button_->setAttribute(Qt::WA_TransparentForMouseEvents, locked);
   button_->setAccessibleName(qs(suggestion_.title));
-  setToolTip(plainTooltip(assistantText::suggestionTooltip(suggestion_, userHomePath())));
+  setToolTip(plainTooltip(assistantText::suggestionTooltip(suggestion_, model_.home())));
   connect(button_, &QAbstractButton::clicked, this, [this] {
     model_.toggleSuggestion(suggestion_);
     refresh();
@@ -268,8 +267,7 @@ AIKeptRow::AIKeptRow(const KeptEntry& kept, bool compact, QWidget* parent) : QWi
 
 AIFolderCard::AIFolderCard(AIFolderResult result, AIReviewModel& model, QWidget* parent)
     : QWidget(parent), result_(std::move(result)), model_(model), tick_(new AIRowButton) {
-  const std::string home = userHomePath();
-  shownPath_ = assistantText::homeForm(result_.root, home);
+  shownPath_ = assistantText::homeForm(result_.root, model_.home());
   const uint64_t movable = assistantText::movableBytes(result_);
   const bool anyMovable = std::any_of(result_.suggestions.begin(), result_.suggestions.end(),
                                       [](const VerifiedSuggestion& s) { return s.isMovable(); });
@@ -307,7 +305,7 @@ AIFolderCard::AIFolderCard(AIFolderResult result, AIReviewModel& model, QWidget*
   auto* title =
       aiLabel(qs(std::filesystem::path(result_.root).filename().string()), 15, QFont::DemiBold, BMPalette::ink(), 1);
   auto* detail =
-      aiLabel(assistantText::folderCardDetail(result_, home), 12, QFont::Normal, BMPalette::inkSecondary(), 1);
+      aiLabel(assistantText::folderCardDetail(result_, model_.home()), 12, QFont::Normal, BMPalette::inkSecondary(), 1);
   detail->setTruncation(BMText::Truncation::middle);
   names->addWidget(title);
   names->addWidget(detail);

@@ -14,7 +14,6 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/Home.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AssistantViewTexts.h"
 
@@ -82,7 +81,7 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   column->setSpacing(16);
 
   // The sample is made once per sheet: the tree and the request do not change while it shows.
-  const std::string home = userHomePath();
+  const std::string& home = model_.home();
   const CatalogIndex& index = model_.catalogIndex(distribution_);
   sample_ = assistantText::consentSample(assistantText::consentNodes(request_, tree.get(), index, home), home);
 
@@ -251,7 +250,8 @@ void AIConsentSheet::confirm() {
 
 // Sent-facts sheet.
 
-AISentFactsSheet::AISentFactsSheet(AIFolderResult result, std::function<void()> dismiss, Date now, QWidget* parent)
+AISentFactsSheet::AISentFactsSheet(AIFolderResult result, const std::string& home, std::function<void()> dismiss,
+                                   Date now, QWidget* parent)
     : QWidget(parent) {
   setFixedWidth(560);
   aiSheetGround(this);
@@ -262,8 +262,7 @@ AISentFactsSheet::AISentFactsSheet(AIFolderResult result, std::function<void()> 
                       BMType::system(15, QFont::Bold), BMPalette::ink());
   title_->setMaxLines(1);
   column->addWidget(title_);
-  line_ = aiLabel(assistantText::sentFactsLine(result, userHomePath(), now), 12, QFont::Normal,
-                  BMPalette::inkSecondary(), 3);
+  line_ = aiLabel(assistantText::sentFactsLine(result, home, now), 12, QFont::Normal, BMPalette::inkSecondary(), 3);
   column->addWidget(line_);
 
   auto* box = new AIPaintedFrame([](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {

@@ -71,8 +71,9 @@ class AISentFactsSheet : public QWidget {
   Q_OBJECT
 
  public:
-  AISentFactsSheet(AIFolderResult result, std::function<void()> dismiss, Date now = Date::now(),
-                   QWidget* parent = nullptr);
+  // Paths show against `home`.
+  AISentFactsSheet(AIFolderResult result, const std::string& home, std::function<void()> dismiss,
+                   Date now = Date::now(), QWidget* parent = nullptr);
 
   QString title() const;
   QPlainTextEdit* factsBox() const { return facts_; }

@@ -184,7 +184,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
     return onGround(sheet, 688);
   });
   writeBoth(written, folder, "sent-facts", {608, 400},
-            [&] { return onGround(new AISentFactsSheet(projects, {}, now), 608); });
+            [&] { return onGround(new AISentFactsSheet(projects, reviewEnvironment.home, {}, now), 608); });
   writeBoth(written, folder, "folder-card", {720, 200},
             [&] { return onGround(new AIFolderCard(projects, reviews), 720); });
   // The block reads a scan model that never scans or moves here.
