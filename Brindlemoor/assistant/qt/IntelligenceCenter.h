@@ -92,6 +92,8 @@ class IntelligenceCenter : public QObject {
   static IntelligenceCenter& shared();
 
   bool persisting() const { return environment_.preferences != nullptr; }
+  // The machine the center asks about: its home folder, user, runner.
+  const AssistantContext& context() const { return environment_.context; }
 
   std::optional<IntelligenceProvider> provider() const { return provider_; }
   // Changes the choice in memory only (screens bind to it).

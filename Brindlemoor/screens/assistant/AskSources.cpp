@@ -3,7 +3,6 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
 #include "model/ScanModel.h"
-#include "platform/Home.h"
 #include "scan/Verdicts.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
@@ -24,12 +23,12 @@ IntelligenceCenter& AskSources::intelligence() const {
 
 IntelligenceFacts::Ask AskSources::facts() const {
   const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
-  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(), userHomePath(),
-                      askPathTests());
+  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(),
+                      intelligence().context().home, askPathTests());
 }
 
 std::vector<AskSuggestion> AskSources::suggestions() const {
-  return makeAskSuggestions(scanFacts(), breakdown(), userHomePath(), askPathTests());
+  return makeAskSuggestions(scanFacts(), breakdown(), intelligence().context().home, askPathTests());
 }
 
 std::vector<AskChip> AskSources::chips(std::optional<AskTopic> topic) const {

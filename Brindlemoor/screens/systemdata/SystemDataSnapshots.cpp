@@ -19,12 +19,12 @@ namespace bm {
 namespace {
 
 // The home folder's footprint, as a finished home scan would know it.
-SystemDataScanFacts measuredScanFacts() {
+SystemDataScanFacts measuredScanFacts(const std::string& home) {
   SystemDataScanFacts facts;
   facts.storage = probeStorage(true, false);
   std::vector<std::string> warnings;
   try {
-    facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(userHomePath(), {}, {}, warnings);
+    facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(home, {}, {}, warnings);
   } catch (const std::exception&) {
   }
   facts.hasScanned = true;
@@ -57,7 +57,7 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
 QStringList writeSystemDataSnapshots(const QString& directory) {
   QDir().mkpath(directory);
   SystemDataScanSource scan;
-  scan.setScanFacts(measuredScanFacts());
+  scan.setScanFacts(measuredScanFacts(userHomePath()));
 
   // A center that never gets to measure.
   SystemDataCenter::Environment waiting;
