@@ -104,7 +104,7 @@ BMCenteredState* CachesView::centeredState() const {
 }
 
 bool CachesView::actionBarShown() const {
-  return bar_ && barTarget_ > 0;
+  return bar_ && barMotion_.target() > 0;
 }
 
 void CachesView::refresh() {
@@ -229,9 +229,7 @@ QWidget* CachesView::buildList() {
   bar_->hide();
   connect(bar_->clearButton(), &QAbstractButton::clicked, this, [this] { model_.clearCatalogSelection(); });
   connect(bar_->moveButton(), &QAbstractButton::clicked, this, [this] { model_.setShowConfirmSheet(true); });
-  bar_->installEventFilter(this);
   barMotion_ = BMAnimatedValue(0);
-  barTarget_ = 0;
   listState_ = state;
   state->installEventFilter(this);
   return state;
@@ -256,7 +254,6 @@ void CachesView::refreshList() {
 
 void CachesView::moveBar(bool shown) {
   const double target = shown ? 1 : 0;
-  barTarget_ = target;
   const BMEnvironment environment = renderContext::of(this);
   const bool animated = !environment.reduceMotion && !environment.snapshotMode && isVisible();
   barMotion_.setTarget(target, BMMotion::quick(), animated);
@@ -270,19 +267,15 @@ void CachesView::placeBar() {
   const int travel = CachesActionBar::barHeight + kBarBottom;
   const int y = area.height() - kBarBottom - CachesActionBar::barHeight + static_cast<int>((1 - shown) * travel);
   bar_->setGeometry(kBarSide, y, std::max(0, area.width() - 2 * kBarSide), CachesActionBar::barHeight);
-  barSliding_ = barMotion_.isMoving();
-  bar_->setVisible(shown > 0 || barSliding_);
+  const bool sliding = barMotion_.isMoving();
+  bar_->setVisible(shown > 0 || sliding);
   bar_->raise();
-  // The bar's own repaints on the frame clock step the slide.
-  if (barSliding_) BMFrameClock::shared().requestFrame(bar_);
+  // Each frame clock tick steps the slide; moving the bar repaints it.
+  if (sliding) BMFrameClock::shared().callOnNextTick(this, [this] { placeBar(); });
 }
 
 bool CachesView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listState_ && event->type() == QEvent::Resize) placeBar();
-  // Moving the bar goes outside its paint.
-  if (watched == bar_ && event->type() == QEvent::Paint && barSliding_)
-    QMetaObject::invokeMethod(
-        this, [this] { placeBar(); }, Qt::QueuedConnection);
   return QWidget::eventFilter(watched, event);
 }
 

@@ -95,8 +95,6 @@ class CachesView : public QWidget {
   // 0 hidden below the list ... 1 resting over it.
   BMAnimatedValue barMotion_;
   // Placed mid-slide: the next placement follows the bar's next paint.
-  bool barSliding_ = false;
-  double barTarget_ = 0;
   QPointer<BMResultView> result_;
   QPointer<BMSheetHost> sheets_;
   bool presenting_ = false;
