@@ -25,7 +25,6 @@ class BMEntryEffect : public QGraphicsEffect {
   // Starts the entry now, after `delaySeconds`, unless the widget's
   // environment keeps motion still.
   void enter(double delaySeconds);
-  bool isEntering() const { return start_ >= 0 && !leaving_; }
   // Starts the leaving now; `gone` runs once it has faded away (outside a
   // paint; at once when motion is still or the widget hidden).
   void leave(std::function<void()> gone);
