@@ -230,24 +230,12 @@ int ActivityView::rowHeight(int index, int width) const {
     for (RowHeights& row : heights_) row.byWidth.clear();
     heightFonts_ = fonts;
   }
+  // Every change of a row's content goes through rebuildNow, which drops the
+  // heights of rows whose key changed.
   RowHeights& row = heights_[index];
   if (const auto found = row.byWidth.find(width); found != row.byWidth.end()) return found->second;
-  // Measured as the row is now; what was kept for other content goes.
-  int height = 0;
-  QString key;
-  if (items_[index].isEntry()) {
-    const ActivityEntryRow::State state = entryState(index, false);
-    key = ActivityEntryRow::heightKey(state);
-    height = ActivityEntryRow::heightFor(state, width);
-  } else {
-    const ActivityEventRow::State state = eventState(index);
-    key = ActivityEventRow::heightKey(state);
-    height = ActivityEventRow::heightFor(state, width);
-  }
-  if (key != row.key) {
-    row.key = std::move(key);
-    row.byWidth.clear();
-  }
+  const int height = items_[index].isEntry() ? ActivityEntryRow::heightFor(entryState(index, false), width)
+                                             : ActivityEventRow::heightFor(eventState(index), width);
   row.byWidth.emplace(width, height);
   return height;
 }
