@@ -282,7 +282,7 @@ void largeOldPass() {
   }
   bm::LargeOldFinder finder{bm::ReviewScope::home("/home/u"),
                             {},
-                            bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct)),
+                            bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), "/home/u"),
                             nullptr,
                             {},
                             nullptr};

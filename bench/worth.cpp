@@ -132,7 +132,6 @@ struct Finders {
   Reports current;
   std::atomic<Walk> walk{Walk::quick};
   std::atomic<bool> refuseAll{false};
-  std::string home;
   std::vector<double> protectionSeconds;
 
   bm::WorthALookFinders make() {
@@ -164,7 +163,7 @@ struct Finders {
     finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
                                       const bm::ReviewProgressHandler&) { return bm::DuplicateReport{}; };
     finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
-    finders.protectionReasons = [this](const std::vector<std::string>& paths) {
+    finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string& home) {
       const Clock::time_point start = Clock::now();
       std::map<std::string, bm::VaultDenyReason> refused = bm::protectionReasons(paths, home);
       if (refuseAll)
@@ -212,7 +211,6 @@ int main(int argc, char** argv) {
   bool allMet = true;
 
   Finders finders;
-  finders.home = home;
   bm::WorkCenter center;
   bm::WorthALookModel::Environment env;
   env.finders = finders.make();
