@@ -1,10 +1,13 @@
-// The event loop run of the screen benchmarks.
+// What the screen benchmarks share: the event loop run and a drawing's time.
 #pragma once
 
 #include <QEventLoop>
+#include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
+#include <vector>
 
 #include "BenchTiming.h"
 
@@ -38,6 +41,20 @@ QString receiverList(const Counter& counter) {
   for (auto it = counter.receivers.begin(); it != counter.receivers.end(); ++it)
     parts << it.key() + " " + QString::number(it.value());
   return parts.join(", ");
+}
+
+// The median milliseconds of `rounds` drawings of `widget` into one image,
+// cleared first each round when `clear`.
+inline double renderMedian(QWidget& widget, int rounds = 41, bool clear = false) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    if (clear) image.fill(Qt::transparent);
+    const Clock::time_point start = Clock::now();
+    widget.render(&image);
+    times.push_back(secondsSince(start));
+  }
+  return median(times) * 1e3;
 }
 
 }  // namespace bench

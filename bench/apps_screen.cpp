@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEvents.h"
 #include "BenchTiming.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "platform/FreedesktopTrash.h"
@@ -38,6 +39,7 @@ namespace {
 
 using bench::Clock;
 using bench::median;
+using bench::renderMedian;
 using bench::secondsSince;
 
 void waitFor(const std::function<bool()>& done) {
@@ -127,17 +129,6 @@ struct ListOver {
     QCoreApplication::processEvents();
   }
 };
-
-double renderMedian(QWidget& widget, int rounds) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> times;
-  for (int round = 0; round < rounds; ++round) {
-    const Clock::time_point start = Clock::now();
-    widget.render(&image);
-    times.push_back(secondsSince(start));
-  }
-  return median(times) * 1e3;
-}
 
 const char* filterName(bm::AppsFilter filter) {
   switch (filter) {

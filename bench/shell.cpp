@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEvents.h"
 #include "BenchTiming.h"
 #include "app/BrindlemoorApp.h"
 #include "app/MainView.h"
@@ -60,6 +61,7 @@ namespace {
 using bench::Clock;
 using bench::median;
 using bench::processSeconds;
+using bench::renderMedian;
 using bench::secondsSince;
 
 // Adds up the time the main thread spends handling events (outermost
@@ -113,32 +115,13 @@ BenchApplication& benchApp() {
   return *static_cast<BenchApplication*>(QCoreApplication::instance());
 }
 
-// Runs the event loop for `seconds` after a quarter second of settling,
-// counting only the second part; returns the processor milliseconds a second
-// the whole process took.
+// Processor milliseconds a second of the whole process, after settling.
 double runFor(double seconds) {
-  BenchApplication& app = benchApp();
-  QEventLoop loop;
-  QTimer stop;
-  stop.setSingleShot(true);
-  QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
-  app.ignored = &stop;
-  stop.start(250);
-  loop.exec();
-  app.reset();
-  const double cpu = processSeconds();
-  stop.start(static_cast<int>(seconds * 1000));
-  loop.exec();
-  app.ignored = nullptr;
-  return (processSeconds() - cpu) * 1e3 / seconds;
+  return bench::idleFor(benchApp(), seconds);
 }
 
 QString receiverList() {
-  QStringList parts;
-  const BenchApplication& app = benchApp();
-  for (auto it = app.receivers.begin(); it != app.receivers.end(); ++it)
-    parts << it.key() + " " + QString::number(it.value());
-  return parts.join(", ");
+  return bench::receiverList(benchApp());
 }
 
 void writeFile(const std::string& path, const std::string& contents) {
@@ -256,17 +239,6 @@ double launchOnce(const char* self) {
     std::exit(1);
   }
   return seconds;
-}
-
-double renderMedian(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> times;
-  for (int round = 0; round < 41; ++round) {
-    const Clock::time_point start = Clock::now();
-    widget.render(&image);
-    times.push_back(secondsSince(start));
-  }
-  return median(times) * 1e3;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ using bench::Clock;
 using bench::idleFor;
 using bench::median;
 using bench::receiverList;
+using bench::renderMedian;
 using bench::secondsSince;
 
 const char* const kLocations[] = {
@@ -138,18 +139,6 @@ class EventCounter : public QObject {
     return false;
   }
 };
-
-double renderMedian(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> times;
-  for (int round = 0; round < 41; ++round) {
-    image.fill(Qt::transparent);
-    const Clock::time_point start = Clock::now();
-    widget.render(&image);
-    times.push_back(secondsSince(start));
-  }
-  return median(times) * 1e3;
-}
 
 // With --breakdown: what each widget's own drawing costs (its children
 // left out), the costliest first.
@@ -294,7 +283,7 @@ int main(int argc, char** argv) {
   }
   reduceMotion(false);
   QCoreApplication::processEvents();
-  const double sweepingPaint = renderMedian(page);
+  const double sweepingPaint = renderMedian(page, 41, true);
   std::printf("  paint %-18s %7.3f ms   %s\n", "page", sweepingPaint, sweepingPaint <= 2 ? "met" : "MISSED");
   allMet &= sweepingPaint <= 2;
   breakdown(page);
@@ -308,7 +297,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   std::printf("results\n");
-  const double resultsPaint = renderMedian(page);
+  const double resultsPaint = renderMedian(page, 41, true);
   std::printf("  paint %-18s %7.3f ms   %s\n", "page", resultsPaint, resultsPaint <= 2 ? "met" : "MISSED");
   allMet &= resultsPaint <= 2;
   breakdown(page);
