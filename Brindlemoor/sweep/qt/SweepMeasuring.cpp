@@ -155,14 +155,7 @@ void SweepModel::remeasureTrash() {
         // A new sweep, an emptying or a later measurement owns the tile now.
         if (!model || model->generation() != generation || model->trashRound_ != round) return;
         if (model->stage() != Stage::results || !tile || !tile->warnings.empty()) return;
-        std::vector<SweepTile> tiles = model->tiles();
-        std::erase_if(tiles, [](const SweepTile& kept) { return kept.kind == Kind::trash; });
-        if (tile->bytes > 0) {
-          const auto at =
-              std::find_if(tiles.begin(), tiles.end(), [](const SweepTile& kept) { return Kind::trash < kept.kind; });
-          tiles.insert(at, std::move(*tile));
-        }
-        model->tiles_->setTiles(std::move(tiles));
+        model->tiles_->replace(Kind::trash, tile->bytes > 0 ? std::move(tile) : std::nullopt);
       });
 }
 

@@ -6,6 +6,13 @@
 #include "sweep/SweepTotals.h"
 
 namespace bm {
+namespace {
+
+void sortByKind(std::vector<SweepTile>& tiles) {
+  std::stable_sort(tiles.begin(), tiles.end(), [](const SweepTile& a, const SweepTile& b) { return a.kind < b.kind; });
+}
+
+}  // namespace
 
 void SweepTiles::setTiles(std::vector<SweepTile> tiles) {
   assignNotifying(this, tiles_, std::move(tiles), &SweepTiles::tilesChanged);
@@ -19,7 +26,7 @@ void SweepTiles::add(SweepTile tile, bool tick) {
   const SweepTile::Kind kind = tile.kind;
   std::vector<SweepTile> tiles = tiles_;
   tiles.push_back(std::move(tile));
-  std::stable_sort(tiles.begin(), tiles.end(), [](const SweepTile& a, const SweepTile& b) { return a.kind < b.kind; });
+  sortByKind(tiles);
   setTiles(std::move(tiles));
   if (!tick) return;
   KindSet selection = selection_;
@@ -31,6 +38,14 @@ void SweepTiles::remove(const KindSet& kinds) {
   std::vector<SweepTile> kept = tiles_;
   std::erase_if(kept, [&](const SweepTile& tile) { return kinds.count(tile.kind) > 0; });
   setTiles(std::move(kept));
+}
+
+void SweepTiles::replace(SweepTile::Kind kind, std::optional<SweepTile> tile) {
+  std::vector<SweepTile> tiles = tiles_;
+  std::erase_if(tiles, [kind](const SweepTile& kept) { return kept.kind == kind; });
+  if (tile) tiles.push_back(std::move(*tile));
+  sortByKind(tiles);
+  setTiles(std::move(tiles));
 }
 
 void SweepTiles::toggle(SweepTile::Kind kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class SweepTiles : public QObject {
   // Adds `tile` in kind order, ticked when `tick`.
   void add(SweepTile tile, bool tick);
   void remove(const KindSet& kinds);
+  // The tile of `kind` becomes `tile` (none: it goes), in one change.
+  void replace(SweepTile::Kind kind, std::optional<SweepTile> tile);
   // Ticks or unticks `kind`; only a tile that is there and may be ticked.
   void toggle(SweepTile::Kind kind);
   // The tiles leave out the `skipped` targets; a tick stays only on a tile
