@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "cleanup/CatalogMeasure.h"
 #include "cleanup/Catalog.h"
+#include "cleanup/CatalogMeasure.h"
 #include "cleanup/CleanPlanBuilder.h"
 #include "cleanup/CleanupHomeFixture.h"
 #include "fs/CoreFileSystem.h"
