@@ -145,10 +145,10 @@ std::vector<BMGalleryEntry> decisionEntries() {
 
 // A scan model that only reads the storage report (nothing moves through it).
 std::unique_ptr<ScanModel> storageOnlyScan() {
-  auto vault = std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
-                                                 const VaultMeterRef&) { return VaultPlan{}; },
-                                              [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-                                              [](const std::vector<TrashRequest>&) { return RecycleOutcome{}; });
+  auto vault =
+      std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
+                                        const VaultMeterRef&) { return VaultPlan{}; },
+                                     [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
   StorageReport report;
   report.totalCapacity = 512ull << 30;
   report.importantAvailable = 64ull << 30;
@@ -283,9 +283,7 @@ class HeldSweep {
   SweepModel::Environment environment() {
     SweepModel::Environment env;
     Trash* trash = &trash_;
-    env.makeCleaningService = [trash] {
-      return std::make_shared<CleaningService>(heldEngine(), recycleIntoTrash(*trash));
-    };
+    env.makeCleaningService = [trash] { return std::make_shared<CleaningService>(heldEngine(), trash); };
     env.installers = std::make_shared<FixedInstallers>();
     env.leftovers = std::make_shared<FixedLeftovers>();
     env.trash = trash;
