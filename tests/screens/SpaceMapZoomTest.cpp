@@ -75,8 +75,7 @@ struct SpaceMapZoomTest : ::testing::TestWithParam<BMScheme> {
   // How many of 36 points around the middle of the first ring are painted in
   // the home folder's violet (a point may fall on a separator line).
   int violetPointsOnFirstRing(const QString& name) const {
-    // The stage built before it had a parent eases into its first window.
-    EXPECT_TRUE(waitUntil([&] { return !rings().isAnimating(); }));
+    EXPECT_FALSE(rings().isAnimating());
     const QImage image = test::snapshotWidget(rings(), name);
     const double d = rings().diameter();
     const double radius = (78.0 + 124.0) / 2 * d / 600;
