@@ -9,10 +9,12 @@
 #include "base/CleanerError.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
+#include "cleanup/CacheSelectionPlanner.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
@@ -23,6 +25,7 @@ struct Measurement {
   HardlinkLedger ledger;
   std::vector<std::string> warnings;
   uint64_t runningTotal = 0;  // bytes of the targets already finished
+  std::vector<std::string> measuredRoots;
 };
 
 // A root that cannot be measured: a cancellation ends everything, anything
@@ -45,6 +48,10 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     throwIfStopped(m.stop);
     path = normalizeUserPath(root);
     if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
+    // Each byte counts once however many paths reach it: a root inside one
+    // already measured adds nothing (a profile's GPUCache inside ShaderCache).
+    for (const std::string& earlier : m.measuredRoots)
+      if (pathIsWithin(lowercased(path), lowercased(earlier))) return 0;
     parent = CoreFileSystem::openParent(path);
     if (!parent) return 0;
     auto status = statFd(parent->fd.get());
@@ -55,11 +62,16 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     return 0;
   }
 
+  // ... and one holding roots already measured leaves them out.
+  std::vector<std::string> exclusions = spec.exclude;
+  for (const std::string& earlier : m.measuredRoots)
+    if (pathsOverlap(earlier, path)) exclusions.push_back(earlier);
+  m.measuredRoots.push_back(path);
   uint64_t bytes = 0;
   progress(path, m.ledger.visited);
   try {
     CoreFileSystem::walkFootprint(
-        parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings, path, spec.exclude, m.ledger,
+        parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings, path, exclusions, m.ledger,
         [&](uint64_t visited) { progress(path, visited); }, bytes);
   } catch (const std::exception& error) {
     CoreFileSystem::throwIfCancelled(error, m.stop);
