@@ -1,16 +1,20 @@
 #include "cleanup/CatalogMeasure.h"
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
+#include "cleanup/CacheSelectionPlanner.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
@@ -21,6 +25,7 @@ struct Measurement {
   HardlinkLedger ledger;
   std::vector<std::string> warnings;
   uint64_t runningTotal = 0;  // bytes of the targets already finished
+  std::vector<std::string> measuredRoots;
 };
 
 // A root that cannot be measured: a cancellation ends everything, anything
@@ -30,7 +35,10 @@ void skipRoot(const std::exception& error, const std::string& root, Measurement&
   m.warnings.push_back("Skipped " + root + ": " + error.what());
 }
 
-uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement& m, const VisitedProgress& progress) {
+// Where the measuring is: the root being walked and the items seen so far.
+using RootProgress = std::function<void(const std::string& root, uint64_t visited)>;
+
+uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement& m, const RootProgress& progress) {
   std::string path;
   std::optional<OpenedParent> parent;
   FileStatus parentStatus;
@@ -40,6 +48,10 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     throwIfStopped(m.stop);
     path = normalizeUserPath(root);
     if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
+    // Each byte counts once however many paths reach it: a root inside one
+    // already measured adds nothing (a profile's GPUCache inside ShaderCache).
+    for (const std::string& earlier : m.measuredRoots)
+      if (pathIsWithin(lowercased(path), lowercased(earlier))) return 0;
     parent = CoreFileSystem::openParent(path);
     if (!parent) return 0;
     auto status = statFd(parent->fd.get());
@@ -50,10 +62,17 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     return 0;
   }
 
+  // ... and one holding roots already measured leaves them out.
+  std::vector<std::string> exclusions = spec.exclude;
+  for (const std::string& earlier : m.measuredRoots)
+    if (pathsOverlap(earlier, path)) exclusions.push_back(earlier);
+  m.measuredRoots.push_back(path);
   uint64_t bytes = 0;
+  progress(path, m.ledger.visited);
   try {
-    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings,
-                                  path, spec.exclude, m.ledger, progress, bytes);
+    CoreFileSystem::walkFootprint(
+        parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings, path, exclusions, m.ledger,
+        [&](uint64_t visited) { progress(path, visited); }, bytes);
   } catch (const std::exception& error) {
     CoreFileSystem::throwIfCancelled(error, m.stop);
     m.warnings.push_back(error.what());
@@ -62,7 +81,7 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
 }
 
 uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<PathSize>& pathSizes,
-                            const VisitedProgress& progress) {
+                            const RootProgress& progress) {
   uint64_t targetBytes = 0;
   for (const PathSpec& spec : target.paths) {
     if (!spec.enabled) continue;
@@ -76,8 +95,11 @@ uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<Pa
   return targetBytes;
 }
 
-ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t bytes, uint64_t items) {
-  return ProgressEvent{Phase::scanning, fraction, target.title, "Scanning " + target.title, bytes, items};
+// The current target is a path, the one being walked; the target's title
+// goes only into the status line.
+ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t bytes, uint64_t items,
+                            std::optional<std::string> root) {
+  return ProgressEvent{Phase::scanning, fraction, std::move(root), "Scanning " + target.title, bytes, items};
 }
 
 }  // namespace
@@ -97,9 +119,9 @@ ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCal
     const Target& target = *enabled[i];
     throwIfStopped(m.stop);
     const double fraction = static_cast<double>(i) / n;
-    callback.report(scanningEvent(target, fraction, m.runningTotal, m.ledger.visited));
-    const auto walkProgress = [&](uint64_t visited) {
-      callback.report(scanningEvent(target, fraction, m.runningTotal, visited));
+    callback.report(scanningEvent(target, fraction, m.runningTotal, m.ledger.visited, std::nullopt));
+    const auto walkProgress = [&](const std::string& root, uint64_t visited) {
+      callback.report(scanningEvent(target, fraction, m.runningTotal, visited, root));
     };
     const uint64_t bytes = measureTargetPaths(target, m, result.perPathBytes, walkProgress);
     m.runningTotal = saturatingAdd(m.runningTotal, bytes);

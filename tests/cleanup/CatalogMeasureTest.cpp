@@ -49,16 +49,27 @@ TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
   EXPECT_EQ(result.itemCount, 8u);  // pip, a, sub, b, yarn, d, _cacache, c
   EXPECT_TRUE(result.warnings.empty());
 
-  ASSERT_EQ(callback.events.size(), 3u);
+  // Each target starts with its title in the status line and no path; each
+  // root it walks is reported as the path being measured.
+  std::vector<std::pair<std::optional<std::string>, std::string>> reported;
+  for (const ProgressEvent& event : callback.events) reported.emplace_back(event.currentTarget, event.message);
+  using Report = std::pair<std::optional<std::string>, std::string>;
+  EXPECT_EQ(reported, (std::vector<Report>{{std::nullopt, "Scanning Title a"},
+                                           {home + "/.cache/pip", "Scanning Title a"},
+                                           {home + "/.cache/yarn", "Scanning Title a"},
+                                           {std::nullopt, "Scanning Title b"},
+                                           {home + "/.npm/_cacache", "Scanning Title b"},
+                                           {std::nullopt, "Scan complete"}}));
+  ASSERT_EQ(callback.events.size(), 6u);
   EXPECT_EQ(callback.events[0].fraction, 0.0);
-  EXPECT_EQ(callback.events[0].message, "Scanning Title a");
-  EXPECT_EQ(callback.events[0].currentTarget, "Title a");
-  EXPECT_EQ(callback.events[1].fraction, 0.5);
-  EXPECT_EQ(callback.events[1].bytesProcessed, 16384u + 4096);
-  EXPECT_EQ(callback.events[2].message, "Scan complete");
+  EXPECT_EQ(callback.events[2].fraction, 0.0);
+  EXPECT_EQ(callback.events[3].fraction, 0.5);
+  EXPECT_EQ(callback.events[3].bytesProcessed, 16384u + 4096);
 }
 
-TEST_F(CatalogMeasureTest, HardLinkCountsOnceAcrossTargetsButASingleLinkInOverlapsTwice) {
+// Each byte counts once: a hard-linked file reached through two targets,
+// and a root that lies inside a root already measured.
+TEST_F(CatalogMeasureTest, HardLinkAndOverlappingRootsCountOnce) {
   const std::string shared = file(".cache/pip/shared", 8192);
   tree.hardlink("home/.cache/pip/shared", "home/.cache/ruff/shared");
   file(".cache/ruff/single", 4096);
@@ -69,7 +80,7 @@ TEST_F(CatalogMeasureTest, HardLinkCountsOnceAcrossTargetsButASingleLinkInOverla
                             callback);
   EXPECT_EQ(result.perTargetBytes[0].bytes, 8192u);
   EXPECT_EQ(result.perTargetBytes[1].bytes, 4096u);
-  EXPECT_EQ(result.perTargetBytes[2].bytes, 4096u);
+  EXPECT_EQ(result.perTargetBytes[2].bytes, 0u);
 }
 
 TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {

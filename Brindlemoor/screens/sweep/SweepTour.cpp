@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "disk/StorageReport.h"
@@ -229,11 +230,14 @@ CleaningService::Engine heldEngine() {
       result.itemCount = 21'480;
       return result;
     }
-    // Only the developer tools name what they read, so the path line is
-    // the same in every picture.
-    if (kind == SweepTile::Kind::developer)
-      callback.report({bm::Phase::scanning, 0.58, enabled.front()->title, "", 0, 16'212});
-    else
+    // Only the developer tools name what they read, a path of the tour's
+    // own user, so the path line is the same in every picture.
+    if (kind == SweepTile::Kind::developer) {
+      const Target& reading = *enabled.front();
+      std::optional<std::string> path;
+      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, "/home/ada");
+      callback.report({bm::Phase::scanning, 0.58, path, "Scanning " + reading.title, 0, 16'212});
+    } else
       callback.report({bm::Phase::scanning, 0.31, std::nullopt, "", 0, 3'904});
     std::mutex mutex;
     std::condition_variable_any stopped;
