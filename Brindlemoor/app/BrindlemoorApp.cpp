@@ -29,11 +29,11 @@
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSymbols.h"
 #include "model/FolderPicker.h"
 #include "model/ScanModel.h"
-#include "platform/FileManager.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/DBusFileManager.h"
@@ -116,8 +116,8 @@ bool BrindlemoorApp::start() {
   actions.showSettings = [this] { showSettings(); };
   actions.showPermissions = [this] { showPermissions(); };
   actions.quit = [this] { quit(); };
-  actions.openLink = [](const QString& address) {
-    WorkerPool::shared().submit([url = address.toStdString()] { FileManager::openURL(url); });
+  actions.openLink = [&window](const QString& address, const QString& title) {
+    openAddress(&window, address.toStdString(), title);
   };
   installMenuCommands(window, IntelligenceCenter::shared(), std::move(actions));
   setUpQuitSequence();

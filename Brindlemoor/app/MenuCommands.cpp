@@ -94,10 +94,10 @@ void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, 
   help->addSeparator();
   auto open = actions.openLink;
   add(
-      help, "Brindlemoor Help", [open] { open(links::help); }, QKeySequence::HelpContents);
-  add(help, "Privacy Policy", [open] { open(links::privacy); });
+      help, "Brindlemoor Help", [open] { open(links::help, "Brindlemoor Help"); }, QKeySequence::HelpContents);
+  add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
   help->addSeparator();
-  add(help, "Contact Support...", [open] { open(links::support); });
+  add(help, "Contact Support...", [open] { open(links::support, "the support address"); });
 }
 
 QWidget* makeAboutPanel(QWidget* parent) {

@@ -18,7 +18,8 @@ struct MenuActions {
   std::function<void()> showSettings;     // "Settings…", Ctrl+,
   std::function<void()> showPermissions;  // "Permissions…"
   std::function<void()> quit;             // "Quit Brindlemoor", Ctrl+Q
-  std::function<void(const QString& address)> openLink;
+  // `title` names the page in a notice when nothing opens it.
+  std::function<void(const QString& address, const QString& title)> openLink;
 };
 
 // The addresses behind the Help menu and the About panel.

@@ -1,13 +1,16 @@
 #include "app/PermissionsPane.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <thread>
 
+#include "app/onboarding/DiskAccessProbe.h"
+#include "base/HomePath.h"
 #include "kit/BMButton.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
@@ -16,17 +19,41 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Home.h"
 #include "platform/SystemNames.h"
+#include "platform/qt/MainThread.h"
 
 namespace bm {
 namespace {
 
-constexpr const char* kLegacyOnboardingKey = "com.brindlemoor.onboardingCompleted";
+struct FolderCheck {
+  PermissionStatusView::RowState state = PermissionStatusView::RowState::unavailable;
+  std::string unreadable;  // the first folder that could not be listed
+  bool ownFolder = false;
+};
 
-bool isFolder(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// Blocking: runs on a worker. Folders that do not exist are not counted.
+FolderCheck check(const std::vector<std::string>& folders, const PermissionStatusView::CanList& canList) {
+  FolderCheck result;
+  for (const std::string& folder : folders) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+    if (!canList(folder)) {
+      result.state = PermissionStatusView::RowState::unreadable;
+      result.unreadable = folder;
+      result.ownFolder = status.st_uid == ::getuid();
+      return result;
+    }
+    result.state = PermissionStatusView::RowState::granted;
+  }
+  return result;
+}
+
+bool shellSafe(const std::string& text) {
+  for (char c : text)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+'))
+      return false;
+  return true;
 }
 
 // "Granted" with a check, on a pale green capsule.
@@ -75,7 +102,7 @@ class RowsCard : public QWidget {
   }
 };
 
-QWidget* row(const QString& title, const QString& detail, QWidget** trailing) {
+QWidget* makeRow(const QString& title, const QString& detail, QWidget** trailing, BMText** fixLine) {
   auto* widget = new QWidget;
   auto* line = new QHBoxLayout(widget);
   line->setContentsMargins(14, 12, 14, 12);
@@ -88,6 +115,12 @@ QWidget* row(const QString& title, const QString& detail, QWidget** trailing) {
   more->setMaxLines(2);
   more->setPreferredWidth(220);
   texts->addWidget(more);
+  *fixLine = new BMText(QString(), BMType::system(11.5), BMPalette::caution());
+  (*fixLine)->setLineSpacing(2);
+  (*fixLine)->setMaxLines(4);
+  (*fixLine)->setPreferredWidth(220);
+  (*fixLine)->setVisible(false);
+  texts->addWidget(*fixLine);
   line->addLayout(texts, 1);
   line->addSpacing(8);
   *trailing = new QWidget;
@@ -100,8 +133,35 @@ QWidget* row(const QString& title, const QString& detail, QWidget** trailing) {
 
 }  // namespace
 
-PermissionStatusView::PermissionStatusView(BookmarkManager& bookmarks, PreferenceStore& preferences, QWidget* parent)
-    : QWidget(parent), bookmarks_(bookmarks), preferences_(preferences) {
+std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder) {
+  const std::string shown = abbreviatedHomePath(folder, home);
+  std::string argument;
+  if (shown == "~" || (shown.starts_with("~/") && shellSafe(shown.substr(2))))
+    argument = shown;
+  else if (shellSafe(folder))
+    argument = folder;
+  else {
+    // Single quotes keep every character; a quote inside is closed, escaped, reopened.
+    argument = "'";
+    for (char c : folder) argument += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    argument += "'";
+  }
+  return (ownFolder ? "chmod u+rx " : "sudo chmod o+rx ") + argument;
+}
+
+PermissionStatusView::Folders PermissionStatusView::defaultFolders() {
+  const std::string home = userHomePath();
+  const std::string data = xdgDataHome();
+  return {home,
+          {data + "/applications", data + "/flatpak", home + "/Applications", home + "/AppImages",
+           "/usr/share/applications", "/usr/local/share/applications", "/var/lib/flatpak",
+           "/var/lib/snapd/desktop/applications"}};
+}
+
+PermissionStatusView::PermissionStatusView(Folders folders, CanList canList, QWidget* parent)
+    : QWidget(parent),
+      folders_(std::move(folders)),
+      canList_(canList ? std::move(canList) : CanList(&DiskAccessProbe::folderCanBeListed)) {
   setObjectName("permissions");
   setFixedWidth(380);
   auto* column = new QVBoxLayout(this);
@@ -125,86 +185,83 @@ PermissionStatusView::PermissionStatusView(BookmarkManager& bookmarks, Preferenc
   auto* rows = new QVBoxLayout(card);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
-  rows->addWidget(row("Home folder", "Needed to find the biggest things on your disk.", &homeTrailing_));
+  rows->addWidget(
+      makeRow("Home folder", "Needed to find the biggest things on your disk.", &home_.trailing, &home_.fixLine));
   rows->addWidget(new Divider);
-  rows->addWidget(row("Applications", "Needed to list installed apps and what they leave behind.", &appsTrailing_));
+  rows->addWidget(makeRow("Applications", "Needed to list installed apps and what they leave behind.", &apps_.trailing,
+                          &apps_.fixLine));
   column->addWidget(card);
 
-  auto* revoke = new BMButton("Revoke everything", BMButton::Style::bordered);
-  revoke->setFontSize(12.5);
-  connect(revoke, &QAbstractButton::clicked, this, &PermissionStatusView::revokeEverything);
-  column->addWidget(revoke, 0, Qt::AlignLeft);
-  auto* caption = new BMText(
-      "Revoking forgets the folders you picked. Nothing on disk changes, and you can grant them again whenever you "
-      "like.",
-      BMType::system(11), BMPalette::inkTertiary());
+  auto* caption =
+      new BMText("Linux has no folder grants: Brindlemoor reads what your account can read, and changes nothing here.",
+                 BMType::system(11), BMPalette::inkTertiary());
   caption->setLineSpacing(2);
   caption->setMaxLines(3);
   caption->setPreferredWidth(332);
   column->addWidget(caption);
   column->addStretch(1);
-  refresh();
 }
 
 PermissionStatusView::RowState PermissionStatusView::state(BookmarkType type) const {
-  return type == BookmarkType::home ? home_ : apps_;
+  return row(type).state;
+}
+
+QString PermissionStatusView::fixText(BookmarkType type) const {
+  return row(type).fix;
 }
 
 void PermissionStatusView::refresh() {
-  for (BookmarkType type : {BookmarkType::home, BookmarkType::applications}) {
-    RowState next = RowState::choose;
-    if (bookmarks_.grantedFolder(type))
-      next = RowState::granted;
-    else if (!isFolder(bookmarks_.expectedFolder(type)))
-      next = RowState::unavailable;
-    RowState& current = type == BookmarkType::home ? home_ : apps_;
-    const bool changed = current != next;
-    current = next;
-    if (changed || (type == BookmarkType::home ? homeTrailing_ : appsTrailing_)->layout()->isEmpty()) rebuildRow(type);
-  }
+  const int generation = ++generation_;
+  QPointer<PermissionStatusView> self(this);
+  // A folder on a hung mount must not freeze the window: listing runs on a worker.
+  std::thread([self, generation, folders = folders_, canList = canList_] {
+    const FolderCheck home = check({folders.home}, canList);
+    const FolderCheck apps = check(folders.applications, canList);
+    postToMainThread(self, [self, generation, home, apps, homeFolder = folders.home] {
+      if (self->generation_ != generation) return;  // an older check
+      auto fix = [&](const FolderCheck& checked) {
+        if (checked.state != RowState::unreadable) return QString();
+        return QString::fromStdString(
+            "Brindlemoor can\u2019t list " + abbreviatedHomePath(checked.unreadable, homeFolder) +
+            ". To let it read there: " + readAccessCommand(checked.unreadable, homeFolder, checked.ownFolder));
+      };
+      self->show(BookmarkType::home, home.state, fix(home));
+      self->show(BookmarkType::applications, apps.state, fix(apps));
+      emit self->refreshed();
+    });
+  }).detach();
 }
 
-void PermissionStatusView::rebuildRow(BookmarkType type) {
-  QWidget* slot = type == BookmarkType::home ? homeTrailing_ : appsTrailing_;
-  QLayout* layout = slot->layout();
+void PermissionStatusView::show(BookmarkType type, RowState state, QString fix) {
+  Row& shown = row(type);
+  shown.fix = std::move(fix);
+  shown.fixLine->setText(shown.fix);
+  shown.fixLine->setVisible(!shown.fix.isEmpty());
+  if (shown.state == state && !shown.trailing->layout()->isEmpty()) return;
+  shown.state = state;
+  QLayout* layout = shown.trailing->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  switch (state(type)) {
+  auto note = [&](const QString& text, const BMAdaptiveColor& color) {
+    auto* label = new BMText(text, BMType::system(11.5), color);
+    label->setMaxLines(1);
+    layout->addWidget(label);
+  };
+  switch (state) {
     case RowState::granted:
       layout->addWidget(new GrantedBadge);
       break;
-    case RowState::unavailable: {
-      auto* note = new BMText(QString("Not on this %1").arg(systemNames::computer), BMType::system(11.5),
-                              BMPalette::inkTertiary());
-      note->setMaxLines(1);
-      layout->addWidget(note);
+    case RowState::unreadable:
+      note("Can\u2019t read", BMPalette::caution());
       break;
-    }
-    case RowState::choose: {
-      auto* button = new BMButton("Choose\u2026", BMButton::Style::bordered);
-      button->setFontSize(12.5);
-      connect(button, &QAbstractButton::clicked, this, [this, type] { choose(type); });
-      layout->addWidget(button);
+    case RowState::unavailable:
+      note(QString("Not on this %1").arg(systemNames::computer), BMPalette::inkTertiary());
       break;
-    }
+    case RowState::checking:
+      break;
   }
-}
-
-void PermissionStatusView::choose(BookmarkType type) {
-  QPointer<PermissionStatusView> self(this);
-  bookmarks_.requestAccess(type, [self](bool) {
-    // Later, and only while the pane is still there.
-    if (self) QTimer::singleShot(0, self, [self] { self->refresh(); });
-  });
-}
-
-void PermissionStatusView::revokeEverything() {
-  bookmarks_.clearBookmark(BookmarkType::home);
-  bookmarks_.clearBookmark(BookmarkType::applications);
-  preferences_.remove(kLegacyOnboardingKey);
-  refresh();
 }
 
 void PermissionStatusView::showEvent(QShowEvent* event) {
@@ -218,7 +275,7 @@ void PermissionStatusView::paintEvent(QPaintEvent*) {
 }
 
 QWidget* makePermissionsPanel(QWidget* parent) {
-  auto* panel = new PermissionStatusView(BookmarkManager::shared(), PreferenceStore::shared(), parent);
+  auto* panel = new PermissionStatusView(PermissionStatusView::defaultFolders(), {}, parent);
   panel->setWindowFlag(Qt::Tool);
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowTitle("Permissions");

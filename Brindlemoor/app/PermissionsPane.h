@@ -1,45 +1,73 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "model/BookmarkManager.h"
 
 namespace bm {
 
-class PreferenceStore;
+class BMText;
 
-// The folder-access pane: the two folders Brindlemoor reads, whether each is
-// granted (a stored grant of a folder that still exists), a way to grant it,
-// and "Revoke everything". A folder that does not exist on this computer
-// (usually /Applications) shows as unavailable instead of offering a choice
-// that could never succeed.
+// The folder-access pane: the two kinds of folder Brindlemoor reads and
+// whether it can read them. Linux has no folder grants: a folder counts as
+// granted when this account can list it, and one that cannot be listed says
+// which folder it is and the chmod that lets Brindlemoor in. A row none of
+// whose folders exist on this computer says so.
 class PermissionStatusView : public QWidget {
   Q_OBJECT
  public:
-  enum class RowState { choose, granted, unavailable };
+  enum class RowState { checking, granted, unreadable, unavailable };
 
-  PermissionStatusView(BookmarkManager& bookmarks, PreferenceStore& preferences, QWidget* parent = nullptr);
+  struct Folders {
+    std::string home;
+    std::vector<std::string> applications;  // every folder apps are found in
+  };
+  // The home folder and the application folders of a Linux desktop.
+  static Folders defaultFolders();
+  using CanList = std::function<bool(const std::string&)>;  // blocking
+
+  explicit PermissionStatusView(Folders folders, CanList canList = {}, QWidget* parent = nullptr);
 
   RowState state(BookmarkType type) const;
-  // Reads the stored grants again.
+  // The sentence under an unreadable row: the folder and the command that
+  // lets Brindlemoor read it; empty for any other state.
+  QString fixText(BookmarkType type) const;
+  // Checks the folders again on a worker; the rows follow when it answers.
   void refresh();
-  void choose(BookmarkType type);
-  void revokeEverything();
+
+ signals:
+  void refreshed();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void rebuildRow(BookmarkType type);
+  struct Row {
+    RowState state = RowState::checking;
+    QString fix;
+    QWidget* trailing = nullptr;
+    BMText* fixLine = nullptr;
+  };
+  Row& row(BookmarkType type) { return type == BookmarkType::home ? home_ : apps_; }
+  const Row& row(BookmarkType type) const { return type == BookmarkType::home ? home_ : apps_; }
+  void show(BookmarkType type, RowState state, QString fix);
 
-  BookmarkManager& bookmarks_;
-  PreferenceStore& preferences_;
-  RowState home_ = RowState::choose;
-  RowState apps_ = RowState::choose;
-  QWidget* homeTrailing_;
-  QWidget* appsTrailing_;
+  Folders folders_;
+  CanList canList_;
+  Row home_;
+  Row apps_;
+  int generation_ = 0;
 };
+
+// The command that gives this account read access to `folder` ("chmod u+rx
+// ~/Media" for a folder of its own, "sudo chmod o+rx /srv/apps" otherwise),
+// the path written against `home` and quoted for the shell when it must be.
+std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder);
 
 // The Permissions panel: the pane in a small tool window of its own (not a
 // normal window: it never changes whether the app shows in the taskbar).

@@ -14,8 +14,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "model/BookmarkManager.h"
-#include "platform/PreferenceStore.h"
 
 namespace bm {
 namespace {
@@ -89,7 +87,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QS
   auto* permissions = new QWidget;
   auto* frame = new QVBoxLayout(permissions);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(BookmarkManager::shared(), PreferenceStore::shared()), 0,
+  frame->addWidget(new PermissionStatusView(PermissionStatusView::defaultFolders()), 0,
                    Qt::AlignTop | Qt::AlignHCenter);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -94,6 +96,19 @@ QImage renderStill(QWidget& window, QSize size, bool dark) {
   return image;
 }
 
+// The pane checks its folders on a worker: a picture waits for the answer.
+static void checkPermissions(QWidget& root) {
+  QList<PermissionStatusView*> panes = root.findChildren<PermissionStatusView*>();
+  if (auto* self = qobject_cast<PermissionStatusView*>(&root)) panes << self;
+  for (PermissionStatusView* pane : panes) {
+    QEventLoop loop;
+    QObject::connect(pane, &PermissionStatusView::refreshed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    pane->refresh();
+    loop.exec();
+  }
+}
+
 QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
                        const std::function<void()>& prepare) {
   const QDir folder(QDir(directory).filePath(area));
@@ -163,10 +178,13 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
                                                           {SettingsWindow::Tab::intelligence, "intelligence"},
                                                           {SettingsWindow::Tab::permissions, "permissions"}};
   for (const auto& [tab, name] : tabs)
-    written += writeStill(directory, "settings", name, settings, QSize(640, 520),
-                          [&settings, tab = tab] { settings.setCurrentTab(tab); });
+    written += writeStill(directory, "settings", name, settings, QSize(640, 520), [&settings, tab = tab] {
+      settings.setCurrentTab(tab);
+      checkPermissions(settings);
+    });
   std::unique_ptr<QWidget> panel(makePermissionsPanel());
-  written += writeStill(directory, "permissions", "panel", *panel, QSize(380, 380));
+  written +=
+      writeStill(directory, "permissions", "panel", *panel, QSize(380, 380), [&panel] { checkPermissions(*panel); });
   return written;
 }
 

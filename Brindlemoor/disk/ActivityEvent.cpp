@@ -7,6 +7,7 @@
 
 #include "base/ByteFormat.h"
 #include "platform/DateText.h"
+#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -129,7 +130,8 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
     else
       title.plain(app.name + " was removed — it left ");
     title.bold(formatByteCount(app.bytes)).plain(" in " + places).into(event);
-    event.detail = activityDateText(app.departedAt, now) + " · matched by bundle ID " + app.bundleIdentifier;
+    event.detail = activityDateText(app.departedAt, now) + " · matched by " + std::string(systemNames::appId) + " " +
+                   app.bundleIdentifier;
     event.bundleID = app.bundleIdentifier;
     events.push_back(std::move(event));
   }

@@ -49,6 +49,10 @@ void BMCardTitle::setMaxLines(int lines) {
   label_->setMaxLines(lines);
 }
 
+void BMCardTitle::setMinimumScaleFactor(double factor) {
+  label_->setMinimumScaleFactor(factor);
+}
+
 void BMCardTitle::paintEvent(QPaintEvent*) {
   if (!dot_ || !dotSpace_->isVisible()) return;
   QPainter painter(this);

@@ -21,6 +21,8 @@ class BMCardTitle : public QWidget {
   void setText(const QString& text);
   void setDot(std::optional<BMAdaptiveColor> dot);
   void setMaxLines(int lines);
+  // One line that shrinks to at most this share of its size before it cuts.
+  void setMinimumScaleFactor(double factor);
   QString text() const;
   const std::optional<BMAdaptiveColor>& dot() const { return dot_; }
 

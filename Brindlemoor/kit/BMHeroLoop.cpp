@@ -105,7 +105,7 @@ void paintMockWindow(QPainter& painter, int stop, double focus) {
   text(painter, "23.2 GB can come back", 26, QFont::Bold, kInk, {830, 210}, Anchor::leading);
   text(painter, "Caches, build products and used installers", 14, QFont::Normal, kMuted, {830, 242}, Anchor::leading);
   painter.fillPath(continuousRoundedRect(QRectF(818, 268, 412, 192), 14), rgbColor(0xFFFFFF));
-  const char* titles[] = {"Xcode build products", "App caches", "Installers already used", "Benchmark disk images"};
+  const char* titles[] = {"Build caches and outputs", "App caches", "Installers already used", "Benchmark disk images"};
   const char* sizes[] = {"12.4 GB", "6.2 GB", "4.6 GB", "188 GB"};
   for (int j = 0; j < 4; ++j) {
     const double y = 296 + 46 * j;

@@ -6,6 +6,7 @@
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -13,8 +14,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/FileManager.h"
-#include "platform/Logging.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -83,9 +82,7 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
       freeAfter_(new BMText(QString(), BMType::system(12, QFont::DemiBold), BMPalette::accent())),
       done_(new BMButton("Back to the list", BMButton::Style::quiet)) {
   badge_->setProgress([this] { return checkmarkProgress(); });
-  openTrashAction_ = [] {
-    if (const auto error = FileManager::openTrashFolder()) logLine("result", *error);
-  };
+  openTrashAction_ = [this] { openTrashInFileManager(this); };
 
   headline_->setTracking(-0.4);
   headline_->setMonospacedDigits(true);

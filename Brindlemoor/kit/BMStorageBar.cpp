@@ -20,6 +20,7 @@ const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
     case StoragePieceRole::apps:
       return BMPalette::storageApps();
     case StoragePieceRole::system:
+    case StoragePieceRole::reserved:
       return BMPalette::storageSystem();
     case StoragePieceRole::purgeable:
       return BMPalette::storagePurgeable();

@@ -11,7 +11,10 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
   if (!in.storage || in.storage->totalCapacity == 0) return pieces;
   const StorageReport& report = *in.storage;
   const uint64_t available = std::min(report.totalCapacity, report.importantAvailable);
-  const uint64_t used = report.totalCapacity - available;
+  // Blocks kept back for root count as used in the volume's figures but hold
+  // no one's files: they get a piece of their own instead of swelling System.
+  const uint64_t reserved = std::min(report.reservedBytes, report.totalCapacity - available);
+  const uint64_t used = report.totalCapacity - available - reserved;
   const uint64_t purgeable = std::min(report.purgeable, available);
   const uint64_t free = available - purgeable;
 
@@ -40,6 +43,8 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
       pieces.push_back(
           {truncated ? "System and the unread rest" : "System & everything else", rest, StoragePieceRole::system});
   }
+  if (reserved > 0)
+    pieces.push_back({"Reserved by the file system", reserved, StoragePieceRole::reserved, true, false});
   if (purgeable > 0) pieces.push_back({"Purgeable", purgeable, StoragePieceRole::purgeable, true, false});
   if (free > 0) pieces.push_back({"Free", free, StoragePieceRole::free, false, true});
   return pieces;

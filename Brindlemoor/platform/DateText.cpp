@@ -104,6 +104,10 @@ std::string shortWeekdayDayAndMonth(Date date) {
   return bestPattern(date, "EEEMMMd", "EEE, MMM d");
 }
 
+std::string shortMonthAndYear(Date date) {
+  return bestPattern(date, "yMMM", "MMM y");
+}
+
 std::string longDate(Date date) {
   return bestPattern(date, "yMMMMd", "MMMM d, y");
 }

@@ -30,6 +30,8 @@ std::string shortTime(Date date);
 // The abbreviated weekday, the day and the abbreviated month in the locale's
 // order: "Fri, Mar 14" in American English.
 std::string shortWeekdayDayAndMonth(Date date);
+// The abbreviated month and the year: "Mar 2025".
+std::string shortMonthAndYear(Date date);
 // The month written out, the day and the year: "March 14, 2025".
 std::string longDate(Date date);
 

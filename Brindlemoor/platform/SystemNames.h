@@ -11,6 +11,7 @@ inline constexpr const char* computer = "computer";      // for "Mac" (this comp
 inline constexpr const char* fileManager = "Files";      // for "Finder"
 inline constexpr const char* settings = "Settings";      // for "System Settings"
 inline constexpr const char* taskbar = "taskbar";        // for "Dock"
+inline constexpr const char* appId = "app ID";           // for "bundle ID"
 
 // For "Macintosh HD": the label of the root volume, else "Linux".
 std::string rootVolumeName();

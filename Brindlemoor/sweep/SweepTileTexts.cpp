@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "sweep/SweepTile.h"
 #include "sweep/TextPieces.h"
@@ -145,8 +146,8 @@ std::string SweepTile::detailText() const {
     }
     case Kind::leftovers: {
       const int64_t count = distinctAppCount();
-      return std::to_string(count) + " removed " + plural(count, "app", "apps") +
-             " \u00B7 matched by bundle ID, never by name";
+      return std::to_string(count) + " removed " + plural(count, "app", "apps") + " \u00B7 matched by " +
+             std::string(systemNames::appId) + ", never by name";
     }
     case Kind::trash:
       return "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button.";

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
-#include <QTimer>
+#include <set>
 
 #include "app/PermissionsPane.h"
-#include "model/BookmarkManager.h"
-#include "model/FolderPicker.h"
-#include "platform/PreferenceStore.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -15,73 +12,89 @@ namespace {
 
 using State = PermissionStatusView::RowState;
 
-// Picks the folder it was given, later, like a dialog.
-struct PickingPicker : FolderPicker {
-  std::optional<std::string> answer;
-  void pickFolder(const FolderPanel&, Completion done) override {
-    QTimer::singleShot(0, [done, answer = answer] { done(answer); });
+// Folders the account "cannot list", by path: tests run as any user, so the
+// listing itself is scripted.
+struct PermissionsWorld {
+  test::TempTree tree{"bm-permissions-"};
+  std::string home = tree.dir("home");
+  std::set<std::string> unreadable;
+  PermissionStatusView::CanList canList = [this](const std::string& path) { return !unreadable.contains(path); };
+
+  PermissionStatusView::Folders folders(std::vector<std::string> applications) { return {home, applications}; }
+  static bool checked(const PermissionStatusView& pane) {
+    return pane.state(BookmarkType::home) != State::checking &&
+           pane.state(BookmarkType::applications) != State::checking;
   }
 };
 
-struct PermissionsWorld {
-  test::TempTree tree{"bm-permissions-"};
-  PreferenceStore preferences{tree.path("preferences.json")};
-  std::string home = tree.dir("home");
-  std::shared_ptr<PickingPicker> picker = std::make_shared<PickingPicker>();
-  BookmarkManager bookmarks{preferences, {home, tree.root(), tree.path("Applications"), "/", "me"}, picker};
-};
-
-TEST(PermissionsTest, RowsFollowTheStoredGrants) {
+TEST(PermissionsTest, ReadableFoldersShowGrantedOnceThePaneHasLooked) {
   PermissionsWorld world;
-  PermissionStatusView pane(world.bookmarks, world.preferences);
-  EXPECT_EQ(pane.state(BookmarkType::home), State::choose);
-  // No Applications folder here: nothing can be chosen for it.
-  EXPECT_EQ(pane.state(BookmarkType::applications), State::unavailable);
-
-  world.picker->answer = world.home;
-  pane.choose(BookmarkType::home);
-  ASSERT_TRUE(test::waitUntil([&] { return pane.state(BookmarkType::home) == State::granted; }));
-
-  world.tree.dir("Applications");
+  const std::string apps = world.tree.dir("home/.local/share/applications");
+  PermissionStatusView pane(world.folders({apps, world.tree.path("missing")}), world.canList);
+  EXPECT_EQ(pane.state(BookmarkType::home), State::checking);
   pane.refresh();
-  EXPECT_EQ(pane.state(BookmarkType::applications), State::choose);
-
-  // A refused pick grants nothing.
-  world.picker->answer = world.tree.path("elsewhere");
-  world.tree.dir("elsewhere");
-  pane.choose(BookmarkType::applications);
-  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();  // the pick, then the refresh
-  EXPECT_EQ(pane.state(BookmarkType::applications), State::choose);
-}
-
-TEST(PermissionsTest, RevokingEverythingShowsChooseAgain) {
-  PermissionsWorld world;
-  world.preferences.setData(rawValue(BookmarkType::home), world.home);
-  world.preferences.setBool("com.brindlemoor.onboardingCompleted", true);
-  world.preferences.setBool("bm.onboarding.v2.completed", true);
-  PermissionStatusView pane(world.bookmarks, world.preferences);
+  ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
   EXPECT_EQ(pane.state(BookmarkType::home), State::granted);
-  pane.revokeEverything();
-  EXPECT_EQ(pane.state(BookmarkType::home), State::choose);
-  EXPECT_FALSE(world.preferences.contains(rawValue(BookmarkType::home)));
-  EXPECT_FALSE(world.preferences.contains("com.brindlemoor.onboardingCompleted"));
-  EXPECT_EQ(world.preferences.boolValue("bm.onboarding.v2.completed"), true);
+  EXPECT_EQ(pane.state(BookmarkType::applications), State::granted);  // the missing folder is not counted
+  EXPECT_TRUE(pane.fixText(BookmarkType::home).isEmpty());
 }
 
-TEST(PermissionsTest, AGrantOfAFolderThatIsGoneIsNotGranted) {
+TEST(PermissionsTest, AnUnreadableFolderSaysWhatToRun) {
   PermissionsWorld world;
-  world.preferences.setData(rawValue(BookmarkType::home), world.tree.path("gone"));
-  PermissionStatusView pane(world.bookmarks, world.preferences);
-  EXPECT_EQ(pane.state(BookmarkType::home), State::choose);
+  const std::string flatpak = world.tree.dir("home/.local/share/flatpak");
+  world.unreadable = {world.home, flatpak};
+  PermissionStatusView pane(world.folders({world.tree.dir("apps"), flatpak}), world.canList);
+  pane.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
+  EXPECT_EQ(pane.state(BookmarkType::home), State::unreadable);
+  EXPECT_EQ(pane.state(BookmarkType::applications), State::unreadable);
+  EXPECT_EQ(pane.fixText(BookmarkType::applications).toStdString(),
+            "Brindlemoor can\u2019t list ~/.local/share/flatpak. To let it read there: chmod u+rx "
+            "~/.local/share/flatpak");
+  EXPECT_EQ(pane.fixText(BookmarkType::home).toStdString(),
+            "Brindlemoor can\u2019t list ~. To let it read there: chmod u+rx ~");
+
+  // Fixed: the next look shows it granted and the sentence goes.
+  world.unreadable.clear();
+  pane.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return pane.state(BookmarkType::applications) == State::granted; }));
+  EXPECT_TRUE(pane.fixText(BookmarkType::applications).isEmpty());
 }
 
-TEST(PermissionsTest, AChoiceLandingAfterThePaneIsGoneTouchesNothing) {
+TEST(PermissionsTest, NoApplicationFolderAtAllIsNotOnThisComputer) {
   PermissionsWorld world;
-  world.picker->answer = world.home;
-  auto pane = std::make_unique<PermissionStatusView>(world.bookmarks, world.preferences);
-  pane->choose(BookmarkType::home);
+  PermissionStatusView pane(world.folders({world.tree.path("none")}), world.canList);
+  pane.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
+  EXPECT_EQ(pane.state(BookmarkType::applications), State::unavailable);
+}
+
+TEST(PermissionsTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
+  struct Case {
+    std::string folder;
+    bool own;
+    std::string command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/ann", true, "chmod u+rx ~"},
+           {"/home/ann/Media", true, "chmod u+rx ~/Media"},
+           {"/home/ann/My Apps", true, "chmod u+rx '/home/ann/My Apps'"},
+           {"/home/ann/it's; rm -rf ~", true, "chmod u+rx '/home/ann/it'\\''s; rm -rf ~'"},
+           {"/var/lib/flatpak", false, "sudo chmod o+rx /var/lib/flatpak"},
+           {"/home/annex", false, "sudo chmod o+rx /home/annex"},
+       })
+    EXPECT_EQ(readAccessCommand(c.folder, "/home/ann", c.own), c.command) << c.folder;
+}
+
+TEST(PermissionsTest, AnAnswerLandingAfterThePaneIsGoneTouchesNothing) {
+  PermissionsWorld world;
+  auto pane = std::make_unique<PermissionStatusView>(world.folders({}), [](const std::string&) {
+    ::usleep(50'000);
+    return true;
+  });
+  pane->refresh();
   pane.reset();
-  ASSERT_TRUE(test::waitUntil([&] { return world.bookmarks.grantedFolder(BookmarkType::home).has_value(); }));
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
     EXPECT_TRUE(events[0].targets.empty());
   }
   EXPECT_EQ(ActivityEvent::departedEvents({app}, now)[0].detail,
-            "Yesterday 3:06\u202fPM · matched by bundle ID com.example.tool");
+            "Yesterday 3:06\u202fPM · matched by app ID com.example.tool");
 }
 
 TEST_F(ActivityEvents, TitleRunsKeepMarkupInNamesAsText) {

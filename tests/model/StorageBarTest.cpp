@@ -88,5 +88,23 @@ TEST(StorageBarTest, HomeAppsAndTheRest) {
     EXPECT_EQ(storageBarPieces(c.inputs), c.expected) << c.name;
 }
 
+// Root's reserved blocks are neither free nor anyone's files: System keeps
+// only what is really used, and the blocks show as their own piece.
+TEST(StorageBarTest, ReservedBlocksArePartOfTheirOwn) {
+  StorageReport r = report(1000, 200, 0);  // used 800, of which 50 reserved
+  r.reservedBytes = 50;
+  const StorageBarPiece reserved{"Reserved by the file system", 50, StoragePieceRole::reserved, true, false};
+  const StorageBarPiece free{"Free", 200, StoragePieceRole::free, false, true};
+  EXPECT_EQ(storageBarPieces(reportOnly(&r)), (Pieces{{"Used", 750, home}, reserved, free}));
+  EXPECT_EQ(storageBarPieces({&r, true, false, false, 300, 0, [] { return uint64_t{0}; }}),
+            (Pieces{{"Your home folder", 300, home}, {"System & everything else", 450, systemRole}, reserved, free}));
+  // More reserved than used (a nearly empty volume): never more than what is used.
+  StorageReport tiny = report(1000, 990, 0);
+  tiny.reservedBytes = 50;
+  EXPECT_EQ(storageBarPieces(reportOnly(&tiny)),
+            (Pieces{{"Reserved by the file system", 10, StoragePieceRole::reserved, true, false},
+                    {"Free", 990, StoragePieceRole::free, false, true}}));
+}
+
 }  // namespace
 }  // namespace bm

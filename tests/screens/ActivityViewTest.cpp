@@ -235,6 +235,64 @@ TEST(ActivityEventRowTest, TextsAreAsTallAsTheyLayOutAtEveryWidth) {
     }
 }
 
+// An entry keeps saying what it moved once things came back, and says so.
+TEST(ActivityEntryTexts, WhatCameBackIsSaidAndWhatWasMovedStays) {
+  auto item = [](const char* group, uint64_t bytes, bool restored) {
+    TrashedItem made;
+    made.originalPath = std::string("/h/") + group + std::to_string(bytes);
+    made.trashPath = "/t/" + made.originalPath;
+    made.group = group;
+    made.bytes = bytes;
+    made.restored = restored;
+    return made;
+  };
+  const QString gib = QString::fromStdString(formatByteCount(kGiB));
+  const QString two = QString::fromStdString(formatByteCount(2 * kGiB));
+  const QString three = QString::fromStdString(formatByteCount(3 * kGiB));
+  struct Case {
+    const char* name;
+    std::vector<TrashedItem> items;
+    bool stillInTrash;
+    QString title, summary;
+    std::vector<QString> chips;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"in the Trash",
+            {item("Sketchpad", kGiB, false), item("Caches", 2 * kGiB, false)},
+            true,
+            "Sweep · " + three + " moved to the Trash",
+            "Today · 2 items · each one can go back to where it was",
+            {"Sketchpad " + gib, "Caches " + two}},
+           {"one group back",
+            {item("Sketchpad", kGiB, true), item("Caches", 2 * kGiB, false)},
+            true,
+            "Sweep · " + two + " moved to the Trash",
+            "Today · 1 item · 1 came back · each one can go back to where it was",
+            {"Sketchpad " + gib + " · put back", "Caches " + two}},
+           {"all back",
+            {item("Sketchpad", kGiB, true), item("Caches", 2 * kGiB, true)},
+            true,
+            "Sweep · " + three + " moved to the Trash",
+            "Today · 2 items · all came back",
+            {"Sketchpad " + gib + " · put back", "Caches " + two + " · put back"}},
+           {"emptied",
+            {item("Caches", 2 * kGiB, false)},
+            false,
+            "Sweep · " + two + " moved to the Trash",
+            "Today · 1 item",
+            {"Caches " + two}},
+       }) {
+    ActivityEntryRow::State state;
+    state.entry.title = "Sweep";
+    state.entry.items = c.items;
+    state.stillInTrash = c.stillInTrash;
+    state.dateText = "Today";
+    EXPECT_EQ(activityEntryTitle(state.entry), c.title) << c.name;
+    EXPECT_EQ(activityEntrySummary(state), c.summary) << c.name;
+    EXPECT_EQ(activityEntryChipLabels(state.entry), c.chips) << c.name;
+  }
+}
+
 TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
   struct Case {
     PutBackSummary summary;

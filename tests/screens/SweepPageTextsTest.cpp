@@ -99,8 +99,8 @@ TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
   leftovers.orphans = {{"com.foo.App", 1, 1}, {"org.bar.Tool", 1, 1}, {"net.baz.x", 1, 1}};
   const DepartedApp foo = departed("COM.FOO.app", "Foo", now);
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
-            "Foo, removed today \u00b7 and 2 more \u00b7 matched by bundle ID, never by name");
-  EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by bundle ID, never by name");
+            "Foo, removed today \u00b7 and 2 more \u00b7 matched by app ID, never by name");
+  EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, departed("com.other", "Other", now), now), leftovers.detailText());
   leftovers.orphans = {{"com.foo.App", 1, 1}};
   const std::string line = tileDetailLine(

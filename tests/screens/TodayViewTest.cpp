@@ -309,12 +309,16 @@ TEST_F(TodayViewTest, CapacityShowsTheStorageReport) {
   EXPECT_FALSE(capacity.showsSpinner());
   const QStringList centre = capacity.centreLines();
   ASSERT_EQ(centre.size(), 3);
-  EXPECT_EQ(centre[0].toStdString(), formatByteCount(142'000'000'000));
+  EXPECT_EQ(centre[0].toStdString(), formatByteCount(148'000'000'000));
   EXPECT_EQ(centre[1].toStdString(), "free of " + formatByteCount(500'000'000'000));
   EXPECT_TRUE(centre[2].endsWith(" after Reclaim"));
   const std::vector<QStringList> legend = capacity.legendRows();
   ASSERT_EQ(legend.size(), 3u);  // five segments
   EXPECT_EQ(legend[2].size(), 1);
+  // Root's reserved blocks have their own entry instead of swelling System.
+  QStringList entries;
+  for (const QStringList& row : legend) entries += row;
+  EXPECT_TRUE(entries.join('|').contains("Reserved")) << entries.join('|').toStdString();
 
   facts.storage.reset();
   facts.segments.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <stop_token>
 
 #include "kit/BMCardWorking.h"
@@ -10,6 +11,7 @@
 #include "screens/worth/WorthALookRow.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetInput.h"
+#include "support/WidgetSnapshot.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {
@@ -70,15 +72,38 @@ TEST(WorthALookRowTest, OnlyAFinishedReviewOpensItsSheet) {
   test::waitUntil([] { return WorkerPool::shared().idle(); });
 }
 
-TEST(WorthALookRowTest, NarrowRowsStackTheirTexts) {
+// Wide rows keep the texts side by side, narrower ones stack them, and where
+// even stacked texts would be cut each card takes a line of its own: no
+// card's text ends in an ellipsis at any of these widths.
+TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
   std::unique_ptr<WorthALookModel> model = quickModel();
-  WorthALookRow row(*model, false, nullptr);
-  row.resize(2400, 100);
-  row.refresh();
-  EXPECT_FALSE(row.isStacked());
-  row.resize(520, 100);
-  row.refresh();
-  EXPECT_TRUE(row.isStacked());
+  model->start();
+  ASSERT_TRUE(test::waitUntil([&] { return !model->isRunning() && model->protectionChecked(); }));
+  // Inside a page, as on the Sweep page: a window would not shrink below the row's minimum.
+  QWidget page;
+  page.resize(2400, 400);
+  auto* hosted = new WorthALookRow(*model, false, nullptr, &page);
+  WorthALookRow& row = *hosted;
+  page.show();
+  using Arrangement = WorthALookRow::Arrangement;
+  std::vector<Arrangement> seen;
+  for (int width = 2400; width >= 480; width -= 40) {
+    row.setGeometry(0, 0, width, row.sizeHint().height());
+    row.refresh();
+    row.setGeometry(0, 0, width, row.sizeHint().height());
+    QCoreApplication::processEvents();
+    if (seen.empty() || seen.back() != row.arrangement()) seen.push_back(row.arrangement());
+    for (BMText* text : row.findChildren<BMText*>()) {
+      if (!text->isVisibleTo(&row) || text->text().isEmpty()) continue;
+      EXPECT_FALSE(text->visibleLines(text->width()).join(' ').contains(QChar(0x2026)))
+          << width << ": " << text->text().toStdString();
+    }
+    if (width == 560) test::snapshotWidget(row, "worth-a-look-560");
+  }
+  // Narrowing goes from side by side to stacked texts to a card per line.
+  EXPECT_EQ(seen, (std::vector<Arrangement>{Arrangement::inline_, Arrangement::stacked, Arrangement::column}));
+  model.reset();
+  test::waitUntil([] { return WorkerPool::shared().idle(); });
 }
 
 TEST(WorthALookRowTest, ARunningCardShowsItsCaptionOverTheValue) {

@@ -74,8 +74,8 @@ TEST(SweepTileTextsTest, DetailLines) {
       {"redownloads, nothing", measuredTile(Kind::redownloads, {{pip, 0}}),
        "Big, but slow to get back \u2014 review first"},
       {"leftovers", leftovers({"com.example.one", "com.example.two", "COM.Example.x", "org.other"}),
-       "2 removed apps \u00B7 matched by bundle ID, never by name"},
-      {"leftovers, one", leftovers({"Vendor"}), "1 removed app \u00B7 matched by bundle ID, never by name"},
+       "2 removed apps \u00B7 matched by app ID, never by name"},
+      {"leftovers, one", leftovers({"Vendor"}), "1 removed app \u00B7 matched by app ID, never by name"},
       {"trash", trash,
        "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."},
   };

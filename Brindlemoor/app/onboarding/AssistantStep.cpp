@@ -10,13 +10,13 @@
 #include "app/onboarding/OnboardingText.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
-#include "platform/FileManager.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -238,7 +238,7 @@ QWidget* OnbAIStep::noneFace() {
     link->setFontSize(13);
     link->setTitleColor(BMPalette::assistant());
     link->setCursor(Qt::PointingHandCursor);
-    connect(link, &QAbstractButton::clicked, link, [address] { FileManager::openURL(address); });
+    connect(link, &QAbstractButton::clicked, link, [link, address, title] { openAddress(link, address, title); });
     links->addWidget(link);
   }
   links->addStretch(1);

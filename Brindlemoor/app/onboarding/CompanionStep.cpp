@@ -182,9 +182,13 @@ class CompanionWindowPicture : public QWidget {
     free_->setText(report ? QString::fromStdString(formatByteCount(freeFigure(*report))) + " free"
                           : QString("Measuring\u2026"));
     capacity_->setVisible(report.has_value());
-    if (report)
-      capacity_->setText("of " + QString::fromStdString(formatByteCount(report->totalCapacity)) + " \u00b7 +" +
-                         QString::fromStdString(formatByteCount(report->purgeable)) + " purgeable");
+    if (report) {
+      QString line = "of " + QString::fromStdString(formatByteCount(report->totalCapacity));
+      // Most file systems here have no purgeable space: no "+0 B" clause.
+      if (report->purgeable > 0)
+        line += " \u00b7 +" + QString::fromStdString(formatByteCount(report->purgeable)) + " purgeable";
+      capacity_->setText(line);
+    }
   }
 
   ScanModel& scan_;

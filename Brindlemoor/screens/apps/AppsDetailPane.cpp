@@ -239,7 +239,8 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   const std::string bundle = app.bundlePath;
   const QString files = QString::fromUtf8(systemNames::fileManager);
   actionRow_ = new AppsActionRow(
-      model_, QStringLiteral("Show in %1").arg(files), files, [bundle] { revealInFiles(bundle); }, sheets_, this);
+      model_, QStringLiteral("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_,
+      this);
   stack_->addWidget(actionRow_);
 }
 

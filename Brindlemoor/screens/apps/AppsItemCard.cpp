@@ -9,12 +9,14 @@
 
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
+#include "base/HomePath.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSpinner.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/FileManager.h"
+#include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/SystemNames.h"
 #include "screens/apps/AppsParts.h"
@@ -41,9 +43,8 @@ QString showInFilesTitle() {
 
 }  // namespace
 
-void revealInFiles(const std::string& path) {
-  if (std::optional<std::string> failure = FileManager::reveal({path}))
-    logLine("apps", "Could not show " + path + ": " + *failure);
+void revealInFiles(QWidget* context, const std::string& path) {
+  revealInFileManager(context, {path});
 }
 
 AppsItemRow::AppsItemRow(const AppsDetailItem& item, std::function<void()> toggle, QWidget* parent)
@@ -54,7 +55,9 @@ AppsItemRow::AppsItemRow(const AppsDetailItem& item, std::function<void()> toggl
   row->setSpacing(8);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* path = new BMText(QString::fromStdString(item.displayPath), BMType::mono(12), BMPalette::ink(), this);
+  // Every path reads against the home, as the other rows and the result do.
+  const std::string shown = abbreviatedHomePath(item.displayPath, userHomePath());
+  auto* path = new BMText(QString::fromStdString(shown), BMType::mono(12), BMPalette::ink(), this);
   path->setMaxLines(1);
   path->setTruncation(BMText::Truncation::middle);
   path->setToolTip("<qt>" + QString::fromStdString(item.id).toHtmlEscaped() + "</qt>");
@@ -80,7 +83,7 @@ AppsItemRow::AppsItemRow(const AppsDetailItem& item, std::function<void()> toggl
   size->setMaxLines(1);
   size->setIdealWidth(true);
   row->addWidget(size, 0, Qt::AlignVCenter);
-  setAccessibleName(QString::fromStdString(item.displayPath + ", " + item.meaning));
+  setAccessibleName(QString::fromStdString(shown + ", " + item.meaning));
   updateAccessibility();
 }
 
@@ -122,7 +125,7 @@ void AppsItemRow::keyPressEvent(QKeyEvent* event) {
 void AppsItemRow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const std::string path = item_.id;
-  menu.addAction(showInFilesTitle(), [path] { revealInFiles(path); });
+  menu.addAction(showInFilesTitle(), [this, path] { revealInFiles(this, path); });
   menu.exec(event->globalPos());
 }
 

@@ -58,7 +58,8 @@ class AppsItemCard : public QWidget {
   std::vector<AppsItemRow*> rows_;
 };
 
-// Shows the paths selected in the desktop's file manager.
-void revealInFiles(const std::string& path);
+// Shows the path selected in the desktop's file manager; a notice over the
+// window of `context` says so when nothing answers.
+void revealInFiles(QWidget* context, const std::string& path);
 
 }  // namespace bm

@@ -12,6 +12,7 @@
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
 #include "kit/BMCheckbox.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSpinner.h"
@@ -19,7 +20,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/FileManager.h"
 #include "platform/SystemNames.h"
 #include "screens/assistant/AssistantViewTexts.h"
 
@@ -45,13 +45,10 @@ QString plainTooltip(const QString& text) {
   return "<qt>" + text.toHtmlEscaped() + "</qt>";
 }
 
-void reveal(std::vector<std::string> paths) {
-  FileManager::reveal(paths);
-}
-
 void showRevealMenu(QWidget* owner, const QPoint& at, std::vector<std::string> paths) {
   QMenu menu(owner);
-  menu.addAction(QString("Reveal in %1").arg(systemNames::fileManager), [paths = std::move(paths)] { reveal(paths); });
+  menu.addAction(QString("Reveal in %1").arg(systemNames::fileManager),
+                 [owner, paths = std::move(paths)] { revealInFileManager(owner, paths); });
   menu.exec(at);
 }
 

@@ -49,7 +49,7 @@ AskScanFacts scanFixture() {
   report.importantAvailable = 61 * kGB;
   scan.storage = report;
   scan.homeBytes = 214 * kGB;
-  scan.rankedFindings = {finding("Downloads", 48 * kGB, false), finding("Library/Caches", 31 * kGB, true, "Caches"),
+  scan.rankedFindings = {finding("Downloads", 48 * kGB, false), finding(".cache", 31 * kGB, true, "Caches"),
                          finding("Projects/atlas/node_modules", 12 * kGB, true, "Node modules"),
                          finding(".cache/pip", 6 * kGB, true, "pip cache")};
   return scan;

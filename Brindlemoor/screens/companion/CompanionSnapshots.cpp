@@ -29,8 +29,8 @@ std::vector<GrowthSample> readings(double freeNow, double perDay) {
   for (double ago = 21 * day; ago >= 0; ago -= 900) {
     double free = (freeNow + perDay * ago / day) * gibibyte;
     free += 0.1 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
-    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free),
-                                   static_cast<uint64_t>(free + 2 * gibibyte), 500 * static_cast<uint64_t>(gibibyte)));
+    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free), static_cast<uint64_t>(free),
+                                   500 * static_cast<uint64_t>(gibibyte)));
   }
   return samples;
 }

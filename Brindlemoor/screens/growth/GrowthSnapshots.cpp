@@ -34,8 +34,8 @@ std::vector<GrowthSample> fixtureReadings(std::optional<double> jumpAgo) {
     // A little unevenness, as real readings have.
     free += 0.15 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
     if (jumpAgo && ago <= *jumpAgo) free += 22.8 * gibibyte;
-    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free),
-                                   static_cast<uint64_t>(free + 2 * gibibyte), 500 * static_cast<uint64_t>(gibibyte)));
+    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free), static_cast<uint64_t>(free),
+                                   500 * static_cast<uint64_t>(gibibyte)));
   }
   return samples;
 }

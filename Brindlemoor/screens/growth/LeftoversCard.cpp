@@ -8,6 +8,7 @@
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
+#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -33,7 +34,7 @@ QString LeftoversCard::emptyDetail(bool watching) {
 
 QString LeftoversCard::placesDetail(int64_t places) {
   const QString where = places == 1 ? QString("1 place") : QString("%1 places").arg(places);
-  return tr("Left behind in %1, matched by bundle ID. Review \u2192").arg(where);
+  return tr("Left behind in %1, matched by %2. Review \u2192").arg(where, systemNames::appId);
 }
 
 void LeftoversCard::refresh() {

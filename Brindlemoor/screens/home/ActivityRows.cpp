@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/ByteFormat.h"
+#include "base/SaturatingAdd.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -149,11 +150,20 @@ struct ChipSpec {
   bool button = false;
 };
 
+uint64_t movedBytes(const JournalEntry& entry, const std::string* group = nullptr) {
+  uint64_t sum = 0;
+  for (const TrashedItem& item : entry.items)
+    if (!group || item.group == *group) sum = saturatingAdd(sum, item.bytes);
+  return sum;
+}
+
 std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
   std::vector<ChipSpec> chips;
-  for (const std::string& group : state.entry.groups()) {
-    const uint64_t bytes = state.entry.remainingBytesInGroup(group);
-    chips.push_back({text(group) + " " + bytesText(bytes), bytes != 0 && state.stillInTrash && !state.busy});
+  const std::vector<QString> labels = activityEntryChipLabels(state.entry);
+  const std::vector<std::string> groups = state.entry.groups();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const uint64_t bytes = state.entry.remainingBytesInGroup(groups[i]);
+    chips.push_back({labels[i], bytes != 0 && state.stillInTrash && !state.busy});
   }
   return chips;
 }
@@ -242,6 +252,36 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
   return line + QString(" %1 stayed in the Trash: ").arg(stayed) + parts.join("; ") + ".";
 }
 
+QString activityEntryTitle(const JournalEntry& entry) {
+  // Once everything came back, the line still says what the reclaim moved.
+  const uint64_t bytes = entry.remainingCount() > 0 ? entry.remainingBytes() : movedBytes(entry);
+  return text(entry.title) + " · " + bytesText(bytes) + " moved to the Trash";
+}
+
+QString activityEntrySummary(const ActivityEntryRow::State& state) {
+  const JournalEntry& entry = state.entry;
+  const int64_t remaining = entry.remainingCount();
+  const int64_t back = static_cast<int64_t>(entry.items.size()) - remaining;
+  QString line = state.dateText + " · ";
+  if (remaining == 0 && back > 0)
+    return line + groupedCount(back) + (back == 1 ? " item" : " items") + " · all came back";
+  line += groupedCount(remaining) + (remaining == 1 ? " item" : " items");
+  if (back > 0) line += " · " + groupedCount(back) + " came back";
+  if (state.stillInTrash && remaining > 0) line += " · each one can go back to where it was";
+  return line;
+}
+
+std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
+  std::vector<QString> labels;
+  for (const std::string& group : entry.groups()) {
+    const uint64_t bytes = entry.remainingBytesInGroup(group);
+    const uint64_t moved = movedBytes(entry, &group);
+    labels.push_back(bytes == 0 && moved > 0 ? text(group) + " " + bytesText(moved) + " · put back"
+                                             : text(group) + " " + bytesText(bytes));
+  }
+  return labels;
+}
+
 class ActivityEntryRow::Chip : public QWidget {
  public:
   explicit Chip(QWidget* parent) : QWidget(parent) {
@@ -301,9 +341,8 @@ void ActivityEntryRow::bind(State state) {
   state_ = std::move(state);
   const JournalEntry& entry = state_.entry;
   const int64_t remaining = entry.remainingCount();
-  title_->setText(text(entry.title) + " · " + bytesText(entry.remainingBytes()) + " moved to the Trash");
-  QString second = state_.dateText + " · " + groupedCount(remaining) + " items";
-  if (state_.stillInTrash) second += " · each one can go back to where it was";
+  title_->setText(activityEntryTitle(entry));
+  QString second = activityEntrySummary(state_);
   summary_->setText(second);
   putAll_->setVisible(!state_.busy && state_.stillInTrash && remaining > 0);
   spinner_->setVisible(state_.busy);

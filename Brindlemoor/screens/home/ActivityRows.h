@@ -77,6 +77,15 @@ class ActivityEntryRow : public QWidget {
   BMText* note_;
 };
 
+// The entry's first line: what it moved to the Trash (what is still there
+// while anything is, everything it moved once all came back).
+QString activityEntryTitle(const JournalEntry& entry);
+// The second line: the date, the items still in the Trash and what came back.
+QString activityEntrySummary(const ActivityEntryRow::State& state);
+// One chip per group: what is still in the Trash, or what it moved and
+// "put back" once the whole group came back.
+std::vector<QString> activityEntryChipLabels(const JournalEntry& entry);
+
 // A change the app noticed: its kind's symbol, the title with its amounts in
 // bold, the detail and the kind's one action.
 class ActivityEventRow : public QWidget {

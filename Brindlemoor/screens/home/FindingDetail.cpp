@@ -11,6 +11,7 @@
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMMetaCell.h"
 #include "kit/BMPaint.h"
@@ -21,7 +22,6 @@
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
 #include "platform/DateText.h"
-#include "platform/FileManager.h"
 #include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
@@ -120,7 +120,7 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   facts->setContentsMargins(0, 0, 0, 0);
   facts->setSpacing(28);
   facts->addWidget(new BMMetaCell("Physical size", QString::fromStdString(formatByteCount(finding.physicalBytes)),
-                                  QString("— the same number `du` shows"), facts_),
+                                  QString("— the same number du shows"), facts_),
                    0, Qt::AlignTop);
   facts->addWidget(new BMMetaCell("Kind", kindText(finding), std::nullopt, facts_), 0, Qt::AlignTop);
   facts->addStretch(1);
@@ -143,7 +143,7 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   actions->addStretch(1);
   column->addLayout(actions);
 
-  connect(reveal_, &QAbstractButton::clicked, this, [url = finding.url] { FileManager::reveal({url}); });
+  connect(reveal_, &QAbstractButton::clicked, this, [this, url = finding.url] { revealInFileManager(this, {url}); });
   if (move_)
     connect(move_, &QAbstractButton::clicked, this, [this] {
       // This finding alone: whatever was ticked before is dropped.

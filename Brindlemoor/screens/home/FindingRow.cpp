@@ -12,6 +12,7 @@
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
 #include "kit/BMCheckbox.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -21,7 +22,6 @@
 #include "kit/BMVerdictPill.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
-#include "platform/FileManager.h"
 #include "platform/SystemNames.h"
 #include "screens/home/FindingDetail.h"
 
@@ -124,7 +124,7 @@ FindingRow::FindingRow(const Finding& finding, uint64_t reference, ScanModel& sc
   line->addWidget(revealFrame);
 
   connect(tick_, &QAbstractButton::clicked, this, [this] { scan_.toggleSelection(finding_); });
-  connect(reveal_, &QAbstractButton::clicked, this, [url = finding.url] { FileManager::reveal({url}); });
+  connect(reveal_, &QAbstractButton::clicked, this, [this, url = finding.url] { revealInFileManager(this, {url}); });
   for (auto changed : {&ScanModel::selectionChanged, &ScanModel::deniedPathsChanged, &ScanModel::expandedPathChanged})
     connect(&scan_, changed, this, &FindingRow::apply);
   apply();
@@ -201,7 +201,7 @@ void FindingRow::toggleDetail() {
 QMenu* FindingRow::makeContextMenu() {
   auto* menu = new QMenu(this);
   menu->addAction(QString("Reveal in ") + systemNames::fileManager,
-                  [url = finding_.url] { FileManager::reveal({url}); });
+                  [this, url = finding_.url] { revealInFileManager(this, {url}); });
   if (canSelect())
     menu->addAction(isSelected() ? "Deselect" : "Select", this, [this] { scan_.toggleSelection(finding_); });
   return menu;

@@ -107,7 +107,7 @@ class FindingsList : public QWidget {
     clear(top_);
     const size_t count = scan_.rankedFindings().size();
     auto* header = new BMPageHeader(QString("The %1 biggest things in your home folder").arg(count),
-                                    "Ranked by real size on disk — the same numbers `du` shows.",
+                                    "Ranked by real size on disk — the same numbers du shows.",
                                     FindingsView::scanAgainButton(onScan_));
     top_->layout()->addWidget(margined(header, 28, 24, 28, 14, top_));
     if (scan_.wasTruncated()) {

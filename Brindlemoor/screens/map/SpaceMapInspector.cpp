@@ -8,6 +8,7 @@
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMNoticeRow.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -17,7 +18,6 @@
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
 #include "platform/Date.h"
-#include "platform/FileManager.h"
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
 #include "screens/map/SpaceMapArtwork.h"
@@ -437,10 +437,7 @@ void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
         };
         break;
       case ActionKind::openTrash:
-        run = [] {
-          if (std::optional<std::string> failure = FileManager::openTrashFolder())
-            logLine("SpaceMap", "Opening the Trash failed: " + *failure);
-        };
+        run = [this] { openTrashInFileManager(this); };
         break;
       case ActionKind::reveal:
         run = [this, path] { reveal(path); };
@@ -472,8 +469,7 @@ void SpaceMapInspector::neverSuggest(const std::string& path) {
 }
 
 void SpaceMapInspector::reveal(const std::string& path) {
-  if (std::optional<std::string> failure = FileManager::reveal({path}))
-    logLine("SpaceMap", "Revealing failed: " + *failure);
+  revealInFileManager(this, {path});
 }
 
 void SpaceMapInspector::moveWhole(const std::string& path) {

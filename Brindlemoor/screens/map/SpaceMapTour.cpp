@@ -77,7 +77,7 @@ const std::vector<FixtureFile>& fixtureFiles() {
       {".cache/thumbnails/large/thumbs.bin", 6, 15},
       {".cache/huggingface/hub/models--bert-base/blobs/model.bin", 34, 50},
       {".cache/zed/languages/index.bin", 9, 8},
-      {"Library/Mail/V10/INBOX.mbox/messages.bin", 11, 3},
+      {".local/share/evolution/mail/local/cur/messages.bin", 11, 3},
       {"Documents/Thesis/draft.pdf", 15, 45},
       {".local/share/Trash/files/old-backup.zip", 9, 30},
       {"Pictures/Screenshots/screenshot.png", 7, 60},

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSymbols.h"
@@ -121,7 +122,7 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
   added->setIdealWidth(true);
   row->addWidget(added);
   row->addWidget(makeRevealButton(
-      isProtected, [this] { model_.reveal(file_.path); }, this));
+      isProtected, [this] { revealInFileManager(this, {file_.path}); }, this));
   setAccessibleName(QString::fromStdString(file_.path));
 }
 

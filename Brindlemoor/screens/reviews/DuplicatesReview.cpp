@@ -61,8 +61,7 @@ QString DuplicatesReview::headlineText() const {
 
 QString DuplicatesReview::scopeText() const {
   const DuplicateScope& scope = model_.scope();
-  if (scope.root == scope.home)
-    return "Looked in your home folder, except Library, the Trash, cloud folders and tool caches.";
+  if (scope.root == scope.home) return "Looked in your home folder, except the Trash, your key stores and tool caches.";
   return "Looked in " + QString::fromStdString(abbreviateHomePath(scope.root)) + ".";
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
@@ -126,8 +127,8 @@ void LargeOldReview::buildContent(QWidget* column) {
     auto* first = new BMText("Everything over 50 MB here was opened, changed or added within the last year.",
                              BMType::body(), BMPalette::inkSecondary(), card);
     auto* second = new BMText(
-        "Looked in your folders and ~/Library/Developer. The rest of ~/Library, hidden tool folders, the Trash and "
-        "caches are left out — the Sweep covers those.",
+        "Looked in your home folder. Hidden tool folders, the Trash and caches are left out — the Sweep covers "
+        "those.",
         BMType::caption(), BMPalette::inkTertiary(), card);
     first->setMaxLines(0);
     second->setMaxLines(0);
@@ -258,7 +259,7 @@ LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, QWidget*
   bytes->setMinimumWidth(64);
   row->addWidget(bytes);
   row->addWidget(makeRevealButton(
-      isProtected, [this] { model_.reveal(item_.path); }, this));
+      isProtected, [this] { revealInFileManager(this, {item_.path}); }, this));
   setAccessibleName(name + ", " + size + ", " + evidence + (isProtected ? ", protected" : ""));
   refresh();
 }

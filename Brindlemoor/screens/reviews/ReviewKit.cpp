@@ -16,6 +16,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
+#include "platform/DateText.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -259,19 +260,16 @@ ReviewBarFrame::ReviewBarFrame(QWidget* parent) : QWidget(parent) {
 }
 
 QString monthYearText(double secondsSince1970) {
-  const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(secondsSince1970 * 1000));
-  return QLocale().toString(date, "MMM yyyy");
+  return QString::fromStdString(dateText::shortMonthAndYear(Date{secondsSince1970}));
 }
 
-QString dayAndTimeText(double secondsSince1970) {
-  const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(secondsSince1970 * 1000));
-  const QDate today = QDate::currentDate();
-  QString format = QLocale().timeFormat(QLocale::ShortFormat);
-  format.remove(":ss");  // the shortened time never shows seconds
-  const QString time = QLocale().toString(date.time(), format);
-  if (date.date() == today) return "Today, " + time;
-  if (date.date() == today.addDays(-1)) return "Yesterday, " + time;
-  return QLocale().toString(date, "MMM d") + ", " + time;
+// Through the one date module, so a moment reads the same here as in Activity.
+QString dayAndTimeText(double secondsSince1970, Date now) {
+  const Date date{secondsSince1970};
+  const QString time = QString::fromStdString(dateText::shortTime(date));
+  if (dateText::isSameDay(date, now)) return "Today, " + time;
+  if (dateText::isDayBefore(date, now)) return "Yesterday, " + time;
+  return QString::fromStdString(dateText::dayAndShortMonth(date)) + ", " + time;
 }
 
 QString groupedCount(int64_t count) {

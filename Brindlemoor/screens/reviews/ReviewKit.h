@@ -9,6 +9,7 @@
 #include "kit/BMCheckbox.h"
 #include "kit/BMColor.h"
 #include "kit/BMText.h"
+#include "platform/Date.h"
 #include "reviews/qt/VaultReviewSession.h"
 
 class QBoxLayout;
@@ -144,8 +145,9 @@ inline BMTicked toBMTicked(TickState state) {
 
 // "Mar 2024" in the user's locale.
 QString monthYearText(double secondsSince1970);
-// "Today, 10:15", "Yesterday, 10:15" or "May 1, 10:15".
-QString dayAndTimeText(double secondsSince1970);
+// "Today, 10:15 AM", "Yesterday, 10:15 AM" or "May 1, 10:15 AM", in the
+// user's locale (the platform's date texts, as every screen).
+QString dayAndTimeText(double secondsSince1970, Date now = Date::now());
 // Whole numbers grouped with "," ("12,345"), whatever the locale.
 QString groupedCount(int64_t count);
 QString plainCount(int64_t count);

@@ -201,11 +201,8 @@ void SnapshotsReview::buildContent(QWidget* column) {
   QLayout* layout = column->layout();
   header()->setHeadline({BMTextRun{countLine(), std::nullopt, std::nullopt}});
   // Without local snapshots, nothing explains them.
-  header()->setExplanation(model_.isAvailable()
-                               ? "Hourly safety copies Time Machine keeps on this disk. " + system() +
-                                     " removes each one after 24 hours, or sooner when it needs the room — you "
-                                     "never have to."
-                               : QString());
+  header()->setExplanation(
+      model_.isAvailable() ? QStringLiteral("Hourly safety copies Time Machine keeps on this disk.") : QString());
   for (const auto& [symbol, text] : notes()) layout->addWidget(new ReviewNote(symbol, text, {}, {}, column));
   rows_.clear();
   if (model_.snapshots().empty()) return;
@@ -372,8 +369,7 @@ QString SnapshotsBar::summaryLine() const {
 QString SnapshotsBar::noteLine() const {
   const SnapshotReviewSession& session = model_.session();
   if (!(session.stage() == Stage::done && session.outcome()))
-    return "Deleting a snapshot is permanent — it doesn’t go to the Trash. " + system() +
-           " would remove it on its own within a day.";
+    return QStringLiteral("Deleting a snapshot is permanent — it doesn’t go to the Trash.");
   const SnapshotDeletionOutcome& outcome = *session.outcome();
   if (outcome.failed.empty()) return system() + " hands their space back over the next few minutes.";
   const auto& [stamp, message] = outcome.failed.front();
@@ -510,8 +506,7 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
   auto* warning = new BMText(
       "Deleting a local snapshot is permanent. It doesn’t go to the Trash, and neither "
       "Brindlemoor nor Time Machine can bring it back. Backups on your Time Machine disk aren’t "
-      "touched, and " +
-          system() + " would have removed these on its own within a day.",
+      "touched.",
       BMType::footnote(), BMPalette::inkSecondary(), ground);
   warning->setMaxLines(5);
   warning->setLineSpacing(3);

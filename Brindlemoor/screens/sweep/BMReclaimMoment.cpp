@@ -134,7 +134,7 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   auto* stack = new QVBoxLayout(column);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
-  eyebrow_ = new BMEyebrow({}, column);
+  eyebrow_ = new BMSectionEyebrow({}, column);
   stack->addWidget(eyebrow_);
   QFont big = BMType::system(84, QFont::DemiBold);
   amount_ = new BMRollingNumber({}, big, BMPalette::ink(), column);

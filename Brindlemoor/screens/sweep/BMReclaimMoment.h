@@ -12,7 +12,7 @@ namespace bm {
 
 class AIReviewModel;
 class BMButton;
-class BMEyebrow;
+class BMSectionEyebrow;
 class BMRollingNumber;
 class BMSheetHost;
 class BMText;
@@ -94,7 +94,7 @@ class BMReclaimMoment : public QWidget {
 
   QWidget* fallHolder_;
   QWidget* column_;
-  BMEyebrow* eyebrow_;
+  BMSectionEyebrow* eyebrow_;
   BMRollingNumber* amount_;
   BMText* subtitle_;
   QWidget* finishedBlocks_;

@@ -41,9 +41,9 @@ struct RowInfo {
 const std::array<RowInfo, 6> kRows = {{
     {Kind::appCaches, "App caches", "every app the catalog knows"},
     {Kind::installers, "Installers already used", "disk images in Downloads"},
-    {Kind::developer, "Developer", "Xcode, simulators, npm, Docker\u2026"},
+    {Kind::developer, "Developer", "npm, pip, Cargo, Gradle\u2026"},
     {Kind::redownloads, "Downloads apps fetch again", "models, game data, device support"},
-    {Kind::leftovers, "Leftovers of removed apps", "matched by bundle ID"},
+    {Kind::leftovers, "Leftovers of removed apps", "matched by app ID"},
     {Kind::trash, "Trash bins", "already in your Trash"},
 }};
 
@@ -281,7 +281,7 @@ BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, QWidget* parent) : QWidget(p
   auto* rightColumn = new QVBoxLayout(right);
   rightColumn->setContentsMargins(0, 0, 0, 0);
   rightColumn->setSpacing(14);
-  rightColumn->addWidget(new BMEyebrow("Sweeping", right));
+  rightColumn->addWidget(new BMSectionEyebrow("Sweeping", right));
   auto* headline = new QVBoxLayout;
   headline->setSpacing(-3);
   for (const char* text : {"Reading everything once,", "in parallel."}) {

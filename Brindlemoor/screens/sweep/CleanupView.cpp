@@ -177,7 +177,7 @@ QWidget* CleanupView::buildContent() {
   row->setSpacing(20);
   auto* left = new QVBoxLayout;
   left->setSpacing(6);
-  left->addWidget(new BMEyebrow("Sweep results", header));
+  left->addWidget(new BMSectionEyebrow("Sweep results", header));
   headerTitle_ = new BMText({}, BMType::system(30, QFont::DemiBold), BMPalette::ink(), header);
   headerTitle_->setMaxLines(1);
   headerTitle_->setTracking(-0.6);

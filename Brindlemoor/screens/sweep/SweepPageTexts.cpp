@@ -1,12 +1,12 @@
 #include "screens/sweep/SweepPageTexts.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <algorithm>
 #include <set>
 
 #include "base/ByteFormat.h"
 #include "model/RelativeTimeText.h"
+#include "platform/DateText.h"
+#include "platform/SystemNames.h"
 
 namespace bm::sweepPage {
 
@@ -109,16 +109,12 @@ std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedAp
     return lowered(group.bundleIdentifier) == wanted;
   });
   if (!matched) return tile.detailText();
-  const QDateTime when =
-      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(departed->departedAt.secondsSince1970 * 1000));
-  const QDateTime today = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now.secondsSince1970 * 1000));
-  const std::string day = when.date() == today.date()
-                              ? std::string("today")
-                              : QLocale().dayName(when.date().dayOfWeek(), QLocale::LongFormat).toStdString();
+  const std::string day = dateText::isSameDay(departed->departedAt, now) ? std::string("today")
+                                                                         : dateText::weekdayName(departed->departedAt);
   std::string line = departed->name + ", removed " + day;
   if (const int64_t more = tile.distinctAppCount() - 1; more > 0)
     line += " \u00b7 and " + std::to_string(more) + " more";
-  return line + " \u00b7 matched by bundle ID, never by name";
+  return line + " \u00b7 matched by " + systemNames::appId + ", never by name";
 }
 
 }  // namespace bm::sweepPage

@@ -13,6 +13,7 @@
 #include "base/ByteFormat.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSpinner.h"
@@ -21,7 +22,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "platform/ApplicationDirectory.h"
-#include "platform/FileManager.h"
 #include "platform/ProcessRunner.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/systemdata/SystemDataFollower.h"
@@ -211,7 +211,7 @@ void SystemDataSheet::perform(const Action& action) {
     case Action::Kind::settings:
       break;
     case Action::Kind::reveal:
-      FileManager::reveal({action.path});
+      revealInFileManager(this, {action.path});
       break;
     case Action::Kind::openDeveloperApp:
       try {

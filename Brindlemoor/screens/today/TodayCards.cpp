@@ -7,6 +7,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/GrowthCardShell.h"
+#include "platform/SystemNames.h"
 #include "screens/growth/LeftoversCard.h"
 #include "screens/reviews/ReviewKit.h"
 #include "screens/today/TodayParts.h"
@@ -27,10 +28,10 @@ TodayStatCard::TodayStatCard(std::function<void()> onActivate, QWidget* parent) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(shell);
-  // A long title ("2 removed apps left files behind") wraps rather than
-  // losing its end in a quarter of the row.
+  // A card title is one line; a long one ("2 removed apps left files
+  // behind") shrinks a little rather than losing its end in a quarter of the row.
   title_ = new BMCardTitle({});
-  title_->setMaxLines(2);
+  title_->setMinimumScaleFactor(0.75);
   value_ = GrowthCardShell::headline();
   value_->setMaxLines(1);
   value_->setMinimumScaleFactor(0.8);
@@ -90,7 +91,8 @@ void TodayCardsRow::setFacts(const TodayFacts& facts) {
   const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, SweepTile::Kind::leftovers);
   if (tile && tile->bytes > 0)
     leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),
-                    byteText(tile->bytes), "Matched by bundle ID, never by name. Review \u2192");
+                    byteText(tile->bytes),
+                    QString("Matched by %1, never by name. Review \u2192").arg(systemNames::appId));
   recent_->set("Moved to the Trash, last 30 days", std::nullopt, byteText(facts.recentMovedBytes),
                TodayRules::recentMovesFooter(facts.recentMovedBytes));
   place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));

@@ -216,7 +216,7 @@ const std::array<TodayProgressEntry, 6>& progressEntries() {
   static const std::array<TodayProgressEntry, 6> entries = {{
       {Kind::appCaches, "App caches", nullptr},
       {Kind::installers, "Installers already used", nullptr},
-      {Kind::developer, "Developer", "Xcode, npm, Docker\u2026"},
+      {Kind::developer, "Developer", "npm, pip, Cargo\u2026"},
       {Kind::redownloads, "Downloads apps fetch again", nullptr},
       {Kind::leftovers, "Leftovers of removed apps", nullptr},
       {Kind::trash, "Trash", nullptr},
@@ -273,13 +273,8 @@ std::optional<TodayCentreNote> centreNote(const TodayFacts& facts) {
 QString shortLegendLabel(const QString& label) {
   const QString lower = label.toLower();
   static const std::pair<const char*, const char*> tests[] = {
-      {"at least", "Home \u2265"},
-      {", about", "Home \u2248"},
-      {"unread", "System + unread"},
-      {"home", "Home"},
-      {"system", "System"},
-      {"purgeable", "Purgeable"},
-      {"free", "Free"},
+      {"reserved", "Reserved"}, {"at least", "Home \u2265"}, {", about", "Home \u2248"}, {"unread", "System + unread"},
+      {"home", "Home"},         {"system", "System"},        {"purgeable", "Purgeable"}, {"free", "Free"},
       {"app", "Apps"},
   };
   for (const auto& [needle, shown] : tests)

@@ -66,8 +66,9 @@ TodayFacts base(bool scanned) {
   StorageReport storage;
   storage.totalCapacity = 500 * GB;
   storage.importantAvailable = 148 * GB;
-  storage.purgeable = 6 * GB;
-  storage.rawFree = 142 * GB;
+  storage.rawFree = 148 * GB;
+  // ext4 keeps 5 % back for root by default.
+  storage.reservedBytes = 25 * GB;
   facts.storage = storage;
   StorageBarInputs inputs;
   inputs.storage = &storage;

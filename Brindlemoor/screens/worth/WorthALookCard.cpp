@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "kit/BMCardWorking.h"
 #include "kit/BMEnvironment.h"
@@ -112,6 +114,18 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
   setAccessibleDescription(state.enabled ? QStringLiteral("Opens the review") : QString());
   updateGeometry();
   update();
+}
+
+int WorthALookCard::stackedFitWidth() const {
+  const double title = textLineWidth(state_.title, title_->textFont());
+  // Two lines hold a little more than half of the detail each: words do not break evenly.
+  const double detail = 0.6 * textLineWidth(state_.detail, detail_->textFont());
+  double trailing = 0;
+  if (!trailing_->isHidden())
+    trailing = textLineWidth(trailing_->text(), trailing_->textFont(), state_.value.kind == Value::Kind::figure);
+  else if (!caption_->isHidden())
+    trailing = caption_->sizeHint().width();
+  return static_cast<int>(std::ceil(16 + std::max(title, detail) + 12 + trailing + 16));
 }
 
 void WorthALookCard::setHovering(bool hovering) {

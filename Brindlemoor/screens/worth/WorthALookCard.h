@@ -25,6 +25,9 @@ class WorthALookCard : public QWidget {
 
   WorthALookCard(std::function<void()> action, QWidget* parent = nullptr);
   void setState(const WorthALookCardState& state, Layout layout);
+  // The narrowest card that shows its stacked texts whole: the title on one
+  // line, the detail on two, and the value beside them.
+  int stackedFitWidth() const;
   const WorthALookCardState& state() const { return state_; }
   bool isHovering() const { return hovering_; }
   QString trailingText() const;

@@ -59,35 +59,47 @@ void WorthALookRow::refresh() {
     cards_[i]->setState(states[i], WorthALookCard::Layout::inline_);
     inlineWidth += cards_[i]->sizeHint().width();
   }
-  stacked_ = width() > 0 && inlineWidth > width();
-  if (stacked_)
-    for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setState(states[i], WorthALookCard::Layout::stacked);
+  arrangement_ = Arrangement::inline_;
+  if (width() > 0 && inlineWidth > width()) {
+    arrangement_ = Arrangement::stacked;
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      cards_[i]->setState(states[i], WorthALookCard::Layout::stacked);
+      if (cards_[i]->stackedFitWidth() > sharedCardWidth()) arrangement_ = Arrangement::column;
+    }
+    // A card per line has the whole width for its texts side by side.
+    if (arrangement_ == Arrangement::column)
+      for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setState(states[i], WorthALookCard::Layout::inline_);
+  }
+  cardsLayout_->setDirection(arrangement_ == Arrangement::column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
   place();
+}
+
+int WorthALookRow::sharedCardWidth() const {
+  return std::max(0, (width() - kCardSpacing * static_cast<int>(cards_.size() - 1)) / static_cast<int>(cards_.size()));
 }
 
 void WorthALookRow::place() {
   // Cards of one row are as tall as the tallest; stacked texts wrap within
   // a card's share of the width.
-  const int cardWidth =
-      std::max(0, (width() - kCardSpacing * static_cast<int>(cards_.size() - 1)) / static_cast<int>(cards_.size()));
+  const bool stacked = arrangement_ == Arrangement::stacked;
+  const int cardWidth = sharedCardWidth();
   int height = 0;
   for (WorthALookCard* card : cards_)
     height = std::max(
-        height, stacked_ && card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height());
+        height, stacked && card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height());
   for (WorthALookCard* card : cards_) card->setFixedHeight(height);
   updateGeometry();
 }
 
 void WorthALookRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const bool wasStacked = stacked_;
-  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
-  if (stacked_) {
+  if (arrangement_ != Arrangement::inline_) {
     refresh();
     return;
   }
+  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
   for (WorthALookCard* card : cards_) inlineWidth += card->sizeHint().width();
-  if ((inlineWidth > width()) != wasStacked) refresh();
+  if (inlineWidth > width()) refresh();
 }
 
 }  // namespace bm

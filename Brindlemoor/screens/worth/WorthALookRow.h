@@ -15,7 +15,8 @@ class WorthALookCard;
 class WorthALookModel;
 
 // The Worth a look area of the Sweep page: the group header and the three
-// review cards side by side, or stacked when they do not fit. It only reads
+// review cards side by side, their texts stacked when they do not fit, and
+// one card above the other when even that would cut them. It only reads
 // the model; a card's click asks `open` for its review's sheet.
 class WorthALookRow : public QWidget {
   Q_OBJECT
@@ -24,8 +25,11 @@ class WorthALookRow : public QWidget {
   WorthALookRow(WorthALookModel& model, bool showsHeader, std::function<void(WorthALookReview)> open,
                 QWidget* parent = nullptr);
 
+  enum class Arrangement { inline_, stacked, column };
+
   void refresh();
-  bool isStacked() const { return stacked_; }
+  Arrangement arrangement() const { return arrangement_; }
+  bool isStacked() const { return arrangement_ == Arrangement::stacked; }
   WorthALookCard* card(WorthALookReview review) const { return cards_[static_cast<size_t>(review)]; }
 
  protected:
@@ -34,13 +38,14 @@ class WorthALookRow : public QWidget {
  private:
   void scheduleRefresh();
   void place();
+  int sharedCardWidth() const;
 
   WorthALookModel& model_;
   std::function<void(WorthALookReview)> open_;
   BMGroupHeader* header_ = nullptr;
   QBoxLayout* cardsLayout_;
   std::array<WorthALookCard*, 3> cards_{};
-  bool stacked_ = false;
+  Arrangement arrangement_ = Arrangement::inline_;
   bool scheduled_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
 
 #include "kit/BMEnvironment.h"
@@ -143,16 +144,21 @@ QStringList writeWorthTour(const QString& directory) {
   writeBoth(written, directory, "snapshots-sheet",
             [&] { return std::make_unique<SnapshotsReview>(model.snapshotsModel(), [] {}); });
 
-  // The confirmation of a checked move, with one item left out.
+  // The confirmation of a checked move, with one item left out: four ticked
+  // behind it, three of them planned, so the bar and the sheet agree.
   VaultReviewSession& session = model.largeOldReview();
   VaultReviewSession::Confirmation confirmation;
+  std::set<std::string> ticked;
   for (const LargeOldItem& item : model.largeOld()->items) {
-    if (confirmation.items.size() == 3) break;
+    if (ticked.size() == 4) break;
+    ticked.insert(item.path);
+    if (confirmation.items.size() == 3) continue;
     VaultPlanItem planned;
     planned.requestedPath = planned.resolvedPath = item.path;
     planned.physicalBytes = item.physicalBytes;
     confirmation.items.push_back(planned);
   }
+  session.setSelection(ticked);
   confirmation.itemCount = static_cast<int64_t>(confirmation.items.size());
   confirmation.refused = 1;
   confirmation.leftOut = 1;

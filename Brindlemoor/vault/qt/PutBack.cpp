@@ -16,6 +16,14 @@ QString itemNoun(size_t count) {
   return count == 1 ? QStringLiteral("item") : QStringLiteral("items");
 }
 
+// The job's title once it ended, so the card that stays behind reads in the
+// past tense.
+QString putBackFinishedTitle(size_t restored, size_t asked) {
+  if (restored == 0) return QStringLiteral("Nothing was put back");
+  if (restored == asked) return QStringLiteral("Put back %1 %2").arg(restored).arg(itemNoun(restored));
+  return QStringLiteral("Put back %1 of %2 %3").arg(restored).arg(asked).arg(itemNoun(asked));
+}
+
 }  // namespace
 
 WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result) {
@@ -85,6 +93,7 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
           // Dropped when the work center is gone: the app is going away.
           postToMainThread(centerGuard,
                            [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
+                             centerGuard->update(job, putBackFinishedTitle(result.restoredIDs.size(), pending.size()));
                              centerGuard->finish(job, putBackOutcome(result));
                              journal.markRestored(entryID, result.restoredIDs);
                              journal.save();

@@ -3,7 +3,6 @@
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
 #include "platform/NumberText.h"
-#include "platform/SystemNames.h"
 #include "vault/FormatCompactCount.h"
 #include "worth/qt/WorthALookModel.h"
 
@@ -85,7 +84,8 @@ State snapshotsCard(const WorthALookModel& model) {
   const ReviewPhase& phase = model.snapshotsPhase();
   State card = cardOf(WorthALookReview::snapshots, QStringLiteral("Local snapshots"), phase);
   card.tone = State::Tone::neutral;
-  const QString itself = QString::fromUtf8(systemNames::operatingSystem) + QStringLiteral(" frees these itself");
+  // Nothing here frees local snapshots by itself: the card says what they are.
+  const QString itself = QStringLiteral("Time Machine safety copies");
   if (phase.kind != Kind::unavailable)
     card.detail = itself;
   else if (!model.snapshotsModel().isAvailable() || phase.message == itself)

@@ -74,7 +74,7 @@ TEST_F(PutBackTest, OneItemGoesBackAndLeavesTheTrashListing) {
   EXPECT_FALSE(test::pathExists(trashed));
   EXPECT_FALSE(test::pathExists(tree.path("data/Trash/info/report.log.trashinfo")));
 
-  EXPECT_EQ(lastJob().title, "Putting back 1 item");
+  EXPECT_EQ(lastJob().title, "Put back 1 item");  // the card left behind speaks of what happened
   EXPECT_EQ(lastJob().detail, "Each goes back exactly where it was.");
   EXPECT_EQ(lastJob().origin, BMSection::activity);
   EXPECT_FALSE(lastJob().canStop);
@@ -95,6 +95,7 @@ TEST_F(PutBackTest, AnOccupiedPlaceKeepsItsItemInTheTrash) {
   EXPECT_EQ(summary.skippedPaths, (std::vector<std::string>{tree.path("home/b.txt")}));
   EXPECT_EQ(summary.skippedReasons, std::vector<std::string>{"an item with that name is already there"});
   EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "new b, not ours");
+  EXPECT_EQ(lastJob().title, "Put back 2 of 3 items");
   EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::stopped(QString::fromStdString(
                                    "Put back 2 items · " + formatByteCount(2000) + "; 1 couldn’t — see Activity.")));
   EXPECT_EQ(journal.entry(entry)->remainingCount(), 1);
@@ -103,7 +104,7 @@ TEST_F(PutBackTest, AnOccupiedPlaceKeepsItsItemInTheTrash) {
   std::remove(tree.path("home/b.txt").c_str());
   summary = run(entry);
   EXPECT_EQ(summary.restoredPaths, (std::set<std::string>{tree.path("home/b.txt")}));
-  EXPECT_EQ(lastJob().title, "Putting back 1 item");
+  EXPECT_EQ(lastJob().title, "Put back 1 item");
   EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "b.txt");
   EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
 }
@@ -114,7 +115,7 @@ TEST_F(PutBackTest, NothingPendingFailsAndStillSaves) {
   std::remove(journal.filePath()->c_str());
   const PutBackSummary summary = run(entry);
   EXPECT_EQ(summary, PutBackSummary{});
-  EXPECT_EQ(lastJob().title, "Putting back 0 items");
+  EXPECT_EQ(lastJob().title, "Nothing was put back");
   EXPECT_EQ(lastJob().outcome,
             WorkCenter::Job::Outcome::failed("Nothing could go back — the Trash may have been emptied."));
   EXPECT_TRUE(test::pathExists(*journal.filePath()));
@@ -168,8 +169,8 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(test::readFile(tree.path("home/") + name), name);
   // Two jobs: the third run had nothing to do and said nothing failed.
   ASSERT_EQ(center.jobs().size(), 2u);
-  EXPECT_EQ(center.jobs()[0].title, "Putting back 2 items");
-  EXPECT_EQ(center.jobs()[1].title, "Putting back 1 item");
+  EXPECT_EQ(center.jobs()[0].title, "Put back 2 items");
+  EXPECT_EQ(center.jobs()[1].title, "Put back 1 item");
   EXPECT_GT(changes, 0);
 }
 

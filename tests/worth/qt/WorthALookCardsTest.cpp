@@ -39,7 +39,7 @@ class WorthALookCardsModelTest : public testing::Test {
 TEST_F(WorthALookCardsModelTest, BeforeTheFirstStartEveryCardWaits) {
   const std::vector<WorthALookCardState> shown = cards();
   ASSERT_EQ(shown.size(), 3u);
-  const std::vector<QString> details = {"not opened in a year", "byte-identical", "Linux frees these itself"};
+  const std::vector<QString> details = {"not opened in a year", "byte-identical", "Time Machine safety copies"};
   for (size_t i = 0; i < shown.size(); ++i) {
     EXPECT_FALSE(shown[i].enabled);
     EXPECT_TRUE(shown[i].waiting);
@@ -91,7 +91,7 @@ TEST_F(WorthALookCardsModelTest, FailuresShowTheirTextOnADisabledCard) {
   EXPECT_FALSE(shown[0].enabled);
   EXPECT_FALSE(shown[0].waiting);
   EXPECT_EQ(shown[0].value, Value{});
-  EXPECT_EQ(shown[2].detail, "Linux frees these itself · couldn't list them");
+  EXPECT_EQ(shown[2].detail, "Time Machine safety copies · couldn't list them");
 }
 
 TEST_F(WorthALookCardsModelTest, RunningCardsCaptionTheirWork) {

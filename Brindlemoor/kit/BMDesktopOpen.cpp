@@ -1,0 +1,94 @@
+#include "kit/BMDesktopOpen.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <mutex>
+
+#include "kit/BMNoticeRow.h"
+#include "platform/FileManager.h"
+#include "platform/Logging.h"
+#include "platform/SystemNames.h"
+#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
+
+namespace bm {
+namespace {
+
+constexpr const char* kNoticeName = "window-notice";
+constexpr int kNoticeMilliseconds = 8000;
+
+std::mutex openerMutex;
+DesktopOpener testOpener;
+
+void handOver(QWidget* context, std::function<std::optional<std::string>()> task, QString failure) {
+  QPointer<QWidget> guard(context);
+  DesktopOpener opener;
+  {
+    std::lock_guard lock(openerMutex);
+    opener = testOpener;
+  }
+  if (opener) task = opener;
+  WorkerPool::shared().submit([guard, task = std::move(task), failure] {
+    const std::optional<std::string> error = task();
+    if (!error) return;
+    logLine("desktop", *error);
+    postToMainThread(guard, [guard, failure] { showWindowNotice(guard, failure); });
+  });
+}
+
+QString fileManagerFailure() {
+  return QString("Couldn\u2019t show it in %1 \u2014 no file manager or xdg-open answered.")
+      .arg(systemNames::fileManager);
+}
+
+}  // namespace
+
+void revealInFileManager(QWidget* context, std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  handOver(context, [paths = std::move(paths)] { return FileManager::reveal(paths); }, fileManagerFailure());
+}
+
+void openTrashInFileManager(QWidget* context) {
+  handOver(context, [] { return FileManager::openTrashFolder(); },
+           QString("Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
+}
+
+void openAddress(QWidget* context, std::string url, QString title) {
+  handOver(context, [url = std::move(url)] { return FileManager::openURL(url); },
+           QString("Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.").arg(title));
+}
+
+QWidget* windowNotice(QWidget* window) {
+  return window ? window->findChild<QWidget*>(kNoticeName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void showWindowNotice(QWidget* context, const QString& text) {
+  if (!context) return;
+  QWidget* window = context->window();
+  delete windowNotice(window);
+  // Dismiss deletes the notice later, so the click that asked for it ends first.
+  auto self = std::make_shared<QPointer<QWidget>>();
+  auto* made = new BMNoticeRow(
+      text, QString("Dismiss"), [self] {
+        if (*self) (*self)->deleteLater();
+      },
+      true, window);
+  *self = made;
+  made->setObjectName(kNoticeName);
+  made->setAccessibleName(text);
+  const int width = std::min(520, std::max(200, window->width() - 48));
+  made->setFixedWidth(width);
+  made->adjustSize();
+  made->move((window->width() - width) / 2, window->height() - made->height() - 24);
+  made->raise();
+  made->show();
+  QTimer::singleShot(kNoticeMilliseconds, made, &QObject::deleteLater);
+}
+
+void setDesktopOpenerForTesting(DesktopOpener opener) {
+  std::lock_guard lock(openerMutex);
+  testOpener = std::move(opener);
+}
+
+}  // namespace bm

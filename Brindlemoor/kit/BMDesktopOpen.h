@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace bm {
+
+// Hands paths or an address to the desktop on a worker (the file manager and
+// xdg-open can take seconds). When nothing answers, a notice over the window
+// of `context` says so: a click that does nothing and says nothing reads as
+// a broken button.
+void revealInFileManager(QWidget* context, std::vector<std::string> paths);
+void openTrashInFileManager(QWidget* context);
+// `title` names what was asked for: "Brindlemoor Help".
+void openAddress(QWidget* context, std::string url, QString title);
+
+// The notice alone: at the bottom of `context`'s window, one at a time, gone
+// after a while or when dismissed.
+void showWindowNotice(QWidget* context, const QString& text);
+// The notice shown in `window`, if any (tests).
+QWidget* windowNotice(QWidget* window);
+
+// Tests: what the desktop answers in place of FileManager (an error text, or
+// nothing when it took the request). Reset with an empty function.
+using DesktopOpener = std::function<std::optional<std::string>()>;
+void setDesktopOpenerForTesting(DesktopOpener opener);
+
+}  // namespace bm
