@@ -28,15 +28,17 @@ struct LinuxInstallersTest : ::testing::Test {
                                   "  */viewer_9.0_amd64.deb) printf 'Package: viewer\\nVersion: 9.0\\n' ;;\n"
                                   "  *) echo 'not a Debian archive' >&2; exit 2 ;;\n"
                                   "esac\n");
-    linux.addTool("dpkg-query", "case \"$3\" in\n"
-                                "  notes) printf 'install ok installed 1.2-1' ;;\n"
-                                "  viewer) printf 'install ok installed 3.1-2' ;;\n"
-                                "  *) echo \"dpkg-query: no packages found matching $3\" >&2; exit 1 ;;\n"
-                                "esac\n");
-    linux.addTool("dpkg", "case \"$2 $4\" in\n"
-                          "  '1.2-1 1.2-1') exit 0 ;;\n"
-                          "  *) exit 1 ;;\n"
-                          "esac\n");
+    linux.addTool("dpkg-query",
+                  "case \"$3\" in\n"
+                  "  notes) printf 'install ok installed 1.2-1' ;;\n"
+                  "  viewer) printf 'install ok installed 3.1-2' ;;\n"
+                  "  *) echo \"dpkg-query: no packages found matching $3\" >&2; exit 1 ;;\n"
+                  "esac\n");
+    linux.addTool("dpkg",
+                  "case \"$2 $4\" in\n"
+                  "  '1.2-1 1.2-1') exit 0 ;;\n"
+                  "  *) exit 1 ;;\n"
+                  "esac\n");
   }
   std::string download(const std::string& name, size_t bytes = 8192) {
     const std::string path = fixture.addInstaller(name, bytes);
