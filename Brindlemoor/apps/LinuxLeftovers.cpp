@@ -22,10 +22,10 @@ void checkCancelled(ProgressCallback& progress) {
   if (isLeftoverWorkCancelled(progress)) throw CleanerError::operationCancelled();
 }
 
+// "~/.config/{match}" → home/.config, or the folder $XDG_CONFIG_HOME names.
 std::string folderOf(const LeftoverLocation& location, const std::string& home) {
-  // "~/.config/{match}" → home/.config
   const std::string& pattern = location.templatePath;
-  return home + "/" + pattern.substr(2, pattern.rfind('/') - 2);
+  return expandCatalogTemplate(pattern.substr(0, pattern.rfind('/')), home);
 }
 
 std::string suffixOf(const LeftoverLocation& location) {

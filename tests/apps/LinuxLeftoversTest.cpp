@@ -95,7 +95,8 @@ TEST_F(LinuxLeftoversTest, AFlatpakInstalledAgainKeepsItsFolder) {
       service.recycleLeftBehind(behind.apps[0].entries, behind.nonce, std::nullopt);
   EXPECT_TRUE(outcome.movedPaths.empty());
   ASSERT_EQ(outcome.notes.size(), 1u);
-  EXPECT_EQ(outcome.notes[0], "~/.var/app/com.example.Gone belongs to an app that is installed again \u2014 left in place.");
+  EXPECT_EQ(outcome.notes[0],
+            "~/.var/app/com.example.Gone belongs to an app that is installed again \u2014 left in place.");
 }
 
 TEST_F(LinuxLeftoversTest, FoldersNamedAfterAGoneAppImageNeedTheRecordThatItWasSeen) {
@@ -156,8 +157,9 @@ TEST(SeenAppsTest, KeepsTheFirstSightingAndSetsAsideAFileItCannotRead) {
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0], (SeenApp{"appimage.tool", "Tool", {"Tool"}, image.bundlePath, Date::fromSeconds(1000)}));
   EXPECT_EQ(decodeSeenApps(encodeSeenApps(loaded)), loaded);
-  for (const char* bad : {"[]", "{\"apps\":[{\"identifier\":1}]}", "{\"apps\":[{\"identifier\":\"a\",\"name\":\"b\","
-                                                                     "\"names\":[2],\"path\":\"/p\",\"firstSeen\":1}]}"})
+  for (const char* bad : {"[]", "{\"apps\":[{\"identifier\":1}]}",
+                          "{\"apps\":[{\"identifier\":\"a\",\"name\":\"b\","
+                          "\"names\":[2],\"path\":\"/p\",\"firstSeen\":1}]}"})
     EXPECT_FALSE(decodeSeenApps(bad)) << bad;
 
   tree.file("data/Brindlemoor/seen-apps.json", "{not json");
