@@ -97,11 +97,18 @@ TEST_F(LinuxInstallersTest, AnInstallerOfAnInstalledAppIsOfferedEachKindByItsOwn
       EXPECT_EQ(item.matchedApp.bundleIdentifier, "notes");
       EXPECT_EQ(item.matchedApp.path, linux.systemRoot() + "/var/lib/dpkg/info/notes.list");
     }
-    if (item.fileName == "notes.flatpakref") EXPECT_EQ(item.matchedApp.bundleIdentifier, "org.example.Notes");
-    if (item.fileName == "Notes.flatpak") EXPECT_EQ(item.matchedApp.name, "Notes");
-    if (item.fileName == "Obsidian-1.6.7.AppImage")
+    if (item.fileName == "notes.flatpakref") {
+      EXPECT_EQ(item.matchedApp.bundleIdentifier, "org.example.Notes");
+    }
+    if (item.fileName == "Notes.flatpak") {
+      EXPECT_EQ(item.matchedApp.name, "Notes");
+    }
+    if (item.fileName == "Obsidian-1.6.7.AppImage") {
       EXPECT_EQ(item.matchedApp.path, fixture.home() + "/Applications/Obsidian-1.6.7.AppImage");
-    if (item.fileName == "spotify_123.snap") EXPECT_EQ(item.matchedApp.bundleIdentifier, "snap.spotify");
+    }
+    if (item.fileName == "spotify_123.snap") {
+      EXPECT_EQ(item.matchedApp.bundleIdentifier, "snap.spotify");
+    }
   }
   // The package file went to dpkg-deb as one absolute argument.
   EXPECT_NE(test::readFile(log).find("dpkg-deb|-f " + fixture.downloads() + "/notes_1.2_amd64.deb Package Version"),

@@ -9,6 +9,7 @@
 #include "apps/LinuxLeftovers.h"
 #include "apps/UninstallService.h"
 #include "base/LstatIdentityToken.h"
+#include "fs/PathPolicy.h"
 #include "support/LinuxAppHome.h"
 #include "vault/TrashRestore.h"
 
@@ -133,7 +134,8 @@ TEST_F(LinuxKeepsTest, AnAppImageAndItsDataGoToTheTrashAndComeBackWhole) {
   const JournalEntry entry = *world.journal.entry(*outcome.journalEntryID);
   ASSERT_EQ(entry.items.size(), 5u);
   EXPECT_EQ(entry.items.front().originalPath, image);
-  const TrashRestoreResult back = TrashRestore::restoreItems(entry.items, world.trash);
+  const PathPolicy policy(HomePaths{fixture.home(), fixture.trash()});
+  const TrashRestoreResult back = TrashRestore::restoreItems(entry.items, world.trash, PutBackPlaces(policy));
   EXPECT_EQ(back.restoredIDs.size(), 5u);
   for (const std::string& path : before) EXPECT_EQ(lstatIdentityToken(path), identity[path]) << path;
   EXPECT_EQ(test::readFile(fixture.home() + "/.config/obsidian/obsidian.json"), "{\"vaults\":{}}");

@@ -8,6 +8,7 @@
 #include "apps/RemovedAppEvidence.h"
 #include "apps/SeenApps.h"
 #include "apps/UninstallService.h"
+#include "fs/PathPolicy.h"
 #include "platform/StateFile.h"
 #include "vault/Nonce.h"
 #include "vault/TrashRestore.h"
@@ -79,8 +80,9 @@ TEST_F(LinuxLeftoversTest, ARemovedFlatpaksFolderIsOfferedUnlessRecentOrWithoutE
       UninstallService::JournalRequest{"Gone's leftovers", JournalEntry::Kind::leftovers, "Gone"});
   EXPECT_TRUE(outcome.notes.empty()) << outcome.notes.front();
   EXPECT_FALSE(test::pathExists(app + "com.example.Gone"));
-  const TrashRestoreResult back =
-      TrashRestore::restoreItems(world.journal.entry(*outcome.journalEntryID)->items, world.trash);
+  const PathPolicy policy(HomePaths{fixture.home(), fixture.trash()});
+  const TrashRestoreResult back = TrashRestore::restoreItems(world.journal.entry(*outcome.journalEntryID)->items,
+                                                             world.trash, PutBackPlaces(policy));
   EXPECT_EQ(back.restoredIDs.size(), 1u);
   EXPECT_EQ(test::readFile(app + "com.example.Gone/data/library.db").size(), 40000u);
 }

@@ -53,7 +53,9 @@ TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
     const std::vector<AppsDetailItem> items = appsLists::installedDetailItems(each, scan, true, fixture.home());
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.front().selectable, !c.text) << c.identifier;
-    if (c.text) EXPECT_EQ(items.front().meaning, *c.text);
+    if (c.text) {
+      EXPECT_EQ(items.front().meaning, *c.text);
+    }
     for (size_t i = 1; i < items.size(); ++i)
       EXPECT_EQ(items[i].selectable, each.kind == AppKind::flatpakUser) << items[i].id;
   }
