@@ -34,8 +34,8 @@ std::vector<Entry> readManifest(const std::string& file) {
   while (std::getline(in, line)) {
     const size_t first = line.find('\t'), second = line.find('\t', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
-    entries.push_back(Entry{line.substr(0, first), std::stoull(line.substr(first + 1, second - first - 1)),
-                            line.substr(second + 1)});
+    entries.push_back(
+        Entry{line.substr(0, first), std::stoull(line.substr(first + 1, second - first - 1)), line.substr(second + 1)});
   }
   return entries;
 }
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     if (held != (entry.kind == "cache" || entry.kind == "model"))
       std::printf("%-8s %s %s\n", entry.kind.c_str(), held ? "found " : "missed", entry.path.c_str());
   }
-  for (const bm::CleanError& error : plan.errors) std::printf("plan error: %s: %s\n", error.path.c_str(),
-                                                              error.message.c_str());
+  for (const bm::CleanError& error : plan.errors)
+    std::printf("plan error: %s: %s\n", error.path.c_str(), error.message.c_str());
   std::printf("\n");
   for (const auto& [kind, bytes] : laidOut)
     std::printf("%-8s found %12llu of %12llu bytes (%.1f %%)\n", kind.c_str(),
