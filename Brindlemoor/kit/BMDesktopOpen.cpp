@@ -46,17 +46,20 @@ QString fileManagerFailure() {
 
 void revealInFileManager(QWidget* context, std::vector<std::string> paths) {
   if (paths.empty()) return;
-  handOver(context, [paths = std::move(paths)] { return FileManager::reveal(paths); }, fileManagerFailure());
+  handOver(
+      context, [paths = std::move(paths)] { return FileManager::reveal(paths); }, fileManagerFailure());
 }
 
 void openTrashInFileManager(QWidget* context) {
-  handOver(context, [] { return FileManager::openTrashFolder(); },
-           QString("Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
+  handOver(
+      context, [] { return FileManager::openTrashFolder(); },
+      QString("Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
 }
 
 void openAddress(QWidget* context, std::string url, QString title) {
-  handOver(context, [url = std::move(url)] { return FileManager::openURL(url); },
-           QString("Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.").arg(title));
+  handOver(
+      context, [url = std::move(url)] { return FileManager::openURL(url); },
+      QString("Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.").arg(title));
 }
 
 QWidget* windowNotice(QWidget* window) {
@@ -70,7 +73,8 @@ void showWindowNotice(QWidget* context, const QString& text) {
   // Dismiss deletes the notice later, so the click that asked for it ends first.
   auto self = std::make_shared<QPointer<QWidget>>();
   auto* made = new BMNoticeRow(
-      text, QString("Dismiss"), [self] {
+      text, QString("Dismiss"),
+      [self] {
         if (*self) (*self)->deleteLater();
       },
       true, window);

@@ -46,9 +46,12 @@ class SweepingPanelTest : public test::SweepModelFixture, public testing::WithPa
   std::unique_ptr<SweepModel> model;
 };
 
-const QStringList captions = {
-    "every app the catalog knows",       "disk images in Downloads", QString::fromUtf8("npm, pip, Cargo, Gradle\u2026"),
-    "models, game data, device support", "matched by app ID",        "already in your Trash"};
+const QStringList captions = {"every app the catalog knows",
+                              "packages and AppImages in Downloads",
+                              QString::fromUtf8("npm, pip, Cargo, Gradle\u2026"),
+                              "models, game data, device support",
+                              "matched by app ID",
+                              "already in your Trash"};
 
 // Each row's caption: shown whole, or left out; how many are shown.
 int captionsShownWhole(BMSweepingPanel& panel, std::vector<std::string>& cut) {
