@@ -206,8 +206,7 @@ MoveRecord TrashMover::move(const Request& request) {
   int64_t finished = 0;
   auto isStopped = [&request] { return request.stop.stop_requested() || (request.stopped && request.stopped()); };
   auto report = [&] {
-    if (request.progress)
-      request.progress({record.movedCount(), finished, total, record.movedBytes, totalBytes});
+    if (request.progress) request.progress({record.movedCount(), finished, total, record.movedBytes, totalBytes});
   };
   auto problem = [&record](const std::string& path, const std::string& line) {
     record.problems.push_back(MoveProblem{path, line});
@@ -267,14 +266,15 @@ MoveRecord TrashMover::move(const Request& request) {
     } catch (const std::exception& error) {
       outcomes.clear();
       for (const TrashRequest& asked : requests)
-        outcomes.push_back(TrashMoveOutcome{asked.path, {}, "Moving " + asked.path + " to the Trash: " + error.what(),
-                                            {}, 0, {}});
+        outcomes.push_back(
+            TrashMoveOutcome{asked.path, {}, "Moving " + asked.path + " to the Trash: " + error.what(), {}, 0, {}});
     }
     std::vector<TrashedItem> moved;
     for (size_t i = 0; i < batch.size(); ++i) {
       const MoveItem& item = items[batch[i]];
       MovedItemRecord& line = record.items[batch[i]];
-      const TrashMoveOutcome outcome = i < outcomes.size() ? outcomes[i] : TrashMoveOutcome{item.path, {}, {}, {}, 0, {}};
+      const TrashMoveOutcome outcome =
+          i < outcomes.size() ? outcomes[i] : TrashMoveOutcome{item.path, {}, {}, {}, 0, {}};
       ++finished;
       if (outcome.trashedPath) {
         line.kind = MoveItemKind::moved;
@@ -329,8 +329,8 @@ MoveRecord TrashMover::move(const Request& request) {
           batch.push_back(result->index);
         }
       }
-      const bool due = !batch.empty() && (batch.size() >= kBatchLimit || Clock::now() >= batchStarted + kBatchTime ||
-                                          checks.done());
+      const bool due =
+          !batch.empty() && (batch.size() >= kBatchLimit || Clock::now() >= batchStarted + kBatchTime || checks.done());
       if (!due) continue;
       if (isStopped()) {
         finished += static_cast<int64_t>(batch.size());
