@@ -86,7 +86,10 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
   for (const Entry& entry : entries) {
     if (isCancelled()) throw CleanerError::operationCancelled();
     const EntryKind kind = resolvedKind(rootFd.get(), entry);
-    if (kind == EntryKind::link) continue;
+    if (kind == EntryKind::link) {
+      ++result.entriesWithoutItem;
+      continue;
+    }
     std::string path = joinPath(root, entry.name);
     if (kind != EntryKind::directory) {
       singles.push_back(WorkItem{std::move(path), 1, false});
@@ -101,6 +104,7 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
       std::optional<FileStatus> status = statFd(folder.get());
       if (!status || isOtherMount(*status, *rootStatus)) {
         result.otherDevicePaths.push_back(std::move(path));
+        ++result.entriesWithoutItem;
         continue;
       }
     }

@@ -60,6 +60,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
       continue;
     }
     for (const std::string& other : top.otherDevicePaths) accumulated.warnings.push_back(ScanWarning::otherDisk(other));
+    accumulated.nodeCount += top.entriesWithoutItem;
     accumulated.merge(runParallel(top.items, path, deadline));
   }
   if (isCancelled()) throw CleanerError::operationCancelled();

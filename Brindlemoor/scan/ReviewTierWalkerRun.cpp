@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
@@ -58,7 +59,9 @@ ReviewWalkResult ReviewTierWalker::run() const {
   std::mutex resultsLock;
   ReviewCounter counter;
   std::vector<ReviewWalkResult> finished;
-  const int workers = walkWorkerCount(maximumWorkers, processors, items.size());
+  // Not bounded by the planned items: work sharing hands subfolders to every
+  // idle worker, so a root with one big folder is walked by all of them.
+  const int workers = walkWorkerCount(maximumWorkers, processors, std::numeric_limits<size_t>::max());
   SharedHardlinkLedger hardlinks;
   WorkSharing<ReviewFolderTask> sharing(workers);
   runSharingWorkers(workers, sharing, [&](int) {
@@ -111,7 +114,8 @@ void ReviewTierWalker::runWorker(WorkQueue& queue, const std::vector<WorkItem>& 
     if (index)
       walkItem(items[*index], state);
     else
-      walkStream(std::move(task->stream), task->path, task->depth, task->passThrough, false, task->volume, state);
+      walkStream(std::move(task->reader), task->path, task->depth, task->passThrough, task->filesOnly, task->volume,
+                 state);
     if (state.stop) break;
   }
   // A stopped worker (its candidate cap, the deadline, a Stop) walks no more:

@@ -74,6 +74,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
 
   Drained drained = runParallel(top.items, deadlineFrom(startUptime, budgetNs));
   if (isCancelled()) throw CleanerError::operationCancelled();
+  drained.partial.nodeCount += top.entriesWithoutItem;
 
   std::vector<ScanWarning> warnings = std::move(drained.partial.warnings);
   for (const std::string& mount : top.otherDevicePaths) warnings.push_back(ScanWarning::otherDisk(mount));

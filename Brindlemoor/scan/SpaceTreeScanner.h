@@ -14,6 +14,7 @@
 #include "fs/DirectoryListing.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
+#include "scan/EntryReader.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ParallelWalk.h"
 #include "scan/ScanPartial.h"
@@ -52,7 +53,7 @@ struct SpaceTreeScanner {
 
   // One open folder of a walk.
   struct Frame {
-    DirectoryStream stream;
+    EntryReader reader;
     std::string path;
     int64_t depth = 0;  // below the scan root; a top-level entry is 1
     bool filesOnly = false;
@@ -70,6 +71,9 @@ struct SpaceTreeScanner {
     std::shared_ptr<SpaceFolderJunction> upward;
     // Set once a subfolder was handed to another worker: what comes back.
     std::shared_ptr<SpaceFolderJunction> junction;
+    // A slice of a folder another worker reads: what it counts joins that
+    // folder (through `upward`) and it is no node of its own.
+    bool slice = false;
   };
 
   // The private state of one worker.

@@ -96,9 +96,10 @@ TEST_F(OpenWorldScanTest, MeasuresATreeAndRollsFolderTotalsUpToTheRoot) {
   EXPECT_EQ(result.totalPhysicalBytes, total);
   EXPECT_EQ(result.cloneSharedBytes, 0u);
   EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
-  // Each item once (top.bin, A, A/sub, B, B/empty) and every entry its walk
-  // reads (own.txt, sub, big.bin, link-to-big, empty).
-  EXPECT_EQ(result.scannedNodeCount, 10u);
+  // Every entry below the root once: top.bin, A, own.txt, sub, big.bin, B,
+  // link-to-big, empty (sub and empty are items of their own and entries of
+  // their folder's walk, and count once).
+  EXPECT_EQ(result.scannedNodeCount, 8u);
 
   ASSERT_FALSE(result.topFindings.empty());
   EXPECT_EQ(result.topFindings[0].url, root);  // the root holds everything and ranks first
