@@ -17,8 +17,8 @@ namespace bm {
 // the folder and handed to an idle worker, so that a very large folder is
 // read by several workers at once.
 struct EntrySlice {
-  std::shared_ptr<const UniqueFd> folder;  // the folder the names are in, shared by its slices
-  std::string names;                       // each name followed by '\0'
+  std::shared_ptr<const UniqueFd> folder;                   // the folder the names are in, shared by its slices
+  std::string names;                                        // each name followed by '\0'
   std::vector<std::pair<uint32_t, unsigned char>> entries;  // where each name starts, its type (DT_*)
 };
 

@@ -87,7 +87,8 @@ struct OpenWorldScanner {
 
   // Splits a root into work items: the root's files and other entries one
   // item each, every top-level folder a shallow item plus one item per
-  // subfolder, interleaved round robin. Throws CleanerError.
+  // subfolder, interleaved round robin; a top-level folder of more than 4,096
+  // entries stays one item. Throws CleanerError.
   TopLevel enumerateTopLevel(const std::string& root) const;
 
   // Lists an open folder; asks isCancelled once after reading it.

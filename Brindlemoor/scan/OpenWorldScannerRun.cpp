@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "base/CleanerError.h"
@@ -82,7 +83,9 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
   WorkQueue queue(items.size());
   std::mutex resultsLock;
   std::vector<ScanPartial> finished;
-  const int workers = walkWorkerCount(kMostWorkers, processors, items.size());
+  // Not bounded by the items: work sharing feeds every worker, so a root
+  // holding one very large folder is walked by all of them.
+  const int workers = walkWorkerCount(kMostWorkers, processors, std::numeric_limits<size_t>::max());
   SharedHardlinkLedger hardlinks;
   WorkSharing<OpenFolderTask> sharing(workers);
 

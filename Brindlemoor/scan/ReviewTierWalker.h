@@ -109,7 +109,8 @@ struct ReviewTierWalker {
 
   // The work items of one normalised root: its own files (when inside),
   // packages directly inside it, then its folders split one level further
-  // and interleaved, the user's own folders first. Throws CleanerError.
+  // (not those of more than 4,096 entries) and interleaved, the user's own
+  // folders first. Throws CleanerError.
   std::vector<WorkItem> planRoot(const std::string& path, ReviewScope::Placement placement) const;
 
   void runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, WorkerState& state) const;

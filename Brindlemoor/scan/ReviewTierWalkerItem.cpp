@@ -117,18 +117,21 @@ void ReviewTierWalker::walkStream(EntryReader reader, const std::string& path, i
   while (!stack.empty()) {
     if (state.stop) return;
     Frame& top = stack.back();
+    // Before the next entry is read: cutting a slice reads on in the stream,
+    // which reuses the memory of the entries read before.
+    if (state.sharing)
+      handOutSlices(*state.sharing, top.reader, top.read, [&](EntrySlice slice) {
+        return ReviewFolderTask{EntryReader(std::move(slice)), top.path, top.depth, top.passThrough, status, filesOnly};
+      });
     const std::optional<EntryReader::Entry> entry = top.reader.next();
     if (!entry) {
       stack.pop_back();
       if (!stack.empty()) state.currentPath = stack.back().path;
       continue;
     }
+    ++top.read;
     countEntry(state);
     if (state.stop) return;
-    if (state.sharing)
-      handOutSlices(*state.sharing, top.reader, ++top.read, [&](EntrySlice slice) {
-        return ReviewFolderTask{EntryReader(std::move(slice)), top.path, top.depth, top.passThrough, status, filesOnly};
-      });
     if (entry->type == DT_LNK) continue;
 
     const int topFd = top.reader.fd();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "base/CleanerError.h"
@@ -16,6 +17,8 @@ namespace bm {
 namespace {
 
 constexpr size_t kWarningCap = 24;
+// A folder of the root with more entries than this is not split into items.
+constexpr size_t kMostEntriesPlanned = 4096;
 
 using Placement = ReviewScope::Placement;
 
@@ -133,7 +136,7 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
 
   std::vector<WorkItem> items;
   if (placement == Placement::inside) items.push_back(WorkItem{path, 0, WorkKind::filesOnly, false, device});
-  const std::vector<DirectoryEntry> listing = readDirectoryListing(root.get(), path, stop);
+  const std::vector<DirectoryEntry> listing = *readPossibleFolders(root.get(), path, stop, SIZE_MAX);
 
   // The tests an entry of the root or of one of its folders must pass to be
   // planned at all: a real folder in the root's mount, not skipped by name,
@@ -173,15 +176,21 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
       groups.push_back({WorkItem{child, 1, WorkKind::tree, *childPlacement == Placement::passThrough, device}});
       continue;
     }
+    std::optional<std::vector<DirectoryEntry>> childListing;
+    try {
+      childListing = readPossibleFolders(childFd.get(), child, stop, kMostEntriesPlanned);
+    } catch (const std::exception&) {
+      childListing.emplace();  // only the folder's own files are walked then
+    }
+    if (!childListing) {
+      // A very large folder is one item, not read twice: its walk shares out
+      // its subfolders and slices of its listing.
+      groups.push_back({WorkItem{child, 1, WorkKind::tree, *childPlacement == Placement::passThrough, device}});
+      continue;
+    }
     std::vector<WorkItem> group;
     if (*childPlacement == Placement::inside) group.push_back(WorkItem{child, 1, WorkKind::filesOnly, false, device});
-    std::vector<DirectoryEntry> childListing;
-    try {
-      childListing = readDirectoryListing(childFd.get(), child, stop);
-    } catch (const std::exception&) {
-      // Only the folder's own files are walked then.
-    }
-    for (const DirectoryEntry& grandEntry : childListing) {
+    for (const DirectoryEntry& grandEntry : *childListing) {
       std::string grandchild;
       std::optional<Placement> grandPlacement = admit(childFd.get(), child, grandEntry, grandchild);
       if (!grandPlacement || planPackage(grandEntry.name, grandchild, *grandPlacement, 2, group)) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <mutex>
 
 #include "base/CleanerError.h"
@@ -62,6 +63,11 @@ class SpaceScanWalk {
     result_ = result;
     while (!stack.empty() && !state_.stopped) {
       Frame& top = stack.back();
+      // Before the next entry is read: cutting a slice reads on in the
+      // stream, which reuses the memory of the entries read before.
+      if (state_.sharing)
+        handOutSlices(*state_.sharing, top.reader, top.entries,
+                      [&](EntrySlice slice) { return sliceTask(top, std::move(slice), volume); });
       const std::optional<EntryReader::Entry> entry = top.reader.next();
       if (!entry) {
         // A read error ends the folder as its end would, but it was not read whole.
@@ -72,9 +78,6 @@ class SpaceScanWalk {
       ++partial_.nodeCount;
       ++top.entries;
       if (partial_.nodeCount % checkpointInterval == 0 && checkpoint()) break;
-      if (state_.sharing)
-        handOutSlices(*state_.sharing, top.reader, top.entries,
-                      [&](EntrySlice slice) { return sliceTask(top, std::move(slice), volume); });
 
       const unsigned char type = entry->type;
       if (type == DT_LNK) continue;
@@ -533,7 +536,9 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
 
 SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkItem>& items, uint64_t deadline) const {
   WorkQueue queue(items.size());
-  const int workers = walkWorkerCount(8, processors, items.size());
+  // Not bounded by the items: work sharing feeds every worker, so a root
+  // holding one very large folder is walked by all of them.
+  const int workers = walkWorkerCount(8, processors, std::numeric_limits<size_t>::max());
   std::mutex resultsLock;
   std::vector<ScanPartial> partials;
   Drained drained;

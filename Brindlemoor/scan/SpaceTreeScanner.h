@@ -122,7 +122,7 @@ struct SpaceTreeScanner {
   bool isCancelled() const;
   void report(const ProgressEvent& event) const;
 
-  // Walks the items on min(items, processors, 8) workers until the deadline.
+  // Walks the items on min(processors, 8) workers until the deadline.
   // Throws OperationCancelled when cancelled.
   Drained runParallel(const std::vector<WorkItem>& items, uint64_t deadline) const;
 

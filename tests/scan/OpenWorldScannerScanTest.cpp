@@ -306,6 +306,7 @@ TEST_F(OpenWorldScanTest, FirstRootUsingTheBudgetLeavesTheSecondUnstartedAndWarn
 TEST_F(OpenWorldScanTest, CheckpointPastTheDeadlineReportsAndStops) {
   tree.dir("root/A");
   for (int i = 0; i < 8200; ++i) tree.file("root/A/f" + std::to_string(i));
+  scanner.processors = 1;  // every entry is this worker's
   scanner.budget = 10;
   scanner.clock = clockExpiringAfter(3);  // start, root check, the item; then the checkpoint
   OpenScanResult result = scanner.scan({root});
@@ -320,6 +321,7 @@ TEST_F(OpenWorldScanTest, CheckpointPastTheDeadlineReportsAndStops) {
 TEST_F(OpenWorldScanTest, CheckpointsReportTheFractionOfTheBudget) {
   tree.dir("root/A");
   for (int i = 0; i < 8200; ++i) tree.file("root/A/f" + std::to_string(i));
+  scanner.processors = 1;  // every entry is this worker's
   scanner.budget = 10;
   auto now = std::make_shared<std::atomic<uint64_t>>(0);
   scanner.clock = [now] { return now->fetch_add(1'000'000'000); };  // each reading one second later

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ScanTestSupport.h"
 #include "scan/OpenWorldScanner.h"
@@ -105,6 +108,74 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
       review.processors = workers;
       EXPECT_EQ(review.run().nodeCount, entries);
     }
+  }
+}
+
+// A folder too large to be listed twice is one item; its walk then shares
+// out slices of its listing and its subfolders, and nothing changes in what
+// is counted or in the tree.
+TEST(WalkCountsLargeFolder, IsOneItemAndCountsTheSameWhateverTheWorkers) {
+  TempTree tree;
+  const std::string root = tree.dir("root");
+  uint64_t total = 0;
+  for (int i = 0; i < 4200; ++i) {
+    const std::string path = tree.file("root/Huge/f" + std::to_string(i));
+    if (i % 7 == 0) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_EQ(posix_fallocate(fd, 0, 4096 * (1 + i % 5)), 0);
+      ::close(fd);
+    }
+    total += statPath(path)->allocatedBytes();
+  }
+  for (int i = 0; i < 3; ++i)
+    total += statPath(allocatedFile(tree, "root/Huge/sub" + std::to_string(i) + "/x.bin", 1 << 20))->allocatedBytes();
+  total += statPath(allocatedFile(tree, "root/small/y.bin", 1 << 21))->allocatedBytes();
+  const uint64_t entries = entriesBelow(root);
+
+  OpenWorldScanner open;
+  const OpenWorldScanner::TopLevel top = open.enumerateTopLevel(root);
+  std::vector<OpenWorldScanner::WorkItem> items = top.items;
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  EXPECT_EQ(items, (std::vector<OpenWorldScanner::WorkItem>{{root + "/Huge", 1, false}, {root + "/small", 1, true}}));
+  ReviewTierWalker review{.scope = ReviewScope({root}, {}, {}, {}),
+                          .minimumBytes = 1,
+                          .packages = ReviewPackageHandling::asItems,
+                          .readsCloneIDs = false,
+                          .deadline = UINT64_MAX,
+                          .budget = 30,
+                          .maximumWorkers = 8,
+                          .maximumCandidates = 100000,
+                          .stop = {},
+                          .progress = nullptr};
+  const std::vector<ReviewTierWalker::WorkItem> planned = review.planRoot(root, ReviewScope::Placement::inside);
+  const ReviewTierWalker::WorkItem huge{root + "/Huge", 1, ReviewTierWalker::WorkKind::tree, false, planned[0].device};
+  EXPECT_EQ(std::count(planned.begin(), planned.end(), huge), 1);
+
+  std::optional<SpaceScanResult> alone;
+  for (int workers : {1, 2, 8}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    open.budget = 600;
+    open.options = OpenScanOptions{40, 6, 1, false};
+    open.processors = workers;
+    const OpenScanResult opened = open.scan({root});
+    EXPECT_EQ(opened.scannedNodeCount, entries);
+    EXPECT_EQ(opened.totalPhysicalBytes, total);
+
+    SpaceTreeScanner space;
+    space.budget = 600;
+    space.processors = workers;
+    SpaceScanResult spaced = space.scan(root);
+    EXPECT_EQ(spaced.tree.scannedNodeCount, entries);
+    EXPECT_EQ(spaced.tree.root.bytes, total);
+    if (!alone) alone = spaced;
+    spaced.tree.durationMs = alone->tree.durationMs;
+    spaced.openScan.durationMs = alone->openScan.durationMs;
+    EXPECT_EQ(spaced, *alone);
+
+    review.processors = workers;
+    const ReviewWalkResult walked = review.run();
+    EXPECT_EQ(walked.nodeCount, entries);
+    EXPECT_EQ(walked.candidates.size(), 4200u / 7 + 3 + 1);
   }
 }
 
