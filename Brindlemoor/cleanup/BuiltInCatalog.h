@@ -7,10 +7,11 @@
 
 namespace bm {
 
-// The 23 built-in cleanup targets in their fixed order, built anew on every
-// call so a caller may change its copy. Only `requiresPermission` depends on
-// the distribution (set for appStore). Target, path and app-group ids are
-// stored by other subsystems and never change.
+// The 22 built-in cleanup targets of a Linux home in their fixed order,
+// built anew on every call so a caller may change its copy. Only
+// `requiresPermission` depends on the distribution (set for appStore).
+// Target, path and app-group ids are stored by other subsystems and never
+// change; an id dropped with its data is never given to other data.
 std::vector<Target> buildBuiltInCatalog(DistributionMode distribution);
 
 }  // namespace bm

@@ -152,7 +152,7 @@ CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressC
 }
 
 std::string resolveDisabledPattern(const PathSpec& spec) {
-  const std::string base = expandHomeTilde(spec.templatePath);
+  const std::string base = expandCatalogTemplate(spec.templatePath);
   if (!spec.pattern) return normalizeUserPath(base);
   const std::string& pattern = *spec.pattern;
   const std::vector<std::string_view> parts = pathComponents(pattern);
@@ -166,7 +166,7 @@ std::string resolveDisabledPattern(const PathSpec& spec) {
 std::optional<std::string> globLiteralPrefix(const std::string& templatePath) {
   std::string normalized;
   try {
-    normalized = normalizeUserPath(templatePath);
+    normalized = normalizeUserPath(expandCatalogTemplate(templatePath));
   } catch (const CleanerError&) {
     return std::nullopt;  // no prefix: the selection is always resolved
   }

@@ -10,8 +10,8 @@ namespace bm {
 
 // The one source of cleanup targets for the whole application: the built-in
 // catalogue in its definition order, a new list on every call. appStore
-// leaves out the system and Apple targets ("system_*", "apple_services",
-// "webkit_caches"): 17 targets instead of 23.
+// leaves out the desktop's own caches ("system_*", "apple_services",
+// "webkit_caches"): 16 targets instead of 22.
 std::vector<Target> catalogTargets(DistributionMode distribution);
 
 // The distribution's targets for a clean mode: deepClean all of them, clean

@@ -7,10 +7,12 @@
 #include "base/CleanerError.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
+#include "cleanup/CacheSelectionPlanner.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/HardlinkLedger.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
@@ -21,6 +23,7 @@ struct Measurement {
   HardlinkLedger ledger;
   std::vector<std::string> warnings;
   uint64_t runningTotal = 0;  // bytes of the targets already finished
+  std::vector<std::string> measuredRoots;
 };
 
 // A root that cannot be measured: a cancellation ends everything, anything
@@ -40,6 +43,10 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     throwIfStopped(m.stop);
     path = normalizeUserPath(root);
     if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
+    // Each byte counts once however many paths reach it: a root inside one
+    // already measured adds nothing (a profile's GPUCache inside ShaderCache).
+    for (const std::string& earlier : m.measuredRoots)
+      if (pathIsWithin(lowercased(path), lowercased(earlier))) return 0;
     parent = CoreFileSystem::openParent(path);
     if (!parent) return 0;
     auto status = statFd(parent->fd.get());
@@ -50,10 +57,15 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     return 0;
   }
 
+  // ... and one holding roots already measured leaves them out.
+  std::vector<std::string> exclusions = spec.exclude;
+  for (const std::string& earlier : m.measuredRoots)
+    if (pathsOverlap(earlier, path)) exclusions.push_back(earlier);
+  m.measuredRoots.push_back(path);
   uint64_t bytes = 0;
   try {
     CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings,
-                                  path, spec.exclude, m.ledger, progress, bytes);
+                                  path, exclusions, m.ledger, progress, bytes);
   } catch (const std::exception& error) {
     CoreFileSystem::throwIfCancelled(error, m.stop);
     m.warnings.push_back(error.what());

@@ -1,6 +1,10 @@
 #include "cleanup/CleanPlanBuilder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "base/Cancellation.h"
@@ -139,6 +143,13 @@ class PlanRun {
       names = CoreFileSystem::readDirectoryNames(fd.get(), path, stop_);
     } catch (const CleanerError& error) {
       keep(path, error);
+      return;
+    }
+    // Nothing can leave a folder we may not write (Go's module cache is
+    // read-only on purpose): it moves whole or not at all.
+    if (!names.empty() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EROFS)) {
+      errors_.push_back(CleanError{path, "Kept in place: it is a read-only folder, so it can only move whole"});
       return;
     }
     for (const std::string& name : names) planEntry(path + "/" + name, root, excludes, false, depth + 1);

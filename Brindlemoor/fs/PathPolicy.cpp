@@ -149,7 +149,7 @@ const ProcessPolicy& processPolicy() {
   if (p && p->homeSource == &home) return *p;
   auto made = std::make_unique<ProcessPolicy>();
   made->homeSource = &home;
-  made->policy = std::make_shared<const PathPolicy>(HomePaths{home, Trash::homeTrashPath()});
+  made->policy = std::make_shared<const PathPolicy>(HomePaths{home, Trash::homeTrashPath(), movedXdgBases()});
   p = made.get();
   built.push_back(std::move(made));
   current.store(p, std::memory_order_release);
@@ -168,6 +168,16 @@ std::shared_ptr<const PathPolicy> PathPolicy::processShared() {
 
 std::string PathPolicy::expandHomeTilde(std::string_view path) const {
   return expandedHomePath(path, paths_.home);
+}
+
+std::string PathPolicy::expandCatalogTemplate(std::string_view templatePath) const {
+  std::string expanded = expandedHomePath(templatePath, paths_.home);
+  if (!templatePath.starts_with("~/")) return expanded;
+  const std::string_view relative = templatePath.substr(2);
+  for (const XdgBase& base : paths_.xdg)
+    if (hasPrefixAtBoundary(relative, base.relative))
+      return base.folder + std::string(relative.substr(base.relative.size()));
+  return expanded;
 }
 
 std::string PathPolicy::normalizeUserPath(std::string_view path) const {
@@ -222,6 +232,15 @@ bool PathPolicy::isReservedCleanRoot(std::string_view path) const {
 
 std::string expandHomeTilde(std::string_view path) {
   return expandedHomePath(path, userHomePath());
+}
+
+std::string expandCatalogTemplate(std::string_view templatePath) {
+  return PathPolicy::process().expandCatalogTemplate(templatePath);
+}
+
+std::string expandCatalogTemplate(std::string_view templatePath, std::string_view home) {
+  const PathPolicy& policy = PathPolicy::process();
+  return policy.home() == home ? policy.expandCatalogTemplate(templatePath) : expandedHomePath(templatePath, home);
 }
 
 // Not through the process's policy: building it normalises the user's folders.

@@ -28,6 +28,7 @@ class PathPolicy {
 
   // As the free functions of the same names, for this home folder.
   std::string expandHomeTilde(std::string_view path) const;
+  std::string expandCatalogTemplate(std::string_view templatePath) const;
   std::string normalizeUserPath(std::string_view path) const;
   bool isProtectedPath(std::string_view path, bool includeSensitiveNames) const;
   bool isTrashFolderOrAncestor(std::string_view path) const;
@@ -45,6 +46,14 @@ class PathPolicy {
 
 // "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
 std::string expandHomeTilde(std::string_view path);
+
+// A catalogue template as a path, the one place that turns one into the
+// other: "~" expanded, then a template below ~/.cache, ~/.config,
+// ~/.local/share or ~/.local/state rebased onto the folder its XDG variable
+// names instead (never with a fixture home). Anything else as
+// expandHomeTilde. The second form rebases only for the process's own home.
+std::string expandCatalogTemplate(std::string_view templatePath);
+std::string expandCatalogTemplate(std::string_view templatePath, std::string_view home);
 
 // The one absolute form of a user path: "~" expanded, repeated and trailing
 // slashes dropped. Throws CleanerError InvalidPath for a relative path or one

@@ -58,7 +58,7 @@ void expand(const PathPolicy& policy, const std::stop_token& stop, int fd, const
 std::vector<std::string> resolve(const PathPolicy& policy, const std::stop_token& stop, const PathSpec& spec,
                                  std::vector<std::string>& warnings) {
   throwIfStopped(stop);
-  std::string base = policy.expandHomeTilde(spec.templatePath);
+  std::string base = policy.expandCatalogTemplate(spec.templatePath);
   if (spec.pattern) {
     const std::string& pattern = *spec.pattern;
     bool refused = (!pattern.empty() && pattern[0] == '/') || pattern.find('\0') != std::string::npos;

@@ -12,11 +12,23 @@
 namespace bm {
 namespace {
 
+// Folders that hold caches, by name.
 constexpr std::string_view kCacheFolderNames[] = {
-    "caches",     "cache",       ".cache",      "cache2",          "startupcache",
-    "tmp",        "temp",        "deriveddata", "_cacache",        "cacheddata",
-    "gpucache",   "shadercache", "code cache",  "persistentcache", "appcache",
-    "depotcache", ".pnpm-store", ".pub-cache",  "media cache",     "media cache files",
+    "caches",         "cache",
+    "cachestorage",   "cache2",
+    "startupcache",   "tmp",
+    "temp",           "deriveddata",
+    "_cacache",       "cacheddata",
+    "gpucache",       "shadercache",
+    "grshadercache",  "computecache",
+    "code cache",     "persistentcache",
+    "appcache",       "depotcache",
+    ".pnpm-store",    ".pub-cache",
+    "media cache",    "media cache files",
+    "media_cache",    "htmlcache",
+    ".cache",         "cachedextensionvsixs",
+    ".dropbox.cache", "http-cache",
+    "v3-cache",
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {
@@ -41,6 +53,14 @@ constexpr std::string_view kKnownCacheLocations[] = {
     "Application Support/Figma/DesktopProfile",
     "Adobe/Common/Peak Files",
     "Adobe/CRLogs",
+    ".thumbnails",
+    ".local/share/baloo",
+    ".xsession-errors.old",
+    ".local/share/xorg",
+    ".config/Code/logs",
+    ".zoom/logs",
+    ".lmstudio/models",
+    "go/pkg/mod",
 };
 
 constexpr const char* kPermittedLibraryLocations[] = {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -117,6 +118,24 @@ std::string xdgDataHome() {
 
 std::string xdgConfigHome() {
   return xdgFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::vector<XdgBase> movedXdgBases() {
+  std::vector<XdgBase> bases;
+  if (homeIsFixture()) return bases;
+  const std::string& home = userHomePath();
+  static constexpr std::pair<const char*, const char*> kVariables[] = {{"XDG_CACHE_HOME", ".cache"},
+                                                                       {"XDG_CONFIG_HOME", ".config"},
+                                                                       {"XDG_DATA_HOME", ".local/share"},
+                                                                       {"XDG_STATE_HOME", ".local/state"}};
+  for (const auto& [name, relative] : kVariables) {
+    const char* value = std::getenv(name);
+    if (!value) continue;
+    std::optional<std::string> folder = tidiedHome(value);
+    if (value[0] != '/' || !folder || *folder == home + "/" + relative) continue;
+    bases.push_back(XdgBase{relative, *folder});
+  }
+  return bases;
 }
 
 std::string temporaryDirectoryPath() {

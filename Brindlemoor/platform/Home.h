@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bm {
 
@@ -21,6 +22,21 @@ void setUserHomePathForTesting(const std::string& path);
 std::string xdgDataHome();
 // $XDG_CONFIG_HOME, else <home>/.config (same rule for a fixture home).
 std::string xdgConfigHome();
+
+// A default XDG base folder below the home folder and the folder its
+// variable names instead.
+struct XdgBase {
+  std::string relative;  // ".cache", ".config", ".local/share" or ".local/state"
+  std::string folder;    // absolute, without a trailing "/"
+  bool operator==(const XdgBase&) const = default;
+};
+
+// The XDG base folders moved away from their defaults: each of
+// $XDG_CACHE_HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_STATE_HOME that
+// is set, absolute and not the default itself. None with a fixture home:
+// tests and previews keep the defaults, so catalogue paths stay in the
+// fixture.
+std::vector<XdgBase> movedXdgBases();
 
 // <xdgDataHome>/Brindlemoor, created 0700 when missing. Throws
 // std::runtime_error naming the path and the reason when it cannot be made.

@@ -6,7 +6,7 @@
 namespace bm {
 
 HomePaths HomePaths::ofProcess() {
-  return {userHomePath(), Trash::homeTrashPath()};
+  return {userHomePath(), Trash::homeTrashPath(), movedXdgBases()};
 }
 
 }  // namespace bm

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/Home.h"
 
 namespace bm {
 
@@ -9,6 +12,9 @@ namespace bm {
 struct HomePaths {
   std::string home;   // as userHomePath()
   std::string trash;  // as Trash::homeTrashPath()
+  // Where catalogue templates below ~/.cache, ~/.config, ~/.local/share and
+  // ~/.local/state lead instead (as movedXdgBases()).
+  std::vector<XdgBase> xdg = {};
 
   // The process's, read now (tests point it at BM_HOME or a fixture home).
   static HomePaths ofProcess();

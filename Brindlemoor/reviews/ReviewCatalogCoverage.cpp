@@ -1,6 +1,5 @@
 #include "reviews/ReviewCatalogCoverage.h"
 
-#include "base/HomePath.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
@@ -19,7 +18,7 @@ std::string withoutTrailingSlash(std::string path) {
 ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets, const std::string& home) {
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      std::string folded = foldedForComparison(expandedHomePath(spec.templatePath, home));
+      std::string folded = foldedForComparison(expandCatalogTemplate(spec.templatePath, home));
       if (!spec.pattern || spec.pattern->empty()) {
         rootSet_.insert(withoutTrailingSlash(folded));
         roots.push_back(std::move(folded));

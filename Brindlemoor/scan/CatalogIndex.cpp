@@ -2,26 +2,51 @@
 
 #include <algorithm>
 
+#include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 
 namespace bm {
+namespace {
+
+size_t locationLength(const CatalogIndex::Entry& entry) {
+  size_t length = entry.prefix.size();
+  for (const std::string& component : entry.pattern) length += 1 + component.size();
+  return length;
+}
+
+// Whether the components of `rest` (the path below the prefix) begin with
+// ones that `pattern` matches, one by one.
+bool patternHolds(std::string_view rest, const std::vector<std::string>& pattern) {
+  const std::vector<std::string_view> parts = pathComponents(rest);
+  if (parts.size() < pattern.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (!globMatches(std::string(parts[i]), pattern[i])) return false;
+  return true;
+}
+
+}  // namespace
 
 CatalogIndex CatalogIndex::build(const std::vector<Target>& targets) {
   CatalogIndex index;
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      index.entries.push_back(Entry{expandHomeTilde(spec.templatePath), target.id, target.title, target.risk,
-                                    target.narration.value_or(target.subtitle)});
+      Entry entry{expandCatalogTemplate(spec.templatePath),   target.id, target.title, target.risk,
+                  target.narration.value_or(target.subtitle), {}};
+      if (spec.pattern)
+        for (std::string_view component : pathComponents(*spec.pattern)) entry.pattern.emplace_back(component);
+      index.entries.push_back(std::move(entry));
     }
   }
   std::stable_sort(index.entries.begin(), index.entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.prefix.size() > b.prefix.size(); });
+                   [](const Entry& a, const Entry& b) { return locationLength(a) > locationLength(b); });
   return index;
 }
 
 const CatalogIndex::Entry* CatalogIndex::lookup(std::string_view path) const {
   for (const Entry& entry : entries)
-    if (pathIsWithin(path, entry.prefix)) return &entry;
+    if (pathIsWithin(path, entry.prefix) &&
+        (entry.pattern.empty() || patternHolds(path.substr(std::min(path.size(), entry.prefix.size())), entry.pattern)))
+      return &entry;
   return nullptr;
 }
 

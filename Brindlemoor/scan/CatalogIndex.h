@@ -9,25 +9,32 @@
 namespace bm {
 
 // Which catalogue target claims the location that holds a path: one entry
-// per path spec of the catalogue, longest prefix first.
+// per path spec of the catalogue, longest location first. A spec with a
+// pattern claims only what its pattern selects below its template
+// ("~/.config/google-chrome" with "*/GPUCache" claims each profile's
+// GPUCache, not the profile).
 struct CatalogIndex {
   struct Entry {
     std::string prefix;  // absolute path
     std::string targetId;
     std::string title;
     RiskLevel risk = RiskLevel::safe;
-    std::string narration;  // the target's narration, else its subtitle
+    std::string narration;             // the target's narration, else its subtitle
+    std::vector<std::string> pattern;  // glob components below the prefix, each matching one component
     bool operator==(const Entry&) const = default;
   };
 
-  std::vector<Entry> entries;  // by prefix length in UTF-8 bytes, longest first; stable
+  // By the length in UTF-8 bytes of prefix and pattern together, longest
+  // first; stable.
+  std::vector<Entry> entries;
 
   // Every path spec of every target yields an entry; nothing is filtered
-  // (disabled targets and wildcards included: a wildcard is literal text).
+  // (disabled targets included; a wildcard in a template is literal text).
   static CatalogIndex build(const std::vector<Target>& targets);
 
-  // The entry whose prefix holds `path` (equal to it or below it at a "/"),
-  // the longest first; nullptr when none does. The pointer lives as long as
+  // The first entry whose prefix holds `path` (equal to it or below it at a
+  // "/") and, with a pattern, whose components below the prefix begin with
+  // components the pattern's match; nullptr when none does. The pointer lives as long as
   // the index.
   const Entry* lookup(std::string_view path) const;
 

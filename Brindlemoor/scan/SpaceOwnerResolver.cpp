@@ -43,6 +43,25 @@ constexpr std::array<BuiltInPrefix, 12> builtInPrefixes = {{
     {"Pictures/Photos Library.photoslibrary", "Photos", "com.apple.Photos"},
 }};
 
+// Folders of two components whose children are apps' own folders.
+bool isLinuxAppBase(const std::vector<std::string>& parts) {
+  return parts.size() >= 2 && ((parts[0] == ".local" && (parts[1] == "share" || parts[1] == "state")) ||
+                               (parts[0] == ".var" && parts[1] == "app"));
+}
+
+// A spec whose pattern picks some children of a folder by name
+// ("AndroidStudio*" in ~/.cache/Google) claims those children, not the
+// folder, unless the folder is named after the app.
+bool picksNamedChildren(const PathSpec& spec, const std::string& folder, const AppGroup& group) {
+  if (!spec.pattern) return false;
+  const std::vector<std::string_view> pattern = pathComponents(*spec.pattern);
+  if (pattern.empty()) return false;
+  const std::string_view first = pattern.front();
+  const size_t glob = first.find_first_of("*?[");
+  if (glob == 0 || glob == std::string_view::npos) return false;
+  return !SpaceOwnerResolver::nameMatches(folder, group.id, group.name);
+}
+
 template <size_t N>
 bool isOneOf(const std::array<std::string_view, N>& set, std::string_view text) {
   return std::find(set.begin(), set.end(), text) != set.end();
@@ -169,12 +188,16 @@ SpaceOwnerResolver::SpaceOwnerResolver(std::string home, const std::vector<Targe
         bundleID = part;
       }
       SpaceOwner owner{group->name, bundleID, false};
-      table.add(parts, parts.size(), owner);
-      if (parts.size() >= 4 && parts[0] == "Library" && isOneOf(libraryFolders, parts[1]) &&
-          nameMatches(parts[2], group->id, group->name))
+      if (!picksNamedChildren(spec, parts.back(), *group)) table.add(parts, parts.size(), owner);
+      const auto named = [&](size_t at) {
+        return parts.size() > at + 1 && nameMatches(parts[at], group->id, group->name);
+      };
+      if (parts[0] == "Library" && parts.size() >= 4 && isOneOf(libraryFolders, parts[1]) && named(2))
         table.add(parts, 3, owner);
-      else if (parts.size() >= 3 && isOneOf(dotFolders, parts[0]) && nameMatches(parts[1], group->id, group->name))
-        table.add(parts, 2, owner);
+      else if (isLinuxAppBase(parts) && named(2))
+        table.add(parts, 3, owner);  // .local/share/<app>, .var/app/<flatpak id>
+      else if ((isOneOf(dotFolders, parts[0]) || parts[0] == "snap") && named(1))
+        table.add(parts, 2, owner);  // .cache/<app>, .config/<app>, snap/<name>
     }
   }
   for (const auto& row : builtInPrefixes) {
@@ -186,8 +209,11 @@ SpaceOwnerResolver::SpaceOwnerResolver(std::string home, const std::vector<Targe
 }
 
 bool SpaceOwnerResolver::isSharedLocation(const std::vector<std::string>& parts) {
-  if (parts.size() == 1) return parts[0] == "Library" || isOneOf(dotFolders, parts[0]);
-  if (parts.size() == 2) return parts[0] == "Library" && (isOneOf(libraryFolders, parts[1]) || parts[1] == "Developer");
+  if (parts.size() == 1)
+    return parts[0] == "Library" || isOneOf(dotFolders, parts[0]) || parts[0] == ".var" || parts[0] == "snap";
+  if (parts.size() == 2)
+    return (parts[0] == "Library" && (isOneOf(libraryFolders, parts[1]) || parts[1] == "Developer")) ||
+           isLinuxAppBase(parts);
   return false;
 }
 

@@ -58,7 +58,9 @@ TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
   EXPECT_EQ(callback.events[2].message, "Scan complete");
 }
 
-TEST_F(CatalogMeasureTest, HardLinkCountsOnceAcrossTargetsButASingleLinkInOverlapsTwice) {
+// Each byte counts once: a hard-linked file reached through two targets,
+// and a root that lies inside a root already measured.
+TEST_F(CatalogMeasureTest, HardLinkAndOverlappingRootsCountOnce) {
   const std::string shared = file(".cache/pip/shared", 8192);
   tree.hardlink("home/.cache/pip/shared", "home/.cache/ruff/shared");
   file(".cache/ruff/single", 4096);
@@ -69,7 +71,7 @@ TEST_F(CatalogMeasureTest, HardLinkCountsOnceAcrossTargetsButASingleLinkInOverla
                             callback);
   EXPECT_EQ(result.perTargetBytes[0].bytes, 8192u);
   EXPECT_EQ(result.perTargetBytes[1].bytes, 4096u);
-  EXPECT_EQ(result.perTargetBytes[2].bytes, 4096u);
+  EXPECT_EQ(result.perTargetBytes[2].bytes, 0u);
 }
 
 TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {

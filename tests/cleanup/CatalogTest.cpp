@@ -28,31 +28,14 @@ std::vector<std::string> ids(const std::vector<Target>& targets) {
   return out;
 }
 
-const std::vector<std::string> kDirectOrder = {"system_quicklook",
-                                               "system_icon_caches",
-                                               "system_font_caches",
-                                               "system_siri_dictation",
-                                               "apple_services",
-                                               "webkit_caches",
-                                               "app_logs",
-                                               "browser_caches",
-                                               "messaging_caches",
-                                               "music_streaming",
-                                               "gaming_caches",
-                                               "ide_caches",
-                                               "productivity_caches",
-                                               "cloud_storage_caches",
-                                               "local_llm_models",
-                                               "ml_framework_caches",
-                                               "python_tools",
-                                               "javascript_tools",
-                                               "xcode_ios",
-                                               "java_android",
-                                               "rust_go",
-                                               "other_dev_tools",
-                                               "adobe_creative_cloud"};
+const std::vector<std::string> kDirectOrder = {
+    "system_quicklook",    "system_icon_caches", "system_font_caches",  "system_search_index",  "apple_services",
+    "webkit_caches",       "app_logs",           "browser_caches",      "messaging_caches",     "music_streaming",
+    "gaming_caches",       "ide_caches",         "productivity_caches", "cloud_storage_caches", "local_llm_models",
+    "ml_framework_caches", "python_tools",       "javascript_tools",    "java_android",         "rust_go",
+    "other_dev_tools",     "creative_caches"};
 
-TEST(CatalogTest, DirectHoldsTheTwentyThreeTargetsInOrderWithTheirCounts) {
+TEST(CatalogTest, DirectHoldsTheTwentyTwoTargetsInOrderWithTheirCounts) {
   const auto targets = catalogTargets(DistributionMode::direct);
   EXPECT_EQ(ids(targets), kDirectOrder);
 
@@ -66,16 +49,88 @@ TEST(CatalogTest, DirectHoldsTheTwentyThreeTargetsInOrderWithTheirCounts) {
       EXPECT_TRUE(pathIds.insert(*p.id).second) << "duplicate path id " << *p.id;
       EXPECT_TRUE(p.templatePath.starts_with("~/")) << *p.id;
       EXPECT_EQ(p.templatePath.find_first_of("*?["), std::string::npos) << *p.id;
-      if (p.pattern) ++patterns;
+      if (p.pattern) {
+        ++patterns;
+        EXPECT_EQ(p.pattern->find("**"), std::string::npos) << *p.id;
+      }
       EXPECT_TRUE(p.enabled);
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 168u);
-  EXPECT_EQ(groups, 44u);
-  EXPECT_EQ(patterns, 12u);
+  EXPECT_EQ(paths, 261u);
+  EXPECT_EQ(groups, 34u);
+  EXPECT_EQ(patterns, 63u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
-  EXPECT_EQ(targetIds.size(), 23u);
+  EXPECT_EQ(targetIds.size(), 22u);
+}
+
+// Ids whose data has no meaning on Linux are gone and never given to other
+// data; the targets of the other system are left out.
+TEST(CatalogTest, RemovedIdsAreNotReused) {
+  std::set<std::string> ids;
+  for (const Target& t : catalogTargets(DistributionMode::direct)) {
+    ids.insert(t.id);
+    for (const PathSpec& p : t.paths) ids.insert(*p.id);
+    for (const AppGroup& g : t.apps) ids.insert(g.id);
+  }
+  for (const char* removed : {"system_siri_dictation",
+                              "xcode_ios",
+                              "adobe_creative_cloud",
+                              "quicklook_cache",
+                              "iconservices",
+                              "dock",
+                              "font_registry",
+                              "ats",
+                              "siri",
+                              "helpd",
+                              "webkit_gpu",
+                              "logs",
+                              "safari",
+                              "safari_cache",
+                              "arc",
+                              "arc_cache",
+                              "chrome_default",
+                              "chrome_code",
+                              "chrome_canary_cache",
+                              "chrome_testing_cache",
+                              "firefox_cache",
+                              "brave_default",
+                              "edge_default",
+                              "opera_default",
+                              "whatsapp",
+                              "whatsapp_cache",
+                              "slack_support",
+                              "slack_container_caches",
+                              "teams_group_container",
+                              "telegram_animations",
+                              "signal_desktop",
+                              "zoom_cache",
+                              "netflix",
+                              "apple_tv",
+                              "spotify_persistent",
+                              "epic",
+                              "epic_cache",
+                              "vscode_ms",
+                              "vscode_app_cache",
+                              "cursor_lib_cache",
+                              "notion",
+                              "figma",
+                              "obsidian_support_cache",
+                              "google_drive",
+                              "onedrive",
+                              "dropbox_dot_cache",
+                              "pip_library",
+                              "npm_library",
+                              "yarn_library",
+                              "deno_library",
+                              "derived_data",
+                              "cocoapods",
+                              "go_build_library",
+                              "docker",
+                              "composer_library",
+                              "flutter",
+                              "adobe_general_cache"})
+    EXPECT_FALSE(ids.count(removed)) << removed;
 }
 
 TEST(CatalogTest, IdsAreLowerCaseSnakeCase) {
@@ -91,11 +146,11 @@ TEST(CatalogTest, IdsAreLowerCaseSnakeCase) {
   }
 }
 
-TEST(CatalogTest, AppStoreDropsTheSixSystemAndAppleTargetsInOrder) {
+TEST(CatalogTest, AppStoreDropsTheSixDesktopTargetsInOrder) {
   const auto appStore = catalogTargets(DistributionMode::appStore);
   std::vector<std::string> expected(kDirectOrder.begin() + 6, kDirectOrder.end());
   EXPECT_EQ(ids(appStore), expected);
-  EXPECT_EQ(appStore.size(), 17u);
+  EXPECT_EQ(appStore.size(), 16u);
   for (const Target& t : appStore) EXPECT_TRUE(t.requiresPermission) << t.id;
   for (const Target& t : catalogTargets(DistributionMode::direct)) EXPECT_FALSE(t.requiresPermission) << t.id;
 }
@@ -103,7 +158,7 @@ TEST(CatalogTest, AppStoreDropsTheSixSystemAndAppleTargetsInOrder) {
 TEST(CatalogTest, DistributionsDifferOnlyInPermission) {
   auto appStore = buildBuiltInCatalog(DistributionMode::appStore);
   const auto direct = buildBuiltInCatalog(DistributionMode::direct);
-  ASSERT_EQ(appStore.size(), 23u);
+  ASSERT_EQ(appStore.size(), 22u);
   for (Target& t : appStore) {
     EXPECT_TRUE(t.requiresPermission);
     t.requiresPermission = false;
@@ -123,69 +178,99 @@ TEST(CatalogTest, EveryCallReturnsAnIndependentList) {
 TEST(CatalogTest, SampleRowsAreExact) {
   const auto targets = catalogTargets(DistributionMode::direct);
 
+  const Target& thumbnails = byId(targets, "system_quicklook");
+  EXPECT_EQ(thumbnails.title, "Thumbnails");
+  EXPECT_EQ(thumbnails.subtitle, "Preview thumbnails (regenerate on demand)");
+  EXPECT_EQ(thumbnails.paths[0],
+            (PathSpec{"thumbnails", "Thumbnails", std::nullopt, "~/.cache/thumbnails", std::nullopt, {}, true}));
+
+  const Target& search = byId(targets, "system_search_index");
+  EXPECT_EQ(search.title, "Desktop search index");
+  EXPECT_EQ(search.subtitle, "File search index (search is incomplete until it is rebuilt)");
+  EXPECT_EQ(search.risk, RiskLevel::disruptive);
+  EXPECT_FALSE(search.riskTier.has_value());
+
   const Target& browsers = byId(targets, "browser_caches");
   EXPECT_EQ(browsers.title, "Browser caches");
-  EXPECT_EQ(browsers.subtitle, "Safari, Chrome channels, Chromium, Firefox, Brave, Edge, Arc, Opera");
+  EXPECT_EQ(browsers.subtitle, "Chrome channels, Chromium, Firefox, Brave, Edge, Opera, Vivaldi");
   EXPECT_EQ(browsers.risk, RiskLevel::safe);
   EXPECT_EQ(browsers.riskTier, RiskTier::rebuildsInstantly);
   EXPECT_EQ(browsers.narration, "Your browsers' caches \u2014 they rebuild automatically as you browse.");
   EXPECT_EQ(browsers.reclaimStrategy, "Clear browser caches");
-  EXPECT_EQ(browsers.apps.front(), (AppGroup{"safari", "Safari", true}));
-  EXPECT_EQ(browsers.apps.back(), (AppGroup{"opera", "Opera", true}));
-  EXPECT_EQ(browsers.paths.size(), 26u);
-  EXPECT_EQ(pathById(browsers, "chrome_code"),
-            (PathSpec{"chrome_code",
-                      std::nullopt,
-                      "chrome",
-                      "~/Library/Application Support/Google/Chrome/Default/Code Cache",
-                      std::nullopt,
-                      {},
-                      true}));
+  EXPECT_EQ(browsers.apps.front(), (AppGroup{"chrome", "Chrome", true}));
+  EXPECT_EQ(browsers.apps.back(), (AppGroup{"vivaldi", "Vivaldi", true}));
+  EXPECT_EQ(browsers.paths.size(), 54u);
+  EXPECT_EQ(pathById(browsers, "chrome_cache"),
+            (PathSpec{"chrome_cache", std::nullopt, "chrome", "~/.cache/google-chrome", std::nullopt, {}, true}));
+  EXPECT_EQ(pathById(browsers, "chrome_gpu"),
+            (PathSpec{"chrome_gpu", std::nullopt, "chrome", "~/.config/google-chrome", "*/GPUCache", {}, true}));
+  EXPECT_EQ(pathById(browsers, "chrome_f_shader").templatePath,
+            "~/.var/app/com.google.Chrome/config/google-chrome/ShaderCache");
   EXPECT_EQ(pathById(browsers, "chrome_beta_cache").name, "Chrome Beta");
+  EXPECT_EQ(pathById(browsers, "firefox_profile_cache").templatePath, "~/.cache/mozilla/firefox");
   EXPECT_EQ(pathById(browsers, "firefox_profile_cache").pattern, "*/cache2");
-  EXPECT_EQ(pathById(browsers, "firefox_startup").templatePath, "~/Library/Application Support/Firefox/Profiles");
+  EXPECT_EQ(pathById(browsers, "firefox_s_startup").templatePath, "~/snap/firefox/common/.cache/mozilla/firefox");
+  EXPECT_EQ(pathById(browsers, "chromium_s_gpu").templatePath, "~/snap/chromium/common/chromium");
 
   const Target& logs = byId(targets, "app_logs");
-  ASSERT_EQ(logs.paths.size(), 1u);
+  EXPECT_EQ(logs.subtitle, "Log files of past sessions (may remove useful diagnostics)");
   EXPECT_EQ(
-      logs.paths[0],
+      pathById(logs, "xorg_old"),
       (PathSpec{
-          "logs", "Application Logs", std::nullopt, "~/Library/Logs", std::nullopt, {"DiagnosticReports"}, true}));
+          "xorg_old", "Xorg logs (previous sessions)", std::nullopt, "~/.local/share/xorg", "*.log.old", {}, true}));
   EXPECT_FALSE(logs.riskTier.has_value());
   EXPECT_FALSE(logs.narration.has_value());
 
   const Target& messaging = byId(targets, "messaging_caches");
-  EXPECT_EQ(messaging.subtitle, "Slack, Discord, Teams, Telegram, Signal, WhatsApp, Zoom; logs may be lost");
-  EXPECT_EQ(messaging.paths.size(), 31u);
-  EXPECT_EQ(pathById(messaging, "teams_group_container"), (PathSpec{"teams_group_container",
-                                                                    std::nullopt,
-                                                                    "teams",
-                                                                    "~/Library/Group Containers",
-                                                                    "*.com.microsoft.teams/Library/Caches",
-                                                                    {},
-                                                                    true}));
+  EXPECT_EQ(messaging.subtitle, "Slack, Discord, Teams, Telegram, Signal, Zoom; logs may be lost");
+  EXPECT_EQ(messaging.paths.size(), 49u);
+  EXPECT_EQ(pathById(messaging, "slack_s_sw"), (PathSpec{"slack_s_sw",
+                                                         std::nullopt,
+                                                         "slack",
+                                                         "~/snap/slack",
+                                                         "[0-9]*/.config/Slack/Service Worker/CacheStorage",
+                                                         {},
+                                                         true}));
+  EXPECT_EQ(pathById(messaging, "telegram_media_cache").pattern, "user_data/media_cache");
+
+  const Target& editors = byId(targets, "ide_caches");
+  EXPECT_EQ(pathById(editors, "vscode_cached_vsixs").templatePath, "~/.config/Code/CachedExtensionVSIXs");
+  EXPECT_EQ(pathById(editors, "jetbrains_caches").pattern, "*/caches");
+  EXPECT_EQ(pathById(editors, "sublime_f_cache").templatePath, "~/.var/app/com.sublimetext.three/cache");
 
   const Target& js = byId(targets, "javascript_tools");
-  EXPECT_EQ(js.paths.size(), 12u);
+  EXPECT_EQ(js.paths.size(), 16u);
   EXPECT_EQ(
       pathById(js, "deno_cache"),
       (PathSpec{"deno_cache", "Deno (cache)", std::nullopt, "~/.cache/deno", std::nullopt, {"location_data"}, true}));
   EXPECT_EQ(pathById(js, "playwright_headless_shell").pattern, "chromium_headless_shell-[0-9]*");
+  EXPECT_EQ(pathById(js, "playwright_headless_shell").templatePath, "~/.cache/ms-playwright");
   EXPECT_EQ(js.reclaimStrategy, "npm cache clean --force; npx playwright uninstall --all");
+  EXPECT_EQ(js.narration,
+            "Packages and test browsers that npm, Yarn, pnpm, Bun, Deno and Playwright downloaded \u2014 they download "
+            "again on your next install (npx playwright install for the browsers).");
 
   const Target& python = byId(targets, "python_tools");
-  EXPECT_EQ(python.paths[1],
+  EXPECT_EQ(python.subtitle, "pip, uv, Poetry, Ruff");
+  EXPECT_EQ(python.reclaimStrategy, "pip cache purge; uv cache clean; ruff clean");
+  EXPECT_EQ(pathById(python, "pip_cache"),
             (PathSpec{"pip_cache", "pip (cache)", std::nullopt, "~/.cache/pip", std::nullopt, {}, true}));
 
   const Target& rust = byId(targets, "rust_go");
   EXPECT_EQ(pathById(rust, "cargo_registry_cache").templatePath, "~/.cargo/registry/cache");
+  EXPECT_EQ(pathById(rust, "go_mod_cache").templatePath, "~/go/pkg/mod");
 
-  const Target& adobe = byId(targets, "adobe_creative_cloud");
-  EXPECT_EQ(adobe.apps.size(), 5u);
-  EXPECT_FALSE(pathById(adobe, "adobe_general_cache").app.has_value());
-  EXPECT_EQ(pathById(adobe, "adobe_peak_files").app, "premiere");
-  EXPECT_FALSE(adobe.riskTier.has_value());
-  EXPECT_EQ(adobe.risk, RiskLevel::disruptive);
+  const Target& other = byId(targets, "other_dev_tools");
+  EXPECT_EQ(pathById(other, "swift_pm").templatePath, "~/.cache/org.swift.swiftpm");
+  EXPECT_EQ(other.narration,
+            "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 fetched again "
+            "when a tool next needs them.");
+
+  const Target& creative = byId(targets, "creative_caches");
+  EXPECT_EQ(creative.title, "Creative app caches");
+  EXPECT_EQ(creative.apps, (std::vector<AppGroup>{{"darktable", "darktable", true}}));
+  EXPECT_FALSE(creative.riskTier.has_value());
+  EXPECT_EQ(creative.risk, RiskLevel::disruptive);
 }
 
 TEST(CatalogTest, TiersNarrationsAndStrategiesComeTogether) {
@@ -199,9 +284,9 @@ TEST(CatalogTest, TiersNarrationsAndStrategiesComeTogether) {
     largeRedownload += t.riskTier == RiskTier::largeRedownload;
     EXPECT_NE(t.riskTier, RiskTier::irreplaceable);
   }
-  EXPECT_EQ(tiered, 12);
+  EXPECT_EQ(tiered, 11);
   EXPECT_EQ(safe, 7);
-  EXPECT_EQ(largeRedownload, 10);
+  EXPECT_EQ(largeRedownload, 9);
 }
 
 TEST(CatalogTest, AppFieldsNameGroupsOfTheirOwnTarget) {

@@ -62,6 +62,27 @@ class CleanPlanFixture : public test::CleanupHomeFixture {
     return buildCleanPlan(targets, callback);
   }
 
+  // Plans as a user who is not root (refused permissions need one) and
+  // compares the items, below the home folder, and the errors; a plan that
+  // differs is printed.
+  std::string why;
+  bool plansUnprivileged(const std::vector<Target>& targets, const std::vector<std::string>& items,
+                         const std::vector<CleanError>& errors) {
+    return test::runUnprivileged(
+        [&] {
+          test::RecordingCallback quiet;
+          const CleanPlan result = buildCleanPlan(targets, quiet);
+          const bool ok = result.errors == errors && urls(result) == items;
+          if (!ok) {
+            for (const CleanPath& p : result.paths) std::fprintf(stderr, "item %s\n", p.url.c_str());
+            for (const CleanError& e : result.errors)
+              std::fprintf(stderr, "%s: %s\n", e.path.c_str(), e.message.c_str());
+          }
+          return ok;
+        },
+        &why);
+  }
+
   test::RecordingCallback callback;
 };
 
@@ -279,25 +300,38 @@ TEST_F(CleanPlanFixture, FoldersThatCannotBeOpenedStayWithTheirReason) {
   file(".cache/b/keep");
   const std::string closed = dir(".cache/b/closed");
   file(".cache/b/closed/y");
+  test::giveToUnprivilegedUser(tree.root());  // the user's own home: its folders can be written
   chmod(closedRoot.c_str(), 0);
   chmod(closed.c_str(), 0);
   const std::vector<Target> targets = {
       target("t", {spec("a", "~/.cache/a/cache"), spec("b", "~/.cache/b", std::nullopt, {"keep"})})};
-  std::string why;
-  EXPECT_TRUE(test::runUnprivileged(
-      [&] {
-        test::RecordingCallback quiet;
-        const CleanPlan result = buildCleanPlan(targets, quiet);
-        const std::vector<CleanError> expected = {
-            {closedRoot, "Opening directory " + closedRoot + ": Permission denied"},
-            {closed, "Opening directory " + closed + ": Permission denied"},
-        };
-        const bool ok = result.errors == expected && result.paths.size() == 1 && result.paths[0].url == open;
-        if (!ok)
-          for (const CleanError& e : result.errors) std::fprintf(stderr, "%s: %s\n", e.path.c_str(), e.message.c_str());
-        return ok;
-      },
-      &why))
+  EXPECT_TRUE(plansUnprivileged(targets, {open.substr(home.size())},
+                                {
+                                    {closedRoot, "Opening directory " + closedRoot + ": Permission denied"},
+                                    {closed, "Opening directory " + closed + ": Permission denied"},
+                                }))
+      << why;
+}
+
+// Go's module cache keeps its module folders read-only. Nothing can leave
+// such a folder, so it moves whole, and when it cannot (something in it must
+// stay) it stays whole instead of being split.
+TEST_F(CleanPlanFixture, AReadOnlyFolderMovesWholeOrStays) {
+  if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
+  chmod(tree.root().c_str(), 0755);
+  file(".cache/go-mod/cache/download/example.com/m/@v/v1.0.0.zip");
+  const std::string module = dir(".cache/go-mod/example.com/m@v1.0.0");
+  file(".cache/go-mod/example.com/m@v1.0.0/m.go");
+  const std::string other = dir(".cache/go-mod2/example.com/n@v1.0.0");
+  file(".cache/go-mod2/example.com/n@v1.0.0/n.go");
+  file(".cache/go-mod2/example.com/n@v1.0.0/keep.me");
+  test::giveToUnprivilegedUser(tree.root());
+  chmod(module.c_str(), 0555);
+  chmod(other.c_str(), 0555);
+  const std::vector<Target> targets = {
+      target("t", {spec("mod", "~/.cache/go-mod"), spec("mod2", "~/.cache/go-mod2", std::nullopt, {"keep.me"})})};
+  EXPECT_TRUE(plansUnprivileged(targets, {"/.cache/go-mod"},
+                                {{other, "Kept in place: it is a read-only folder, so it can only move whole"}}))
       << why;
 }
 

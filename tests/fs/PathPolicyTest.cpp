@@ -2,6 +2,7 @@
 
 #include "base/BundleIdentifier.h"
 #include "base/CleanerError.h"
+#include "fs/CoreFileSystem.h"
 #include "fs/HomeFixture.h"
 #include "fs/PathPolicy.h"
 
@@ -246,6 +247,49 @@ TEST(BundleIdentifierTest, Shapes) {
   ASSERT_EQ(id.size(), 255u);
   EXPECT_TRUE(isPlausibleBundleIdentifier(id));
   EXPECT_FALSE(isPlausibleBundleIdentifier(id + "c"));
+}
+
+// Catalogue templates follow XDG folders moved away from their defaults;
+// nothing else does.
+TEST_F(PathPolicyTest, CatalogueTemplatesFollowMovedXdgFolders) {
+  const std::string other = tree.dir("other");
+  const PathPolicy policy(HomePaths{
+      other, other + "/.local/share/Trash", {{".cache", other + "/xdg-cache"}, {".local/share", "/data/share"}}});
+  struct Case {
+    std::string templatePath;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"~/.cache/pip", other + "/xdg-cache/pip"},
+      {"~/.cache", other + "/xdg-cache"},
+      {"~/.cachex/a", other + "/.cachex/a"},
+      {"~/.config/Code/Cache", other + "/.config/Code/Cache"},
+      {"~/.local/share/baloo", "/data/share/baloo"},
+      {"~/.local/state/x", other + "/.local/state/x"},
+      {"~/.var/app/org.x.Y/cache/z", other + "/.var/app/org.x.Y/cache/z"},
+      {"~", other},
+      {"/abs/.cache/x", "/abs/.cache/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(policy.expandCatalogTemplate(c.templatePath), c.expected) << c.templatePath;
+  EXPECT_EQ(policy.expandHomeTilde("~/.cache/pip"), other + "/.cache/pip");  // user paths stay literal
+
+  tree.sizedFile("other/xdg-cache/pip/wheel", 4096);
+  tree.sizedFile("other/.cache/pip/stale", 4096);
+  PathSpec spec;
+  spec.templatePath = "~/.cache/pip";
+  std::vector<std::string> warnings;
+  EXPECT_EQ(CoreFileSystem::resolveRoots(policy, spec, {}, warnings),
+            (std::vector<std::string>{other + "/xdg-cache/pip"}));
+}
+
+// A fixture home keeps the defaults whatever the variables say.
+TEST_F(PathPolicyTest, AFixtureHomeKeepsTheDefaultXdgFolders) {
+  setenv("XDG_CACHE_HOME", "/data/cache", 1);
+  setUserHomePathForTesting(tree.dir("fixture"));
+  const std::string expected = userHomePath() + "/.cache/pip";
+  EXPECT_TRUE(movedXdgBases().empty());
+  EXPECT_EQ(expandCatalogTemplate("~/.cache/pip"), expected);
+  unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

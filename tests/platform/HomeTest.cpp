@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@ namespace {
 // copy of this test program started with the environment under test.
 constexpr const char* kChildSwitch = "BM_HOME_TEST_CHILD";
 
-ProcessResult runChild(const std::map<std::string, std::string>& extra, const std::string& workingDirectory = {}) {
+// An empty value in `extra` removes the variable.
+ProcessResult runChild(const std::map<std::string, std::string>& extra, const std::string& workingDirectory = {},
+                       const std::string& test = "FoldersFollowTheFixtureHome") {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     std::string text = *entry;
@@ -27,7 +30,12 @@ ProcessResult runChild(const std::map<std::string, std::string>& extra, const st
   }
   environment.erase("XDG_DATA_HOME");
   environment.erase("XDG_CONFIG_HOME");
-  for (const auto& [name, value] : extra) environment[name] = value;
+  for (const auto& [name, value] : extra) {
+    if (value.empty())
+      environment.erase(name);
+    else
+      environment[name] = value;
+  }
   environment[kChildSwitch] = "1";
   environment["QT_QPA_PLATFORM"] = "offscreen";
   ProcessRequest request;
@@ -35,7 +43,7 @@ ProcessResult runChild(const std::map<std::string, std::string>& extra, const st
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) request.executable.assign(self, static_cast<size_t>(n));
-  request.arguments = {"--gtest_filter=HomeChild.*"};
+  request.arguments = {"--gtest_filter=HomeChild." + test};
   request.environment = environment;
   request.workingDirectory = workingDirectory;
   return ProcessRunner::system().run(request);
@@ -58,6 +66,41 @@ TEST(HomeChild, FoldersFollowTheFixtureHome) {
   ASSERT_EQ(stat(support.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(applicationConfigPath(), home + "/.config/Brindlemoor");
+}
+
+// Runs only inside the child started below.
+TEST(HomeChild, MovedXdgBases) {
+  if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
+  std::string listed;
+  for (const XdgBase& base : movedXdgBases()) listed += base.relative + "=" + base.folder + ";";
+  const char* expected = std::getenv("EXPECT_BASES");
+  EXPECT_EQ(listed, expected ? expected : "");
+}
+
+TEST(HomeTest, OnlyARealHomeMovesItsXdgFolders) {
+  test::TempTree tree;
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string home = entry->pw_dir;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+  };
+  const Case cases[] = {
+      {"moved, relative and default values",
+       {{"BM_HOME", ""},
+        {"XDG_CACHE_HOME", "/data/cache/"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_STATE_HOME", "/data/state"},
+        {"XDG_DATA_HOME", home + "/.local/share"},
+        {"EXPECT_BASES", ".cache=/data/cache;.local/state=/data/state;"}}},
+      {"a fixture home keeps the defaults", {{"BM_HOME", tree.root()}, {"XDG_CACHE_HOME", tree.root() + "/c"}}},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = runChild(c.environment, tree.root(), "MovedXdgBases");
+    EXPECT_TRUE(r.succeeded()) << c.name << "\n" << r.standardOutput << r.standardError << r.launchError;
+    EXPECT_NE(r.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << c.name << "\n" << r.standardOutput;
+  }
 }
 
 TEST(HomeTest, FixtureHomeGivesFixtureFolders) {

@@ -79,5 +79,50 @@ TEST_F(CatalogIndexTest, EmptyIndexFindsNothing) {
   EXPECT_EQ(index.lookup("/"), nullptr);
 }
 
+// A spec with a pattern claims only what the pattern picks below its
+// template, never the folder that holds it.
+TEST_F(CatalogIndexTest, PatternsClaimOnlyWhatTheyPick) {
+  const auto patterned = [](std::string id, std::string templatePath, std::string pattern) {
+    Target t = target(std::move(id), {std::move(templatePath)});
+    t.paths[0].pattern = std::move(pattern);
+    return t;
+  };
+  CatalogIndex index = CatalogIndex::build({patterned("gpu", "~/.config/google-chrome", "*/GPUCache"),
+                                            target("shader", {"~/.config/google-chrome/ShaderCache"}),
+                                            patterned("menu", "~/.cache", "ksycoca6_*"),
+                                            patterned("fonts", "~/.var/app", "*/cache/fontconfig"),
+                                            patterned("studio", "~/.cache/Google", "AndroidStudio*/caches")});
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/home/ann/.config/google-chrome/Default/GPUCache", "gpu"},
+      {"/home/ann/.config/google-chrome/Profile 1/GPUCache/data_1", "gpu"},
+      {"/home/ann/.config/google-chrome/Default/History", nullptr},
+      {"/home/ann/.config/google-chrome/Default", nullptr},
+      {"/home/ann/.config/google-chrome", nullptr},
+      {"/home/ann/.config/google-chrome/ShaderCache/GPUCache", "shader"},  // the longer location first
+      {"/home/ann/.config/google-chrome/ShaderCache/data_0", "shader"},
+      {"/home/ann/.cache/ksycoca6_en_ab12", "menu"},
+      {"/home/ann/.cache/thumbnails", nullptr},
+      {"/home/ann/.cache", nullptr},
+      {"/home/ann/.var/app/org.mozilla.firefox/cache/fontconfig/x", "fonts"},
+      {"/home/ann/.var/app/org.mozilla.firefox/cache/mozilla", nullptr},
+      {"/home/ann/.var/app/org.mozilla.firefox", nullptr},
+      {"/home/ann/.cache/Google/AndroidStudio2024.1/caches/x", "studio"},
+      {"/home/ann/.cache/Google/AndroidStudio2024.1/LocalHistory", nullptr},
+  };
+  for (const Case& c : cases) {
+    const CatalogIndex::Entry* entry = index.lookup(c.path);
+    if (!c.expected) {
+      EXPECT_EQ(entry, nullptr) << c.path << " claimed by " << entry->targetId;
+    } else {
+      ASSERT_NE(entry, nullptr) << c.path;
+      EXPECT_EQ(entry->targetId, c.expected) << c.path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bm

@@ -175,6 +175,44 @@ TEST(SpaceOwnerResolver, BuiltFromTheRealCatalogue) {
   }
 }
 
+// An app's native, Flatpak and Snap folders belong to it; the folders that
+// hold many apps' folders, and a shared folder whose children a pattern
+// picks by name, belong to none.
+TEST(SpaceOwnerResolver, LinuxFoldersOfTheRealCatalogue) {
+  SpaceOwnerResolver resolver(home, catalogTargets(DistributionMode::direct), installed({}));
+  struct Case {
+    const char* relative;
+    const char* owner;  // nullptr: nobody
+  };
+  const Case cases[] = {
+      {".config/google-chrome/Default/History", "Chrome"},
+      {".cache/google-chrome/Default/Cache", "Chrome"},
+      {".var/app/com.google.Chrome/data/x", "Chrome"},
+      {"snap/firefox/common/.mozilla/firefox", "Firefox"},
+      {".local/share/Steam/steamapps/common/Game", "Steam"},
+      {".local/share/TelegramDesktop/tdata/key_datas", "Telegram"},
+      {".cache/JetBrains/IntelliJIdea2024.3/LocalHistory", "JetBrains IDEs"},
+      {".var/app/com.sublimetext.three/config", "Sublime Text"},
+      {".cache/Google/Other", nullptr},
+      {".var/app", nullptr},
+      {".var/app/org.example.Unknown/cache", nullptr},
+      {".local/share", nullptr},
+      {".local/share/recently-used.xbel", nullptr},
+      {"snap", nullptr},
+      {".cache", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SpaceOwner> owner = resolver.owner(home + "/" + c.relative);
+    if (!c.owner) {
+      EXPECT_EQ(owner, std::nullopt) << c.relative << " owned by " << owner->name;
+    } else {
+      ASSERT_TRUE(owner.has_value()) << c.relative;
+      EXPECT_EQ(owner->name, c.owner) << c.relative;
+    }
+  }
+  EXPECT_EQ(resolver.owner(home + "/.var/app/com.google.Chrome")->bundleID, "com.google.Chrome");
+}
+
 TEST(SpaceOwnership, GroupsTopMostOwnedNodes) {
   SpaceOwnerResolver resolver(home, {}, installed({{"com.example.one", "One"}}));
   // Library (partly owned): Containers (partly owned): one (owned), two (other name, same key), junk.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cleanup/Catalog.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTestSupport.h"
@@ -41,6 +43,24 @@ TEST(SweepCatalogTest, EveryBuiltInTargetThatSweepsHasOneKind) {
     ASSERT_TRUE(kind) << target.id;
     EXPECT_TRUE(*kind == Kind::developer || *kind == Kind::appCaches || *kind == Kind::redownloads) << target.id;
   }
+}
+
+// A Linux home's caches that rebuild themselves (thumbnails, browsers,
+// editors) land in the ticked tiles that count towards "can come back".
+TEST(SweepCatalogTest, CachesThatRebuildThemselvesLandInTickedRebuildingTiles) {
+  const std::map<std::string, Kind> expected = {
+      {"system_quicklook", Kind::appCaches},    {"apple_services", Kind::appCaches},
+      {"browser_caches", Kind::appCaches},      {"ide_caches", Kind::developer},
+      {"productivity_caches", Kind::appCaches}, {"cloud_storage_caches", Kind::appCaches}};
+  std::map<std::string, Kind> found;
+  for (const Target& target : catalogTargets(DistributionMode::direct)) {
+    const std::optional<Kind> kind = sweepKindOfTarget(target);
+    ASSERT_TRUE(kind) << target.id;
+    if (target.rebuildsItself()) found[target.id] = *kind;
+    EXPECT_EQ(SweepTile::rebuildsItself(*kind), target.rebuildsItself()) << target.id;
+    EXPECT_TRUE(SweepTile::isTickable(*kind)) << target.id;
+  }
+  EXPECT_EQ(found, expected);
 }
 
 TEST(SweepCatalogTest, CatalogTileSplitsBytesByAppAndCountsARepeatedTargetOnce) {

@@ -43,8 +43,8 @@ std::vector<SweepTile> tiles() {
   SweepTile trash;
   trash.kind = Kind::trash;
   trash.bytes = 2'200'000'000;
-  return {catalogTile(Kind::developer, {{"xcode_ios", 9'240'000'000}, {"javascript_tools", 2'080'000'000}}),
-          catalogTile(Kind::appCaches, {{"browser_caches", 3'100'000'000}, {"ide_caches", 1'720'000'000}}),
+  return {catalogTile(Kind::developer, {{"ide_caches", 9'240'000'000}}),
+          catalogTile(Kind::appCaches, {{"browser_caches", 3'100'000'000}, {"system_quicklook", 1'720'000'000}}),
           catalogTile(Kind::installers, {{"installers", 1'610'000'000}}),
           catalogTile(Kind::redownloads, {{"local_llm_models", 7'400'000'000}}),
           leftovers,

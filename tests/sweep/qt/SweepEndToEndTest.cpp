@@ -13,8 +13,8 @@ class SweepEndToEndTest : public test::SweepModelFixture {
   void SetUp() override {
     SweepModelFixture::SetUp();
     editor = tree.sizedFile("home/.cache/zed/db/state.bin", 65536);
-    chrome = tree.sizedFile("home/Library/Caches/Google/Chrome/Default/blob", 32768);
-    dropbox = tree.sizedFile("home/.dropbox/cache/chunk", 16384);
+    chrome = tree.sizedFile("home/.cache/google-chrome/Default/Cache/Cache_Data/blob", 32768);
+    dropbox = tree.sizedFile("home/Dropbox/.dropbox.cache/chunk", 16384);
     npm = tree.sizedFile("home/.npm/_cacache/index-v5/a", 8192);
     pip = tree.sizedFile("home/.cache/pip/wheel", 8192);
     oldTrash = tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
