@@ -182,7 +182,6 @@ int main(int argc, char** argv) {
   bm::FreedesktopTrash trash(home + "/.local/share/Trash", [] { return std::vector<bm::MountEntry>{}; });
   bm::AppsEnvironment env;
   env.folders = folders;
-  env.recycle = [&trash](const std::vector<std::string>& paths) { return bm::recycleURLs(paths, trash); };
   bm::ReclaimJournal journal(std::nullopt);
   env.journal = &journal;
   env.trash = &trash;

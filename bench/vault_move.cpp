@@ -1,23 +1,43 @@
-// Plans and moves 1,000 small files and 20 folders of 10,000 files each
-// through the vault service, with a journal that already holds 5,000 items.
-// Planning and the move run on a worker, as in the app; the "main" thread
-// runs the steps the move hands it (identity check, move to the Trash,
-// journal append, progress). Prints the plan time, the move time and the
-// longest single stall of the main thread.
+// The move to the Trash against its floor, side by side in one run.
+//
+// 1. 1,000 small files: the floor (each .trashinfo written, each file
+//    renamed into a Trash folder: the least a freedesktop Trash move does)
+//    and the vault's move through the one mover (validated again, noted
+//    ahead, moved, journalled into a journal that already holds 5,000
+//    items), in alternating rounds on fresh copies. The move runs on a
+//    worker as in the app; a "main thread" takes what the move hands it
+//    (each batch's progress, the journal's notifications) and times each
+//    task.
+// 2. The same move once more under strace: the file calls the main thread
+//    makes while it runs (there should be none).
+// 3. 20 folders of 10,000 files: validated as the move validates them (three
+//    at once) against a bare walk of them (each folder listed, each entry
+//    stat'ed relative to it, three folders at once).
+//
+// Usage: bench_vault_move [rounds]
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchTiming.h"
 #include "platform/FreedesktopTrash.h"
@@ -31,6 +51,8 @@ namespace {
 using bench::Clock;
 using bench::secondsSince;
 
+constexpr int kFiles = 1000;
+
 void writeSmallFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("creating " + path);
@@ -38,7 +60,17 @@ void writeSmallFile(const std::string& path) {
   ::close(fd);
 }
 
-// The main thread's queue: tasks run one at a time; the longest is the stall.
+std::vector<std::string> makeFiles(const std::string& folder, int count) {
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    paths.push_back(folder + "/f" + std::to_string(i) + ".tmp");
+    writeSmallFile(paths.back());
+  }
+  return paths;
+}
+
+// The main thread's queue: tasks run one at a time, each timed.
 class MainLoop {
  public:
   void post(std::function<void()> task) {
@@ -46,24 +78,11 @@ class MainLoop {
     tasks_.push_back(std::move(task));
     ready_.notify_one();
   }
-  // Runs `task` on the main thread and waits for it.
-  void runAndWait(const std::function<void()>& task) {
-    std::mutex doneLock;
-    std::condition_variable doneSignal;
-    bool done = false;
-    post([&] {
-      task();
-      std::lock_guard guard(doneLock);
-      done = true;
-      doneSignal.notify_one();
-    });
-    std::unique_lock guard(doneLock);
-    doneSignal.wait(guard, [&] { return done; });
-  }
   void quit() {
     post([this] { running_ = false; });
   }
   void run() {
+    running_ = true;
     while (running_) {
       std::function<void()> task;
       {
@@ -74,12 +93,9 @@ class MainLoop {
       }
       const auto start = Clock::now();
       task();
-      const double took = secondsSince(start);
-      longestStall = std::max(longestStall, took);
-      durations.push_back(took);
+      durations.push_back(secondsSince(start));
     }
   }
-  double longestStall = 0;
   std::vector<double> durations;
 
  private:
@@ -89,33 +105,57 @@ class MainLoop {
   bool running_ = true;
 };
 
-}  // namespace
-
-int main() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/bm-bench-vault-XXXXXX";
-  if (!mkdtemp(root.data())) return 1;
-  root = std::filesystem::canonical(root).string();
-  const std::string home = root + "/home";
-  std::filesystem::create_directories(home + "/files");
-  std::printf("fixture: %s\n", root.c_str());
-
-  auto start = Clock::now();
-  std::vector<std::string> paths;
-  for (int i = 0; i < 1000; ++i) {
-    const std::string path = home + "/files/f" + std::to_string(i) + ".tmp";
-    writeSmallFile(path);
-    paths.push_back(path);
+// The floor: per file, its information written (O_EXCL) and the file
+// renamed into files/ without replacing anything.
+double floorMove(const std::vector<std::string>& paths, const std::string& trash) {
+  std::filesystem::create_directories(trash + "/files");
+  std::filesystem::create_directories(trash + "/info");
+  const int info = ::open((trash + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int files = ::open((trash + "/files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = paths.front().substr(0, paths.front().rfind('/'));
+  const int from = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const auto start = Clock::now();
+  char date[32];
+  const time_t now = ::time(nullptr);
+  tm parts{};
+  ::localtime_r(&now, &parts);
+  ::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &parts);
+  for (const std::string& path : paths) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string text = "[Trash Info]\nPath=" + path + "\nDeletionDate=" + date + "\n";
+    const int fd = ::openat(info, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    ::close(fd);
+    if (::renameat2(from, name.c_str(), files, name.c_str(), RENAME_NOREPLACE) != 0) std::abort();
   }
-  for (int d = 0; d < 20; ++d) {
-    const std::string folder = home + "/folder" + std::to_string(d);
-    std::filesystem::create_directory(folder);
-    for (int i = 0; i < 10000; ++i) writeSmallFile(folder + "/f" + std::to_string(i) + ".tmp");
-    paths.push_back(folder);
-  }
-  std::printf("made 201,000 files in %.2f s\n", secondsSince(start));
+  const double took = secondsSince(start);
+  ::close(info);
+  ::close(files);
+  ::close(from);
+  return took;
+}
 
-  bm::ReclaimJournal journal(root + "/support/journal.json");
+std::vector<std::string> systemRoots() {
+  std::vector<std::string> roots;
+  for (const std::string& r : bm::vaultSystemRoots())
+    if (r != "/tmp") roots.push_back(r);
+  return roots;
+}
+
+struct MoveRun {
+  double seconds = 0;
+  size_t moved = 0;
+  size_t errors = 0;
+  std::string firstError;
+  std::vector<double> mainTasks;  // seconds of each main-thread task during the move
+  size_t progressUpdates = 0;
+};
+
+// The vault's move of `paths` as the app runs it: planned first (not
+// timed), then moved on a worker while this thread is the main thread.
+MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths, const std::string& support,
+                  const std::function<void()>& atStart = {}, const std::function<void()>& atEnd = {}) {
+  bm::ReclaimJournal journal(support + "/journal.json");
   const bm::Uuid old = journal.beginEntry("Earlier sweep", bm::JournalEntry::Kind::sweep);
   std::vector<bm::TrashedItem> earlier;
   for (int i = 0; i < 5000; ++i)
@@ -123,66 +163,233 @@ int main() {
                        home + "/.local/share/Trash/files/item" + std::to_string(i), 4096, "1:" + std::to_string(i),
                        "Caches", false, "npm"});
   journal.appendItems(earlier, old);
-  if (journal.lastSaveError()) std::printf("journal: %s\n", journal.lastSaveError()->c_str());
   const bm::Uuid entry = journal.beginEntry("Findings", bm::JournalEntry::Kind::findings);
+  journal.addObserver([] {});  // a window that hears of each change
 
-  std::vector<std::string> systemRoots;
-  for (const std::string& r : bm::vaultSystemRoots())
-    if (r != "/tmp") systemRoots.push_back(r);
-  const bm::VaultPolicy policy(home, systemRoots, bm::VCSIgnoreCheck{});
+  const bm::VaultPolicy policy(home, systemRoots(), bm::VCSIgnoreCheck{});
   bm::FreedesktopTrash trash(home + "/.local/share/Trash");
-  const bm::VaultService service(
-      [&](const std::vector<std::string>& p, const std::vector<std::string>& r, const bm::VaultMeterRef& m) {
-        return policy.makePlan(p, r, m);
-      },
-      [&](const bm::VaultPlanItem& item, const std::string& nonce, const bm::VaultMeterRef& m) {
-        policy.revalidate(item, nonce, m);
-      },
-      [&](const std::vector<bm::TrashRequest>& p) { return bm::recycleCheckedItems(p, trash); });
+  const bm::VaultService service([&](const std::vector<std::string>& p, const std::vector<std::string>& r,
+                                     const bm::VaultMeterRef& m) { return policy.makePlan(p, r, m); },
+                                 [&](const bm::VaultPlanItem& item, const std::string& nonce,
+                                     const bm::VaultMeterRef& m) { policy.revalidate(item, nonce, m); },
+                                 &trash);
+  const bm::VaultPlan plan = service.plan(paths, {home}, nullptr);
 
   MainLoop mainLoop;
-  // As the app does: journal writes leave the main thread.
   journal.writeInBackground([&](std::function<void()> task) { mainLoop.post(std::move(task)); });
-  double planSeconds = 0, moveSeconds = 0;
+  MoveRun run;
   bm::VaultMoveResult result;
-  size_t refused = 0;
+  std::atomic<bool> go{false};
   std::thread worker([&] {
-    auto meter =
-        std::make_shared<bm::VaultMeter>(static_cast<int64_t>(paths.size()), [&](const bm::VaultMeter::Reading&) {
-          mainLoop.post([] {});  // the observer hops to the main thread
-        });
-    auto t = Clock::now();
-    const bm::VaultPlan plan = service.plan(paths, {home}, meter);
-    planSeconds = secondsSince(t);
-    for (const auto& item : plan.items) refused += item.denied ? 1 : 0;
-
+    while (!go) std::this_thread::yield();
     bm::VaultService::MoveRequest request;
     request.items = plan.items;
     request.planNonce = plan.planNonce;
     request.context = bm::JournalContext{entry, "Findings"};
     request.journal = &journal;
-    request.progress = [](const bm::VaultMoveProgress&) {};
-    request.onMain = [&](const std::function<void()>& step) { mainLoop.runAndWait(step); };
-    t = Clock::now();
+    // As the models do: each batch's progress lands on the main thread.
+    request.progress = [&](const bm::VaultMoveProgress& progress) {
+      mainLoop.post([&run, progress] {
+        ++run.progressUpdates;
+        volatile double fraction = progress.totalBytes == 0 ? 0.0
+                                                            : static_cast<double>(progress.movedBytes) /
+                                                                  static_cast<double>(progress.totalBytes);
+        (void)fraction;
+      });
+    };
+    std::vector<std::jthread> helpers;
+    std::mutex helpersLock;
+    request.startElsewhere = [&](const std::function<void()>& task) {
+      std::lock_guard guard(helpersLock);
+      helpers.emplace_back(task);
+      return true;
+    };
+    const auto t = Clock::now();
     result = service.moveToTrash(request);
-    moveSeconds = secondsSince(t);
+    run.seconds = secondsSince(t);
+    helpers.clear();
     journal.flush();
+    mainLoop.post([&] {
+      if (atEnd) atEnd();
+    });
     mainLoop.quit();
+  });
+  mainLoop.post([&] {
+    if (atStart) atStart();
+    go = true;
   });
   mainLoop.run();
   worker.join();
   journal.writeInBackground(nullptr);
+  run.moved = result.movedPaths.size();
+  run.errors = result.errors.size();
+  if (!result.errors.empty()) run.firstError = result.errors.front();
+  // The first task lets the move start, the last two end the loop.
+  if (mainLoop.durations.size() > 3) run.mainTasks.assign(mainLoop.durations.begin() + 1, mainLoop.durations.end() - 2);
+  return run;
+}
 
-  std::printf("plan: %.3f s (%zu items, %zu refused)\n", planSeconds, paths.size(), refused);
-  std::printf("move: %.3f s (%zu moved, %zu errors)\n", moveSeconds, result.movedPaths.size(), result.errors.size());
-  for (size_t i = 0; i < result.errors.size() && i < 3; ++i) std::printf("  %s\n", result.errors[i].c_str());
-  std::printf("longest stall of the main thread: %.1f ms\n", mainLoop.longestStall * 1000);
-  std::vector<double> sorted = mainLoop.durations;
-  std::sort(sorted.begin(), sorted.end());
-  if (!sorted.empty())
-    std::printf("main-thread steps: %zu, median %.2f ms, 99th percentile %.2f ms\n", sorted.size(),
-                sorted[sorted.size() / 2] * 1000, sorted[sorted.size() * 99 / 100] * 1000);
-  if (journal.lastSaveError()) std::printf("journal: %s\n", journal.lastSaveError()->c_str());
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// One folder listed and every entry stat'ed relative to it, folders below
+// entered: what a walk of it cannot do without.
+uint64_t bareWalk(int dirfd) {
+  DIR* dir = ::fdopendir(dirfd);
+  if (!dir) {
+    ::close(dirfd);
+    return 0;
+  }
+  uint64_t entries = 0;
+  while (dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    ++entries;
+    if (S_ISDIR(st.st_mode)) {
+      const int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) entries += bareWalk(child);
+    }
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+// `work` for each index on three threads at once, as the move's checks run.
+double onThree(size_t count, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&] {
+      for (size_t i = next++; i < count; i = next++) work(i);
+    });
+  for (std::thread& thread : threads) thread.join();
+  return secondsSince(start);
+}
+
+// The main thread's file calls during one move, as strace saw them.
+void underStrace(const char* self, const std::string& root) {
+  const std::string log = root + "/strace.log";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execlp("strace", "strace", "-f", "-qq", "-e", "trace=%file,%desc", "-o", log.c_str(), self, "--traced",
+             root.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::printf("strace: not run here (exit %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return;
+  }
+  std::ifstream lines(log);
+  std::string line, mainThread;
+  bool inside = false;
+  int calls = 0;
+  std::vector<std::string> seen;
+  while (std::getline(lines, line)) {
+    if (line.find("bm-vault-move-begin") != std::string::npos) {
+      mainThread = line.substr(0, line.find(' '));
+      inside = true;
+      continue;
+    }
+    if (line.find("bm-vault-move-end") != std::string::npos) break;
+    if (!inside || line.substr(0, line.find(' ')) != mainThread) continue;
+    ++calls;
+    if (seen.size() < 5) seen.push_back(line.substr(0, 120));
+  }
+  std::printf("strace: %d file calls on the main thread during the move\n", calls);
+  for (const std::string& call : seen) std::printf("  %s\n", call.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--traced") == 0) {
+    // One move, its main thread's window marked by two probes of its own.
+    const std::string root = argv[2];
+    const std::string home = root + "/traced/home";
+    const std::vector<std::string> paths = makeFiles(home + "/files", kFiles);
+    const MoveRun run = vaultMove(
+        home, paths, root + "/traced/support", [] { (void)!::access("/bm-vault-move-begin", F_OK); },
+        [] { (void)!::access("/bm-vault-move-end", F_OK); });
+    return run.moved == static_cast<size_t>(kFiles) ? 0 : 1;
+  }
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/bm-bench-vault-XXXXXX";
+  if (!mkdtemp(root.data())) return 1;
+  root = std::filesystem::canonical(root).string();
+  std::printf("fixture: %s\n", root.c_str());
+
+  // 1. Side by side, alternating, each on fresh files.
+  std::vector<double> floors, moves, ratios, mainTasks;
+  size_t updates = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string base = root + "/round" + std::to_string(round);
+    const std::vector<std::string> floorFiles = makeFiles(base + "/floor/files", kFiles);
+    const std::string home = base + "/home";
+    const std::vector<std::string> ours = makeFiles(home + "/files", kFiles);
+    const double floor = floorMove(floorFiles, base + "/floor/Trash");
+    const MoveRun run = vaultMove(home, ours, base + "/support");
+    if (run.moved != static_cast<size_t>(kFiles))
+      std::printf("  round %d: %zu moved, %zu errors (%s)\n", round, run.moved, run.errors, run.firstError.c_str());
+    floors.push_back(floor);
+    moves.push_back(run.seconds);
+    ratios.push_back(run.seconds / floor);
+    mainTasks.insert(mainTasks.end(), run.mainTasks.begin(), run.mainTasks.end());
+    updates += run.progressUpdates;
+    std::printf("round %d: floor %.3f s, move %.3f s (%.2fx), %zu main-thread tasks, %zu progress updates\n", round,
+                floor, run.seconds, run.seconds / floor, run.mainTasks.size(), run.progressUpdates);
+    std::filesystem::remove_all(base);
+  }
+  std::printf("1,000 files: floor median %.3f s, move median %.3f s, ratio median %.2fx (best %.2fx, worst %.2fx)\n",
+              median(floors), median(moves), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("main thread: %zu tasks (%zu progress updates), median %.3f ms, longest %.3f ms\n", mainTasks.size(),
+              updates, median(mainTasks) * 1000,
+              mainTasks.empty() ? 0.0 : *std::max_element(mainTasks.begin(), mainTasks.end()) * 1000);
+
+  // 2. Under strace.
+  underStrace(argv[0], root);
+
+  // 3. 20 folders of 10,000 files: validated against a bare walk.
+  const std::string home = root + "/walk/home";
+  auto start = Clock::now();
+  std::vector<std::string> folders;
+  for (int d = 0; d < 20; ++d) {
+    folders.push_back(home + "/folder" + std::to_string(d));
+    makeFiles(folders.back(), 10000);
+  }
+  std::printf("made 200,000 files in %.1f s\n", secondsSince(start));
+  const bm::VaultPolicy policy(home, systemRoots(), bm::VCSIgnoreCheck{});
+  const bm::VaultPlan plan = policy.makePlan(folders, {home}, nullptr);
+  for (const bm::VaultPlanItem& item : plan.items)
+    if (item.denied) std::printf("  refused %s: %s\n", item.resolvedPath.c_str(), bm::toString(*item.denied));
+  std::vector<double> walks, validations;
+  for (int round = 0; round < rounds; ++round) {
+    std::atomic<uint64_t> entries{0};
+    walks.push_back(onThree(folders.size(), [&](size_t i) {
+      entries += bareWalk(::open(folders[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }));
+    std::atomic<int> failed{0};
+    validations.push_back(onThree(plan.items.size(), [&](size_t i) {
+      try {
+        policy.revalidate(plan.items[i], plan.planNonce, nullptr);
+      } catch (const std::exception&) {
+        ++failed;
+      }
+    }));
+    std::printf("round %d: bare walk %.3f s (%llu entries), validation %.3f s (%.2fx)%s\n", round, walks.back(),
+                static_cast<unsigned long long>(entries.load()), validations.back(), validations.back() / walks.back(),
+                failed ? " (some refused)" : "");
+  }
+  std::printf("20 x 10,000 files: bare walk median %.3f s, validation median %.3f s, ratio %.2fx\n", median(walks),
+              median(validations), median(validations) / median(walks));
   std::filesystem::remove_all(root);
   return 0;
 }

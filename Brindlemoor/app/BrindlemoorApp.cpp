@@ -42,6 +42,7 @@
 #include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -98,6 +99,8 @@ bool BrindlemoorApp::start() {
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 
   QApplication::setQuitOnLastWindowClosed(false);
+  // Moves journal from their workers; the window hears of it here.
+  ownJournalOnMainThread(ReclaimJournal::shared());
   FolderPicker::setCurrent(std::make_shared<DialogFolderPicker>());
   qApp->installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BrindlemoorApp::windowActivated);

@@ -1,5 +1,6 @@
 #include "app/MainView.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -58,11 +59,13 @@ MainView::MainView(AppState& appState, WindowModels::Dependencies dependencies, 
   connect(models_, &WindowModels::modelsChanged, this, [this] {
     forgetPages();
     showSection();
+    followSweep();
     refreshOverlays();
   });
   connect(models_, &WindowModels::stagesChanged, this, &MainView::refreshOverlays);
   connect(&models_->assistantReview(), &AssistantReviewSeam::sheetsChanged, this, &MainView::refreshAssistantSheets);
   connect(&AppSignals::shared(), &AppSignals::showOnboardingRequested, this, &MainView::showOnboardingAgain);
+  followSweep();
   showFace();
   showSection();
 }
@@ -301,6 +304,13 @@ void MainView::refreshAssistantSheets() {
   }
 }
 
+// The reclaim moment follows the Sweep's own stage: leaving done for results
+// changes none of the three stages the window is told about.
+void MainView::followSweep() {
+  if (SweepModel* sweep = models_->sweep())
+    connect(sweep, &SweepModel::stageChanged, this, &MainView::refreshOverlays, Qt::UniqueConnection);
+}
+
 void MainView::refreshOverlays() {
   SweepModel* sweep = models_->sweep();
   const bool split = !state_->showOnboarding();
@@ -308,8 +318,14 @@ void MainView::refreshOverlays() {
       split && sweep && (sweep->stage() == SweepStage::reclaiming || sweep->stage() == SweepStage::done);
   const bool done = sweep && sweep->stage() == SweepStage::done;
   if (!reclaiming) {
-    delete reclaimOverlay_;
-    reclaimOverlay_ = nullptr;
+    if (reclaimOverlay_) {
+      // Done runs inside the moment's own button: it goes once that returns.
+      const bool hadFocus = reclaimOverlay_->isAncestorOf(QApplication::focusWidget());
+      reclaimOverlay_->hide();
+      reclaimOverlay_->deleteLater();
+      reclaimOverlay_ = nullptr;
+      if (hadFocus) sidebar_->setFocus(Qt::OtherFocusReason);
+    }
   } else if (reclaimOverlay_ && done != reclaimOverlayDone_) {
     // The same moment turns finished, so it can mark the change.
     reclaimOverlayDone_ = done;

@@ -87,6 +87,7 @@ class MainView : public QWidget {
                           std::function<void()> onEscape = {});
   void refreshSystemDataSheet();
   void refreshAssistantSheets();
+  void followSweep();
   void refreshOverlays();
   void placeOverlays();
 

@@ -21,7 +21,8 @@ class MainWindow : public QMainWindow {
   // 1240 × 800 once the onboarding is completed, else 960 × 660.
   static QSize defaultContentSize(bool onboardingCompleted);
 
-  // Fits the window to hold `content` (see fittedWindowFrame).
+  // Fits the window to hold `content` below its menu bar (see
+  // fittedWindowFrame).
   void fit(QSize content, bool aroundCurrentCentre, bool animated);
 
  protected:

@@ -8,7 +8,6 @@ namespace bm {
 AppsEnvironment AppsEnvironment::live() {
   AppsEnvironment environment;
   environment.folders = AppFolders::live();
-  environment.recycle = [](const std::vector<std::string>& paths) { return recycleURLs(paths); };
   environment.now = [] { return Date::now(); };
   return environment;
 }
@@ -25,13 +24,6 @@ std::vector<std::string> AppsEnvironment::trashFilesFolders() const {
   std::vector<std::string> folders;
   for (const std::string& folder : trashOrSystem().trashDirectories()) folders.push_back(folder + "/files");
   return folders;
-}
-
-void AppsEnvironment::runOnMain(const std::function<void()>& step) const {
-  if (onMain)
-    onMain(step);
-  else
-    step();
 }
 
 }  // namespace bm

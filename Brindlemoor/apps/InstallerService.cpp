@@ -6,8 +6,6 @@
 #include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
 #include "platform/Trash.h"
-#include "vault/ReclaimJournal.h"
-#include "vault/TrashRestore.h"
 
 namespace bm {
 
@@ -26,41 +24,32 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
                                                       const std::optional<JournalContext>& context,
                                                       ReclaimJournal* journal) const {
   Reclaimed reclaimed;
-  std::vector<std::string> toMove;
-  std::map<std::string, uint64_t> bytes;
+  TrashMover::Request move;
   for (const InstallerPlanItem& item : items) {
-    try {
-      lane().revalidate(item, planNonce);
-    } catch (const std::exception& error) {
-      reclaimed.errors.push_back(item.fileName + ": " + error.what());
-      continue;
-    }
-    if (lstatIdentityToken(item.path) != deviceInodeText(item.identity.dev, item.identity.ino)) {
-      reclaimed.errors.push_back(item.fileName + ": changed since it was checked; left in place");
-      continue;
-    }
-    toMove.push_back(item.path);
-    bytes[item.path] = item.physicalBytes;
+    MoveItem moving;
+    moving.path = item.path;
+    moving.identity = ExpectedIdentity{item.identity.dev, item.identity.ino, {}, {}};
+    moving.physicalBytes = moving.freeableBytes = item.physicalBytes;
+    moving.check = [this, &item, &planNonce]() -> std::optional<MoveRefusal> {
+      try {
+        lane().revalidate(item, planNonce);
+      } catch (const std::exception& error) {
+        return MoveRefusal{MoveItemKind::refused, item.fileName + ": " + error.what()};
+      }
+      if (lstatIdentityToken(item.path) != deviceInodeText(item.identity.dev, item.identity.ino))
+        return MoveRefusal{MoveItemKind::changed, item.fileName + ": changed since it was checked; left in place"};
+      return std::nullopt;
+    };
+    move.items.push_back(std::move(moving));
   }
-  if (toMove.empty()) return reclaimed;
-
-  RecycleOutcome outcome;
-  try {
-    env_.runOnMain([&] {
-      outcome = env_.recycle(toMove);
-      if (context && !outcome.moved.empty())
-        (journal ? *journal : env_.journalOrShared())
-            .appendItems(trashedItemsFromMoves(outcome.moved, bytes, context->group, {}), context->entryID);
-    });
-  } catch (const std::exception& error) {
-    reclaimed.errors.push_back(error.what());
-    return reclaimed;
-  }
-  for (const auto& [path, trashed] : outcome.moved) {
-    reclaimed.bytes = saturatingAdd(reclaimed.bytes, bytes[path]);
-    reclaimed.count += 1;
-  }
-  if (outcome.error) reclaimed.errors.push_back(*outcome.error);
+  if (move.items.empty()) return reclaimed;
+  move.trash = env_.trash;
+  move.journal = journal ? journal : env_.journal;
+  move.context = context;
+  reclaimed.record = TrashMover::move(move);
+  reclaimed.bytes = reclaimed.record.movedBytes;
+  reclaimed.count = reclaimed.record.movedCount();
+  for (const MoveProblem& problem : reclaimed.record.problems) reclaimed.errors.push_back(problem.line);
   return reclaimed;
 }
 

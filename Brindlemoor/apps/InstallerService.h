@@ -8,20 +8,21 @@
 #include "apps/AppsEnvironment.h"
 #include "apps/InstallerLane.h"
 #include "vault/JournalEntry.h"
+#include "vault/TrashMover.h"
 
 namespace bm {
 
 // Installers already used: planned against the apps of the application
 // folders, and moved to the Trash after a re-check of each item, journalled
-// for Put Back. Also the Trash's size and Empty Trash. Runs on a worker;
-// the move and the journal append go through the environment's main-thread
-// runner.
+// for Put Back through the one mover. Also the Trash's size and Empty Trash.
+// Runs on a worker, never the main thread.
 class InstallerService {
  public:
   struct Reclaimed {
     uint64_t bytes = 0;
     int64_t count = 0;
     std::vector<std::string> errors;  // one line per installer left in place, then the move's own
+    MoveRecord record;                // the mover's record
     bool operator==(const Reclaimed&) const = default;
   };
 
@@ -32,8 +33,8 @@ class InstallerService {
   InstallerLane lane() const;
   InstallerPlan plan() const;
 
-  // Checks each item again (same plan, same file, same app), then moves the
-  // unchanged ones in one batch and records them under `context` in
+  // Checks each item again (same plan, same file, same app) right before it
+  // moves, then moves the unchanged ones and records them under `context` in
   // `journal` (the environment's when null). Never throws.
   Reclaimed reclaim(const std::vector<InstallerPlanItem>& items, const std::string& planNonce,
                     const std::optional<JournalContext>& context, ReclaimJournal* journal = nullptr) const;

@@ -9,17 +9,9 @@
 #include "fs/ScopeChecks.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
-#include "vault/ReclaimJournal.h"
-#include "vault/TrashRestore.h"
 
 namespace bm {
 namespace {
-
-using Step = UninstallService::RecycleStep;
-
-UninstallService::PlannedObjectTest tokenMatches(const std::string& token) {
-  return [token](const std::string& path) { return lstatIdentityToken(path) == token; };
-}
 
 std::string refusalSentence(OrphanRefusal reason) {
   switch (reason) {
@@ -42,20 +34,23 @@ std::string refusalSentence(OrphanRefusal reason) {
   }
 }
 
-// The note of one item's step, and whether it counts as moved.
-bool noteStep(const Step& step, const std::string& shown, std::vector<std::string>& notes) {
-  switch (step.kind) {
-    case Step::Kind::failed:
-      notes.push_back(step.text ? shown + " could not be moved (" + *step.text + ")." : shown + " could not be moved.");
-      return false;
-    case Step::Kind::changed:
-      notes.push_back(shown + " changed since it was checked \u2014 left in place.");
-      return false;
-    case Step::Kind::moved:
-      if (!step.verified)
+// The note of one item's move, and whether it counts as moved.
+bool noteStep(const MovedItemRecord& item, const std::string& shown, std::vector<std::string>& notes) {
+  switch (item.kind) {
+    case MoveItemKind::moved:
+      if (!item.verified)
         notes.push_back("What reached the Trash from " + shown +
                         " is not the item that was checked. It can go back from Activity.");
       return true;
+    case MoveItemKind::changed:
+    case MoveItemKind::refused:
+      notes.push_back(shown + " changed since it was checked \u2014 left in place.");
+      return false;
+    case MoveItemKind::failed:
+    case MoveItemKind::skipped:
+      notes.push_back(item.line.empty() ? shown + " could not be moved."
+                                        : shown + " could not be moved (" + item.line + ").");
+      return false;
   }
   return false;
 }
@@ -64,38 +59,43 @@ UninstallService::Recheck refusedBecause(std::string sentence) {
   return {std::nullopt, std::nullopt, std::move(sentence)};
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> parsedToken(const std::string& token) {
+  const size_t colon = token.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  try {
+    size_t used = 0;
+    const uint64_t device = std::stoull(token.substr(0, colon), &used);
+    if (used != colon) return std::nullopt;
+    const uint64_t inode = std::stoull(token.substr(colon + 1), &used);
+    if (used != token.size() - colon - 1) return std::nullopt;
+    return std::pair{device, inode};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// An item whose "device:inode" the re-check just read: only that object
+// moves, and only while the path still holds it.
+MoveItem checkedItem(const std::string& path, const std::string& token, uint64_t bytes,
+                     std::optional<std::string> group) {
+  MoveItem item;
+  item.path = path;
+  if (auto identity = parsedToken(token)) item.identity = ExpectedIdentity{identity->first, identity->second, {}, {}};
+  item.physicalBytes = item.freeableBytes = bytes;
+  item.group = std::move(group);
+  item.check = [path, token]() -> std::optional<MoveRefusal> {
+    if (lstatIdentityToken(path) != token) return MoveRefusal{MoveItemKind::changed, path + ": changed"};
+    return std::nullopt;
+  };
+  return item;
+}
+
 }  // namespace
 
 bool leftoverIsPlannedObject(const OrphanLeftoverEntry& entry, const std::string& path) {
   std::optional<FileStatus> status = statPath(path);
   return status && !status->isSymlink() && status->device == entry.identity.dev &&
          status->inode == entry.identity.ino && status->isDirectory() == entry.isDirectory;
-}
-
-UninstallService::RecycleStep UninstallService::recycleVerified(const std::string& path,
-                                                                const PlannedObjectTest& isPlannedObject) const {
-  Step step;
-  try {
-    env_.runOnMain([&] {
-      if (!isPlannedObject(path)) {
-        step.kind = Step::Kind::changed;
-        return;
-      }
-      const bm::RecycleOutcome moved = env_.recycle({path});
-      auto landed = moved.moved.find(path);
-      if (landed == moved.moved.end()) {
-        step.kind = Step::Kind::failed;
-        step.text = moved.error;
-        return;
-      }
-      step.kind = Step::Kind::moved;
-      step.trashPath = landed->second;
-      step.verified = isPlannedObject(landed->second);
-    });
-  } catch (const std::exception& error) {
-    step = Step{Step::Kind::failed, std::string(error.what()), {}, false};
-  }
-  return step;
 }
 
 void UninstallService::summarizeMoves(const std::map<std::string, std::string>& moved,
@@ -109,18 +109,28 @@ void UninstallService::summarizeMoves(const std::map<std::string, std::string>& 
   }
 }
 
-void UninstallService::journal(const std::vector<TrashedItem>& items, const std::optional<JournalRequest>& request,
-                               RecycleOutcome& outcome) const {
-  if (!request || items.empty()) return;
-  try {
-    env_.runOnMain([&] {
-      ReclaimJournal& journal = env_.journalOrShared();
-      if (!outcome.journalEntryID) outcome.journalEntryID = journal.beginEntry(request->title, request->kind);
-      journal.appendItems(items, *outcome.journalEntryID);
-    });
-  } catch (const std::exception& error) {
-    outcome.notes.push_back(error.what());
+const MoveRecord& UninstallService::move(std::vector<MoveItem> items, const std::optional<JournalRequest>& request,
+                                         RecycleOutcome& outcome) const {
+  TrashMover::Request move;
+  move.items = std::move(items);
+  move.trash = env_.trash;
+  move.journal = env_.journal;
+  if (request) {
+    if (outcome.journalEntryID)
+      move.context = JournalContext{*outcome.journalEntryID, request->group};
+    else
+      move.opening = TrashMover::Opening{request->title, request->kind};
+    move.group = request->group;
   }
+  outcome.records.push_back(TrashMover::move(move));
+  const MoveRecord& record = outcome.records.back();
+  if (!outcome.journalEntryID) outcome.journalEntryID = record.journalEntryID;
+  std::map<std::string, uint64_t> sizes;
+  for (const MovedItemRecord& item : record.items) sizes[item.path] = item.bytes;
+  summarizeMoves(record.movedPaths(), sizes, outcome);
+  for (const MoveProblem& problem : record.problems)
+    if (problem.path.empty()) outcome.notes.push_back(problem.line);  // the journal's
+  return record;
 }
 
 UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
@@ -143,17 +153,21 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
   for (const OrphanRefusedEntry& refused : validation.refused)
     outcome.notes.push_back(shown(refused.path) + " " + refusalSentence(refused.reason));
 
-  std::map<std::string, std::string> moved;
-  std::map<std::string, uint64_t> sizes;
+  std::vector<MoveItem> items;
   for (const OrphanLeftoverEntry& entry : validation.approved) {
-    const Step step =
-        recycleVerified(entry.path, [&entry](const std::string& path) { return leftoverIsPlannedObject(entry, path); });
-    if (!noteStep(step, shown(entry.path), outcome.notes)) continue;
-    moved[entry.path] = step.trashPath;
-    sizes[entry.path] = entry.physicalBytes;
+    MoveItem item;
+    item.path = entry.path;
+    item.identity = ExpectedIdentity{entry.identity.dev, entry.identity.ino, {}, {}};
+    item.physicalBytes = item.freeableBytes = entry.physicalBytes;
+    item.check = [entry]() -> std::optional<MoveRefusal> {
+      if (!leftoverIsPlannedObject(entry, entry.path))
+        return MoveRefusal{MoveItemKind::changed, entry.path + ": changed"};
+      return std::nullopt;
+    };
+    items.push_back(std::move(item));
   }
-  summarizeMoves(moved, sizes, outcome);
-  if (request) journal(trashedItemsFromMoves(moved, sizes, request->group, {}), request, outcome);
+  const MoveRecord& record = move(std::move(items), request, outcome);
+  for (const MovedItemRecord& item : record.items) noteStep(item, shown(item.path), outcome.notes);
   return outcome;
 }
 
@@ -214,8 +228,6 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
                                                                 const std::map<std::string, std::string>& itemTokens,
                                                                 const std::optional<JournalRequest>& request) const {
   RecycleOutcome outcome;
-  std::map<std::string, std::string> appMoved, dataMoved;
-  std::map<std::string, uint64_t> sizes;
   if (moveBundle) {
     const Recheck bundle = recheckBundle(app, bundleToken);
     if (!bundle.path || !bundle.token) {
@@ -225,25 +237,26 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
     }
     // Every bundle takes the plain Trash route; one the user may not move
     // fails there with the system's reason.
-    const Step step = recycleVerified(*bundle.path, tokenMatches(*bundle.token));
-    if (step.kind == Step::Kind::failed) {
-      outcome.notes = {step.text
-                           ? app.name + " could not be moved to the Trash (" + *step.text + "). Its data stayed too."
-                           : app.name + " could not be moved to the Trash. Its data stayed too."};
-      return outcome;
-    }
-    if (step.kind == Step::Kind::changed) {
+    const MoveRecord& record =
+        move({checkedItem(*bundle.path, *bundle.token, app.appSize, app.name)}, request, outcome);
+    const MovedItemRecord& step = record.items.front();
+    if (step.kind == MoveItemKind::changed || step.kind == MoveItemKind::refused) {
       outcome.notes = {app.name + " changed since Brindlemoor read it (an update?), so nothing moved. Look again."};
       return outcome;
     }
+    if (step.kind != MoveItemKind::moved) {
+      outcome.notes = {!step.line.empty()
+                           ? app.name + " could not be moved to the Trash (" + step.line + "). Its data stayed too."
+                           : app.name + " could not be moved to the Trash. Its data stayed too."};
+      return outcome;
+    }
     outcome.appMoved = true;
-    appMoved[*bundle.path] = step.trashPath;
     if (!step.verified)
       outcome.notes.push_back("What reached the Trash is not the copy of " + app.name +
                               " that was checked. It can go back from Activity.");
-    sizes[*bundle.path] = app.appSize;
   }
 
+  std::vector<MoveItem> data;
   for (const Leftover& item : items) {
     if (item.locationId == "extra") continue;
     auto expected = itemTokens.find(item.path);
@@ -253,20 +266,11 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
       outcome.notes.push_back(recheck.sentence);
       continue;
     }
-    const Step step = recycleVerified(*recheck.path, tokenMatches(*recheck.token));
-    if (!noteStep(step, shown(item.path), outcome.notes)) continue;
-    dataMoved[*recheck.path] = step.trashPath;
-    sizes[*recheck.path] = item.bytes;
+    data.push_back(checkedItem(*recheck.path, *recheck.token, item.bytes, std::nullopt));
   }
-
-  summarizeMoves(appMoved, sizes, outcome);
-  summarizeMoves(dataMoved, sizes, outcome);
-  if (request) {
-    std::vector<TrashedItem> journalled = trashedItemsFromMoves(appMoved, sizes, app.name, {});
-    for (TrashedItem& item : trashedItemsFromMoves(dataMoved, sizes, request->group, {}))
-      journalled.push_back(std::move(item));
-    journal(journalled, request, outcome);
-  }
+  if (data.empty()) return outcome;
+  const MoveRecord& record = move(std::move(data), request, outcome);
+  for (const MovedItemRecord& item : record.items) noteStep(item, shown(item.path), outcome.notes);
   return outcome;
 }
 

@@ -14,6 +14,7 @@
 #include "apps/LeftoverModel.h"
 #include "base/ProgressEvent.h"
 #include "vault/JournalEntry.h"
+#include "vault/TrashMover.h"
 
 namespace bm {
 
@@ -48,13 +49,12 @@ struct LeftBehindPlan {
 
 // The one service behind the Apps screen: what an installed app keeps, which
 // removed apps left data behind, and the moves of apps, their data and
-// leftovers to the Trash, each item checked again right before it moves and
-// what reached the Trash checked once more. Every call is synchronous, for a
-// worker thread; the moves and the journal appends go through the
-// environment's main-thread runner, one at a time.
+// leftovers to the Trash through the one mover, each item checked again right
+// before it moves and what reached the Trash checked once more. Every call is
+// synchronous, for a worker thread (never the main thread).
 class UninstallService {
  public:
-  // What a move did. A value, never stored.
+  // What a move did: the Apps view of the moves' records. A value, never stored.
   struct RecycleOutcome {
     bool appMoved = false;
     std::map<std::string, std::string> movedPaths;  // before → in the Trash
@@ -63,19 +63,8 @@ class UninstallService {
     std::vector<std::string> notes;  // one sentence per item that stayed or was not verified
     bool canPutBack = true;
     std::optional<Uuid> journalEntryID;  // the entry opened when the first item moved
+    std::vector<MoveRecord> records;     // the mover's records, in the order the moves ran
     bool operator==(const RecycleOutcome&) const = default;
-  };
-
-  // One item's move: the Trash refused it (with the platform's text), it
-  // moved (and what reached the Trash was, or was not, the planned object),
-  // or it was not the planned object any more and stayed.
-  struct RecycleStep {
-    enum class Kind { failed, moved, changed };
-    Kind kind = Kind::failed;
-    std::optional<std::string> text;  // failed
-    std::string trashPath;            // moved
-    bool verified = false;            // moved
-    bool operator==(const RecycleStep&) const = default;
   };
 
   // The journal entry a move opens once its first item has moved, so a move
@@ -86,7 +75,6 @@ class UninstallService {
     std::string group;  // of the data items and leftovers
   };
 
-  using PlannedObjectTest = std::function<bool(const std::string& path)>;
   using ProgressHandler = std::function<void(const ProgressEvent&)>;
 
   explicit UninstallService(AppsEnvironment environment = AppsEnvironment::live());
@@ -114,17 +102,13 @@ class UninstallService {
                               const std::map<std::string, std::string>& itemTokens,
                               const std::optional<JournalRequest>& journal) const;
 
+  // Adds moves to the outcome: each moved path, its bytes, their sum.
+  static void summarizeMoves(const std::map<std::string, std::string>& moved,
+                             const std::map<std::string, uint64_t>& sizes, RecycleOutcome& outcome);
+
   // Whether an app with the identifier lies in an application folder outside
   // the Trash.
   bool isInstalledOutsideTrash(const std::string& bundleIdentifier) const;
-
-  // One item into the Trash, the planned-object test asked before (on the
-  // path) and after (on the path in the Trash).
-  RecycleStep recycleVerified(const std::string& path, const PlannedObjectTest& isPlannedObject) const;
-
-  // Adds a run's moves to the outcome.
-  static void summarizeMoves(const std::map<std::string, std::string>& moved,
-                             const std::map<std::string, uint64_t>& sizes, RecycleOutcome& outcome);
 
   // The re-checks of an uninstall: the bundle's path and current token, or
   // the sentence that keeps it in place.
@@ -141,9 +125,11 @@ class UninstallService {
 
  private:
   std::string shown(const std::string& path) const;
-  // Appends the moved items, opening the entry first when there is none.
-  void journal(const std::vector<TrashedItem>& items, const std::optional<JournalRequest>& request,
-               RecycleOutcome& outcome) const;
+  // Moves the items through the mover into the outcome's entry (opened by the
+  // first move that moves something), adds what moved to the outcome and
+  // returns the record.
+  const MoveRecord& move(std::vector<MoveItem> items, const std::optional<JournalRequest>& request,
+                         RecycleOutcome& outcome) const;
 
   AppsEnvironment env_;
 };

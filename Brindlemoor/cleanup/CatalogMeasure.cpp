@@ -1,6 +1,8 @@
 #include "cleanup/CatalogMeasure.h"
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Cancellation.h"
@@ -33,7 +35,10 @@ void skipRoot(const std::exception& error, const std::string& root, Measurement&
   m.warnings.push_back("Skipped " + root + ": " + error.what());
 }
 
-uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement& m, const VisitedProgress& progress) {
+// Where the measuring is: the root being walked and the items seen so far.
+using RootProgress = std::function<void(const std::string& root, uint64_t visited)>;
+
+uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement& m, const RootProgress& progress) {
   std::string path;
   std::optional<OpenedParent> parent;
   FileStatus parentStatus;
@@ -63,9 +68,11 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
     if (pathsOverlap(earlier, path)) exclusions.push_back(earlier);
   m.measuredRoots.push_back(path);
   uint64_t bytes = 0;
+  progress(path, m.ledger.visited);
   try {
-    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings,
-                                  path, exclusions, m.ledger, progress, bytes);
+    CoreFileSystem::walkFootprint(
+        parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings, path, exclusions, m.ledger,
+        [&](uint64_t visited) { progress(path, visited); }, bytes);
   } catch (const std::exception& error) {
     CoreFileSystem::throwIfCancelled(error, m.stop);
     m.warnings.push_back(error.what());
@@ -74,7 +81,7 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
 }
 
 uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<PathSize>& pathSizes,
-                            const VisitedProgress& progress) {
+                            const RootProgress& progress) {
   uint64_t targetBytes = 0;
   for (const PathSpec& spec : target.paths) {
     if (!spec.enabled) continue;
@@ -88,8 +95,11 @@ uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<Pa
   return targetBytes;
 }
 
-ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t bytes, uint64_t items) {
-  return ProgressEvent{Phase::scanning, fraction, target.title, "Scanning " + target.title, bytes, items};
+// The current target is a path, the one being walked; the target's title
+// goes only into the status line.
+ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t bytes, uint64_t items,
+                            std::optional<std::string> root) {
+  return ProgressEvent{Phase::scanning, fraction, std::move(root), "Scanning " + target.title, bytes, items};
 }
 
 }  // namespace
@@ -109,9 +119,9 @@ ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCal
     const Target& target = *enabled[i];
     throwIfStopped(m.stop);
     const double fraction = static_cast<double>(i) / n;
-    callback.report(scanningEvent(target, fraction, m.runningTotal, m.ledger.visited));
-    const auto walkProgress = [&](uint64_t visited) {
-      callback.report(scanningEvent(target, fraction, m.runningTotal, visited));
+    callback.report(scanningEvent(target, fraction, m.runningTotal, m.ledger.visited, std::nullopt));
+    const auto walkProgress = [&](const std::string& root, uint64_t visited) {
+      callback.report(scanningEvent(target, fraction, m.runningTotal, visited, root));
     };
     const uint64_t bytes = measureTargetPaths(target, m, result.perPathBytes, walkProgress);
     m.runningTotal = saturatingAdd(m.runningTotal, bytes);

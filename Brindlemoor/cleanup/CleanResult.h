@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "fs/CleanError.h"
+#include "vault/TrashMover.h"
 
 namespace bm {
 
-// What one clean did.
+// What one clean did: the cleaning view of the move's record.
 struct CleanResult {
   uint64_t bytesRemoved = 0;
   uint64_t filesRemoved = 0;
@@ -17,6 +18,7 @@ struct CleanResult {
   std::optional<std::string> logPath;
   uint64_t durationMs = 0;
   uint64_t freeableBytes = 0;  // never more than bytesRemoved
+  MoveRecord record;           // the mover's record; empty when nothing was to move
   bool operator==(const CleanResult&) const = default;
 };
 

@@ -7,10 +7,9 @@ namespace bm {
 
 class ReclaimJournal;
 
-// Notes each batch of a clean ahead of its move and records what moved under
-// the context's entry and group, in `journal` or, when none is given, in the
-// shared journal. Call it through the service's main-thread runner (the
-// service does).
+// Records what a clean moves under the context's entry and group, in
+// `journal` or, when none is given, in the shared journal (each batch noted
+// ahead of its move).
 CleaningService::JournalRecorder journalInto(JournalContext context, ReclaimJournal* journal = nullptr);
 
 }  // namespace bm

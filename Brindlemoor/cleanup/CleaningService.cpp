@@ -11,7 +11,6 @@
 #include "cleanup/CleanPlanBuilder.h"
 #include "cleanup/CleaningError.h"
 #include "fs/ScopeChecks.h"
-#include "vault/Recycle.h"
 
 namespace bm {
 namespace {
@@ -71,8 +70,7 @@ class OperationScope {
 
 }  // namespace
 
-CleaningService::CleaningService(Engine engine, RecycleOperation recycle, MainThreadRunner onMain)
-    : recycle_(std::move(recycle)), onMain_(std::move(onMain)), engine_(std::move(engine)) {}
+CleaningService::CleaningService(Engine engine, Trash* trash) : trash_(trash), engine_(std::move(engine)) {}
 
 std::shared_ptr<std::stop_source> CleaningService::beginOperation() {
   std::lock_guard lock(operationLock_);
@@ -93,13 +91,6 @@ void CleaningService::cancel() {
   activeOperation_.reset();
 }
 
-void CleaningService::runOnMain(const std::function<void()>& step) const {
-  if (onMain_)
-    onMain_(step);
-  else
-    step();
-}
-
 ScanResult CleaningService::scan(const std::vector<Target>& targets, const ProgressHandler& progress,
                                  const std::stop_token& callerStop) {
   OperationScope operation(*this, callerStop);
@@ -116,90 +107,60 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   auto callback = ClosureProgressCallback::stopAware(stop, progress);
   const CleanPlan plan = runCancellable(stop, [&] { return engine_.plan(targets, *callback); });
 
-  // Check every item once more: still in scope, still the same object.
-  std::vector<CleanError> errors = plan.errors;
-  std::vector<std::string> batch;
-  std::map<std::string, uint64_t> physical, freeable;
-  std::map<std::string, std::string> targetIds, identities;
+  // Each item is checked once more right before its batch moves: still in
+  // scope, still the same object.
+  TrashMover::Request move;
+  move.items.reserve(plan.paths.size());
   for (const CleanPath& item : plan.paths) {
-    try {
-      engine_.checkScope(item.url);
-    } catch (const std::exception& refusal) {
-      errors.push_back(CleanError{item.url, refusal.what()});
-      continue;
-    }
-    if (lstatIdentityToken(item.url) != deviceInodeText(item.dev, item.ino)) {
-      errors.push_back(CleanError{item.url, kChangedSinceMeasured});
-      continue;
-    }
-    batch.push_back(item.url);
-    identities[item.url] = deviceInodeText(item.dev, item.ino);
-    physical[item.url] = item.physicalBytes;
-    freeable[item.url] = item.freeableBytes;
-    if (item.targetID) targetIds[item.url] = *item.targetID;
+    MoveItem moving;
+    moving.path = item.url;
+    moving.identity = ExpectedIdentity{item.dev, item.ino, std::nullopt, std::nullopt};
+    moving.physicalBytes = item.physicalBytes;
+    moving.freeableBytes = item.freeableBytes;
+    moving.targetID = item.targetID;
+    moving.check = [this, &item]() -> std::optional<MoveRefusal> {
+      try {
+        engine_.checkScope(item.url);
+      } catch (const std::exception& refusal) {
+        return MoveRefusal{MoveItemKind::refused, refusal.what()};
+      }
+      if (lstatIdentityToken(item.url) != deviceInodeText(item.dev, item.ino))
+        return MoveRefusal{MoveItemKind::changed, kChangedSinceMeasured};
+      return std::nullopt;
+    };
+    move.items.push_back(std::move(moving));
   }
   if (stop.stop_requested()) throw CleaningError::cancelled();
-  if (batch.empty()) return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0};
+  std::vector<CleanError> errors = plan.errors;
+  if (move.items.empty()) return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, {}};
 
-  RecycleOutcome outcome;
-  bool cancelledBeforeMove = false;
-  runOnMain([&] {
-    if (stop.stop_requested()) {
-      cancelledBeforeMove = true;
-      return;
-    }
-    if (!exclusionsStillHold()) {
-      outcome.error = CleaningError::ioError(kExclusionsChanged).what();
-      return;
-    }
-    if (stop.stop_requested()) {
-      cancelledBeforeMove = true;
-      return;
-    }
-    if (journal.noteAhead) {
-      if (auto why = journal.noteAhead(identities, physical, targetIds)) {
-        outcome.error = *why;
-        return;
-      }
-    }
-    // From here on the move counts whatever happens to the operation.
-    outcome = recycle_(batch);
-  });
-  if (cancelledBeforeMove) throw CleaningError::cancelled();
-
-  uint64_t bytesRemoved = 0, freeableSum = 0;
-  for (const auto& [from, to] : outcome.moved) {
-    if (auto it = physical.find(from); it != physical.end()) bytesRemoved = saturatingAdd(bytesRemoved, it->second);
-    if (auto it = freeable.find(from); it != freeable.end()) freeableSum = saturatingAdd(freeableSum, it->second);
+  move.trash = trash_;
+  if (journal) {
+    move.context = journal.context;
+    move.journal = journal.journal;
   }
-  uint64_t freeableBytes = freeableSum;
-  if (outcome.moved.size() == plan.paths.size()) freeableBytes = std::max(plan.plannedFreeableBytes, freeableSum);
-  freeableBytes = std::min(freeableBytes, bytesRemoved);
-  if (outcome.error) errors.push_back(CleanError{"", *outcome.error});
+  move.stop = stop;
+  move.beforeEachBatch = [&]() -> std::optional<std::string> {
+    if (exclusionsStillHold && !exclusionsStillHold()) return CleaningError::ioError(kExclusionsChanged).what();
+    return std::nullopt;
+  };
+  const MoveRecord record = TrashMover::move(move);
+  // Stopped before anything moved: nothing partial. Once something moved,
+  // the clean reports what did.
+  if (record.movedCount() == 0 && stop.stop_requested()) throw CleaningError::cancelled();
 
-  if (journal && !outcome.moved.empty()) {
-    // The move happened: a journal that cannot take it is reported, never thrown.
-    try {
-      runOnMain([&] { journal.record(outcome.moved, physical, targetIds); });
-    } catch (const std::exception& failure) {
-      errors.push_back(CleanError{"", failure.what()});
-    }
-  }
-  return CleanResult{bytesRemoved, outcome.moved.size(),       std::move(errors),
-                     std::nullopt, elapsedMilliseconds(start), freeableBytes};
+  for (const MoveProblem& problem : record.problems) errors.push_back(CleanError{problem.path, problem.line});
+  const auto moved = static_cast<uint64_t>(record.movedCount());
+  uint64_t freeableBytes = record.freeableBytes;
+  if (moved == plan.paths.size()) freeableBytes = std::max(plan.plannedFreeableBytes, freeableBytes);
+  freeableBytes = std::min(freeableBytes, record.movedBytes);
+  return CleanResult{record.movedBytes, moved, std::move(errors), std::nullopt, elapsedMilliseconds(start),
+                     freeableBytes,     record};
 }
 
 CleaningService::Engine liveCleaningEngine() {
   return CleaningService::Engine{measureCatalogTargets, buildCleanPlan,
                                  [](const std::string& path) { classifyPathScope(path); }};
-}
-
-CleaningService::RecycleOperation recycleIntoTrash() {
-  return [](const std::vector<std::string>& paths) { return recycleURLs(paths); };
-}
-
-CleaningService::RecycleOperation recycleIntoTrash(Trash& trash) {
-  return [&trash](const std::vector<std::string>& paths) { return recycleURLs(paths, trash); };
 }
 
 }  // namespace bm

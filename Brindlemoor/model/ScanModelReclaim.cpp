@@ -6,6 +6,7 @@
 #include "base/ByteFormat.h"
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
+#include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/Logging.h"
@@ -240,12 +241,11 @@ void ScanModel::runMove(std::vector<VaultPlanItem> items, std::string nonce, Uui
   request.context = JournalContext{entry, std::move(title)};
   request.journal = &journal();
   request.meter = std::move(meter);
-  // The identity check, the move, the journal record and the progress of
-  // each item run on the main thread, where the journal and the model live.
+  // Every step of the move runs on the worker; each batch's progress lands
+  // on the main thread, where the model lives.
   request.progress = [model](const VaultMoveProgress& progress) {
-    if (model) model->applyMoveProgress(progress);
+    postToMainThread(model, [model, progress] { model->applyMoveProgress(progress); });
   };
-  request.onMain = runOnMainThreadAndWait;
   request.startElsewhere = [](const std::function<void()>& task) { return WorkerPool::shared().tryStart(task); };
   QPointer<ScanModel> self(this);
   auto vault = vault_;
@@ -280,7 +280,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
 
   if (outcome.movedPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice(nothingMovedNotice(outcome.errors));
+    setPageNotice(nothingMovedText(outcome.record));
     return;
   }
   scanFindings_->dropMoved(outcome.movedPaths);
@@ -315,7 +315,7 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
         if (model) model->finishPutBack(summary, entry, done);
       },
-      workCenter(), *env_.trash);
+      workCenter(), *env_.trash, std::make_shared<PathPolicy>(HomePaths{env_.homeFolder, env_.trashFolder}));
 }
 
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,

@@ -180,13 +180,4 @@ std::string refusalJobLine(const std::set<VaultDenyReason>& reasons) {
   return "Nothing can move: the vault refused each one.";
 }
 
-std::string nothingMovedNotice(const std::vector<std::string>& errors) {
-  if (errors.empty()) return "Nothing moved — your disk is exactly as it was.";
-  // The stop line already ends a sentence; the notice adds its own full stop.
-  std::string_view first = errors.front();
-  if (first.ends_with('.')) first.remove_suffix(1);
-  return std::string("Nothing moved. ") + systemNames::operatingSystem + " reported: " + std::string(first) +
-         ". Your disk is exactly as it was.";
-}
-
 }  // namespace bm

@@ -73,7 +73,4 @@ std::string refusalNotice(const std::set<VaultDenyReason>& reasons);
 std::string leftOutNote(int64_t count, const std::set<VaultDenyReason>& reasons);
 std::string refusalJobLine(const std::set<VaultDenyReason>& reasons);
 
-// The page notice when a move moved nothing.
-std::string nothingMovedNotice(const std::vector<std::string>& errors);
-
 }  // namespace bm

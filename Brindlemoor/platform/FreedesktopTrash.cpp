@@ -3,12 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -363,102 +367,307 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   return std::nullopt;
 }
 
-TrashMoveOutcome FreedesktopTrash::trashOne(const TrashRequest& request, const std::vector<MountEntry>& mounts) {
-  const std::string& requested = request.path;
-  TrashMoveOutcome outcome{requested, std::nullopt, std::nullopt, std::nullopt};
-  auto fail = [&](const std::string& why) {
-    outcome.error = "Moving " + requested + " to the Trash: " + why;
-    return outcome;
+namespace {
+
+constexpr const char* kTemporaryPrefix = ".bm-";
+constexpr const char* kTemporarySuffix = ".part";
+
+// A random stem for the names information is first written under.
+std::string randomStem() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[10] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    static std::atomic<unsigned> counter{0};
+    const auto mix = static_cast<unsigned>(counter++ * 2654435761u ^ static_cast<unsigned>(::getpid()) ^
+                                           static_cast<unsigned>(uptimeNanoseconds()));
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(mix >> (i * 3));
+  }
+  std::string stem;
+  for (unsigned char byte : random) stem += letters[byte % (sizeof letters - 1)];
+  return stem;
+}
+
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos && name.size() <= NAME_MAX;
+}
+
+bool isTemporaryInformationName(const std::string& name) {
+  const size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
+  const size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+  return isPlainName(name) && name.size() > prefix + suffix && name.compare(0, prefix, kTemporaryPrefix) == 0 &&
+         name.compare(name.size() - suffix, suffix, kTemporarySuffix) == 0;
+}
+
+std::string deviceInode(const FileStatus& status) {
+  return std::to_string(status.device) + ":" + std::to_string(status.inode);
+}
+
+}  // namespace
+
+// One batch's open folders: each item's parent and each volume's trash
+// folder are opened once for the whole batch.
+struct FreedesktopTrash::Place {
+  std::string trashDir;
+  std::string topdir;  // empty for the home trash
+  UniqueFd info;
+  UniqueFd files;
+};
+
+struct FreedesktopTrash::Batch {
+  struct Parent {
+    UniqueFd fd;
+    int error = 0;  // why it could not be opened
   };
-  auto refuse = [&](TrashRefusal refusal, const std::string& why) {
+  std::vector<MountEntry> mounts;
+  std::map<std::string, Parent> parents;                  // by folder
+  std::map<uint64_t, std::optional<Place>> places;        // by device
+  std::map<uint64_t, std::string> placeProblems;          // by device, when it has no place
+  std::set<std::pair<const Place*, std::string>> chosen;  // names taken in this batch
+  std::string temporaryStem = randomStem();
+  size_t temporaries = 0;
+};
+
+// One item on its way: where it is, what it is and where it goes.
+struct FreedesktopTrash::Prepared {
+  size_t index = 0;
+  int parent = -1;  // owned by the batch
+  std::string base;
+  FileStatus item;
+  const Place* place = nullptr;
+  TrashPlacement placement;
+};
+
+const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const std::string& original, uint64_t device,
+                                                          std::string& why) {
+  auto known = batch.places.find(device);
+  if (known == batch.places.end()) {
+    std::string problem;
+    std::optional<Place> place;
+    if (auto destination = destinationFor(original, device, batch.mounts, problem)) {
+      UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
+      UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
+      UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
+      if (info && files)
+        place = Place{destination->trashDir, destination->topdir, std::move(info), std::move(files)};
+      else
+        problem = "its Trash folder " + destination->trashDir + " cannot be opened: " + errnoText();
+    } else {
+      problem = "it cannot go to a Trash on its volume (" + problem + ")";
+    }
+    if (!place) batch.placeProblems[device] = problem;
+    known = batch.places.emplace(device, std::move(place)).first;
+  }
+  if (known->second) return &*known->second;
+  why = batch.placeProblems[device];
+  return nullptr;
+}
+
+std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch, const TrashRequest& request,
+                                                                    size_t index, TrashMoveOutcome& outcome) {
+  const std::string& requested = request.path;
+  auto fail = [&](const std::string& why, int error) -> std::optional<Prepared> {
+    outcome.error = "Moving " + requested + " to the Trash: " + why;
+    outcome.errorNumber = error;
+    return std::nullopt;
+  };
+  auto refuse = [&](TrashRefusal refusal, const std::string& why, int error) {
     outcome.refusal = refusal;
-    return fail(why);
+    return fail(why, error);
   };
   std::string why;
   const std::optional<ItemPath> split = splitItemPath(requested, why);
-  if (!split) return fail(why);
-  const std::string& base = split->name;
+  if (!split) return fail(why, EINVAL);
 
   // Every folder on the way opened without following a link: a folder
   // swapped for one cannot lead the move elsewhere. All that follows is
   // relative to this descriptor.
-  UniqueFd parent = openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY);
-  if (!parent) return errno == ELOOP ? refuse(TrashRefusal::linkInPath, kLinkOnPath) : fail(errnoText());
-  auto item = statAt(parent.get(), base);
-  if (!item) return fail(errnoText());
-  auto stillTheItem = [&](const FileStatus& now) {
-    return now.device == item->device && now.inode == item->inode &&
-           (!request.expected || request.expected->matches(now));
-  };
-  if (!stillTheItem(*item)) return refuse(TrashRefusal::changed, kChanged);
+  auto parent = batch.parents.find(split->folder);
+  if (parent == batch.parents.end()) {
+    Batch::Parent opened{openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY), 0};
+    if (!opened.fd) opened.error = errno;
+    parent = batch.parents.emplace(split->folder, std::move(opened)).first;
+  }
+  if (!parent->second.fd) {
+    const int error = parent->second.error;
+    return error == ELOOP ? refuse(TrashRefusal::linkInPath, kLinkOnPath, error) : fail(errnoText(error), error);
+  }
+  Prepared prepared;
+  prepared.index = index;
+  prepared.parent = parent->second.fd.get();
+  prepared.base = split->name;
+  std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
+  if (!item) {
+    const int error = errno;
+    return fail(errnoText(error), error);
+  }
+  prepared.item = *item;
+  if (request.expected && !request.expected->matches(*item)) return refuse(TrashRefusal::changed, kChanged, 0);
 
-  const std::string original = join(split->folder, base);
-  auto destination = destinationFor(original, item->device, mounts, why);
-  if (!destination) return fail("it cannot go to a Trash on its volume (" + why + ")");
-
-  UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
-  UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
-  UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
-  if (!info || !files) return fail("its Trash folder " + destination->trashDir + " cannot be opened: " + errnoText());
+  const std::string original = join(split->folder, split->name);
+  prepared.place = placeFor(batch, original, item->device, why);
+  if (!prepared.place) return fail(why, 0);
+  const Place& place = *prepared.place;
 
   std::string recorded = original;
-  if (!destination->topdir.empty()) {
-    const std::string prefix = destination->topdir == "/" ? "/" : destination->topdir + "/";
+  if (!place.topdir.empty()) {
+    const std::string prefix = place.topdir == "/" ? "/" : place.topdir + "/";
     if (original.rfind(prefix, 0) == 0) recorded = original.substr(prefix.size());
   }
-  const std::string contents =
+  TrashPlacement& placement = prepared.placement;
+  placement.originalPath = requested;
+  placement.trashFolder = place.trashDir;
+  placement.information =
       "[Trash Info]\nPath=" + encodeTrashInfoPath(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
+  placement.device = item->device;
+  placement.inode = item->inode;
+  placement.infoTemporary =
+      kTemporaryPrefix + batch.temporaryStem + "-" + std::to_string(batch.temporaries++) + kTemporarySuffix;
 
+  // A name free in both folders and not taken by another item of the batch.
   const size_t room = NAME_MAX - kInfoSuffixLength;
-  const std::string first = fitted(base, room);
-  const std::string stem = fitted(base, room - 6);
+  const std::string first = fitted(prepared.base, room);
+  const std::string stem = fitted(prepared.base, room - 6);
   for (int attempt = 1; attempt < 100000; ++attempt) {
-    // From its information to its move, the item is not taken for an orphan.
-    std::lock_guard<std::mutex> settling(informationLock);
     std::string name = attempt == 1 ? first : stem + "." + std::to_string(attempt);
-    std::string infoName = name + kInfoSuffix;
-    UniqueFd infoFile(
-        ::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!infoFile) {
-      if (errno == EEXIST) continue;
-      return fail("its Trash information cannot be written: " + errnoText());
-    }
-    auto dropInfo = [&] { ::unlinkat(info.get(), infoName.c_str(), 0); };
-    if (statAt(files.get(), name)) {  // an item left without its information
-      dropInfo();
+    if (batch.chosen.count({&place, name}) || statAt(place.files.get(), name) ||
+        statAt(place.info.get(), name + kInfoSuffix))
       continue;
-    }
-    if (!writeAll(infoFile.get(), contents) || ::close(infoFile.release()) != 0) {
-      int error = errno;
-      dropInfo();
-      return fail("its Trash information cannot be written: " + errnoText(error));
-    }
-    auto now = statAt(parent.get(), base);
-    if (!now || !stillTheItem(*now)) {
-      dropInfo();
-      return refuse(TrashRefusal::changed, kChanged);
-    }
-    if (::renameat2(parent.get(), base.c_str(), files.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
-      outcome.trashedPath = join(destination->trashDir, "files/" + name);
-      return outcome;
-    }
-    int error = errno;
-    dropInfo();
-    if (error == EEXIST) continue;
-    if (error == EXDEV) return fail("it is not on the same volume as its Trash " + destination->trashDir);
-    return fail(errnoText(error));
+    batch.chosen.insert({&place, name});
+    placement.name = std::move(name);
+    return prepared;
   }
-  return fail("no free name in the Trash");
+  return fail("no free name in the Trash", EEXIST);
+}
+
+// Writes the item's information under its temporary name, gives it its own
+// name (never over another's), then moves the item. True when its place was
+// taken meanwhile, so it may try another.
+bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcome) {
+  const TrashPlacement& placement = prepared.placement;
+  const Place& place = *prepared.place;
+  auto fail = [&](const std::string& why, int error) {
+    outcome.error = "Moving " + placement.originalPath + " to the Trash: " + why;
+    outcome.errorNumber = error;
+    return false;
+  };
+  const int info = place.info.get();
+  const std::string infoName = placement.name + kInfoSuffix;
+  // From its information to its move, the item is not taken for an orphan.
+  std::lock_guard<std::mutex> settling(informationLock);
+  UniqueFd written(
+      ::openat(info, placement.infoTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!written) {
+    const int error = errno;
+    return fail("its Trash information cannot be written: " + errnoText(error), error);
+  }
+  if (!writeAll(written.get(), placement.information) || ::close(written.release()) != 0) {
+    const int error = errno;
+    ::unlinkat(info, placement.infoTemporary.c_str(), 0);
+    return fail("its Trash information cannot be written: " + errnoText(error), error);
+  }
+  // Complete before it carries its name: a kill never leaves it empty there.
+  if (::renameat2(info, placement.infoTemporary.c_str(), info, infoName.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    ::unlinkat(info, placement.infoTemporary.c_str(), 0);
+    if (error == EEXIST) return true;
+    return fail("its Trash information cannot be written: " + errnoText(error), error);
+  }
+  auto dropInfo = [&] { ::unlinkat(info, infoName.c_str(), 0); };
+  const std::optional<FileStatus> now = statAt(prepared.parent, prepared.base);
+  if (!now || now->device != prepared.item.device || now->inode != prepared.item.inode ||
+      now->changed != prepared.item.changed) {
+    dropInfo();
+    outcome.refusal = TrashRefusal::changed;
+    return fail(kChanged, 0);
+  }
+  if (::renameat2(prepared.parent, prepared.base.c_str(), place.files.get(), placement.name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    outcome.trashedPath = join(place.trashDir, "files/" + placement.name);
+    if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name))
+      outcome.landedIdentity = deviceInode(*landed);
+    return false;
+  }
+  const int error = errno;
+  dropInfo();
+  if (error == EEXIST) return true;
+  if (error == EXDEV) return fail("it is not on the same volume as its Trash " + place.trashDir, error);
+  return fail(errnoText(error), error);
 }
 
 std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<TrashRequest>& items) {
-  std::vector<TrashMoveOutcome> outcomes;
-  outcomes.reserve(items.size());
-  const auto mounts = mounts_();
-  for (const TrashRequest& item : items) outcomes.push_back(trashOne(item, mounts));
+  return trashItems(items, TrashNoteAhead());
+}
+
+std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<TrashRequest>& items,
+                                                           const TrashNoteAhead& noteAhead) {
+  std::vector<TrashMoveOutcome> outcomes(items.size());
+  Batch batch;
+  batch.mounts = mounts_();
+  std::vector<size_t> round(items.size());
+  for (size_t i = 0; i < items.size(); ++i) round[i] = i;
+  // A place another program takes between the choice and the move sends its
+  // item round again, under a new name noted afresh.
+  for (int attempt = 0; attempt < 8 && !round.empty(); ++attempt) {
+    std::vector<Prepared> prepared;
+    for (size_t index : round) {
+      outcomes[index] = TrashMoveOutcome{items[index].path, {}, {}, {}, 0, {}};
+      if (std::optional<Prepared> ready = prepare(batch, items[index], index, outcomes[index]))
+        prepared.push_back(std::move(*ready));
+    }
+    round.clear();
+    if (prepared.empty()) break;
+    if (noteAhead) {
+      std::vector<TrashPlacement> placements;
+      placements.reserve(prepared.size());
+      for (const Prepared& item : prepared) placements.push_back(item.placement);
+      if (std::optional<std::string> why = noteAhead(placements)) {
+        for (const Prepared& item : prepared)
+          outcomes[item.index].error = "Moving " + item.placement.originalPath + " to the Trash: " + *why;
+        break;
+      }
+    }
+    for (const Prepared& item : prepared)
+      if (commit(item, outcomes[item.index])) round.push_back(item.index);
+  }
+  for (size_t index : round) {
+    outcomes[index].error = "Moving " + items[index].path + " to the Trash: no free name in the Trash";
+    outcomes[index].errorNumber = EEXIST;
+  }
   return outcomes;
 }
 
+InterruptedMove FreedesktopTrash::settleInterruptedMove(const TrashPlacement& placement) {
+  InterruptedMove settled;
+  if (!isPlainName(placement.name) || !isTemporaryInformationName(placement.infoTemporary)) return settled;
+  const std::vector<std::string> folders = trashDirectories();
+  if (std::find(folders.begin(), folders.end(), placement.trashFolder) == folders.end()) return settled;
+  UniqueFd trash = openNoSymlinks(AT_FDCWD, placement.trashFolder, O_PATH | O_DIRECTORY);
+  UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
+  UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
+  if (!files || !info) return settled;
+  std::lock_guard<std::mutex> settling(informationLock);
+  // Only the very text this move wrote is its information: another
+  // program's of the same name is not.
+  const std::string infoName = placement.name + kInfoSuffix;
+  const BoundedFile written = readBoundedFileAt(info.get(), infoName, kConfigFileSizeLimit);
+  const bool ours = written.contents && *written.contents == placement.information;
+  const std::optional<FileStatus> item = statAt(files.get(), placement.name);
+  if (item) {
+    if (ours && item->device == placement.device && item->inode == placement.inode) {
+      settled.state = InterruptedMove::State::arrived;
+      settled.trashedPath = join(placement.trashFolder, "files/" + placement.name);
+    }
+    return settled;  // another item there: nothing of it is touched
+  }
+  if (errno != ENOENT) return settled;
+  settled.state = InterruptedMove::State::absent;
+  const std::optional<FileStatus> temporary = statAt(info.get(), placement.infoTemporary);
+  if (temporary && temporary->isRegular() && ::unlinkat(info.get(), placement.infoTemporary.c_str(), 0) == 0)
+    ++settled.removedInformation;
+  if (ours && ::unlinkat(info.get(), infoName.c_str(), 0) == 0) ++settled.removedInformation;
+  return settled;
+}
 namespace {
 
 // "…/files/NAME" as the trash folder and NAME; nothing for any other path.
@@ -677,6 +886,28 @@ bool ExpectedIdentity::matches(const FileStatus& status) const {
   if (status.device != device || status.inode != inode) return false;
   if (changed && status.changed != *changed) return false;
   return !born || status.born.value_or(FileTime{}) == *born;
+}
+
+std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<TrashRequest>& items,
+                                                const TrashNoteAhead& noteAhead) {
+  if (noteAhead && !items.empty()) {
+    std::vector<TrashPlacement> placements;
+    for (const TrashRequest& item : items) placements.push_back(TrashPlacement{item.path, {}, {}, {}, {}, 0, 0});
+    if (std::optional<std::string> why = noteAhead(placements)) {
+      std::vector<TrashMoveOutcome> outcomes;
+      for (const TrashRequest& item : items)
+        outcomes.push_back(
+            TrashMoveOutcome{item.path, {}, "Moving " + item.path + " to the Trash: " + *why, {}, 0, {}});
+      return outcomes;
+    }
+  }
+  return trashItems(items);
+}
+
+bool Trash::removeStaleInformation(const std::string& trashedPath, const std::string& originalPath) {
+  if (recordedOriginalPath(trashedPath) != originalPath) return false;
+  if (statPath(trashedPath) || errno != ENOENT) return false;
+  return removeInfoFor(trashedPath);
 }
 
 std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<std::string>& paths) {

@@ -25,6 +25,13 @@ class FreedesktopTrash final : public Trash {
 
   using Trash::trashItems;
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override;
+  // Chooses every item's place first (each parent folder and each volume's
+  // Trash opened once for the batch), hands the places to `noteAhead`, then
+  // writes each item's information under a temporary name, renames it to
+  // its own name and moves the item.
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items,
+                                           const TrashNoteAhead& noteAhead) override;
+  InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override;
   bool removeInfoFor(const std::string& trashedPath) override;
   void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
@@ -40,10 +47,15 @@ class FreedesktopTrash final : public Trash {
 
  private:
   struct Destination;
+  struct Place;
+  struct Batch;
+  struct Prepared;
   std::optional<Destination> destinationFor(const std::string& path, uint64_t device,
                                             const std::vector<MountEntry>& mounts, std::string& why);
   std::optional<std::string> topdirTrash(const std::string& topdir, std::string& why);
-  TrashMoveOutcome trashOne(const TrashRequest& request, const std::vector<MountEntry>& mounts);
+  const Place* placeFor(Batch& batch, const std::string& original, uint64_t device, std::string& why);
+  std::optional<Prepared> prepare(Batch& batch, const TrashRequest& request, size_t index, TrashMoveOutcome& outcome);
+  bool commit(const Prepared& prepared, TrashMoveOutcome& outcome);
   // Every information file, with or without its item.
   std::vector<TrashListing> listInformation(bool withItem);
   // The folder that relative Path= values of a trash folder count from.

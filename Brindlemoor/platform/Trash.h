@@ -44,6 +44,39 @@ struct TrashMoveOutcome {
   std::optional<std::string> trashedPath;  // where it landed (…/Trash/files/NAME)
   std::optional<std::string> error;        // why it did not move ("Moving <path> to the Trash: <reason>")
   std::optional<TrashRefusal> refusal;     // set when the reason is one of the safety refusals
+  int errorNumber = 0;                     // the failed call's errno, when one failed
+  // "device:inode" of what lies at trashedPath right after the move; empty
+  // when the Trash does not say.
+  std::string landedIdentity;
+};
+
+// Where one item of a batch is about to go, chosen before anything is
+// written in the Trash. A mover notes it ahead, so that an interruption can
+// be settled at the next start from the note alone.
+struct TrashPlacement {
+  std::string originalPath;   // as requested
+  std::string trashFolder;    // …/Trash, or $topdir/.Trash-$uid
+  std::string name;           // in files/; its information is info/NAME.trashinfo
+  std::string infoTemporary;  // in info/: the information is written here first, then renamed
+  std::string information;    // the exact text of its information file
+  uint64_t device = 0;        // the object that moves
+  uint64_t inode = 0;
+  bool operator==(const TrashPlacement&) const = default;
+};
+// Asked once per batch after the places are chosen and before anything is
+// written into the Trash; a reason stops the batch (nothing of it moves).
+using TrashNoteAhead = std::function<std::optional<std::string>(const std::vector<TrashPlacement>&)>;
+
+// What the next start finds of a move that a noted placement describes.
+struct InterruptedMove {
+  enum class State {
+    arrived,  // the item lies in the Trash under its noted name, as that object
+    absent,   // it never arrived; the information this move wrote is gone now
+    unknown,  // the placement names no trash folder of this user, or it could not be read
+  };
+  State state = State::unknown;
+  std::string trashedPath;         // arrived
+  int64_t removedInformation = 0;  // information files of this move removed
 };
 
 struct TrashListing {
@@ -76,8 +109,26 @@ class Trash {
   virtual ~Trash() = default;
 
   virtual std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) = 0;
+  // The same, with the places chosen for the batch handed to `noteAhead`
+  // before anything is written. A Trash that chooses no places hands only
+  // the original paths.
+  virtual std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items,
+                                                   const TrashNoteAhead& noteAhead);
   // The same for paths whose identity nobody checked.
   std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths);
+
+  // At the next start, for a placement noted ahead: whether its item
+  // arrived; when it did not, removes the information that move wrote (its
+  // temporary, and the information file only while its text is exactly the
+  // noted one and no item lies under its name). Never touches anything a
+  // placement does not name, nor a folder that is not one of this user's
+  // trash folders.
+  virtual InterruptedMove settleInterruptedMove(const TrashPlacement&) { return {}; }
+  // After Put Back found an item back at `originalPath` without having
+  // moved it (an earlier run ended between its rename and its record):
+  // removes the item's information while no item lies under its name in
+  // files/ and it names `originalPath`. False when it was not removed.
+  virtual bool removeStaleInformation(const std::string& trashedPath, const std::string& originalPath);
 
   // Removes the .trashinfo that belongs to an item in a trash `files/` folder
   // (after Put Back has renamed the item out). False when there was none.

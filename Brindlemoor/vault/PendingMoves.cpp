@@ -24,13 +24,43 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> parseDeviceInode(const std::string& token) {
+  const size_t colon = token.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == token.size()) return std::nullopt;
+  uint64_t parts[2] = {0, 0};
+  const std::string_view pieces[2] = {std::string_view(token).substr(0, colon),
+                                      std::string_view(token).substr(colon + 1)};
+  for (int i = 0; i < 2; ++i)
+    for (char c : pieces[i]) {
+      if (c < '0' || c > '9' || parts[i] > (UINT64_MAX - 9) / 10) return std::nullopt;
+      parts[i] = parts[i] * 10 + static_cast<uint64_t>(c - '0');
+    }
+  return std::pair{parts[0], parts[1]};
+}
+
 }  // namespace
+
+std::optional<TrashPlacement> PendingMove::placement() const {
+  const auto identity = parseDeviceInode(identityToken);
+  if (!identity || trashFolder.empty() || trashName.empty() || infoTemporary.empty()) return std::nullopt;
+  return TrashPlacement{originalPath, trashFolder,     trashName,       infoTemporary,
+                        information,  identity->first, identity->second};
+}
 
 std::string encodePendingMove(const PendingMove& move) {
   json line{{"entry", move.entryID.uuidString()}, {"title", move.entryTitle}, {"kind", toString(move.entryKind)},
             {"date", move.entryDate.iso8601()},   {"group", move.group},      {"path", base64Encode(move.originalPath)},
             {"identity", move.identityToken},     {"bytes", move.bytes}};
   if (move.targetID) line["targetID"] = *move.targetID;
+  line["trashFolder"] = base64Encode(move.trashFolder);
+  line["trashName"] = base64Encode(move.trashName);
+  line["infoTemporary"] = move.infoTemporary;
+  line["information"] = base64Encode(move.information);
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -43,17 +73,21 @@ std::optional<PendingMove> decodePendingMove(std::string_view text) {
     return found->get<std::string>();
   };
   const auto entry = text_("entry"), title = text_("title"), kind = text_("kind"), date = text_("date"),
-             group = text_("group"), path = text_("path"), identity = text_("identity");
+             group = text_("group"), path = text_("path"), identity = text_("identity"), folder = text_("trashFolder"),
+             name = text_("trashName"), temporary = text_("infoTemporary"), information = text_("information");
   auto bytes = line->find("bytes");
   if (!entry || !title || !kind || !date || !group || !path || !identity || bytes == line->end() ||
-      !bytes->is_number_unsigned())
+      !bytes->is_number_unsigned() || !folder || !name || !temporary || !information)
     return std::nullopt;
   PendingMove move;
   const std::optional<Uuid> id = Uuid::parse(*entry);
   const std::optional<JournalEntry::Kind> parsedKind = parseJournalEntryKind(*kind);
   const std::optional<Date> parsedDate = Date::parseIso8601(*date);
-  const std::optional<std::string> original = base64Decode(*path);
-  if (!id || !parsedKind || !parsedDate || !original || original->empty()) return std::nullopt;
+  const std::optional<std::string> original = base64Decode(*path), trashFolder = base64Decode(*folder),
+                                   trashName = base64Decode(*name), informationText = base64Decode(*information);
+  if (!id || !parsedKind || !parsedDate || !original || original->empty() || !trashFolder || !trashName ||
+      !informationText)
+    return std::nullopt;
   move.entryID = *id;
   move.entryTitle = *title;
   move.entryKind = *parsedKind;
@@ -63,32 +97,64 @@ std::optional<PendingMove> decodePendingMove(std::string_view text) {
   move.identityToken = *identity;
   move.bytes = bytes->get<uint64_t>();
   move.targetID = text_("targetID");
+  move.trashFolder = *trashFolder;
+  move.trashName = *trashName;
+  move.infoTemporary = *temporary;
+  move.information = *informationText;
   return move;
 }
 
-// Links on the way are resolved once, as for the journal itself.
-PendingMoves::PendingMoves(std::string path) : path_(resolveExistingLinks(path)) {}
+// Links on the way to its folder are resolved once, as for the journal
+// itself; its own name never is.
+PendingMoves::PendingMoves(std::string path)
+    : path_(folderOf(path) == "." ? path : resolveExistingLinks(folderOf(path)) + "/" + nameOf(path)) {}
 
 void PendingMoves::append(const std::vector<PendingMove>& moves) {
   auto fail = [&](const std::string& why) { throw std::runtime_error("Noting moves in " + path_ + ": " + why); };
   if (moves.empty()) return;
   std::string text;
   for (const PendingMove& move : moves) text += encodePendingMove(move) + "\n";
-  const bool existed = statPath(path_).has_value();
-  UniqueFd fd = openNoSymlinks(AT_FDCWD, path_, O_WRONLY | O_APPEND | O_CREAT, 0600);
-  if (!fd) fail(systemErrorText(errno));
-  if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0) fail(systemErrorText(errno));
-  if (!existed) {
-    // The new name must survive a crash as well as the lines in it.
-    UniqueFd folder = openNoSymlinks(AT_FDCWD, folderOf(path_), O_RDONLY | O_DIRECTORY);
-    if (!folder || ::fsync(folder.get()) != 0) fail(systemErrorText(errno));
+  const std::string name = nameOf(path_);
+  UniqueFd folder = openNoSymlinks(AT_FDCWD, folderOf(path_), O_RDONLY | O_DIRECTORY);
+  if (!folder) fail(systemErrorText(errno));
+  UniqueFd fd;
+  bool created = false;
+  for (int attempt = 0; attempt < 3 && !fd; ++attempt) {
+    fd.reset(::openat(folder.get(), name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    created = static_cast<bool>(fd);
+    if (!fd && errno != EEXIST) fail(systemErrorText(errno));
+    if (!fd) fd.reset(::openat(folder.get(), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const std::optional<FileStatus> status = fd ? statFd(fd.get()) : std::nullopt;
+    if (fd && status && status->isRegular()) break;
+    if (!fd && errno == ENOENT) continue;  // gone meanwhile: made afresh
+    // A link, a folder, a FIFO or a device: never written through, moved aside.
+    fd.reset();
+    StateFile aside(path_);
+    aside.markUndecodable("not a plain file");
+    try {
+      aside.moveAsideIfPending();
+    } catch (const std::exception& error) {
+      fail(error.what());
+    }
   }
+  if (!fd) fail("it is not a plain file and could not be moved aside");
+  if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0) fail(systemErrorText(errno));
+  // The new name must survive a crash as well as the lines in it.
+  if (created && ::fsync(folder.get()) != 0) fail(systemErrorText(errno));
 }
 
 std::vector<PendingMove> PendingMoves::read() const {
   // As a state file: the temporaries of a rewrite cut short go, the read is bounded.
-  const StateFile::LoadResult file = StateFile(path_).load();
-  if (file.unreadable) logLine("journal", "Cannot read " + path_ + ": " + file.problem);
+  StateFile state(path_);
+  const StateFile::LoadResult file = state.load();
+  if (file.unreadable) {
+    logLine("journal", "Cannot read " + path_ + ": " + file.problem);
+    try {
+      state.moveAsideIfPending();
+    } catch (const std::exception& error) {
+      logLine("journal", error.what());
+    }
+  }
   std::vector<PendingMove> moves;
   if (!file.contents) return moves;
   std::string_view text = *file.contents;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Date.h"
+#include "platform/Trash.h"
 #include "vault/JournalEntry.h"
 #include "vault/Uuid.h"
 
@@ -14,7 +15,7 @@ namespace bm {
 
 // One move noted before it happens: enough to find the item in the Trash
 // afterwards and to journal it, should the process end before journal.json
-// holds it.
+// holds it, and to take away what the move wrote when it never arrived.
 struct PendingMove {
   Uuid entryID;
   std::string entryTitle;
@@ -25,12 +26,27 @@ struct PendingMove {
   std::string identityToken;  // "device:inode" before the move; a rename keeps it
   uint64_t bytes = 0;
   std::optional<std::string> targetID;
+  // Where the Trash put it: folder, name, the temporary name of its
+  // information and that information's exact text.
+  std::string trashFolder;
+  std::string trashName;
+  std::string infoTemporary;
+  std::string information;
   bool operator==(const PendingMove&) const = default;
+
+  // The placement the note names, for the Trash to settle.
+  std::optional<TrashPlacement> placement() const;
 };
 
-// The journal's write-ahead file beside journal.json: moves are appended
-// and synced before they happen, and forgotten once journal.json holds them.
-// One JSON object per line; a line cut short by a crash is passed over.
+// The journal's write-ahead file beside journal.json: each batch of moves is
+// appended and synced (one sync per batch) before anything of it is written
+// into the Trash; the file goes once journal.json holds every noted move or
+// it turned out not to have moved. One JSON object per line; a line cut
+// short by a crash, or one that is not a whole note, is passed over.
+//
+// Its name is never followed: a link, a folder or anything but a plain file
+// there is moved aside (journal.pending.unreadable-<time>) and a new file
+// is made.
 class PendingMoves {
  public:
   explicit PendingMoves(std::string path);
@@ -41,7 +57,7 @@ class PendingMoves {
   // when it cannot: the moves must not happen then.
   void append(const std::vector<PendingMove>& moves);
   // The moves in the file, in order (and what a rewrite cut short left
-  // beside it removed).
+  // beside it removed). A file that cannot be read is moved aside.
   std::vector<PendingMove> read() const;
   // Leaves only `moves` in the file; none removes it. Throws like append.
   void replaceWith(const std::vector<PendingMove>& moves);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
@@ -11,30 +10,56 @@
 #include "platform/StateFile.h"
 #include "platform/Trash.h"
 #include "vault/PendingMoves.h"
-#include "vault/TrashRestore.h"
 
 namespace bm {
 namespace {
 
 constexpr double retentionSeconds = 7'776'000;  // 90 days
+// A note whose item journal.json will hold from the next save that starts.
+constexpr uint64_t kNextSave = UINT64_MAX;
 
 std::string parentFolder(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+std::string trashedPathOf(const PendingMove& note) {
+  return note.trashFolder + "/files/" + note.trashName;
+}
+
+JournalEntry* findIn(std::vector<JournalEntry>& entries, const Uuid& id) {
+  for (JournalEntry& entry : entries)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+void appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items) {
+  for (const TrashedItem& item : items) {
+    entry.items.push_back(item);
+    if (!item.targetID) continue;
+    if (!entry.targetBytes) entry.targetBytes.emplace();
+    uint64_t& sum = (*entry.targetBytes)[*item.targetID];
+    sum = saturatingAdd(sum, item.bytes);
+  }
+}
+
 }  // namespace
 
 ReclaimJournal::ReclaimJournal(std::optional<std::string> filePath, Clock now)
-    : filePath_(std::move(filePath)), now_(now ? std::move(now) : Clock([] { return Date::now(); })) {
+    : filePath_(std::move(filePath)),
+      now_(now ? std::move(now) : Clock([] { return Date::now(); })),
+      entries_(std::make_shared<const Entries>()),
+      owner_(std::this_thread::get_id()),
+      self_(std::make_shared<ReclaimJournal*>(this)) {
   if (!filePath_) return;
   file_ = std::make_unique<StateFile>(*filePath_);
   pending_ = std::make_unique<PendingMoves>(parentFolder(*filePath_) + "/journal.pending");
 }
 
 ReclaimJournal::~ReclaimJournal() {
-  if (self_) *self_ = nullptr;
+  // The writes still queued land first, their outcomes with this journal.
   flush();
+  *self_ = nullptr;
 }
 
 ReclaimJournal& ReclaimJournal::shared() {
@@ -86,63 +111,122 @@ void ReclaimJournal::load() {
 
 void ReclaimJournal::save() {
   if (!file_) return;
+  Snapshot entries;
+  uint64_t save = 0;
+  OwnerThreadPoster post;
+  {
+    // The entries this write holds and the notes it settles, taken together.
+    std::lock_guard guard(lock_);
+    entries = entries_;
+    save = ++saves_;
+    post = toOwnerThread_;
+    for (Noted& noted : noted_)
+      if (noted.savedBy == kNextSave) noted.savedBy = save;
+  }
   try {
     makeDirectories(parentFolder(*filePath_), 0700);
-    std::string text = encodeJournal(entries_);  // entries without items are left out
-    // Notes this write settles: forgotten once it has landed.
-    std::vector<PendingMove> settled = settledNotes();
-    if (!toOwnerThread_) {
-      file_->save(text);
-      setLastSaveError(std::nullopt);
-      forgetNotes(settled);
+    std::string text = encodeJournal(*entries);  // entries without items are left out
+    if (!post) {
+      std::optional<std::string> error;
+      try {
+        file_->save(text);
+      } catch (const std::exception& failure) {
+        error = failure.what();
+      }
+      saveLanded(save, error);
       return;
     }
-    file_->saveAsync(std::move(text), [self = self_, post = toOwnerThread_,
-                                       settled = std::move(settled)](std::optional<std::string> error) {
-      post([self, error = std::move(error), settled] {
-        ReclaimJournal* journal = *self;
-        if (!journal) return;
-        journal->setLastSaveError(error);
-        if (!error) journal->forgetNotes(settled);
-      });
+    file_->saveAsync(std::move(text), [this, self = self_, save](std::optional<std::string> error) {
+      // On the writer's thread; the journal waits for its writes before it
+      // goes, so it is still there.
+      if (*self) saveLanded(save, error);
     });
   } catch (const std::exception& error) {
-    setLastSaveError(std::string(error.what()));
+    saveLanded(save, std::string(error.what()));
+  }
+}
+
+void ReclaimJournal::saveLanded(uint64_t save, const std::optional<std::string>& error) {
+  if (!error) forgetSettled(save);
+  OwnerThreadPoster post;
+  {
+    std::lock_guard guard(lock_);
+    post = toOwnerThread_;
+  }
+  if (!post || std::this_thread::get_id() == owner_) return setLastSaveError(error);
+  post([self = self_, error] {
+    if (*self) (*self)->setLastSaveError(error);
+  });
+}
+
+void ReclaimJournal::forgetSettled(uint64_t landedSave) {
+  if (!pending_) return;
+  std::lock_guard file(pendingLock_);
+  {
+    std::lock_guard guard(lock_);
+    std::erase_if(noted_, [&](const Noted& noted) { return noted.savedBy <= landedSave && noted.savedBy != 0; });
+    if (!noted_.empty() || !notesInFile_) return;
+    notesInFile_ = false;
+  }
+  try {
+    pending_->replaceWith({});
+  } catch (const std::exception& error) {
+    // The notes stay; the next start finds their items journalled.
+    logLine("journal", error.what());
   }
 }
 
 void ReclaimJournal::writeInBackground(OwnerThreadPoster toOwnerThread) {
+  std::lock_guard guard(lock_);
   toOwnerThread_ = std::move(toOwnerThread);
-  if (!self_) self_ = std::make_shared<ReclaimJournal*>(this);
+  owner_ = std::this_thread::get_id();
 }
 
 void ReclaimJournal::flush() {
   if (file_) file_->flush();
 }
 
-void ReclaimJournal::setEntries(std::vector<JournalEntry> entries) {
-  if (entries == entries_) return;
-  entries_ = std::move(entries);
+std::vector<JournalEntry> ReclaimJournal::entries() const {
+  return *snapshot();
+}
+
+ReclaimJournal::Snapshot ReclaimJournal::snapshot() const {
+  std::lock_guard guard(lock_);
+  return entries_;
+}
+
+bool ReclaimJournal::mutate(const std::function<bool(Entries&)>& change) {
+  {
+    std::lock_guard writer(writers_);
+    Entries next = *snapshot();
+    if (!change(next)) return false;
+    auto published = std::make_shared<const Entries>(std::move(next));
+    std::lock_guard guard(lock_);
+    entries_ = std::move(published);
+  }
   notify();
+  return true;
+}
+
+void ReclaimJournal::setEntries(std::vector<JournalEntry> entries) {
+  mutate([&](Entries& current) {
+    if (entries == current) return false;
+    current = std::move(entries);
+    return true;
+  });
 }
 
 std::vector<JournalEntry> ReclaimJournal::nonEmptyEntries() const {
   std::vector<JournalEntry> result;
-  for (const JournalEntry& entry : entries_)
+  for (const JournalEntry& entry : *snapshot())
     if (!entry.items.empty()) result.push_back(entry);
   return result;
 }
 
 std::optional<JournalEntry> ReclaimJournal::entry(const Uuid& id) const {
-  for (const JournalEntry& entry : entries_)
+  for (const JournalEntry& entry : *snapshot())
     if (entry.id == id) return entry;
   return std::nullopt;
-}
-
-JournalEntry* ReclaimJournal::findEntry(const Uuid& id) {
-  for (JournalEntry& entry : entries_)
-    if (entry.id == id) return &entry;
-  return nullptr;
 }
 
 Uuid ReclaimJournal::beginEntry(const std::string& title, JournalEntry::Kind kind) {
@@ -152,39 +236,43 @@ Uuid ReclaimJournal::beginEntry(const std::string& title, JournalEntry::Kind kin
   entry.title = title;
   entry.kind = kind;
   const Uuid id = entry.id;
-  entries_.insert(entries_.begin(), std::move(entry));
-  notify();
+  mutate([&](Entries& current) {
+    current.insert(current.begin(), std::move(entry));
+    return true;
+  });
   return id;
 }
 
-void ReclaimJournal::appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items) {
-  for (const TrashedItem& item : items) {
-    entry.items.push_back(item);
-    if (!item.targetID) continue;
-    if (!entry.targetBytes) entry.targetBytes.emplace();
-    uint64_t& sum = (*entry.targetBytes)[*item.targetID];
-    sum = saturatingAdd(sum, item.bytes);
-  }
+void ReclaimJournal::discardEmptyEntry(const Uuid& id) {
+  mutate([&](Entries& current) {
+    return std::erase_if(current, [&](const JournalEntry& entry) { return entry.id == id && entry.items.empty(); }) > 0;
+  });
 }
 
 void ReclaimJournal::appendItems(const std::vector<TrashedItem>& items, const Uuid& entryID) {
   if (items.empty()) return;
-  JournalEntry* entry = findEntry(entryID);
-  if (!entry) return;
-  appendTo(*entry, items);
-  notify();
-  save();
+  const bool appended = mutate([&](Entries& current) {
+    JournalEntry* entry = findIn(current, entryID);
+    if (!entry) return false;
+    appendTo(*entry, items);
+    return true;
+  });
+  if (appended) save();
 }
 
-std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, const std::string& group,
-                                                          const std::vector<MoveAhead>& moves) {
-  const JournalEntry* entry = findEntry(entryID);
-  if (!pending_ || moves.empty() || !entry) return std::nullopt;
+std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, const std::vector<MoveAhead>& moves,
+                                                          uint64_t& batch) {
+  batch = 0;
+  const Snapshot entries = snapshot();
+  auto entry = std::find_if(entries->begin(), entries->end(), [&](const JournalEntry& e) { return e.id == entryID; });
+  if (!pending_ || moves.empty() || entry == entries->end()) return std::nullopt;
   std::vector<PendingMove> notes;
   notes.reserve(moves.size());
   for (const MoveAhead& move : moves)
-    notes.push_back(PendingMove{entry->id, entry->title, entry->kind, entry->date, group, move.originalPath,
-                                move.identityToken, move.bytes, move.targetID});
+    notes.push_back(PendingMove{entry->id, entry->title, entry->kind, entry->date, move.group, move.originalPath,
+                                move.identityToken, move.bytes, move.targetID, move.trashFolder, move.trashName,
+                                move.infoTemporary, move.information});
+  std::lock_guard file(pendingLock_);
   try {
     makeDirectories(parentFolder(*filePath_), 0700);
     pending_->append(notes);
@@ -192,114 +280,135 @@ std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, c
     logLine("journal", error.what());
     return std::string(error.what());
   }
-  noted_.insert(noted_.end(), notes.begin(), notes.end());
+  std::lock_guard guard(lock_);
+  batch = nextBatch_++;
+  notesInFile_ = true;
+  for (PendingMove& note : notes) noted_.push_back(Noted{std::move(note), batch, 0});
   return std::nullopt;
 }
 
-bool ReclaimJournal::holds(const PendingMove& note) const {
-  for (const JournalEntry& entry : entries_) {
-    if (entry.id != note.entryID) continue;
+void ReclaimJournal::settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch) {
+  std::set<std::string> landed;
+  for (const TrashedItem& item : moved) landed.insert(item.trashPath);
+  const bool appended = mutate([&](Entries& current) {
+    JournalEntry* entry = findIn(current, entryID);
+    if (!entry || moved.empty()) return false;
+    appendTo(*entry, moved);
+    return true;
+  });
+  if (batch != 0) {
+    std::lock_guard guard(lock_);
+    // Notes of moved items settle with the save below; those of items that
+    // stayed where they were have nothing left to settle.
+    std::erase_if(noted_, [&](Noted& noted) {
+      if (noted.batch != batch) return false;
+      if (!appended || !landed.count(trashedPathOf(noted.note))) return true;
+      noted.savedBy = kNextSave;
+      return false;
+    });
+  }
+  if (appended) save();
+  if (batch != 0) forgetSettled(0);
+}
+
+bool ReclaimJournal::holds(const Entries& entries, const PendingMove& note) const {
+  const std::string trashed = trashedPathOf(note);
+  for (const JournalEntry& entry : entries)
     for (const TrashedItem& item : entry.items)
-      if (item.originalPath == note.originalPath && item.identityToken == note.identityToken) return true;
-  }
+      if (item.trashPath == trashed && item.originalPath == note.originalPath) return true;
   return false;
-}
-
-std::vector<PendingMove> ReclaimJournal::settledNotes() const {
-  std::vector<PendingMove> settled;
-  for (const PendingMove& note : noted_)
-    if (holds(note) || lstatIdentityToken(note.originalPath) == note.identityToken) settled.push_back(note);
-  return settled;
-}
-
-void ReclaimJournal::forgetNotes(const std::vector<PendingMove>& settled) {
-  if (settled.empty()) return;
-  for (const PendingMove& note : settled) {
-    auto found = std::find(noted_.begin(), noted_.end(), note);
-    if (found != noted_.end()) noted_.erase(found);
-  }
-  try {
-    pending_->replaceWith(noted_);
-  } catch (const std::exception& error) {
-    // The notes stay; the next start finds their items journalled.
-    logLine("journal", error.what());
-  }
 }
 
 ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash) {
   Recovery recovery;
   if (!pending_) return recovery;
+  std::lock_guard file(pendingLock_);
   const std::vector<PendingMove> notes = pending_->read();
-  std::optional<std::vector<TrashListing>> listed, strays;
-  std::vector<PendingMove> recovered;
+  std::vector<std::pair<PendingMove, std::string>> arrived;
   for (const PendingMove& note : notes) {
-    if (holds(note)) continue;
-    if (!listed) listed = trash.list();
-    auto found = std::find_if(listed->begin(), listed->end(), [&](const TrashListing& listing) {
-      return listing.originalPath == note.originalPath &&
-             TrashRestore::identityToken(listing.trashedPath) == note.identityToken;
-    });
-    if (found != listed->end()) {
-      JournalEntry* entry = findEntry(note.entryID);
-      if (!entry) {
-        JournalEntry made;
-        made.id = note.entryID;
-        made.date = note.entryDate;
-        made.title = note.entryTitle;
-        made.kind = note.entryKind;
-        auto at = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const JournalEntry& other) { return other.date < made.date; });
-        entry = &*entries_.insert(at, std::move(made));
-      }
-      appendTo(*entry, {TrashedItem{note.originalPath, found->trashedPath, note.bytes, note.identityToken, note.group,
-                                    false, note.targetID}});
-      recovered.push_back(note);
-      ++recovery.recoveredItems;
-      continue;
-    }
-    // Its information may have been written before the process ended.
-    if (!strays) strays = trash.strayInformation();
-    for (const TrashListing& stray : *strays)
-      if (stray.originalPath == note.originalPath && trash.removeStrayInformation(stray)) ++recovery.removedInformation;
+    if (holds(*snapshot(), note)) continue;
+    const std::optional<TrashPlacement> placement = note.placement();
+    if (!placement) continue;
+    const InterruptedMove settled = trash.settleInterruptedMove(*placement);
+    recovery.removedInformation += settled.removedInformation;
+    if (settled.state == InterruptedMove::State::arrived) arrived.emplace_back(note, settled.trashedPath);
   }
-  noted_ = recovered;
+  if (!arrived.empty()) {
+    mutate([&](Entries& current) {
+      for (const auto& [note, trashedPath] : arrived) {
+        if (holds(current, note)) continue;
+        JournalEntry* entry = findIn(current, note.entryID);
+        if (!entry) {
+          JournalEntry made;
+          made.id = note.entryID;
+          made.date = note.entryDate;
+          made.title = note.entryTitle;
+          made.kind = note.entryKind;
+          auto at = std::find_if(current.begin(), current.end(),
+                                 [&](const JournalEntry& other) { return other.date < made.date; });
+          entry = &*current.insert(at, std::move(made));
+        }
+        appendTo(*entry, {TrashedItem{note.originalPath, trashedPath, note.bytes, note.identityToken, note.group, false,
+                                      note.targetID}});
+        ++recovery.recoveredItems;
+      }
+      return recovery.recoveredItems > 0;
+    });
+  }
+  {
+    std::lock_guard guard(lock_);
+    noted_.clear();
+    notesInFile_ = false;
+  }
+  // Every note is settled now: what arrived is journalled (and saved below,
+  // synchronously), the rest is gone.
+  if (recovery.recoveredItems > 0 && file_) {
+    try {
+      makeDirectories(parentFolder(*filePath_), 0700);
+      file_->save(encodeJournal(*snapshot()));
+    } catch (const std::exception& error) {
+      logLine("journal", error.what());
+      return recovery;  // the notes stay for the next start
+    }
+  }
   try {
-    pending_->replaceWith(noted_);
+    pending_->replaceWith({});
   } catch (const std::exception& error) {
     logLine("journal", error.what());
-  }
-  if (!recovered.empty()) {
-    notify();
-    save();  // forgets the notes once it has landed
   }
   return recovery;
 }
 
 void ReclaimJournal::setRemainingBytes(const std::map<std::string, uint64_t>& remaining, const Uuid& entryID) {
-  JournalEntry* entry = findEntry(entryID);
-  if (!entry || !entry->targetBytes) return;
-  const auto before = entry->targetRemainingBytes;
-  for (const auto& [target, bytes] : remaining) {
-    auto moved = entry->targetBytes->find(target);
-    if (moved == entry->targetBytes->end() || moved->second == 0) continue;
-    if (!entry->targetRemainingBytes) entry->targetRemainingBytes.emplace();
-    (*entry->targetRemainingBytes)[target] = bytes;
-  }
-  if (entry->targetRemainingBytes != before) notify();
-  save();
+  bool applies = false;
+  mutate([&](Entries& current) {
+    JournalEntry* entry = findIn(current, entryID);
+    if (!entry || !entry->targetBytes) return false;
+    applies = true;
+    const auto before = entry->targetRemainingBytes;
+    for (const auto& [target, bytes] : remaining) {
+      auto moved = entry->targetBytes->find(target);
+      if (moved == entry->targetBytes->end() || moved->second == 0) continue;
+      if (!entry->targetRemainingBytes) entry->targetRemainingBytes.emplace();
+      (*entry->targetRemainingBytes)[target] = bytes;
+    }
+    return entry->targetRemainingBytes != before;
+  });
+  if (applies) save();
 }
 
 void ReclaimJournal::markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths) {
-  JournalEntry* entry = findEntry(entryID);
-  if (!entry) return;
-  for (size_t i = 0; i < entry->items.size(); ++i) {
-    TrashedItem& item = entry->items[i];
-    if (item.restored || !trashPaths.count(item.trashPath)) continue;
-    item.restored = true;
-    notify();
-    entry = findEntry(entryID);  // an observer may have changed the list
-    if (!entry) return;
-  }
+  mutate([&](Entries& current) {
+    JournalEntry* entry = findIn(current, entryID);
+    if (!entry) return false;
+    bool changed = false;
+    for (TrashedItem& item : entry->items) {
+      if (item.restored || !trashPaths.count(item.trashPath)) continue;
+      item.restored = true;
+      changed = true;
+    }
+    return changed;
+  });
 }
 
 std::optional<uint64_t> ReclaimJournal::totalAllocatedSize() const {
@@ -307,6 +416,15 @@ std::optional<uint64_t> ReclaimJournal::totalAllocatedSize() const {
   const std::optional<FileStatus> status = statPath(*filePath_);
   if (!status) return std::nullopt;
   return status->allocatedBytes();
+}
+
+std::optional<std::string> ReclaimJournal::lastSaveError() const {
+  std::lock_guard guard(lock_);
+  return lastSaveError_;
+}
+
+bool ReclaimJournal::isPuttingBack(const Uuid& entryID) const {
+  return putBacks_.count(entryID) > 0;
 }
 
 void ReclaimJournal::runPutBack(const Uuid& entryID, PutBackRun run) {
@@ -318,7 +436,6 @@ void ReclaimJournal::runPutBack(const Uuid& entryID, PutBackRun run) {
 }
 
 void ReclaimJournal::startPutBack(const Uuid& entryID) {
-  if (!self_) self_ = std::make_shared<ReclaimJournal*>(this);
   const PutBackRun run = putBacks_.at(entryID).front();
   auto once = std::make_shared<bool>(false);
   run([self = self_, entryID, once] {
@@ -341,24 +458,59 @@ void ReclaimJournal::endPutBack(const Uuid& entryID) {
 }
 
 uint64_t ReclaimJournal::addObserver(Observer observer) {
+  std::lock_guard guard(lock_);
   const uint64_t token = nextObserver_++;
   observers_.emplace(token, std::move(observer));
   return token;
 }
 
 void ReclaimJournal::removeObserver(uint64_t token) {
+  std::lock_guard guard(lock_);
   observers_.erase(token);
 }
 
 void ReclaimJournal::notify() {
+  OwnerThreadPoster post;
+  {
+    std::lock_guard guard(lock_);
+    if (!toOwnerThread_ || std::this_thread::get_id() == owner_) {
+      post = nullptr;
+    } else {
+      // Changes on another thread: one landing on the owner's for all those
+      // made before it runs.
+      if (notifyPosted_) return;
+      notifyPosted_ = true;
+      post = toOwnerThread_;
+    }
+  }
+  if (!post) return notifyObservers();
+  post([self = self_] {
+    ReclaimJournal* journal = *self;
+    if (!journal) return;
+    {
+      std::lock_guard guard(journal->lock_);
+      journal->notifyPosted_ = false;
+    }
+    journal->notifyObservers();
+  });
+}
+
+void ReclaimJournal::notifyObservers() {
   // A copy: an observer may add or remove observers.
-  const std::map<uint64_t, Observer> current = observers_;
+  std::map<uint64_t, Observer> current;
+  {
+    std::lock_guard guard(lock_);
+    current = observers_;
+  }
   for (const auto& [token, observer] : current) observer();
 }
 
 void ReclaimJournal::setLastSaveError(std::optional<std::string> error) {
-  if (error == lastSaveError_) return;
-  lastSaveError_ = std::move(error);
+  {
+    std::lock_guard guard(lock_);
+    if (error == lastSaveError_) return;
+    lastSaveError_ = std::move(error);
+  }
   notify();
 }
 

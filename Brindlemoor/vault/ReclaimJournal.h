@@ -5,33 +5,47 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vault/JournalEntry.h"
+#include "vault/PendingMoves.h"
 
 namespace bm {
 
-class PendingMoves;
-struct PendingMove;
 class StateFile;
 class Trash;
+struct TrashPlacement;
 
-// One item a mover is about to move, noted before the move.
+// One item a mover is about to move, noted before the move: what it is and
+// the place the Trash chose for it.
 struct MoveAhead {
   std::string originalPath;
   std::string identityToken;  // "device:inode" (deviceInodeText) of the item
   uint64_t bytes = 0;
   std::optional<std::string> targetID;
+  std::string group;
+  std::string trashFolder;
+  std::string trashName;
+  std::string infoTemporary;
+  std::string information;
 };
 
 // The one record of everything moved to the Trash, newest entry first, kept
 // in journal.json (Application Support) and rewritten atomically after every
 // append and every Put Back. Entries older than 90 days or without items are
-// dropped when it loads. Belongs to the thread that owns it (the app's main
-// thread); observers are called there, after each change.
+// dropped when it loads.
+//
+// Safe to use from any thread: a mover appends from its own. Readers get a
+// copy, or a snapshot that never changes under them. Observers are called
+// after each change on the thread that owns the journal (the one that called
+// writeInBackground, the app's main thread); a change made on another thread
+// reaches them through the poster, several changes in one call. Without a
+// poster they are called on the thread that made the change.
 //
 // A journal.json that cannot be read or decoded leaves the journal empty and
 // is moved aside (journal.json.unreadable-<time>) before the first save,
@@ -63,17 +77,22 @@ class ReclaimJournal {
   void load();
   // Writes the entries that have items. Never throws; see lastSaveError().
   void save();
-  // From now on save() only encodes on the owner thread and hands the write
-  // to the file's serial writer; `toOwnerThread` brings each write's outcome
-  // back to the owner thread (lastSaveError, observers). A newer write that
-  // is queued supersedes an older one.
+  // From now on save() only encodes on the calling thread and hands the
+  // write to the file's serial writer, and the calling thread owns the
+  // journal: `toOwnerThread` brings each write's outcome (lastSaveError) and
+  // the changes made on other threads back to it. A newer write that is
+  // queued supersedes an older one.
   using OwnerThreadPoster = std::function<void(std::function<void()>)>;
   void writeInBackground(OwnerThreadPoster toOwnerThread);
   // Waits until every queued write has landed (outcomes still arrive through
   // the poster).
   void flush();
 
-  const std::vector<JournalEntry>& entries() const { return entries_; }
+  // A copy of the entries, newest first.
+  std::vector<JournalEntry> entries() const;
+  using Snapshot = std::shared_ptr<const std::vector<JournalEntry>>;
+  // The entries as they are now, never changed afterwards; cheap.
+  Snapshot snapshot() const;
   // Notifies only when the list differs; does not save.
   void setEntries(std::vector<JournalEntry> entries);
   std::vector<JournalEntry> nonEmptyEntries() const;
@@ -81,33 +100,39 @@ class ReclaimJournal {
 
   // Opens an empty entry at the front; does not save.
   Uuid beginEntry(const std::string& title, JournalEntry::Kind kind);
+  // Drops the entry while it holds no item.
+  void discardEmptyEntry(const Uuid& id);
   // Appends to the entry, adds target bytes, saves. Unknown id or no items:
   // nothing happens.
   void appendItems(const std::vector<TrashedItem>& items, const Uuid& entryID);
   // Records what still remains of targets the entry moved bytes for, saves.
   void setRemainingBytes(const std::map<std::string, uint64_t>& remaining, const Uuid& entryID);
-  // Before a batch of moves into the entry: notes each item in the
-  // write-ahead file and syncs it. The notes are forgotten once journal.json
-  // holds the items, or once they turn out not to have moved. The reason
-  // when they cannot be noted: the batch must not move then. Nothing to note
-  // without a file, or for an entry that is not there.
-  std::optional<std::string> noteMovesAhead(const Uuid& entryID, const std::string& group,
-                                            const std::vector<MoveAhead>& moves);
+  // Before a batch of moves into the entry: notes each item, with the place
+  // the Trash chose for it, in the write-ahead file and syncs it once.
+  // `batch` names the batch for settleMoves. The reason when they cannot be
+  // noted: the batch must not move then. Nothing to note without a file,
+  // or for an entry that is not there.
+  std::optional<std::string> noteMovesAhead(const Uuid& entryID, const std::vector<MoveAhead>& moves, uint64_t& batch);
+  // After the batch: appends the moved items to the entry and saves. The
+  // batch's notes are forgotten, those of the moved items once journal.json
+  // holds them; the write-ahead file goes once no note is left.
+  void settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch);
 
   struct Recovery {
     int64_t recoveredItems = 0;
     int64_t removedInformation = 0;
     bool operator==(const Recovery&) const = default;
   };
-  // At start, after load(): items noted ahead that sit in the Trash, under
-  // their original path and with their identity, but that the journal does
-  // not hold join it (in their entry, made again from the note when it is
-  // gone) and are saved; information files that the Trash holds for noted
-  // items that never arrived are removed; then the notes are cleared.
+  // At start, after load(): each note is settled by the Trash at the exact
+  // place it names and nowhere else. An item that arrived there as the noted
+  // object, under the information this app wrote for it, joins the journal
+  // (in its entry, made again from the note when it is gone) unless the
+  // journal holds it; for one that never arrived, the information that move
+  // wrote is removed. Then the notes are cleared.
   Recovery recoverInterruptedMoves(Trash& trash);
 
-  // Marks the entry's items whose trashPath is given as restored (each change
-  // notifies). Put Back calls it, then saves.
+  // Marks the entry's items whose trashPath is given as restored (one
+  // notification). Put Back calls it, then saves.
   void markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths);
 
   // Put Backs of one entry run one after another, whoever asks for them (the
@@ -119,41 +144,60 @@ class ReclaimJournal {
   using PutBackRun = std::function<void(std::function<void()> finished)>;
   void runPutBack(const Uuid& entryID, PutBackRun run);
   // The entry has a Put Back running or waiting.
-  bool isPuttingBack(const Uuid& entryID) const { return putBacks_.count(entryID) > 0; }
+  bool isPuttingBack(const Uuid& entryID) const;
 
   // Bytes journal.json occupies on disk.
   std::optional<uint64_t> totalAllocatedSize() const;
 
   // Why the last save failed; cleared by the next successful one.
-  const std::optional<std::string>& lastSaveError() const { return lastSaveError_; }
+  std::optional<std::string> lastSaveError() const;
 
   uint64_t addObserver(Observer observer);
   void removeObserver(uint64_t token);
 
  private:
-  JournalEntry* findEntry(const Uuid& id);
-  void appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items);
-  bool holds(const PendingMove& note) const;
-  std::vector<PendingMove> settledNotes() const;
-  void forgetNotes(const std::vector<PendingMove>& settled);
+  struct Noted {
+    PendingMove note;
+    uint64_t batch = 0;
+    uint64_t savedBy = 0;  // the save whose landing settles it; 0 while its move runs
+  };
+  using Entries = std::vector<JournalEntry>;
+  // Changes the entries under the writers' lock: `change` edits a copy,
+  // which then replaces them. Returns whether `change` said it changed.
+  bool mutate(const std::function<bool(Entries&)>& change);
+  bool holds(const Entries& entries, const PendingMove& note) const;
+  // A save has landed: the notes it settles go, and the file with them
+  // when none is left.
+  void saveLanded(uint64_t save, const std::optional<std::string>& error);
+  void forgetSettled(uint64_t landedSave);
   void notify();
+  void notifyObservers();
   void setLastSaveError(std::optional<std::string> error);
+  void startPutBack(const Uuid& entryID);
+  void endPutBack(const Uuid& entryID);
 
   const std::optional<std::string> filePath_;
   const Clock now_;
   std::unique_ptr<StateFile> file_;
   std::unique_ptr<PendingMoves> pending_;
-  std::vector<PendingMove> noted_;  // in the write-ahead file, not yet settled
-  std::vector<JournalEntry> entries_;
+
+  std::mutex writers_;       // one change of the entries at a time
+  std::mutex pendingLock_;   // the write-ahead file; taken before lock_
+  mutable std::mutex lock_;  // everything below
+  Snapshot entries_;
+  std::vector<Noted> noted_;  // in the write-ahead file, not yet settled
+  bool notesInFile_ = false;  // the write-ahead file holds notes
+  uint64_t nextBatch_ = 1;
+  uint64_t saves_ = 0;  // saves started
   std::optional<std::string> lastSaveError_;
   std::map<uint64_t, Observer> observers_;
-  OwnerThreadPoster toOwnerThread_;
-  void startPutBack(const Uuid& entryID);
-  void endPutBack(const Uuid& entryID);
-
-  std::shared_ptr<ReclaimJournal*> self_;            // background outcomes check it is still there
-  std::map<Uuid, std::deque<PutBackRun>> putBacks_;  // per entry, the running one first
   uint64_t nextObserver_ = 1;
+  OwnerThreadPoster toOwnerThread_;
+  std::thread::id owner_;
+  bool notifyPosted_ = false;
+
+  std::shared_ptr<ReclaimJournal*> self_;            // posted tasks check it is still there
+  std::map<Uuid, std::deque<PutBackRun>> putBacks_;  // per entry, the running one first; owner thread only
 };
 
 }  // namespace bm

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <variant>
 
 #include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
@@ -15,6 +16,7 @@
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
+#include "platform/UserDirectories.h"
 #include "vault/VaultRules.h"
 
 namespace bm {
@@ -81,19 +83,35 @@ std::optional<std::string> exactOriginalPath(const TrashedItem& item, Trash& tra
   return std::nullopt;
 }
 
+// An item that an earlier run put back before it could record so: nothing
+// under its name in the Trash, the recorded object at its original path.
+bool alreadyBack(const TrashedItem& item, const std::string& original) {
+  return !item.identityToken.empty() && lstatIdentityToken(original) == item.identityToken;
+}
+
+enum class Restored { now, before };
+
 // Puts one item back; why it stays in the Trash otherwise.
-std::optional<std::string> restoreOne(const TrashedItem& item, Trash& trash, TrashRestore::ExclusiveRename rename) {
+std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& trash, const PutBackPlaces& places,
+                                               TrashRestore::ExclusiveRename rename) {
   try {
+    if (std::optional<std::string> refused = putBackRefusal(places, item.originalPath)) return *refused;
     TrashRestore::ParentDirectory from;
     try {
       from = TrashRestore::openParentDirectory(item.trashPath, false);
     } catch (const std::system_error& error) {
-      if (error.code().value() == ENOENT) return "the Trash no longer holds it";
+      if (error.code().value() == ENOENT) {
+        if (alreadyBack(item, item.originalPath)) return Restored::before;
+        return "the Trash no longer holds it";
+      }
       return reasonOf(error.code().value(), "a folder of its place in the Trash is a symbolic link");
     }
     if (item.identityToken.empty()) return "no identity was recorded for it";
     const std::optional<FileStatus> status = statAt(from.fd.get(), from.name);
-    if (!status) return "the Trash no longer holds it";
+    if (!status) {
+      if (errno == ENOENT && alreadyBack(item, item.originalPath)) return Restored::before;
+      return "the Trash no longer holds it";
+    }
     if (deviceInodeText(status->device, status->inode) != item.identityToken)
       return "another item is in its place in the Trash";
     const std::optional<std::string> original = exactOriginalPath(item, trash);
@@ -110,7 +128,7 @@ std::optional<std::string> restoreOne(const TrashedItem& item, Trash& trash, Tra
     }
     // Never over anything. A file system without RENAME_NOREPLACE answers
     // EINVAL: the item stays, there is no plain-rename fallback.
-    if (rename(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str()) == 0) return std::nullopt;
+    if (rename(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str()) == 0) return Restored::now;
     const int error = errno;
     made.removeAll();  // no folder stays behind for an item that is not there
     if (error == EEXIST) return "an item with that name is already there";
@@ -124,11 +142,12 @@ std::optional<std::string> restoreOne(const TrashedItem& item, Trash& trash, Tra
 }  // namespace
 
 TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& items, Trash& trash,
-                                              ExclusiveRename rename) {
+                                              const PutBackPlaces& places, ExclusiveRename rename) {
   TrashRestoreResult result;
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
-    if (std::optional<std::string> why = restoreOne(item, trash, rename)) {
+    const std::variant<Restored, std::string> outcome = restoreOne(item, trash, places, rename);
+    if (const std::string* why = std::get_if<std::string>(&outcome)) {
       logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + *why);
       result.skipped.push_back(item.originalPath);
       result.reasons.push_back(*why);
@@ -137,13 +156,49 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
     result.restoredIDs.insert(item.trashPath);
     result.restoredBytes = saturatingAdd(result.restoredBytes, item.bytes);
     try {
-      if (!trash.removeInfoFor(item.trashPath)) logLine("journal", "No Trash info to remove for " + item.trashPath);
+      if (std::get<Restored>(outcome) == Restored::before) {
+        // Only while no item lies under its name and it names this path.
+        trash.removeStaleInformation(item.trashPath, item.originalPath);
+      } else if (!trash.removeInfoFor(item.trashPath)) {
+        logLine("journal", "No Trash info to remove for " + item.trashPath);
+      }
     } catch (const std::exception& error) {
       // The item is back; only the desktop's listing is stale.
       logLine("journal", std::string("Removing the Trash info of ") + item.trashPath + ": " + error.what());
     }
   }
   return result;
+}
+
+PutBackPlaces::PutBackPlaces(const PathPolicy& policy, std::vector<std::string> applicationFolders)
+    : policy(policy), applicationFolders(std::move(applicationFolders)) {
+  this->applicationFolders.push_back(policy.home() + "/Applications");
+}
+
+std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
+  const PathPolicy& policy = places.policy;
+  std::string normalized;
+  try {
+    normalized = policy.normalizeUserPath(path);
+  } catch (const std::exception&) {
+    return "its recorded place is not a plain path";
+  }
+  if (normalized != path) return "its recorded place is not a plain path";
+  const std::string folder = normalized.substr(0, normalized.rfind('/'));
+  const std::string name = normalized.substr(folder.size() + 1);
+  const bool bundle = name.size() > 4 && lowercased(name.substr(name.size() - 4)) == ".app";
+  for (const std::string& applications : places.applicationFolders)
+    if (bundle && folder == applications) return std::nullopt;
+  const std::string& home = policy.home();
+  if (normalized == home || !pathIsWithin(normalized, home))
+    return "its recorded place is outside your home folder, where Brindlemoor puts nothing back";
+  if (policy.isTrashFolderOrAncestor(normalized) || pathIsWithin(normalized, policy.paths().trash))
+    return "its recorded place is in the Trash";
+  // An installer goes back right into the download folder it came from.
+  if (folder == userDownloadDirectory(home) || folder == home + "/Downloads") return std::nullopt;
+  if (policy.isProtectedPath(normalized, true))
+    return "its recorded place is among your personal files or secrets, where Brindlemoor puts nothing back";
+  return std::nullopt;
 }
 
 std::vector<TrashedItem> trashedItemsFromMoves(const std::map<std::string, std::string>& moved,

@@ -13,6 +13,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class Trash;
 
 // What one Put Back run did.
@@ -32,6 +33,16 @@ struct PutBackSummary {
   std::vector<std::string> skippedPaths;    // originalPath of each item left in the Trash
   std::vector<std::string> skippedReasons;  // why each of them stayed, in the same order
   bool operator==(const PutBackSummary&) const = default;
+};
+
+// Where Put Back may bring items back: the home folder of `policy`, and the
+// application folders an app bundle may return to (and the home's own
+// Applications folder).
+struct PutBackPlaces {
+  PutBackPlaces(const PathPolicy& policy,
+                std::vector<std::string> applicationFolders = {"/Applications"});  // NOLINT: a policy is its places
+  const PathPolicy& policy;
+  std::vector<std::string> applicationFolders;
 };
 
 // The journal's descriptor-relative file operations. Stateless; any thread.
@@ -60,15 +71,27 @@ using ExclusiveRename = int (*)(int fromDir, const char* fromName, int toDir, co
 int renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName);
 
 // Moves each item not yet restored back to its original path (its exact
-// bytes), only when the object in the Trash is the one recorded, only by
-// `rename` (tests give their own), never through a link; then removes its
-// .trashinfo so the desktop's Trash no longer lists it. Every failure skips
-// the item, says why and takes away the folders made for it; the run always
-// goes on.
-TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash,
+// bytes), only where `places` let an item go back (putBackRefusal: the
+// journal is outside input), only when the object in the Trash is the one
+// recorded, only by `rename` (tests give their own), never through a link;
+// then removes its .trashinfo so the desktop's Trash no longer lists it. An
+// item no longer in the Trash but found at its original path as the object
+// recorded (a run that ended before it recorded its work) counts as put
+// back, and its stale .trashinfo goes. Every failure skips the item, says
+// why and takes away the folders made for it; the run always goes on.
+TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash, const PutBackPlaces& places,
                                 ExclusiveRename rename = renameNoReplace);
 
 }  // namespace TrashRestore
+
+// Why Put Back must not bring an item back to `path`, judged by the policy
+// of the home folder now: a path that is not a normalised path strictly
+// below the home folder, the Trash and its folders, and the protected places
+// (the personal and XDG folders, the secret stores, names that mark
+// secrets), except an item right in the download folder, where installers
+// are taken from, and an app bundle right in an application folder. Nothing
+// when it may go back.
+std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path);
 
 // Whether an item of `entry` not yet put back still lies in the Trash as the
 // object recorded: its identity (`identityOf`, "device:inode" as the journal

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "vault/JournalEntry.h"
-#include "vault/Recycle.h"
+#include "vault/TrashMover.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
 
 class ReclaimJournal;
+class Trash;
 
 struct VaultMoveProgress {
   int64_t moved = 0;
@@ -26,21 +27,23 @@ struct VaultMoveProgress {
   bool operator==(const VaultMoveProgress&) const = default;
 };
 
+// The vault's view of the move's record.
 struct VaultMoveResult {
   uint64_t movedBytes = 0;
   uint64_t freeableBytes = 0;        // nested and repeated paths once
   std::set<std::string> movedPaths;  // requested paths of the moved items
   std::vector<std::string> errors;   // one line per problem, in order
   int64_t skippedCount = 0;          // left in place because the move was stopped
+  MoveRecord record;                 // the mover's own record, keyed by resolved path
   bool operator==(const VaultMoveResult&) const = default;
 };
 
 // Checks paths the user picked freely and moves the confirmed ones to the
-// Trash: each item is validated again just before it moves (at most three at
-// once, on their own threads), its identity compared with the plan, moved
-// alone (the Trash compares that identity again just before its rename),
-// journalled and reported, one item at a time in the order the validations
-// finish. Items the plan refused never move. Holds no state of
+// Trash through the one mover: each item is validated again just before it
+// moves (at most three at once, on their own threads) and its identity
+// compared with the plan; the items that pass move in batches (the Trash
+// compares that identity again just before each rename), journalled and
+// reported per batch. Items the plan refused never move. Holds no state of
 // its own; one service serves any number of runs.
 class VaultService {
  public:
@@ -49,20 +52,17 @@ class VaultService {
   // Throws (CleanerError "vault denied: <reason>") when the item may not move now.
   using Validator =
       std::function<void(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter)>;
-  // Runs a step on the thread that owns the journal (the app's main thread)
-  // and waits for it. Empty: the step runs on the calling thread.
-  using MainThreadRunner = std::function<void(const std::function<void()>&)>;
   // Starts a task on a worker that is free now and returns true; false when
   // none is, and the caller runs the task itself. Never queues, so work
   // that waits on its own tasks cannot wait on itself.
   using TaskStarter = std::function<bool(const std::function<void()>& task)>;
   using ProgressHandler = std::function<void(const VaultMoveProgress&)>;
 
-  // `recycle` is handed each item with the identity the vault checked, so the
-  // Trash moves only that object.
-  VaultService(Planner planner, Validator validator, CheckedRecycleOperation recycle);
+  // The Trash is handed each item with the identity the vault checked, so it
+  // moves only that object. None: Trash::system().
+  VaultService(Planner planner, Validator validator, Trash* trash = nullptr);
 
-  // defaultVaultPlanner, defaultVaultValidator and recycleCheckedItems.
+  // defaultVaultPlanner, defaultVaultValidator and the user's Trash.
   static VaultService makeDefault();
 
   // Runs the planner on the calling thread. A `stop` meanwhile stops the
@@ -78,20 +78,18 @@ class VaultService {
     std::optional<JournalContext> context;  // none: nothing is journalled
     ReclaimJournal* journal = nullptr;      // none: the shared journal
     VaultMeterRef meter;                    // stopping it stops the move
-    ProgressHandler progress;               // called through `onMain`
+    ProgressHandler progress;               // on the calling thread, after each batch
     std::stop_token stop;                   // the caller's own stop
-    MainThreadRunner onMain;
-    TaskStarter startElsewhere;  // empty: the checks run one by one here
+    TaskStarter startElsewhere;             // empty: the checks run one by one here
   };
-  // Synchronous; never throws: every problem is a line of `errors`. The
-  // identity check, the move, the journal append and the progress report of
-  // each item run through `onMain`.
+  // Synchronous, for a worker thread (never the main thread); never throws:
+  // every problem is a line of `errors`.
   VaultMoveResult moveToTrash(const MoveRequest& request) const;
 
  private:
   Planner planner_;
   Validator validator_;
-  CheckedRecycleOperation recycle_;
+  Trash* trash_;
 };
 
 }  // namespace bm

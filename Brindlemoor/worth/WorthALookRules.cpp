@@ -131,15 +131,6 @@ std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t chan
   return notice + "." + byHand;
 }
 
-std::string nothingMovedNotice(const std::vector<std::string>& messages) {
-  if (messages.empty()) return "Nothing moved — your disk is exactly as it was.";
-  std::string first = messages.front();
-  // The stop line ends a sentence already.
-  if (!first.empty() && first.back() == '.') first.pop_back();
-  return std::string("Nothing moved. ") + systemNames::operatingSystem + " reported: " + first +
-         ". Your disk is exactly as it was.";
-}
-
 std::string stayedNotice(const std::vector<std::string>& messages) {
   return count(static_cast<int64_t>(messages.size())) + " stayed in place — " + messages.front();
 }

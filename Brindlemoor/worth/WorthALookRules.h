@@ -58,8 +58,6 @@ struct MoveClosing {
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
 // The notice when a plan left nothing to move: from the actual reasons.
 std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t changed);
-// The notice when a move moved nothing.
-std::string nothingMovedNotice(const std::vector<std::string>& messages);
 // "N stayed in place — <first message>".
 std::string stayedNotice(const std::vector<std::string>& messages);
 // What the confirmation says about the paths a plan left out; none when

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QThread>
+#include <QVBoxLayout>
 #include <chrono>
 #include <fstream>
 
@@ -13,12 +14,15 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "companion/CompanionPreferences.h"
 #include "companion/qt/CompanionNotifier.h"
+#include "kit/BMSurfaces.h"
+#include "kit/BMText.h"
 #include "kit/BMToggle.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
+#include "support/WidgetSnapshot.h"
 #include "vault/VaultService.h"
 
 namespace bm {
@@ -277,6 +281,154 @@ TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
   EXPECT_EQ(finished, false);
   EXPECT_TRUE(onboardingCompleted(preferences.store));
 }
+
+// The flow over a fixed world: no assistant on this computer, disk access
+// on, every switch off.
+struct FlowWorld {
+  Preferences preferences;
+  CompanionWorld companion;
+  std::unique_ptr<IntelligenceCenter> center;
+  // The window's background, as the flow sits on it.
+  BMAuroraBackground window;
+  OnboardingFlow* flow = nullptr;
+
+  explicit FlowWorld(BMScheme scheme) {
+    IntelligenceCenter::Environment environment;
+    environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
+    center = std::make_unique<IntelligenceCenter>(environment);
+    OnboardingFlow::Dependencies dependencies{&preferences.store, center.get(), DiskAccessProbe([] { return true; }),
+                                              companion.services()};
+    flow = new OnboardingFlow(
+        companion.scan, [](bool) {}, dependencies);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(flow);
+    renderContext::set(&window, {scheme, true, std::nullopt, true});
+    // What the window holds below its menu bar at its default size.
+    window.resize(960, 660);
+  }
+  QImage picture(const QString& name) { return test::snapshotWidget(window, name); }
+
+  void goTo(OnboardingStep step) {
+    while (flow->model().step() != step) flow->model().advance(1);
+  }
+  void settleProbes() {
+    center->allowProbing();
+    center->refreshStatuses(false);
+    ASSERT_TRUE(test::waitUntil([&] {
+      for (IntelligenceProvider provider : allIntelligenceProviders()) {
+        const auto found = center->statuses().find(provider);
+        if (found == center->statuses().end() || found->second.phase != IntelligenceProviderStatus::Phase::notInstalled)
+          return false;
+      }
+      return true;
+    }));
+    QCoreApplication::processEvents();
+  }
+};
+
+// What `root` (the step area) shows in less room than it needs: a step
+// taller than the area, texts with fewer lines than they lay out at their
+// width, or reaching past the area's edges.
+std::vector<std::string> cutContent(QWidget& root) {
+  std::vector<std::string> cut;
+  // The step on show asks for no more height than the area has.
+  for (QWidget* step : root.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (step->isVisibleTo(&root) && step->layout()) {
+      const int wanted = step->layout()->hasHeightForWidth() ? step->layout()->totalHeightForWidth(root.width())
+                                                             : step->layout()->totalSizeHint().height();
+      if (wanted > root.height())
+        cut.push_back(step->objectName().toStdString() + " wants " + std::to_string(wanted) + " points");
+    }
+  for (BMText* text : root.findChildren<BMText*>()) {
+    if (!text->isVisibleTo(&root) || text->text().isEmpty()) continue;
+    const QRect box(text->mapTo(&root, QPoint(0, 0)), text->size());
+    const bool outside = !root.rect().contains(box);
+    const bool squeezed = text->height() + 0.5 < text->heightForLineWidth(text->width());
+    if (outside || squeezed) cut.push_back(text->text().toStdString());
+  }
+  return cut;
+}
+
+class OnboardingRenderingTest : public testing::TestWithParam<BMScheme> {};
+
+TEST_P(OnboardingRenderingTest, TheAIStepsCaptionShowsOnceAndLeavesWithTheStep) {
+  FlowWorld world(GetParam());
+  OnboardingFlow& flow = *world.flow;
+  world.goTo(OnboardingStep::ai);
+  // Each change of the assistants' statuses builds the bar again.
+  world.settleProbes();
+  const QString caption = QString::fromUtf8("Change it any time in Settings \u203a Intelligence");
+  auto captions = [&] {
+    int shown = 0;
+    for (BMText* text : flow.findChildren<BMText*>())
+      if (text->text() == caption && text->isVisibleTo(&flow)) ++shown;
+    return shown;
+  };
+  world.picture(QString("onboarding-ai-%1").arg(GetParam() == BMScheme::dark));
+  EXPECT_EQ(captions(), 1);
+
+  world.goTo(OnboardingStep::ready);
+  QCoreApplication::processEvents();
+  const QImage ready = world.picture(QString("onboarding-ready-%1").arg(GetParam() == BMScheme::dark));
+  EXPECT_EQ(captions(), 0);
+  EXPECT_EQ(flow.barTitles(), QStringList({"Back", "Look around first"}));
+  // The bar's left end holds only Back: no stray text over its hairline.
+  QWidget* bar = nullptr;
+  for (QAbstractButton* button : flow.findChildren<QAbstractButton*>())
+    if (button->text() == "Back") bar = button->parentWidget();
+  ASSERT_TRUE(bar);
+  const QRect band(bar->mapTo(&world.window, QPoint(0, 0)), QSize(30, bar->height()));
+  const QRgb corner = ready.pixel(band.topLeft() + QPoint(0, 4));
+  int differing = 0;
+  for (int y = band.top() + 4; y < band.bottom(); ++y)
+    for (int x = band.left(); x < band.right(); ++x)
+      if (qAbs(qGray(ready.pixel(x, y)) - qGray(corner)) > 40) ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_P(OnboardingRenderingTest, AtTheDefaultSizeNoStepCutsItsText) {
+  FlowWorld world(GetParam());
+  OnboardingFlow& flow = *world.flow;
+  QWidget* area = flow.findChild<QWidget*>("onboarding-steps");
+  ASSERT_TRUE(area);
+  const char* scheme = GetParam() == BMScheme::dark ? "dark" : "light";
+
+  for (OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::access, OnboardingStep::ready}) {
+    world.goTo(step);
+    QCoreApplication::processEvents();
+    world.picture(QString("onboarding-%1-%2").arg(int(step)).arg(scheme));
+    EXPECT_EQ(cutContent(*area), std::vector<std::string>()) << int(step);
+    world.flow->model().advance(-4);
+  }
+
+  world.goTo(OnboardingStep::companion);
+  world.picture(QString("onboarding-companion-%1").arg(scheme));
+  EXPECT_EQ(cutContent(*area), std::vector<std::string>());
+  // The four switches under the first one keep their full rows.
+  const auto switches = area->findChildren<BMToggle*>();
+  ASSERT_EQ(switches.size(), 5);
+  for (BMToggle* toggle : switches) {
+    const QRect box(toggle->mapTo(area, QPoint(0, 0)), toggle->size());
+    EXPECT_TRUE(area->rect().contains(box)) << toggle->accessibleName().toStdString();
+  }
+
+  world.goTo(OnboardingStep::ai);
+  world.settleProbes();
+  world.picture(QString("onboarding-ai-none-%1").arg(scheme));
+  EXPECT_EQ(cutContent(*area), std::vector<std::string>());
+  BMText* words = nullptr;
+  for (BMText* text : area->findChildren<BMText*>())
+    if (text->text().startsWith("Brindlemoor works the same")) words = text;
+  ASSERT_TRUE(words);
+  const QStringList lines = words->visibleLines(words->width());
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_LE(lines.size(), 5);
+  const QString shown = lines.join(' ').simplified();
+  EXPECT_TRUE(shown.endsWith(QString::fromUtf8("in Settings \u203a Intelligence."))) << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, OnboardingRenderingTest, testing::Values(BMScheme::light, BMScheme::dark));
 
 }  // namespace
 }  // namespace bm

@@ -54,22 +54,27 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   });
   const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
 
+  std::stop_source stopMove;
   auto policy = [&] {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (root != "/tmp") roots.push_back(root);
     return VaultPolicy(home, roots, VCSIgnoreCheck{});
   };
-  const VaultService service([&](const std::vector<std::string>& items, const std::vector<std::string>& roots,
-                                 const VaultMeterRef& meter) { return policy().makePlan(items, roots, meter); },
-                             [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
-                               policy().revalidate(item, nonce, meter);
-                             },
-                             [&](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, trash); });
+  const VaultService service(
+      [&](const std::vector<std::string>& items, const std::vector<std::string>& roots, const VaultMeterRef& meter) {
+        return policy().makePlan(items, roots, meter);
+      },
+      [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+        policy().revalidate(item, nonce, meter);
+        // The first item moves alone; the others wait for the quit.
+        for (int waited = 0; item.requestedPath != paths[0] && waited < 500 && !stopMove.stop_requested(); ++waited)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      },
+      &trash);
   const VaultPlan plan = service.plan(paths, {"~"}, nullptr);
   ASSERT_EQ(plan.items.size(), static_cast<size_t>(kItems));
 
-  std::stop_source stopMove;
   std::atomic<bool> moving = true;
   QuitSequence quit;
   quit.addWork({"the move", [&] { stopMove.request_stop(); }, [&] { return moving.load(); }});
@@ -82,12 +87,12 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   request.context = JournalContext{entry, "Findings"};
   request.journal = journal.get();
   request.stop = stopMove.get_token();
-  request.onMain = [](const std::function<void()>& step) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), step, Qt::BlockingQueuedConnection);
-  };
   // The user quits as soon as the first item is reported moved.
   request.progress = [&](const VaultMoveProgress& progress) {
-    if (progress.moved >= 1 && !quit.isRunning() && !quitDone) quit.run([&] { quitDone = true; });
+    if (progress.moved < 1) return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
+      if (!quit.isRunning() && !quitDone) quit.run([&] { quitDone = true; });
+    });
   };
   VaultMoveResult result;
   std::thread worker([&] {

@@ -21,7 +21,6 @@ struct AppsWorld {
   AppsEnvironment environment() {
     AppsEnvironment env;
     env.folders = fixture.folders();
-    env.recycle = [this](const std::vector<std::string>& paths) { return recycleURLs(paths, trash); };
     env.journal = &journal;
     env.trash = &trash;
     env.now = [this] { return now; };

@@ -7,6 +7,7 @@
 #include "apps/LeftoverScanner.h"
 #include "apps/UninstallService.h"
 #include "base/LstatIdentityToken.h"
+#include "fs/PathPolicy.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {
@@ -75,7 +76,9 @@ TEST_F(UninstallServiceTest, UninstallMovesTheAppAndItsDataButNotTheNeighbours) 
   EXPECT_EQ(entry.items.front().group, "Bar");
   EXPECT_EQ(entry.items.back().group, "Its data");
 
-  const TrashRestoreResult back = TrashRestore::restoreItems(entry.items, world.trash);
+  const PathPolicy home(HomePaths{fixture.home(), fixture.trash()});
+  const TrashRestoreResult back =
+      TrashRestore::restoreItems(entry.items, world.trash, PutBackPlaces(home, {fixture.applications()}));
   EXPECT_EQ(back.restoredIDs.size(), entry.items.size());
   EXPECT_TRUE(test::pathExists(bundle + "/Contents/Info.plist"));
   for (const std::string& path : ours) EXPECT_TRUE(test::pathExists(path)) << path;

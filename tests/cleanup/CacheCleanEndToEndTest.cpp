@@ -49,7 +49,7 @@ class CacheCleanEndToEndTest : public test::CleanupHomeFixture {
       planned = live(targets, callback);
       return planned;
     };
-    return CleaningService(engine, recycleIntoTrash(*trash));
+    return CleaningService(engine, trash.get());
   }
 
   std::set<std::string> trashedOriginals() const {

@@ -49,13 +49,22 @@ TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
   EXPECT_EQ(result.itemCount, 8u);  // pip, a, sub, b, yarn, d, _cacache, c
   EXPECT_TRUE(result.warnings.empty());
 
-  ASSERT_EQ(callback.events.size(), 3u);
+  // Each target starts with its title in the status line and no path; each
+  // root it walks is reported as the path being measured.
+  std::vector<std::pair<std::optional<std::string>, std::string>> reported;
+  for (const ProgressEvent& event : callback.events) reported.emplace_back(event.currentTarget, event.message);
+  using Report = std::pair<std::optional<std::string>, std::string>;
+  EXPECT_EQ(reported, (std::vector<Report>{{std::nullopt, "Scanning Title a"},
+                                           {home + "/.cache/pip", "Scanning Title a"},
+                                           {home + "/.cache/yarn", "Scanning Title a"},
+                                           {std::nullopt, "Scanning Title b"},
+                                           {home + "/.npm/_cacache", "Scanning Title b"},
+                                           {std::nullopt, "Scan complete"}}));
+  ASSERT_EQ(callback.events.size(), 6u);
   EXPECT_EQ(callback.events[0].fraction, 0.0);
-  EXPECT_EQ(callback.events[0].message, "Scanning Title a");
-  EXPECT_EQ(callback.events[0].currentTarget, "Title a");
-  EXPECT_EQ(callback.events[1].fraction, 0.5);
-  EXPECT_EQ(callback.events[1].bytesProcessed, 16384u + 4096);
-  EXPECT_EQ(callback.events[2].message, "Scan complete");
+  EXPECT_EQ(callback.events[2].fraction, 0.0);
+  EXPECT_EQ(callback.events[3].fraction, 0.5);
+  EXPECT_EQ(callback.events[3].bytesProcessed, 16384u + 4096);
 }
 
 // Each byte counts once: a hard-linked file reached through two targets,

@@ -9,12 +9,14 @@
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
 #include "platform/FileStatus.h"
+#include "support/ScriptedTrash.h"
 #include "support/TempTree.h"
+#include "vault/ReclaimJournal.h"
 
 namespace bm {
 namespace {
 
-using Outcome = CleaningService::RecycleOutcome;
+using test::ScriptedTrash;
 
 CleanPath itemFor(const std::string& path, uint64_t bytes, std::optional<std::string> target = "t") {
   const FileStatus status = *statPath(path);
@@ -23,29 +25,17 @@ CleanPath itemFor(const std::string& path, uint64_t bytes, std::optional<std::st
 
 struct Fixture {
   CleanPlan plan;
-  std::vector<std::vector<std::string>> recycled;
-  std::function<Outcome(const std::vector<std::string>&)> recycle = [](const std::vector<std::string>& batch) {
-    Outcome outcome;
-    for (const std::string& p : batch) outcome.moved[p] = "/trash/" + p;
-    return outcome;
-  };
+  ScriptedTrash trash{ScriptedTrash::everythingMoves};
+  std::vector<std::vector<std::string>>& recycled = trash.batches;
   std::function<void(const std::string&)> checkScope = [](const std::string&) {};
 
   CleaningService make() {
     CleaningService::Engine engine{[](const std::vector<Target>&, ProgressCallback&) { return ScanResult{}; },
                                    [this](const std::vector<Target>&, ProgressCallback&) { return plan; },
                                    [this](const std::string& p) { checkScope(p); }};
-    return CleaningService(engine, [this](const std::vector<std::string>& batch) {
-      recycled.push_back(batch);
-      return recycle(batch);
-    });
+    return CleaningService(engine, &trash);
   }
 };
-
-// A recorder that notes nothing ahead.
-CleaningService::JournalRecorder recordOnly(CleaningService::JournalRecorder::Record record) {
-  return CleaningService::JournalRecorder{{}, std::move(record)};
-}
 
 CleanResult cleanWith(CleaningService& service, bool exclusionsHold = true,
                       const CleaningService::JournalRecorder& journal = {}) {
@@ -108,11 +98,11 @@ TEST(CleaningServiceTest, ChangedExclusionsMoveNothing) {
   Fixture f;
   f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
   CleaningService service = f.make();
-  int journalled = 0;
-  const CleanResult result =
-      cleanWith(service, false, recordOnly([&](const auto&, const auto&, const auto&) { ++journalled; }));
+  ReclaimJournal journal(std::nullopt);
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const CleanResult result = cleanWith(service, false, {JournalContext{entry, "caches"}, &journal});
   EXPECT_TRUE(f.recycled.empty());
-  EXPECT_EQ(journalled, 0);
+  EXPECT_TRUE(journal.entry(entry)->items.empty());
   EXPECT_EQ(result.bytesRemoved, 0u);
   EXPECT_EQ(result.filesRemoved, 0u);
   EXPECT_EQ(result.freeableBytes, 0u);
@@ -137,11 +127,9 @@ TEST(CleaningServiceTest, FreeableBytesFollowWhatMoved) {
     Fixture f;
     f.plan = CleanPlan{{a, b}, {}, c.planned};
     if (!c.moveBoth) {
-      f.recycle = [&](const std::vector<std::string>&) {
-        Outcome o;
-        o.moved[a.url] = "/trash/a";
-        o.error = "Moving b to the Trash: Permission denied";
-        return o;
+      f.trash.answer = [&](const std::vector<TrashRequest>&) {
+        return std::vector<TrashMoveOutcome>{ScriptedTrash::moved(a.url, "/trash/a"),
+                                             ScriptedTrash::failed(b.url, "Moving b to the Trash: Permission denied")};
       };
     }
     CleaningService service = f.make();
@@ -149,25 +137,9 @@ TEST(CleaningServiceTest, FreeableBytesFollowWhatMoved) {
     EXPECT_EQ(result.freeableBytes, c.freeable) << c.planned;
     if (!c.moveBoth) {
       EXPECT_EQ(result.bytesRemoved, 100u);
-      EXPECT_EQ(result.errors.back(), (CleanError{"", "Moving b to the Trash: Permission denied"}));
+      EXPECT_EQ(result.errors.back(), (CleanError{b.url, "Moving b to the Trash: Permission denied"}));
     }
   }
-}
-
-TEST(CleaningServiceTest, UnknownMovedKeyCountsAFileButNoBytes) {
-  test::TempTree tree;
-  Fixture f;
-  f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
-  f.recycle = [](const std::vector<std::string>& batch) {
-    Outcome o;
-    o.moved[batch[0]] = "/trash/a";
-    o.moved["/elsewhere"] = "/trash/e";
-    return o;
-  };
-  CleaningService service = f.make();
-  const CleanResult result = cleanWith(service);
-  EXPECT_EQ(result.filesRemoved, 2u);
-  EXPECT_EQ(result.bytesRemoved, 10u);
 }
 
 TEST(CleaningServiceTest, JournalGetsOnlyTheMovedItemsWithTheirTargetsAndSizes) {
@@ -175,22 +147,21 @@ TEST(CleaningServiceTest, JournalGetsOnlyTheMovedItemsWithTheirTargetsAndSizes) 
   const std::string a = tree.file("a", "a"), b = tree.file("b", "b");
   Fixture f;
   f.plan = CleanPlan::summed({itemFor(a, 10, "pip"), itemFor(b, 20, "npm")}, {});
-  f.recycle = [&](const std::vector<std::string>&) {
-    Outcome o;
-    o.moved[b] = "/trash/b";
-    return o;
+  f.trash.answer = [&](const std::vector<TrashRequest>&) {
+    return std::vector<TrashMoveOutcome>{ScriptedTrash::failed(a, "Moving a to the Trash: Busy"),
+                                         ScriptedTrash::moved(b, "/trash/b")};
   };
   CleaningService service = f.make();
-  std::map<std::string, std::string> moved, targets;
-  std::map<std::string, uint64_t> sizes;
-  cleanWith(service, true, recordOnly([&](const auto& m, const auto& s, const auto& t) {
-              moved = m;
-              sizes = s;
-              targets = t;
-            }));
-  EXPECT_EQ(moved, (std::map<std::string, std::string>{{b, "/trash/b"}}));
-  EXPECT_EQ(sizes.at(b), 20u);
-  EXPECT_EQ(targets.at(b), "npm");
+  ReclaimJournal journal(std::nullopt);
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  cleanWith(service, true, {JournalContext{entry, "caches"}, &journal});
+  const std::vector<TrashedItem> items = journal.entry(entry)->items;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].originalPath, b);
+  EXPECT_EQ(items[0].trashPath, "/trash/b");
+  EXPECT_EQ(items[0].bytes, 20u);
+  EXPECT_EQ(items[0].targetID, "npm");
+  EXPECT_EQ(items[0].group, "caches");
 }
 
 // A batch whose moves cannot be noted ahead of them stays where it is: a
@@ -201,24 +172,15 @@ TEST(CleaningServiceTest, ABatchThatCannotBeNotedAheadDoesNotMove) {
   const std::string a = tree.file("a", "a");
   f.plan = CleanPlan::summed({itemFor(a, 10)}, {});
   CleaningService service = f.make();
-  std::map<std::string, std::string> noted;
-  int recorded = 0;
-  CleaningService::JournalRecorder journal{
-      [&](const auto& identities, const auto&, const auto&) -> std::optional<std::string> {
-        noted = identities;
-        return "Noting moves in journal.pending: No space left on device";
-      },
-      [&](const auto&, const auto&, const auto&) { ++recorded; }};
-  const CleanResult result = cleanWith(service, true, journal);
-  const FileStatus status = *statPath(a);
-  EXPECT_EQ(
-      noted,
-      (std::map<std::string, std::string>{{a, std::to_string(status.device) + ":" + std::to_string(status.inode)}}));
+  tree.file("support", "a file where the journal's folder should be");
+  ReclaimJournal journal(tree.path("support/journal.json"));
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const CleanResult result = cleanWith(service, true, {JournalContext{entry, "caches"}, &journal});
   EXPECT_TRUE(f.recycled.empty());
-  EXPECT_EQ(recorded, 0);
+  EXPECT_TRUE(journal.entry(entry)->items.empty());
   EXPECT_EQ(result.filesRemoved, 0u);
   ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0].message, "Noting moves in journal.pending: No space left on device");
+  EXPECT_NE(result.errors[0].message.find(tree.path("support")), std::string::npos) << result.errors[0].message;
 }
 
 TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
@@ -226,12 +188,16 @@ TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
   Fixture f;
   f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 10)}, {});
   CleaningService service = f.make();
-  const CleanResult result = cleanWith(service, true, recordOnly([](const auto&, const auto&, const auto&) {
-                                         throw std::runtime_error("Saving journal.json: No space left on device");
-                                       }));
+  tree.file("support/journal.json/inside", "a folder where journal.json should be");
+  ReclaimJournal journal(tree.path("support/journal.json"));
+  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const CleanResult result = cleanWith(service, true, {JournalContext{entry, "caches"}, &journal});
   EXPECT_EQ(result.filesRemoved, 1u);
   EXPECT_EQ(result.bytesRemoved, 10u);
-  EXPECT_EQ(result.errors, (std::vector<CleanError>{{"", "Saving journal.json: No space left on device"}}));
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].path, "");
+  EXPECT_EQ(result.errors[0].message.rfind("Saving " + tree.path("support/journal.json"), 0), 0u)
+      << result.errors[0].message;
 }
 
 TEST(CleaningServiceTest, EngineErrorsAreMappedAndOthersPassThrough) {
@@ -249,7 +215,8 @@ TEST(CleaningServiceTest, EngineErrorsAreMappedAndOthersPassThrough) {
     CleaningService::Engine engine{[&](const std::vector<Target>&, ProgressCallback&) -> ScanResult { throw c.error; },
                                    [&](const std::vector<Target>&, ProgressCallback&) -> CleanPlan { throw c.error; },
                                    [](const std::string&) {}};
-    CleaningService service(engine, [](const std::vector<std::string>&) { return Outcome{}; });
+    ScriptedTrash trash;
+    CleaningService service(engine, &trash);
     for (int op = 0; op < 2; ++op) {
       try {
         if (op == 0)
@@ -266,7 +233,8 @@ TEST(CleaningServiceTest, EngineErrorsAreMappedAndOthersPassThrough) {
   CleaningService::Engine failing{
       [](const std::vector<Target>&, ProgressCallback&) -> ScanResult { throw std::runtime_error("other"); },
       [](const std::vector<Target>&, ProgressCallback&) -> CleanPlan { return {}; }, [](const std::string&) {}};
-  CleaningService service(failing, [](const std::vector<std::string>&) { return Outcome{}; });
+  ScriptedTrash trash;
+  CleaningService service(failing, &trash);
   EXPECT_THROW(service.scan({}, [](const ProgressEvent&) {}), std::runtime_error);
 }
 
@@ -291,10 +259,11 @@ TEST(CleaningServiceTest, NewOperationCancelsAPlanningClean) {
                                    return CleanPlan::summed({itemFor(a, 1)}, {});
                                  },
                                  [](const std::string&) {}};
-  CleaningService service(engine, [&](const std::vector<std::string>&) {
+  ScriptedTrash trash([&](const std::vector<TrashRequest>& items) {
     ++moves;
-    return Outcome{};
+    return ScriptedTrash::everythingMoves(items);
   });
+  CleaningService service(engine, &trash);
   auto clean = std::async(std::launch::async, [&] {
     return service.clean(
         {}, {}, [] { return true; }, [&](const ProgressEvent& e) { cleanEvents.push_back(e); });
@@ -318,11 +287,9 @@ TEST(CleaningServiceTest, CancelIsSafeWhenIdleAndDoesNotStopAStartedMove) {
   Fixture f;
   f.plan = CleanPlan::summed({itemFor(a, 7)}, {});
   CleaningService* self = nullptr;
-  f.recycle = [&](const std::vector<std::string>& batch) {
+  f.trash.answer = [&](const std::vector<TrashRequest>& items) {
     self->cancel();  // arrives while the move runs
-    Outcome o;
-    o.moved[batch[0]] = "/trash/a";
-    return o;
+    return ScriptedTrash::everythingMoves(items);
   };
   CleaningService service = f.make();
   self = &service;
@@ -353,10 +320,7 @@ TEST(CleaningServiceTest, ACallerStoppedBeforeTheMoveMovesNothing) {
                                    [&](const std::string&) {
                                      if (stopAt == StopAt::atTheScopeCheck) caller.request_stop();
                                    }};
-    CleaningService service(engine, [&](const std::vector<std::string>& batch) {
-      f.recycled.push_back(batch);
-      return Outcome{};
-    });
+    CleaningService service(engine, &f.trash);
     if (stopAt == StopAt::beforeTheCall) caller.request_stop();
     const int label = static_cast<int>(stopAt);
     try {

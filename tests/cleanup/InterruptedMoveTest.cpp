@@ -8,11 +8,13 @@
 
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
+#include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/TrashMover.h"
 #include "vault/TrashRestore.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -66,13 +68,12 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
       for (const std::string& root : vaultSystemRoots())
         if (root != "/tmp") roots.push_back(root);
       const VaultPolicy policy(tree.path("home"), roots, VCSIgnoreCheck{});
-      VaultService service(
-          [&](const std::vector<std::string>& paths, const std::vector<std::string>& scope,
-              const VaultMeterRef& meter) { return policy.makePlan(paths, scope, meter); },
-          [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
-            policy.revalidate(item, nonce, meter);
-          },
-          [&](const std::vector<TrashRequest>& requests) { return recycleCheckedItems(requests, trash); });
+      VaultService service([&](const std::vector<std::string>& paths, const std::vector<std::string>& scope,
+                               const VaultMeterRef& meter) { return policy.makePlan(paths, scope, meter); },
+                           [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+                             policy.revalidate(item, nonce, meter);
+                           },
+                           &trash);
       const VaultPlan plan = service.plan(items, {tree.path("home")}, nullptr);
       VaultService::MoveRequest request;
       request.items = plan.items;
@@ -94,7 +95,7 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
     CleaningService::Engine engine{[](const std::vector<Target>&, ProgressCallback&) { return ScanResult{}; },
                                    [&](const std::vector<Target>&, ProgressCallback&) { return plan; },
                                    [](const std::string&) {}};
-    CleaningService service(engine, recycleIntoTrash(trash));
+    CleaningService service(engine, &trash);
     const CleanResult result = service.clean(
         {}, journalInto(JournalContext{entry, "caches"}, &journal), [] { return true; }, [](const ProgressEvent&) {});
     return result.errors.empty();
@@ -120,7 +121,8 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
     for (const JournalEntry& entry : journal.entries())
       for (const TrashedItem& item : entry.items)
         if (!item.restored) pending.push_back(item);
-    const TrashRestoreResult restored = TrashRestore::restoreItems(pending, trash);
+    const TrashRestoreResult restored =
+        TrashRestore::restoreItems(pending, trash, PathPolicy(HomePaths{tree.path("home"), trashPath}));
     EXPECT_TRUE(restored.skipped.empty()) << restored.skipped.front();
     for (int i = 0; i < kItems; ++i) {
       const std::string file = items[i] + (i % 4 == 0 ? "/inner" : "");
@@ -166,6 +168,89 @@ INSTANTIATE_TEST_SUITE_P(Movers, InterruptedMoveTest, ::testing::Values(Mover::v
                          [](const ::testing::TestParamInfo<Mover>& info) {
                            return info.param == Mover::vault ? "Vault" : "Cleaning";
                          });
+
+// Put Back killed at any moment: the next Put Back brings back what is still
+// in the Trash, counts what already went back as put back (never as a
+// failure), and no information file stays for an item that is back.
+class InterruptedPutBackTest : public ::testing::Test {
+ protected:
+  static constexpr int kItems = 8;
+  static constexpr int kTrials = 8;
+
+  // Every item into the Trash, journalled.
+  Uuid moveEverything() {
+    ReclaimJournal journal(journalPath);
+    journal.load();
+    FreedesktopTrash trash(trashPath, noMounts);
+    const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+    TrashMover::Request request;
+    for (const std::string& path : items) request.items.push_back(MoveItem{path, std::nullopt, 1, 1, {}, {}, {}});
+    request.trash = &trash;
+    request.journal = &journal;
+    request.context = JournalContext{entry, "Findings"};
+    EXPECT_EQ(TrashMover::move(request).movedCount(), kItems);
+    return entry;
+  }
+
+  // A Put Back of the entry as the app runs it: restore, then mark and save.
+  TrashRestoreResult putBack(const Uuid& entry) {
+    ReclaimJournal journal(journalPath);
+    journal.load();
+    FreedesktopTrash trash(trashPath, noMounts);
+    std::vector<TrashedItem> pending;
+    const JournalEntry recorded = *journal.entry(entry);
+    for (const TrashedItem& item : recorded.items)
+      if (!item.restored) pending.push_back(item);
+    const TrashRestoreResult result =
+        TrashRestore::restoreItems(pending, trash, PathPolicy(HomePaths{tree.path("home"), trashPath}));
+    journal.markRestored(entry, result.restoredIDs);
+    journal.save();
+    return result;
+  }
+
+  test::TempTree tree;
+  std::vector<std::string> items;
+  std::string trashPath = tree.path("home/.local/share/Trash");
+  std::string journalPath = tree.path("support/journal.json");
+};
+
+TEST_F(InterruptedPutBackTest, AKilledPutBackLeavesEverythingRestorable) {
+  for (int i = 0; i < kItems; ++i)
+    items.push_back(tree.file("home/f" + std::to_string(i), "file " + std::to_string(i)));
+  tree.dir("support");
+  Uuid entry = moveEverything();
+  const auto start = steady_clock::now();
+  ASSERT_EQ(test::runAndKillAfter([&] { return putBack(entry).skipped.empty(); }, seconds(100)),
+            test::ChildEnd::finished);
+  const auto whole = duration_cast<microseconds>(steady_clock::now() - start);
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int64_t> moment(0, whole.count());
+  int killed = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    entry = moveEverything();
+    const test::ChildEnd end =
+        test::runAndKillAfter([&] { return putBack(entry).skipped.empty(); }, microseconds(moment(random)));
+    ASSERT_NE(end, test::ChildEnd::failed);
+    killed += end == test::ChildEnd::killed;
+    const TrashRestoreResult again = putBack(entry);
+    EXPECT_TRUE(again.skipped.empty()) << again.skipped.front() << ": " << again.reasons.front();
+    ReclaimJournal journal(journalPath);
+    journal.load();
+    const JournalEntry recorded = *journal.entry(entry);
+    for (const TrashedItem& item : recorded.items) EXPECT_TRUE(item.restored) << item.originalPath;
+    FreedesktopTrash trash(trashPath, noMounts);
+    EXPECT_TRUE(trash.list().empty());
+    EXPECT_TRUE(trash.strayInformation().empty()) << trash.strayInformation().front().infoPath;
+    for (int i = 0; i < kItems; ++i) EXPECT_EQ(test::readFile(items[i]), "file " + std::to_string(i));
+    if (HasFailure()) break;
+  }
+  std::printf("%d of %d Put Backs were killed before they ended (a whole one took %lld us)\n", killed, kTrials,
+              static_cast<long long>(whole.count()));
+}
 
 }  // namespace
 }  // namespace bm

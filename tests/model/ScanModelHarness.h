@@ -118,7 +118,7 @@ inline VaultService fixtureVaultService() {
                       [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                         policy().revalidate(item, nonce, meter);
                       },
-                      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
+                      nullptr);
 }
 
 // One scan model over the fixture home with a test work center, an

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "ScanModelHarness.h"
+#include "platform/Trash.h"
 #include "support/SignalCounter.h"
-#include "vault/Recycle.h"
 
 namespace bm {
 namespace {
@@ -66,7 +66,7 @@ std::shared_ptr<VaultService> gatedVault(std::shared_ptr<Gate> gate, bool gateMo
       [gate, gateMoves](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {
         if (gateMoves) gate->wait();
       },
-      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
+      nullptr);
 }
 
 class ScanModelReclaimTest : public testing::Test {
@@ -283,8 +283,7 @@ TEST(ScanModelPlanFailureTest, AFailingVaultEndsThePlansJobWithItsReason) {
       [](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) -> VaultPlan {
         throw std::runtime_error("the disk went away");
       },
-      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
+      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
   h.makeModel();
   testing::internal::CaptureStdout();
   h.model->planReclaim({h.path("item")}, "Findings", BMSection::findings);
@@ -414,8 +413,9 @@ class ScanModelMoveStopTest : public ScanModelPlanStopTest {
 TEST_F(ScanModelMoveStopTest, ProgressLinesOfTheMove) {
   confirmTwo();
   EXPECT_EQ(h.lastJob()->title, "Moving 2 items to the Trash");
-  // The vault's first report comes before anything moves.
-  EXPECT_EQ(h.lastJob()->detail, "Moved 0 of 2 · 0 B of 200 B");
+  // The vault's first report comes before anything moves (from the move's
+  // worker, through the main thread's queue).
+  ASSERT_TRUE(waitUntil([&] { return h.lastJob()->detail == "Moved 0 of 2 · 0 B of 200 B"; }));
   EXPECT_EQ(m().work(), (ScanWork{ScanWork::Phase::moving, 0, 2, 0, 0, 0, 200, false}));
   m().applyMoveProgress(VaultMoveProgress{1, 1, 2, 50, 200});
   EXPECT_EQ(m().work()->moved, 1);

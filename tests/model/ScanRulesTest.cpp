@@ -157,14 +157,5 @@ TEST(ScanRulesTest, LeftOutNoteNamesEachReason) {
             "and decide by hand.");
 }
 
-TEST(ScanRulesTest, NothingMovedNotice) {
-  EXPECT_EQ(nothingMovedNotice({}), "Nothing moved — your disk is exactly as it was.");
-  EXPECT_EQ(nothingMovedNotice({"/home/ann/x: object identity changed since planning", "second"}),
-            "Nothing moved. Linux reported: /home/ann/x: object identity changed since planning. Your disk is "
-            "exactly as it was.");
-  EXPECT_EQ(nothingMovedNotice({"Stopped; the rest wasn't moved."}),
-            "Nothing moved. Linux reported: Stopped; the rest wasn't moved. Your disk is exactly as it was.");
-}
-
 }  // namespace
 }  // namespace bm

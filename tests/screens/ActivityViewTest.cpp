@@ -6,18 +6,19 @@
 #include "base/ByteFormat.h"
 #include "disk/ActivityEvent.h"
 #include "disk/qt/ActivitySources.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMButton.h"
 #include "kit/BMText.h"
 #include "kit/BMVirtualRows.h"
 #include "platform/DateText.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityView.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/Recycle.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/TrashPresence.h"
 #include "vault/qt/WorkCenter.h"
@@ -46,9 +47,10 @@ class ActivityViewTest : public ::testing::Test {
     const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
     for (const std::string& name : names) {
       const std::string path = tree.file("home/" + name, name);
-      const RecycleOutcome outcome = recycleURLs({path}, trash);
-      EXPECT_EQ(outcome.moved.size(), 1u);
-      journal.appendItems(trashedItemsFromMoves(outcome.moved, {{path, 100}}, "Findings", {}), entry);
+      const TrashMoveOutcome outcome = trash.trashItems({path}).at(0);
+      EXPECT_TRUE(outcome.trashedPath);
+      journal.appendItems(
+          trashedItemsFromMoves({{path, outcome.trashedPath.value_or("")}}, {{path, 100}}, "Findings", {}), entry);
     }
     return entry;
   }
@@ -58,9 +60,10 @@ class ActivityViewTest : public ::testing::Test {
     const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
     for (const std::string& group : groups) {
       const std::string path = tree.file("home/" + group + ".bin", group);
-      const RecycleOutcome outcome = recycleURLs({path}, trash);
-      EXPECT_EQ(outcome.moved.size(), 1u);
-      journal.appendItems(trashedItemsFromMoves(outcome.moved, {{path, bytes}}, group, {}), entry);
+      const TrashMoveOutcome outcome = trash.trashItems({path}).at(0);
+      EXPECT_TRUE(outcome.trashedPath);
+      journal.appendItems(trashedItemsFromMoves({{path, outcome.trashedPath.value_or("")}}, {{path, bytes}}, group, {}),
+                          entry);
     }
     return entry;
   }
@@ -68,7 +71,9 @@ class ActivityViewTest : public ::testing::Test {
   std::unique_ptr<ActivityView> makeView() {
     ActivityView::Environment env;
     env.putBack = [this](ReclaimJournal& j, const Uuid& entry, const std::optional<std::string>& group,
-                         ActivityView::PutBackDone done) { putBack(j, entry, group, std::move(done), center, trash); };
+                         ActivityView::PutBackDone done) {
+      putBack(j, entry, group, std::move(done), center, trash, home);
+    };
     env.now = [] { return Date::now(); };
     env.presence = &presence;
     auto view = std::make_unique<ActivityView>(
@@ -80,6 +85,8 @@ class ActivityViewTest : public ::testing::Test {
 
   test::TempTree tree;
   FreedesktopTrash trash{tree.path("data/Trash")};
+  std::shared_ptr<const PathPolicy> home =
+      std::make_shared<PathPolicy>(HomePaths{tree.path("home"), tree.path("data/Trash")});
   ReclaimJournal journal{tree.path("support/journal.json")};
   WorkCenter center;
   NoSources sources;
@@ -95,7 +102,7 @@ TEST_F(ActivityViewTest, PutBackFromThePageAndTheResultCardAtOnceRestoresEachIte
   // The result card's model asks for the same entry while the page's run goes.
   std::optional<PutBackSummary> card;
   putBack(
-      journal, entry, std::nullopt, [&](const PutBackSummary& s) { card = s; }, center, trash);
+      journal, entry, std::nullopt, [&](const PutBackSummary& s) { card = s; }, center, trash, home);
 
   ASSERT_TRUE(test::waitUntil([&] { return card.has_value() && view->note(entry).has_value(); }));
   EXPECT_EQ(*view->note(entry), "Put back 3 items (300 B).");
@@ -148,7 +155,7 @@ TEST_F(ActivityViewTest, ARowIsMeasuredAgainWhenItsContentChanges) {
   TrashPresence later{{}, [&held](std::function<void()> task) { held.push_back(std::move(task)); }};
   ActivityView::Environment env;
   env.putBack = [this](ReclaimJournal& j, const Uuid& e, const std::optional<std::string>& group,
-                       ActivityView::PutBackDone done) { putBack(j, e, group, std::move(done), center, trash); };
+                       ActivityView::PutBackDone done) { putBack(j, e, group, std::move(done), center, trash, home); };
   env.presence = &later;
   ActivityView view(
       journal, sources, preferences, nullptr, [](BMSection) {}, env);

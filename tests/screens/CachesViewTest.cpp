@@ -73,7 +73,7 @@ class CachesViewTest : public test::SweepModelFixture {
           },
           [shared](const std::vector<Target>& t, ProgressCallback&) { return shared->plan(t); },
           [](const std::string&) {}};
-      return std::make_shared<CleaningService>(engine, recycleIntoTrash(*fixtureTrash), runOnMainThreadAndWait);
+      return std::make_shared<CleaningService>(engine, fixtureTrash);
     };
   }
 

@@ -23,7 +23,6 @@
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/Recycle.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
@@ -50,7 +49,7 @@ class FindingsViewTest : public ::testing::Test {
         [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
           policy().revalidate(item, nonce, meter);
         },
-        [this](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, trash); });
+        &trash);
     ScanModel::Environment env = ScanModel::Environment::live();
     StorageReport report;
     report.totalCapacity = 100'000'000'000;

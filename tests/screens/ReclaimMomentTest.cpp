@@ -20,7 +20,6 @@
 #include "screens/sweep/SweepReclaimBar.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
-#include "vault/Recycle.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
@@ -54,7 +53,7 @@ class ReclaimTest : public test::SweepModelFixture {
         [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
           policy().revalidate(item, nonce, meter);
         },
-        [fixtureTrash](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, *fixtureTrash); });
+        fixtureTrash);
     ScanModel::Environment env = ScanModel::Environment::live();
     StorageReport report;
     report.totalCapacity = 100'000'000'000;

@@ -1,7 +1,10 @@
 // Makes a fixture home for the snapshot tour and prints its path: apps in
 // ~/Applications with icons and what they keep in ~/Library, the
-// desktop's recently used list, and what removed apps left behind (one of
-// them still in the Trash). The tree stays on disk; the caller removes it.
+// desktop's recently used list, what removed apps left behind (one of them
+// still in the Trash), and the caches of a Linux home as real programs leave
+// them. The tree stays on disk; the caller removes it.
+
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -11,7 +14,9 @@
 #include <QPainterPath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/AppHome.h"
@@ -71,6 +76,76 @@ std::string isoDate(double secondsSince1970) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return text;
+}
+
+using SizedFiles = std::initializer_list<std::pair<const char*, size_t>>;
+
+// Files of real data below the fixture's home folder.
+void writeHomeFiles(bm::test::TempTree& tree, SizedFiles files) {
+  for (const auto& [path, bytes] : files) tree.sizedFile(std::string("home/") + path, bytes);
+}
+
+// The caches a Linux home holds and the Sweep offers, one file below each,
+// every one of its own realistic allocated size: desktop caches in KiB to a
+// few MiB, browser, chat and editor caches some MiB, models tens of MiB.
+// Snap and Flatpak forms sit beside the native ones.
+void addOfferedCaches(bm::test::TempTree& tree) {
+  writeHomeFiles(tree, {
+                           {".cache/thumbnails/normal/3f2a9c0e.png", 3'400 * kKB},
+                           {".cache/fontconfig/4c59-le64.cache-9", 420 * kKB},
+                           {".var/app/org.mozilla.firefox/cache/fontconfig/77e1-le64.cache-9", 180 * kKB},
+                           {".cache/mesa_shader_cache/a1/0f3e5d", 4'600 * kKB},
+                           {".cache/ksycoca6_en_ab12", 1'200 * kKB},
+                           {".cache/tracker3/files/meta.db", 2'800 * kKB},
+                           {".xsession-errors.old", 64 * kKB},
+                           {".cache/mozilla/firefox/ab12.default-release/cache2/entries/E1A2B3", 27 * kMB},
+                           {"snap/firefox/common/.cache/mozilla/firefox/zz.default/cache2/entries/C3D4", 12 * kMB},
+                           {".cache/google-chrome/Default/Cache/Cache_Data/data_1", 22 * kMB},
+                           {".cache/google-chrome/Profile 1/Code Cache/js/index", 7 * kMB},
+                           {".config/google-chrome/Default/GPUCache/data_1", 5'500 * kKB},
+                           {".var/app/com.google.Chrome/cache/google-chrome/Default/Cache/Cache_Data/data_1", 9 * kMB},
+                           {".config/Slack/Service Worker/CacheStorage/ab12/index", 16 * kMB},
+                           {".local/share/TelegramDesktop/tdata/user_data/media_cache/0/B2", 24 * kMB},
+                           {".cache/spotify/Data/ab/cdef.file", 19 * kMB},
+                           {".local/share/Steam/steamapps/shadercache/730/fozpipelinesv6/cache.foz", 29 * kMB},
+                           {".config/Code/CachedData/1a2b3c/chrome/js/index", 14 * kMB},
+                           // The snap's revision folder, reached once: "current" is a link.
+                           {"snap/codium/123/.config/VSCodium/CachedData/5e6f/index", 6 * kMB},
+                           {".cache/JetBrains/IntelliJIdea2024.3/caches/content.dat", 18 * kMB},
+                           {".cache/pip/http-v2/a/b/body", 3 * kMB},
+                           {".cache/uv/wheels-v3/pypi/numpy.whl", 4'200 * kKB},
+                           {".cache/go-build/ab/abcdef-d", 5'300 * kKB},
+                           {".npm/_cacache/content-v2/sha512/4f/index.bin", 6 * kMB},
+                           {".cache/ms-playwright/chromium-1140/chrome-linux/chrome", 8 * kMB},
+                           {".cargo/registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.crate", 2'500 * kKB},
+                           {"go/pkg/mod/cache/download/example.com/x/@v/v1.0.0.zip", 3'500 * kKB},
+                           {".gradle/caches/modules-2/files-2.1/guava.jar", 7'100 * kKB},
+                           {".m2/repository/org/example/lib/1.0/lib-1.0.jar", 4'500 * kKB},
+                           {".ollama/models/blobs/sha256-6a0746a1", 41 * kMB},
+                           {".cache/huggingface/hub/models--org--model/blobs/ab12", 33 * kMB},
+                       });
+  tree.symlink("123", "home/snap/codium/current");
+  // Go keeps its module cache read-only.
+  for (const char* folder : {"go/pkg/mod/cache/download/example.com/x/@v", "go/pkg/mod/cache/download/example.com/x",
+                             "go/pkg/mod/cache/download/example.com", "go/pkg/mod/cache/download", "go/pkg/mod/cache"})
+    chmod(tree.path(std::string("home/") + folder).c_str(), 0555);
+}
+
+// What sits beside those caches and is never offered: the running
+// session's log, profiles, history, keys, an installed game, settings, local
+// history, a virtualenv, and Steam's link to its own folder.
+void addNeverOfferedNeighbours(bm::test::TempTree& tree) {
+  writeHomeFiles(tree, {
+                           {".xsession-errors", 28 * kKB},
+                           {".mozilla/firefox/ab12.default-release/places.sqlite", 5 * kMB},
+                           {".config/google-chrome/Default/History", 3 * kMB},
+                           {".local/share/TelegramDesktop/tdata/key_datas", 4 * kKB},
+                           {".local/share/Steam/steamapps/common/Game/game.pak", 12 * kMB},
+                           {".config/Code/User/settings.json", 8 * kKB},
+                           {".cache/JetBrains/IntelliJIdea2024.3/LocalHistory/changes.storageData", 2 * kMB},
+                           {".cache/pypoetry/virtualenvs/proj-Ab12-py3.11/lib/site.py", 1'500 * kKB},
+                       });
+  tree.symlink("../.local/share/Steam", "home/.steam/steam");
 }
 
 struct App {
@@ -174,9 +249,8 @@ int main(int argc, char** argv) {
   fixture.keep("com.tiny.Two", "caches", 100 * kKB);
   fixture.keep("com.tiny.Three", "saved_state", 20 * kKB);
 
-  // Developer caches the Sweep and All caches measure: npm's and pip's.
-  fixture.tree().sizedFile("home/.npm/_cacache/content-v2/sha512/4f/index.bin", 6 * kMB);
-  fixture.tree().sizedFile("home/.cache/pip/wheels/5a/built.whl", 3 * kMB);
+  addOfferedCaches(fixture.tree());
+  addNeverOfferedNeighbours(fixture.tree());
 
   std::printf("%s\n", fixture.home().c_str());
   return 0;

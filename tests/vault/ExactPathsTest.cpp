@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
@@ -49,13 +50,14 @@ class ExactPathsTest : public ::testing::Test {
 
   test::TempTree tree;
   FreedesktopTrash trash{tree.path("home/.local/share/Trash"), noMounts};
+  PathPolicy policy{HomePaths{tree.path("home"), tree.path("home/.local/share/Trash")}};
   std::string journalPath = tree.path("support/journal.json");
   std::string original;
   std::string trashed;
 };
 
 TEST_F(ExactPathsTest, PutBackRemakesTheFolderWithItsExactName) {
-  const TrashRestoreResult result = TrashRestore::restoreItems(journalled(), trash);
+  const TrashRestoreResult result = TrashRestore::restoreItems(journalled(), trash, policy);
   EXPECT_TRUE(result.skipped.empty()) << result.reasons.front();
   EXPECT_EQ(test::readFile(original), "mine");
   EXPECT_EQ(namesIn(tree.path("home")), (std::vector<std::string>{".local", "bad\xff dir"}));
@@ -74,7 +76,7 @@ TEST_F(ExactPathsTest, AnOlderRecordGoesBackOnlyWhereTheTrashSaysExactly) {
   ASSERT_EQ(older.at(0).originalPath, tree.path("home/bad\xef\xbf\xbd dir/item"));
 
   trash.removeInfoFor(trashed);  // no information: no way to know the bytes
-  TrashRestoreResult result = TrashRestore::restoreItems(older, trash);
+  TrashRestoreResult result = TrashRestore::restoreItems(older, trash, policy);
   ASSERT_EQ(result.reasons.size(), 1u);
   EXPECT_NE(result.reasons[0].find("not UTF-8"), std::string::npos) << result.reasons[0];
   EXPECT_EQ(namesIn(tree.path("home")), std::vector<std::string>{".local"});
@@ -82,7 +84,7 @@ TEST_F(ExactPathsTest, AnOlderRecordGoesBackOnlyWhereTheTrashSaysExactly) {
 
   tree.file("home/.local/share/Trash/info/item.trashinfo",
             "[Trash Info]\nPath=" + encodeTrashInfoPath(original) + "\nDeletionDate=2026-01-01T00:00:00\n");
-  result = TrashRestore::restoreItems(older, trash);
+  result = TrashRestore::restoreItems(older, trash, policy);
   EXPECT_TRUE(result.skipped.empty()) << result.reasons.front();
   EXPECT_EQ(test::readFile(original), "mine");
   EXPECT_EQ(namesIn(tree.path("home")), (std::vector<std::string>{".local", "bad\xff dir"}));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "base/LstatIdentityToken.h"
+#include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/TempTree.h"
@@ -19,6 +22,18 @@ std::vector<MountEntry> noMounts() {
   return {};
 }
 
+MoveAhead aheadOf(const TrashPlacement& placement, uint64_t bytes = 7) {
+  return MoveAhead{placement.originalPath,
+                   deviceInodeText(placement.device, placement.inode),
+                   bytes,
+                   "npm",
+                   "g",
+                   placement.trashFolder,
+                   placement.name,
+                   placement.infoTemporary,
+                   placement.information};
+}
+
 // A fixture home, its Trash and a journal beside which moves are noted.
 class PendingMovesTest : public ::testing::Test {
  protected:
@@ -27,9 +42,29 @@ class PendingMovesTest : public ::testing::Test {
     journal->load();
     return journal;
   }
-  MoveAhead ahead(const std::string& path) { return MoveAhead{path, *lstatIdentityToken(path), 7, "npm"}; }
-  std::string trashed(const std::string& path) {
-    const TrashMoveOutcome outcome = trash.trashItems({path}).at(0);
+  // The place the Trash would give `path`, noted nowhere and moving nothing.
+  TrashPlacement placementOf(const std::string& path) {
+    std::vector<TrashPlacement> chosen;
+    trash.trashItems({TrashRequest{path, std::nullopt}}, [&](const std::vector<TrashPlacement>& placements) {
+      chosen = placements;
+      return std::optional<std::string>("stop here");
+    });
+    EXPECT_EQ(chosen.size(), 1u);
+    return chosen.empty() ? TrashPlacement{} : chosen[0];
+  }
+  // Moves `path` with its batch noted in `journal` under `entry`, as the
+  // mover does, and never records the move: a crash right after it.
+  std::string movedUnrecorded(ReclaimJournal& journal, const Uuid& entry, const std::string& path) {
+    uint64_t batch = 0;
+    const TrashMoveOutcome outcome = trash
+                                         .trashItems({TrashRequest{path, std::nullopt}},
+                                                     [&](const std::vector<TrashPlacement>& placements) {
+                                                       std::vector<MoveAhead> aheads;
+                                                       for (const TrashPlacement& placement : placements)
+                                                         aheads.push_back(aheadOf(placement));
+                                                       return journal.noteMovesAhead(entry, aheads, batch);
+                                                     })
+                                         .at(0);
     EXPECT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
     return outcome.trashedPath.value_or("");
   }
@@ -37,17 +72,20 @@ class PendingMovesTest : public ::testing::Test {
   test::TempTree tree;
   std::string journalPath = tree.path("support/journal.json");
   std::string pendingPath = tree.path("support/journal.pending");
-  FreedesktopTrash trash{tree.path("home/.local/share/Trash"), noMounts};
+  std::string trashPath = tree.path("home/.local/share/Trash");
+  FreedesktopTrash trash{trashPath, noMounts};
 };
 
 // Notes go to the file before the move and leave it once journal.json holds
-// the item, or once the item turns out to have stayed where it was.
+// the items, or once they turn out to have stayed where they were.
 TEST_F(PendingMovesTest, NotesLastUntilTheJournalHoldsTheMove) {
   auto journal = open();
   const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
   const std::string moved = tree.file("home/moved", "m");
   const std::string stayed = tree.file("home/stayed", "s");
-  EXPECT_FALSE(journal->noteMovesAhead(entry, "g", {ahead(moved), ahead(stayed)}));
+  const TrashPlacement movedPlace = placementOf(moved), stayedPlace = placementOf(stayed);
+  uint64_t batch = 0;
+  EXPECT_FALSE(journal->noteMovesAhead(entry, {aheadOf(movedPlace), aheadOf(stayedPlace)}, batch));
   const std::vector<PendingMove> notes = PendingMoves(pendingPath).read();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].originalPath, moved);
@@ -55,14 +93,18 @@ TEST_F(PendingMovesTest, NotesLastUntilTheJournalHoldsTheMove) {
   EXPECT_EQ(notes[0].entryTitle, "Findings");
   EXPECT_EQ(notes[0].group, "g");
   EXPECT_EQ(notes[0].targetID, "npm");
+  EXPECT_EQ(notes[0].placement(), movedPlace);
 
-  const std::string inTrash = trashed(moved);
-  journal->appendItems(trashedItemsFromMoves({{moved, inTrash}}, {{moved, 7}}, "g", {}), entry);
+  journal->settleMoves(entry,
+                       {TrashedItem{moved, movedPlace.trashFolder + "/files/" + movedPlace.name, 7,
+                                    *lstatIdentityToken(moved), "g", false, "npm"}},
+                       batch);
   EXPECT_FALSE(test::pathExists(pendingPath));
+  EXPECT_EQ(open()->entry(entry)->items.size(), 1u);
 
   // Nothing to note without a file, or for an entry that is not there.
-  EXPECT_FALSE(journal->noteMovesAhead(Uuid::random(), "g", {ahead(stayed)}));
-  EXPECT_FALSE(ReclaimJournal(std::nullopt).noteMovesAhead(entry, "g", {ahead(stayed)}));
+  EXPECT_FALSE(journal->noteMovesAhead(Uuid::random(), {aheadOf(stayedPlace)}, batch));
+  EXPECT_FALSE(ReclaimJournal(std::nullopt).noteMovesAhead(entry, {aheadOf(stayedPlace)}, batch));
   EXPECT_FALSE(test::pathExists(pendingPath));
 }
 
@@ -70,70 +112,183 @@ TEST_F(PendingMovesTest, NotesThatCannotBeWrittenSayWhy) {
   tree.file("support", "a file where the folder should be");
   auto journal = open();
   const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
-  const auto why = journal->noteMovesAhead(entry, "g", {ahead(tree.file("home/x", "x"))});
+  uint64_t batch = 0;
+  const auto why = journal->noteMovesAhead(entry, {aheadOf(placementOf(tree.file("home/x", "x")))}, batch);
   ASSERT_TRUE(why);
   EXPECT_NE(why->find(tree.path("support")), std::string::npos) << *why;
 }
 
-// What a crash between a move and its journal entry leaves behind is found
-// at the next start: moved items are journalled again (their entry made anew
-// when it never reached the file), information of items that never arrived
-// is removed, items recorded already or replaced by another object are left
-// alone.
-TEST_F(PendingMovesTest, RecoveryJournalsWhatACrashLeftInTheTrash) {
-  const std::string recorded = tree.file("home/recorded", "r");
-  const std::string recordedIdentity = *lstatIdentityToken(recorded);
-  const Uuid kept = [&] {
-    auto journal = open();
-    const Uuid id = journal->beginEntry("Saved before", JournalEntry::Kind::sweep);
-    const std::string inTrash = trashed(recorded);
-    journal->appendItems(trashedItemsFromMoves({{recorded, inTrash}}, {}, "caches", {}), id);
-    return id;
-  }();
+// What a crash between a move and its journal entry leaves behind is settled
+// at the next start, each note at the exact place it names: moved items are
+// journalled again (their entry made anew when it never reached the file),
+// the information of an item that never arrived goes (written whole or
+// still under its temporary name), and everything the notes do not name
+// stays: another program's information with the same Path=, an item under
+// a noted name that is another object.
+TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
+  const Uuid gone = Uuid::random();
   const std::string lost = tree.file("home/lost dir/inner", "l");
   const std::string neverArrived = tree.file("home/never", "n");
-  const std::string replaced = tree.file("home/replaced", "old");
-  const Uuid gone = Uuid::random();
-  auto note = [&](const Uuid& id, const std::string& title, const std::string& path) {
-    return PendingMove{id,
-                       title,
+  const std::string halfWritten = tree.file("home/half", "h");
+  const std::string taken = tree.file("home/taken", "t");
+  {
+    // The entry never reached the file: the notes carry it.
+    PendingMoves notes(pendingPath);
+    auto note = [&](const TrashPlacement& placement) {
+      MoveAhead ahead = aheadOf(placement);
+      return PendingMove{gone,
+                         "Crashed",
+                         JournalEntry::Kind::findings,
+                         Date::fromSeconds(1'800'000'000),
+                         ahead.group,
+                         ahead.originalPath,
+                         ahead.identityToken,
+                         ahead.bytes,
+                         ahead.targetID,
+                         ahead.trashFolder,
+                         ahead.trashName,
+                         ahead.infoTemporary,
+                         ahead.information};
+    };
+    tree.dir("support");
+    const TrashPlacement neverPlace = placementOf(neverArrived);
+    const TrashPlacement halfPlace = placementOf(halfWritten);
+    const TrashPlacement takenPlace = placementOf(taken);
+    notes.append({note(neverPlace), note(halfPlace), note(takenPlace)});
+    // Its information was written whole, its rename never happened.
+    tree.file("home/.local/share/Trash/info/" + neverPlace.name + ".trashinfo", neverPlace.information);
+    // This one was cut short under its temporary name.
+    tree.file("home/.local/share/Trash/info/" + halfPlace.infoTemporary, "");
+    // Another object took the noted name, with another program's information.
+    tree.file("home/.local/share/Trash/files/" + takenPlace.name, "another program's");
+    tree.file("home/.local/share/Trash/info/" + takenPlace.name + ".trashinfo",
+              "[Trash Info]\nPath=" + encodeTrashInfoPath(taken) + "\nDeletionDate=2020-01-01T00:00:00\n");
+    // Unrelated information of another program that names a noted path.
+    tree.file("home/.local/share/Trash/info/other.trashinfo",
+              "[Trash Info]\nPath=" + encodeTrashInfoPath(neverArrived) + "\nDeletionDate=2020-01-01T00:00:00\n");
+    // And one item moved for real, its batch noted, never journalled.
+    ReclaimJournal writer(journalPath);
+    const Uuid crashed = writer.beginEntry("Crashed", JournalEntry::Kind::findings);
+    movedUnrecorded(writer, crashed, tree.path("home/lost dir"));
+  }
+
+  auto journal = open();
+  EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{1, 2}));
+  EXPECT_FALSE(test::pathExists(pendingPath));
+  EXPECT_EQ(test::readFile(neverArrived), "n");
+  EXPECT_TRUE(test::pathExists(tree.path("home/.local/share/Trash/info/other.trashinfo")));
+  EXPECT_TRUE(test::pathExists(tree.path("home/.local/share/Trash/info/taken.trashinfo")));
+  EXPECT_EQ(test::readFile(tree.path("home/.local/share/Trash/files/taken")), "another program's");
+  for (const TrashListing& stray : trash.strayInformation())
+    EXPECT_EQ(stray.infoPath, tree.path("home/.local/share/Trash/info/other.trashinfo"));
+  for (const auto& entry : std::filesystem::directory_iterator(tree.path("home/.local/share/Trash/info")))
+    EXPECT_NE(entry.path().filename().string().rfind(".bm-", 0), 0u) << entry.path();
+
+  auto reopened = open();
+  std::vector<TrashedItem> recovered;
+  for (const JournalEntry& entry : reopened->entries())
+    for (const TrashedItem& item : entry.items) recovered.push_back(item);
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(recovered[0].originalPath, tree.path("home/lost dir"));
+  EXPECT_EQ(recovered[0].group, "g");
+  const TrashRestoreResult back =
+      TrashRestore::restoreItems(recovered, trash, PathPolicy(HomePaths{tree.path("home"), trashPath}));
+  EXPECT_TRUE(back.skipped.empty());
+  EXPECT_EQ(test::readFile(lost), "l");
+}
+
+// A note names an item this app never moved: one another program put in the
+// Trash, with its own information. Nothing of it joins the journal.
+TEST_F(PendingMovesTest, ANoteOfAnItemThisAppNeverMovedIsNotJournalled) {
+  const std::string secret = tree.file("home/.ssh/authorized_keys", "theirs");
+  const TrashPlacement real = placementOf(secret);
+  // The other program moves it, with information of its own text.
+  tree.file("home/.local/share/Trash/info/" + real.name + ".trashinfo",
+            "[Trash Info]\nPath=" + encodeTrashInfoPath(secret) + "\nDeletionDate=2020-01-01T00:00:00\n");
+  ASSERT_EQ(std::rename(secret.c_str(), (real.trashFolder + "/files/" + real.name).c_str()), 0);
+  tree.dir("support");
+  const Uuid entry = Uuid::random();
+  const MoveAhead ahead = aheadOf(real);
+  PendingMoves(pendingPath)
+      .append({PendingMove{entry, "Forged", JournalEntry::Kind::findings, Date::fromSeconds(1'800'000'000), "g",
+                           ahead.originalPath, ahead.identityToken, 1, std::nullopt, ahead.trashFolder, ahead.trashName,
+                           ahead.infoTemporary, ahead.information}});
+  auto journal = open();
+  EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{0, 0}));
+  EXPECT_TRUE(journal->entries().empty());
+  EXPECT_TRUE(test::pathExists(real.trashFolder + "/info/" + real.name + ".trashinfo"));
+}
+
+// Hostile content in journal.pending written by another process: notes that
+// name places outside this user's trash folders, odd names, damaged lines,
+// a link, a folder or a FIFO at its name. Nothing outside the notes' own
+// places is touched, nothing is journalled, and the next move still notes.
+TEST_F(PendingMovesTest, AHostileWriteAheadFileChangesNothingElse) {
+  const std::string victim = tree.file("outside/victim", "keep me");
+  const std::string outsideInfo = tree.file("outside/info/victim.trashinfo", "[Trash Info]\nPath=/x\n");
+  tree.dir("outside/files");
+  tree.file("outside/.journal.pending.tmp-abcdef", "a temporary beside the link's target");
+  tree.dir("support");
+  const TrashPlacement home = placementOf(tree.file("home/item", "i"));
+  auto forged = [&](std::string folder, std::string name, std::string temporary) {
+    return PendingMove{Uuid::random(),
+                       "Forged",
                        JournalEntry::Kind::findings,
                        Date::fromSeconds(1'800'000'000),
                        "g",
-                       path,
-                       lstatIdentityToken(path).value_or(recordedIdentity),
-                       3,
-                       std::nullopt};
+                       victim,
+                       *lstatIdentityToken(victim),
+                       1,
+                       std::nullopt,
+                       std::move(folder),
+                       std::move(name),
+                       std::move(temporary),
+                       "[Trash Info]\nPath=/x\n"};
   };
-  PendingMoves(pendingPath)
-      .append({note(kept, "Saved before", recorded), note(gone, "Crashed", tree.path("home/lost dir")),
-               note(gone, "Crashed", neverArrived), note(gone, "Crashed", replaced)});
-  trashed(tree.path("home/lost dir"));
-  // The information of the one that never arrived was written, its rename never happened.
-  const std::string strayInfo = tree.file("home/.local/share/Trash/info/never.trashinfo",
-                                          "[Trash Info]\nPath=" + encodeTrashInfoPath(neverArrived) + "\n");
-  // Another object under the replaced one's name went to the Trash (the old
-  // one kept, so its inode number is not handed out again).
-  ASSERT_EQ(std::rename(replaced.c_str(), tree.path("home/kept aside").c_str()), 0);
-  trashed(tree.file("home/replaced", "new"));
+  const std::vector<PendingMove> notes = {
+      forged(tree.path("outside"), "victim", ".bm-x-0.part"),                  // not a trash folder of this user
+      forged(home.trashFolder, "../../../../outside/victim", ".bm-x-0.part"),  // not a plain name
+      forged(home.trashFolder, "victim", "../info/victim.trashinfo"),          // not a temporary of ours
+      forged(home.trashFolder, "victim", ".bm-x-0.part"),                      // nothing there
+  };
+  std::string text;
+  for (const PendingMove& note : notes) text += encodePendingMove(note) + "\n";
+  text += "{\"entry\":[[[[[[[[\n" + std::string(100000, '{') + "\nnot json at all\n";
 
-  auto journal = open();
-  EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{1, 1}));
-  EXPECT_FALSE(test::pathExists(strayInfo));
-  EXPECT_EQ(test::readFile(neverArrived), "n");
-  EXPECT_FALSE(test::pathExists(pendingPath));
-
-  auto reopened = open();
-  const auto crashed = reopened->entry(gone);
-  ASSERT_TRUE(crashed);
-  EXPECT_EQ(crashed->title, "Crashed");
-  ASSERT_EQ(crashed->items.size(), 1u);
-  EXPECT_EQ(crashed->items[0].originalPath, tree.path("home/lost dir"));
-  EXPECT_EQ(crashed->items[0].group, "g");
-  EXPECT_EQ(reopened->entry(kept)->items.size(), 1u);
-  const TrashRestoreResult back = TrashRestore::restoreItems(crashed->items, trash);
-  EXPECT_TRUE(back.skipped.empty());
-  EXPECT_EQ(test::readFile(lost), "l");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"notes", [&] { tree.file("support/journal.pending", text); }},
+      {"a link to a file elsewhere",
+       [&] {
+         tree.file("outside/journal.pending", text);
+         tree.symlink(tree.path("outside/journal.pending"), "support/journal.pending");
+       }},
+      {"a folder", [&] { tree.dir("support/journal.pending"); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(pendingPath.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(pendingPath);
+    c.make();
+    auto journal = open();
+    EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{0, 0}));
+    EXPECT_TRUE(journal->entries().empty());
+    EXPECT_EQ(test::readFile(victim), "keep me");
+    EXPECT_TRUE(test::pathExists(outsideInfo));
+    EXPECT_TRUE(test::pathExists(tree.path("outside/.journal.pending.tmp-abcdef")));
+    if (test::pathExists(tree.path("outside/journal.pending"))) {
+      EXPECT_EQ(test::readFile(tree.path("outside/journal.pending")), text);
+    }
+    // The next move notes as usual.
+    const Uuid entry = journal->beginEntry("Next", JournalEntry::Kind::findings);
+    uint64_t batch = 0;
+    EXPECT_FALSE(journal->noteMovesAhead(entry, {aheadOf(home)}, batch));
+    EXPECT_EQ(PendingMoves(pendingPath).read().size(), 1u);
+    journal->settleMoves(entry, {}, batch);
+    EXPECT_FALSE(test::pathExists(pendingPath));
+  }
 }
 
 TEST(PendingMoveTest, LinesRoundTripAndDamagedOnesArePassedOver) {
@@ -145,12 +300,25 @@ TEST(PendingMoveTest, LinesRoundTripAndDamagedOnesArePassedOver) {
                    "/home/u/bad\xff name",
                    "2049:77",
                    4096,
-                   "npm"};
+                   "npm",
+                   "/home/u/.local/share/Trash",
+                   "bad\xff name.2",
+                   ".bm-abc-3.part",
+                   "[Trash Info]\nPath=/home/u/bad%FF%20name\nDeletionDate=2027-01-15T08:00:00\n"};
   EXPECT_EQ(decodePendingMove(encodePendingMove(move)), move);
+  EXPECT_EQ(move.placement(), (TrashPlacement{move.originalPath, move.trashFolder, move.trashName, move.infoTemporary,
+                                              move.information, 2049, 77}));
   const std::string line = encodePendingMove(move);
   EXPECT_FALSE(decodePendingMove(line.substr(0, line.size() / 2)));
   EXPECT_FALSE(decodePendingMove("{}"));
   EXPECT_FALSE(decodePendingMove(std::string(1000, '[')));
+  // A note without its place (as an earlier version wrote them) is passed over.
+  nlohmann::json older = nlohmann::json::parse(line);
+  older.erase("trashName");
+  EXPECT_FALSE(decodePendingMove(older.dump()));
+  PendingMove badIdentity = move;
+  badIdentity.identityToken = "2049:x";
+  EXPECT_FALSE(badIdentity.placement());
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(ReclaimJournalTest, OptionalFieldsDecode) {
       "]");
   auto journal = open();
   ASSERT_EQ(journal->entries().size(), 1u);
-  const JournalEntry& entry = journal->entries()[0];
+  const JournalEntry entry = journal->entries()[0];
   EXPECT_EQ(entry.kind, JournalEntry::Kind::caches);
   EXPECT_FALSE(entry.items[0].targetID);
   EXPECT_EQ(entry.items[1].targetID, "npm");

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 
 #include "FakeTrash.h"
+#include "fs/PathPolicy.h"
 #include "support/TempTree.h"
 #include "vault/TrashRestore.h"
 
@@ -68,6 +70,7 @@ class RestoreItemsTest : public ::testing::Test {
 
   test::TempTree tree;
   test::FakeTrash trash{tree.path("trash")};
+  PathPolicy policy{HomePaths{tree.path("home"), tree.path("trash")}};
 };
 
 TEST_F(RestoreItemsTest, StillInTrashComparesTheRecordedIdentity) {
@@ -91,7 +94,7 @@ TEST_F(RestoreItemsTest, PutsBackExactlyWhereItWas) {
   tree.dir("home/docs");
   const TrashedItem a = trashed("docs/a.txt", "a", 10);
   const TrashedItem b = trashed("gone/deeper/b.txt", "b", 20);  // its folders were deleted since
-  const auto result = TrashRestore::restoreItems({a, b}, trash);
+  const auto result = TrashRestore::restoreItems({a, b}, trash, policy);
   EXPECT_EQ(result.restoredIDs, (std::set<std::string>{a.trashPath, b.trashPath}));
   EXPECT_EQ(result.restoredBytes, 30u);
   EXPECT_TRUE(result.skipped.empty());
@@ -126,7 +129,7 @@ TEST_F(RestoreItemsTest, NeverOverAnythingNeverAnotherObjectNeverThroughALink) {
   const TrashedItem emptied = {tree.path("home/emptied"), tree.path("trash/files/emptied"), 1, "1:1", "g", false, {}};
 
   const auto result =
-      TrashRestore::restoreItems({occupied, replaced, throughLink, noIdentity, already, emptied}, trash);
+      TrashRestore::restoreItems({occupied, replaced, throughLink, noIdentity, already, emptied}, trash, policy);
   EXPECT_TRUE(result.restoredIDs.empty());
   EXPECT_EQ(result.restoredBytes, 0u);
   EXPECT_EQ(result.skipped,
@@ -173,7 +176,7 @@ TEST_F(RestoreItemsTest, ARefusedRenameKeepsTheItemAndLeavesNoFolderBehind) {
     const TrashedItem item = trashed(c.relative, "kept", 10);
     renamesTried = 0;
     renameError = c.error;
-    const auto result = TrashRestore::restoreItems({item}, trash, refusedRename);
+    const auto result = TrashRestore::restoreItems({item}, trash, policy, refusedRename);
     EXPECT_EQ(renamesTried, 1);
     EXPECT_TRUE(result.restoredIDs.empty());
     EXPECT_EQ(result.skipped, std::vector<std::string>{item.originalPath});
@@ -186,6 +189,70 @@ TEST_F(RestoreItemsTest, ARefusedRenameKeepsTheItemAndLeavesNoFolderBehind) {
   }
   EXPECT_TRUE(test::pathExists(tree.path("home/docs")));
   EXPECT_TRUE(trash.removedInfo.empty());
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+// The journal is outside input: an item goes back only where the home's
+// policy lets something go back now, whatever its record says.
+TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
+  struct Case {
+    std::string original;
+    bool goesBack;
+  } cases[] = {
+      {tree.path("outside/planted"), false},
+      {tree.path("home"), false},
+      {tree.path("home/.ssh/authorized_keys"), false},
+      {tree.path("home/Documents/report.odt"), false},
+      {tree.path("home/.gnupg/pubring.kbx"), false},
+      {tree.path("home/work/../.ssh/config"), false},
+      {tree.path("home/.cache/pip/wheel"), true},
+      {tree.path("home/Downloads/setup.deb"), true},
+      {tree.path("home/Applications/Tool.app"), true},
+      {"/Applications/Tool.app", false},  // no such application folder given here
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.original);
+    TrashedItem item = trashed("item" + std::to_string(n++), "x", 1);
+    item.originalPath = c.original;
+    const auto result = TrashRestore::restoreItems({item}, trash, PutBackPlaces(policy, {}));
+    EXPECT_EQ(result.restoredIDs.size(), c.goesBack ? 1u : 0u);
+    if (!c.goesBack) {
+      EXPECT_TRUE(test::pathExists(item.trashPath));
+      ASSERT_EQ(result.reasons.size(), 1u);
+    }
+  }
+  EXPECT_FALSE(test::pathExists(tree.path("outside")));
+  EXPECT_FALSE(test::pathExists(tree.path("home/.ssh")));
+  EXPECT_FALSE(test::pathExists(tree.path("home/Documents")));
+  // An app bundle goes back into an application folder it may come from.
+  tree.dir("apps");
+  TrashedItem bundle = trashed("Tool.app", "x", 1);
+  bundle.originalPath = tree.path("apps/Tool.app");
+  EXPECT_EQ(TrashRestore::restoreItems({bundle}, trash, PutBackPlaces(policy, {tree.path("apps")})).restoredIDs.size(),
+            1u);
+}
+
+// A Put Back that ended between an item's rename and its record: the item is
+// back at its place as the object recorded, so it counts as put back rather
+// than as one the Trash no longer holds.
+TEST_F(RestoreItemsTest, AnItemAlreadyBackCountsAsPutBack) {
+  tree.dir("home/docs");
+  const TrashedItem back = trashed("docs/a.txt", "a", 10);
+  ASSERT_EQ(std::rename(back.trashPath.c_str(), back.originalPath.c_str()), 0);
+  const TrashedItem other = trashed("docs/b.txt", "b", 10);
+  // Made while the recorded one still holds its inode, so it cannot share it.
+  tree.file("home/docs/b.txt", "another b, not the one recorded");
+  std::filesystem::remove(other.trashPath);
+  const auto result = TrashRestore::restoreItems({back, other}, trash, policy);
+  EXPECT_EQ(result.restoredIDs, std::set<std::string>{back.trashPath});
+  EXPECT_EQ(result.skipped, std::vector<std::string>{other.originalPath});
+  EXPECT_EQ(test::readFile(back.originalPath), "a");
 }
 
 }  // namespace

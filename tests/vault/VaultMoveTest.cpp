@@ -11,6 +11,7 @@
 
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "support/ScriptedTrash.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -42,10 +43,7 @@ class VaultMoveTest : public ::testing::Test {
                         [this](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                           policy().revalidate(item, nonce, meter);
                         },
-                        [this](const std::vector<TrashRequest>& items) {
-                          if (beforeTrash) beforeTrash();
-                          return recycleCheckedItems(items, trash);
-                        });
+                        &hooked);
   }
   VaultMoveResult move(const VaultPlan& plan) {
     VaultService::MoveRequest request;
@@ -61,6 +59,9 @@ class VaultMoveTest : public ::testing::Test {
   FreedesktopTrash trash{tree.path("home/.local/share/Trash")};
   // Runs after the vault's checks, just before the Trash is called.
   std::function<void()> beforeTrash;
+  test::HookedTrash hooked{trash, [this](const std::vector<TrashRequest>&) {
+                             if (beforeTrash) beforeTrash();
+                           }};
   ReclaimJournal journal{std::nullopt};
   Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
 };

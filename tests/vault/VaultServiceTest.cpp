@@ -10,6 +10,7 @@
 #include "FakeTrash.h"
 #include "base/CleanerError.h"
 #include "support/ProcessHelpers.h"
+#include "support/ScriptedTrash.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
@@ -62,8 +63,7 @@ class VaultServiceTest : public ::testing::Test {
                                                               const VaultMeterRef&) {}) {
     return VaultService([](const std::vector<std::string>&, const std::vector<std::string>&,
                            const VaultMeterRef&) { return VaultPlan{}; },
-                        std::move(validator),
-                        [this](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, trash); });
+                        std::move(validator), &trash);
   }
 
   VaultService::MoveRequest request(std::vector<VaultPlanItem> items) {
@@ -99,7 +99,7 @@ TEST_F(VaultServiceTest, RefusedItemsAreNeverTouched) {
   EXPECT_EQ(svc.moveToTrash(request({})), VaultMoveResult{});
 }
 
-TEST_F(VaultServiceTest, MovesJournalsAndReportsEachItem) {
+TEST_F(VaultServiceTest, MovesJournalsAndReportsEachBatch) {
   tree.dir("folder");
   VaultPlanItem folder = planned("folder", 1000);
   VaultPlanItem inside = planned("folder/file", 100);  // moves with its folder
@@ -116,7 +116,7 @@ TEST_F(VaultServiceTest, MovesJournalsAndReportsEachItem) {
   EXPECT_FALSE(test::pathExists(tree.path("other")));
   EXPECT_EQ(test::readFile(tree.path("trash/files/folder/file")), "x");
 
-  ASSERT_EQ(reports.size(), 3u);
+  ASSERT_EQ(reports.size(), 2u);  // before the move, then after its one batch
   EXPECT_EQ(reports.front(), (VaultMoveProgress{0, 0, 2, 0, 1010}));
   EXPECT_EQ(reports.back(), (VaultMoveProgress{2, 2, 2, 1010, 1010}));
 
@@ -178,23 +178,26 @@ TEST_F(VaultServiceTest, TrashErrorsAreReportedAndNothingCounted) {
   EXPECT_EQ(result.movedBytes, 0u);
 }
 
-TEST_F(VaultServiceTest, ATrashThatThrowsIsOneLineAndTheRestStillMoves) {
+// A Trash that throws leaves its batch where it was, one line per item, and
+// the run still ends with its report.
+TEST_F(VaultServiceTest, ATrashThatThrowsLeavesItsBatchAndTheRunEnds) {
   VaultPlanItem first = planned("first");
   VaultPlanItem second = planned("second");
+  test::ScriptedTrash throwing([](const std::vector<TrashRequest>&) -> std::vector<TrashMoveOutcome> {
+    throw std::runtime_error("the Trash is gone");
+  });
   VaultService svc([](const std::vector<std::string>&, const std::vector<std::string>&,
                       const VaultMeterRef&) { return VaultPlan{}; },
-                   [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-                   [&](const std::vector<TrashRequest>& items) {
-                     if (items.at(0).path == first.resolvedPath) throw std::runtime_error("the Trash is gone");
-                     return recycleCheckedItems(items, trash);
-                   });
+                   [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, &throwing);
   auto r = request({first, second});
   VaultMoveResult result;
   ASSERT_NO_THROW(result = svc.moveToTrash(r));
-  EXPECT_EQ(result.errors, std::vector<std::string>{first.resolvedPath + ": the Trash is gone"});
-  EXPECT_EQ(result.movedPaths, std::set<std::string>{"~/second"});
+  EXPECT_EQ(result.errors.size(), 2u);
+  for (const std::string& line : result.errors)
+    EXPECT_NE(line.find("to the Trash: the Trash is gone"), std::string::npos) << line;
+  EXPECT_TRUE(result.movedPaths.empty());
   EXPECT_TRUE(test::pathExists(first.resolvedPath));
-  EXPECT_EQ(reports.back(), (VaultMoveProgress{1, 2, 2, 100, 200}));
+  EXPECT_EQ(reports.back(), (VaultMoveProgress{0, 2, 2, 0, 200}));
 }
 
 TEST_F(VaultServiceTest, SumsSaturate) {
@@ -241,15 +244,24 @@ TEST_F(VaultServiceTest, CancellingTheCallerSaysSo) {
   EXPECT_LE(result.movedPaths.size(), 1u);
 }
 
-TEST_F(VaultServiceTest, MainThreadStepsGoThroughTheRunner) {
-  int hops = 0;
-  auto r = request({planned("a"), planned("b")});
-  r.onMain = [&](const std::function<void()>& step) {
-    ++hops;
-    step();
+// Quick items move in one batch: one report before the move and one after
+// it, whatever the number of items, all on the calling thread.
+TEST_F(VaultServiceTest, ProgressComesOncePerBatchOnTheCallingThread) {
+  std::vector<VaultPlanItem> items;
+  for (int i = 0; i < 50; ++i) items.push_back(planned("item" + std::to_string(i), 1));
+  auto r = request(items);
+  const std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  r.progress = [&](const VaultMoveProgress& p) {
+    reports.push_back(p);
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
   };
-  service().moveToTrash(r);
-  EXPECT_EQ(hops, 3);  // the first report, then one per item
+  const VaultMoveResult result = service().moveToTrash(r);
+  EXPECT_EQ(result.movedPaths.size(), 50u);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports.back(), (VaultMoveProgress{50, 50, 50, 50, 50}));
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(trash.batches.size(), 1u);
 }
 
 TEST(VaultServicePlanTest, CancellingStopsTheMeterAndDropsThePlan) {
@@ -314,16 +326,12 @@ TEST(VaultServiceThreadsTest, WithoutThreadsToSpareEverythingRunsHere) {
           items[i].planNonce = "n";
         }
         int validated = 0;
+        test::ScriptedTrash pretend(test::ScriptedTrash::everythingMoves);
         VaultService svc(
             [](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) {
               return VaultPlan{{}, "planned"};
             },
-            [&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validated; },
-            [](const std::vector<TrashRequest>& items) {
-              RecycleOutcome outcome;
-              outcome.moved[items.at(0).path] = "/nowhere";
-              return outcome;
-            });
+            [&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validated; }, &pretend);
         try {
           if (svc.plan({"/x"}, {}, nullptr).planNonce != "planned") return false;
           TaskThreads threads;

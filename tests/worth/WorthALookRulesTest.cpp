@@ -161,9 +161,6 @@ TEST(WorthALookRulesTest, NoticesSayWhatHappened) {
   EXPECT_NE(git.find("Outside what Brindlemoor may move"), std::string::npos) << git;
   EXPECT_EQ(git.find("personal data"), std::string::npos) << git;
 
-  EXPECT_EQ(nothingMovedNotice({}), "Nothing moved — your disk is exactly as it was.");
-  EXPECT_EQ(nothingMovedNotice({"Stopped; the rest wasn't moved."}),
-            "Nothing moved. Linux reported: Stopped; the rest wasn't moved. Your disk is exactly as it was.");
   EXPECT_EQ(stayedNotice({"/h/a: busy", "/h/b: busy"}), "2 stayed in place — /h/a: busy");
 }
 

@@ -107,7 +107,14 @@ OnbAIStep::OnbAIStep(OnboardingFlowModel& flow, IntelligenceCenter& center, QWid
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content, 0, Qt::AlignTop | Qt::AlignHCenter);
+  // Centred between stretches rather than by alignment: the column's
+  // wrapping texts are then measured at the 700 points it has, not at the
+  // step's whole width.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(content);
+  centred->addStretch(1);
+  layout->addLayout(centred);
   layout->addStretch(1);
 
   connect(&center_, &IntelligenceCenter::statusesChanged, this, &OnbAIStep::refresh);

@@ -208,7 +208,7 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
       this, "Optional", "A quiet companion \u2014\nif you want one",
       "It lives in the tray, wakes only when files change, never touches the network, and you can quit it from "
       "its own menu. It never removes anything on its own.",
-      1);
+      0);
   QVBoxLayout* leftColumn = columns.left;
 
   auto* card = new BMPanel(16);
@@ -281,7 +281,7 @@ QString OnbCompanionStep::noteText() const {
       break;
   }
   if (loginNote_) return *loginNote_;
-  return "Everything here starts off. Notifications use your desktop\u2019s own notification service.";
+  return "Everything here starts off. Notifications come from your desktop.";
 }
 
 void OnbCompanionStep::refresh() {

@@ -205,7 +205,13 @@ void OnboardingFlow::showStep(bool animated) {
 }
 
 void OnboardingFlow::rebuildBar() {
-  for (QAbstractButton* button : buttons_) button->deleteLater();
+  // Everything the last bar held goes, its caption too; a button may be the
+  // one whose click led here, so they go once that returns.
+  for (QWidget* widget : barWidgets_) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  barWidgets_.clear();
   buttons_.clear();
   defaultButton_ = nullptr;
   while (QLayoutItem* item = barLayout_->takeAt(0)) delete item;
@@ -213,6 +219,7 @@ void OnboardingFlow::rebuildBar() {
   auto add = [this](QAbstractButton* button, std::function<void()> action, bool isDefault = false) {
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     barLayout_->addWidget(button, 0, Qt::AlignVCenter);
+    barWidgets_.push_back(button);
     buttons_.push_back(button);
     if (isDefault) defaultButton_ = button;
   };
@@ -249,6 +256,7 @@ void OnboardingFlow::rebuildBar() {
                                  BMPalette::inkTertiary());
       caption->setMaxLines(1);
       barLayout_->addWidget(caption, 0, Qt::AlignVCenter);
+      barWidgets_.push_back(caption);
       if (model_->chosenAssistantInstalled()) {
         const IntelligenceProvider provider = *model_->aiChoice();
         secondary("Not now", [this] { model_->skipAssistant(); });

@@ -67,6 +67,7 @@ class OnboardingFlow : public QWidget {
   QWidget* note_;
   QWidget* bar_;
   QHBoxLayout* barLayout_;
+  std::vector<QWidget*> barWidgets_;
   std::vector<QAbstractButton*> buttons_;
   QAbstractButton* defaultButton_ = nullptr;
 };

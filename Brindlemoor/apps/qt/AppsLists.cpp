@@ -264,14 +264,14 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
 
 JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome) {
   const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
-  if (moved == 0) return {outcome.notes.empty() ? "Nothing moved." : outcome.notes.front(), true};
+  if (moved == 0) return {nothingMovedText(recordOfProblems(outcome.notes)), true};
   return {counted(moved, "item", "items") + " \u00b7 " + formatByteCount(outcome.movedBytes) +
               " went to the Trash. Put it back from Activity.",
           false};
 }
 
 std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome) {
-  if (outcome.notes.empty()) return "Nothing moved.";
+  if (outcome.notes.empty()) return nothingMovedText(MoveRecord{});
   std::string joined;
   for (const std::string& note : outcome.notes) joined += (joined.empty() ? "" : "\n") + note;
   return joined;

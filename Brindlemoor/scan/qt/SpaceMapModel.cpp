@@ -305,12 +305,12 @@ int64_t SpaceMapModel::rootIndex() const {
   return 0;
 }
 
+// The folder zoomed to fills the circle, the home folder too: at the disk's
+// scale a home of a few gigabytes would be a sliver of the volume ring, which
+// one step out (the hole) still shows.
 int64_t SpaceMapModel::centerIndex() const {
   if (!graph_ || graph_->nodes.empty()) return 0;
-  const int64_t root = rootIndex();
-  const SpaceMapGraph::Node* rootNode = node(root);
-  if (rootNode && rootNode->parent == 0 && graph_->nodes[0].kind == Kind::volume) return 0;
-  return root;
+  return rootIndex();
 }
 
 void SpaceMapModel::select(std::optional<int64_t> index) {

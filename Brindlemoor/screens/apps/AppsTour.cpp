@@ -80,15 +80,31 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
   return outcome;
 }
 
+// The tour's Trash takes nothing.
+class TourTrash final : public Trash {
+ public:
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
+    std::vector<TrashMoveOutcome> outcomes;
+    for (const TrashRequest& item : items)
+      outcomes.push_back(TrashMoveOutcome{item.path, {}, "The tour moves nothing.", {}, 0, {}});
+    return outcomes;
+  }
+  bool removeInfoFor(const std::string&) override { return false; }
+  void putBack(const std::string&, const std::string&) override {}
+  std::vector<std::string> trashDirectories() override { return {}; }
+  std::vector<TrashListing> list() override { return {}; }
+  std::optional<uint64_t> measure() override { return 0; }
+  std::vector<std::string> empty() override { return {}; }
+};
+
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
   AppsEnvironment apps = AppsEnvironment::live();
   // A fresh fixture changed just now; the rule that holds back what changed
   // in the last day looks three days ahead, as the apps tests do.
   const Date ahead = Date::now().addingSeconds(3 * 86400);
   apps.now = [ahead] { return ahead; };
-  apps.recycle = [](const std::vector<std::string>&) {
-    return RecycleOutcome{{}, std::string("The tour moves nothing."), {}};
-  };
+  static TourTrash refusing;
+  apps.trash = &refusing;
   UninstallViewModel::Environment env =
       UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders));
   const std::string home = env.home;

@@ -32,7 +32,6 @@
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/Recycle.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
@@ -290,7 +289,7 @@ struct FindingsFixture {
         [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
           policy().revalidate(item, nonce, meter);
         },
-        [trash = trash](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items, *trash); });
+        trash.get());
     ScanModel::Environment env = ScanModel::Environment::live();
     StorageReport report;
     report.totalCapacity = 512 * kGiB;

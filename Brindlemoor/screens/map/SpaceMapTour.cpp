@@ -31,7 +31,6 @@
 #include "screens/map/SpaceMapView.h"
 #include "screens/map/SunburstView.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/Recycle.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
@@ -179,7 +178,7 @@ struct TourModels {
         [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
           policy().revalidate(item, nonce, meter);
         },
-        [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
+        nullptr);
     ScanModel::Environment env = ScanModel::Environment::live();
     env.probeStorage = [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); };
     env.preferences = preferences.get();

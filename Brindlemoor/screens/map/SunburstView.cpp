@@ -61,6 +61,8 @@ void SunburstView::setDiameter(double diameter) {
 
 void SunburstView::setGraph(GraphRef graph, SpaceWindow window, bool animated) {
   const SpaceWindow shown = shownWindow();
+  // The first rings show where they are; only a later graph eases over.
+  const bool first = !graph_;
   graph_ = std::move(graph);
   // Indices of the old snapshot mean nothing in this one.
   selected_.reset();
@@ -71,7 +73,7 @@ void SunburstView::setGraph(GraphRef graph, SpaceWindow window, bool animated) {
   ringsKey_.reset();
   from_ = shown;
   to_ = shown;
-  setWindow(window, animated);
+  setWindow(window, animated && !first);
   update();
 }
 

@@ -1,6 +1,8 @@
 #include "screens/sweep/BMReclaimMoment.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -111,6 +113,8 @@ BMButton* glassButton(const QString& title, QWidget* parent) {
 BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
     : QWidget(parent), in_(std::move(inputs)) {
   setAutoFillBackground(false);
+  // It covers the whole window: the keys come here, not to the page below.
+  setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 60, 0);
   row->setSpacing(10);
@@ -401,6 +405,23 @@ void BMReclaimMoment::resizeEvent(QResizeEvent* event) {
   const int column = std::clamp(room - 280, 380, 570);
   column_->setFixedWidth(column);
   fallHolder_->setFixedWidth(std::clamp(room - column, 280, 560));
+}
+
+void BMReclaimMoment::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+}
+
+// Once finished, Return takes the default button and Escape leaves the same
+// way; an open confirmation has those keys first.
+void BMReclaimMoment::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool closing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+  if (closing && figures().finished && !sheets_->isPresenting()) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void BMReclaimMoment::paintEvent(QPaintEvent*) {

@@ -174,10 +174,11 @@ class SweepKindRow : public QWidget {
     title_->setMaxLines(1);
     caption_ = new BMText(info.caption, BMType::system(12), BMPalette::inkSecondary(), this);
     caption_->setMaxLines(1);
-    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     line->addWidget(title_);
     line->addSpacing(-2);
-    line->addWidget(caption_, 1);
+    line->addWidget(caption_);
+    line->addStretch(1);
     line->addSpacing(8);
     figure_ = new BMText({}, BMType::system(14), BMPalette::inkSecondary(), this);
     figure_->setMaxLines(1);
@@ -205,6 +206,7 @@ class SweepKindRow : public QWidget {
     reading_ = !done && reading;
     shimmer_->setVisible(reading_);
     setAccessibleName(title_->text() + ", " + figure_->text());
+    fitCaption();
     update();
   }
   QString figure() const { return figure_->text(); }
@@ -215,6 +217,7 @@ class SweepKindRow : public QWidget {
     QWidget::resizeEvent(event);
     shimmer_->setGeometry(rect());
     shimmer_->lower();
+    fitCaption();
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -224,6 +227,15 @@ class SweepKindRow : public QWidget {
   }
 
  private:
+  // The caption shows whole or not at all: when the row cannot hold the
+  // title, the caption and the figure on one line, it is left out.
+  void fitCaption() {
+    const auto wide = [](const BMText* text) { return static_cast<int>(std::ceil(text->naturalWidth())); };
+    const int needed = 16 + 18 + 12 + wide(title_) + 10 + wide(caption_) + 8 + 12 + wide(figure_) + 16;
+    const bool fits = width() >= needed;
+    if (fits != caption_->isVisibleTo(this)) caption_->setVisible(fits);
+  }
+
   bool divider_;
   bool reading_ = false;
   BMReadingShimmer* shimmer_;

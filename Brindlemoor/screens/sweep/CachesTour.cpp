@@ -21,6 +21,22 @@
 namespace bm {
 namespace {
 
+// The tour's Trash: every item "moves" and stays where it is.
+class PretendTrash final : public Trash {
+ public:
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
+    std::vector<TrashMoveOutcome> outcomes;
+    for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, item.path, {}, {}, 0, {}});
+    return outcomes;
+  }
+  bool removeInfoFor(const std::string&) override { return false; }
+  void putBack(const std::string&, const std::string&) override {}
+  std::vector<std::string> trashDirectories() override { return {}; }
+  std::vector<TrashListing> list() override { return {}; }
+  std::optional<uint64_t> measure() override { return 0; }
+  std::vector<std::string> empty() override { return {}; }
+};
+
 constexpr uint64_t MB = 1'000'000;
 
 bool waitFor(const std::function<bool()>& done) {
@@ -70,14 +86,8 @@ struct TourCatalog {
             return CleanPlan::summed(paths, {});
           },
           [](const std::string&) {}};
-      return std::make_shared<CleaningService>(
-          engine,
-          [](const std::vector<std::string>& paths) {
-            RecycleOutcome outcome;
-            for (const std::string& path : paths) outcome.moved[path] = path;
-            return outcome;
-          },
-          runOnMainThreadAndWait);
+      static PretendTrash pretend;
+      return std::make_shared<CleaningService>(engine, &pretend);
     };
   }
 };

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "disk/StorageReport.h"
@@ -145,10 +146,10 @@ std::vector<BMGalleryEntry> decisionEntries() {
 
 // A scan model that only reads the storage report (nothing moves through it).
 std::unique_ptr<ScanModel> storageOnlyScan() {
-  auto vault = std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
-                                                 const VaultMeterRef&) { return VaultPlan{}; },
-                                              [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-                                              [](const std::vector<TrashRequest>&) { return RecycleOutcome{}; });
+  auto vault =
+      std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
+                                        const VaultMeterRef&) { return VaultPlan{}; },
+                                     [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
   StorageReport report;
   report.totalCapacity = 512ull << 30;
   report.importantAvailable = 64ull << 30;
@@ -229,11 +230,14 @@ CleaningService::Engine heldEngine() {
       result.itemCount = 21'480;
       return result;
     }
-    // Only the developer tools name what they read, so the path line is
-    // the same in every picture.
-    if (kind == SweepTile::Kind::developer)
-      callback.report({bm::Phase::scanning, 0.58, enabled.front()->title, "", 0, 16'212});
-    else
+    // Only the developer tools name what they read, a path of the tour's
+    // own user, so the path line is the same in every picture.
+    if (kind == SweepTile::Kind::developer) {
+      const Target& reading = *enabled.front();
+      std::optional<std::string> path;
+      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, "/home/ada");
+      callback.report({bm::Phase::scanning, 0.58, path, "Scanning " + reading.title, 0, 16'212});
+    } else
       callback.report({bm::Phase::scanning, 0.31, std::nullopt, "", 0, 3'904});
     std::mutex mutex;
     std::condition_variable_any stopped;
@@ -283,9 +287,7 @@ class HeldSweep {
   SweepModel::Environment environment() {
     SweepModel::Environment env;
     Trash* trash = &trash_;
-    env.makeCleaningService = [trash] {
-      return std::make_shared<CleaningService>(heldEngine(), recycleIntoTrash(*trash));
-    };
+    env.makeCleaningService = [trash] { return std::make_shared<CleaningService>(heldEngine(), trash); };
     env.installers = std::make_shared<FixedInstallers>();
     env.leftovers = std::make_shared<FixedLeftovers>();
     env.trash = trash;

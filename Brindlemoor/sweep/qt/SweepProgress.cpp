@@ -49,10 +49,10 @@ void SweepProgress::report(Kind kind, const ProgressEvent& event) {
     setModuleItems(std::move(counts));
   }
 
+  // Only a path goes where a path is shown: a status line ("Scan
+  // complete") leaves the last one.
   if (event.currentTarget && !event.currentTarget->empty())
     assignNotifying(this, currentPath_, event.currentTarget, &SweepProgress::currentPathChanged);
-  else if (!event.message.empty())
-    assignNotifying(this, currentPath_, std::optional<std::string>(event.message), &SweepProgress::currentPathChanged);
 }
 
 void SweepProgress::addFound(const SweepTile& tile) {

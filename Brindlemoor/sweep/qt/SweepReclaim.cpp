@@ -193,8 +193,8 @@ void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
         WorkCenter::Job::Outcome::done(QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
                                            .arg(bytesText(movedBytes()), QLocale().toString(qint64(movedCount()))));
   } else {
-    outcome = WorkCenter::Job::Outcome::failed(
-        reclaimErrors().empty() ? QStringLiteral("Nothing moved.") : QString::fromStdString(reclaimErrors().front()));
+    outcome =
+        WorkCenter::Job::Outcome::failed(QString::fromStdString(nothingMovedText(recordOfProblems(reclaimErrors()))));
   }
   if (run->workCenter) run->workCenter->finish(run->job, outcome);
   run_->setStage(Stage::done);

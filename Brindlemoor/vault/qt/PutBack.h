@@ -2,14 +2,17 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vault/TrashRestore.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
+class PathPolicy;
 class ReclaimJournal;
 class Trash;
 
@@ -19,11 +22,15 @@ class Trash;
 // a run asked for while another runs waits and takes only what is still out. Call on the main thread; the file work
 // runs on a worker, one item after another; the items that came back are then marked, the journal is saved and `done`
 // is called on the main thread. An unknown entry calls `done` at once with an empty summary and starts no job.
-// `journal` must outlive the run.
+// `journal` must outlive the run. Every destination is judged by `policy`
+// (none: the process's home) and the application folders an app bundle may
+// return to (putBackRefusal).
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done);
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
-             std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash);
+             std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
+             std::shared_ptr<const PathPolicy> policy = nullptr,
+             std::vector<std::string> applicationFolders = {"/Applications"});
 
 // The job's closing line for what a run did.
 WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result);

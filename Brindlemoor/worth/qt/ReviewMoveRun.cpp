@@ -142,20 +142,21 @@ void ReviewMoveRun::confirm() {
   request.context = JournalContext{entry, title_};
   request.journal = &journal();
   request.meter = meter;
+  // Each batch's progress lands on the main thread, where the run lives.
   request.progress = [self](const VaultMoveProgress& progress) {
-    if (!self) return;
-    self->session_.setMoveProgress({progress.moved, progress.total, progress.movedBytes, progress.totalBytes});
-    if (self->moveJob_) {
-      const double fraction = progress.totalBytes == 0
-                                  ? 0.0
-                                  : static_cast<double>(progress.movedBytes) / static_cast<double>(progress.totalBytes);
-      self->workCenter().update(*self->moveJob_, std::nullopt,
-                                QString::fromStdString(worthRules::moveJobDetail(
-                                    progress.moved, progress.total, progress.movedBytes, progress.totalBytes)),
-                                WorkCenter::FractionUpdate(fraction));
-    }
+    postToMainThread(self, [self, progress] {
+      self->session_.setMoveProgress({progress.moved, progress.total, progress.movedBytes, progress.totalBytes});
+      if (self->moveJob_) {
+        const double fraction = progress.totalBytes == 0 ? 0.0
+                                                         : static_cast<double>(progress.movedBytes) /
+                                                               static_cast<double>(progress.totalBytes);
+        self->workCenter().update(*self->moveJob_, std::nullopt,
+                                  QString::fromStdString(worthRules::moveJobDetail(
+                                      progress.moved, progress.total, progress.movedBytes, progress.totalBytes)),
+                                  WorkCenter::FractionUpdate(fraction));
+      }
+    });
   };
-  request.onMain = runOnMainThreadAndWait;
   env_.runInBackground([self, vault = env_.vault, request = std::move(request), total, totalBytes] {
     VaultMoveResult result = vault->moveToTrash(request);
     postToMainThread(
@@ -185,7 +186,7 @@ void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint6
   session_.setConfirmation(std::move(confirmation));
   if (result.movedPaths.empty()) {
     session_.setStage(Stage::browsing);
-    session_.setNotice(QString::fromStdString(worthRules::nothingMovedNotice(result.errors)));
+    session_.setNotice(QString::fromStdString(nothingMovedText(result.record)));
     return;
   }
   if (onMoved) onMoved(result.movedPaths);

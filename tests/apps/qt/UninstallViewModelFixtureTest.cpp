@@ -42,12 +42,12 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
 
   UninstallViewModel::Environment environment() {
     AppsEnvironment apps = world.environment();
-    apps.onMain = [](const std::function<void()>& step) { runOnMainThreadAndWait(step); };
     UninstallViewModel::Environment env =
         UninstallViewModel::Environment::over(apps, AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
     env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     env.putBack = [this](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
-      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash);
+      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, nullptr,
+                  {fixture.applications()});
     };
     env.preferences = preferences.get();
     env.workCenter = &center;

@@ -468,7 +468,8 @@ TEST_F(UninstallViewModelTest, AMoveThatMovedNothingKeepsTheTicksAndSaysWhy) {
   EXPECT_EQ(model->apps().size(), 1u);
   ASSERT_TRUE(center.jobs().front().outcome);
   EXPECT_EQ(center.jobs().front().outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
-  EXPECT_EQ(center.jobs().front().outcome->line, "A changed since Brindlemoor read it.");
+  EXPECT_EQ(center.jobs().front().outcome->line,
+            "Nothing moved. Linux reported: A changed since Brindlemoor read it. Your disk is exactly as it was.");
 }
 
 TEST_F(UninstallViewModelTest, ARunningCopyFoundRightBeforeTheMoveStopsIt) {

@@ -12,6 +12,7 @@
 #include "cleanup/qt/CleanerViewModel.h"
 #include "platform/FileStatus.h"
 #include "platform/qt/WorkerPool.h"
+#include "support/ScriptedTrash.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -74,8 +75,7 @@ class CleanerViewModelTest : public ::testing::Test {
             return CleanPlan{};
           },
           [](const std::string&) {}};
-      return std::make_shared<CleaningService>(
-          engine, [](const std::vector<std::string>&) { return CleaningService::RecycleOutcome{}; });
+      return std::make_shared<CleaningService>(engine, &nothingMoves_);
     };
   }
 
@@ -90,6 +90,7 @@ class CleanerViewModelTest : public ::testing::Test {
   CleanupPreferences preferences_;
   CleanupPreferences::Map scanPrefs_, cleanPrefs_;
   FakeDisk disk_;
+  test::ScriptedTrash nothingMoves_;
 };
 
 TEST_F(CleanerViewModelTest, LoadsTheCatalogueWithScanPreferences) {
@@ -292,8 +293,8 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
           return r;
         },
         [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; }, [](const std::string&) {}};
-    return std::make_shared<CleaningService>(
-        engine, [](const std::vector<std::string>&) { return CleaningService::RecycleOutcome{}; });
+    static test::ScriptedTrash nothingMoves;
+    return std::make_shared<CleaningService>(engine, &nothingMoves);
   });
   model->startScan();
   entered.get_future().wait();
@@ -315,6 +316,7 @@ TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
   const std::string item = tree.file("item", "x");
   const FileStatus status = *statPath(item);
   std::atomic<int> moves{0};
+  test::ScriptedTrash counting;
   auto model = std::make_unique<CleanerViewModel>(preferences_, [&]() {
     CleaningService::Engine engine{
         [](const std::vector<Target>&, ProgressCallback&) {
@@ -326,10 +328,13 @@ TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
           return CleanPlan::summed({CleanPath::measured(item, 1, status.device, status.inode, "browser_caches")}, {});
         },
         [](const std::string&) {}};
-    return std::make_shared<CleaningService>(engine, [&](const std::vector<std::string>&) {
+    counting.answer = [&](const std::vector<TrashRequest>& items) {
       ++moves;
-      return CleaningService::RecycleOutcome{};
-    });
+      std::vector<TrashMoveOutcome> outcomes;
+      for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, {}, {}, {}, 0, {}});
+      return outcomes;
+    };
+    return std::make_shared<CleaningService>(engine, &counting);
   });
   scan(*model);
   model->toggleCatalogSelection("browser_caches");

@@ -11,9 +11,9 @@
 #include "cleanup/CleanupHomeFixture.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "cleanup/qt/DefaultCleaningService.h"
-#include "cleanup/qt/MainThreadRunner.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "support/ScriptedTrash.h"
 #include "support/WaitUntil.h"
 
 namespace bm {
@@ -25,53 +25,8 @@ bool onMainThread() {
   return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-TEST(MainThreadRunnerTest, RunsTheStepOnTheMainThreadAndPassesItsFailureBack) {
-  auto worker = std::async(std::launch::async, [] {
-    bool ranOnMain = false;
-    runCleaningStepOnMainThread([&] { ranOnMain = onMainThread(); });
-    std::string failure;
-    try {
-      runCleaningStepOnMainThread([] { throw std::runtime_error("journal could not be saved"); });
-    } catch (const std::runtime_error& error) {
-      failure = error.what();
-    }
-    return std::make_pair(ranOnMain, failure);
-  });
-  ASSERT_TRUE(waitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-  const auto [ranOnMain, failure] = worker.get();
-  EXPECT_TRUE(ranOnMain);
-  EXPECT_EQ(failure, "journal could not be saved");
-}
-
-// Once the application has quit, its event loop never runs a posted step: the
-// waiting worker gives up with the cancellation instead of hanging the exit,
-// and the step stays unrun. Runs in a child process: quitting is for good.
-TEST(MainThreadRunnerDeathTest, AfterQuitAStepIsAbandonedNotAwaited) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        watchApplicationQuit();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-        QCoreApplication::exec();
-        bool ran = false;
-        bool cancelled = false;
-        std::thread worker([&] {
-          try {
-            runCleaningStepOnMainThread([&] { ran = true; });
-          } catch (const CleaningError& error) {
-            cancelled = error.kind() == CleaningError::Kind::cancelled;
-          }
-        });
-        worker.join();
-        QCoreApplication::processEvents();  // the abandoned step must not run late either
-        std::exit(cancelled && !ran ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
 // The caches page over a fixture home with the app's own pieces: the live
-// engine, the Trash (here the fixture's) and the main-thread runner.
+// engine and the Trash (here the fixture's).
 class CleaningOnTheMainThreadTest : public test::CleanupHomeFixture {
  protected:
   void SetUp() override {
@@ -87,21 +42,17 @@ class CleaningOnTheMainThreadTest : public test::CleanupHomeFixture {
   CleanupPreferences preferences;
 };
 
-TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithMovesOnTheMainThread) {
+// Every step of a clean, the move included, runs on the page's worker: the
+// window never waits on file work.
+TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithNoMoveOnTheMainThread) {
   const std::string big = file(".cache/deno/deps/big.bin", 10'100'000);
   const std::string small = file(".cache/pip/p", 8192);
-  std::atomic<int> moves{0}, movesOffMain{0};
-  auto factory = [&] {
-    auto recycle = recycleIntoTrash(*trash);
-    return std::make_shared<CleaningService>(
-        liveCleaningEngine(),
-        [&, recycle](const std::vector<std::string>& paths) {
-          ++moves;
-          if (!onMainThread()) ++movesOffMain;
-          return recycle(paths);
-        },
-        runCleaningStepOnMainThread);
-  };
+  std::atomic<int> moves{0}, movesOnMain{0};
+  test::HookedTrash counted(*trash, [&](const std::vector<TrashRequest>&) {
+    ++moves;
+    if (onMainThread()) ++movesOnMain;
+  });
+  auto factory = [&] { return std::make_shared<CleaningService>(liveCleaningEngine(), &counted); };
   CleanerViewModel model(preferences, factory);
 
   model.startScan();
@@ -114,7 +65,7 @@ TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithMovesOnTheM
   ASSERT_TRUE(waitUntil([&] { return model.step() == AppStep::done; }));
 
   EXPECT_EQ(moves.load(), 1);
-  EXPECT_EQ(movesOffMain.load(), 0);
+  EXPECT_EQ(movesOnMain.load(), 0);
   ASSERT_TRUE(model.cleanResult().has_value());
   EXPECT_EQ(model.cleanResult()->filesRemoved, 1u);
   EXPECT_GE(model.cleanResult()->bytesRemoved, 10'100'000u);

@@ -162,11 +162,12 @@ TEST(SpaceMapModel, ZoomSelectionAndTheDefaultRoot) {
   t.scan();
   SpaceMapModel& m = *t.map;
   ASSERT_TRUE(m.graph());
-  // The map opens on the home folder, with the volume ring around it.
+  // The map opens on the home folder, which fills the circle; the volume is
+  // one step out.
   const int64_t home = m.nodeIndex("p:" + t.h.home).value_or(-1);
   ASSERT_GE(home, 0);
   EXPECT_EQ(m.rootIndex(), home);
-  EXPECT_EQ(m.centerIndex(), 0);
+  EXPECT_EQ(m.centerIndex(), home);
 
   const int64_t projects = t.indexOf("Projects");
   const int64_t app = t.indexOf("Projects/app");
@@ -202,9 +203,10 @@ TEST(SpaceMapModel, ZoomSelectionAndTheDefaultRoot) {
 
   m.zoomOut();
   EXPECT_EQ(m.rootIndex(), home);
-  EXPECT_EQ(m.centerIndex(), 0);
+  EXPECT_EQ(m.centerIndex(), home);
   m.zoomOut();
   EXPECT_EQ(m.rootIndex(), 0);
+  EXPECT_EQ(m.centerIndex(), 0);
   EXPECT_EQ(m.rootKey(), "v:root");
   m.zoomOut();
   EXPECT_EQ(m.rootIndex(), 0);

@@ -29,8 +29,6 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
     AppsEnvironment env;
     env.folders = apps->folders();
     Trash* trashOfApps = appTrash.get();
-    env.recycle = [trashOfApps](const std::vector<std::string>& paths) { return recycleURLs(paths, *trashOfApps); };
-    env.onMain = [](const std::function<void()>& step) { runOnMainThreadAndWait(step); };
     env.trash = trashOfApps;
     const Date later = Date::now().addingSeconds(3 * 86400);
     env.now = [later] { return later; };

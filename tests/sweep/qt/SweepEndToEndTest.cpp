@@ -25,8 +25,7 @@ class SweepEndToEndTest : public test::SweepModelFixture {
     SweepModel::Environment env = environment();
     Trash* fixtureTrash = trash.get();
     env.makeCleaningService = [fixtureTrash] {
-      return std::make_shared<CleaningService>(liveCleaningEngine(), recycleIntoTrash(*fixtureTrash),
-                                               runOnMainThreadAndWait);
+      return std::make_shared<CleaningService>(liveCleaningEngine(), fixtureTrash);
     };
     env.installers = nullptr;
     env.leftovers = nullptr;
@@ -96,7 +95,8 @@ TEST_F(SweepEndToEndTest, MeasuresMovesPutsBackAndRemembers) {
   ReclaimJournal reloaded(journal.filePath());
   reloaded.load();
   ASSERT_EQ(reloaded.entries().size(), 1u);
-  for (const TrashedItem& item : reloaded.entries().front().items) EXPECT_TRUE(item.restored) << item.originalPath;
+  const std::vector<TrashedItem> items = reloaded.entries().front().items;
+  for (const TrashedItem& item : items) EXPECT_TRUE(item.restored) << item.originalPath;
 
   // The next sweep leaves Dropbox's cache out again.
   sweep(*restarted);

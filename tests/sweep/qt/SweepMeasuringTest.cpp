@@ -1,5 +1,6 @@
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "sweep/qt/SweepProgress.h"
 
 namespace bm {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(SweepMeasuringTest, ResultsShowOnceTheKindsThatRebuildThemselvesAreIn) {
   EXPECT_EQ(model->warnings(), std::vector<std::string>{"Downloads couldn't be read in full"});
   EXPECT_TRUE(model->stillMeasuringKinds().empty());
   EXPECT_TRUE(model->lastDuration());
-  EXPECT_EQ(model->currentPath(), "Measuring");  // the reports' message: they name no target
+  EXPECT_FALSE(model->currentPath());  // the reports name no path, only a status line
   uint64_t items = 0;
   for (const auto& [kind, count] : model->moduleItems()) items += count;
   EXPECT_EQ(model->itemsSeen(), items);
@@ -87,6 +88,39 @@ TEST_F(SweepMeasuringTest, ResultsShowOnceTheKindsThatRebuildThemselvesAreIn) {
   EXPECT_EQ(recorded, (std::vector<std::string>{"developer", "appCaches", "installers", "redownloads", "leftovers"}));
   EXPECT_EQ(stored->duration, model->lastDuration());
   EXPECT_EQ(stored->itemsSeen, model->itemsSeen());
+}
+
+// The path line shows paths only: a report's status line, such as the
+// measuring's closing "Scan complete", never takes its place.
+TEST(SweepProgressTest, TheCurrentPathIsTheLastPathReported) {
+  using Kind = SweepTile::Kind;
+  auto report = [](std::optional<std::string> target, std::string message) {
+    return ProgressEvent{Phase::scanning, 0.5, std::move(target), std::move(message), 0, 0};
+  };
+  struct Case {
+    const char* name;
+    std::vector<ProgressEvent> events;
+    std::optional<std::string> path;
+  };
+  const std::vector<Case> cases = {
+      {"status lines only",
+       {report(std::nullopt, "Scanning Code editor caches"), report(std::nullopt, "Scan complete")},
+       std::nullopt},
+      {"a path, then the completion",
+       {report(std::nullopt, "Scanning Code editor caches"),
+        report("/home/u/.cache/zed", "Scanning Code editor caches"), report(std::nullopt, "Scan complete")},
+       "/home/u/.cache/zed"},
+      {"the later of two paths",
+       {report("/home/u/.cache/zed", "a"), report("/home/u/.npm/_cacache", "b")},
+       "/home/u/.npm/_cacache"},
+      {"an empty target", {report("/home/u/.cache/zed", "a"), report("", "b")}, "/home/u/.cache/zed"},
+  };
+  for (const Case& c : cases) {
+    SweepProgress progress;
+    progress.begin();
+    for (const ProgressEvent& event : c.events) progress.report(Kind::developer, event);
+    EXPECT_EQ(progress.currentPath(), c.path) << c.name;
+  }
 }
 
 TEST_F(SweepMeasuringTest, FailedMeasurementsBecomeWarningsAndTheRunStillEnds) {

@@ -17,18 +17,18 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
-#include "cleanup/qt/MainThreadRunner.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/Recycle.h"
+#include "vault/TrashMover.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -134,18 +134,20 @@ struct FakeInstallers : SweepInstallerSource {
   Moved reclaim(const SweepInstallerPlan& plan, const JournalContext& context, ReclaimJournal& journal) override {
     ++reclaims;
     if (answer) return *answer;
-    std::vector<std::string> paths;
-    std::map<std::string, uint64_t> sizes;
+    TrashMover::Request move;
     for (const auto& item : plan.items) {
-      paths.push_back(item.path);
-      sizes[item.path] = item.physicalBytes;
+      MoveItem moving;
+      moving.path = item.path;
+      moving.physicalBytes = moving.freeableBytes = item.physicalBytes;
+      move.items.push_back(std::move(moving));
     }
-    const RecycleOutcome outcome = recycleURLs(paths, trash);
+    move.trash = &trash;
+    move.journal = &journal;
+    move.context = context;
+    const MoveRecord record = TrashMover::move(move);
     Moved moved;
-    for (const auto& entry : outcome.moved) moved.bytes += sizes[entry.first];
-    moved.count = static_cast<int64_t>(outcome.moved.size());
-    runOnMainThreadAndWait(
-        [&] { journal.appendItems(trashedItemsFromMoves(outcome.moved, sizes, context.group, {}), context.entryID); });
+    moved.bytes = record.movedBytes;
+    moved.count = record.movedCount();
     return moved;
   }
 };
@@ -210,7 +212,7 @@ class SweepModelFixture : public ::testing::Test {
           [shared](const std::vector<Target>& t, ProgressCallback& cb) { return shared->measure(t, cb); },
           [shared](const std::vector<Target>& t, ProgressCallback&) { return shared->plan(t); },
           [](const std::string&) {}};
-      return std::make_shared<CleaningService>(engine, recycleIntoTrash(*fixtureTrash), runOnMainThreadAndWait);
+      return std::make_shared<CleaningService>(engine, fixtureTrash);
     };
     env.installers = installers;
     env.leftovers = leftovers;

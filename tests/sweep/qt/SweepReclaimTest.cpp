@@ -138,8 +138,8 @@ TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {
       model->reclaimErrors(),
       std::vector<std::string>{"I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep again."});
   EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral(
-                                   "I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep "
-                                   "again.")));
+                                   "Nothing moved. Linux reported: I/O error: Sweep exclusions changed; nothing in "
+                                   "this batch was moved. Sweep again. Your disk is exactly as it was.")));
   EXPECT_TRUE(journal.entry(*model->journalEntryID()));  // the entry stays, empty
 }
 
@@ -157,7 +157,9 @@ TEST_F(SweepReclaimTest, StopDuringAReclaimEndsItsJobWithOperationCancelled) {
   ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::done; }));
   EXPECT_EQ(model->reclaimErrors(),
             (std::vector<std::string>{"Operation cancelled", "Operation cancelled", "Operation cancelled"}));
-  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral("Operation cancelled")));
+  EXPECT_EQ(lastJob().outcome,
+            WorkCenter::Job::Outcome::failed(
+                QStringLiteral("Nothing moved. Linux reported: Operation cancelled. Your disk is exactly as it was.")));
   EXPECT_TRUE(runningJobs().empty());
   EXPECT_TRUE(test::pathExists(editorCache));
 }
@@ -187,7 +189,7 @@ TEST_F(SweepReclaimTest, AReclaimOvertakenOrOrphanedLeavesNoJobRunning) {
 
 TEST_F(SweepReclaimTest, TheClosingLineGroupsTheItemCountInTheUsersLocale) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  installers->answer = SweepInstallerSource::Moved{1 << 20, 1234, {}};
+  installers->answer = SweepInstallerSource::Moved{1 << 20, 1234, {}, {}};
   auto model = makeModel();
   sweep(*model);
   for (Kind kind : {Kind::developer, Kind::appCaches}) model->toggleKind(kind);

@@ -3,10 +3,11 @@
 #include <QEventLoop>
 
 #include "base/ByteFormat.h"
+#include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/Trash.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/Recycle.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {
@@ -20,9 +21,10 @@ class PutBackTest : public ::testing::Test {
     const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
     for (const auto& [relative, group] : fileAndGroup) {
       const std::string path = tree.file("home/" + relative, relative);
-      const RecycleOutcome outcome = recycleURLs({path}, trash);
-      EXPECT_EQ(outcome.moved.size(), 1u) << outcome.error.value_or("");
-      journal.appendItems(trashedItemsFromMoves(outcome.moved, {{path, 1000}}, group, {}), entry);
+      const TrashMoveOutcome outcome = trash.trashItems({path}).at(0);
+      EXPECT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+      journal.appendItems(trashedItemsFromMoves({{path, outcome.trashedPath.value_or("")}}, {{path, 1000}}, group, {}),
+                          entry);
     }
     return entry;
   }
@@ -38,7 +40,7 @@ class PutBackTest : public ::testing::Test {
           finished = true;
           loop.quit();
         },
-        center, trash);
+        center, trash, home);
     if (!finished) loop.exec();
     return summary;
   }
@@ -47,6 +49,8 @@ class PutBackTest : public ::testing::Test {
 
   test::TempTree tree;
   FreedesktopTrash trash{tree.path("data/Trash")};
+  std::shared_ptr<const PathPolicy> home =
+      std::make_shared<PathPolicy>(HomePaths{tree.path("home"), tree.path("data/Trash")});
   ReclaimJournal journal{tree.path("support/journal.json")};
   WorkCenter center;
 };
@@ -146,9 +150,9 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   int changes = 0;
   journal.addObserver([&] { ++changes; });
   // A group, the whole entry and the whole entry again, asked for at once.
-  putBack(journal, entry, std::string("Logs"), record, center, trash);
-  putBack(journal, entry, std::nullopt, record, center, trash);
-  putBack(journal, entry, std::nullopt, record, center, trash);
+  putBack(journal, entry, std::string("Logs"), record, center, trash, home);
+  putBack(journal, entry, std::nullopt, record, center, trash, home);
+  putBack(journal, entry, std::nullopt, record, center, trash, home);
   EXPECT_TRUE(journal.isPuttingBack(entry));
   QEventLoop loop;
   while (summaries.size() < 3) loop.processEvents(QEventLoop::WaitForMoreEvents);

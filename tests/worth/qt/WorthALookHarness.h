@@ -11,9 +11,9 @@
 #include "fs/PathPolicy.h"
 #include "model/FixtureHome.h"
 #include "platform/FileStatus.h"
+#include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "support/WaitUntil.h"
-#include "vault/Recycle.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/qt/WorkCenter.h"
@@ -184,7 +184,7 @@ inline std::shared_ptr<VaultService> fixtureVault() {
       [](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
         fixturePolicy().revalidate(item, nonce, meter);
       },
-      [](const std::vector<TrashRequest>& items) { return recycleCheckedItems(items); });
+      nullptr);
 }
 
 // A model over fake finders, the real vault and journal of the fixture home

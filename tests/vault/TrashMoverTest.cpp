@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include "base/LstatIdentityToken.h"
+#include "platform/FileStatus.h"
+#include "platform/FreedesktopTrash.h"
+#include "support/ScriptedTrash.h"
+#include "support/TempTree.h"
+#include "vault/PendingMoves.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/TrashMover.h"
+
+namespace bm {
+namespace {
+
+std::vector<MountEntry> noMounts() {
+  return {};
+}
+
+class TrashMoverTest : public ::testing::Test {
+ protected:
+  MoveItem item(const std::string& relative, uint64_t bytes = 10) {
+    const std::string path = test::pathExists(tree.path(relative)) ? tree.path(relative) : tree.file(relative, "x");
+    const FileStatus status = *statPath(path);
+    MoveItem moving;
+    moving.path = path;
+    moving.identity = ExpectedIdentity{status.device, status.inode, status.changed, std::nullopt};
+    moving.physicalBytes = bytes;
+    moving.freeableBytes = bytes / 2;
+    return moving;
+  }
+
+  test::TempTree tree;
+  FreedesktopTrash trash{tree.path("home/.local/share/Trash"), noMounts};
+  ReclaimJournal journal{tree.path("support/journal.json")};
+};
+
+// One record for the whole move: per item what became of it, the errno of
+// what failed and the Trash name of what moved; the byte sums; each moved
+// item journalled under its Trash name; nothing left noted.
+TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
+  MoveItem moved = item("home/moved", 100);
+  moved.targetID = "npm";
+  MoveItem refused = item("home/refused");
+  refused.check = [] { return std::optional<MoveRefusal>({MoveItemKind::refused, "not now"}); };
+  MoveItem changed = item("home/changed");
+  tree.file("home/changed.new", "another");
+  std::filesystem::rename(tree.path("home/changed.new"), tree.path("home/changed"));
+  MoveItem missing = item("home/missing");
+  std::filesystem::remove(tree.path("home/missing"));
+  MoveItem nested = item("home/folder/inner", 30);
+  nested.group = "its own group";
+
+  const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  TrashMover::Request request;
+  request.items = {moved, refused, changed, missing, nested};
+  request.trash = &trash;
+  request.journal = &journal;
+  request.context = JournalContext{entry, "Findings"};
+  std::vector<MoveProgress> progress;
+  request.progress = [&](const MoveProgress& p) { progress.push_back(p); };
+  const MoveRecord record = TrashMover::move(request);
+
+  ASSERT_EQ(record.items.size(), 5u);
+  EXPECT_EQ(record.items[0].kind, MoveItemKind::moved);
+  EXPECT_EQ(record.items[0].trashPath, trash.homeTrash() + "/files/moved");
+  EXPECT_TRUE(record.items[0].verified);
+  EXPECT_EQ(record.items[1].kind, MoveItemKind::refused);
+  EXPECT_EQ(record.items[1].line, "not now");
+  EXPECT_EQ(record.items[2].kind, MoveItemKind::changed);
+  EXPECT_EQ(record.items[2].refusal, TrashRefusal::changed);
+  EXPECT_EQ(record.items[3].kind, MoveItemKind::failed);
+  EXPECT_EQ(record.items[3].error, ENOENT);
+  EXPECT_EQ(record.items[4].kind, MoveItemKind::moved);
+  EXPECT_EQ(record.movedCount(), 2);
+  EXPECT_EQ(record.movedBytes, 130u);
+  EXPECT_EQ(record.freeableBytes, 65u);
+  EXPECT_FALSE(record.stopped);
+  EXPECT_EQ(record.journalEntryID, entry);
+  EXPECT_EQ(record.problems.size(), 3u);
+  EXPECT_EQ(record.problems[0], (MoveProblem{refused.path, "not now"}));
+  EXPECT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress.back(), (MoveProgress{2, 5, 5, 130, 160}));
+
+  journal.flush();
+  ReclaimJournal reread(tree.path("support/journal.json"));
+  reread.load();
+  const std::vector<TrashedItem> items = reread.entry(entry)->items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].originalPath, moved.path);  // largest first
+  EXPECT_EQ(items[0].targetID, "npm");
+  EXPECT_EQ(items[0].group, "Findings");
+  EXPECT_EQ(items[0].identityToken, deviceInodeText(moved.identity->device, moved.identity->inode));
+  EXPECT_EQ(items[1].group, "its own group");
+  EXPECT_FALSE(test::pathExists(tree.path("support/journal.pending")));
+  EXPECT_TRUE(trash.strayInformation().empty());
+}
+
+// A move that opens its own entry opens it only once something moved.
+TEST_F(TrashMoverTest, AnOpenedEntryStaysOnlyWhenSomethingMoved) {
+  for (bool moves : {false, true}) {
+    TrashMover::Request request;
+    MoveItem one = item(moves ? "home/one" : "home/gone");
+    if (!moves) std::filesystem::remove(one.path);
+    request.items = {one};
+    request.trash = &trash;
+    request.journal = &journal;
+    request.opening = TrashMover::Opening{"Uninstalled Foo", JournalEntry::Kind::uninstall};
+    request.group = "Foo";
+    const MoveRecord record = TrashMover::move(request);
+    EXPECT_EQ(record.journalEntryID.has_value(), moves);
+    EXPECT_EQ(journal.entries().size(), moves ? 1u : 0u);
+  }
+  EXPECT_EQ(journal.entries().front().items.front().group, "Foo");
+}
+
+// A stop before the move: the checks running end, nothing moves, every item
+// is skipped; the caller's check before each batch keeps a batch in place.
+TEST_F(TrashMoverTest, StopsAndTheCallersLastWordKeepItemsInPlace) {
+  std::stop_source stop;
+  TrashMover::Request request;
+  MoveItem first = item("home/a");
+  first.check = [&]() -> std::optional<MoveRefusal> {
+    stop.request_stop();
+    return std::nullopt;
+  };
+  request.items = {first, item("home/b")};
+  request.trash = &trash;
+  request.stop = stop.get_token();
+  MoveRecord record = TrashMover::move(request);
+  EXPECT_TRUE(record.stopped);
+  EXPECT_EQ(record.count(MoveItemKind::skipped), 2);
+  EXPECT_TRUE(test::pathExists(tree.path("home/a")));
+
+  TrashMover::Request kept;
+  kept.items = {item("home/a"), item("home/b")};
+  kept.trash = &trash;
+  kept.beforeEachBatch = [] { return std::optional<std::string>("exclusions changed"); };
+  record = TrashMover::move(kept);
+  EXPECT_EQ(record.count(MoveItemKind::refused), 2);
+  EXPECT_EQ(record.problems, (std::vector<MoveProblem>{{"", "exclusions changed"}}));
+  EXPECT_TRUE(test::pathExists(tree.path("home/b")));
+}
+
+// The mover appends from its own thread; observers hear of it on the
+// journal's owner thread only, through its poster.
+TEST_F(TrashMoverTest, ObserversHearOfAMoveOnTheOwnersThread) {
+  std::vector<std::function<void()>> posted;
+  std::mutex postedLock;
+  journal.writeInBackground([&](std::function<void()> task) {
+    std::lock_guard guard(postedLock);
+    posted.push_back(std::move(task));
+  });
+  const std::thread::id owner = std::this_thread::get_id();
+  int heard = 0;
+  bool elsewhere = false;
+  journal.addObserver([&] {
+    ++heard;
+    elsewhere = elsewhere || std::this_thread::get_id() != owner;
+  });
+  const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  heard = 0;
+  std::thread mover([&] {
+    TrashMover::Request request;
+    request.items = {item("home/a"), item("home/b")};
+    request.trash = &trash;
+    request.journal = &journal;
+    request.context = JournalContext{entry, "Findings"};
+    TrashMover::move(request);
+  });
+  mover.join();
+  journal.flush();
+  EXPECT_EQ(heard, 0);
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard guard(postedLock);
+    tasks.swap(posted);
+  }
+  for (auto& task : tasks) task();
+  EXPECT_GE(heard, 1);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(journal.entry(entry)->items.size(), 2u);
+}
+
+TEST(NothingMovedTextTest, SaysWhyFromTheFirstProblem) {
+  EXPECT_EQ(nothingMovedText(MoveRecord{}), "Nothing moved — your disk is exactly as it was.");
+  EXPECT_EQ(nothingMovedText(recordOfProblems({"/home/ann/x: object identity changed since planning", "second"})),
+            "Nothing moved. Linux reported: /home/ann/x: object identity changed since planning. Your disk is "
+            "exactly as it was.");
+  EXPECT_EQ(nothingMovedText(recordOfProblems({"Stopped; the rest wasn't moved."})),
+            "Nothing moved. Linux reported: Stopped; the rest wasn't moved. Your disk is exactly as it was.");
+}
+
+}  // namespace
+}  // namespace bm
