@@ -32,7 +32,9 @@ class CachedChunks {
   // Asks mincore about the whole file.
   CachedChunks(int fd, int64_t size);
 
-  bool cached(int64_t chunk) const { return chunk >= 0 && chunk < static_cast<int64_t>(cached_.size()) && cached_[chunk]; }
+  bool cached(int64_t chunk) const {
+    return chunk >= 0 && chunk < static_cast<int64_t>(cached_.size()) && cached_[chunk];
+  }
   // The range was brought in by this program (a sample read earlier).
   void markNotCached(int64_t offset, int64_t length);
   // Drops every chunk from `fromChunk` on that was not cached before.
