@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cleanup/Catalog.h"
 #include "cleanup/CatalogMeasure.h"
@@ -87,6 +90,8 @@ const Row kHome[] = {
     {".mozilla/firefox/ab12.default-release/key4.db", nullptr},
     {".mozilla/firefox/profiles.ini", nullptr},
     {".var/app/org.mozilla.firefox/cache/mozilla/firefox/cd34.default-release/cache2/entries/B2", "firefox_f_profile_cache"},
+    {".var/app/org.mozilla.firefox/cache/mozilla/firefox/cd34.default-release/startupCache/scriptCache.bin",
+     "firefox_f_startup"},
     {".var/app/org.mozilla.firefox/.mozilla/firefox/cd34.default-release/places.sqlite", nullptr},
     {"snap/firefox/common/.cache/mozilla/firefox/zz.default/cache2/entries/C3", "firefox_s_profile_cache"},
     {"snap/firefox/common/.cache/mozilla/firefox/zz.default/startupCache/scriptCache.bin", "firefox_s_startup"},
@@ -99,6 +104,7 @@ const Row kHome[] = {
     {".cache/microsoft-edge/Default/Cache/data_0", "edge_cache"},
     {".config/microsoft-edge/Default/GPUCache/data_0", "edge_gpu"},
     {".cache/microsoft-edge-beta/Default/Cache/data_0", "edge_beta_cache"},
+    {".cache/microsoft-edge-dev/Default/Cache/data_0", "edge_dev_cache"},
     {".var/app/com.microsoft.Edge/cache/microsoft-edge/Default/Cache/data_0", "edge_f_cache"},
     {".cache/opera/Cache/data_0", "opera_cache"},
     {".config/opera/Bookmarks", nullptr},
@@ -134,9 +140,12 @@ const Row kHome[] = {
     {".local/share/TelegramDesktop/tdata/key_datas", nullptr},
     {".local/share/TelegramDesktop/tdata/D877F783D5D3EF8C/maps", nullptr},
     {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache/0/C3", "telegram_f_cache"},
+    {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/media_cache/0/C4", "telegram_f_media_cache"},
     {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata/key_datas", nullptr},
     {"snap/telegram-desktop/6018/.local/share/TelegramDesktop/tdata/user_data/media_cache/0/D4",
      "telegram_s_media_cache"},
+    {"snap/telegram-desktop/6018/.local/share/TelegramDesktop/tdata/user_data/cache/0/D5", "telegram_s_cache"},
+    {"snap/telegram-desktop/6018/.local/share/TelegramDesktop/tdata/key_datas", nullptr},
     {".config/Signal/Cache/Cache_Data/data_0", "signal_cache"},
     {".config/Signal/GPUCache/data_0", "signal_gpu"},
     {".config/Signal/attachments.noindex/ab/cdef", nullptr},
@@ -206,6 +215,7 @@ const Row kHome[] = {
     {".cache/JetBrains/IntelliJIdea2024.3/LocalHistory/changes.storageData", nullptr},
     {".config/JetBrains/IntelliJIdea2024.3/options/editor.xml", nullptr},
     {".cache/Google/AndroidStudio2024.1/caches/content.dat", "jetbrains_studio_caches"},
+    {".cache/Google/AndroidStudio2024.1/index/stubs/x", "jetbrains_studio_index"},
     {".cache/Google/AndroidStudio2024.1/LocalHistory/changes.storageData", nullptr},
     // Productivity and cloud storage.
     {".config/obsidian/Cache/Cache_Data/data_0", "obsidian_cache"},
@@ -223,9 +233,11 @@ const Row kHome[] = {
     {".lmstudio/models/org/model/model.gguf", "lm_studio_home_models"},
     {".lmstudio/conversations/chat.json", nullptr},
     {".cache/huggingface/hub/models--org--model/blobs/ab12", "huggingface_hub_cache"},
+    {".cache/huggingface/xet/chunk-cache/ab/cdef", "huggingface_xet_cache"},
     {".cache/huggingface/datasets/org___set/default/data.arrow", "huggingface_datasets"},
     {".cache/huggingface/token", nullptr},
     {".cache/torch/hub/checkpoints/resnet.pth", "torch_cache"},
+    {".cache/transformers/models--bert/blobs/ab12", "transformers_cache"},
     {".cache/whisper/base.pt", "whisper_cache"},
     // Developer tools.
     {".cache/pip/http-v2/a/b/c/body", "pip_cache"},
@@ -247,6 +259,10 @@ const Row kHome[] = {
     {".cache/deno/location_data/ab12/local_storage", nullptr},
     {".cache/ms-playwright/chromium-1140/chrome-linux/chrome", "playwright_chromium"},
     {".cache/ms-playwright/firefox-1465/firefox/firefox", "playwright_firefox"},
+    {".cache/ms-playwright/chromium_headless_shell-1140/chrome-linux/headless_shell", "playwright_headless_shell"},
+    {".cache/ms-playwright/webkit-2035/minibrowser-gtk/MiniBrowser", "playwright_webkit"},
+    {".cache/ms-playwright/ffmpeg-1010/ffmpeg-linux", "playwright_ffmpeg"},
+    {".cache/ms-playwright/.links/ab12cd", nullptr},
     {".cache/Cypress/13.6.0/Cypress/Cypress", "cypress"},
     {".cache/puppeteer/chrome/linux-121/chrome", "puppeteer"},
     {".cache/node-gyp/20.11.0/include/node/node.h", "node_gyp"},
@@ -286,11 +302,134 @@ const Row kHome[] = {
 };
 // clang-format on
 
+// Programs of one build share one layout below their own folders: each
+// install is a row per cache of that layout, beside the personal files every
+// such program keeps there.
+struct Install {
+  const char* id;      // path id prefix: "<app>", "<app>_f", "<app>_s"
+  const char* folder;  // below the home folder
+  const char* cache;   // Chromium browsers only: the disk cache folder
+};
+
+// A Chromium browser: profiles' disk caches in ~/.cache, the rest in ~/.config.
+const Install kChromium[] = {
+    {"chrome", ".config/google-chrome", ".cache/google-chrome"},
+    {"chrome_f", ".var/app/com.google.Chrome/config/google-chrome", ".var/app/com.google.Chrome/cache/google-chrome"},
+    {"chromium", ".config/chromium", ".cache/chromium"},
+    {"chromium_f", ".var/app/org.chromium.Chromium/config/chromium", ".var/app/org.chromium.Chromium/cache/chromium"},
+    {"brave", ".config/BraveSoftware/Brave-Browser", ".cache/BraveSoftware/Brave-Browser"},
+    {"brave_f", ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser",
+     ".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser"},
+    {"edge", ".config/microsoft-edge", ".cache/microsoft-edge"},
+    {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", ".var/app/com.microsoft.Edge/cache/microsoft-edge"},
+    {"vivaldi", ".config/vivaldi", ".cache/vivaldi"},
+    {"vivaldi_f", ".var/app/com.vivaldi.Vivaldi/config/vivaldi", ".var/app/com.vivaldi.Vivaldi/cache/vivaldi"},
+};
+
+// An Electron app's user-data folder; messaging apps' service workers too.
+const Install kElectron[] = {
+    {"slack", ".config/Slack", nullptr},
+    {"slack_f", ".var/app/com.slack.Slack/config/Slack", nullptr},
+    {"slack_s", "snap/slack/88/.config/Slack", nullptr},
+    {"discord", ".config/discord", nullptr},
+    {"discord_f", ".var/app/com.discordapp.Discord/config/discord", nullptr},
+    {"discord_s", "snap/discord/170/.config/discord", nullptr},
+    {"teams", ".config/Microsoft/Microsoft Teams", nullptr},
+    {"teams_tfl", ".config/teams-for-linux/Partitions/teams-4-linux", nullptr},
+    {"teams_f", ".var/app/com.github.IsmaelMartinez.teams_for_linux/config/teams-for-linux/Partitions/teams-4-linux",
+     nullptr},
+    {"teams_s", "snap/teams-for-linux/45/.config/teams-for-linux/Partitions/teams-4-linux", nullptr},
+    {"signal", ".config/Signal", nullptr},
+    {"signal_f", ".var/app/org.signal.Signal/config/Signal", nullptr},
+    {"signal_s", "snap/signal-desktop/600/.config/Signal", nullptr},
+    {"heroic", ".config/heroic", nullptr},
+    {"heroic_f", ".var/app/com.heroicgameslauncher.hgl/config/heroic", nullptr},
+    {"obsidian", ".config/obsidian", nullptr},
+    {"obsidian_f", ".var/app/md.obsidian.Obsidian/config/obsidian", nullptr},
+    {"obsidian_s", "snap/obsidian/40/.config/obsidian", nullptr},
+};
+
+// An editor of the VS Code family.
+const Install kVSCode[] = {
+    {"vscode", ".config/Code", nullptr},
+    {"vscode_f", ".var/app/com.visualstudio.code/config/Code", nullptr},
+    {"vscode_insiders", ".config/Code - Insiders", nullptr},
+    {"vscodium", ".config/VSCodium", nullptr},
+    {"vscodium_f", ".var/app/com.vscodium.codium/config/VSCodium", nullptr},
+    {"vscodium_s", "snap/codium/123/.config/VSCodium", nullptr},
+    {"cursor", ".config/Cursor", nullptr},
+    {"windsurf", ".config/Windsurf", nullptr},
+};
+
+// A Steam folder.
+const Install kSteam[] = {
+    {"steam", ".local/share/Steam", nullptr},
+    {"steam_deb", ".steam/debian-installation", nullptr},
+    {"steam_f", ".var/app/com.valvesoftware.Steam/.local/share/Steam", nullptr},
+    {"steam_s", "snap/steam/common/.local/share/Steam", nullptr},
+};
+
+struct Case {
+  std::string file;
+  std::string pathId;  // empty: personal, never found
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (const Row& row : kHome) all.push_back({row.file, row.pathId ? row.pathId : ""});
+  const auto add = [&](const Install& at, const std::string& file, const char* what) {
+    all.push_back({std::string(at.folder) + "/" + file, what ? std::string(at.id) + "_" + what : ""});
+  };
+  for (const Install& at : kChromium) {
+    all.push_back({std::string(at.cache) + "/Default/Cache/Cache_Data/data_0", std::string(at.id) + "_cache"});
+    all.push_back({std::string(at.cache) + "/Profile 1/Code Cache/js/index", std::string(at.id) + "_cache"});
+    add(at, "Default/GPUCache/data_0", "gpu");
+    add(at, "ShaderCache/data_0", "shader");
+    add(at, "GrShaderCache/data_0", "grshader");
+    add(at, "Default/History", nullptr);
+    add(at, "Default/Login Data", nullptr);
+    add(at, "Default/Local Storage/leveldb/000003.log", nullptr);
+    add(at, "Local State", nullptr);
+  }
+  for (const Install& at : kElectron) {
+    add(at, "Cache/Cache_Data/data_0", "cache");
+    add(at, "Code Cache/js/index", "code");
+    add(at, "GPUCache/data_0", "gpu");
+    if (std::string_view(at.id).starts_with("slack"))
+      add(at, "Service Worker/CacheStorage/ab12/index", "sw");
+    else
+      add(at, "Service Worker/CacheStorage/ab12/index", nullptr);
+    add(at, "Local Storage/leveldb/000003.log", nullptr);
+    add(at, "IndexedDB/https_app.example.com_0.indexeddb.leveldb/LOG", nullptr);
+    add(at, "Preferences", nullptr);
+  }
+  for (const Install& at : kVSCode) {
+    add(at, "Cache/Cache_Data/data_0", "cache");
+    add(at, "CachedData/1a2b3c/chrome/js/index", "cached_data");
+    add(at, "CachedExtensionVSIXs/ms-python.python-2024.1.0", "cached_vsixs");
+    add(at, "Code Cache/js/index", "code_cache");
+    add(at, "GPUCache/data_0", "gpu_cache");
+    add(at, "User/settings.json", nullptr);
+    add(at, "User/workspaceStorage/ab12/state.vscdb", nullptr);
+    add(at, "User/globalStorage/state.vscdb", nullptr);
+  }
+  for (const Install& at : kSteam) {
+    add(at, "appcache/appinfo.vdf", "appcache");
+    add(at, "depotcache/228988_1.manifest", "depotcache");
+    add(at, "steamapps/shadercache/730/fozpipelinesv6/steamapp_pipeline_cache.foz", "shadercache");
+    add(at, "config/htmlcache/Cache/data_0", "htmlcache");
+    add(at, "steamapps/common/Game/game.bin", nullptr);
+    add(at, "steamapps/compatdata/730/pfx/user.reg", nullptr);
+    add(at, "userdata/123456/config/localconfig.vdf", nullptr);
+  }
+  return all;
+}
+
 class LinuxCatalogTest : public test::CleanupHomeFixture {
  protected:
   void SetUp() override {
     test::CleanupHomeFixture::SetUp();
-    for (const Row& row : kHome) file(row.file, 4096);
+    for (const Case& row : cases()) file(row.file, 4096);
     // Links a walk must never cross: a snap's current revision and Steam's
     // compatibility links.
     tree.symlink("123", "home/snap/codium/current");
@@ -321,17 +460,27 @@ class LinuxCatalogTest : public test::CleanupHomeFixture {
 
 TEST_F(LinuxCatalogTest, EachCacheIsFoundByItsPathAndNothingPersonalIsFound) {
   const auto found = roots();
-  for (const Row& row : kHome) {
+  for (const Case& row : cases()) {
     const std::string path = home + "/" + row.file;
     std::set<std::string> ids;
     for (const Root& root : found)
       if (pathIsWithin(path, root.path) && !CoreFileSystem::matchesExclusion(path, root.path, root.spec->exclude))
         ids.insert(*root.spec->id);
-    if (row.pathId)
+    if (!row.pathId.empty())
       EXPECT_TRUE(ids.count(row.pathId)) << row.file << " is not found by " << row.pathId;
     else
       EXPECT_TRUE(ids.empty()) << row.file << " is found by " << *ids.begin();
   }
+}
+
+// A path of the catalogue with no row here would go unchecked against the
+// programs' real layouts.
+TEST_F(LinuxCatalogTest, EveryPathOfTheCatalogueHasItsRow) {
+  std::set<std::string> rows;
+  for (const Case& row : cases())
+    if (!row.pathId.empty()) rows.insert(row.pathId);
+  for (const Target& target : catalogTargets(DistributionMode::direct))
+    for (const PathSpec& spec : target.paths) EXPECT_TRUE(rows.count(*spec.id)) << *spec.id;
 }
 
 TEST_F(LinuxCatalogTest, LinksAreNeverCrossed) {
@@ -346,11 +495,11 @@ TEST_F(LinuxCatalogTest, LinksAreNeverCrossed) {
 TEST_F(LinuxCatalogTest, TheCleanPlanHoldsEveryCacheAndNothingPersonal) {
   test::RecordingCallback quiet;
   const CleanPlan plan = buildCleanPlan(catalogTargets(DistributionMode::direct), quiet);
-  for (const Row& row : kHome) {
+  for (const Case& row : cases()) {
     const std::string path = home + "/" + row.file;
     const bool planned = std::any_of(plan.paths.begin(), plan.paths.end(),
                                      [&](const CleanPath& item) { return pathIsWithin(path, item.url); });
-    EXPECT_EQ(planned, row.pathId != nullptr) << row.file;
+    EXPECT_EQ(planned, !row.pathId.empty()) << row.file;
   }
   for (const CleanError& error : plan.errors) ADD_FAILURE() << error.path << ": " << error.message;
 }
@@ -360,8 +509,8 @@ TEST_F(LinuxCatalogTest, EveryPathOfTheTableMeasuresItsCache) {
   const ScanResult result = measureCatalogTargets(catalogTargets(DistributionMode::direct), quiet);
   std::map<std::string, uint64_t> bytes;
   for (const PathSize& size : result.perPathBytes) bytes[size.pathId] += size.bytes;
-  for (const Row& row : kHome) {
-    if (!row.pathId) continue;
+  for (const Case& row : cases()) {
+    if (row.pathId.empty()) continue;
     EXPECT_GT(bytes[row.pathId], 0u) << row.pathId;
   }
   for (const std::string& warning : result.warnings) ADD_FAILURE() << warning;

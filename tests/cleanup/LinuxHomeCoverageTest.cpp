@@ -6,8 +6,16 @@
 // figure is a measurement, not a tautology.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cleanup/Catalog.h"
 #include "cleanup/CatalogMeasure.h"
@@ -15,6 +23,7 @@
 #include "cleanup/CleanupHomeFixture.h"
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
+#include "support/TempTree.h"
 
 namespace bm {
 namespace {
@@ -215,6 +224,87 @@ TEST_F(LinuxHomeCoverageTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
   // The Sweep's measurement sees the same bytes (and the folders holding them).
   const ScanResult measured = measureCatalogTargets(catalogTargets(DistributionMode::direct), quiet);
   EXPECT_GE(measured.totalBytes, cacheFound + modelsFound);
+}
+
+// The same on the home of linux-home.layout, written from where each program
+// writes (bench/make-linux-home lays it out by hand), at 1 KiB here for each
+// MiB there. Logs count on neither side.
+class LinuxHomeLayoutTest : public test::CleanupHomeFixture {
+ protected:
+  struct Laid {
+    std::string kind;
+    std::string path;  // absolute
+  };
+
+  void SetUp() override {
+    test::CleanupHomeFixture::SetUp();
+    // ctest names the source folder; run by hand from the build folder, the
+    // compiler's path to this file leads there.
+    const char* root = std::getenv("BM_SOURCE_DIR");
+    const std::string here = __FILE__;
+    const std::string name = root ? std::string(root) + "/tests/cleanup/linux-home.layout"
+                                  : here.substr(0, here.rfind('/')) + "/linux-home.layout";
+    std::ifstream layout(name);
+    ASSERT_TRUE(layout) << name;
+    std::vector<std::string> readOnly;
+    std::string line;
+    while (std::getline(layout, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string kind, first, rest;
+      fields >> kind >> first >> std::ws;
+      std::getline(fields, rest);
+      if (kind == "link") {
+        tree.symlink(first, "home/" + rest);
+      } else if (kind == "readonly") {
+        readOnly.push_back(home + "/" + first);
+      } else {
+        ASSERT_TRUE(kind == "cache" || kind == "model" || kind == "log" || kind == "personal") << line;
+        files.push_back(Laid{kind, file(rest, std::max<size_t>(1, realBytes(first) / 1024))});
+      }
+    }
+    for (const std::string& folder : readOnly) makeReadOnly(folder);
+    ASSERT_GT(files.size(), 100u);
+  }
+
+  static size_t realBytes(const std::string& size) {
+    const std::map<char, size_t> units{{'K', 1024}, {'M', 1024 * 1024}, {'G', 1024 * 1024 * 1024}};
+    return std::stoull(size.substr(0, size.size() - 1)) * units.at(size.back());
+  }
+
+  // As go leaves its module cache: every folder read-only.
+  static void makeReadOnly(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0555);
+    chmod(folder.c_str(), 0555);
+  }
+
+  std::vector<Laid> files;
+};
+
+TEST_F(LinuxHomeLayoutTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
+  test::RecordingCallback quiet;
+  const CleanPlan plan = buildCleanPlan(catalogTargets(DistributionMode::direct), quiet);
+  for (const CleanError& error : plan.errors) ADD_FAILURE() << error.path << ": " << error.message;
+  std::map<std::string, uint64_t> laidOut, found;
+  for (const Laid& f : files) {
+    const bool held = std::any_of(plan.paths.begin(), plan.paths.end(),
+                                  [&](const CleanPath& item) { return pathIsWithin(f.path, item.url); });
+    const uint64_t bytes = statPath(f.path)->blocks * 512;
+    laidOut[f.kind] += bytes;
+    found[f.kind] += held ? bytes : 0;
+    if (f.kind == "personal") {
+      EXPECT_FALSE(held) << f.path;
+    }
+  }
+  const double share = static_cast<double>(found["cache"]) / static_cast<double>(laidOut["cache"]);
+  std::printf("cache found: %llu of %llu bytes (%.1f %%), models %llu of %llu, personal bytes found: %llu\n",
+              static_cast<unsigned long long>(found["cache"]), static_cast<unsigned long long>(laidOut["cache"]),
+              100 * share, static_cast<unsigned long long>(found["model"]),
+              static_cast<unsigned long long>(laidOut["model"]), static_cast<unsigned long long>(found["personal"]));
+  EXPECT_GE(share, 0.9);
+  EXPECT_EQ(found["model"], laidOut["model"]);
+  EXPECT_EQ(found["personal"], 0u);
 }
 
 }  // namespace
