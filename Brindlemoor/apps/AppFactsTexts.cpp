@@ -62,6 +62,12 @@ std::string groupedLabel(std::string_view id) {
       {"saved_state", "saved state"},
       {"launch_agents", "login items"},
       {"application_scripts", "scripts"},
+      {"flatpak_data", "app data"},
+      {"data", "app data"},
+      {"snap_data", "app data"},
+      {"cache", "caches"},
+      {"state", "saved state"},
+      {"autostart", "login items"},
   };
   auto found = labels.find(id);
   return found == labels.end() ? "settings" : found->second;
@@ -110,6 +116,15 @@ std::string leftoverLocationDescription(std::string_view locationId) {
       {"diagnostic_reports", "Crash reports"},
       {"crash_reporter", "Crash reporter settings"},
       {"extra", "Shown for its size \u2014 Brindlemoor won\u2019t move this one"},
+      {"flatpak_data", "The app\u2019s own folder \u2014 everything it stored"},
+      {"config", "Settings"},
+      {"data", "Files the app kept for itself \u2014 libraries, databases, downloads"},
+      {"cache", "Cache"},
+      {"state", "History, window positions and logs"},
+      {"autostart", "Starts the app when you log in"},
+      {"menu_entry", "Its entry in the app menu"},
+      {"menu_icon", "The icon of its menu entry"},
+      {"snap_data", "Everything the snap stored in your home folder"},
   };
   auto found = descriptions.find(locationId);
   return found == descriptions.end() ? "App data" : found->second;
@@ -120,7 +135,8 @@ std::string leftoverLocationShortLabel(std::string_view locationId) {
 }
 
 const std::set<std::string>& userDataLocationIds() {
-  static const std::set<std::string> ids = {"application_support", "containers", "group_containers"};
+  static const std::set<std::string> ids = {"application_support", "containers", "group_containers",
+                                            "flatpak_data",        "data",       "snap_data"};
   return ids;
 }
 

@@ -5,9 +5,14 @@
 
 namespace bm {
 
+std::string AppFolders::withoutSystemRoot(const std::string& path) const {
+  if (systemRoot.empty() || path.compare(0, systemRoot.size(), systemRoot) != 0) return path;
+  if (path.size() == systemRoot.size()) return "/";
+  return path[systemRoot.size()] == '/' ? path.substr(systemRoot.size()) : path;
+}
+
 AppFolders AppFolders::live() {
-  AppFolders folders;
-  folders.home = userHomePath();
+  AppFolders folders = linuxDefaults(userHomePath(), systemRootPath());
   folders.downloads = userDownloadDirectory(folders.home);
   return folders;
 }

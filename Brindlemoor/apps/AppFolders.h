@@ -1,22 +1,63 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace bm {
 
-// The folders the apps services read: the home folder, the application
-// folders and the download folder. Tests point them at a fixture.
+// The folders the apps services read: the home folder, where Linux apps are
+// installed (Flatpak installations, AppImage folders, the desktop entries of
+// packages and snaps, the package and snap databases), the application
+// folders of "*.app" bundles and the download folder. Tests and the tour
+// point them at a fixture; an empty folder is never read.
 struct AppFolders {
   std::string home;
-  std::string applications = "/Applications";  // the system's application folder
+  std::string applications = "/Applications";  // "*.app" bundles, where present
   std::string systemApplications = "/System/Applications";
   std::string downloads;  // the user's download folder (XDG), top level only
 
-  std::string homeApplications() const { return home + "/Applications"; }
+  // Where the system folders below are rooted: "" on a real system, a
+  // fixture's folder in tests and the tour ($BM_SYSTEM_ROOT).
+  std::string systemRoot;
+  std::string flatpakUser;                 // ~/.local/share/flatpak
+  std::string flatpakSystem;               // /var/lib/flatpak
+  std::vector<std::string> appImageRoots;  // ~/Applications, ~/AppImages, ~/.local/bin
+  std::vector<std::string> systemEntries;  // /usr/share/applications, /usr/local/share/applications
+  std::string snapEntries;                 // /var/lib/snapd/desktop/applications
+  std::string snapRoot;                    // /snap
+  std::string snapPackages;                // /var/lib/snapd/snaps
+  std::string dpkgRoot;                    // /var/lib/dpkg
+  // Where dpkg-deb, dpkg-query, dpkg and rpm are looked for (a PATH list);
+  // nothing: $PATH.
+  std::optional<std::string> toolSearchPath;
 
-  // userHomePath(), the default application folders and the XDG download
-  // folder of that home.
+  std::string homeApplications() const { return home + "/Applications"; }
+  // ~/.local/share/applications: the user's own desktop entries.
+  std::string userEntries() const { return home + "/.local/share/applications"; }
+  // A path as the package databases name it: without the system root.
+  std::string withoutSystemRoot(const std::string& path) const;
+
+  // userHomePath(), its XDG download folder, and the Linux app folders of a
+  // real system, rooted at $BM_SYSTEM_ROOT when that is set (read once).
   static AppFolders live();
+  // The Linux app folders of `home`, rooted at `systemRoot`.
+  static AppFolders linuxDefaults(const std::string& home, const std::string& systemRoot) {
+    AppFolders folders;
+    folders.home = home;
+    folders.systemRoot = systemRoot;
+    folders.applications = systemRoot + "/Applications";
+    folders.systemApplications = systemRoot + "/System/Applications";
+    folders.flatpakUser = home + "/.local/share/flatpak";
+    folders.flatpakSystem = systemRoot + "/var/lib/flatpak";
+    folders.appImageRoots = {home + "/Applications", home + "/AppImages", home + "/.local/bin"};
+    folders.systemEntries = {systemRoot + "/usr/share/applications", systemRoot + "/usr/local/share/applications"};
+    folders.snapEntries = systemRoot + "/var/lib/snapd/desktop/applications";
+    folders.snapRoot = systemRoot + "/snap";
+    folders.snapPackages = systemRoot + "/var/lib/snapd/snaps";
+    folders.dpkgRoot = systemRoot + "/var/lib/dpkg";
+    return folders;
+  }
 
   bool operator==(const AppFolders&) const = default;
 };

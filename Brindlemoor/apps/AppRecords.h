@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/LeftoverModel.h"
+#include "apps/LinuxApps.h"
 #include "apps/OrphanLeftoverRecords.h"
 #include "platform/Date.h"
 
@@ -31,11 +32,15 @@ struct AppData {
   bool operator==(const AppData&) const = default;
 };
 
-// An app bundle found in an application folder, with what is known of it
-// without opening it. Identified by `id`; equal only when every field is
-// (a rescan that changes a date, a size or the data is a new value).
+// An installed app (a Flatpak, an AppImage, a package's or a snap's desktop
+// entry, or an app bundle), with what is known of it without opening it.
+// Identified by `id`; equal only when every field is (a rescan that changes a
+// date, a size or the data is a new value).
 struct InstalledApp {
-  std::string id;  // the bundle's path
+  std::string id;  // the path that stands for the app (bundlePath)
+  AppKind kind = AppKind::bundle;
+  // The Flatpak id, "appimage.<name>", the desktop-file id, "snap.<name>",
+  // or the bundle's identifier.
   std::string bundleIdentifier;
   std::string name;
   std::optional<std::string> developer;
@@ -51,6 +56,16 @@ struct InstalledApp {
   int64_t otherCopies = 0;
   bool isSecondaryCopy = false;
   bool isUserOwned = false;
+  std::optional<std::string> version;
+  // The package (or snap) that installed it: who removes it.
+  std::optional<std::string> packageName;
+  // The names its data folders may carry: its name, its program's name, its
+  // window class and the known aliases (compared folded).
+  std::vector<std::string> nameValues;
+  // An AppImage's desktop entry in the app menu and that entry's icon file
+  // when it is named after the entry; they go to the Trash with the app.
+  std::optional<std::string> integrationEntry;
+  std::optional<std::string> integrationIcon;
   bool operator==(const InstalledApp&) const = default;
 };
 

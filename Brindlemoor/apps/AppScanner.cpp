@@ -11,14 +11,21 @@
 #include <unordered_set>
 
 #include "apps/BundleFacts.h"
+#include "apps/InstalledBundleCatalog.h"
 #include "apps/VerifiedFolder.h"
 #include "base/FileExtension.h"
 #include "base/LstatIdentityToken.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
+#include "platform/BoundedFile.h"
+#include "platform/DesktopEntry.h"
+#include "platform/IconTheme.h"
+#include "platform/Logging.h"
+#include "platform/ProcessRunner.h"
 #include "platform/Unicode.h"
 #include "reviews/LastOpenedReading.h"
+#include "reviews/ReviewPaths.h"
 
 namespace bm {
 namespace {
@@ -85,12 +92,19 @@ std::optional<PropertyListValue> bundleInfo(const std::string& bundlePath) {
 
 struct AppScanner::Sources {
   std::unordered_map<std::string, Date> recentlyUsed;
+  // The programs of the recently used list's applications, with the newest
+  // date each opened a file.
+  std::vector<std::pair<std::vector<std::string>, Date>> recentApplications;
   std::vector<MountEntry> mounts;
   bool recentlyUsedReadable = false;
+  std::map<std::string, PackageFacts> packages;  // by desktop entry
 };
 
 AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders) {
-  return {folders.home, [] { return loadRecentlyUsed(); }, [] { return currentMounts(); }, std::nullopt};
+  Environment environment{folders.home, {}, [] { return currentMounts(); }, std::nullopt};
+  environment.folders = folders;
+  environment.recentlyUsedList = [] { return loadRecentlyUsedList(); };
+  return environment;
 }
 
 AppScanner::AppScanner(Environment environment) : env_(std::move(environment)) {}
@@ -223,21 +237,46 @@ std::vector<InstalledApp> AppScanner::scan(const std::vector<std::string>& roots
       if (seen.insert(path).second) candidates.push_back(std::move(path));
     }
   }
+  LinuxAppListing linux;
+  try {
+    linux = listLinuxApps(env_.folders, stop);
+  } catch (const std::exception&) {
+    return {};  // stopped
+  }
+  for (const std::string& note : linux.notes) logLine("Apps", note);
+  for (const std::string& warning : linux.warnings) logLine("Apps", warning);
 
   Sources sources;
-  sources.recentlyUsed = env_.recentlyUsed ? env_.recentlyUsed() : std::unordered_map<std::string, Date>{};
-  sources.recentlyUsedReadable = !sources.recentlyUsed.empty();
+  if (env_.recentlyUsedList) {
+    RecentlyUsedList list = env_.recentlyUsedList();
+    sources.recentlyUsedReadable = list.present;
+    sources.recentlyUsed = std::move(list.files);
+    for (const auto& [exec, date] : list.applications)
+      sources.recentApplications.emplace_back(recordedCommandWords(exec), date);
+  } else {
+    sources.recentlyUsed = env_.recentlyUsed ? env_.recentlyUsed() : std::unordered_map<std::string, Date>{};
+    sources.recentlyUsedReadable = !sources.recentlyUsed.empty();
+  }
   sources.mounts = env_.mounts ? env_.mounts() : std::vector<MountEntry>{};
+  std::vector<std::string> entries;
+  for (const LinuxApp& app : linux.apps)
+    if (app.kind == AppKind::package) entries.push_back(app.path);
+  if (!entries.empty() && !stop.stop_requested())
+    sources.packages =
+        PackageDatabase(env_.folders, env_.runner ? *env_.runner : ProcessRunner::system()).ownersOf(entries, stop);
   const std::optional<std::string> own =
       env_.ownBundleIdentifier ? std::optional<std::string>(lowercased(*env_.ownBundleIdentifier)) : std::nullopt;
 
   std::vector<InstalledApp> apps;
   std::mutex collected;
   std::atomic<size_t> next{0};
+  const size_t total = linux.apps.size() + candidates.size();
   auto build = [&] {
-    for (size_t i = next++; i < candidates.size(); i = next++) {
+    for (size_t i = next++; i < total; i = next++) {
       if (stop.stop_requested()) continue;
-      std::optional<InstalledApp> app = makeInstalledApp(candidates[i], sources);
+      std::optional<InstalledApp> app = i < linux.apps.size()
+                                            ? std::optional<InstalledApp>(makeLinuxApp(linux.apps[i], sources))
+                                            : makeInstalledApp(candidates[i - linux.apps.size()], sources);
       if (!app || (own && lowercased(app->bundleIdentifier) == *own)) continue;
       std::lock_guard<std::mutex> lock(collected);
       apps.push_back(std::move(*app));
@@ -245,13 +284,274 @@ std::vector<InstalledApp> AppScanner::scan(const std::vector<std::string>& roots
   };
   {
     std::vector<std::jthread> workers;
-    for (size_t i = 0; i < std::min(kBuildsAtOnce, candidates.size()); ++i) workers.emplace_back(build);
+    for (size_t i = 0; i < std::min(kBuildsAtOnce, total); ++i) workers.emplace_back(build);
   }
   std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
     if (a.appSize != b.appSize) return a.appSize > b.appSize;
     return precomposed(a.name) < precomposed(b.name);
   });
   return apps;
+}
+
+// --- Linux apps ------------------------------------------------------------
+
+namespace {
+
+std::string xmlText(std::string_view text) {
+  return trimmedWhitespace(xmlUnescaped(text));
+}
+
+// The text of the first element `<tag>` (attributes allowed) after `from`.
+std::optional<std::string> elementText(std::string_view xml, std::string_view tag, size_t from = 0) {
+  const std::string open = "<" + std::string(tag);
+  for (size_t at = xml.find(open, from); at != std::string_view::npos; at = xml.find(open, at + 1)) {
+    const size_t after = at + open.size();
+    if (after >= xml.size() || (xml[after] != '>' && xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n'))
+      continue;
+    const size_t start = xml.find('>', after);
+    if (start == std::string_view::npos || xml[start - 1] == '/') return std::nullopt;
+    const size_t end = xml.find("</" + std::string(tag) + ">", start);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string value = xmlText(xml.substr(start + 1, end - start - 1));
+    if (!value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<Date> newest(std::optional<Date> a, std::optional<Date> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return *a > *b ? a : b;
+}
+
+Date dateOf(const FileTime& time) {
+  return Date::fromTimespec(time.seconds, time.nanoseconds);
+}
+
+// The newest date of the recently used list's applications whose command
+// satisfies `runs`.
+template <class Runs>
+std::optional<Date> usedByApplication(const std::vector<std::pair<std::vector<std::string>, Date>>& applications,
+                                      const Runs& runs) {
+  std::optional<Date> used;
+  for (const auto& [arguments, date] : applications)
+    if (!arguments.empty() && runs(arguments)) used = newest(used, date);
+  return used;
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+  char buffer[1024];
+  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool isPlainComponent(const std::string& text) {
+  return !text.empty() && text != "." && text != ".." && text.find('/') == std::string::npos &&
+         text.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+AppScanner::MetaInfo AppScanner::parseMetaInfo(std::string_view xml) {
+  MetaInfo info;
+  for (size_t at = xml.find("<release"); at != std::string_view::npos; at = xml.find("<release", at + 1)) {
+    const size_t end = xml.find('>', at);
+    if (end == std::string_view::npos) break;
+    const std::string_view tag = xml.substr(at, end - at);
+    if (tag.size() > 8 && tag[8] != ' ' && tag[8] != '\t' && tag[8] != '\n') continue;  // <releases>
+    const size_t key = tag.find("version=");
+    if (key == std::string_view::npos || key + 9 >= tag.size()) continue;
+    const char quote = tag[key + 8];
+    const size_t close = tag.find(quote, key + 9);
+    if ((quote != '"' && quote != '\'') || close == std::string_view::npos) continue;
+    std::string version = xmlText(tag.substr(key + 9, close - key - 9));
+    if (!version.empty()) {
+      info.version = std::move(version);
+      break;
+    }
+  }
+  if (const size_t developer = xml.find("<developer"); developer != std::string_view::npos) {
+    if (xml.compare(developer, 15, "<developer_name") == 0)
+      info.developer = elementText(xml, "developer_name");
+    else
+      info.developer = elementText(xml, "name", developer);
+  }
+  return info;
+}
+
+std::optional<std::string> AppScanner::systemIcon(const std::optional<std::string>& icon) const {
+  if (!icon) return std::nullopt;
+  IconFolders folders;
+  folders.themes.push_back(env_.folders.home + "/.local/share/icons/hicolor");
+  for (const std::string& entries : env_.folders.systemEntries) {
+    const std::string share = entries.substr(0, entries.rfind('/'));
+    folders.themes.push_back(share + "/icons/hicolor");
+    folders.pixmaps.push_back(share + "/pixmaps");
+  }
+  return findIconFile(*icon, folders);
+}
+
+void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
+  const std::string data = env_.folders.home + "/.var/app/" + linux.identifier;
+  std::optional<FileStatus> container = statPath(data);
+  app.isSandboxed = container && container->isDirectory();
+  app.spotlightIndexed = sources.recentlyUsedReadable || app.isSandboxed;
+  // The last use: the newest change the app made to its own folders.
+  for (const char* part : {"/config", "/data", "/cache"}) {
+    const std::string folder = data + part;
+    std::optional<FileStatus> status = statPath(folder);
+    if (!status || !status->isDirectory()) continue;
+    app.lastUsedDate = newest(app.lastUsedDate, dateOf(status->modified));
+    ChildOpen opened = openDirectoryByComponents(folder);
+    if (!opened.opened()) continue;
+    try {
+      for (const std::string& name : listSortedNames(opened.fd.get(), folder, {}))
+        if (std::optional<FileStatus> child = statNoFollow(opened.fd.get(), name))
+          app.lastUsedDate = newest(app.lastUsedDate, dateOf(child->modified));
+    } catch (const std::exception&) {
+      // An unreadable folder tells nothing more.
+    }
+  }
+  app.lastUsedDate =
+      newest(app.lastUsedDate, usedByApplication(sources.recentApplications, [&](const std::vector<std::string>& args) {
+               return std::find(args.begin(), args.end(), linux.identifier) != args.end();
+             }));
+  std::optional<FileStatus> folder = statPath(linux.path);
+  app.isUserOwned = linux.kind == AppKind::flatpakUser && folder && folder->uid == ::getuid();
+  if (!linux.deploy) return;
+  const std::string& deploy = *linux.deploy;
+  for (const char* suffix : {".metainfo.xml", ".appdata.xml"}) {
+    const BoundedFile read =
+        readBoundedFile(deploy + "/files/share/metainfo/" + linux.identifier + suffix, kSmallFileLimit);
+    if (!read.contents) continue;
+    const MetaInfo info = parseMetaInfo(*read.contents);
+    app.version = info.version;
+    app.developer = info.developer;
+    break;
+  }
+  if (linux.icon) app.iconFile = findIconFile(*linux.icon, {{deploy + "/export/share/icons/hicolor"}, {}});
+  app.appSize = bundleAllocatedSize(deploy);
+  const std::string active = deploy.substr(0, deploy.rfind('/')) + "/active";
+  if (std::optional<FileStatus> link = statPath(active); link && link->born) app.addedDate = dateOf(*link->born);
+}
+
+void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
+  std::optional<FileStatus> file = statPath(linux.path);
+  if (file) {
+    app.appSize = file->allocatedBytes();
+    if (file->born) app.addedDate = dateOf(*file->born);
+    app.isUserOwned = file->uid == ::getuid();
+  }
+  app.version = linux.entryVersion ? linux.entryVersion : appImageFileVersion(fileNameOf(linux.path));
+  app.integrationEntry = linux.entry;
+  if (linux.icon) {
+    app.iconFile = systemIcon(linux.icon);
+    // The entry's own icon, in the user's icons, goes with the entry.
+    const std::string userIcons = env_.folders.home + "/.local/share/icons/";
+    if (app.iconFile && linux.entry && app.iconFile->rfind(userIcons, 0) == 0) {
+      const std::string entryStem = fileNameOf(*linux.entry).substr(0, fileNameOf(*linux.entry).size() - 8);
+      const std::string prefix = entryStem.substr(0, std::min(entryStem.find('-'), entryStem.size()));
+      const bool named = *linux.icon == entryStem || (prefix.rfind("appimagekit_", 0) == 0 && prefix.size() > 12 &&
+                                                      linux.icon->rfind(prefix, 0) == 0);
+      if (named) app.integrationIcon = app.iconFile;
+    }
+  }
+  std::optional<Date> used =
+      sources.recentlyUsed.count(linux.path) ? std::optional<Date>(sources.recentlyUsed.at(linux.path)) : std::nullopt;
+  used = newest(used, usedByApplication(sources.recentApplications, [&](const std::vector<std::string>& args) {
+                  return args.front() == linux.path;
+                }));
+  std::optional<MountEntry> mount = mountEntryFor(sources.mounts, linux.path, file ? file->device : 0);
+  const bool accessTimesKept = mount && !mount->noAccessTimes;
+  if (accessTimesKept && file) {
+    FileTime written = file->modified;
+    if (file->born) written = std::max(written, *file->born);
+    if (file->accessed > written) used = newest(used, dateOf(file->accessed));
+  }
+  app.lastUsedDate = used;
+  app.spotlightIndexed = sources.recentlyUsedReadable || accessTimesKept;
+}
+
+void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
+  if (auto facts = sources.packages.find(linux.path); facts != sources.packages.end()) {
+    app.packageName = facts->second.name;
+    app.version = facts->second.version;
+    app.appSize = facts->second.bytes.value_or(0);
+    if (facts->second.installedAt) app.addedDate = dateOf(*facts->second.installedAt);
+  }
+  app.iconFile = systemIcon(linux.icon);
+  if (linux.program) {
+    const std::string program = fileNameOf(*linux.program);
+    app.lastUsedDate = usedByApplication(sources.recentApplications, [&](const std::vector<std::string>& args) {
+      return fileNameOf(args.front()) == program;
+    });
+  }
+  app.spotlightIndexed = sources.recentlyUsedReadable;
+}
+
+void AppScanner::readSnapFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
+  app.packageName = linux.snapName;
+  const std::string folder = env_.folders.snapRoot + "/" + linux.snapName;
+  std::optional<std::string> revision = readLink(folder + "/current");
+  if (revision && isPlainComponent(*revision)) {
+    const BoundedFile yaml = readBoundedFile(folder + "/" + *revision + "/meta/snap.yaml", kSmallFileLimit);
+    if (yaml.contents) {
+      size_t at = 0;
+      while (at < yaml.contents->size()) {
+        const size_t end = std::min(yaml.contents->find('\n', at), yaml.contents->size());
+        const std::string_view line = std::string_view(*yaml.contents).substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("version:", 0) != 0) continue;
+        std::string version = trimmedWhitespace(line.substr(8));
+        if (version.size() >= 2 && (version.front() == '\'' || version.front() == '"') &&
+            version.back() == version.front())
+          version = version.substr(1, version.size() - 2);
+        if (!version.empty()) app.version = version;
+        break;
+      }
+    }
+    const std::string package = env_.folders.snapPackages + "/" + linux.snapName + "_" + *revision + ".snap";
+    if (std::optional<FileStatus> file = statPath(package); file && file->isRegular()) {
+      app.appSize = file->allocatedBytes();
+      if (file->born) app.addedDate = dateOf(*file->born);
+    }
+  }
+  if (linux.icon && !env_.folders.snapRoot.empty() && pathIsWithin(*linux.icon, env_.folders.snapRoot))
+    app.iconFile = findIconFile(*linux.icon, {});
+  const std::string launcher = "/snap/bin/" + linux.snapName;
+  app.lastUsedDate = usedByApplication(sources.recentApplications,
+                                       [&](const std::vector<std::string>& args) { return args.front() == launcher; });
+  app.spotlightIndexed = sources.recentlyUsedReadable;
+}
+
+InstalledApp AppScanner::makeLinuxApp(const LinuxApp& linux, const Sources& sources) const {
+  InstalledApp app;
+  app.id = linux.path;
+  app.kind = linux.kind;
+  app.bundleIdentifier = linux.identifier;
+  app.name = linux.name;
+  app.bundlePath = linux.path;
+  app.fileIdentity = lstatIdentityToken(linux.path);
+  app.nameValues = linuxNameValues(linux);
+  switch (linux.kind) {
+    case AppKind::flatpakUser:
+    case AppKind::flatpakSystem:
+      readFlatpakFacts(linux, app, sources);
+      break;
+    case AppKind::appImage:
+      readAppImageFacts(linux, app, sources);
+      break;
+    case AppKind::package:
+      readPackageFacts(linux, app, sources);
+      break;
+    case AppKind::snap:
+      readSnapFacts(linux, app, sources);
+      break;
+    case AppKind::bundle:
+      break;
+  }
+  return app;
 }
 
 }  // namespace bm

@@ -10,7 +10,9 @@
 
 #include "apps/AppFolders.h"
 #include "apps/AppRecords.h"
+#include "apps/LinuxPackages.h"
 #include "platform/Volume.h"
+#include "reviews/LastOpenedReading.h"
 
 namespace bm {
 
@@ -24,9 +26,13 @@ struct SpotlightRecord {
   bool operator==(const SpotlightRecord&) const = default;
 };
 
-// The installed apps directly in the application folders, each read without
-// opening it, largest bundle first. One caller at a time; up to six bundles
-// are read at once. Never changes anything on disk.
+class ProcessRunner;
+
+// The installed apps: the Linux apps of the folders (Flatpak apps, AppImages,
+// the desktop entries of packages and snaps) and the bundles directly in the
+// application folders, each read without opening or running it, largest
+// first. One caller at a time; up to six apps are read at once. Never
+// changes anything on disk.
 class AppScanner {
  public:
   struct Environment {
@@ -35,6 +41,13 @@ class AppScanner {
     std::function<std::vector<MountEntry>()> mounts;
     // Left out of the list: this application's own bundle, when it runs as one.
     std::optional<std::string> ownBundleIdentifier;
+    // Where Linux apps are installed; the default reads none.
+    AppFolders folders = {};
+    // The desktop's recently used list with its applications; when unset,
+    // `recentlyUsed` gives the files alone.
+    std::function<RecentlyUsedList()> recentlyUsedList = {};
+    // Asks the package database (RPM); the system's runner when null.
+    ProcessRunner* runner = nullptr;
 
     static Environment live(const AppFolders& folders);
   };
@@ -58,9 +71,24 @@ class AppScanner {
   // mounts skipped.
   static uint64_t bundleAllocatedSize(const std::string& path, std::stop_token stop = {});
 
+  // The first <release version> of an AppStream file, and its developer's
+  // name (<developer><name>, else <developer_name>).
+  struct MetaInfo {
+    std::optional<std::string> version;
+    std::optional<std::string> developer;
+    bool operator==(const MetaInfo&) const = default;
+  };
+  static MetaInfo parseMetaInfo(std::string_view xml);
+
  private:
   struct Sources;
   std::optional<InstalledApp> makeInstalledApp(const std::string& bundlePath, const Sources& sources) const;
+  InstalledApp makeLinuxApp(const LinuxApp& linux, const Sources& sources) const;
+  void readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const;
+  void readAppImageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const;
+  void readPackageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const;
+  void readSnapFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const;
+  std::optional<std::string> systemIcon(const std::optional<std::string>& icon) const;
   SpotlightRecord spotlightRecord(const std::string& bundlePath, const std::optional<std::string>& program,
                                   const Sources& sources) const;
 

@@ -11,14 +11,16 @@ namespace bm {
 namespace {
 
 const std::unordered_set<std::string>& installerExtensions() {
-  static const std::unordered_set<std::string> extensions = {"dmg", "pkg", "mpkg", "xip"};
+  static const std::unordered_set<std::string> extensions = {"deb",  "rpm", "flatpakref", "flatpak", "appimage",
+                                                             "snap", "dmg", "pkg",        "mpkg",    "xip"};
   return extensions;
 }
 
 const std::unordered_set<std::string>& installerNoiseWords() {
   static const std::unordered_set<std::string> words = {
-      "setup",     "installer", "install", "full", "offline", "latest", "mac",   "macos", "osx",       "darwin",
-      "macintosh", "arm64",     "aarch64", "arm",  "x64",     "x86",    "amd64", "intel", "universal", "universal2",
+      "setup", "installer", "install", "full",      "offline",   "latest",     "mac",
+      "macos", "osx",       "darwin",  "macintosh", "arm64",     "aarch64",    "arm",
+      "x64",   "x86",       "amd64",   "intel",     "universal", "universal2", "linux",
   };
   return words;
 }
@@ -43,6 +45,11 @@ std::optional<std::string> installerExtension(std::string_view fileName) {
   std::string extension = lowercased(fileExtension(name));
   if (!installerExtensions().count(extension)) return std::nullopt;
   return extension;
+}
+
+bool isLinuxInstallerExtension(std::string_view extension) {
+  return extension == "deb" || extension == "rpm" || extension == "flatpakref" || extension == "flatpak" ||
+         extension == "appimage" || extension == "snap";
 }
 
 std::vector<std::vector<std::string>> nameTokenGroups(std::string_view name) {
@@ -97,22 +104,29 @@ std::string InstallerAppMatcher::exactForm(std::string_view name) {
   return form;
 }
 
-std::string InstallerAppMatcher::looseForm(std::string_view name) {
-  std::vector<std::string> retained;
+std::vector<std::string> looseWords(std::string_view name) {
+  std::vector<std::string> words;
+  bool retainedAny = false;
   for (const auto& group : nameTokenGroups(name)) {
-    if (!retained.empty()) {
+    if (retainedAny) {
       std::string joined;
       for (const std::string& token : group) joined += token;
       if (isDroppable(lowercased(joined))) continue;
     }
+    std::string word;
     for (const std::string& token : group) {
-      std::string lowered = lowercased(token);
-      if (!retained.empty() && isDroppable(lowered)) continue;
-      retained.push_back(std::move(lowered));
+      if (retainedAny && isDroppable(lowercased(token))) continue;
+      word += token;
+      retainedAny = true;
     }
+    if (!word.empty()) words.push_back(std::move(word));
   }
+  return words;
+}
+
+std::string InstallerAppMatcher::looseForm(std::string_view name) {
   std::string form;
-  for (const std::string& token : retained) form += token;
+  for (const std::string& word : looseWords(name)) form += lowercased(word);
   return form;
 }
 
@@ -128,7 +142,16 @@ std::optional<std::string> installerStem(std::string_view fileName) {
 
 InstallerAppMatcher::InstallerAppMatcher(const InstalledBundleCatalog& catalog) {
   for (const InstalledBundle& bundle : catalog.bundles)
-    candidates_.push_back({bundle, exactForm(bundle.stem), looseForm(bundle.stem)});
+    if (bundle.kind != InstalledBundle::Kind::linuxApp)
+      candidates_.push_back({bundle, exactForm(bundle.stem), looseForm(bundle.stem)});
+}
+
+InstallerAppMatcher InstallerAppMatcher::flatpaks(const InstalledBundleCatalog& catalog) {
+  InstallerAppMatcher matcher;
+  for (const InstalledBundle& bundle : catalog.bundles)
+    if (bundle.kind == InstalledBundle::Kind::linuxApp && isFlatpak(bundle.appKind))
+      matcher.candidates_.push_back({bundle, exactForm(bundle.stem), looseForm(bundle.stem)});
+  return matcher;
 }
 
 InstallerAppMatcher::Outcome InstallerAppMatcher::match(const std::string& stem) const {

@@ -9,9 +9,13 @@
 
 namespace bm {
 
-// The lower-cased extension of an installer file name ("dmg", "pkg", "mpkg",
-// "xip"); nothing for a hidden name or any other extension.
+// The lower-cased extension of an installer file name: the Linux ones
+// ("deb", "rpm", "flatpakref", "flatpak", "appimage", "snap") and those of
+// app bundles' installers ("dmg", "pkg", "mpkg", "xip"); nothing for a
+// hidden name or any other extension.
 std::optional<std::string> installerExtension(std::string_view fileName);
+// One of the Linux installer extensions.
+bool isLinuxInstallerExtension(std::string_view extension);
 
 // A name split into groups of tokens: separators (neither letter nor
 // number) end a group, a lower-case letter or digit followed by an upper-case
@@ -21,6 +25,10 @@ std::vector<std::vector<std::string>> nameTokenGroups(std::string_view name);
 // A version or build number: digits, "v" or a prefix (build, rc, b, r) and
 // digits, or digits, one or two letters and digits (10b5). Lower case only.
 bool isVersionLikeToken(std::string_view token);
+
+// The words a loose form keeps, letters as written: each group's kept
+// tokens joined ("LM-Studio-0.2.31-x86_64" gives "LM", "Studio").
+std::vector<std::string> looseWords(std::string_view name);
 
 // The stem an installer is matched with: the loose form of its name without
 // the extension, when it has more than two characters and a letter.
@@ -36,7 +44,10 @@ class InstallerAppMatcher {
     bool operator==(const Outcome&) const = default;
   };
 
+  // Over the catalogue's app bundles and app links.
   explicit InstallerAppMatcher(const InstalledBundleCatalog& catalog);
+  // Over the catalogue's Flatpak apps, by their names.
+  static InstallerAppMatcher flatpaks(const InstalledBundleCatalog& catalog);
 
   // Every token lower-cased and joined ("Northwind Editor" → northwindeditor).
   static std::string exactForm(std::string_view name);
@@ -53,6 +64,7 @@ class InstallerAppMatcher {
     std::string exact;
     std::string loose;
   };
+  InstallerAppMatcher() = default;
   std::vector<Candidate> candidates_;
 };
 

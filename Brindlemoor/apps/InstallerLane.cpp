@@ -1,10 +1,18 @@
 #include "apps/InstallerLane.h"
 
+#include <algorithm>
+
+#include "apps/LinuxApps.h"
+#include "apps/LinuxPackages.h"
 #include "apps/VerifiedFolder.h"
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "platform/BoundedFile.h"
 #include "platform/CloneAttributes.h"
+#include "platform/DesktopEntry.h"
+#include "platform/FileStatus.h"
+#include "platform/ProcessRunner.h"
 #include "vault/Nonce.h"
 
 namespace bm {
@@ -25,12 +33,129 @@ FileTimestamp newestTime(const FileStatus& status) {
   return status.born ? std::max(status.modified, *status.born) : status.modified;
 }
 
+// Linux installers first, then by name.
+bool plannedBefore(const std::string& a, const std::string& b) {
+  const bool linuxA = isLinuxInstallerExtension(*installerExtension(a));
+  const bool linuxB = isLinuxInstallerExtension(*installerExtension(b));
+  return linuxA != linuxB && linuxA;
+}
+
+// When a Flatpak app was installed: the change of its deploy's "active" link.
+std::optional<FileTimestamp> flatpakInstallTime(const std::string& appFolder) {
+  std::optional<std::string> deploy = flatpakDeployFolder(appFolder);
+  if (!deploy) return std::nullopt;
+  std::optional<FileStatus> active = statPath(deploy->substr(0, deploy->rfind('/')) + "/active");
+  return active ? std::optional<FileTimestamp>(active->modified) : std::nullopt;
+}
+
 }  // namespace
+
+// What a Linux installer's app is, or why there is none.
+struct InstallerLane::LinuxMatch {
+  std::optional<InstallerRefusal> refusal;
+  std::optional<std::string> appName;  // with appIdentifierUnreadable or appNotNewerThanInstaller
+  InstallerMatchedApp app;
+};
+
+InstallerLane::LinuxMatch InstallerLane::matchLinux(const std::string& extension, int downloadsFd,
+                                                    const std::string& name, const std::string& path,
+                                                    const FileStatus& status,
+                                                    const InstalledBundleCatalog& catalog) const {
+  LinuxMatch match;
+  auto refuse = [&](InstallerRefusal reason, std::optional<std::string> appName = std::nullopt) {
+    match.refusal = reason;
+    match.appName = std::move(appName);
+    return match;
+  };
+  auto installedBy = [&](std::optional<FileTimestamp> installedAt, const std::string& appName) {
+    if (!installedAt) return refuse(InstallerRefusal::appIdentifierUnreadable, appName);
+    if (*installedAt < newestTime(status)) return refuse(InstallerRefusal::appNotNewerThanInstaller, appName);
+    match.app.installedAt = *installedAt;
+    match.app.installedAtSource = InstallDateSource::creation;
+    return match;
+  };
+  const PackageDatabase packages(folders, runner ? *runner : ProcessRunner::system());
+
+  if (extension == "deb") {
+    std::optional<PackageDatabase::PackageFile> file = packages.debFile(path);
+    if (!file) return refuse(InstallerRefusal::appIdentifierUnreadable);
+    const PackageDatabase::Installed installed = packages.dpkgInstalled(file->name);
+    if (!installed.known) return refuse(InstallerRefusal::appIdentifierUnreadable, file->name);
+    if (!installed.version) return refuse(InstallerRefusal::noMatchingApp);
+    std::optional<bool> newer = packages.dpkgVersionAtLeast(*installed.version, file->version);
+    if (!newer) return refuse(InstallerRefusal::appIdentifierUnreadable, file->name);
+    if (!*newer) return refuse(InstallerRefusal::appNotNewerThanInstaller, file->name);
+    match.app = {file->name, std::nullopt, file->name, folders.dpkgRoot + "/info/" + file->name + ".list", {}, {}};
+    return installedBy(installed.installedAt, file->name);
+  }
+  if (extension == "rpm") {
+    std::optional<PackageDatabase::PackageFile> file = packages.rpmFile(path);
+    if (!file) return refuse(InstallerRefusal::appIdentifierUnreadable);
+    const PackageDatabase::Installed installed = packages.rpmInstalled(file->name);
+    if (!installed.known) return refuse(InstallerRefusal::appIdentifierUnreadable, file->name);
+    if (!installed.version) return refuse(InstallerRefusal::noMatchingApp);
+    match.app = {file->name, std::nullopt, file->name, "rpm:" + file->name, {}, {}};
+    return installedBy(installed.installedAt, file->name);
+  }
+  if (extension == "flatpakref" || extension == "flatpak") {
+    std::optional<std::string> id;
+    std::optional<std::string> appName;
+    if (extension == "flatpakref") {
+      const BoundedFile read = readBoundedFileAt(downloadsFd, name, kConfigFileSizeLimit);
+      std::optional<KeyFile> ref = read.contents ? parseKeyFile(*read.contents) : std::nullopt;
+      id = ref ? ref->value("Flatpak Ref", "Name") : std::nullopt;
+      if (!id || id->empty() || id->find('/') != std::string::npos || *id == "." || *id == "..")
+        return refuse(InstallerRefusal::appIdentifierUnreadable);
+    } else {
+      std::optional<std::string> stem = installerStem(name);
+      if (!stem) return refuse(InstallerRefusal::weakName);
+      const InstallerAppMatcher::Outcome outcome = InstallerAppMatcher::flatpaks(catalog).match(*stem);
+      if (outcome.kind == InstallerAppMatcher::Outcome::Kind::none) return refuse(InstallerRefusal::noMatchingApp);
+      if (outcome.kind == InstallerAppMatcher::Outcome::Kind::ambiguous)
+        return refuse(InstallerRefusal::ambiguousMatch);
+      if (outcome.kind == InstallerAppMatcher::Outcome::Kind::weak) return refuse(InstallerRefusal::weakMatch);
+      id = outcome.app->bundleIdentifier;
+      appName = outcome.app->displayName;
+    }
+    for (const std::string& installation : {folders.flatpakUser, folders.flatpakSystem}) {
+      if (installation.empty() || !id) continue;
+      const std::string appFolder = installation + "/app/" + *id;
+      if (!statPath(appFolder + "/current")) continue;
+      match.app = {appName.value_or(*id), appName, *id, appFolder, {}, {}};
+      return installedBy(flatpakInstallTime(appFolder), appName.value_or(*id));
+    }
+    return refuse(InstallerRefusal::noMatchingApp);
+  }
+  if (extension == "appimage") {
+    // Another copy of the same name and size: the one that was installed.
+    for (const std::string& root : folders.appImageRoots) {
+      const std::string copy = root + "/" + name;
+      if (copy == path) continue;
+      std::optional<FileStatus> installed = statPath(copy);
+      if (!installed || !installed->isRegular() || installed->size != status.size) continue;
+      const std::string shown = appImageName(name);
+      match.app = {shown, std::nullopt, appImageIdentifier(name).value_or(name), copy, {}, {}};
+      return installedBy(installed->born, shown);
+    }
+    return refuse(InstallerRefusal::noMatchingApp);
+  }
+  // A snap: <name>_<revision>.snap.
+  const std::string stem = name.substr(0, name.size() - 5);
+  const size_t underscore = stem.rfind('_');
+  const std::string snap = underscore == std::string::npos ? std::string() : stem.substr(0, underscore);
+  if (snap.empty() || snap.find('/') != std::string::npos || snap == "." || snap == ".." || folders.snapRoot.empty() ||
+      !statPath(folders.snapRoot + "/" + snap))
+    return refuse(InstallerRefusal::noMatchingApp);
+  match.app = {snap, std::nullopt, "snap." + snap, folders.snapRoot + "/" + snap, {}, {}};
+  std::optional<FileStatus> package = statPath(folders.snapPackages + "/" + name);
+  return installedBy(package && package->isRegular() ? std::optional<FileTimestamp>(package->modified) : std::nullopt,
+                     snap);
+}
 
 InstallerPlan InstallerLane::plan(std::stop_token stop) const {
   InstallerPlan plan;
   plan.planNonce = makeNonce();
-  const InstalledBundleCatalog catalog = scanInstalledBundles(applicationRoots, stop);
+  const InstalledBundleCatalog catalog = scanInstalledApps(folders, applicationRoots, stop);
   plan.warnings = catalog.notes;
   plan.warnings.insert(plan.warnings.end(), catalog.warnings.begin(), catalog.warnings.end());
 
@@ -58,11 +183,11 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
     return plan;
   }
 
-  const InstallerAppMatcher matcher(catalog);
+  std::erase_if(names, [](const std::string& name) { return !installerExtension(name); });
+  std::stable_sort(names.begin(), names.end(), plannedBefore);
   for (const std::string& name : names) {
     if (stop.stop_requested()) throw CleanerError::operationCancelled();
-    if (!installerExtension(name)) continue;
-    Classified classified = classify(folder.fd.get(), name, matcher, plan.planNonce);
+    Classified classified = classify(folder.fd.get(), name, catalog, plan.planNonce);
     if (auto* item = std::get_if<InstallerPlanItem>(&classified)) {
       plan.totalBytes = saturatingAdd(plan.totalBytes, item->physicalBytes);
       plan.items.push_back(std::move(*item));
@@ -74,7 +199,7 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
 }
 
 InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::string& name,
-                                                  const InstallerAppMatcher& matcher,
+                                                  const InstalledBundleCatalog& catalog,
                                                   const std::string& planNonce) const {
   const std::string path = downloads + "/" + name;
   std::optional<FileStatus> status = statNoFollow(downloadsFd, name);
@@ -85,6 +210,23 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
   if (DatalessPredicate::isDataless(*status, path)) return refusal(path, name, InstallerRefusal::dataless);
   if (status->immutable || status->appendOnly) return refusal(path, name, InstallerRefusal::locked);
   if (status->size == 0) return refusal(path, name, InstallerRefusal::empty);
+
+  InstallerPlanItem item;
+  item.path = path;
+  item.fileName = name;
+  item.physicalBytes = status->allocatedBytes();
+  item.identity = LaneFileIdentity::of(*status);
+  item.modifiedAt = status->modified;
+  item.planNonce = planNonce;
+  const std::string extension = installerExtension(name).value_or("");
+  if (isLinuxInstallerExtension(extension)) {
+    LinuxMatch match = matchLinux(extension, downloadsFd, name, path, *status, catalog);
+    if (match.refusal) return refusal(path, name, *match.refusal, std::move(match.appName));
+    item.matchedApp = std::move(match.app);
+    return item;
+  }
+
+  const InstallerAppMatcher matcher(catalog);
   std::optional<std::string> stem = installerStem(name);
   if (!stem) return refusal(path, name, InstallerRefusal::weakName);
 
@@ -105,15 +247,8 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
   if (*app.installedAt < newestTime(*status))
     return refusal(path, name, InstallerRefusal::appNotNewerThanInstaller, app.stem);
 
-  InstallerPlanItem item;
-  item.path = path;
-  item.fileName = name;
-  item.physicalBytes = status->allocatedBytes();
-  item.identity = LaneFileIdentity::of(*status);
-  item.modifiedAt = status->modified;
   item.matchedApp = {app.stem, app.displayName,  *app.bundleIdentifier,
                      app.path, *app.installedAt, *app.installedAtSource};
-  item.planNonce = planNonce;
   return item;
 }
 
@@ -123,10 +258,10 @@ void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string&
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos || downloads + "/" + name != item.path || !installerExtension(name))
     deny(InstallerRefusal::notInDownloads);
-  const InstalledBundleCatalog catalog = scanInstalledBundles(applicationRoots);
+  const InstalledBundleCatalog catalog = scanInstalledApps(folders, applicationRoots);
   ChildOpen folder = openDirectoryByComponents(downloads);
   if (!folder.opened()) deny(InstallerRefusal::notInDownloads);
-  const Classified fresh = classify(folder.fd.get(), name, InstallerAppMatcher(catalog), planNonce);
+  const Classified fresh = classify(folder.fd.get(), name, catalog, planNonce);
   if (auto* refused = std::get_if<InstallerRefusedEntry>(&fresh)) deny(refused->reason);
   const InstallerPlanItem& now = std::get<InstallerPlanItem>(fresh);
   if (now.physicalBytes != item.physicalBytes || now.identity != item.identity || now.modifiedAt != item.modifiedAt)

@@ -5,33 +5,52 @@
 #include <variant>
 #include <vector>
 
+#include "apps/AppFolders.h"
 #include "apps/InstallerAppMatcher.h"
 #include "apps/InstallerRecords.h"
 
 namespace bm {
 
-// Disk images and installer packages at the top of the download folder
-// whose app is installed no earlier than the installer last changed:
-// planned, and re-checked from scratch right before one moves. Never enters
-// a folder, follows a link or reads an installer.
+class ProcessRunner;
+
+// Installers at the top of the download folder whose app is installed no
+// earlier than the installer last changed: planned, and re-checked from
+// scratch right before one moves. Never enters a folder, follows a link,
+// runs or installs an installer.
+//
+// What each installer is and whether its app is installed is read from the
+// package databases and installation folders: a .deb through dpkg-deb,
+// dpkg-query and dpkg, a .rpm through rpm, a .flatpakref (its Name=) and a
+// .flatpak (its name) against the Flatpak installations, an AppImage by a
+// copy of the same name and size in an AppImage folder, a .snap by its
+// snap's folder; a disk image or installer package by its name against the
+// app bundles.
 struct InstallerLane {
   using Classified = std::variant<InstallerPlanItem, InstallerRefusedEntry>;
 
   std::string downloads;  // the user's download folder
   std::vector<std::string> applicationRoots;
+  AppFolders folders = {};          // the Linux app folders and package tools
+  ProcessRunner* runner = nullptr;  // the system's when null
 
   // Items and refusals under a fresh token. With a stop that can be
   // requested, a stop throws CleanerError OperationCancelled; problems with
   // the download folder are warnings.
   InstallerPlan plan(std::stop_token stop = {}) const;
 
-  // One entry of the open download folder.
-  Classified classify(int downloadsFd, const std::string& name, const InstallerAppMatcher& matcher,
+  // One entry of the open download folder, against the catalogue of
+  // installed apps.
+  Classified classify(int downloadsFd, const std::string& name, const InstalledBundleCatalog& catalog,
                       const std::string& planNonce) const;
 
   // Returns when the item may move now; throws CleanerError SafetyViolation
   // "installer denied: <reason>" otherwise.
   void revalidate(const InstallerPlanItem& item, const std::string& planNonce) const;
+
+ private:
+  struct LinuxMatch;
+  LinuxMatch matchLinux(const std::string& extension, int downloadsFd, const std::string& name, const std::string& path,
+                        const FileStatus& status, const InstalledBundleCatalog& catalog) const;
 };
 
 }  // namespace bm

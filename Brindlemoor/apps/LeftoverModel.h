@@ -12,8 +12,9 @@ namespace bm {
 // What an app keeps outside its bundle, and what a leftover scan and clean
 // report. Plain in-memory values.
 
-// Which values of an app fill a location's "{match}".
-enum class MatchStrategy { bundleId, appName };
+// Which values of an app fill a location's "{match}": its identifier, its
+// name values, or a snap's name.
+enum class MatchStrategy { bundleId, appName, snapName };
 
 enum class LeftoverCategory { appData, cache, preferences, container, state, logs, system };
 
@@ -52,6 +53,10 @@ struct Leftover {
   // "device:inode" of the object that was measured, so a move compares the
   // object whose size was shown; absent when none was measured.
   std::optional<std::string> identityToken = std::nullopt;
+  // Shown for its size and never moved: what a package or a snap keeps, or
+  // a folder another installed app's name also matches.
+  bool readOnly = false;
+  std::optional<std::string> sharedWith = std::nullopt;  // that other app's name
   bool operator==(const Leftover&) const = default;
 };
 

@@ -244,7 +244,12 @@ bool holdsIdentifierComponents(const std::string& name, const std::string& ident
 
 LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const InstalledApp& app) {
   const std::string leaf = fileNameOf(leftover.path);
-  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.bundleIdentifier))) return {"bundle ID match", true};
+  if (app.kind == AppKind::appImage && leftover.locationId == "menu_entry")
+    return {"its menu entry starts this AppImage", true};
+  if (app.kind == AppKind::appImage && leftover.locationId == "menu_icon") return {"named after its menu entry", true};
+  if (app.kind == AppKind::snap && leftover.locationId == "snap_data") return {"snap name match", true};
+  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.bundleIdentifier)))
+    return {app.kind == AppKind::bundle ? "bundle ID match" : "app ID match", true};
   if (leftover.locationId == "diagnostic_reports" || leftover.locationId == "crash_reporter")
     return {"name starts with \u201c" + app.name + "\u201d", false};
   return {"folder named \u201c" + leaf + "\u201d", false};

@@ -1,5 +1,7 @@
 #include "apps/LeftoverTables.h"
 
+#include "platform/Unicode.h"
+
 namespace bm {
 
 std::vector<LeftoverLocation> leftoverLocations() {
@@ -47,6 +49,34 @@ std::vector<LeftoverLocation> leftoverLocations() {
        {M::bundleId},
        C::preferences},
   };
+}
+
+std::vector<LeftoverLocation> linuxLeftoverLocations() {
+  using M = MatchStrategy;
+  using C = LeftoverCategory;
+  return {
+      {"flatpak_data", "App container", "~/.var/app/{match}", {M::bundleId}, C::container},
+      {"config", "Settings", "~/.config/{match}", {M::bundleId, M::appName}, C::preferences},
+      {"data", "App data", "~/.local/share/{match}", {M::bundleId, M::appName}, C::appData},
+      {"cache", "Caches", "~/.cache/{match}", {M::bundleId, M::appName}, C::cache},
+      {"state", "State and logs", "~/.local/state/{match}", {M::bundleId, M::appName}, C::state},
+      {"autostart", "Autostart entry", "~/.config/autostart/{match}.desktop", {M::bundleId}, C::system},
+      {"menu_entry", "Menu entry", "~/.local/share/applications/{match}.desktop", {M::bundleId}, C::system},
+      {"snap_data", "Snap data", "~/snap/{match}", {M::snapName}, C::container},
+  };
+}
+
+std::vector<std::string> linuxNameAliases(const std::string& appName) {
+  static const std::vector<std::pair<std::string, std::string>> aliases = {
+      {"visual studio code", "Code"}, {"vscodium", "VSCodium"}, {"slack", "Slack"},
+      {"discord", "discord"},         {"spotify", "spotify"},   {"telegram desktop", "TelegramDesktop"},
+      {"obsidian", "obsidian"},       {"signal", "Signal"},
+  };
+  std::vector<std::string> found;
+  const std::string folded = foldedForComparison(appName);
+  for (const auto& [name, alias] : aliases)
+    if (folded == name) found.push_back(alias);
+  return found;
 }
 
 std::vector<AppOverride> appOverrides() {

@@ -6,6 +6,7 @@
 #include "apps/LeftoverTables.h"
 #include "fs/PathPolicy.h"
 #include "platform/ApplicationDirectory.h"
+#include "platform/FileStatus.h"
 #include "platform/Unicode.h"
 #include "vault/VaultRules.h"
 
@@ -15,7 +16,8 @@ namespace {
 // Leftovers in these two vault folders may be offered: they are where apps
 // keep their own data.
 bool isOfferedVaultFolder(const std::string& relative) {
-  return relative == "Library/Application Support" || relative == "Library/Containers";
+  return relative == "Library/Application Support" || relative == "Library/Containers" || relative == ".config" ||
+         relative == ".local/share";
 }
 
 constexpr std::array<std::string_view, 8> kLibraryMarkers = {
@@ -40,9 +42,24 @@ OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::string home, std::vector<std::
 }
 
 OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folders, Date now) {
-  return OrphanLeftoverPlanner(folders.home,
-                               {folders.applications, folders.homeApplications(), folders.systemApplications},
-                               leftoverLocations(), now);
+  std::vector<LeftoverLocation> locations;
+  for (LeftoverLocation& location : linuxLeftoverLocations())
+    if (location.id != "snap_data") locations.push_back(std::move(location));
+  for (LeftoverLocation& location : leftoverLocations()) locations.push_back(std::move(location));
+  OrphanLeftoverPlanner planner(
+      folders.home, {folders.applications, folders.homeApplications(), folders.systemApplications}, locations, now);
+  planner.setLinuxFolders(folders);
+  planner.setSeenApps(SeenApps(SeenApps::pathFor(folders)).load());
+  return planner;
+}
+
+bool OrphanLeftoverPlanner::isPlatformIdentifier(std::string_view key) {
+  for (std::string_view prefix : {"com.apple.", "org.freedesktop.", "org.gtk."})
+    if (key.substr(0, prefix.size()) == prefix) return true;
+  for (std::string_view runtime : {"org.gnome.platform", "org.gnome.sdk", "org.kde.platform", "org.kde.sdk"})
+    if (key.substr(0, runtime.size()) == runtime && (key.size() == runtime.size() || key[runtime.size()] == '.'))
+      return true;
+  return false;
 }
 
 bool OrphanLeftoverPlanner::isProtected(const std::string& path) const {
@@ -62,13 +79,35 @@ const std::unordered_set<std::string>& OrphanLeftoverPlanner::appEvidenceLocatio
   static const std::unordered_set<std::string> ids = {
       "preferences", "preferences_byhost",  "synced_preferences", "saved_state",
       "containers",  "application_scripts", "http_storages",      "webkit",
-      "cookies",
+      "cookies",     "flatpak_data",        "autostart",          "menu_entry",
   };
   return ids;
 }
 
 RegisteredApps::RegisteredApps(std::vector<std::string> applicationFolders, std::vector<std::string> trashFolders)
     : folders_(std::move(applicationFolders)), trashFolders_(std::move(trashFolders)) {}
+
+RegisteredApps::RegisteredApps(const AppFolders& folders, std::vector<std::string> trashFolders)
+    : folders_({folders.applications, folders.homeApplications(), folders.systemApplications}),
+      trashFolders_(std::move(trashFolders)),
+      linux_(folders) {}
+
+bool RegisteredApps::linuxRegistered(const std::string& identifier) const {
+  if (!linux_ || identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." ||
+      identifier == ".." || identifier.find('\0') != std::string::npos)
+    return false;
+  std::vector<std::string> entryFolders = linux_->systemEntries;
+  entryFolders.push_back(linux_->snapEntries);
+  for (const std::string& installation : {linux_->flatpakUser, linux_->flatpakSystem}) {
+    if (installation.empty()) continue;
+    if (std::optional<FileStatus> app = statPath(installation + "/app/" + identifier); app && app->isDirectory())
+      return true;
+    entryFolders.push_back(installation + "/exports/share/applications");
+  }
+  for (const std::string& folder : entryFolders)
+    if (!folder.empty() && statPath(folder + "/" + identifier + ".desktop")) return true;
+  return false;
+}
 
 const std::vector<std::string>& RegisteredApps::pathsFor(const std::string& bundleIdentifier) {
   if (!paths_) {
@@ -82,10 +121,11 @@ const std::vector<std::string>& RegisteredApps::pathsFor(const std::string& bund
 }
 
 bool RegisteredApps::isRegistered(const std::string& bundleIdentifier) {
-  return !pathsFor(bundleIdentifier).empty();
+  return linuxRegistered(bundleIdentifier) || !pathsFor(bundleIdentifier).empty();
 }
 
 bool RegisteredApps::isRegisteredOutsideTrash(const std::string& bundleIdentifier) {
+  if (linuxRegistered(bundleIdentifier)) return true;
   for (const std::string& path : pathsFor(bundleIdentifier)) {
     const std::string folded = foldedForComparison(path);
     const bool inTrash = std::any_of(trashFolders_.begin(), trashFolders_.end(), [&](const std::string& trash) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "apps/AppFolders.h"
 #include "apps/OrphanLeftoverRecords.h"
 #include "apps/OrphanLocationRule.h"
+#include "apps/SeenApps.h"
 #include "fs/PathPolicy.h"
 #include "platform/Date.h"
 
@@ -38,9 +40,19 @@ class OrphanLeftoverPlanner {
   OrphanLeftoverPlanner(std::string home, std::vector<std::string> applicationRoots,
                         const std::vector<LeftoverLocation>& locations, Date now);
 
-  // The planner of every caller: the folders' home and application folders
-  // (system, home, system apps), the built-in locations.
+  // The planner of every caller: the folders' home, their Linux apps and
+  // application folders (system, home, system apps), the Linux locations then
+  // the Library ones, and the AppImages Brindlemoor saw (seen-apps.json).
   static OrphanLeftoverPlanner makeDefault(const AppFolders& folders, Date now);
+
+  // The Linux apps count as installed too (their ids, entries and names).
+  void setLinuxFolders(AppFolders folders) { linuxFolders_ = std::move(folders); }
+  // AppImages Brindlemoor once listed: once one is gone and no installed app
+  // has any of its names, the settings, data, cache and state folders named
+  // after it are its leftovers (the record is the evidence).
+  void setSeenApps(std::vector<SeenApp> seen) { seenApps_ = std::move(seen); }
+  const std::vector<SeenApp>& seenApps() const { return seenApps_; }
+  const std::optional<AppFolders>& linuxFolders() const { return linuxFolders_; }
 
   const std::string& home() const { return home_; }
   const std::vector<std::string>& applicationRoots() const { return applicationRoots_; }
@@ -67,6 +79,9 @@ class OrphanLeftoverPlanner {
 
   // The locations whose entries prove that an app existed.
   static const std::unordered_set<std::string>& appEvidenceLocationIds();
+  // Identifiers that belong to the system, never to a removed app
+  // ("com.apple.", the Flatpak runtimes and desktop platforms); lower-cased.
+  static bool isPlatformIdentifier(std::string_view lowercasedKey);
 
  private:
   std::string home_;
@@ -75,6 +90,8 @@ class OrphanLeftoverPlanner {
   Date now_;
   std::vector<std::string> foldedVaultDirectories_;
   PathPolicy policy_;  // for home_, so a planner for another home judges by that home
+  std::optional<AppFolders> linuxFolders_;
+  std::vector<SeenApp> seenApps_;
 };
 
 // The registry of apps the system knows (the application folders' bundles,
@@ -83,13 +100,19 @@ class OrphanLeftoverPlanner {
 class RegisteredApps {
  public:
   RegisteredApps(std::vector<std::string> applicationFolders, std::vector<std::string> trashFolders);
+  // Also the Linux installations: a Flatpak app/<id> folder in either
+  // installation, or an <id>.desktop in the system's, the snaps' or either
+  // Flatpak installation's entry folders (never in a Trash).
+  RegisteredApps(const AppFolders& folders, std::vector<std::string> trashFolders);
   bool isRegistered(const std::string& bundleIdentifier);
   bool isRegisteredOutsideTrash(const std::string& bundleIdentifier);
 
  private:
   const std::vector<std::string>& pathsFor(const std::string& bundleIdentifier);
+  bool linuxRegistered(const std::string& identifier) const;
   std::vector<std::string> folders_;
   std::vector<std::string> trashFolders_;
+  std::optional<AppFolders> linux_;
   std::optional<std::unordered_map<std::string, std::vector<std::string>>> paths_;
 };
 

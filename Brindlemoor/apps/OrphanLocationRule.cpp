@@ -55,7 +55,8 @@ std::optional<OrphanLocationRule> OrphanLocationRule::fromLocation(const Leftove
     form.kind = NameForm::Kind::suffix;
     form.suffix = foldedForComparison(after);
   }
-  return OrphanLocationRule{location, home + "/" + folder, form};
+  // A moved XDG folder ($XDG_CONFIG_HOME …) is listed where it is.
+  return OrphanLocationRule{location, expandCatalogTemplate("~/" + folder, home), form};
 }
 
 std::optional<std::string> OrphanLocationRule::identifierFromName(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "apps/InstalledBundleCatalog.h"
+#include "apps/LinuxLeftovers.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/VerifiedFolder.h"
 #include "base/CleanerError.h"
@@ -51,7 +52,10 @@ class Walk {
 
   OrphanLeftoverPlan run() {
     raiseOpenFileLimit();
-    const InstalledBundleCatalog catalog = scanInstalledBundles(planner_.applicationRoots(), stop_);
+    const InstalledBundleCatalog catalog =
+        planner_.linuxFolders() ? scanInstalledApps(*planner_.linuxFolders(), planner_.applicationRoots(), stop_)
+                                : scanInstalledBundles(planner_.applicationRoots(), stop_);
+    noteGoneApps(catalog);
     plan_.planNonce = nonce_;
     plan_.warnings = catalog.notes;
     plan_.warnings.insert(plan_.warnings.end(), catalog.warnings.begin(), catalog.warnings.end());
@@ -74,6 +78,29 @@ class Walk {
   bool stopped() const { return stop_.stop_requested(); }
   void checkStop() const {
     if (stopped()) throw CleanerError::operationCancelled();
+  }
+
+  // The AppImages Brindlemoor saw that are gone, and whose names no
+  // installed app has: their names, folded, lead to their identifiers.
+  void noteGoneApps(const InstalledBundleCatalog& catalog) {
+    for (const SeenApp& seen : planner_.seenApps()) {
+      if (std::optional<FileStatus> status = statPath(seen.path); status && status->isRegular()) continue;
+      if (catalog.identifiers.count(lowercased(seen.identifier))) continue;
+      std::vector<std::string> folded;
+      bool stillNamed = false;
+      for (const std::string& name : seen.names) {
+        std::string each = foldedForComparison(name);
+        if (each.empty() || each.find('/') != std::string::npos || isSharedDesktopFolderName(each)) continue;
+        stillNamed = stillNamed || catalog.names.count(each) > 0;
+        folded.push_back(std::move(each));
+      }
+      if (stillNamed) continue;
+      for (std::string& name : folded) goneNames_.emplace(std::move(name), seen.identifier);
+    }
+  }
+
+  static bool isNamedLocation(const std::string& id) {
+    return id == "config" || id == "data" || id == "cache" || id == "state";
   }
 
   void collect(const OrphanLocationRule& rule) {
@@ -103,8 +130,17 @@ class Walk {
     }
     for (const std::string& name : names) {
       std::optional<std::string> identifier = rule.identifierFromName(name);
+      bool named = false;
+      if (!identifier && isNamedLocation(rule.location.id) && !goneNames_.empty()) {
+        auto gone = goneNames_.find(foldedForComparison(name));
+        if (gone != goneNames_.end()) {
+          identifier = gone->second;
+          named = true;
+        }
+      }
       if (!identifier) continue;
       std::string key = lowercased(*identifier);
+      if (named) evidencedKeys_.insert(key);
       if (only_ && !only_->count(key)) continue;
       std::string path = rule.directory + "/" + name;
       if (!seenPaths_.insert(path).second) continue;
@@ -114,7 +150,7 @@ class Walk {
 
   std::optional<OrphanRefusal> refusalOfKey(const std::string& key, const std::vector<Found>& founds,
                                             const InstalledBundleCatalog& catalog) const {
-    if (key.rfind("com.apple.", 0) == 0) return OrphanRefusal::appleIdentifier;
+    if (OrphanLeftoverPlanner::isPlatformIdentifier(key)) return OrphanRefusal::appleIdentifier;
     if (catalog.identifiers.count(key)) return OrphanRefusal::installedApp;
     if (auto prefix = vendorPrefix(key); prefix && catalog.vendorPrefixes.count(*prefix))
       return OrphanRefusal::sameVendorInstalled;
@@ -143,9 +179,9 @@ class Walk {
     if (entries.empty()) return;
     if (recent) return refuseAll(entries, OrphanRefusal::recentlyModified);
     const auto& evidence = OrphanLeftoverPlanner::appEvidenceLocationIds();
-    if (requireEvidence_ && std::none_of(entries.begin(), entries.end(), [&](const OrphanLeftoverEntry& entry) {
-          return evidence.count(entry.locationId) > 0;
-        }))
+    if (requireEvidence_ && !evidencedKeys_.count(key) &&
+        std::none_of(entries.begin(), entries.end(),
+                     [&](const OrphanLeftoverEntry& entry) { return evidence.count(entry.locationId) > 0; }))
       return refuseAll(entries, OrphanRefusal::noAppEvidence);
 
     OrphanLeftoverGroup group;
@@ -174,6 +210,8 @@ class Walk {
   const RegistrationCheck& isRegistered_;
   std::map<std::string, std::vector<Found>> byKey_;  // keys in string order (byte order)
   std::unordered_set<std::string> seenPaths_;
+  std::unordered_map<std::string, std::string> goneNames_;  // folded name → identifier
+  std::unordered_set<std::string> evidencedKeys_;
   OrphanLeftoverPlan plan_;
 };
 

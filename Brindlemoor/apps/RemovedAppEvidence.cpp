@@ -5,6 +5,7 @@
 
 #include "apps/BundleFacts.h"
 #include "apps/Characters.h"
+#include "apps/LinuxApps.h"
 #include "apps/VerifiedFolder.h"
 #include "fs/DirectoryListing.h"
 #include "platform/FreedesktopTrash.h"
@@ -58,15 +59,26 @@ std::unordered_map<std::string, TrashedBundle> trashedBundles(Trash& trash) {
       continue;  // an unlistable folder holds nothing we can name
     }
     for (const DirectoryEntry& entry : entries) {
-      if (!isAppBundleName(entry.name)) continue;
-      std::optional<FileStatus> status = statNoFollow(folder.fd.get(), entry.name);
-      if (!status || !status->isDirectory()) continue;
-      std::optional<BundleFacts> facts = readBundleFacts(folder.fd.get(), entry.name);
-      if (!facts || !facts->identifier) continue;
-      TrashedBundle bundle{files + "/" + entry.name,
-                           facts->name && !facts->name->empty() ? *facts->name : bundleStem(entry.name),
-                           deletionDate(trashFolder, entry.name)};
-      auto [stored, added] = bundles.try_emplace(lowercased(*facts->identifier), bundle);
+      std::string identifier;
+      std::string name;
+      if (isAppImageName(entry.name)) {
+        // A trashed AppImage: a regular file, never opened.
+        std::optional<FileStatus> status = statNoFollow(folder.fd.get(), entry.name);
+        std::optional<std::string> id = appImageIdentifier(entry.name);
+        if (!status || !status->isRegular() || !id) continue;
+        identifier = *id;
+        name = appImageName(entry.name);
+      } else {
+        if (!isAppBundleName(entry.name)) continue;
+        std::optional<FileStatus> status = statNoFollow(folder.fd.get(), entry.name);
+        if (!status || !status->isDirectory()) continue;
+        std::optional<BundleFacts> facts = readBundleFacts(folder.fd.get(), entry.name);
+        if (!facts || !facts->identifier) continue;
+        identifier = *facts->identifier;
+        name = facts->name && !facts->name->empty() ? *facts->name : bundleStem(entry.name);
+      }
+      TrashedBundle bundle{files + "/" + entry.name, name, deletionDate(trashFolder, entry.name)};
+      auto [stored, added] = bundles.try_emplace(lowercased(identifier), bundle);
       const double storedAt = stored->second.trashedAt ? stored->second.trashedAt->secondsSince1970 : -1e300;
       if (!added && bundle.trashedAt && bundle.trashedAt->secondsSince1970 > storedAt) stored->second = bundle;
     }

@@ -19,7 +19,8 @@ namespace RemovedAppEvidence {
 
 struct TrashedBundle {
   std::string path;               // in the trash folder's files/
-  std::string name;               // the bundle's display or bundle name, else its file name without ".app"
+  std::string name;               // the bundle's display or bundle name, else its file name without ".app";
+                                  // an AppImage's loose name
   std::optional<Date> trashedAt;  // the .trashinfo DeletionDate
   bool operator==(const TrashedBundle&) const = default;
 };
@@ -27,7 +28,8 @@ struct TrashedBundle {
 // The folders trashed items lie in: each trash folder's "files", home first.
 std::vector<std::string> trashFolders(Trash& trash);
 
-// The app bundles in the Trash by lower-cased identifier; of two with one
+// The app bundles and AppImages in the Trash by lower-cased identifier (an
+// AppImage's is "appimage." and its folded loose name); of two with one
 // identifier, the one trashed later (the first found on a tie).
 std::unordered_map<std::string, TrashedBundle> trashedBundles(Trash& trash);
 

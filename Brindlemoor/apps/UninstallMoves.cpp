@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 
 #include "apps/OrphanLeftoverPlanner.h"
@@ -141,7 +142,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
   OrphanValidation validation;
   try {
     const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
-    RegisteredApps registry(planner.applicationRoots(), env_.trashFilesFolders());
+    RegisteredApps registry(env_.folders, env_.trashFilesFolders());
     validation = planner.validate(entries, planNonce, {}, [&registry](const std::string& identifier) {
       return registry.isRegisteredOutsideTrash(identifier);
     });
@@ -184,8 +185,23 @@ void UninstallService::checkPlainAppBundle(const std::string& path) const {
     throw UninstallError::trashFailed(name + " is not a plain app bundle, so it stayed.");
 }
 
+void UninstallService::checkPlainAppImage(const std::string& path) const {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto& roots = env_.folders.appImageRoots;
+  if (std::find(roots.begin(), roots.end(), folder) == roots.end() || !isAppImageName(name))
+    throw UninstallError::trashFailed("Brindlemoor only moves AppImages from your AppImage folders; " + path +
+                                      " stayed.");
+  std::optional<FileStatus> status = statPath(path);
+  if (!status) throw UninstallError::trashFailed("Reading " + path + ": " + systemErrorText(errno));
+  if (!status->isRegular()) throw UninstallError::trashFailed(name + " is not a plain AppImage file, so it stayed.");
+}
+
 UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& app,
                                                           const std::optional<std::string>& expectedToken) const {
+  if (app.kind != AppKind::bundle && app.kind != AppKind::appImage)
+    return refusedBecause(app.name + " is removed with your software centre, so Brindlemoor left it in place.");
   std::string path;
   try {
     path = normalizeUserPath(app.bundlePath);
@@ -194,7 +210,10 @@ UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& ap
   }
   if (!statPath(path)) return refusedBecause(app.name + " is no longer at " + path + ".");
   try {
-    checkPlainAppBundle(path);
+    if (app.kind == AppKind::appImage)
+      checkPlainAppImage(path);
+    else
+      checkPlainAppBundle(path);
   } catch (const UninstallError& error) {
     return refusedBecause(error.what());
   }
@@ -258,7 +277,7 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
 
   std::vector<MoveItem> data;
   for (const Leftover& item : items) {
-    if (item.locationId == "extra") continue;
+    if (item.locationId == "extra" || item.readOnly) continue;
     auto expected = itemTokens.find(item.path);
     const Recheck recheck = recheckDataItem(
         item, expected == itemTokens.end() ? std::nullopt : std::optional<std::string>(expected->second));

@@ -1,14 +1,18 @@
 #include "apps/UninstallService.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "apps/LeftoverScanner.h"
+#include "apps/LinuxLeftovers.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/RemovedAppEvidence.h"
+#include "apps/SeenApps.h"
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
+#include "platform/Logging.h"
 #include "platform/Unicode.h"
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
@@ -44,7 +48,35 @@ UninstallError::UninstallError(Kind kind, std::string message) : kind_(kind), me
   }
 }
 
-UninstallService::UninstallService(AppsEnvironment environment) : env_(std::move(environment)) {}
+struct UninstallService::Installed {
+  std::mutex lock;
+  std::vector<InstalledApp> apps;
+};
+
+UninstallService::UninstallService(AppsEnvironment environment)
+    : env_(std::move(environment)), installed_(std::make_shared<Installed>()) {}
+
+void UninstallService::setInstalledApps(const std::vector<InstalledApp>& apps) const {
+  {
+    std::lock_guard<std::mutex> lock(installed_->lock);
+    installed_->apps = apps;
+  }
+  try {
+    SeenApps(SeenApps::pathFor(env_.folders)).record(apps, env_.now ? env_.now() : Date::now());
+  } catch (const std::exception& error) {
+    logLine("Apps", std::string("Could not record the AppImages seen: ") + error.what());
+  }
+}
+
+std::vector<InstalledApp> UninstallService::installedApps() const {
+  std::lock_guard<std::mutex> lock(installed_->lock);
+  return installed_->apps;
+}
+
+LeftoverScanResult UninstallService::scanFor(const InstalledApp& app, ProgressCallback& progress) const {
+  if (app.kind == AppKind::bundle) return scanLeftoverLocations(app.bundleIdentifier, app.name, progress);
+  return scanLinuxLeftovers(app, installedApps(), env_.folders.home, progress);
+}
 
 std::string UninstallService::shown(const std::string& path) const {
   return abbreviatedHomePath(path, env_.folders.home);
@@ -58,7 +90,7 @@ LeftoverScanResult UninstallService::scanLeftovers(const InstalledApp& app, std:
       },
       stop);
   try {
-    return scanLeftoverLocations(app.bundleIdentifier, app.name, callback);
+    return scanFor(app, callback);
   } catch (const CleanerError& error) {
     if (error.isCancellation()) throw UninstallError::cancelled();
     throw UninstallError::scanFailed(error.message());
@@ -70,6 +102,8 @@ std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::st
                                                                    std::stop_token stop) const {
   ClosureProgressCallback callback([](const ProgressEvent&) {}, stop);
   try {
+    for (const InstalledApp& app : installedApps())
+      if (app.bundleIdentifier == bundleIdentifier && app.name == name) return scanFor(app, callback);
     return scanLeftoverLocations(bundleIdentifier, name, callback);
   } catch (const std::exception&) {
     return std::nullopt;
@@ -77,15 +111,14 @@ std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::st
 }
 
 bool UninstallService::isInstalledOutsideTrash(const std::string& bundleIdentifier) const {
-  RegisteredApps registry({env_.folders.applications, env_.folders.homeApplications(), env_.folders.systemApplications},
-                          env_.trashFilesFolders());
+  RegisteredApps registry(env_.folders, env_.trashFilesFolders());
   return registry.isRegisteredOutsideTrash(bundleIdentifier);
 }
 
 LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
   const auto trashed = RemovedAppEvidence::trashedBundles(env_.trashOrSystem());
   const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
-  RegisteredApps registry(planner.applicationRoots(), env_.trashFilesFolders());
+  RegisteredApps registry(env_.folders, env_.trashFilesFolders());
   const OrphanLeftoverPlan plan = planForApps(planner, makeNonce(), std::move(stop), registry);
 
   // Groups by folded identifier in the walk's order; a later one replaces
@@ -136,6 +169,9 @@ LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
       app.nameSource = LeftBehindApp::NameSource::containerRecord;
     } else {
       app.name = RemovedAppEvidence::appName(app.bundleIdentifier);
+      // An AppImage Brindlemoor saw keeps the name it was shown with.
+      for (const SeenApp& seen : planner.seenApps())
+        if (foldedForComparison(seen.identifier) == app.id && !seen.name.empty()) app.name = seen.name;
       app.nameSource = LeftBehindApp::NameSource::bundleIdentifier;
     }
     app.entries = group.entries;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -17,6 +18,8 @@
 #include "vault/TrashMover.h"
 
 namespace bm {
+
+class ProgressCallback;
 
 // The error of the uninstall service; its text is what the user reads.
 class UninstallError : public std::exception {
@@ -79,6 +82,12 @@ class UninstallService {
 
   explicit UninstallService(AppsEnvironment environment = AppsEnvironment::live());
 
+  // The installed apps of the latest scan: what a Linux app's folders are
+  // compared with ("also used by"), and what measuring by identifier and name
+  // finds. Records the AppImages among them as seen (seen-apps.json), the
+  // evidence for their leftovers once they are gone.
+  void setInstalledApps(const std::vector<InstalledApp>& apps) const;
+
   // What the app keeps outside its bundle. Throws UninstallError: cancelled
   // after a stop, scanFailed with the scanner's message otherwise.
   LeftoverScanResult scanLeftovers(const InstalledApp& app, std::stop_token stop,
@@ -122,6 +131,9 @@ class UninstallService {
   // Throws UninstallError trashFailed unless `path` is a plain app bundle in
   // an application folder.
   void checkPlainAppBundle(const std::string& path) const;
+  // Throws UninstallError trashFailed unless `path` is a regular AppImage
+  // file directly in an AppImage folder.
+  void checkPlainAppImage(const std::string& path) const;
 
  private:
   std::string shown(const std::string& path) const;
@@ -131,7 +143,12 @@ class UninstallService {
   const MoveRecord& move(std::vector<MoveItem> items, const std::optional<JournalRequest>& request,
                          RecycleOutcome& outcome) const;
 
+  struct Installed;
+  std::vector<InstalledApp> installedApps() const;
+  LeftoverScanResult scanFor(const InstalledApp& app, ProgressCallback& progress) const;
+
   AppsEnvironment env_;
+  std::shared_ptr<Installed> installed_;
 };
 
 // The planned-object test of a leftover: same device, inode and kind.

@@ -29,7 +29,7 @@ bool isPlausibleBundleIdentifier(std::string_view text) {
     } else {
       if (!isLetter(part[0]) && !isDigit(part[0])) return false;
       for (char c : part)
-        if (!isLetter(c) && !isDigit(c) && c != '-') return false;
+        if (!isLetter(c) && !isDigit(c) && c != '-' && c != '_') return false;
     }
     ++parts;
     if (dot == std::string_view::npos) break;

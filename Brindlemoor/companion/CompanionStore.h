@@ -14,7 +14,8 @@ namespace bm {
 struct AppFolders;
 struct InstalledBundleCatalog;
 
-// The apps of the two application folders, by lower-cased bundle identifier.
+// The installed apps (Linux apps and the bundles of the two application
+// folders), by lower-cased identifier.
 struct InstalledAppsSnapshot {
   // One installed app as the companion remembers it.
   struct App {
@@ -29,12 +30,17 @@ struct InstalledAppsSnapshot {
   // gone.
   bool rootsReadable = true;
 
-  // The system's application folder, then the home folder's.
+  // The folders whose changes tell that apps came or went: both Flatpak
+  // installations' entry folders, the AppImage folders, the system's and the
+  // snaps' entry folders, then the system's and the home folder's
+  // application folders.
   static std::vector<std::string> roots(const AppFolders& folders);
-  // Reads both folders (blocks; any thread).
+  // The two application folders of bundles.
+  static std::vector<std::string> bundleRoots(const AppFolders& folders);
+  // Reads the Linux apps and both folders (blocks; any thread).
   static InstalledAppsSnapshot capture(const AppFolders& folders);
-  // What a catalogue of those roots holds: bundles with an identifier
-  // (links left out), a later bundle under one key replacing an earlier.
+  // What a catalogue holds: Linux apps and bundles with an identifier (links
+  // left out), a later one under one key replacing an earlier.
   static InstalledAppsSnapshot fromCatalog(const InstalledBundleCatalog& catalog);
 };
 

@@ -113,7 +113,7 @@ DiskWatcher::Options DiskWatcher::Options::standard(const std::string& home,
   options.trashRoots = trashRoots;
   for (const char* busy :
        {"/Library/Caches", "/Library/Developer/Xcode/DerivedData", "/Library/Developer/CoreSimulator/Caches",
-        "/Library/Logs", "/Library/Metadata", "/.cache", "/.npm/_cacache"})
+        "/Library/Logs", "/Library/Metadata", "/.cache", "/.npm/_cacache", "/.local/share/flatpak/repo"})
     options.exclusions.push_back(home + busy);
   for (const std::string& own : ownFolders) options.exclusions.push_back(own);
   options.watchCap = defaultWatchCap();

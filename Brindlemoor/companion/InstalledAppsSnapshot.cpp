@@ -1,13 +1,29 @@
 #include "companion/InstalledAppsSnapshot.h"
 
+#include <algorithm>
+
 namespace bm {
 
-std::vector<std::string> InstalledAppsSnapshot::roots(const AppFolders& folders) {
+std::vector<std::string> InstalledAppsSnapshot::bundleRoots(const AppFolders& folders) {
   return {folders.applications, folders.homeApplications()};
 }
 
+std::vector<std::string> InstalledAppsSnapshot::roots(const AppFolders& folders) {
+  std::vector<std::string> roots;
+  auto add = [&](const std::string& folder) {
+    if (!folder.empty() && std::find(roots.begin(), roots.end(), folder) == roots.end()) roots.push_back(folder);
+  };
+  for (const std::string& installation : {folders.flatpakUser, folders.flatpakSystem})
+    if (!installation.empty()) add(installation + "/exports/share/applications");
+  for (const std::string& folder : folders.appImageRoots) add(folder);
+  for (const std::string& folder : folders.systemEntries) add(folder);
+  add(folders.snapEntries);
+  for (const std::string& folder : bundleRoots(folders)) add(folder);
+  return roots;
+}
+
 InstalledAppsSnapshot InstalledAppsSnapshot::capture(const AppFolders& folders) {
-  return fromCatalog(scanInstalledBundles(roots(folders)));
+  return fromCatalog(scanInstalledApps(folders, bundleRoots(folders)));
 }
 
 InstalledAppsSnapshot InstalledAppsSnapshot::fromCatalog(const InstalledBundleCatalog& catalog) {
@@ -20,6 +36,7 @@ InstalledAppsSnapshot InstalledAppsSnapshot::fromCatalog(const InstalledBundleCa
   }
   for (InstalledBundleCatalog::RootStatus status : catalog.rootStatus)
     if (status == InstalledBundleCatalog::RootStatus::unreadable) snapshot.rootsReadable = false;
+  if (!catalog.linuxListingComplete) snapshot.rootsReadable = false;
   return snapshot;
 }
 

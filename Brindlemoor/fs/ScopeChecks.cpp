@@ -78,6 +78,43 @@ constexpr const char* kPermittedLibraryLocations[] = {
     "Library/LaunchAgents",
     "Library/Application Scripts",
     "Library/SyncedPreferences",
+    // Where Linux apps keep what they own.
+    ".var/app",
+    ".config",
+    ".local/share",
+    ".cache",
+    ".local/state",
+    ".config/autostart",
+    ".local/share/applications",
+    "snap",
+};
+
+// Folders below the Linux locations that the desktop and every app share:
+// never one app's own, so never moved whole.
+constexpr const char* kSharedLinuxFolders[] = {
+    ".local/share/icons",
+    ".local/share/fonts",
+    ".local/share/mime",
+    ".local/share/themes",
+    ".local/share/flatpak",
+    ".local/share/keyrings",
+    ".local/share/Trash",
+    ".local/share/sounds",
+    ".local/share/systemd",
+    ".local/share/dbus-1",
+    ".local/share/gvfs-metadata",
+    ".local/share/Brindlemoor",
+    ".config/systemd",
+    ".config/dbus-1",
+    ".config/environment.d",
+    ".config/Brindlemoor",
+    ".config/gtk-3.0",
+    ".config/gtk-4.0",
+    ".config/fontconfig",
+    ".config/menus",
+    ".local/share/recently-used.xbel",
+    ".config/user-dirs.dirs",
+    ".config/mimeapps.list",
 };
 
 bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {
@@ -164,6 +201,8 @@ void validateAppLibraryPath(const PathPolicy& policy, const std::string& path) {
   std::string lowered = lowercased(p);
   for (const char* location : kPermittedLibraryLocations)
     if (lowered == lowercased(home + "/" + location)) throw CleanerError::safetyViolation(refusal);
+  for (const char* shared : kSharedLinuxFolders)
+    if (lowered == lowercased(home + "/" + shared)) throw CleanerError::safetyViolation(refusal);
   for (const char* location : kPermittedLibraryLocations)
     if (pathIsWithin(p, home + "/" + location)) return;
   throw CleanerError::safetyViolation(refusal);

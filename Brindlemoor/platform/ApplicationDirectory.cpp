@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/DesktopEntry.h"
 #include "platform/Home.h"
 #include "platform/PropertyList.h"
 #include "platform/RealPath.h"
@@ -68,7 +69,17 @@ std::vector<std::string> ApplicationDirectory::defaultFolders() {
   return {"/Applications", userHomePath() + "/Applications"};
 }
 
-ApplicationDirectory::ApplicationDirectory(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+std::vector<std::string> ApplicationDirectory::defaultEntryFolders() {
+  const std::string& root = systemRootPath();
+  return {userHomePath() + "/.local/share/flatpak/exports/share/applications",
+          root + "/var/lib/flatpak/exports/share/applications", root + "/usr/share/applications",
+          root + "/usr/local/share/applications", root + "/var/lib/snapd/desktop/applications"};
+}
+
+ApplicationDirectory::ApplicationDirectory() : ApplicationDirectory(defaultFolders(), defaultEntryFolders()) {}
+
+ApplicationDirectory::ApplicationDirectory(std::vector<std::string> folders, std::vector<std::string> entryFolders)
+    : folders_(std::move(folders)), entryFolders_(std::move(entryFolders)) {}
 
 std::vector<std::string> ApplicationDirectory::bundlePaths() const {
   std::vector<std::string> paths;
@@ -90,6 +101,14 @@ std::vector<BundleInfo> ApplicationDirectory::bundles() const {
 
 std::optional<std::string> ApplicationDirectory::bundlePath(const std::string& bundleIdentifier) const {
   if (bundleIdentifier.empty()) return std::nullopt;
+  if (bundleIdentifier.find('/') == std::string::npos && bundleIdentifier != "." && bundleIdentifier != ".." &&
+      bundleIdentifier.find('\0') == std::string::npos)
+    for (const std::string& folder : entryFolders_) {
+      const std::string entry = folder + "/" + bundleIdentifier + ".desktop";
+      // Flatpak exports its entries as links into the deploy folder.
+      struct stat st;
+      if (::stat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return entry;
+    }
   const std::string wanted = asciiLower(bundleIdentifier);
   for (const std::string& path : bundlePaths()) {
     try {
@@ -115,6 +134,14 @@ BundleInfo ApplicationDirectory::readBundle(const std::string& bundlePath) {
 }
 
 std::string ApplicationDirectory::displayName(const std::string& bundlePath) {
+  if (endsWith(bundlePath, ".desktop")) {
+    // Only the name is read, so an exported entry is read where it links to.
+    const std::optional<std::string> target = realPath(bundlePath);
+    std::optional<DesktopEntry> entry = target ? readDesktopEntry(*target) : std::nullopt;
+    if (entry && !entry->name.empty()) return entry->name;
+    const std::string file = bundlePath.substr(bundlePath.rfind('/') + 1);
+    return file.substr(0, file.size() - 8);
+  }
   try {
     BundleInfo info = readBundle(bundlePath);
     if (!info.displayName.empty()) return info.displayName;

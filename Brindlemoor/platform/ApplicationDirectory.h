@@ -18,13 +18,19 @@ struct BundleInfo {
   bool operator==(const BundleInfo&) const = default;
 };
 
-// The application folders (/Applications and ~/Applications unless a test
-// gives others) and the "*.app" bundles in them, also one folder down
-// (/Applications/Utilities).
+// The installed apps by identifier: first the Linux apps' desktop entries
+// (both Flatpak installations' exports, the system's and the snaps' entry
+// folders: a Flatpak's id names its entry), then the "*.app" bundles of the
+// application folders (/Applications and ~/Applications unless a test gives
+// others), also one folder down (/Applications/Utilities).
 class ApplicationDirectory {
  public:
   static std::vector<std::string> defaultFolders();
-  explicit ApplicationDirectory(std::vector<std::string> folders = defaultFolders());
+  // The desktop-entry folders of the Linux installations, below the system
+  // root (systemRootPath) where one is set.
+  static std::vector<std::string> defaultEntryFolders();
+  ApplicationDirectory();
+  explicit ApplicationDirectory(std::vector<std::string> folders, std::vector<std::string> entryFolders = {});
 
   const std::vector<std::string>& folders() const { return folders_; }
 
@@ -32,20 +38,23 @@ class ApplicationDirectory {
   std::vector<std::string> bundlePaths() const;
   // The bundles whose Info.plist could be read.
   std::vector<BundleInfo> bundles() const;
-  // The first bundle with this identifier (compared without regard to ASCII
-  // case, as bundle identifiers are).
+  // The desktop entry "<identifier>.desktop" of a Linux app, else the first
+  // bundle with this identifier (compared without regard to ASCII case, as
+  // bundle identifiers are).
   std::optional<std::string> bundlePath(const std::string& bundleIdentifier) const;
 
   // Reads Contents/Info.plist. Throws std::runtime_error naming the file and
   // the reason when it is missing or not a property list.
   static BundleInfo readBundle(const std::string& bundlePath);
-  // CFBundleDisplayName, else CFBundleName, else the file name without ".app".
+  // A desktop entry's Name; a bundle's CFBundleDisplayName, else
+  // CFBundleName, else the file name without ".app".
   static std::string displayName(const std::string& bundlePath);
   // Whether a process runs a program inside the bundle (/proc/PID/exe).
   static bool isRunning(const std::string& bundlePath);
 
  private:
   std::vector<std::string> folders_;
+  std::vector<std::string> entryFolders_;
 };
 
 }  // namespace bm

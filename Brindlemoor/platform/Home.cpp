@@ -138,6 +138,16 @@ std::vector<XdgBase> movedXdgBases() {
   return bases;
 }
 
+const std::string& systemRootPath() {
+  static const std::string root = [] {
+    const char* value = std::getenv("BM_SYSTEM_ROOT");
+    std::string text = value ? value : "";
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return !text.empty() && text.front() == '/' && text != "/" ? text : std::string();
+  }();
+  return root;
+}
+
 std::string temporaryDirectoryPath() {
   const char* tmp = std::getenv("TMPDIR");
   if (tmp && tmp[0] == '/') {

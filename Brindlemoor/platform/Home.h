@@ -44,6 +44,12 @@ std::string applicationSupportPath();
 // <xdgConfigHome>/Brindlemoor, created 0700 when missing; throws like above.
 std::string applicationConfigPath();
 
+// Where the system's own folders are rooted: "" on a real system; the
+// fixture's folder that $BM_SYSTEM_ROOT names (absolute) in the tour and in
+// previews, which stands in for /var/lib/flatpak, /usr/share/applications and
+// the like. Read once.
+const std::string& systemRootPath();
+
 // $TMPDIR, else "/tmp".
 std::string temporaryDirectoryPath();
 

@@ -15,41 +15,6 @@ namespace {
 
 constexpr size_t kLargestList = 64 * 1024 * 1024;
 
-std::string xmlUnescaped(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      out += text[i];
-      continue;
-    }
-    const size_t end = text.find(';', i);
-    if (end == std::string_view::npos) {
-      out += text[i];
-      continue;
-    }
-    const std::string_view entity = text.substr(i + 1, end - i - 1);
-    if (entity == "amp")
-      out += '&';
-    else if (entity == "lt")
-      out += '<';
-    else if (entity == "gt")
-      out += '>';
-    else if (entity == "quot")
-      out += '"';
-    else if (entity == "apos")
-      out += '\'';
-    else if (entity.size() > 1 && entity[0] == '#') {
-      const bool hex = entity[1] == 'x' || entity[1] == 'X';
-      const long code = std::strtol(std::string(entity.substr(hex ? 2 : 1)).c_str(), nullptr, hex ? 16 : 10);
-      if (code > 0 && code < 0x80) out += static_cast<char>(code);
-    } else {
-      out.append(text.substr(i, end - i + 1));
-    }
-    i = end;
-  }
-  return out;
-}
-
 // The local path of a file URI, percent-decoded; nothing for anything else.
 std::optional<std::string> localPath(const std::string& uri) {
   if (uri.rfind("file://", 0) != 0) return std::nullopt;
@@ -89,8 +54,44 @@ void takeLater(std::optional<Date>& newest, const std::optional<std::string>& te
 
 }  // namespace
 
-std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel) {
-  std::unordered_map<std::string, Date> dates;
+std::string xmlUnescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const size_t end = text.find(';', i);
+    if (end == std::string_view::npos) {
+      out += text[i];
+      continue;
+    }
+    const std::string_view entity = text.substr(i + 1, end - i - 1);
+    if (entity == "amp")
+      out += '&';
+    else if (entity == "lt")
+      out += '<';
+    else if (entity == "gt")
+      out += '>';
+    else if (entity == "quot")
+      out += '"';
+    else if (entity == "apos")
+      out += '\'';
+    else if (entity.size() > 1 && entity[0] == '#') {
+      const bool hex = entity[1] == 'x' || entity[1] == 'X';
+      const long code = std::strtol(std::string(entity.substr(hex ? 2 : 1)).c_str(), nullptr, hex ? 16 : 10);
+      if (code > 0 && code < 0x80) out += static_cast<char>(code);
+    } else {
+      out.append(text.substr(i, end - i + 1));
+    }
+    i = end;
+  }
+  return out;
+}
+
+RecentlyUsedList parseRecentlyUsedList(std::string_view xbel) {
+  RecentlyUsedList list;
+  list.present = true;
   size_t at = 0;
   while ((at = xbel.find("<bookmark", at)) != std::string_view::npos) {
     const size_t nameEnd = at + 9;
@@ -116,22 +117,37 @@ std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel) {
     for (size_t app = 0; (app = body.find("<bookmark:application ", app)) != std::string_view::npos;) {
       const size_t appEnd = body.find('>', app);
       if (appEnd == std::string_view::npos) break;
-      takeLater(newest, attribute(body.substr(app, appEnd - app), "modified"));
+      const std::string_view appTag = body.substr(app, appEnd - app);
+      std::optional<Date> used;
+      takeLater(used, attribute(appTag, "modified"));
+      takeLater(newest, attribute(appTag, "modified"));
+      if (std::optional<std::string> exec = attribute(appTag, "exec"); exec && used) {
+        auto [it, added] = list.applications.try_emplace(*exec, *used);
+        if (!added && *used > it->second) it->second = *used;
+      }
       app = appEnd;
     }
     if (!newest) continue;
-    auto [it, added] = dates.try_emplace(*path, *newest);
+    auto [it, added] = list.files.try_emplace(*path, *newest);
     if (!added && *newest > it->second) it->second = *newest;
   }
-  return dates;
+  return list;
 }
 
-std::unordered_map<std::string, Date> loadRecentlyUsed() {
+std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel) {
+  return parseRecentlyUsedList(xbel).files;
+}
+
+RecentlyUsedList loadRecentlyUsedList() {
   const std::string path = xdgDataHome() + "/recently-used.xbel";
   const BoundedFile read = readBoundedFile(path, kLargestList);
   if (read.unreadable) logLine("LastOpened", "Ignoring " + path + ": " + read.problem);
   if (!read.contents) return {};
-  return parseRecentlyUsed(*read.contents);
+  return parseRecentlyUsedList(*read.contents);
+}
+
+std::unordered_map<std::string, Date> loadRecentlyUsed() {
+  return loadRecentlyUsedList().files;
 }
 
 std::optional<Date> lastUsedAttributeDate(const std::string& path) {

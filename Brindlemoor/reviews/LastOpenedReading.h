@@ -27,12 +27,26 @@ class LastOpenedReading {
   virtual LastOpenedRecord record(const std::string& path) const = 0;
 };
 
+// XML text with its five named entities and numeric ASCII ones decoded.
+std::string xmlUnescaped(std::string_view text);
+
 // The desktop's recently used list (XBEL): each local file's newest date of
 // any kind (added, modified, visited, or opened by an application), by path.
 // Entries that are not local files are left out.
 std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel);
 // $XDG_DATA_HOME/recently-used.xbel; empty when missing or unreadable.
 std::unordered_map<std::string, Date> loadRecentlyUsed();
+
+// The whole list: the files as above, and for each application command that
+// opened a file (its "exec", as written) the newest date it did.
+struct RecentlyUsedList {
+  bool present = false;  // the list exists and could be read
+  std::unordered_map<std::string, Date> files;
+  std::unordered_map<std::string, Date> applications;
+  bool operator==(const RecentlyUsedList&) const = default;
+};
+RecentlyUsedList parseRecentlyUsedList(std::string_view xbel);
+RecentlyUsedList loadRecentlyUsedList();
 
 // The date of the last-used attribute (16 bytes: seconds and nanoseconds,
 // machine order), read without following a link; nothing unless exactly 16

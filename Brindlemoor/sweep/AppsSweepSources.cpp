@@ -50,7 +50,7 @@ LeftoverSweepSource::LeftoverSweepSource(AppsEnvironment environment) : env_(std
 
 SweepLeftoverPlan LeftoverSweepSource::planForSweep() {
   const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
-  RegisteredApps registry(planner.applicationRoots(), env_.trashFilesFolders());
+  RegisteredApps registry(env_.folders, env_.trashFilesFolders());
   return sweepLeftoverPlan(bm::planForSweep(planner, makeNonce(), registry));
 }
 

@@ -133,8 +133,10 @@ std::string SweepTile::detailText() const {
     }
     case Kind::installers:
       if (installers && !installers->items.empty())
-        return std::to_string(installers->items.size()) + " .dmg/.pkg whose app is in Applications, installed later";
-      return "Disk images and packages for apps already in Applications";
+        return std::to_string(installers->items.size()) + " " +
+               plural(static_cast<int64_t>(installers->items.size()), "installer", "installers") +
+               " whose app is installed, installed later";
+      return "Packages, Flatpak refs, AppImages and snaps of apps already installed";
     case Kind::redownloads: {
       const std::vector<std::string> apps = topAppNames(3);
       if (isModelsOnly() && !apps.empty())

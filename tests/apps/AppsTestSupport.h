@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
+#include "apps/AppScanner.h"
 #include "apps/AppsEnvironment.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/AppHome.h"
+#include "support/LinuxAppHome.h"
 #include "vault/ReclaimJournal.h"
 
 namespace bm::test {
@@ -25,6 +28,28 @@ struct AppsWorld {
     env.trash = &trash;
     env.now = [this] { return now; };
     return env;
+  }
+};
+
+// The same with Linux apps: the fixture's Linux app folders and tools.
+struct LinuxAppsWorld : AppsWorld {
+  LinuxAppHome linux{fixture};
+
+  AppsEnvironment linuxEnvironment() {
+    AppsEnvironment env = environment();
+    env.folders = linux.folders();
+    return env;
+  }
+  // What the scanner lists there.
+  std::vector<InstalledApp> installed() {
+    AppScanner::Environment scanning{fixture.home(), {}, {}, std::nullopt};
+    scanning.folders = linux.folders();
+    return AppScanner(scanning).scan({}, {});
+  }
+  static InstalledApp app(const std::vector<InstalledApp>& apps, const std::string& identifier) {
+    for (const InstalledApp& each : apps)
+      if (each.bundleIdentifier == identifier) return each;
+    throw std::invalid_argument(identifier);
   }
 };
 

@@ -75,10 +75,13 @@ TEST(OrphanLocationRuleTest, HostIdentifierParts) {
   EXPECT_FALSE(isHostIdentifierPart("helper"));
 }
 
-TEST(OrphanLocationRuleTest, VaultFoldersLessTheTwoWhereAppsKeepData) {
+TEST(OrphanLocationRuleTest, VaultFoldersLessTheFourWhereAppsKeepData) {
   OrphanLeftoverPlanner planner("/Users/Ann", {}, leftoverLocations(), Date::now());
   const auto& folders = planner.foldedVaultDirectories();
-  EXPECT_EQ(folders.size(), 23u);
+  // Application Support and Containers, and Linux's ~/.config and ~/.local/share.
+  EXPECT_EQ(folders.size(), 21u);
+  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/.config"), folders.end());
+  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/.local/share"), folders.end());
   EXPECT_NE(std::find(folders.begin(), folders.end(), "/users/ann/library/mail"), folders.end());
   EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/library/containers"), folders.end());
   EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/library/application support"), folders.end());

@@ -3,6 +3,7 @@
 
 #include "companion/InstalledAppsSnapshot.h"
 #include "support/AppHome.h"
+#include "support/LinuxAppHome.h"
 
 namespace bm {
 namespace {
@@ -73,6 +74,36 @@ TEST(InstalledAppsSnapshot, MissingAppsAndTheTrash) {
   EXPECT_TRUE(trashHoldsApp("/Applications/A.app", {item}));
   EXPECT_FALSE(trashHoldsApp("/Applications/A.app/Contents", {item}));
   EXPECT_FALSE(trashHoldsApp("/Applications/B.app", {item}));
+}
+
+TEST(InstalledAppsSnapshot, SeesLinuxAppsAndWatchesTheirFolders) {
+  test::AppHome home;
+  test::LinuxAppHome linux(home);
+  const std::string notes = linux.addFlatpak({.id = "org.example.Notes", .name = "Notes"});
+  const std::string image = linux.addAppImage({.file = "Obsidian-1.6.7.AppImage"});
+  home.addBundle(home.applications(), "Foo.app", {.identifier = "org.example.Foo", .displayName = "Foo"});
+  const AppFolders folders = linux.folders();
+  auto snapshot = InstalledAppsSnapshot::capture(folders);
+  EXPECT_TRUE(snapshot.rootsReadable);
+  ASSERT_EQ(snapshot.apps.size(), 3u);
+  EXPECT_EQ(snapshot.apps.at("org.example.notes"), (InstalledAppsSnapshot::App{"org.example.Notes", "Notes", notes}));
+  EXPECT_EQ(snapshot.apps.at("appimage.obsidian").path, image);
+
+  // An AppImage moved to the Trash is a departure like a bundle's.
+  InstalledAppsSnapshot later = snapshot;
+  later.apps.erase("appimage.obsidian");
+  EXPECT_EQ(missingApps(snapshot.apps, later),
+            std::vector<InstalledAppsSnapshot::App>{snapshot.apps.at("appimage.obsidian")});
+
+  const std::vector<std::string> roots = InstalledAppsSnapshot::roots(folders);
+  for (const std::string& watched :
+       {folders.flatpakUser + "/exports/share/applications", folders.flatpakSystem + "/exports/share/applications",
+        home.home() + "/Applications", folders.systemEntries.front(), folders.snapEntries, home.applications()})
+    EXPECT_NE(std::find(roots.begin(), roots.end(), watched), roots.end()) << watched;
+
+  // An installation that cannot be read: nothing may count as gone.
+  home.tree().file("system/var/lib/flatpak/app", "not a folder");
+  EXPECT_FALSE(InstalledAppsSnapshot::capture(folders).rootsReadable);
 }
 
 }  // namespace

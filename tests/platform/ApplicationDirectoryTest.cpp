@@ -84,5 +84,34 @@ TEST_F(ApplicationFixture, TellsWhetherAProgramOfTheBundleRuns) {
   EXPECT_FALSE(ApplicationDirectory::isRunning(system + "/Notes.app"));
 }
 
+// A Linux app is found by its desktop entry first: a Flatpak's id names the
+// entry its installation exports.
+TEST_F(ApplicationFixture, FindsLinuxAppsByTheirDesktopEntries) {
+  const std::string flatpak = tree.dir("flatpak/exports/share/applications");
+  const std::string system = tree.dir("usr/share/applications");
+  tree.file("flatpak/exports/share/applications/org.mozilla.firefox.desktop",
+            "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox\n");
+  tree.file("usr/share/applications/com.example.Notes.desktop", "[Desktop Entry]\nType=Application\nExec=notes\n");
+  // Flatpak's exports are links into the app's deploy folder.
+  tree.file("flatpak/app/org.example.Linked/current/active/export/share/applications/org.example.Linked.desktop",
+            "[Desktop Entry]\nType=Application\nName=Linked\nExec=linked\n");
+  tree.symlink(tree.path("flatpak/app/org.example.Linked/current/active/export/share/applications/"
+                         "org.example.Linked.desktop"),
+               "flatpak/exports/share/applications/org.example.Linked.desktop");
+  tree.symlink(tree.path("flatpak/exports/share/applications/missing.desktop"),
+               "flatpak/exports/share/applications/org.example.Dangling.desktop");
+  ApplicationDirectory linux({tree.path("Applications")}, {flatpak, system});
+  EXPECT_EQ(linux.bundlePath("org.mozilla.firefox"), flatpak + "/org.mozilla.firefox.desktop");
+  EXPECT_EQ(ApplicationDirectory::displayName(flatpak + "/org.mozilla.firefox.desktop"), "Firefox");
+  // An entry without a name is named after its file; the entry wins over a bundle.
+  EXPECT_EQ(linux.bundlePath("com.example.Notes"), system + "/com.example.Notes.desktop");
+  EXPECT_EQ(ApplicationDirectory::displayName(system + "/com.example.Notes.desktop"), "com.example.Notes");
+  EXPECT_EQ(linux.bundlePath("org.example.Linked"), flatpak + "/org.example.Linked.desktop");
+  EXPECT_EQ(ApplicationDirectory::displayName(flatpak + "/org.example.Linked.desktop"), "Linked");
+  EXPECT_FALSE(linux.bundlePath("org.example.Dangling"));
+  EXPECT_FALSE(linux.bundlePath("../usr/share/applications/com.example.Notes"));
+  EXPECT_EQ(linux.bundlePath("org.example.mine"), std::nullopt);  // not in these folders
+}
+
 }  // namespace
 }  // namespace bm

@@ -1,5 +1,7 @@
-// Makes a fixture home for the snapshot tour and prints its path: apps in
-// ~/Applications with icons and what they keep in ~/Library, the
+// Makes a fixture home for the snapshot tour and prints its path: Linux apps
+// (Flatpaks, an AppImage, a package's and a snap's entries, in the home and
+// in the system tree "system" beside it, with fake package tools in "bin"),
+// apps in ~/Applications with icons and what they keep in ~/Library, the
 // desktop's recently used list, what removed apps left behind (one of them
 // still in the Trash), and the caches of a Linux home as real programs leave
 // them. The tree stays on disk; the caller removes it.
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "support/AppHome.h"
+#include "support/LinuxAppHome.h"
 
 namespace {
 
@@ -155,6 +158,106 @@ struct App {
   double openedDaysAgo;                               // negative: no record
 };
 
+// The Linux apps of the home and of the system tree beside it
+// (BM_SYSTEM_ROOT): an AppImage with its menu entry and data, a Flatpak with
+// its data, a package's and a snap's entries, what a removed Flatpak left,
+// and installers in Downloads, with fake package tools on a private PATH.
+void addLinuxApps(bm::test::AppHome& fixture, double now) {
+  bm::test::LinuxAppHome linux(fixture);
+  bm::test::TempTree& tree = fixture.tree();
+  // Downloaded before the installs below, so their apps came later.
+  tree.sizedFile("home/Downloads/Obsidian-1.6.7.AppImage", 90 * kMB);
+  tree.sizedFile("home/Downloads/notes_1.2_amd64.deb", 3 * kMB + 300 * kKB);
+  tree.sizedFile("home/Downloads/other_2.0_amd64.deb", 2 * kMB + 100 * kKB);
+  tree.file("home/Downloads/notes.flatpakref",
+            "[Flatpak Ref]\nTitle=Notes\nName=org.example.Notes\nBranch=stable\nUrl=https://flatpak.example.org/repo/\n"
+            "IsRuntime=false\n");
+  tree.symlink(fixture.home() + "/Downloads/Obsidian-1.6.7.AppImage", "home/Downloads/Fake.AppImage");
+  for (const char* file : {"Obsidian-1.6.7.AppImage", "notes_1.2_amd64.deb", "other_2.0_amd64.deb", "notes.flatpakref"})
+    fixture.age(fixture.home() + "/Downloads/" + file, now - 3 * kDay);
+
+  linux.addAppImage({.file = "Obsidian-1.6.7.AppImage",
+                     .bytes = 90 * kMB,
+                     .entryName = "Obsidian",
+                     .entryVersion = "1.6.7",
+                     .entryStem = "appimagekit_0f3a-Obsidian",
+                     .icon = iconPng(QColor(150, 110, 240), QColor(88, 50, 190), 2),
+                     .wmClass = "obsidian"});
+  tree.sizedFile("home/.config/obsidian/Cache/data_1", 12 * kMB);
+  tree.sizedFile("home/.config/obsidian/obsidian.json", 2 * kKB);
+
+  linux.addFlatpak({.id = "org.example.Notes",
+                    .name = "Notes",
+                    .version = "1.2",
+                    .developer = "Example Notes Team",
+                    .icon = iconPng(QColor(255, 214, 102), QColor(240, 160, 40), 1),
+                    .bytes = 46 * kMB});
+  tree.sizedFile("home/.var/app/org.example.Notes/data/notes/notes.db", 7 * kMB);
+  tree.sizedFile("home/.var/app/org.example.Notes/cache/thumbnails/a.png", 600 * kKB);
+  tree.file("home/.var/app/org.example.Notes/config/notes.conf", "[General]\n");
+  // The browsers whose Flatpak caches the Sweep finds.
+  linux.addFlatpak({.id = "org.mozilla.firefox",
+                    .name = "Firefox",
+                    .version = "133.0",
+                    .developer = "Mozilla",
+                    .icon = iconPng(QColor(255, 149, 0), QColor(230, 60, 40), 0),
+                    .bytes = 64 * kMB,
+                    .commit = "f1e2d3"});
+  linux.addFlatpak({.id = "com.google.Chrome",
+                    .name = "Google Chrome",
+                    .version = "131.0.6778.85",
+                    .icon = iconPng(QColor(66, 133, 244), QColor(52, 168, 83), 0),
+                    .bytes = 80 * kMB,
+                    .system = true,
+                    .commit = "c0ffee"});
+
+  linux.addPackage({.entry = "org.example.Viewer.desktop",
+                    .name = "Viewer",
+                    .exec = "viewer %F",
+                    .package = "viewer",
+                    .version = "3.1-2",
+                    .installedKiB = 14 * 1024});
+  tree.file("system/usr/share/icons/hicolor/256x256/apps/org.example.Viewer.png",
+            iconPng(QColor(120, 200, 160), QColor(40, 140, 100), 0));
+  tree.sizedFile("home/.config/viewer/viewerrc", 6 * kKB);
+  tree.sizedFile("home/.cache/viewer/previews.db", 3 * kMB + 200 * kKB);
+  linux.addPackage(
+      {.entry = "hidden.desktop", .name = "Hidden", .exec = "hidden", .package = "hidden", .noDisplay = true});
+  // The package of the .deb in Downloads, installed after the download.
+  tree.file("system/var/lib/dpkg/info/notes.list", "/.\n/usr\n/usr/bin/notes\n");
+
+  linux.addSnap({.name = "spotify", .title = "Spotify", .revision = "81", .version = "1.2.42", .bytes = 160 * kMB});
+  tree.sizedFile("home/snap/spotify/81/.config/spotify/prefs", 2 * kKB);
+  tree.sizedFile("home/snap/spotify/common/.cache/spotify/Data/a1", 9 * kMB);
+
+  // What removed Flatpaks left: one for ten days (offered), one changed just
+  // now by the tour's clock (three days ahead: held back), and settings named
+  // like an app without any trace that it ran (held back).
+  tree.sizedFile("home/.var/app/com.example.Gone/data/library.db", 18 * kMB);
+  tree.sizedFile("home/.var/app/com.example.Gone/config/gone.conf", 4 * kKB);
+  fixture.age(fixture.home() + "/.var/app/com.example.Gone", now - 10 * kDay);
+  tree.sizedFile("home/.var/app/com.example.Fresh/data/fresh.db", 2 * kMB);
+  fixture.age(fixture.home() + "/.var/app/com.example.Fresh", now + 3 * kDay);
+  tree.sizedFile("home/.config/org.example.Lone/settings.ini", 40 * kKB);
+  fixture.age(fixture.home() + "/.config/org.example.Lone", now - 10 * kDay);
+
+  // The package tools, answering for the two packages in Downloads.
+  linux.addTool("dpkg-deb",
+                "case \"$2\" in\n"
+                "  */notes_1.2_amd64.deb) printf 'Package: notes\\nVersion: 1.2-1\\n' ;;\n"
+                "  */other_2.0_amd64.deb) printf 'Package: other\\nVersion: 2.0\\n' ;;\n"
+                "  *) echo \"dpkg-deb: error: $2 is not a Debian format archive\" >&2; exit 2 ;;\n"
+                "esac\n");
+  linux.addTool("dpkg-query",
+                "case \"$3\" in\n"
+                "  notes) printf 'install ok installed 1.2-1' ;;\n"
+                "  viewer) printf 'install ok installed 3.1-2' ;;\n"
+                "  *) echo \"dpkg-query: no packages found matching $3\" >&2; exit 1 ;;\n"
+                "esac\n");
+  linux.addTool("dpkg", "[ \"$1\" = --compare-versions ] && [ \"$2\" = \"$4\" ] && exit 0\nexit 1\n");
+  linux.addTool("rpm", "echo 'rpm: no RPM database here' >&2\nexit 1\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +352,7 @@ int main(int argc, char** argv) {
   fixture.keep("com.tiny.Two", "caches", 100 * kKB);
   fixture.keep("com.tiny.Three", "saved_state", 20 * kKB);
 
+  addLinuxApps(fixture, now);
   addOfferedCaches(fixture.tree());
   addNeverOfferedNeighbours(fixture.tree());
 

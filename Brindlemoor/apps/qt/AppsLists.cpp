@@ -33,8 +33,24 @@ uint64_t leftBehindBytes(const LeftBehindApp& app) {
   return total;
 }
 
+int listRank(AppKind kind) {
+  switch (kind) {
+    case AppKind::flatpakUser:
+    case AppKind::flatpakSystem:
+    case AppKind::appImage:
+      return 0;
+    case AppKind::package:
+    case AppKind::snap:
+      return 1;
+    case AppKind::bundle:
+      return 2;
+  }
+  return 2;
+}
+
 void sortInstalledApps(std::vector<InstalledApp>& apps) {
   std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
+    if (listRank(a.kind) != listRank(b.kind)) return listRank(a.kind) < listRank(b.kind);
     const uint64_t left = appTotalBytes(a), right = appTotalBytes(b);
     if (left != right) return left > right;
     return a.name < b.name;
@@ -143,6 +159,27 @@ std::vector<Leftover> leftoverDetailOrder(std::vector<Leftover> leftovers) {
   return ordered;
 }
 
+std::optional<std::string> whoRemovesIt(const InstalledApp& app) {
+  switch (app.kind) {
+    case AppKind::flatpakUser:
+      return std::string(
+          "Installed with Flatpak. Remove the app with your software centre; its data can go to the Trash here.");
+    case AppKind::flatpakSystem:
+      return std::string("Installed for all users with Flatpak. Remove it with your software centre.");
+    case AppKind::package:
+      return "Installed by your system\u2019s package manager" +
+             (app.packageName ? " (package " + *app.packageName + ")" : std::string()) +
+             ". Remove it with your software centre or package manager.";
+    case AppKind::snap:
+      return "Installed as a snap. Remove it with your software centre or with \u201csnap remove " +
+             app.packageName.value_or(app.name) + "\u201d.";
+    case AppKind::appImage:
+    case AppKind::bundle:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
                                                  const std::optional<LeftoverScanResult>& leftovers, bool bundleMovable,
                                                  const std::string& home) {
@@ -150,13 +187,18 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
   AppsDetailItem bundle;
   bundle.id = app.bundlePath;
   bundle.kind = AppsDetailItem::Kind::bundle;
-  bundle.displayPath = app.bundlePath;
-  bundle.meaning = bundleMovable ? "The app itself"
-                                 : "The app itself \u00b7 installed by an administrator \u2014 it belongs to another "
-                                   "user, so moving it needs their rights";
+  bundle.displayPath = app.kind == AppKind::bundle ? app.bundlePath : abbreviatedHomePath(app.bundlePath, home);
+  const std::optional<std::string> removedElsewhere = whoRemovesIt(app);
+  const bool movable = bundleMovable && !removedElsewhere;
+  if (removedElsewhere)
+    bundle.meaning = *removedElsewhere;
+  else
+    bundle.meaning = bundleMovable ? "The app itself"
+                                   : "The app itself \u00b7 installed by an administrator \u2014 it belongs to another "
+                                     "user, so moving it needs their rights";
   bundle.bytes = app.appSize;
-  bundle.selectable = bundleMovable;
-  bundle.defaultOn = bundleMovable;
+  bundle.selectable = movable;
+  bundle.defaultOn = movable;
   items.push_back(std::move(bundle));
   if (!leftovers) return items;
 
@@ -169,6 +211,11 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
     item.bytes = leftover.bytes;
     if (leftover.locationId == "extra") {
       item.match = "catalog entry \u00b7 read-only";
+      item.selectable = false;
+      item.defaultOn = false;
+    } else if (leftover.readOnly) {
+      item.match = leftoverMatchReason(leftover, app).text + " \u00b7 read-only";
+      if (leftover.sharedWith) item.caution = "also used by " + *leftover.sharedWith;
       item.selectable = false;
       item.defaultOn = false;
     } else {

@@ -27,8 +27,15 @@ inline constexpr uint64_t kSmallLeftBehindBytes = 1'048'576;
 uint64_t appTotalBytes(const InstalledApp& app);
 uint64_t leftBehindBytes(const LeftBehindApp& app);
 
-// Larger total first, equal totals by name in code-point order; stable.
+// Flatpak apps and AppImages first, then packages and snaps, then app
+// bundles; within each, larger total first, equal totals by name in
+// code-point order; stable.
 void sortInstalledApps(std::vector<InstalledApp>& apps);
+int listRank(AppKind kind);
+
+// Who removes an app Brindlemoor does not move itself (a Flatpak, a package,
+// a snap): the sentence of its disabled "The app itself" line.
+std::optional<std::string> whoRemovesIt(const InstalledApp& app);
 // Positions of the apps by bundle identifier folded to lower case.
 std::map<std::string, std::vector<size_t>> appIndicesByBundleIdentifier(const std::vector<InstalledApp>& apps);
 // Several copies of one app: each learns how many others there are; all but

@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "apps/AppScanner.h"
+#include "apps/LinuxApps.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
-#include "platform/ApplicationDirectory.h"
 #include "platform/FileStatus.h"
 #include "platform/PreferenceStore.h"
+#include "platform/RunningApps.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
@@ -41,7 +42,11 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
   const std::vector<std::string> roots = AppScanner::defaultRoots(apps.folders);
 
   Environment env;
-  env.scanInstalledApps = [scanner, roots](std::stop_token stop) { return scanner->scan(roots, std::move(stop)); };
+  env.scanInstalledApps = [scanner, service, roots](std::stop_token stop) {
+    std::vector<InstalledApp> found = scanner->scan(roots, stop);
+    if (!stop.stop_requested()) service->setInstalledApps(found);
+    return found;
+  };
   env.measureAppData = [service](const std::string& identifier, const std::string& name, std::stop_token stop) {
     return service->measureAppData(identifier, name, std::move(stop));
   };
@@ -59,7 +64,9 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
                                     const UninstallService::JournalRequest& journal) {
     return service->recycleLeftBehind(entries, nonce, journal);
   };
-  env.isRunning = [](const std::string& path) { return ApplicationDirectory::isRunning(path); };
+  env.isRunning = [folders = apps.folders](const std::string& path) {
+    return installedAppRuns(folders, path, runningProcesses());
+  };
   env.bundleMovable = ownerMayMove;
   env.home = apps.folders.home;
   return env;

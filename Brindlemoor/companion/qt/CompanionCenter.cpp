@@ -77,8 +77,9 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
   };
   env.planLeftovers = [](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
     try {
-      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(AppFolders::live(), Date::now());
-      RegisteredApps registry(planner.applicationRoots(), trashFilesFolders());
+      const AppFolders folders = AppFolders::live();
+      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, Date::now());
+      RegisteredApps registry(folders, trashFilesFolders());
       return planForApps(planner, makeNonce(), std::move(stop), registry);
     } catch (const std::exception& error) {
       logLine("companion", std::string("Measuring leftovers: ") + error.what());

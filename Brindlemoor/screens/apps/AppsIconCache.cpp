@@ -72,6 +72,11 @@ QImage AppsIconCache::decode(const QString& key) {
   if (key.startsWith(kBundlePrefix)) file = AppScanner::bundleIconFile(key.mid(kBundlePrefix.size()).toStdString());
   if (!file) return {};
   QImageReader reader(QString::fromStdString(*file));
+  // A drawing has no size of its own worth keeping: draw it at the largest.
+  if (reader.format() == "svg" || reader.format() == "svgz") {
+    const QSize natural = reader.size().isValid() ? reader.size() : QSize(maxSide, maxSide);
+    reader.setScaledSize(natural.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+  }
   // An icon file holds several sizes: take the largest.
   // A hostile file may claim endless frames: a few sizes are plenty.
   QImage best;

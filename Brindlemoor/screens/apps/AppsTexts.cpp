@@ -32,7 +32,7 @@ int listColumnWidth(double pageWidth) {
 
 std::optional<QString> headerSubtitle(const UninstallViewModel& model) {
   if (model.isScanning() && model.apps().empty())
-    return QStringLiteral("Reading /Applications and ~/Applications\u2026");
+    return QStringLiteral("Reading Flatpak apps, AppImages and the app menu\u2026");
   if (model.hasScanned())
     return QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(model.totalAppBytes()));
   return std::nullopt;
@@ -67,7 +67,7 @@ QString measuringText(const MeasuringProgress& progress) {
 QString emptySentence(const UninstallViewModel& model) {
   switch (model.filter()) {
     case AppsFilter::all:
-      return QStringLiteral("No apps found in /Applications or ~/Applications.");
+      return QStringLiteral("No apps found in the Flatpak installations, the AppImage folders or the app menu.");
     case AppsFilter::unused:
       return QStringLiteral(
           "Nothing looks unused: the desktop\u2019s recently used list and file access times show every app opened "

@@ -216,14 +216,17 @@ QStringList writeAppsTour(const QString& directory) {
   waitFor([&] { return settled(model); });
 
   const std::vector<Shot> shots = {
-      {"installed", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); }, {}},
+      {"installed", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Obsidian")); }, {}},
       {"detail-installed",
        [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Notes Pro")); },
        {}},
+      {"detail-flatpak", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Notes")); }, {}},
+      {"detail-package", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Viewer")); }, {}},
+      {"detail-snap", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Spotify")); }, {}},
       {"left-behind",
        [](UninstallViewModel& m) {
          m.setShowSmallLeftBehind(true);
-         choose(m, AppsFilter::leftBehind, leftBehindNamed(m, "Editor"));
+         choose(m, AppsFilter::leftBehind, leftBehindNamed(m, "Gone"));
        },
        {}},
       {"kept",
@@ -239,7 +242,7 @@ QStringList writeAppsTour(const QString& directory) {
       {"detail-left-behind",
        [](UninstallViewModel& m) { choose(m, AppsFilter::all, leftBehindNamed(m, "Viewer Pro")); },
        {}},
-      {"confirm", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Sketchbook")); },
+      {"confirm", [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Obsidian")); },
        [](AppsView& view) {
          if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
        }},
@@ -247,7 +250,7 @@ QStringList writeAppsTour(const QString& directory) {
   for (const Shot& shot : shots) writeShot(written, directory, model, shot);
 
   // The result last: the app it moved leaves the list.
-  choose(model, AppsFilter::all, installedNamed(model, "Sketchbook"));
+  choose(model, AppsFilter::all, installedNamed(model, "Obsidian"));
   model.moveChecked();
   waitFor([&] { return model.result().has_value() && !model.isMoving(); });
   const Shot result{"result", [](UninstallViewModel&) {}, {}};

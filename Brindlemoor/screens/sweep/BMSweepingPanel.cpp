@@ -40,7 +40,7 @@ struct RowInfo {
 };
 const std::array<RowInfo, 6> kRows = {{
     {Kind::appCaches, "App caches", "every app the catalog knows"},
-    {Kind::installers, "Installers already used", "disk images in Downloads"},
+    {Kind::installers, "Installers already used", "packages and AppImages in Downloads"},
     {Kind::developer, "Developer", "Xcode, simulators, npm, Docker\u2026"},
     {Kind::redownloads, "Downloads apps fetch again", "models, game data, device support"},
     {Kind::leftovers, "Leftovers of removed apps", "matched by bundle ID"},

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/AppFolders.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+struct InstalledApp;
+
+// An AppImage Brindlemoor once listed: the evidence that folders named after
+// it are its data once it is gone.
+struct SeenApp {
+  std::string identifier;          // "appimage.<name>"
+  std::string name;                // as shown
+  std::vector<std::string> names;  // the names its folders may carry
+  std::string path;                // where the AppImage was
+  Date firstSeen;
+  bool operator==(const SeenApp&) const = default;
+};
+
+// The AppImages Brindlemoor has listed, kept in seen-apps.json in its data
+// folder ($XDG_DATA_HOME/Brindlemoor). Read within the state file limits (a
+// file that cannot be read or decoded is moved aside before the next save)
+// and written atomically.
+class SeenApps {
+ public:
+  explicit SeenApps(std::string path);
+  // The file of the folders' home.
+  static std::string pathFor(const AppFolders& folders);
+
+  // What the file holds; empty when it is missing or cannot be read.
+  std::vector<SeenApp> load() const;
+  // Adds the AppImages of `apps` not yet recorded (by identifier and path),
+  // keeping the first sighting of each; writes only when something is new.
+  // Throws std::runtime_error when the file cannot be written.
+  void record(const std::vector<InstalledApp>& apps, Date now) const;
+
+ private:
+  std::string path_;
+};
+
+std::string encodeSeenApps(const std::vector<SeenApp>& apps);
+// Nothing when the text is no list of seen apps.
+std::optional<std::vector<SeenApp>> decodeSeenApps(const std::string& text);
+
+}  // namespace bm

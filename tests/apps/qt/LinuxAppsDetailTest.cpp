@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "apps/AppScanner.h"
+#include "apps/AppsTestSupport.h"
+#include "apps/UninstallService.h"
+#include "apps/qt/AppsLists.h"
+#include "support/LinuxAppHome.h"
+
+namespace bm {
+namespace {
+
+struct LinuxAppsDetailTest : ::testing::Test {
+  test::LinuxAppsWorld world;
+  test::AppHome& fixture = world.fixture;
+  test::LinuxAppHome& linux = world.linux;
+
+  AppsEnvironment environment() { return world.linuxEnvironment(); }
+  std::vector<InstalledApp> installed() { return world.installed(); }
+  static InstalledApp app(const std::vector<InstalledApp>& apps, const std::string& identifier) {
+    return test::LinuxAppsWorld::app(apps, identifier);
+  }
+};
+
+TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
+  linux.addFlatpak({.id = "org.example.Notes", .name = "Notes"});
+  linux.addFlatpak({.id = "org.example.Maps", .name = "Maps", .system = true});
+  linux.addPackage({.entry = "org.example.Viewer.desktop", .name = "Viewer", .exec = "viewer", .package = "viewer"});
+  linux.addSnap({.name = "spotify", .title = "Spotify"});
+  linux.addAppImage({.file = "Obsidian-1.6.7.AppImage"});
+  fixture.tree().file("home/.var/app/org.example.Notes/data/x", "data");
+  fixture.tree().file("home/.config/viewer/x", "data");
+  const std::vector<InstalledApp> apps = installed();
+  UninstallService service(environment());
+  service.setInstalledApps(apps);
+  struct Case {
+    const char* identifier;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"org.example.Notes",
+       "Installed with Flatpak. Remove the app with your software centre; its data can go to the Trash here."},
+      {"org.example.Maps", "Installed for all users with Flatpak. Remove it with your software centre."},
+      {"org.example.Viewer",
+       "Installed by your system\u2019s package manager (package viewer). Remove it with your software centre or "
+       "package manager."},
+      {"snap.spotify",
+       "Installed as a snap. Remove it with your software centre or with \u201csnap remove spotify\u201d."},
+      {"appimage.obsidian", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const InstalledApp each = app(apps, c.identifier);
+    const LeftoverScanResult scan = service.scanLeftovers(each, {}, {});
+    const std::vector<AppsDetailItem> items = appsLists::installedDetailItems(each, scan, true, fixture.home());
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().selectable, !c.text) << c.identifier;
+    if (c.text) {
+      EXPECT_EQ(items.front().meaning, *c.text);
+    }
+    for (size_t i = 1; i < items.size(); ++i)
+      EXPECT_EQ(items[i].selectable, each.kind == AppKind::flatpakUser) << items[i].id;
+  }
+  // Nothing of a Flatpak moves as "the app itself", even when asked.
+  const InstalledApp notes = app(apps, "org.example.Notes");
+  const UninstallService::RecycleOutcome outcome =
+      service.uninstallApp(notes, true, {}, notes.fileIdentity, {}, std::nullopt);
+  EXPECT_FALSE(outcome.appMoved);
+  ASSERT_EQ(outcome.notes.size(), 1u);
+  EXPECT_EQ(outcome.notes.front(), "Notes is removed with your software centre, so Brindlemoor left it in place.");
+  EXPECT_TRUE(test::pathExists(notes.bundlePath));
+}
+
+// An AppImage's detail ticks the app, its menu entry and that entry's icon;
+// folders found by its name only when the user ticks them.
+TEST_F(LinuxAppsDetailTest, AnAppImageTicksItselfAndItsMenuEntry) {
+  linux.addAppImage({.file = "Obsidian-1.6.7.AppImage",
+                     .entryName = "Obsidian",
+                     .entryStem = "appimagekit_0f3a-Obsidian",
+                     .icon = "png"});
+  fixture.tree().file("home/.config/obsidian/obsidian.json", "{}");
+  const std::vector<InstalledApp> apps = installed();
+  const InstalledApp obsidian = app(apps, "appimage.obsidian");
+  UninstallService service(environment());
+  service.setInstalledApps(apps);
+  const std::vector<AppsDetailItem> items =
+      appsLists::installedDetailItems(obsidian, service.scanLeftovers(obsidian, {}, {}), true, fixture.home());
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].meaning, "The app itself");
+  EXPECT_EQ(items[0].displayPath, "~/Applications/Obsidian-1.6.7.AppImage");
+  std::map<std::string, bool> ticked;
+  for (const AppsDetailItem& item : items) ticked[item.displayPath] = item.defaultOn;
+  EXPECT_TRUE(ticked.at("~/.local/share/applications/appimagekit_0f3a-Obsidian.desktop"));
+  EXPECT_TRUE(ticked.at("~/.local/share/icons/hicolor/256x256/apps/appimagekit_0f3a-Obsidian.png"));
+  EXPECT_FALSE(ticked.at("~/.config/obsidian"));
+}
+
+// Linux apps come first in the list: Flatpaks and AppImages, then packages
+// and snaps, then app bundles, each by size.
+TEST(LinuxAppsListTest, LinuxFormatsComeFirst) {
+  auto made = [](const char* name, AppKind kind, uint64_t bytes) {
+    InstalledApp app;
+    app.id = app.name = name;
+    app.kind = kind;
+    app.appSize = bytes;
+    return app;
+  };
+  std::vector<InstalledApp> apps = {made("Bundle", AppKind::bundle, 900), made("Package", AppKind::package, 800),
+                                    made("Image", AppKind::appImage, 10), made("Flatpak", AppKind::flatpakSystem, 20),
+                                    made("Snap", AppKind::snap, 900)};
+  appsLists::sortInstalledApps(apps);
+  std::vector<std::string> order;
+  for (const InstalledApp& app : apps) order.push_back(app.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"Flatpak", "Image", "Snap", "Package", "Bundle"}));
+}
+
+}  // namespace
+}  // namespace bm
