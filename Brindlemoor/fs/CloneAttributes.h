@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "platform/CloneAttributes.h"
 
 namespace bm {
 
@@ -15,6 +18,8 @@ struct CloneAttributes {
   uint64_t privateBytes = 0;        // 0 ... allocatedBytes
   std::optional<uint64_t> cloneID;  // absent without clone information
   uint32_t cloneRefCount = 1;       // 1 when cloneID is absent
+  // The physical ranges the file system flags as shared (reflinks).
+  std::vector<SharedExtent> sharedExtents = {};
   bool operator==(const CloneAttributes&) const = default;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "fs/CloneAttributes.h"
+#include "fs/ExtentLedger.h"
 #include "fs/HardlinkLedger.h"
 
 namespace bm {
@@ -11,7 +14,8 @@ namespace bm {
 // Collects the clone records of a set of files and answers how many bytes
 // deleting exactly that set would free: a hard-linked file counts only when
 // all its links are in the set, a clone group's shared bytes only when all
-// its members are.
+// its members are, and shared extents once when the set holds every file
+// the extent ledger saw using them.
 struct FreeableAccumulator {
   struct GroupKey {
     uint64_t device = 0;
@@ -30,9 +34,18 @@ struct FreeableAccumulator {
     bool operator==(const Group&) const = default;
   };
 
+  // What the set holds of one extent family of `extents`.
+  struct FamilyShare {
+    std::vector<uint64_t> inodes;
+    std::vector<SharedExtent> ranges;
+  };
+
   HardlinkLedger ledger;
   uint64_t privateTotal = 0;
   std::unordered_map<GroupKey, Group, GroupKeyHash> groups;
+  // Without a ledger shared extents never count: the lower figure.
+  std::shared_ptr<const ExtentLedger> extents = ExtentLedger::published();
+  std::unordered_map<size_t, FamilyShare> families;
 
   void add(const CloneAttributes& record);
   uint64_t freeableBytes() const;

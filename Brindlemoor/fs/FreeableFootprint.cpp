@@ -99,6 +99,7 @@ std::optional<CloneAttributes> CoreFileSystem::readCloneAttributes(int dirfd, co
   }
   if (!info) return record;
   record.privateBytes = std::min(info->privateBytes, record.allocatedBytes);
+  record.sharedExtents = std::move(info->sharedExtents);
   if (info->cloneId && info->cloneRefCount) {
     record.cloneID = *info->cloneId;
     uint64_t count = *info->cloneRefCount;

@@ -7,8 +7,11 @@
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -48,7 +51,18 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
       remember(status.device, sharesExtents(fs.f_type));
       if (!sharesExtents(fs.f_type)) return std::nullopt;
     }
-    return extents(fd.get(), name);
+    CloneInfo info;
+    {
+      DeviceTurn turn(gate(status.device));
+      info = extents(fd.get(), name);
+    }
+    // Every allocated byte that is not mapped as shared belongs to this file
+    // alone, copy-on-write blocks XFS keeps unmapped included.
+    uint64_t shared = 0;
+    for (const SharedExtent& extent : info.sharedExtents) shared += extent.length;
+    const uint64_t allocated = status.allocatedBytes();
+    info.privateBytes = allocated > shared ? allocated - shared : 0;
+    return info;
   }
 
  private:
@@ -62,6 +76,42 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
   void remember(uint64_t device, bool shares) {
     std::lock_guard lock(mutex_);
     devices_[device] = shares;
+  }
+
+  // Extent maps of one device are read by a few threads at a time: more
+  // only wait on each other for the extents' locks (XFS) or back references
+  // (btrfs), and the walk's other threads are better spent listing folders.
+  static constexpr int kReadersPerDevice = 2;
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable free;
+    int active = 0;
+  };
+  class DeviceTurn {
+   public:
+    explicit DeviceTurn(Gate& gate) : gate_(gate) {
+      std::unique_lock lock(gate_.lock);
+      gate_.free.wait(lock, [&] { return gate_.active < kReadersPerDevice; });
+      ++gate_.active;
+    }
+    ~DeviceTurn() {
+      {
+        std::lock_guard lock(gate_.lock);
+        --gate_.active;
+      }
+      gate_.free.notify_one();
+    }
+    DeviceTurn(const DeviceTurn&) = delete;
+    DeviceTurn& operator=(const DeviceTurn&) = delete;
+
+   private:
+    Gate& gate_;
+  };
+  Gate& gate(uint64_t device) {
+    std::lock_guard lock(mutex_);
+    std::unique_ptr<Gate>& gate = gates_[device];
+    if (!gate) gate = std::make_unique<Gate>();
+    return *gate;
   }
 
   static CloneInfo extents(int fd, const std::string& name) {
@@ -81,7 +131,11 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
       bool last = false;
       for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
         const fiemap_extent& e = map->fm_extents[i];
-        if (!(e.fe_flags & FIEMAP_EXTENT_SHARED)) info.privateBytes += e.fe_length;
+        // An extent without a known place on the disk cannot be shared.
+        constexpr uint32_t unplaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE |
+                                      FIEMAP_EXTENT_NOT_ALIGNED | FIEMAP_EXTENT_DATA_TAIL;
+        if ((e.fe_flags & FIEMAP_EXTENT_SHARED) && !(e.fe_flags & unplaced) && e.fe_length != 0)
+          addShared(info.sharedExtents, SharedExtent{e.fe_physical, e.fe_length});
         start = e.fe_logical + e.fe_length;
         if (e.fe_flags & FIEMAP_EXTENT_LAST) last = true;
       }
@@ -89,8 +143,17 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
     }
   }
 
+  // Adjoining pieces of one physical run are kept as one range.
+  static void addShared(std::vector<SharedExtent>& list, SharedExtent extent) {
+    if (!list.empty() && list.back().physical + list.back().length == extent.physical)
+      list.back().length += extent.length;
+    else
+      list.push_back(extent);
+  }
+
   std::mutex mutex_;
   std::unordered_map<uint64_t, bool> devices_;
+  std::unordered_map<uint64_t, std::unique_ptr<Gate>> gates_;
 };
 
 std::mutex readerMutex;
@@ -118,6 +181,26 @@ void CloneAttributeReader::setCurrent(std::shared_ptr<CloneAttributeReader> read
   if (installedReader) retiredReaders.push_back(std::move(installedReader));
   installedReader = std::move(reader);
   currentReader.store(installedReader.get(), std::memory_order_release);
+}
+
+bool btrfsMayHoldUnseenReferences(const std::vector<MountEntry>& mounts, const std::string& path) {
+  std::optional<MountEntry> holder = mountEntryFor(mounts, path);
+  if (!holder) return true;  // cannot tell
+  if (holder->fileSystemType != "btrfs") return false;
+  if (holder->root != "/") return true;
+  for (const MountEntry& entry : mounts) {
+    if (entry.fileSystemType != "btrfs") continue;
+    const bool same = entry.device == holder->device || (!holder->source.empty() && entry.source == holder->source);
+    if (same && entry.root != holder->root) return true;
+  }
+  return false;
+}
+
+bool isBtrfsSubvolumeRoot(int fd, const FileStatus& status) {
+  constexpr uint64_t firstFreeObjectId = 256;  // a subvolume's root folder
+  if (!status.isDirectory() || status.inode != firstFreeObjectId) return false;
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == BTRFS_SUPER_MAGIC;
 }
 
 bool DatalessPredicate::isDataless(const FileStatus& status, const std::string& path) {

@@ -4,24 +4,37 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/FileStatus.h"
+#include "platform/Volume.h"
 
 namespace bm {
+
+// A physical range of the disk that the file system flags as shared with
+// another file (or another part of the same one).
+struct SharedExtent {
+  uint64_t physical = 0;
+  uint64_t length = 0;
+  bool operator==(const SharedExtent&) const = default;
+};
 
 // What the file system says of one regular file's shared storage.
 struct CloneInfo {
   uint64_t privateBytes = 0;              // bytes only this file owns
   std::optional<uint64_t> cloneId;        // never reported on Linux
   std::optional<uint64_t> cloneRefCount;  // never reported on Linux
+  std::vector<SharedExtent> sharedExtents = {};
   bool operator==(const CloneInfo&) const = default;
 };
 
 // Reads clone information relative to a directory descriptor, never
 // following links. The live reader asks only file systems that can share
 // extents (btrfs, XFS, bcachefs, by statfs f_type, cached per device) with
-// FIEMAP: extents flagged shared are shared, the rest private. Elsewhere it
-// answers nothing without an extra call. Tests install their own reader.
+// FIEMAP: extents flagged shared are shared, every other allocated byte
+// (st_blocks, which also holds XFS copy-on-write blocks FIEMAP does not map)
+// private. Elsewhere it answers nothing without an extra call. Tests install
+// their own reader.
 class CloneAttributeReader {
  public:
   virtual ~CloneAttributeReader() = default;
@@ -34,6 +47,18 @@ class CloneAttributeReader {
   static CloneAttributeReader& current();
   static void setCurrent(std::shared_ptr<CloneAttributeReader> reader);  // nullptr restores live
 };
+
+// Whether the file system holding `path` is btrfs with more than the one
+// subvolume a walk below its mount sees: another subvolume or snapshot of it
+// is mounted, or the part mounted at `path` is not the top level. Its files
+// may then share extents with files no walk of `path` meets. False for other
+// file systems.
+bool btrfsMayHoldUnseenReferences(const std::vector<MountEntry>& mounts, const std::string& path);
+
+// Whether a folder met on another device during a walk is the root of a
+// btrfs subvolume or snapshot (inode 256 on btrfs), whose files may share
+// extents with the ones being walked.
+bool isBtrfsSubvolumeRoot(int fd, const FileStatus& status);
 
 // Whether a file is a dataless placeholder of a cloud provider. Never true on
 // a Linux disk; tests install a predicate to drive the dataless paths.

@@ -171,7 +171,8 @@ class SpaceScanWalk {
   void report(const ProgressEvent& event) const { scanner_.report(event); }
 
   // A later member of a clone group reports the bytes it shares with an
-  // earlier one; its own bytes stay counted in full.
+  // earlier one; its own bytes stay counted in full. Shared extents go to
+  // the ledger, which counts them once when the scan is done.
   void noteClone(int dirfd, const char* name, const FileStatus& status, uint64_t bytes) {
     std::optional<CloneAttributes> record;
     try {
@@ -179,7 +180,10 @@ class SpaceScanWalk {
     } catch (const std::exception&) {
       return;  // counted without a clone adjustment
     }
-    if (!record || !record->cloneID || record->cloneRefCount < 2) return;
+    if (!record) return;
+    if (!record->sharedExtents.empty())
+      state_.clones->recordExtents(record->device, record->inode, record->sharedExtents);
+    if (!record->cloneID || record->cloneRefCount < 2) return;
     if (!state_.clones->recordSighting(*record->cloneID))
       partial_.cloneSharedBytes =
           saturatingAdd(partial_.cloneSharedBytes, bytes - std::min(record->privateBytes, bytes));
@@ -224,7 +228,12 @@ class SpaceScanWalk {
       unreadBelow(top, name, errno);
       return;
     }
-    if (isOtherMount(*status, volume)) return;  // another volume mounted inside
+    if (isOtherMount(*status, volume)) {
+      // A snapshot or subvolume inside may share extents with this one.
+      if (status->device != volume.device && isBtrfsSubvolumeRoot(fd.get(), *status))
+        state_.clones->recordUnseen(volume.device);
+      return;  // another volume mounted inside
+    }
     DirectoryStream stream(std::move(fd));
     if (!stream) {
       unreadBelow(top, name, errno);
@@ -554,6 +563,8 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
     else
       drained.partial.merge(std::move(partials[i]));
   }
+  drained.extents = clones.takeReferences();
+  drained.unseenDevices = clones.unseenDevices();
   return drained;
 }
 

@@ -1,12 +1,18 @@
 #include "scan/SpaceTreeScanner.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/CleanerError.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
+#include "platform/CloneAttributes.h"
 #include "scan/CatalogIndex.h"
 #include "scan/ScanProgress.h"
 
@@ -15,6 +21,24 @@ namespace {
 
 ScanWarning cannotRead(const std::string& path, const std::exception& error) {
   return ScanWarning::cannotRead(path, error.what());
+}
+
+// The devices whose files may share extents with files the scan did not see:
+// those the walk found a subvolume in, and a btrfs home with other
+// subvolumes (mounted, nested at the top levels, or above its own).
+std::vector<uint64_t> unseenDevices(const std::string& root, const FileStatus& rootStatus,
+                                    const std::vector<std::string>& otherDevicePaths, std::vector<uint64_t> found) {
+  bool unseen = false;
+  for (const std::string& path : otherDevicePaths) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::optional<FileStatus> status = fd ? statFd(fd.get()) : std::nullopt;
+    if (status && isBtrfsSubvolumeRoot(fd.get(), *status)) unseen = true;
+  }
+  struct statfs fs;
+  if (!unseen && ::statfs(root.c_str(), &fs) == 0 && static_cast<unsigned long>(fs.f_type) == BTRFS_SUPER_MAGIC)
+    unseen = btrfsMayHoldUnseenReferences(currentMounts(), root);
+  if (unseen) found.push_back(rootStatus.device);
+  return found;
 }
 
 }  // namespace
@@ -52,11 +76,13 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   } catch (const CleanerError& error) {
     return SpaceScanResult::empty(path, cannotRead(path, error), start);
   }
+  FileStatus rootStatus;
   try {
     std::optional<OpenedParent> parent = CoreFileSystem::openParent(root);
     if (!parent) return SpaceScanResult::empty(root, std::nullopt, start);
     std::optional<FileStatus> status = CoreFileSystem::statEntry(parent->fd.get(), parent->name, root);
     if (!status || status->isSymlink()) return SpaceScanResult::empty(root, std::nullopt, start);
+    rootStatus = *status;
   } catch (const CleanerError& error) {
     return SpaceScanResult::empty(root, cannotRead(root, error), start);
   }
@@ -72,6 +98,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
     return SpaceScanResult::empty(root, cannotRead(root, error), start);
   }
 
+  ExtentLedger::publish(nullptr);  // the last one may no longer hold
   Drained drained = runParallel(top.items, deadlineFrom(startUptime, budgetNs));
   if (isCancelled()) throw CleanerError::operationCancelled();
 
@@ -93,7 +120,11 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   SpaceScanResult result;
   result.tree = SpaceTree{std::move(tree), isTruncated, unique, drained.partial.nodeCount, durationMs};
   result.openScan.totalPhysicalBytes = drained.partial.totalBytes;
-  result.openScan.cloneSharedBytes = drained.partial.cloneSharedBytes;
+  auto extents = std::make_shared<const ExtentLedger>(
+      std::move(drained.extents), unseenDevices(root, rootStatus, top.otherDevicePaths, drained.unseenDevices));
+  result.openScan.cloneSharedBytes = saturatingAdd(drained.partial.cloneSharedBytes, extents->repeatedBytes());
+  // Only a scan that saw every file may say that a set holds every user.
+  if (!isTruncated) ExtentLedger::publish(std::move(extents));
   result.openScan.topFindings = std::move(findings);
   result.openScan.scannedNodeCount = drained.partial.nodeCount;
   result.openScan.warnings = std::move(unique);

@@ -12,6 +12,7 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
 #include "fs/DirectoryListing.h"
+#include "fs/ExtentLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/OpenWorldScanner.h"
@@ -48,6 +49,9 @@ struct SpaceTreeScanner {
   struct Drained {
     ScanPartial partial;                   // every worker's, merged
     std::map<size_t, ItemResult> results;  // by item index
+    // The shared extents met, and devices where others may be unseen.
+    std::vector<ExtentReference> extents;
+    std::vector<uint64_t> unseenDevices;
   };
 
   // One open folder of a walk.

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -238,12 +237,15 @@ class LinuxHomeLayoutTest : public test::CleanupHomeFixture {
 
   void SetUp() override {
     test::CleanupHomeFixture::SetUp();
-    // ctest names the source folder; run by hand from the build folder, the
-    // compiler's path to this file leads there.
-    const char* root = std::getenv("BM_SOURCE_DIR");
+    // The compiler's path to this file counts from the build folder, the
+    // parent of the folder holding the test program.
     const std::string here = __FILE__;
-    const std::string name = root ? std::string(root) + "/tests/cleanup/linux-home.layout"
-                                  : here.substr(0, here.rfind('/')) + "/linux-home.layout";
+    std::string name = here.substr(0, here.rfind('/')) + "/linux-home.layout";
+    if (name[0] != '/') {
+      std::error_code error;
+      const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+      name = program.parent_path().parent_path().string() + "/" + name;
+    }
     std::ifstream layout(name);
     ASSERT_TRUE(layout) << name;
     std::vector<std::string> readOnly;

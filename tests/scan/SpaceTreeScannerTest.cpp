@@ -311,6 +311,44 @@ TEST_F(FixtureHome, SecondCloneMembersAddTheirSharedBytesOnce) {
   EXPECT_EQ(result.tree.root, expectedRoot());  // clones still count in full in the tree
 }
 
+// Reflinks as FIEMAP shows them: p1 and p2 use the same 100 KiB run of the
+// disk, d2 uses the first 40 KiB of it and w.bin an extent alone.
+class ReflinkedExtents : public CloneAttributeReader {
+ public:
+  std::optional<CloneInfo> read(int, const std::string& name, const FileStatus& status) override {
+    CloneInfo info{status.allocatedBytes(), std::nullopt, std::nullopt};
+    auto share = [&](uint64_t physical, uint64_t length) {
+      info.sharedExtents.push_back({physical, length});
+      info.privateBytes -= std::min(info.privateBytes, length);
+    };
+    if (name == "p1.bin" || name == "p2.bin") share(1 << 30, 100 * KiB);
+    if (name == "d2.bin") share(1 << 30, 40 * KiB);
+    if (name == "w.bin") share(2u << 30, 8 * KiB);
+    return info;
+  }
+};
+
+TEST_F(FixtureHome, SharedExtentsCountOnceInTheFootprintAndTheLedgerIsPublished) {
+  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  SpaceScanResult result = scannerWith(smallOptions(), 4).scan(home);
+  std::shared_ptr<const ExtentLedger> ledger = ExtentLedger::published();
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(result.openScan.cloneSharedBytes, 100 * KiB + 40 * KiB);
+  EXPECT_EQ(result.tree.root, expectedRoot());  // the tree still counts every file in full
+  ASSERT_TRUE(ledger);
+  auto family = ledger->familyOf(statPath(home)->device, 1 << 30, 100 * KiB);
+  ASSERT_TRUE(family);
+  EXPECT_EQ(ledger->family(*family).files, 3u);
+
+  // A scan cut short by its deadline may have missed users: none is trusted.
+  SpaceTreeScanner late = scannerWith(smallOptions(), 1);
+  late.budget = 0;
+  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  late.scan(home);
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(ExtentLedger::published(), nullptr);
+}
+
 class ScannerEdges : public ::testing::Test {
  protected:
   test::TempTree tree;
