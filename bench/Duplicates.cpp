@@ -27,12 +27,18 @@
 //       from another revision) in turn, N rounds, and prints the medians,
 //       their ratio, the figures above and whether both found the same
 //       groups (as sets of device:inode).
+//   bench_Duplicates --corpus ROOT [--jdupes PATH] [--rounds N] [--cold]
+//       Runs `--find` and jdupes on ROOT in turn, N rounds warm and, with
+//       --cold (as root), N rounds with the page cache dropped before every
+//       run; prints the figures above for both, the ratio of the medians and
+//       whether both found the same groups; then the cancel latency on ROOT.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -260,25 +266,35 @@ void compare(const std::string& name, const std::string& jdupes, const std::stri
   std::fflush(stdout);
 }
 
+// Stops a comparison 0.3 s after its first comparing progress, with the page
+// cache dropped first where allowed so that it is reading then, and says how
+// long it took to end and whether it ended by the cancellation.
 void cancelLatency(const std::string& root) {
+  if (::access("/proc/sys/vm/drop_caches", W_OK) == 0) dropCaches();
   std::stop_source stop;
-  double afterStop = -1;
+  std::atomic<bool> comparing{false};
+  std::atomic<bool> cancelled{false};
   std::thread worker([&] {
     bm::DuplicateOptions options;
     options.walkBudget = 600;
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
     try {
-      bm::ExactDuplicates::find(root, home, options, stop.get_token(), nullptr);
+      bm::ExactDuplicates::find(root, home, options, stop.get_token(), [&](const bm::ReviewProgress& progress) {
+        if (progress.stage == bm::ReviewProgress::Stage::comparing) comparing = true;
+      });
     } catch (const std::exception&) {
+      cancelled = true;
     }
+    comparing = true;  // ended before it compared anything
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  while (!comparing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto stopped = Clock::now();
   stop.request_stop();
   worker.join();
-  afterStop = secondsSince(stopped);
-  std::printf("cancel: the comparison ended %.3f s after its cancel test turned true\n", afterStop);
+  std::printf("cancel: the comparison ended %.3f s after its cancel test turned true (%s)\n", secondsSince(stopped),
+              cancelled ? "cancelled" : "it had finished before");
 }
 
 void largeOldPass() {
@@ -448,6 +464,94 @@ int versus(const std::string& other, const std::string& root, int rounds, bool c
   return 0;
 }
 
+// One run of jdupes with the figures `--find` gives of ours: processor
+// seconds from the kernel's accounting, bytes from /proc/PID/io read just
+// before the child is reaped, the most threads seen while it ran.
+FindFigures jdupesOnce(const std::string& jdupes, const std::string& root, bool cold, const std::string& output) {
+  if (cold) dropCaches();
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) die("fork");
+  if (pid == 0) {
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    execl(jdupes.c_str(), jdupes.c_str(), "-r", "-q", root.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  FindFigures figures;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid) break;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("Threads:", 0) == 0) figures.threads = std::max(figures.threads, std::atoi(line.c_str() + 8));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  figures.seconds = secondsSince(start);
+  std::ifstream io(proc + "/io");
+  for (std::string key; io >> key;) {
+    uint64_t value = 0;
+    io >> value;
+    if (key == "rchar:") figures.rchar = value;
+    if (key == "read_bytes:") figures.readBytes = value;
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  figures.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  figures.groups = readGroups(output, false).size();
+  return figures;
+}
+
+// Our finder (`--find` in a child) and jdupes on ROOT, alternating, warm
+// and then, with `cold`, with the page cache dropped before every run.
+int besideJdupes(const std::string& jdupes, const std::string& root, int rounds, bool cold, const std::string& work) {
+  std::filesystem::create_directories(work);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string mine = work + "/ours.txt", theirs = work + "/jdupes.txt";
+  if (cold && ::access("/proc/sys/vm/drop_caches", W_OK) != 0) {
+    std::fprintf(stderr, "cannot drop the page cache (not root): no cold runs\n");
+    cold = false;
+  }
+  auto medianOf = [](const std::vector<FindFigures>& runs, auto field) {
+    std::vector<double> values;
+    for (const FindFigures& f : runs) values.push_back(static_cast<double>(f.*field));
+    return median(values);
+  };
+  auto line = [&](const char* name, const std::vector<FindFigures>& runs, size_t groups) {
+    std::printf("%-6s median %.3f s (runs", name, medianOf(runs, &FindFigures::seconds));
+    for (const FindFigures& f : runs) std::printf(" %.3f", f.seconds);
+    std::printf("), cpu %.2f s, read calls %.0f MiB, from disk %.0f MiB, threads %.0f, groups %zu\n",
+                medianOf(runs, &FindFigures::cpu), medianOf(runs, &FindFigures::rchar) / kMiB,
+                medianOf(runs, &FindFigures::readBytes) / kMiB, medianOf(runs, &FindFigures::threads), groups);
+  };
+  for (const bool dropped : {false, true}) {
+    if (dropped && !cold) break;
+    if (!dropped) {  // warm both
+      spawnFind(self, root, false, mine);
+      jdupesOnce(jdupes, root, false, theirs);
+    }
+    std::vector<FindFigures> ours, others;
+    for (int round = 0; round < rounds; ++round) {
+      ours.push_back(spawnFind(self, root, dropped, mine));
+      others.push_back(jdupesOnce(jdupes, root, dropped, theirs));
+    }
+    const Groups a = readGroups(mine, true), b = readGroups(theirs, false);
+    std::printf("== %s, %s, %d alternating rounds\n", root.c_str(),
+                dropped ? "cold (page cache dropped before each run)" : "warm", rounds);
+    line("ours", ours, a.size());
+    line("jdupes", others, b.size());
+    std::printf("ratio ours / jdupes %.2f; %s\n",
+                medianOf(ours, &FindFigures::seconds) / medianOf(others, &FindFigures::seconds),
+                a == b ? "the same groups (as sets of device:inode)" : "DIFFERENT groups");
+    std::fflush(stdout);
+  }
+  cancelLatency(root);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -490,6 +594,7 @@ int main(int argc, char** argv) {
   }
   if (!findRoot.empty()) return findOnce(findRoot, cold, output);
   if (!other.empty()) return versus(other, corpusRoot, rounds, cold, work);
+  if (!corpusRoot.empty()) return besideJdupes(jdupes, corpusRoot, rounds, cold, work);
   if (largeOldOnly) {
     largeOldPass();
     return 0;
