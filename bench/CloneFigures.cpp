@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
                                           [&](const bm::CloneAttributes& record) { set.add(record); });
   for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
   std::printf("total %llu\nfootprint %llu\nfrees %llu\ntrusted %s\n", static_cast<unsigned long long>(total),
-              static_cast<unsigned long long>(total - shared),
-              static_cast<unsigned long long>(set.freeableBytes()), set.extents ? "yes" : "no");
+              static_cast<unsigned long long>(total - shared), static_cast<unsigned long long>(set.freeableBytes()),
+              set.extents ? "yes" : "no");
   return 0;
 }

@@ -1,6 +1,9 @@
 // The home scanners against the reference walker.
 //
 //   bench_HomeScanners [--walklimit PATH] [--rounds N] [--keep] [--work DIR] [--root ROOT ...]
+//   bench_HomeScanners --once open-world|review ROOT
+//       one walk (8 workers) and its entry count, for timing the whole
+//       process beside `bench_walklimit ROOT 8`
 //
 // 1. Generates a home-like tree of about 190,000 entries (or takes each
 //    --root as it is, e.g. a gentree tree or /usr), then times the open-world
@@ -261,6 +264,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--memory-child" && i + 1 < argc) return memoryChild(argv[i + 1]);
+    if (arg == "--once" && i + 2 < argc) {
+      const std::string walk = argv[i + 1];
+      const WalkOutcome outcome = walk == "review" ? runReview(argv[i + 2]) : runOpenWorld(argv[i + 2]);
+      std::printf("%llu entries\n", static_cast<unsigned long long>(outcome.entries));
+      return 0;
+    }
     if (arg == "--walklimit" && i + 1 < argc)
       walklimit = argv[++i];
     else if (arg == "--rounds" && i + 1 < argc)

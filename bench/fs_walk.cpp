@@ -2,6 +2,8 @@
 // test on ASCII paths.
 //
 //   bench_fs_walk [--generate] [TREE] [WALKLIMIT]
+//   bench_fs_walk --once TREE     one walk and its entry count, for timing the
+//                                 whole process beside `bench_walklimit TREE 1`
 //
 // Walks TREE (default /tmp/bm-bench-walk) as it is: any folder, e.g. a
 // gentree tree or /usr. With --generate, TREE is first filled with 30 × 50
@@ -89,6 +91,12 @@ double timeWalk(const std::string& root, uint64_t& entries) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "--once") {
+    uint64_t entries = 0;
+    timeWalk(args[1], entries);
+    std::printf("%llu entries\n", static_cast<unsigned long long>(entries));
+    return 0;
+  }
   const bool generate = !args.empty() && args.front() == "--generate";
   if (generate) args.erase(args.begin());
   std::string root = args.size() > 0 ? args[0] : "/tmp/bm-bench-walk";

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/Cancellation.h"
@@ -13,7 +14,11 @@
 namespace bm {
 namespace {
 
-std::vector<DirectoryEntry> readEntries(int dirfd, const std::string& path, const std::stop_token& stop) {
+// The entries of the folder; with `foldersOnly`, only those that may be
+// folders (regular files and links are left out). Nothing once more than
+// `most` entries were read.
+std::optional<std::vector<DirectoryEntry>> readEntries(int dirfd, const std::string& path, const std::stop_token& stop,
+                                                       bool foldersOnly = false, size_t most = SIZE_MAX) {
   UniqueFd duplicate(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
   if (!duplicate) throw CleanerError::ioError("Duplicating " + path + ": " + systemErrorText(errno));
   // A duplicate shares its offset with the caller's descriptor: start over.
@@ -22,11 +27,15 @@ std::vector<DirectoryEntry> readEntries(int dirfd, const std::string& path, cons
   if (!stream) throw CleanerError::ioError("Reading " + path + ": " + systemErrorText(errno));
 
   std::vector<DirectoryEntry> entries;
+  size_t read = 0;
   while (true) {
     const dirent* entry = stream.read();
     if (!entry) break;
     if (isDotOrDotDot(entry->d_name)) continue;
-    entries.push_back(DirectoryEntry{entry->d_name, entryKindOfType(directoryEntryType(entry))});
+    if (++read > most) return std::nullopt;
+    const DirectoryEntryKind kind = entryKindOfType(directoryEntryType(entry));
+    if (foldersOnly && (kind == DirectoryEntryKind::regular || kind == DirectoryEntryKind::link)) continue;
+    entries.push_back(DirectoryEntry{entry->d_name, kind});
   }
   if (errno != 0) throw CleanerError::ioError("Reading " + path + ": " + systemErrorText(errno));
   throwIfStopped(stop);
@@ -68,11 +77,16 @@ UniqueFd openChildDirectory(int dirfd, const std::string& name) {
 }
 
 std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop) {
-  return readEntries(dirfd, path, stop);
+  return *readEntries(dirfd, path, stop);
+}
+
+std::optional<std::vector<DirectoryEntry>> readPossibleFolders(int dirfd, const std::string& path,
+                                                               const std::stop_token& stop, size_t most) {
+  return readEntries(dirfd, path, stop, true, most);
 }
 
 std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path) {
-  return readEntries(dirfd, path, {});
+  return *readEntries(dirfd, path, {});
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -43,6 +43,12 @@ UniqueFd openChildDirectory(int dirfd, const std::string& name);
 std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop);
 // The same without a way to stop.
 std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path);
+// The entries that may be folders (all but regular files and links), read
+// like readDirectoryListing, as long as the folder holds at most `most`
+// entries in all; nothing when it holds more, so a planner does not read a
+// very large folder that its walk reads anyway.
+std::optional<std::vector<DirectoryEntry>> readPossibleFolders(int dirfd, const std::string& path,
+                                                               const std::stop_token& stop, size_t most);
 
 // Owns an open directory stream and the descriptor it reads.
 class DirectoryStream {

@@ -17,7 +17,8 @@ std::shared_ptr<const ExtentLedger> publishedLedger;
 ExtentLedger::ExtentLedger(std::vector<ExtentReference> references, std::vector<uint64_t> unseenDevices)
     : unseen_(std::move(unseenDevices)) {
   std::sort(unseen_.begin(), unseen_.end());
-  std::erase_if(references, [](const ExtentReference& r) { return r.length == 0 || r.physical + r.length < r.physical; });
+  std::erase_if(references,
+                [](const ExtentReference& r) { return r.length == 0 || r.physical + r.length < r.physical; });
   std::sort(references.begin(), references.end(), [](const ExtentReference& a, const ExtentReference& b) {
     return std::tie(a.device, a.physical, a.length, a.inode) < std::tie(b.device, b.physical, b.length, b.inode);
   });

@@ -28,9 +28,9 @@ class ExtentLedger {
  public:
   struct Family {
     uint64_t device = 0;
-    uint64_t start = 0;  // physical
-    uint64_t end = 0;    // one past the last byte
-    uint64_t files = 0;  // distinct files that use some of it
+    uint64_t start = 0;    // physical
+    uint64_t end = 0;      // one past the last byte
+    uint64_t files = 0;    // distinct files that use some of it
     size_t firstFile = 0;  // where their inodes start in the ledger
     bool operator==(const Family&) const = default;
   };
@@ -62,7 +62,7 @@ class ExtentLedger {
 
  private:
   std::vector<Family> families_;  // by device, then start
-  std::vector<uint64_t> inodes_;   // each family's, sorted
+  std::vector<uint64_t> inodes_;  // each family's, sorted
   std::vector<uint64_t> unseen_;  // sorted
   uint64_t referenced_ = 0;
   uint64_t occupied_ = 0;

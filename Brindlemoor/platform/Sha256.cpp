@@ -15,6 +15,17 @@ Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
   if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) unavailable();
 }
 
+Sha256::Sha256(const Sha256& other) : context_(EVP_MD_CTX_new()) {
+  if (!context_ || EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) != 1) unavailable();
+}
+
+Sha256& Sha256::operator=(const Sha256& other) {
+  if (this == &other) return *this;
+  if (!context_) context_.reset(EVP_MD_CTX_new());  // moved from
+  if (!context_ || EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) != 1) unavailable();
+  return *this;
+}
+
 void Sha256::update(std::span<const uint8_t> bytes) {
   if (!bytes.empty() && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) unavailable();
 }

@@ -17,6 +17,11 @@ using Sha256Digest = std::array<uint8_t, 32>;
 class Sha256 {
  public:
   Sha256();
+  // A digest that goes on from where `other` stands, independently of it.
+  Sha256(const Sha256& other);
+  Sha256& operator=(const Sha256& other);
+  Sha256(Sha256&&) noexcept = default;
+  Sha256& operator=(Sha256&&) noexcept = default;
   void update(std::span<const uint8_t> bytes);
   void update(std::string_view text);
   // The digest of everything given so far; the object then starts over.

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
 #include <unordered_map>
 
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/DirectoryListing.h"
+#include "platform/BlockDevice.h"
 #include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
+#include "reviews/CandidateReading.h"
 #include "reviews/ExactDuplicates.h"
 #include "scan/ReviewTier.h"
 
@@ -60,65 +66,58 @@ std::optional<uint64_t> privateBytesOf(const DuplicateFile& file) {
   return std::nullopt;
 }
 
-// Which 1 MiB chunks of the file lie wholly in the page cache, asked before
-// anything is read (so our own read-ahead does not count). A chunk we read
-// that was not cached is dropped again after reading; what the user had
-// cached stays.
-class CachedChunks {
- public:
-  CachedChunks(int fd, int64_t size) {
-    static const int64_t page = ::sysconf(_SC_PAGESIZE);
-    constexpr int64_t kWindow = 256 * static_cast<int64_t>(kChunk);
-    const int64_t chunks = (size + static_cast<int64_t>(kChunk) - 1) / static_cast<int64_t>(kChunk);
-    cached_.assign(static_cast<size_t>(chunks), false);
-    std::vector<unsigned char> pages;
-    for (int64_t start = 0; start < size; start += kWindow) {
-      const auto span = static_cast<size_t>(std::min(kWindow, size - start));
-      void* map = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, start);
-      if (map == MAP_FAILED) continue;  // unknown counts as not cached
-      pages.resize((span + static_cast<size_t>(page) - 1) / static_cast<size_t>(page));
-      if (::mincore(map, span, pages.data()) == 0) {
-        const int64_t pagesPerChunk = static_cast<int64_t>(kChunk) / page;
-        for (int64_t first = 0; first < static_cast<int64_t>(pages.size()); first += pagesPerChunk) {
-          const int64_t last = std::min<int64_t>(first + pagesPerChunk, static_cast<int64_t>(pages.size()));
-          bool all = true;
-          for (int64_t p = first; p < last && all; ++p) all = pages[static_cast<size_t>(p)] & 1;
-          cached_[static_cast<size_t>((start + first * page) / static_cast<int64_t>(kChunk))] = all;
-        }
-      }
-      ::munmap(map, span);
-    }
+// Reads exactly `length` bytes at `offset` into `into`; false when a read
+// fails or the file ends early.
+bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd, into + done, length - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
   }
+  return true;
+}
 
-  // After reading [offset, offset + length): drops the chunks that were not
-  // cached before.
-  void release(int fd, int64_t offset, int64_t length) const {
-    const int64_t chunk = static_cast<int64_t>(kChunk);
-    for (int64_t at = offset / chunk * chunk; at < offset + length; at += chunk)
-      if (!cached_[static_cast<size_t>(at / chunk)]) ::posix_fadvise(fd, at, chunk, POSIX_FADV_DONTNEED);
-  }
-
- private:
-  std::vector<bool> cached_;
-};
-
-// Reads `length` bytes at `offset` into the digest through `buffer`; false
-// when a read fails or the file ends early.
+// Reads `length` bytes at `offset` into the digest through `buffer`.
 bool digestRegion(int fd, int64_t offset, int64_t length, Sha256& digest, std::vector<uint8_t>& buffer) {
   while (length > 0) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(buffer.size())));
-    size_t done = 0;
-    while (done < want) {
-      const ssize_t got = ::pread(fd, buffer.data() + done, want - done, offset + static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      done += static_cast<size_t>(got);
-    }
+    if (!readRegion(fd, offset, want, buffer.data())) return false;
     digest.update(std::span<const uint8_t>(buffer.data(), want));
     offset += static_cast<int64_t>(want);
     length -= static_cast<int64_t>(want);
   }
   return true;
+}
+
+struct Region {
+  int64_t offset = 0;
+  int64_t length = 0;
+};
+
+// The head and tail a sample reads, or the whole file when it is at most
+// twice the sample.
+std::vector<Region> sampleRegions(int64_t size, int64_t sampleBytes) {
+  const int64_t s = std::max<int64_t>(sampleBytes, 0);
+  if (s >= size / 2 + size % 2) return {Region{0, size}};  // 2 × s ≥ n without overflow
+  return {Region{0, s}, Region{size - s, s}};
+}
+
+// Which sample regions of one file came from the disk rather than the page
+// cache (one bit per region): their pages stay until the full read has been
+// through them, and are dropped then, or as soon as the file leaves the
+// comparison.
+using SampleMark = uint8_t;
+
+void dropSampled(int fd, int64_t size, int64_t sampleBytes, SampleMark mark) {
+  const std::vector<Region> regions = sampleRegions(size, sampleBytes);
+  for (size_t i = 0; i < regions.size(); ++i)
+    if (mark & (1u << i)) dropRange(fd, regions[i].offset, regions[i].length);
+}
+
+int64_t clampedSize(uint64_t size) {
+  return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
 }
 
 }  // namespace
@@ -148,28 +147,50 @@ UniqueFd DuplicateComparer::openCandidate(const ReviewCandidate& candidate) {
   return fd;
 }
 
-std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidate& candidate,
-                                                            std::vector<uint8_t>& buffer) const {
-  UniqueFd fd = openCandidate(candidate);
-  if (!fd) return std::nullopt;
+namespace {
+
+// The sample digest of an open candidate. `mark` learns which regions came
+// from the disk; `pacing` (when given) keeps reads of a spinning disk one at
+// a time and learns how long they took.
+std::optional<Sha256Digest> sampleOfOpen(int fd, const ReviewCandidate& candidate, int64_t sampleBytes,
+                                         std::vector<uint8_t>& buffer, SampleMark& mark, ReadPacing* pacing,
+                                         const UptimeClock& clock) {
   Sha256 digest;
   uint8_t sizeBytes[8];
   for (int i = 0; i < 8; ++i) sizeBytes[i] = static_cast<uint8_t>(candidate.logicalSize >> (8 * i));
   digest.update(std::span<const uint8_t>(sizeBytes, 8));
-  const int64_t n = static_cast<int64_t>(std::min<uint64_t>(candidate.logicalSize, INT64_MAX));
-  const int64_t s = std::max<int64_t>(options.sampleBytes, 0);
-  const CachedChunks cached(fd.get(), n);
-  bool ok = true;
-  if (s >= n / 2 + n % 2) {  // 2 × s ≥ n without overflow
-    ok = digestRegion(fd.get(), 0, n, digest, buffer);
-    cached.release(fd.get(), 0, n);
-  } else {
-    ok = digestRegion(fd.get(), 0, s, digest, buffer) && digestRegion(fd.get(), n - s, s, digest, buffer);
-    cached.release(fd.get(), 0, s);
-    cached.release(fd.get(), n - s, s);
+  const int64_t n = clampedSize(candidate.logicalSize);
+  const std::vector<Region> regions = sampleRegions(n, sampleBytes);
+  mark = 0;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    // Only the sampled range is asked about: mincore of a whole file costs
+    // more than the sample.
+    const bool cached = rangeIsCached(fd, regions[i].offset, regions[i].length);
+    if (!cached) mark = static_cast<SampleMark>(mark | (1u << i));
+    std::unique_lock<std::mutex> turn;
+    if (!cached && pacing) turn = pacing->turn(candidate.device);
+    const uint64_t started = clock();
+    const bool read = digestRegion(fd, regions[i].offset, regions[i].length, digest, buffer);
+    if (!cached && pacing && read) pacing->measured(candidate.device, static_cast<double>(clock() - started) / 1e9);
+    if (!read) {
+      dropSampled(fd, n, sampleBytes, mark);
+      return std::nullopt;
+    }
   }
-  if (!ok) return std::nullopt;
   return digest.finish();
+}
+
+}  // namespace
+
+std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidate& candidate,
+                                                            std::vector<uint8_t>& buffer) const {
+  UniqueFd fd = openCandidate(candidate);
+  if (!fd) return std::nullopt;
+  SampleMark mark = 0;
+  std::optional<Sha256Digest> digest =
+      sampleOfOpen(fd.get(), candidate, options.sampleBytes, buffer, mark, nullptr, clock);
+  dropSampled(fd.get(), clampedSize(candidate.logicalSize), options.sampleBytes, mark);
+  return digest;
 }
 
 DuplicateComparer::FullDigest DuplicateComparer::fullDigest(const ReviewCandidate& candidate, uint64_t deadline,
@@ -177,17 +198,16 @@ DuplicateComparer::FullDigest DuplicateComparer::fullDigest(const ReviewCandidat
   UniqueFd fd = openCandidate(candidate);
   if (!fd) return {};
   Sha256 digest;
-  const int64_t n = static_cast<int64_t>(std::min<uint64_t>(candidate.logicalSize, INT64_MAX));
+  const int64_t n = clampedSize(candidate.logicalSize);
   const CachedChunks cached(fd.get(), n);
+  constexpr auto chunkBytes = static_cast<int64_t>(kChunk);
   int64_t offset = 0;
   for (uint64_t chunk = 1; offset < n; ++chunk) {
-    if (chunk % 64 == 0) {
-      if (clock() >= deadline) return {ReadOutcome::outOfTime, {}};
-      if (stop.stop_requested()) return {};
-    }
-    const int64_t length = std::min<int64_t>(n - offset, static_cast<int64_t>(kChunk));
+    if (chunk % 64 == 0 && clock() >= deadline) return {ReadOutcome::outOfTime, {}};
+    if (stop.stop_requested()) return {};  // every chunk: a Stop ends the read within milliseconds
+    const int64_t length = std::min<int64_t>(n - offset, chunkBytes);
     const bool read = digestRegion(fd.get(), offset, length, digest, buffer);
-    cached.release(fd.get(), offset, length);
+    if (!cached.cached(offset / chunkBytes)) dropRange(fd.get(), offset, length);
     if (!read) return {};
     offset += length;
   }
@@ -306,18 +326,222 @@ std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const Sha256Digest& d
   return group;
 }
 
+namespace {
+
+using Unit = DuplicateComparer::Unit;
+using Buckets = std::vector<std::pair<Sha256Digest, std::vector<Unit>>>;
+
+constexpr int kMostWorkers = 8;
+// More copies than this are confirmed one after another by their digests:
+// side by side, each holds a descriptor for the whole read.
+constexpr size_t kMostSideBySide = 64;
+
+void addToBucket(Buckets& buckets, const Sha256Digest& digest, Unit unit) {
+  auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == digest; });
+  if (it == buckets.end()) {
+    buckets.push_back({digest, {}});
+    it = buckets.end() - 1;
+  }
+  it->second.push_back(std::move(unit));
+}
+
+// What one run shares between its workers.
+struct RunShared {
+  std::vector<SampleMark> marks;  // by candidate index, written once by the worker that sampled it
+  ReadPacing pacing;
+  std::mutex progressLock;
+  std::atomic<int64_t> compared{0};
+};
+
+// The two 1 MiB buffers of one worker.
+struct WorkerBuffers {
+  std::vector<uint8_t> first = std::vector<uint8_t>(kChunk);
+  std::vector<uint8_t> other = std::vector<uint8_t>(kChunk);
+};
+
+// The copies of one entry read side by side, 1 MiB at a time: every copy is
+// compared with the first of its class byte for byte; a copy that differs
+// starts a class of its own (its digest goes on from the class's state so
+// far), a copy alone in its class leaves the comparison. Only the first copy
+// of each class is hashed, for the group's id. Each copy's identity is
+// checked when it is opened and again after its last read.
+class SideBySide {
+ public:
+  struct Outcome {
+    bool complete = true;  // false: the deadline came first
+    uint64_t bytesRead = 0;
+    Buckets buckets;  // classes of two or more copies
+  };
+
+  SideBySide(const DuplicateComparer& comparer, RunShared& shared, WorkerBuffers& buffers)
+      : comparer_(comparer), shared_(shared), buffers_(buffers) {}
+
+  Outcome confirm(uint64_t size, const std::vector<Unit>& units, uint64_t deadline) {
+    Outcome outcome;
+    const int64_t n = clampedSize(size);
+    size_ = n;
+    copies_.clear();
+    copies_.reserve(units.size());
+    Class all;
+    for (const Unit& unit : units) {
+      const ReviewCandidate& candidate = comparer_.member(unit.members.front());
+      UniqueFd fd = DuplicateComparer::openCandidate(candidate);
+      if (!fd) continue;
+      Copy copy;
+      copy.unit = &unit;
+      copy.candidate = &candidate;
+      copy.fd = std::move(fd);
+      copy.chunks = CachedChunks(copy.fd.get(), n);
+      applySampleMark(copy, shared_.marks[unit.members.front()]);
+      all.copies.push_back(copies_.size());
+      copies_.push_back(std::move(copy));
+    }
+    orderForTheDisk(all.copies);
+    classes_.clear();
+    classes_.push_back(std::move(all));
+
+    constexpr auto chunkBytes = static_cast<int64_t>(kChunk);
+    for (int64_t offset = 0; offset < n; offset += chunkBytes) {
+      dropSingles();
+      if (classes_.empty()) break;
+      if (comparer_.clock() >= deadline) {
+        outcome.complete = false;
+        break;
+      }
+      const auto length = static_cast<size_t>(std::min<int64_t>(n - offset, chunkBytes));
+      for (size_t c = 0; c < classes_.size(); ++c) {
+        if (classes_[c].copies.size() < 2) continue;
+        compareRow(c, offset, length, outcome.bytesRead);
+      }
+    }
+    dropSingles();
+    if (!outcome.complete) {
+      for (Copy& copy : copies_)
+        if (copy.fd) leave(copy, 0);
+      return outcome;
+    }
+    for (Class& group : classes_) {
+      std::vector<Unit> kept;
+      for (size_t index : group.copies) {
+        Copy& copy = copies_[index];
+        const bool same = DuplicateComparer::isSameFile(copy.fd.get(), *copy.candidate);
+        leave(copy, copy.nextChunk);
+        if (same) kept.push_back(*copy.unit);
+      }
+      if (kept.size() >= 2) outcome.buckets.push_back({group.digest.finish(), std::move(kept)});
+    }
+    return outcome;
+  }
+
+ private:
+  struct Copy {
+    const Unit* unit = nullptr;
+    const ReviewCandidate* candidate = nullptr;
+    UniqueFd fd;
+    CachedChunks chunks;
+    int64_t nextChunk = 0;  // the chunks before it were read (and dropped when they were brought in)
+  };
+  struct Class {
+    std::vector<size_t> copies;  // indices into copies_, the first is compared against
+    Sha256 digest;               // of the first copy's bytes so far
+  };
+
+  void applySampleMark(Copy& copy, SampleMark mark) const {
+    const std::vector<Region> regions = sampleRegions(size_, comparer_.options.sampleBytes);
+    for (size_t i = 0; i < regions.size(); ++i)
+      if (mark & (1u << i)) copy.chunks.markNotCached(regions[i].offset, regions[i].length);
+  }
+
+  // On a disk whose reads go one at a time, the copies are read in the order
+  // the disk passes them.
+  void orderForTheDisk(std::vector<size_t>& order) {
+    bool anyOneAtATime = false;
+    for (size_t index : order)
+      anyOneAtATime = anyOneAtATime || shared_.pacing.oneAtATime(copies_[index].candidate->device);
+    if (!anyOneAtATime || order.size() < 3) return;
+    std::vector<std::pair<uint64_t, uint64_t>> place(copies_.size());
+    for (size_t index : order)
+      place[index] = {copies_[index].candidate->device, physicalOffsetOf(copies_[index].fd.get(), 0).value_or(0)};
+    // The first copy stays first: the others are compared against it.
+    std::stable_sort(order.begin() + 1, order.end(), [&](size_t a, size_t b) { return place[a] < place[b]; });
+  }
+
+  // One chunk of copy `index` into `into`; false (and the copy leaves) when
+  // it cannot be read.
+  bool readChunk(size_t index, int64_t offset, size_t length, uint8_t* into, uint64_t& bytesRead) {
+    if (comparer_.stop.stop_requested()) throw CleanerError::operationCancelled();
+    Copy& copy = copies_[index];
+    const int64_t chunk = offset / static_cast<int64_t>(kChunk);
+    const bool cached = copy.chunks.cached(chunk);
+    bool read = false;
+    {
+      std::unique_lock<std::mutex> turn;
+      if (!cached) turn = shared_.pacing.turn(copy.candidate->device);
+      read = readRegion(copy.fd.get(), offset, length, into);
+    }
+    if (!cached) dropRange(copy.fd.get(), offset, static_cast<int64_t>(length));
+    copy.nextChunk = chunk + 1;
+    if (!read) {
+      leave(copy, chunk);
+      return false;
+    }
+    bytesRead += length;
+    return true;
+  }
+
+  void compareRow(size_t c, int64_t offset, size_t length, uint64_t& bytesRead) {
+    uint8_t* first = buffers_.first.data();
+    uint8_t* other = buffers_.other.data();
+    std::vector<size_t>& copies = classes_[c].copies;
+    while (!copies.empty() && !readChunk(copies.front(), offset, length, first, bytesRead))
+      copies.erase(copies.begin());
+    if (copies.size() < 2) return;
+    std::vector<size_t> same{copies.front()};
+    std::vector<size_t> differing;
+    for (size_t i = 1; i < copies.size(); ++i) {
+      if (!readChunk(copies[i], offset, length, other, bytesRead)) continue;
+      (std::memcmp(first, other, length) == 0 ? same : differing).push_back(copies[i]);
+    }
+    classes_[c].copies = std::move(same);
+    if (!differing.empty()) {
+      // The differing copies agreed with this class so far: their digest goes
+      // on from its state before this chunk. They are compared among
+      // themselves when the row reaches their class.
+      Class split{std::move(differing), classes_[c].digest};
+      classes_.push_back(std::move(split));
+    }
+    classes_[c].digest.update(std::span<const uint8_t>(first, length));
+  }
+
+  // Classes of one copy are done: that copy has no duplicate.
+  void dropSingles() {
+    for (Class& group : classes_)
+      if (group.copies.size() == 1) leave(copies_[group.copies.front()], copies_[group.copies.front()].nextChunk);
+    std::erase_if(classes_, [](const Class& group) { return group.copies.size() < 2; });
+  }
+
+  // A copy leaves the comparison: what this program brought into the page
+  // cache and did not drop yet (its sample, read-ahead) is dropped.
+  void leave(Copy& copy, int64_t fromChunk) {
+    if (!copy.fd) return;
+    copy.chunks.dropFrom(copy.fd.get(), std::max(fromChunk, copy.nextChunk));
+    copy.fd.reset();
+  }
+
+  const DuplicateComparer& comparer_;
+  RunShared& shared_;
+  WorkerBuffers& buffers_;
+  int64_t size_ = 0;
+  std::vector<Copy> copies_;
+  std::vector<Class> classes_;
+};
+
+}  // namespace
+
 DuplicateReport DuplicateComparer::run() const {
   const std::vector<ReviewCandidate>& all = candidates.walk.candidates;
   auto checkCancel = [&] {
     if (stop.stop_requested()) throw CleanerError::operationCancelled();
-  };
-  auto reportProgress = [&](int64_t itemsSeen, const std::string& path, uint64_t deadline) {
-    if (!progress) return;
-    const double budget = options.compareBudget;
-    const double left = secondsLeft(deadline, clock());
-    const double fraction = std::clamp((budget - left) / std::max(0.001, budget), 0.0, 1.0);
-    progress(ReviewProgress{ReviewProgress::Stage::comparing, static_cast<uint64_t>(std::max<int64_t>(itemsSeen, 0)),
-                            path, fraction});
   };
 
   // Grouping: indices of the candidates that take part, by size, walk order kept.
@@ -351,36 +575,88 @@ DuplicateReport DuplicateComparer::run() const {
 
   const uint64_t compareDeadline = ReviewTier::deadlineAfter(options.compareBudget, clock);
   const uint64_t sampleDeadline = ReviewTier::deadlineAfter(options.compareBudget * 0.5, clock);
-  bool truncated = candidates.walk.truncated;
-  uint64_t unconfirmed = 0;
-  int64_t compared = 0;
-  std::vector<uint8_t> buffer(kChunk);
+  RunShared shared;
+  shared.marks.assign(all.size(), 0);
+  auto reportProgress = [&](const std::string& path) {
+    if (!progress) return;
+    std::lock_guard guard(shared.progressLock);
+    const double budget = options.compareBudget;
+    const double left = secondsLeft(compareDeadline, clock());
+    const double fraction = std::clamp((budget - left) / std::max(0.001, budget), 0.0, 1.0);
+    progress(ReviewProgress{ReviewProgress::Stage::comparing,
+                            static_cast<uint64_t>(std::max<int64_t>(shared.compared.load(), 0)), path, fraction});
+  };
+  auto workersFor = [&](size_t entries) {
+    return walkWorkerCount(std::min(kMostWorkers, processors), processors, entries);
+  };
+  // Drops the pages a sample brought in, for a file that leaves the comparison
+  // without its full read.
+  auto dropSampleOf = [&](const Unit& unit) {
+    const uint32_t index = unit.members.front();
+    if (!shared.marks[index]) return;
+    if (UniqueFd fd = openCandidate(member(index)))
+      dropSampled(fd.get(), clampedSize(member(index).logicalSize), options.sampleBytes, shared.marks[index]);
+  };
 
-  // Sample stage.
-  std::vector<SizedUnits> fullList;
-  for (SizedUnits& entry : sampleList) {
-    checkCancel();
-    if (clock() >= sampleDeadline) {
-      truncated = true;
-      break;
-    }
-    reportProgress(compared, member(entry.units.front().members.front()).path, compareDeadline);
-    std::vector<std::pair<Sha256Digest, std::vector<Unit>>> buckets;
-    for (Unit& unit : entry.units) {
-      std::optional<Sha256Digest> digest = sampleDigest(member(unit.members.front()), buffer);
-      if (!digest) continue;
-      ++compared;
-      auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == *digest; });
-      if (it == buckets.end()) {
-        buckets.push_back({*digest, {}});
-        it = buckets.end() - 1;
+  // Sample stage: each worker takes the next size group; one that finds the
+  // sample deadline passed ends the stage, and later groups are dropped.
+  std::vector<std::optional<Buckets>> sampled(sampleList.size());
+  std::atomic<size_t> nextSample{0};
+  std::atomic<bool> sampleCut{false};
+  runConcurrently(workersFor(sampleList.size()), [&](int) {
+    WorkerBuffers buffers;
+    while (!sampleCut.load()) {
+      const size_t index = nextSample.fetch_add(1);
+      if (index >= sampleList.size()) break;
+      checkCancel();
+      if (clock() >= sampleDeadline) {
+        sampleCut = true;
+        break;
       }
-      it->second.push_back(std::move(unit));
+      SizedUnits& entry = sampleList[index];
+      reportProgress(member(entry.units.front().members.front()).path);
+      const size_t count = entry.units.size();
+      std::vector<UniqueFd> opened(count);
+      std::vector<size_t> readOrder(count);
+      std::iota(readOrder.begin(), readOrder.end(), size_t{0});
+      if (count <= kMostSideBySide && std::any_of(entry.units.begin(), entry.units.end(), [&](const Unit& unit) {
+            return shared.pacing.oneAtATime(member(unit.members.front()).device);
+          })) {
+        // A disk whose reads go one at a time is read in the order it passes the files.
+        std::vector<std::pair<uint64_t, uint64_t>> place(count);
+        for (size_t i = 0; i < count; ++i) {
+          const ReviewCandidate& first = member(entry.units[i].members.front());
+          opened[i] = openCandidate(first);
+          if (opened[i]) place[i] = {first.device, physicalOffsetOf(opened[i].get(), 0).value_or(0)};
+        }
+        std::stable_sort(readOrder.begin(), readOrder.end(), [&](size_t a, size_t b) { return place[a] < place[b]; });
+      }
+      std::vector<std::optional<Sha256Digest>> digests(count);
+      for (size_t i : readOrder) {
+        checkCancel();
+        const uint32_t first = entry.units[i].members.front();
+        UniqueFd fd = opened[i] ? std::move(opened[i]) : openCandidate(member(first));
+        if (!fd) continue;
+        digests[i] = sampleOfOpen(fd.get(), member(first), options.sampleBytes, buffers.first, shared.marks[first],
+                                  &shared.pacing, clock);
+        if (digests[i]) ++shared.compared;
+      }
+      Buckets buckets;
+      for (size_t i = 0; i < count; ++i)
+        if (digests[i]) addToBucket(buckets, *digests[i], std::move(entry.units[i]));
+      for (auto& [digest, units] : buckets)
+        if (units.size() < 2) dropSampleOf(units.front());
+      std::erase_if(buckets, [](const auto& bucket) { return bucket.second.size() < 2; });
+      sampled[index] = std::move(buckets);
     }
-    for (auto& [digest, units] : buckets)
-      if (units.size() >= 2) fullList.push_back({entry.size, std::move(units)});
-  }
+  });
+  bool truncated = candidates.walk.truncated || sampleCut.load();
+  std::vector<SizedUnits> fullList;
+  for (size_t i = 0; i < sampleList.size(); ++i)
+    if (sampled[i])
+      for (auto& [digest, units] : *sampled[i]) fullList.push_back({sampleList[i].size, std::move(units)});
   std::vector<SizedUnits>().swap(sampleList);
+  std::vector<std::optional<Buckets>>().swap(sampled);
 
   struct Scored {
     double score = 0;
@@ -398,52 +674,70 @@ DuplicateReport DuplicateComparer::run() const {
     return fullList[a.index].size > fullList[b.index].size;
   });
 
-  // Full stage.
+  // Full stage: each worker takes the next entry by score when the shared
+  // read-rate forecast says it can finish in the time left.
   const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders(candidates.scope.home);
+  std::mutex resultLock;
   std::vector<DuplicateGroup> groups;
-  double rate = kInitialRate;
-  for (const Scored& s : scored) {
-    const SizedUnits& entry = fullList[s.index];
-    checkCancel();
-    const double left = secondsLeft(compareDeadline, clock());
-    const double bytes = static_cast<double>(entry.size) * static_cast<double>(entry.units.size());
-    if (static_cast<int64_t>(groups.size()) >= options.maximumGroups || left <= 0 || left < bytes / rate) {
-      unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
-      truncated = true;
-      continue;
-    }
-    reportProgress(compared, member(entry.units.front().members.front()).path, compareDeadline);
-    const uint64_t startedAt = clock();
-    bool complete = true;
-    std::vector<std::pair<Sha256Digest, std::vector<Unit>>> buckets;
-    for (const Unit& unit : entry.units) {
+  std::atomic<int64_t> groupCount{0};
+  uint64_t unconfirmed = 0;
+  std::atomic<double> rate{kInitialRate};
+  std::atomic<size_t> nextFull{0};
+  auto leaveUnconfirmed = [&](const SizedUnits& entry) {
+    for (const Unit& unit : entry.units) dropSampleOf(unit);
+    std::lock_guard guard(resultLock);
+    unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
+    truncated = true;
+  };
+  runConcurrently(workersFor(scored.size()), [&](int) {
+    WorkerBuffers buffers;
+    SideBySide sideBySide(*this, shared, buffers);
+    while (true) {
+      const size_t next = nextFull.fetch_add(1);
+      if (next >= scored.size()) break;
+      const SizedUnits& entry = fullList[scored[next].index];
       checkCancel();
-      FullDigest digest = fullDigest(member(unit.members.front()), compareDeadline, buffer);
-      if (digest.outcome == ReadOutcome::unreadable) continue;
-      if (digest.outcome == ReadOutcome::outOfTime) {
-        complete = false;
-        break;
+      const double left = secondsLeft(compareDeadline, clock());
+      const double bytes = static_cast<double>(entry.size) * static_cast<double>(entry.units.size());
+      if (groupCount.load() >= options.maximumGroups || left <= 0 || left < bytes / rate.load()) {
+        leaveUnconfirmed(entry);
+        continue;
       }
-      auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == digest.digest; });
-      if (it == buckets.end()) {
-        buckets.push_back({digest.digest, {}});
-        it = buckets.end() - 1;
+      reportProgress(member(entry.units.front().members.front()).path);
+      const uint64_t startedAt = clock();
+      SideBySide::Outcome outcome;
+      if (entry.units.size() <= kMostSideBySide) {
+        outcome = sideBySide.confirm(entry.size, entry.units, compareDeadline);
+      } else {
+        for (const Unit& unit : entry.units) {
+          checkCancel();
+          FullDigest digest = fullDigest(member(unit.members.front()), compareDeadline, buffers.first);
+          if (digest.outcome == ReadOutcome::unreadable) continue;
+          if (digest.outcome == ReadOutcome::outOfTime) {
+            outcome.complete = false;
+            break;
+          }
+          outcome.bytesRead += entry.size;
+          addToBucket(outcome.buckets, digest.digest, unit);
+        }
+        for (const Unit& unit : entry.units) dropSampleOf(unit);
       }
-      it->second.push_back(unit);
+      const double elapsed = static_cast<double>(clock() - startedAt) / 1e9;
+      if (elapsed > kShortestMeasurement) rate = std::max(static_cast<double>(outcome.bytesRead) / elapsed, kRateFloor);
+      if (!outcome.complete) {
+        leaveUnconfirmed(entry);
+        continue;
+      }
+      for (const auto& [digest, units] : outcome.buckets) {
+        if (units.size() < 2) continue;
+        if (std::optional<DuplicateGroup> group = makeGroup(digest, entry.size, units, preferred)) {
+          std::lock_guard guard(resultLock);
+          groups.push_back(std::move(*group));
+          ++groupCount;
+        }
+      }
     }
-    const double elapsed = static_cast<double>(clock() - startedAt) / 1e9;
-    if (elapsed > kShortestMeasurement) rate = std::max(bytes / elapsed, kRateFloor);
-    if (!complete) {
-      unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
-      truncated = true;
-      continue;
-    }
-    for (const auto& [digest, units] : buckets) {
-      if (units.size() < 2) continue;
-      if (std::optional<DuplicateGroup> group = makeGroup(digest, entry.size, units, preferred))
-        groups.push_back(std::move(*group));
-    }
-  }
+  });
   checkCancel();
 
   std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
@@ -456,7 +750,7 @@ DuplicateReport DuplicateComparer::run() const {
   report.groups = std::move(groups);
   report.scope = candidates.scope;
   report.scannedCount = candidates.walk.nodeCount;
-  report.comparedFiles = compared;
+  report.comparedFiles = shared.compared.load();
   report.cloneCopiesIgnored = cloneCopies;
   report.hardLinksIgnored = extraHardLinks;
   report.truncated = truncated;

@@ -16,9 +16,11 @@ namespace bm {
 
 // One comparison run: files of equal size, merged into physical units (hard
 // links of one inode, clones of one family), told apart by a head-and-tail
-// sample digest within the first half of the budget, then confirmed by a
-// full SHA-256 as long as the measured read rate says a group can finish.
-// Sequential, one file open at a time. Built, run once, dropped.
+// sample digest within the first half of the budget, then confirmed by
+// reading the copies side by side and comparing their bytes, as long as the
+// measured read rate says a group can finish. Size groups are compared on
+// up to eight workers at once, each with its own buffers. Built, run once,
+// dropped.
 struct DuplicateComparer {
   // One physical copy: indices into the candidates' walk, ordered by birth
   // time, path length and path; the first is the one read and reported.
@@ -44,6 +46,7 @@ struct DuplicateComparer {
   std::stop_token stop;
   ReviewProgressHandler progress;  // optional
   UptimeClock clock = systemUptimeClock();
+  int processors = activeProcessorCount();  // bounds the workers
 
   // The report, or CleanerError OperationCancelled once the cancel test says
   // so (never a partial report).
@@ -65,8 +68,9 @@ struct DuplicateComparer {
   // it is at most twice `sampleBytes`, else its head and tail.
   std::optional<Sha256Digest> sampleDigest(const ReviewCandidate& candidate, std::vector<uint8_t>& buffer) const;
   // The SHA-256 of the whole file, read in 1 MiB chunks into `buffer`; the
-  // deadline and the cancel test are asked every 64 chunks; a file that
-  // changed while it was read is unreadable.
+  // deadline is asked every 64 chunks, the cancel test every chunk; a file that
+  // changed while it was read is unreadable. The run uses it for size groups
+  // with too many copies to read side by side.
   FullDigest fullDigest(const ReviewCandidate& candidate, uint64_t deadline, std::vector<uint8_t>& buffer) const;
 
   // Opens the candidate read-only without following a link anywhere in its

@@ -13,6 +13,9 @@
 namespace bm {
 namespace {
 
+// A top-level folder with more entries than this is not split into items.
+constexpr size_t kMostEntriesPlanned = 4096;
+
 UniqueFd openFolderAt(int parent, const std::string& name) {
   return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -86,7 +89,10 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
   for (const Entry& entry : entries) {
     if (isCancelled()) throw CleanerError::operationCancelled();
     const EntryKind kind = resolvedKind(rootFd.get(), entry);
-    if (kind == EntryKind::link) continue;
+    if (kind == EntryKind::link) {
+      ++result.entriesWithoutItem;
+      continue;
+    }
     std::string path = joinPath(root, entry.name);
     if (kind != EntryKind::directory) {
       singles.push_back(WorkItem{std::move(path), 1, false});
@@ -101,17 +107,25 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
       std::optional<FileStatus> status = statFd(folder.get());
       if (!status || isOtherMount(*status, *rootStatus)) {
         result.otherDevicePaths.push_back(std::move(path));
+        ++result.entriesWithoutItem;
         continue;
       }
     }
-    std::vector<WorkItem> list{WorkItem{path, 1, true}};
-    std::vector<Entry> children;
+    std::optional<std::vector<Entry>> children;
     try {
-      children = listDirectory(folder.get(), path);
+      children = readPossibleFolders(folder.get(), path, callback ? callback->stopToken() : std::stop_token{},
+                                     kMostEntriesPlanned);
     } catch (const CleanerError&) {
-      // Counted as an empty folder: its own files still get the shallow walk.
+      children.emplace();  // counted as an empty folder: its own files still get the shallow walk
     }
-    for (const Entry& child : children) {
+    if (!children) {
+      // A very large folder is one item, not read twice: its walk shares out
+      // its subfolders and slices of its listing.
+      lists.push_back({WorkItem{std::move(path), 1, false}});
+      continue;
+    }
+    std::vector<WorkItem> list{WorkItem{path, 1, true}};
+    for (const Entry& child : *children) {
       const EntryKind childKind = resolvedKind(folder.get(), child);
       if (childKind == EntryKind::regular || childKind == EntryKind::link) continue;
       std::string childPath = joinPath(path, child.name);

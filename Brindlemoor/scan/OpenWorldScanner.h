@@ -14,6 +14,7 @@
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/CatalogIndex.h"
+#include "scan/EntryReader.h"
 #include "scan/Finding.h"
 #include "scan/OpenScanOptions.h"
 #include "scan/OpenScanResult.h"
@@ -26,13 +27,15 @@ namespace bm {
 
 class WorkQueue;
 
-// A subfolder handed to an idle worker of an open-world scan: opened, not
-// read yet. Its total goes to it and to every folder above it.
+// Work handed to an idle worker of an open-world scan: a subfolder, opened
+// and not read yet, or a slice of a very large folder's entries. Its total
+// goes to the folder (`path`) and to every folder above it.
 struct OpenFolderTask {
-  DirectoryStream stream;
+  EntryReader reader;
   std::string path;
   int depth = 0;
-  FileStatus volume;  // device and mount the walk stays in
+  FileStatus volume;       // device and mount the walk stays in
+  bool filesOnly = false;  // a slice of a folder whose subfolders are items of their own
 };
 
 // Walks root folders in parallel within a time budget, with no list of
@@ -53,6 +56,9 @@ struct OpenWorldScanner {
   struct TopLevel {
     std::vector<WorkItem> items;
     std::vector<std::string> otherDevicePaths;  // folders on another volume, not entered
+    // Entries of the root that are no item (links, folders on another
+    // volume): read, so they count among the entries scanned.
+    uint64_t entriesWithoutItem = 0;
   };
 
   // One worker's private state.
@@ -81,7 +87,8 @@ struct OpenWorldScanner {
 
   // Splits a root into work items: the root's files and other entries one
   // item each, every top-level folder a shallow item plus one item per
-  // subfolder, interleaved round robin. Throws CleanerError.
+  // subfolder, interleaved round robin; a top-level folder of more than 4,096
+  // entries stays one item. Throws CleanerError.
   TopLevel enumerateTopLevel(const std::string& root) const;
 
   // Lists an open folder; asks isCancelled once after reading it.
@@ -103,7 +110,7 @@ struct OpenWorldScanner {
   void walkTask(OpenFolderTask task, ScanPartial& partial, WorkerState& state) const;
   // Walks an open folder and answers the total of what this worker counted
   // there (subfolders handed out are counted by the worker that takes them).
-  uint64_t walkDirectory(DirectoryStream stream, const std::string& path, int depth, const FileStatus& volume,
+  uint64_t walkDirectory(EntryReader reader, const std::string& path, int depth, const FileStatus& volume,
                          bool filesOnly, ScanPartial& partial, WorkerState& state) const;
   // Adds a walked item's total to its own folder and every folder above it.
   void addTotalUpward(const std::string& path, int depth, bool isFolder, uint64_t total, ScanPartial& partial) const;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "base/CleanerError.h"
@@ -60,6 +61,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
       continue;
     }
     for (const std::string& other : top.otherDevicePaths) accumulated.warnings.push_back(ScanWarning::otherDisk(other));
+    accumulated.nodeCount += top.entriesWithoutItem;
     accumulated.merge(runParallel(top.items, path, deadline));
   }
   if (isCancelled()) throw CleanerError::operationCancelled();
@@ -81,7 +83,9 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
   WorkQueue queue(items.size());
   std::mutex resultsLock;
   std::vector<ScanPartial> finished;
-  const int workers = walkWorkerCount(kMostWorkers, processors, items.size());
+  // Not bounded by the items: work sharing feeds every worker, so a root
+  // holding one very large folder is walked by all of them.
+  const int workers = walkWorkerCount(kMostWorkers, processors, std::numeric_limits<size_t>::max());
   SharedHardlinkLedger hardlinks;
   WorkSharing<OpenFolderTask> sharing(workers);
 

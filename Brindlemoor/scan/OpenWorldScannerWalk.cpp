@@ -33,12 +33,13 @@ void appendWarningOnce(ScanPartial& partial, ScanWarning warning) {
 }
 
 struct Frame {
-  DirectoryStream stream;
+  EntryReader reader;
   std::string path;
   int depth = 0;
   bool filesOnly = false;
   uint64_t total = 0;
   bool split = false;  // part of its total is counted by another worker
+  uint64_t read = 0;   // entries read here
 };
 
 // Counts one regular file into the partial; answers the bytes it counted.
@@ -96,7 +97,9 @@ void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, Work
   std::optional<FileStatus> status = statAt(parent->fd.get(), parent->name);
   if (!status || status->isSymlink()) return;
 
-  ++partial.nodeCount;
+  // A second-level item is an entry its top-level folder's own walk has
+  // already read and counted.
+  if (item.depth < 2) ++partial.nodeCount;
   const uint64_t before = partial.totalBytes;
   uint64_t total = 0;
   if (status->isDirectory()) {
@@ -110,7 +113,9 @@ void OpenWorldScanner::walkItem(const WorkItem& item, ScanPartial& partial, Work
       if (std::optional<FileStatus> own = statFd(folder.get()); own && own->device == status->device)
         volume.mountId = own->mountId;
       DirectoryStream stream(std::move(folder));
-      if (stream) total = walkDirectory(std::move(stream), item.path, item.depth, volume, item.shallow, partial, state);
+      if (stream)
+        total =
+            walkDirectory(EntryReader(std::move(stream)), item.path, item.depth, volume, item.shallow, partial, state);
     } else if (error == EACCES || error == EPERM) {
       partial.warnings.push_back(ScanWarning::cannotRead(item.path, systemErrorText(error)));
     }
@@ -127,7 +132,7 @@ void OpenWorldScanner::walkTask(OpenFolderTask task, ScanPartial& partial, Worke
   if (!state.stopped && clock() >= state.deadline) state.stopped = state.timeLimitHit = true;
   if (state.stopped) return;  // never read
   const uint64_t total =
-      walkDirectory(std::move(task.stream), task.path, task.depth, task.volume, false, partial, state);
+      walkDirectory(std::move(task.reader), task.path, task.depth, task.volume, task.filesOnly, partial, state);
   addTotalUpward(task.path, task.depth, true, total, partial);
 }
 
@@ -143,18 +148,18 @@ void OpenWorldScanner::addTotalUpward(const std::string& path, int depth, bool i
   }
 }
 
-uint64_t OpenWorldScanner::walkDirectory(DirectoryStream stream, const std::string& path, int depth,
+uint64_t OpenWorldScanner::walkDirectory(EntryReader reader, const std::string& path, int depth,
                                          const FileStatus& volume, bool filesOnly, ScanPartial& partial,
                                          WorkerState& state) const {
   std::vector<Frame> stack;
-  stack.push_back(Frame{std::move(stream), path, depth, filesOnly, 0});
+  stack.push_back(Frame{std::move(reader), path, depth, filesOnly, 0});
   state.currentPath = path;
   uint64_t result = 0;
 
   auto popFrame = [&] {
     Frame frame = std::move(stack.back());
     stack.pop_back();
-    frame.stream.reset();
+    frame.reader.reset();
     if (stack.empty()) {
       result = frame.total;
       return;
@@ -182,7 +187,7 @@ uint64_t OpenWorldScanner::walkDirectory(DirectoryStream stream, const std::stri
       appendWarningOnce(partial, ScanWarning::tooDeep(kDeepestLevel + 1));
       return;
     }
-    UniqueFd fd = openFolderAt(top.stream.fd(), name);
+    UniqueFd fd = openFolderAt(top.reader.fd(), name);
     if (!fd) return;
     std::optional<FileStatus> status = statFd(fd.get());
     if (!status || isOtherMount(*status, volume)) return;
@@ -192,10 +197,10 @@ uint64_t OpenWorldScanner::walkDirectory(DirectoryStream stream, const std::stri
     const int childDepth = top.depth + 1;
     if (state.sharing && state.sharing->wantsWork()) {
       top.split = true;
-      state.sharing->give(OpenFolderTask{std::move(child), std::move(childPath), childDepth, volume});
+      state.sharing->give(OpenFolderTask{EntryReader(std::move(child)), std::move(childPath), childDepth, volume});
       return;
     }
-    stack.push_back(Frame{std::move(child), std::move(childPath), childDepth, false, 0});
+    stack.push_back(Frame{EntryReader(std::move(child)), std::move(childPath), childDepth, false, 0});
     state.currentPath = stack.back().path;
   };
 
@@ -205,31 +210,33 @@ uint64_t OpenWorldScanner::walkDirectory(DirectoryStream stream, const std::stri
       break;
     }
     Frame& top = stack.back();
-    const dirent* entry = top.stream.read();
+    std::optional<EntryReader::Entry> entry = top.reader.next();
     if (!entry) {
       popFrame();
       continue;
     }
-    if (isDotOrDotDot(entry->d_name)) continue;
     ++partial.nodeCount;
     if (partial.nodeCount % kCheckpointEvery == 0 && checkpoint(*this, partial, state)) {
       popAll();
       break;
     }
-    const unsigned char type = directoryEntryType(entry);
-    if (type == DT_LNK) continue;
-    if (type == DT_DIR) {
-      enterFolder(entry->d_name);
+    if (state.sharing && handOutSlices(*state.sharing, top.reader, ++top.read, [&](EntrySlice slice) {
+          return OpenFolderTask{EntryReader(std::move(slice)), top.path, top.depth, volume, top.filesOnly};
+        }))
+      top.split = true;
+    if (entry->type == DT_LNK) continue;
+    if (entry->type == DT_DIR) {
+      enterFolder(entry->name);
       continue;
     }
-    std::optional<FileStatus> status = statAt(top.stream.fd(), entry->d_name);
+    std::optional<FileStatus> status = statAt(top.reader.fd(), entry->name);
     if (!status) continue;
     if (status->isRegular()) {
-      joinPathInto(state.scratchPath, top.path, entry->d_name);
+      joinPathInto(state.scratchPath, top.path, entry->name);
       const uint64_t bytes = countFile(*this, *status, state.scratchPath, partial, state);
       top.total = saturatingAdd(top.total, bytes);
-    } else if (status->isDirectory() && type == DT_UNKNOWN) {
-      enterFolder(entry->d_name);
+    } else if (status->isDirectory() && entry->type == DT_UNKNOWN) {
+      enterFolder(entry->name);
     }
   }
   return result;

@@ -11,6 +11,7 @@
 
 #include "fs/DirectoryListing.h"
 #include "platform/FileStatus.h"
+#include "scan/EntryReader.h"
 #include "scan/ParallelWalk.h"
 #include "scan/ReviewProgress.h"
 #include "scan/ReviewScope.h"
@@ -22,13 +23,15 @@ namespace bm {
 
 class WorkQueue;
 
-// A subfolder handed to an idle worker of a review walk: opened, not read yet.
+// Work handed to an idle worker of a review walk: a subfolder, opened and not
+// read yet, or a slice of a very large folder's entries.
 struct ReviewFolderTask {
-  DirectoryStream stream;
+  EntryReader reader;
   std::string path;
   int depth = 0;
   bool passThrough = false;
-  FileStatus volume;  // the walked item's folder: device and mount the walk stays in
+  FileStatus volume;       // the walked item's folder: device and mount the walk stays in
+  bool filesOnly = false;  // a slice of a folder whose subfolders are walked elsewhere
 };
 
 enum class ReviewPackageHandling {
@@ -106,7 +109,8 @@ struct ReviewTierWalker {
 
   // The work items of one normalised root: its own files (when inside),
   // packages directly inside it, then its folders split one level further
-  // and interleaved, the user's own folders first. Throws CleanerError.
+  // (not those of more than 4,096 entries) and interleaved, the user's own
+  // folders first. Throws CleanerError.
   std::vector<WorkItem> planRoot(const std::string& path, ReviewScope::Placement placement) const;
 
   void runWorker(WorkQueue& queue, const std::vector<WorkItem>& items, WorkerState& state) const;
@@ -114,7 +118,7 @@ struct ReviewTierWalker {
   void walkItem(const WorkItem& item, WorkerState& state) const;
   void walkFolder(int parent, const std::string& name, const std::string& path, const FileStatus& status, int depth,
                   bool passThrough, bool filesOnly, WorkerState& state) const;
-  void walkStream(DirectoryStream stream, const std::string& path, int depth, bool passThrough, bool filesOnly,
+  void walkStream(EntryReader reader, const std::string& path, int depth, bool passThrough, bool filesOnly,
                   const FileStatus& volume, WorkerState& state) const;
   std::optional<ReviewCandidate> measurePackage(int parent, const std::string& name, const std::string& path,
                                                 const FileStatus& status, WorkerState& state) const;

@@ -62,10 +62,11 @@ std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStat
 }
 
 struct Frame {
-  DirectoryStream stream;
+  EntryReader reader;
   std::string path;
   int depth = 0;
   bool passThrough = false;
+  uint64_t read = 0;  // entries read here
 };
 
 }  // namespace
@@ -103,47 +104,53 @@ void ReviewTierWalker::walkFolder(int parent, const std::string& name, const std
   if (!fd) return noteUnopenable(partial, path, errno);
   DirectoryStream stream = streamIfSame(std::move(fd), status);
   if (!stream) return;
-  walkStream(std::move(stream), path, depth, passThrough, filesOnly, status, state);
+  walkStream(EntryReader(std::move(stream)), path, depth, passThrough, filesOnly, status, state);
 }
 
-void ReviewTierWalker::walkStream(DirectoryStream stream, const std::string& path, int depth, bool passThrough,
+void ReviewTierWalker::walkStream(EntryReader reader, const std::string& path, int depth, bool passThrough,
                                   bool filesOnly, const FileStatus& status, WorkerState& state) const {
   ReviewWalkResult& partial = state.partial;
   std::vector<Frame> stack;
-  stack.push_back(Frame{std::move(stream), path, depth, passThrough});
+  stack.push_back(Frame{std::move(reader), path, depth, passThrough});
   state.currentPath = path;
 
   while (!stack.empty()) {
     if (state.stop) return;
     Frame& top = stack.back();
-    const dirent* entry = top.stream.read();
+    // Before the next entry is read: cutting a slice reads on in the stream,
+    // which reuses the memory of the entries read before.
+    if (state.sharing)
+      handOutSlices(*state.sharing, top.reader, top.read, [&](EntrySlice slice) {
+        return ReviewFolderTask{EntryReader(std::move(slice)), top.path, top.depth, top.passThrough, status, filesOnly};
+      });
+    const std::optional<EntryReader::Entry> entry = top.reader.next();
     if (!entry) {
       stack.pop_back();
       if (!stack.empty()) state.currentPath = stack.back().path;
       continue;
     }
-    if (isDotOrDotDot(entry->d_name)) continue;
+    ++top.read;
     countEntry(state);
     if (state.stop) return;
-    if (directoryEntryType(entry) == DT_LNK) continue;
+    if (entry->type == DT_LNK) continue;
 
-    const int topFd = top.stream.fd();
-    std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
+    const int topFd = top.reader.fd();
+    std::optional<FileStatus> entryStatus = statAt(topFd, entry->name);
     if (!entryStatus) continue;
 
     if (entryStatus->isRegular()) {
       if (top.passThrough) continue;
-      joinPathInto(state.scratchPath, top.path, entry->d_name);
+      joinPathInto(state.scratchPath, top.path, entry->name);
       if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
         ++partial.datalessSkipped;
         continue;
       }
       uint64_t size = std::max(entryStatus->size, entryStatus->allocatedBytes());
       if (size < minimumBytes) continue;
-      if (ReviewTier::isSensitiveName(entry->d_name)) continue;
+      if (ReviewTier::isSensitiveName(entry->name)) continue;
       ReviewCandidate candidate = reviewCandidateOf(state.scratchPath, *entryStatus);
       if (readsCloneIDs) {
-        candidate.cloneID = cloneGroupOf(topFd, entry->d_name, *entryStatus, candidate.path);
+        candidate.cloneID = cloneGroupOf(topFd, entry->name, *entryStatus, candidate.path);
       }
       appendCandidate(std::move(candidate), state);
       continue;
@@ -152,7 +159,7 @@ void ReviewTierWalker::walkStream(DirectoryStream stream, const std::string& pat
     if (!entryStatus->isDirectory()) continue;
     if (filesOnly) continue;
     if (isOtherMount(*entryStatus, status)) continue;  // another volume, or a bind mount
-    const std::string childName(entry->d_name);
+    const std::string childName(entry->name);
     if (isVersionControlFolderName(childName) || scope.skippedNames.count(childName) ||
         ReviewTier::isSensitiveName(childName))
       continue;
@@ -171,7 +178,7 @@ void ReviewTierWalker::walkStream(DirectoryStream stream, const std::string& pat
       warn(partial, "Skipped folders nested deeper than 256 levels");
       continue;
     }
-    UniqueFd childFd = openFolderAt(topFd, entry->d_name);
+    UniqueFd childFd = openFolderAt(topFd, entry->name);
     if (!childFd) {
       noteUnopenable(partial, child, errno);
       continue;
@@ -181,11 +188,11 @@ void ReviewTierWalker::walkStream(DirectoryStream stream, const std::string& pat
     const int childDepth = top.depth + 1;
     const bool childPassThrough = placement == ReviewScope::Placement::passThrough;
     if (state.sharing && state.sharing->wantsWork()) {
-      state.sharing->give(
-          ReviewFolderTask{std::move(childStream), std::move(child), childDepth, childPassThrough, status});
+      state.sharing->give(ReviewFolderTask{EntryReader(std::move(childStream)), std::move(child), childDepth,
+                                           childPassThrough, status});
       continue;
     }
-    stack.push_back(Frame{std::move(childStream), child, childDepth, childPassThrough});
+    stack.push_back(Frame{EntryReader(std::move(childStream)), child, childDepth, childPassThrough});
     state.currentPath = std::move(child);
   }
 }

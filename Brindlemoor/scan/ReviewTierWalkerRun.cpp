@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
@@ -15,6 +17,8 @@ namespace bm {
 namespace {
 
 constexpr size_t kWarningCap = 24;
+// A folder of the root with more entries than this is not split into items.
+constexpr size_t kMostEntriesPlanned = 4096;
 
 using Placement = ReviewScope::Placement;
 
@@ -58,7 +62,9 @@ ReviewWalkResult ReviewTierWalker::run() const {
   std::mutex resultsLock;
   ReviewCounter counter;
   std::vector<ReviewWalkResult> finished;
-  const int workers = walkWorkerCount(maximumWorkers, processors, items.size());
+  // Not bounded by the planned items: work sharing hands subfolders to every
+  // idle worker, so a root with one big folder is walked by all of them.
+  const int workers = walkWorkerCount(maximumWorkers, processors, std::numeric_limits<size_t>::max());
   SharedHardlinkLedger hardlinks;
   WorkSharing<ReviewFolderTask> sharing(workers);
   runSharingWorkers(workers, sharing, [&](int) {
@@ -111,7 +117,8 @@ void ReviewTierWalker::runWorker(WorkQueue& queue, const std::vector<WorkItem>& 
     if (index)
       walkItem(items[*index], state);
     else
-      walkStream(std::move(task->stream), task->path, task->depth, task->passThrough, false, task->volume, state);
+      walkStream(std::move(task->reader), task->path, task->depth, task->passThrough, task->filesOnly, task->volume,
+                 state);
     if (state.stop) break;
   }
   // A stopped worker (its candidate cap, the deadline, a Stop) walks no more:
@@ -129,7 +136,7 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
 
   std::vector<WorkItem> items;
   if (placement == Placement::inside) items.push_back(WorkItem{path, 0, WorkKind::filesOnly, false, device});
-  const std::vector<DirectoryEntry> listing = readDirectoryListing(root.get(), path, stop);
+  const std::vector<DirectoryEntry> listing = *readPossibleFolders(root.get(), path, stop, SIZE_MAX);
 
   // The tests an entry of the root or of one of its folders must pass to be
   // planned at all: a real folder in the root's mount, not skipped by name,
@@ -169,15 +176,21 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
       groups.push_back({WorkItem{child, 1, WorkKind::tree, *childPlacement == Placement::passThrough, device}});
       continue;
     }
+    std::optional<std::vector<DirectoryEntry>> childListing;
+    try {
+      childListing = readPossibleFolders(childFd.get(), child, stop, kMostEntriesPlanned);
+    } catch (const std::exception&) {
+      childListing.emplace();  // only the folder's own files are walked then
+    }
+    if (!childListing) {
+      // A very large folder is one item, not read twice: its walk shares out
+      // its subfolders and slices of its listing.
+      groups.push_back({WorkItem{child, 1, WorkKind::tree, *childPlacement == Placement::passThrough, device}});
+      continue;
+    }
     std::vector<WorkItem> group;
     if (*childPlacement == Placement::inside) group.push_back(WorkItem{child, 1, WorkKind::filesOnly, false, device});
-    std::vector<DirectoryEntry> childListing;
-    try {
-      childListing = readDirectoryListing(childFd.get(), child, stop);
-    } catch (const std::exception&) {
-      // Only the folder's own files are walked then.
-    }
-    for (const DirectoryEntry& grandEntry : childListing) {
+    for (const DirectoryEntry& grandEntry : *childListing) {
       std::string grandchild;
       std::optional<Placement> grandPlacement = admit(childFd.get(), child, grandEntry, grandchild);
       if (!grandPlacement || planPackage(grandEntry.name, grandchild, *grandPlacement, 2, group)) continue;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <mutex>
 
 #include "base/CleanerError.h"
@@ -62,30 +63,34 @@ class SpaceScanWalk {
     result_ = result;
     while (!stack.empty() && !state_.stopped) {
       Frame& top = stack.back();
-      const dirent* entry = top.stream.read();
+      // Before the next entry is read: cutting a slice reads on in the
+      // stream, which reuses the memory of the entries read before.
+      if (state_.sharing)
+        handOutSlices(*state_.sharing, top.reader, top.entries,
+                      [&](EntrySlice slice) { return sliceTask(top, std::move(slice), volume); });
+      const std::optional<EntryReader::Entry> entry = top.reader.next();
       if (!entry) {
         // A read error ends the folder as its end would, but it was not read whole.
-        if (errno != 0) top.complete = false;
+        if (top.reader.failed()) top.complete = false;
         finishTop(stack);
         continue;
       }
-      if (isDotOrDotDot(entry->d_name)) continue;
       ++partial_.nodeCount;
       ++top.entries;
       if (partial_.nodeCount % checkpointInterval == 0 && checkpoint()) break;
 
-      const unsigned char type = directoryEntryType(entry);
+      const unsigned char type = entry->type;
       if (type == DT_LNK) continue;
       if (type == DT_DIR) {
-        folderStep(stack, entry->d_name, volume);
+        folderStep(stack, entry->name, volume);
         continue;
       }
-      std::optional<FileStatus> status = statAt(top.stream.fd(), entry->d_name);
+      std::optional<FileStatus> status = statAt(top.reader.fd(), entry->name);
       if (!status) continue;
       if (status->isRegular())
-        fileStep(top, entry->d_name, *status);
+        fileStep(top, entry->name, *status);
       else if (status->isDirectory() && type == DT_UNKNOWN)
-        folderStep(stack, entry->d_name, volume);
+        folderStep(stack, entry->name, volume);
     }
     if (stack.empty()) return;
     if (state_.stopped)
@@ -97,14 +102,16 @@ class SpaceScanWalk {
   void walkTask(SpaceFolderTask task) {
     if (!state_.stopped && scanner_.clock() >= state_.deadline) state_.stopped = state_.timedOut = true;
     Frame frame;
-    frame.stream = std::move(task.stream);
+    frame.reader = std::move(task.reader);
     frame.path = std::move(task.path);
     frame.depth = task.depth;
+    frame.filesOnly = task.filesOnly;
     frame.latest = task.modified;
     frame.upward = std::move(task.parent);
+    frame.slice = task.slice;
     if (state_.stopped) {
       // Never read: an unfinished folder.
-      frame.stream.reset();
+      frame.reader.reset();
       frame.complete = false;
       complete(std::move(frame), nullptr);
       return;
@@ -216,7 +223,7 @@ class SpaceScanWalk {
       top.complete = false;
       return;
     }
-    UniqueFd fd = openFolderAt(top.stream.fd(), name);
+    UniqueFd fd = openFolderAt(top.reader.fd(), name);
     if (!fd) {
       // Gone meanwhile is no loss; one that may not be read leaves its
       // folder short, as at the top levels.
@@ -247,17 +254,31 @@ class SpaceScanWalk {
         std::lock_guard guard(top.junction->lock);
         ++top.junction->outstanding;
       }
-      state_.sharing->give(SpaceFolderTask{std::move(stream), std::move(path), top.depth + 1, volume,
+      state_.sharing->give(SpaceFolderTask{EntryReader(std::move(stream)), std::move(path), top.depth + 1, volume,
                                            status->modified.seconds, top.junction});
       return;
     }
     Frame child;
-    child.stream = std::move(stream);
+    child.reader = EntryReader(std::move(stream));
     child.path = std::move(path);
     child.depth = top.depth + 1;
     child.latest = status->modified.seconds;
     state_.currentPath = child.path;
     stack.push_back(std::move(child));
+  }
+
+  // A slice of the top frame's listing for an idle worker: what it counts
+  // comes back like a subfolder's.
+  SpaceFolderTask sliceTask(Frame& top, EntrySlice slice, const FileStatus& volume) {
+    if (!top.junction) top.junction = std::make_shared<SpaceFolderJunction>();
+    {
+      std::lock_guard guard(top.junction->lock);
+      ++top.junction->outstanding;
+    }
+    SpaceFolderTask task{EntryReader(std::move(slice)), top.path, top.depth, volume, top.latest, top.junction};
+    task.slice = true;
+    task.filesOnly = top.filesOnly;
+    return task;
   }
 
   void unreadBelow(Frame& top, const char* name, int error) {
@@ -266,7 +287,7 @@ class SpaceScanWalk {
   }
 
   void fileStep(Frame& top, const char* name, const FileStatus& status) {
-    const uint64_t bytes = accountFile(top.stream.fd(), name, status, top.path);
+    const uint64_t bytes = accountFile(top.reader.fd(), name, status, top.path);
     top.total = saturatingAdd(top.total, bytes);
     if (bytes != 0) ++top.files;
     top.latest = std::max(top.latest, status.modified.seconds);
@@ -298,6 +319,7 @@ class SpaceScanWalk {
   void absorb(Frame& frame, SpaceFolderJunction& junction) const {
     frame.total = saturatingAdd(frame.total, junction.total);
     frame.files = saturatingAdd(frame.files, junction.files);
+    frame.entries = saturatingAdd(frame.entries, junction.entries);
     if (junction.latest) frame.latest = std::max(frame.latest, *junction.latest);
     frame.complete = frame.complete && junction.complete;
     for (SpaceNode& node : junction.kept) frame.kept.push_back(std::move(node));
@@ -315,7 +337,7 @@ class SpaceScanWalk {
   void finishTop(std::vector<Frame>& stack) {
     Frame frame = std::move(stack.back());
     stack.pop_back();
-    frame.stream.reset();
+    frame.reader.reset();
     if (frame.junction) {
       // Subfolders are out: unless they are all back, the last one to come
       // back finishes this folder, and the folder below waits for it.
@@ -376,10 +398,12 @@ class SpaceScanWalk {
 
       // The parent is walked by another worker, or waits for its subfolders.
       std::shared_ptr<SpaceFolderJunction> junction = std::move(frame.upward);
-      recordDirectoryTotal(frame);
       std::optional<SpaceNode> node;
-      if (frame.depth - 1 < options_.maxDepth && frame.total >= state_.floor && offer(frame.total))
-        node = scanner_.makeNode(frame);
+      if (!frame.slice) {
+        recordDirectoryTotal(frame);
+        if (frame.depth - 1 < options_.maxDepth && frame.total >= state_.floor && offer(frame.total))
+          node = scanner_.makeNode(frame);
+      }
       std::optional<Frame> next;
       {
         std::lock_guard guard(junction->lock);
@@ -388,6 +412,11 @@ class SpaceScanWalk {
         junction->latest = std::max(junction->latest.value_or(frame.latest), frame.latest);
         if (!frame.complete) junction->complete = false;
         if (node) keep(junction->kept, std::move(*node));
+        if (frame.slice) {
+          // A slice is part of the folder itself: its entries and kept nodes are the folder's.
+          junction->entries = saturatingAdd(junction->entries, frame.entries);
+          for (SpaceNode& kept : frame.kept) keep(junction->kept, std::move(kept));
+        }
         if (--junction->outstanding == 0 && junction->waiting) {
           next = std::move(junction->waiting);
           junction->waiting.reset();
@@ -420,7 +449,7 @@ SpaceTreeScanner::ItemResult SpaceTreeScanner::walkDirectory(UniqueFd descriptor
   DirectoryStream stream(std::move(descriptor));
   if (!stream) return unreadFolder(path, modified);
   Frame frame;
-  frame.stream = std::move(stream);
+  frame.reader = EntryReader(std::move(stream));
   frame.path = path;
   frame.depth = depth;
   frame.filesOnly = filesOnly;
@@ -456,7 +485,9 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
   if (!holder) return;
   std::optional<FileStatus> status = statAt(holder->fd.get(), holder->name);
   if (!status || status->isSymlink()) return;
-  ++partial.nodeCount;
+  // A second-level item is an entry its top-level folder's own walk has
+  // already read and counted.
+  if (item.depth < 2) ++partial.nodeCount;
   SpaceScanWalk walk(scanner, partial, state);
 
   if (status->isDirectory()) {
@@ -473,7 +504,7 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
       return;
     }
     SpaceTreeScanner::Frame frame;
-    frame.stream = std::move(stream);
+    frame.reader = EntryReader(std::move(stream));
     frame.path = item.path;
     frame.depth = item.depth;
     frame.filesOnly = item.shallow;
@@ -514,7 +545,9 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
 
 SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkItem>& items, uint64_t deadline) const {
   WorkQueue queue(items.size());
-  const int workers = walkWorkerCount(8, processors, items.size());
+  // Not bounded by the items: work sharing feeds every worker, so a root
+  // holding one very large folder is walked by all of them.
+  const int workers = walkWorkerCount(8, processors, std::numeric_limits<size_t>::max());
   std::mutex resultsLock;
   std::vector<ScanPartial> partials;
   Drained drained;

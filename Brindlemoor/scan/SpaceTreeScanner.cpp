@@ -101,6 +101,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   ExtentLedger::publish(nullptr);  // the last one may no longer hold
   Drained drained = runParallel(top.items, deadlineFrom(startUptime, budgetNs));
   if (isCancelled()) throw CleanerError::operationCancelled();
+  drained.partial.nodeCount += top.entriesWithoutItem;
 
   std::vector<ScanWarning> warnings = std::move(drained.partial.warnings);
   for (const std::string& mount : top.otherDevicePaths) warnings.push_back(ScanWarning::otherDisk(mount));

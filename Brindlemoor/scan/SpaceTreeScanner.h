@@ -15,6 +15,7 @@
 #include "fs/ExtentLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
+#include "scan/EntryReader.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ParallelWalk.h"
 #include "scan/ScanPartial.h"
@@ -56,7 +57,7 @@ struct SpaceTreeScanner {
 
   // One open folder of a walk.
   struct Frame {
-    DirectoryStream stream;
+    EntryReader reader;
     std::string path;
     int64_t depth = 0;  // below the scan root; a top-level entry is 1
     bool filesOnly = false;
@@ -74,6 +75,9 @@ struct SpaceTreeScanner {
     std::shared_ptr<SpaceFolderJunction> upward;
     // Set once a subfolder was handed to another worker: what comes back.
     std::shared_ptr<SpaceFolderJunction> junction;
+    // A slice of a folder another worker reads: what it counts joins that
+    // folder (through `upward`) and it is no node of its own.
+    bool slice = false;
   };
 
   // The private state of one worker.
@@ -122,7 +126,7 @@ struct SpaceTreeScanner {
   bool isCancelled() const;
   void report(const ProgressEvent& event) const;
 
-  // Walks the items on min(items, processors, 8) workers until the deadline.
+  // Walks the items on min(processors, 8) workers until the deadline.
   // Throws OperationCancelled when cancelled.
   Drained runParallel(const std::vector<WorkItem>& items, uint64_t deadline) const;
 

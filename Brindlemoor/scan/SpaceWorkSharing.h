@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fs/DirectoryListing.h"
+#include "scan/EntryReader.h"
 #include "scan/SpaceNode.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/WorkSharing.h"
@@ -22,20 +23,25 @@ struct SpaceFolderJunction {
   int64_t outstanding = 0;
   uint64_t total = 0;
   uint64_t files = 0;
+  uint64_t entries = 0;  // read by the slices of the folder's own listing
   std::optional<int64_t> latest;
   bool complete = true;
   std::vector<SpaceNode> kept;
   std::optional<SpaceTreeScanner::Frame> waiting;
 };
 
-// A subfolder handed to an idle worker: opened, not read yet.
+// Work handed to an idle worker: a subfolder, opened and not read yet, or a
+// slice of a very large folder's entries (`slice`: `path` and `depth` are
+// that folder's, and what the slice counts joins it through `parent`).
 struct SpaceFolderTask {
-  DirectoryStream stream;
+  EntryReader reader;
   std::string path;
   int64_t depth = 0;
   FileStatus volume;  // device and mount the walk stays in
   int64_t modified = 0;
   std::shared_ptr<SpaceFolderJunction> parent;
+  bool slice = false;
+  bool filesOnly = false;
 };
 
 // The sharing of one space scan's walk.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "scan/EntryReader.h"
 #include "scan/ParallelWalk.h"
 
 namespace bm {
@@ -101,6 +102,30 @@ class WorkSharing {
   bool done_ = false;
   std::atomic<int64_t> hungry_{0};
 };
+
+// Hands slices of a very large folder's listing to idle workers: once the
+// reading worker has read 1,024 of its entries, at every 128th entry, while
+// some worker is idle and nothing is queued for it, slices of 1,024 entries
+// (at most eight at a time). With the eager flag (tests) every folder is cut
+// into slices of two entries. `makeTask` turns a slice into a task. Answers
+// whether a slice was handed out.
+template <typename Task, typename MakeTask>
+bool handOutSlices(WorkSharing<Task>& sharing, EntryReader& reader, uint64_t entriesRead, MakeTask&& makeTask) {
+  const bool eager = workSharingEagerFlag().load(std::memory_order_relaxed);
+  const uint64_t large = eager ? 1 : 1024;
+  const uint64_t every = eager ? 1 : 128;
+  const size_t entries = eager ? 2 : 1024;
+  const int most = eager ? 1 : 8;
+  if (entriesRead < large || entriesRead % every != 0 || reader.isSlice()) return false;
+  bool gave = false;
+  for (int i = 0; i < most && sharing.wantsWork(); ++i) {
+    std::optional<EntrySlice> slice = reader.cut(entries);
+    if (!slice) break;
+    sharing.give(makeTask(std::move(*slice)));
+    gave = true;
+  }
+  return gave;
+}
 
 // runConcurrently for workers that share `sharing`: a worker that throws, or
 // whose thread never started, leaves it, so the others never wait for it.

@@ -119,8 +119,10 @@ TEST_F(LinuxInstallersTest, AnInstallerNewerThanItsAppOrWithoutAnAnswerStays) {
   linux.addFlatpak({.id = "org.example.Notes", .name = "Notes"});
   linux.addAppImage({.file = "Obsidian-1.6.7.AppImage", .bytes = 90000});
   // Downloaded after the install (a download of an update not yet run).
-  fixture.tree().file("home/Downloads/notes.flatpakref", "[Flatpak Ref]\nName=org.example.Notes\n");
-  fixture.addInstaller("Obsidian-1.6.7.AppImage", 90000);
+  // A minute later, so that a coarse file clock never gives both one time.
+  const double later = Date::now().secondsSince1970 + 60;
+  fixture.age(fixture.tree().file("home/Downloads/notes.flatpakref", "[Flatpak Ref]\nName=org.example.Notes\n"), later);
+  fixture.age(fixture.addInstaller("Obsidian-1.6.7.AppImage", 90000), later);
   fixture.addInstaller("Obsidian-1.6.8.AppImage", 90000);
   fixture.addInstaller("notes_1.2_amd64.deb");
   // No dpkg tools on the path at all.

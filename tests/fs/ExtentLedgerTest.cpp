@@ -20,9 +20,8 @@ TEST(ExtentLedgerTest, OverlappingRangesFormOneFamilyAndRepeatedBytesCountOnce) 
   // A 200 MiB file, its reflink copy with 50 MiB overwritten (btrfs keeps the
   // whole extent shared-flagged in the original), a file and three reflinks of
   // 1 MiB, and an unrelated range on another device at the same offset.
-  ExtentLedger ledger({use(1, 0, 200 * MiB), use(2, 0, 100 * MiB), use(2, 150 * MiB, 50 * MiB),
-                       use(3, 500 * MiB, MiB), use(4, 500 * MiB, MiB), use(5, 500 * MiB, MiB),
-                       use(6, 500 * MiB, MiB), use(7, 0, MiB, 2)},
+  ExtentLedger ledger({use(1, 0, 200 * MiB), use(2, 0, 100 * MiB), use(2, 150 * MiB, 50 * MiB), use(3, 500 * MiB, MiB),
+                       use(4, 500 * MiB, MiB), use(5, 500 * MiB, MiB), use(6, 500 * MiB, MiB), use(7, 0, MiB, 2)},
                       {});
   EXPECT_EQ(ledger.referencedBytes(), 200 * MiB + 150 * MiB + 4 * MiB + MiB);
   EXPECT_EQ(ledger.occupiedBytes(), 200 * MiB + MiB + MiB);
@@ -83,8 +82,8 @@ CloneAttributes record(const FileUse& file, uint64_t device = 1) {
 
 struct SetCase {
   const char* what;
-  std::vector<FileUse> home;     // every file the scan met
-  std::vector<size_t> set;       // indexes into home, in the order added
+  std::vector<FileUse> home;  // every file the scan met
+  std::vector<size_t> set;    // indexes into home, in the order added
   uint64_t expected;
   std::vector<uint64_t> unseen = {};
 };
@@ -136,8 +135,8 @@ TEST(FreeableAccumulatorTest, SharedExtentsCountOnceWhenTheSetHoldsEveryFileUsin
 
 TEST(FreeableAccumulatorTest, SharedExtentsTheLedgerCannotVouchForNeverCount) {
   const SharedExtent whole{0, MiB};
-  auto ledger = std::make_shared<const ExtentLedger>(
-      std::vector{use(1, 0, MiB), use(2, 0, MiB), use(9, 4 * MiB, MiB)}, std::vector<uint64_t>{});
+  auto ledger = std::make_shared<const ExtentLedger>(std::vector{use(1, 0, MiB), use(2, 0, MiB), use(9, 4 * MiB, MiB)},
+                                                     std::vector<uint64_t>{});
   auto freeable = [&](std::shared_ptr<const ExtentLedger> extents, std::vector<FileUse> files, uint64_t device = 1) {
     FreeableAccumulator set;
     set.extents = std::move(extents);
@@ -145,7 +144,7 @@ TEST(FreeableAccumulatorTest, SharedExtentsTheLedgerCannotVouchForNeverCount) {
     return set.freeableBytes();
   };
   EXPECT_EQ(freeable(ledger, {{1, MiB, {whole}}, {2, MiB, {whole}}}), MiB);
-  EXPECT_EQ(freeable(nullptr, {{1, MiB, {whole}}, {2, MiB, {whole}}}), 0u);  // no scan to trust
+  EXPECT_EQ(freeable(nullptr, {{1, MiB, {whole}}, {2, MiB, {whole}}}), 0u);    // no scan to trust
   EXPECT_EQ(freeable(ledger, {{1, MiB, {whole}}, {2, MiB, {whole}}}, 2), 0u);  // another device
   // A copy made after the scan is a user the ledger does not know.
   EXPECT_EQ(freeable(ledger, {{1, MiB, {whole}}, {3, MiB, {whole}}}), 0u);

@@ -40,5 +40,19 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWholeAndTheHasherStartsOver) {
   EXPECT_EQ(hasher.finish(), sha256("abc"));
 }
 
+TEST(Sha256, ACopyGoesOnFromTheSameStateIndependently) {
+  Sha256 first;
+  first.update(std::string_view("head"));
+  Sha256 second(first);
+  first.update(std::string_view("-one"));
+  second.update(std::string_view("-two"));
+  EXPECT_EQ(first.finish(), sha256("head-one"));
+  EXPECT_EQ(second.finish(), sha256("head-two"));
+  Sha256 moved(std::move(second));
+  second = moved;  // assigning to a moved-from hasher gives it a state again
+  second.update(std::string_view("x"));
+  EXPECT_EQ(second.finish(), sha256("x"));
+}
+
 }  // namespace
 }  // namespace bm

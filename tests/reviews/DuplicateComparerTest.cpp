@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/CleanerError.h"
+#include "base/HexString.h"
 #include "platform/CloneAttributes.h"
+#include "reviews/CandidateReading.h"
 #include "reviews/DuplicateComparer.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/ReviewsTestSupport.h"
@@ -257,6 +260,138 @@ TEST_F(DuplicateComparerTest, GroupsComeMostSpaceFirst) {
   EXPECT_EQ(report.groups[0].size, 4 * kMiB);
   EXPECT_EQ(report.groups[1].size, 2 * kMiB);
   for (const DuplicateGroup& group : report.groups) EXPECT_EQ(group.files.front().path, group.suggestedKeep);
+}
+
+// Copies whose heads and tails agree but whose middles fall into several
+// contents: each content with two or more copies is a group of its own, named
+// by the SHA-256 of its bytes, and a copy alone in its content is none.
+TEST_F(DuplicateComparerTest, CopiesReadSideBySideSplitIntoTheirContents) {
+  const std::string base = patterned(5 * kMiB, 7);
+  auto variant = [&](size_t at) {
+    std::string data = base;
+    if (at) data[at] = static_cast<char>(data[at] ^ 0x33);
+    return data;
+  };
+  const std::string a = variant(0), b = variant(2 * kMiB + 5), c = variant(4 * kMiB - 3);
+  const std::vector<std::string> paths{tree.file("a1", a), tree.file("b1", b), tree.file("a2", a),
+                                       tree.file("c1", c), tree.file("b2", b), tree.file("a3", a)};
+  for (int processors : {1, 2, 8}) {
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()));
+    comparer.processors = processors;
+    const DuplicateReport report = comparer.run();
+    ASSERT_EQ(report.groups.size(), 2u) << processors;
+    EXPECT_EQ(report.groups[0].id, hexString(sha256(a)));  // three copies free the most
+    EXPECT_EQ(report.groups[0].files.size(), 3u);
+    EXPECT_EQ(report.groups[1].id, hexString(sha256(b)));
+    std::vector<std::string> second;
+    for (const DuplicateFile& file : report.groups[1].files) second.push_back(file.path);
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(second, (std::vector<std::string>{paths[1], paths[4]}));
+    EXPECT_EQ(report.comparedFiles, 6);
+    EXPECT_FALSE(report.truncated);
+  }
+}
+
+// Many size groups on several workers give the report one worker gives.
+TEST_F(DuplicateComparerTest, TheReportDoesNotDependOnTheWorkers) {
+  std::vector<std::string> paths;
+  for (unsigned content = 0; content < 12; ++content) {
+    const std::string data = patterned(kMiB + content * 4096, content);
+    for (unsigned copy = 0; copy < 1 + content % 3; ++copy)
+      paths.push_back(tree.file("c" + std::to_string(content) + "/" + std::to_string(copy), data));
+  }
+  DuplicateComparer alone = comparerOf(candidatesOf(paths, home()));
+  alone.processors = 1;
+  DuplicateReport expected = alone.run();
+  EXPECT_EQ(expected.groups.size(), 8u);
+  for (int processors : {2, 8}) {
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()));
+    comparer.processors = processors;
+    DuplicateReport report = comparer.run();
+    report.durationMs = expected.durationMs;
+    EXPECT_EQ(report, expected) << processors;
+  }
+}
+
+// Size groups of more copies than are read side by side are confirmed by
+// their digests, one copy after another.
+TEST_F(DuplicateComparerTest, AGroupOfVeryManyCopiesIsConfirmedCopyByCopy) {
+  const std::string data = patterned(3000, 8);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 70; ++i) paths.push_back(tree.file("many/" + std::to_string(i), data));
+  std::string other = data;
+  other[1500] = 'x';
+  paths.push_back(tree.file("many/other", other));
+  DuplicateOptions options;
+  options.minimumBytes = 1;
+  options.sampleBytes = 64;
+  const DuplicateReport report = compareAll(paths, home(), options);
+  ASSERT_EQ(report.groups.size(), 1u);
+  EXPECT_EQ(report.groups[0].files.size(), 70u);
+  EXPECT_EQ(report.groups[0].id, hexString(sha256(data)));
+}
+
+// A copy that changed after its sample is not read in full: its identity is
+// checked again when it is opened for the comparison.
+TEST_F(DuplicateComparerTest, ACopyChangedAfterItsSampleLeavesTheGroup) {
+  const std::string data = patterned(2 * kMiB, 9);
+  const std::vector<std::string> paths{tree.file("Documents/a", data), tree.file("b", data), tree.file("c", data)};
+  int reports = 0;
+  DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()));
+  comparer.progress = [&](const ReviewProgress&) {
+    if (++reports == 2) {
+      ASSERT_EQ(::chmod(paths[2].c_str(), 0600), 0);  // as the full read starts
+    }
+  };
+  const DuplicateReport report = comparer.run();
+  ASSERT_EQ(report.groups.size(), 1u);
+  ASSERT_EQ(report.groups[0].files.size(), 2u);
+  EXPECT_EQ(report.groups[0].files[1].path, paths[1]);
+}
+
+// Pages the comparison brought into the page cache leave it again, samples
+// included; pages the user had cached stay.
+TEST_F(DuplicateComparerTest, ReadingLeavesThePageCacheAsItWas) {
+  const std::string data = patterned(3 * kMiB + 100, 10);
+  const std::string cold = tree.file("cold", data);
+  const std::string warm = tree.file("Documents/warm", data);
+  const std::string lone = tree.file("lone", patterned(3 * kMiB + 100, 11));
+  for (const std::string& path : {cold, warm, lone}) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::fsync(fd.get()), 0);
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    if (rangeIsCached(fd.get(), 0, 4096)) GTEST_SKIP() << "this file system keeps pages it was asked to drop";
+  }
+  {
+    UniqueFd fd(::open(warm.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string read(data.size(), '\0');
+    ASSERT_EQ(::pread(fd.get(), read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
+  }
+  const DuplicateReport report = compareAll({cold, warm, lone}, home());
+  ASSERT_EQ(report.groups.size(), 1u);
+  for (const auto& [path, cached] : {std::pair{cold, false}, {lone, false}, {warm, true}}) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(rangeIsCached(fd.get(), 0, 4096), cached) << path;
+    EXPECT_EQ(rangeIsCached(fd.get(), static_cast<int64_t>(data.size()) - 4096, 4096), cached) << path;
+  }
+}
+
+TEST(ReadPacingTest, AReportedSpinningDiskIsBelievedOnlyWhenItsReadsTakeASpinningDisksTime) {
+  ReadPacing pacing([](uint64_t device) { return std::optional<bool>(device != 1); });
+  EXPECT_FALSE(pacing.oneAtATime(1));  // reported solid: together from the start
+  EXPECT_FALSE(pacing.turn(1).owns_lock());
+  for (uint64_t device : {2, 3}) {
+    EXPECT_TRUE(pacing.oneAtATime(device));  // reported spinning: one at a time while it is measured
+    EXPECT_TRUE(pacing.turn(device).owns_lock());
+  }
+  for (int i = 0; i < ReadPacing::kMeasuredReads; ++i) {
+    pacing.measured(2, 0.0002);  // a virtual disk's time
+    pacing.measured(3, 0.009);   // a spinning disk's
+  }
+  EXPECT_FALSE(pacing.oneAtATime(2));
+  EXPECT_FALSE(pacing.turn(2).owns_lock());
+  EXPECT_TRUE(pacing.oneAtATime(3));
+  EXPECT_TRUE(pacing.turn(3).owns_lock());
 }
 
 class CandidateReadingTest : public DuplicateComparerTest {

@@ -96,9 +96,10 @@ TEST_F(OpenWorldScanTest, MeasuresATreeAndRollsFolderTotalsUpToTheRoot) {
   EXPECT_EQ(result.totalPhysicalBytes, total);
   EXPECT_EQ(result.cloneSharedBytes, 0u);
   EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
-  // Each item once (top.bin, A, A/sub, B, B/empty) and every entry its walk
-  // reads (own.txt, sub, big.bin, link-to-big, empty).
-  EXPECT_EQ(result.scannedNodeCount, 10u);
+  // Every entry below the root once: top.bin, A, own.txt, sub, big.bin, B,
+  // link-to-big, empty (sub and empty are items of their own and entries of
+  // their folder's walk, and count once).
+  EXPECT_EQ(result.scannedNodeCount, 8u);
 
   ASSERT_FALSE(result.topFindings.empty());
   EXPECT_EQ(result.topFindings[0].url, root);  // the root holds everything and ranks first
@@ -305,6 +306,7 @@ TEST_F(OpenWorldScanTest, FirstRootUsingTheBudgetLeavesTheSecondUnstartedAndWarn
 TEST_F(OpenWorldScanTest, CheckpointPastTheDeadlineReportsAndStops) {
   tree.dir("root/A");
   for (int i = 0; i < 8200; ++i) tree.file("root/A/f" + std::to_string(i));
+  scanner.processors = 1;  // every entry is this worker's
   scanner.budget = 10;
   scanner.clock = clockExpiringAfter(3);  // start, root check, the item; then the checkpoint
   OpenScanResult result = scanner.scan({root});
@@ -319,6 +321,7 @@ TEST_F(OpenWorldScanTest, CheckpointPastTheDeadlineReportsAndStops) {
 TEST_F(OpenWorldScanTest, CheckpointsReportTheFractionOfTheBudget) {
   tree.dir("root/A");
   for (int i = 0; i < 8200; ++i) tree.file("root/A/f" + std::to_string(i));
+  scanner.processors = 1;  // every entry is this worker's
   scanner.budget = 10;
   auto now = std::make_shared<std::atomic<uint64_t>>(0);
   scanner.clock = [now] { return now->fetch_add(1'000'000'000); };  // each reading one second later

@@ -299,6 +299,7 @@ TEST_F(ReviewTierWalkerTest, ProgressEvery4096EntriesWithTheSharedTotal) {
   std::vector<ReviewProgress> reports;
   ReviewTierWalker w = plainWalker();
   w.scope = ReviewScope({root}, {}, {}, {});
+  w.maximumWorkers = 1;  // every entry is this worker's
   w.progress = [&](const ReviewProgress& p) {
     std::lock_guard<std::mutex> guard(lock);
     reports.push_back(p);
@@ -317,6 +318,7 @@ TEST_F(ReviewTierWalkerTest, BudgetFractionAtACheck) {
   auto fractionWith = [&](double budget) {
     std::vector<double> fractions;
     ReviewTierWalker w = plainWalker();
+    w.maximumWorkers = 1;  // every entry is this worker's
     w.clock = [] { return uint64_t{20'000'000'000}; };
     w.deadline = 30'000'000'000;  // 10 seconds left at every reading
     w.budget = budget;
@@ -475,6 +477,7 @@ TEST_F(ReviewTierWalkerTest, CancellationAtACheckKeepsWhatWasFound) {
   for (int i = 0; i < 8200; ++i) sparseFile(tree, "root/f" + std::to_string(i), 2 * MiB);
   ReviewTierWalker w = plainWalker();
   w.maximumCandidates = 10000;
+  w.maximumWorkers = 1;  // every entry is this worker's
   // Stopped by the progress of the check at the 4096th entry; the next check,
   // at the 8192nd, sees it.
   std::stop_source stop;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -64,10 +65,32 @@ TEST(SharedLedgers, CountEachLinkAndCloneGroupOnce) {
   file.linkCount = 1;
   EXPECT_TRUE(links.recordSighting(file));
 
+  file.linkCount = 2;
+  file.device = 4;  // the same inode on another device is another file
+  EXPECT_TRUE(links.recordSighting(file));
+
   SharedCloneLedger clones;
   EXPECT_TRUE(clones.recordSighting(42));
   EXPECT_FALSE(clones.recordSighting(42));  // whatever the volume
   EXPECT_TRUE(clones.recordSighting(43));
+}
+
+TEST(SharedLedgers, ManyThreadsSeeEachLinkedFileFirstExactlyOnce) {
+  SharedHardlinkLedger links;
+  std::atomic<int> firsts{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      FileStatus file;
+      file.linkCount = 3;
+      for (uint64_t inode = 0; inode < 5000; ++inode) {
+        file.device = inode % 2;
+        file.inode = inode / 2;
+        if (links.recordSighting(file)) ++firsts;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(firsts.load(), 5000);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(FixtureHome, GivesTheExactTree) {
   EXPECT_EQ(result.tree.root, expectedRoot());
   EXPECT_FALSE(result.tree.isTruncated);
   EXPECT_TRUE(result.tree.warnings.empty());
-  EXPECT_EQ(result.tree.scannedNodeCount, 8u + 17u);                      // 8 items and 17 entries inside them
+  EXPECT_EQ(result.tree.scannedNodeCount, 23u);                           // every entry below home once, the link too
   EXPECT_EQ(result.openScan.totalPhysicalBytes, result.tree.root.bytes);  // the hard link once
   EXPECT_EQ(result.openScan.cloneSharedBytes, 0u);
   EXPECT_EQ(result.openScan.scannedNodeCount, result.tree.scannedNodeCount);

@@ -93,12 +93,12 @@ TEST(AppsTextsTest, TheLeftBehindExplanation) {
       {1, false, false, true, "Foo is in the Trash. This item belonged to it."},
       {3, false, true, false, "You moved Foo to the Trash yesterday. These 3 items belonged to it."},
       {3, false, true, true, "You moved Foo to the Trash yesterday. These 3 items belonged to it."},
-      {2, false, false, false, "Foo isn\u2019t installed anymore. These 2 items carry its bundle ID, org.sample.Foo."},
-      {1, false, false, false, "Foo isn\u2019t installed anymore. This item carries its bundle ID, org.sample.Foo."},
+      {2, false, false, false, "Foo isn\u2019t installed anymore. These 2 items carry its app ID, org.sample.Foo."},
+      {1, false, false, false, "Foo isn\u2019t installed anymore. This item carries its app ID, org.sample.Foo."},
       {1, true, true, true,
-       "You kept these for a reinstall. Foo isn\u2019t installed; this item carries its bundle ID."},
+       "You kept these for a reinstall. Foo isn\u2019t installed; this item carries its app ID."},
       {2, true, false, false,
-       "You kept these for a reinstall. Foo isn\u2019t installed; these 2 items carry its bundle ID."},
+       "You kept these for a reinstall. Foo isn\u2019t installed; these 2 items carry its app ID."},
       {0, false, false, true, "Foo is in the Trash. These 0 items belonged to it."},
   };
   for (const Case& c : cases) {

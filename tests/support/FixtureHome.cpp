@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
         {"launch_agents", 4 * kKB}},
        0},
       {"Notes Pro.app",
-       {.identifier = "com.example.notespro",
+       {.identifier = "net.notespro.NotesPro",
         .name = "Notes Pro",
         .bytes = 9 * kMB,
         .icon = iconPng(QColor(255, 200, 120), QColor(230, 140, 40), 3)},

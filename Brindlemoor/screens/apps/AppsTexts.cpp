@@ -121,8 +121,8 @@ QString installedFacts(const InstalledApp& app, Date now) {
 
 QString installedShieldNote(const InstalledApp& app) {
   return QStringLiteral(
-             "Matched strictly: the app\u2019s bundle ID, or a folder with exactly its name in Application Support or "
-             "Logs. Never by a loose name \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not "
+             "Matched strictly: the app\u2019s ID, or a folder with exactly its name where apps keep settings, data "
+             "and caches. Never by a loose name \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not "
              "%1\u2019s.")
       .arg(name(app.name));
 }
@@ -143,20 +143,20 @@ QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
       n == 1 ? QStringLiteral("This item belonged to it.") : QStringLiteral("These %1 belonged to it.").arg(items);
   const QString shown = name(app.name);
   if (kept)
-    return QStringLiteral("You kept these for a reinstall. %1 isn\u2019t installed; %2 its bundle ID.")
+    return QStringLiteral("You kept these for a reinstall. %1 isn\u2019t installed; %2 its app ID.")
         .arg(shown, n == 1 ? QStringLiteral("this item carries") : QStringLiteral("these %1 carry").arg(items));
   if (app.trashedAt)
     return QStringLiteral("You moved %1 to the Trash %2. %3")
         .arg(shown, name(relativeDayText(*app.trashedAt, now)), belonged);
   if (app.trashedBundlePath) return QStringLiteral("%1 is in the Trash. %2").arg(shown, belonged);
-  return QStringLiteral("%1 isn\u2019t installed anymore. %2 its bundle ID, %3.")
+  return QStringLiteral("%1 isn\u2019t installed anymore. %2 its app ID, %3.")
       .arg(shown, n == 1 ? QStringLiteral("This item carries") : QStringLiteral("These %1 carry").arg(items),
            name(app.bundleIdentifier));
 }
 
 QString leftBehindShieldNote(const LeftBehindApp& app) {
   return QStringLiteral(
-             "Matched strictly: the app\u2019s bundle ID, in the Library folders where apps keep their data. Never by "
+             "Matched strictly: the app\u2019s ID in the folder\u2019s name, where apps keep their data. Never by "
              "a name alone \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
       .arg(name(app.name));
 }

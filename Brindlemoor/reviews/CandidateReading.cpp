@@ -1,0 +1,128 @@
+#include "reviews/CandidateReading.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/BlockDevice.h"
+
+namespace bm {
+namespace {
+
+int64_t pageSize() {
+  static const int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  return page;
+}
+
+// [offset, offset + length) widened to whole pages.
+std::pair<int64_t, int64_t> wholePages(int64_t offset, int64_t length) {
+  const int64_t page = pageSize();
+  const int64_t start = offset / page * page;
+  const int64_t end = (offset + length + page - 1) / page * page;
+  return {start, end - start};
+}
+
+}  // namespace
+
+bool rangeIsCached(int fd, int64_t offset, int64_t length) {
+  if (length <= 0) return true;
+  const auto [start, span] = wholePages(offset, length);
+  void* map = ::mmap(nullptr, static_cast<size_t>(span), PROT_READ, MAP_SHARED, fd, start);
+  if (map == MAP_FAILED) return false;
+  std::vector<unsigned char> pages(static_cast<size_t>(span / pageSize()));
+  bool all = ::mincore(map, static_cast<size_t>(span), pages.data()) == 0;
+  for (size_t i = 0; all && i < pages.size(); ++i) all = pages[i] & 1;
+  ::munmap(map, static_cast<size_t>(span));
+  return all;
+}
+
+void dropRange(int fd, int64_t offset, int64_t length) {
+  if (length <= 0) return;
+  const auto [start, span] = wholePages(offset, length);
+  ::posix_fadvise(fd, start, span, POSIX_FADV_DONTNEED);
+}
+
+CachedChunks::CachedChunks(int fd, int64_t size) {
+  const int64_t page = pageSize();
+  constexpr int64_t kWindow = 256 * kChunk;
+  cached_.assign(static_cast<size_t>((size + kChunk - 1) / kChunk), false);
+  std::vector<unsigned char> pages;
+  for (int64_t start = 0; start < size; start += kWindow) {
+    const auto span = static_cast<size_t>(std::min(kWindow, size - start));
+    void* map = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, start);
+    if (map == MAP_FAILED) continue;  // unknown counts as not cached
+    pages.resize((span + static_cast<size_t>(page) - 1) / static_cast<size_t>(page));
+    if (::mincore(map, span, pages.data()) == 0) {
+      const int64_t pagesPerChunk = kChunk / page;
+      for (int64_t first = 0; first < static_cast<int64_t>(pages.size()); first += pagesPerChunk) {
+        const int64_t last = std::min<int64_t>(first + pagesPerChunk, static_cast<int64_t>(pages.size()));
+        bool all = true;
+        for (int64_t p = first; p < last && all; ++p) all = pages[static_cast<size_t>(p)] & 1;
+        cached_[static_cast<size_t>((start + first * page) / kChunk)] = all;
+      }
+    }
+    ::munmap(map, span);
+  }
+}
+
+void CachedChunks::markNotCached(int64_t offset, int64_t length) {
+  for (int64_t chunk = offset / kChunk; chunk * kChunk < offset + length; ++chunk)
+    if (chunk >= 0 && chunk < static_cast<int64_t>(cached_.size())) cached_[static_cast<size_t>(chunk)] = false;
+}
+
+void CachedChunks::dropFrom(int fd, int64_t fromChunk) const {
+  const auto count = static_cast<int64_t>(cached_.size());
+  for (int64_t chunk = std::max<int64_t>(fromChunk, 0); chunk < count;) {
+    if (cached_[static_cast<size_t>(chunk)]) {
+      ++chunk;
+      continue;
+    }
+    int64_t end = chunk + 1;
+    while (end < count && !cached_[static_cast<size_t>(end)]) ++end;
+    ::posix_fadvise(fd, chunk * kChunk, (end - chunk) * kChunk, POSIX_FADV_DONTNEED);
+    chunk = end;
+  }
+}
+
+ReadPacing::ReadPacing(RotationalReport reported) : reported_(std::move(reported)) {
+  if (!reported_) reported_ = blockDeviceReportsRotational;
+}
+
+ReadPacing::Device& ReadPacing::deviceOf(uint64_t device) {
+  std::lock_guard guard(lock_);
+  std::unique_ptr<Device>& known = devices_[device];
+  if (!known) {
+    known = std::make_unique<Device>();
+    if (reported_(device).value_or(false)) known->state = State::measuring;
+  }
+  return *known;
+}
+
+std::unique_lock<std::mutex> ReadPacing::turn(uint64_t device) {
+  Device& known = deviceOf(device);
+  {
+    std::lock_guard guard(lock_);
+    if (known.state == State::together) return {};
+  }
+  // Not under lock_: the holder of the turn reports its measurement there.
+  return std::unique_lock<std::mutex>(known.turn);
+}
+
+void ReadPacing::measured(uint64_t device, double seconds) {
+  Device& known = deviceOf(device);
+  std::lock_guard guard(lock_);
+  if (known.state != State::measuring) return;
+  known.seconds += seconds;
+  if (++known.reads < kMeasuredReads) return;
+  known.state = known.seconds / known.reads > kSpinningReadSeconds ? State::oneAtATime : State::together;
+}
+
+bool ReadPacing::oneAtATime(uint64_t device) {
+  Device& known = deviceOf(device);
+  std::lock_guard guard(lock_);
+  return known.state != State::together;
+}
+
+}  // namespace bm
