@@ -15,6 +15,13 @@
 //             and timer ticks by receiver are printed
 //   hidden    the window hidden, as in the tray, for IDLE_SECONDS / 4: timer     0
 //             ticks
+//   screens   each page of the sidebar, then each onboarding step on its own,   < 10 ms/s,
+//             shown for IDLE_SECONDS / 10 (at least 3 s) once settled:            0 paints
+//             processor time, main-thread time, paints, timer ticks and the
+//             workers' wake-ups (context switches of every other thread).
+//             The welcome step's illustration is an animation (a lens gliding
+//             over a still picture at most 30 frames a second): it paints, and
+//             is held to                                                         < 30 ms/s
 //   probe     main-thread time per tick of the disk-access check while its       <= 1 ms
 //             step shows (8 ticks: the time the main thread spends handling
 //             events, all of it counted against the probe); its ticks while
@@ -30,6 +37,7 @@
 #include <QImage>
 #include <QMap>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,10 +50,14 @@
 #include "app/BrindlemoorApp.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
+#include "app/SectionLabels.h"
 #include "app/Sidebar.h"
 #include "app/WindowModels.h"
+#include "app/WindowState.h"
 #include "app/onboarding/DiskAccessStep.h"
+#include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingFlowModel.h"
+#include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -122,6 +134,46 @@ double runFor(double seconds) {
 
 QString receiverList() {
   return bench::receiverList(benchApp());
+}
+
+// Context switches of every thread but the main one: how often the workers
+// woke.
+long workerWakeups() {
+  long total = 0;
+  const std::string main = std::to_string(::getpid());
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    if (task.path().filename() == main) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::atol(line.c_str() + line.find(':') + 1);
+  }
+  return total;
+}
+
+struct Quiet {
+  double cpu = 0;   // ms a second, the whole process
+  double main = 0;  // ms a second, the main thread's events
+  int paints = 0;
+  int ticks = 0;
+  long wakeups = 0;  // the workers', over the run
+  QString receivers;
+};
+
+// One screen left alone for `seconds` after a second to settle.
+Quiet quietOf(double seconds) {
+  runFor(1.0);
+  const long before = workerWakeups();
+  Quiet quiet;
+  quiet.cpu = runFor(seconds);
+  quiet.main = benchApp().busySeconds * 1e3 / seconds;
+  quiet.paints = benchApp().paints;
+  quiet.ticks = benchApp().timers;
+  quiet.wakeups = workerWakeups() - before;
+  quiet.receivers = receiverList();
+  return quiet;
 }
 
 void writeFile(const std::string& path, const std::string& contents) {
@@ -304,6 +356,44 @@ int main(int argc, char** argv) {
   std::printf("idle, window hidden     %d ticks       (0)           %s   %d paints, %.2f ms/s over %.0f s\n",
               app.timers, verdict(app.timers == 0), app.paints, hiddenCpu, idleSeconds / 4);
   if (!app.receivers.isEmpty()) std::printf("    %s\n", qPrintable(receiverList()));
+
+  // Every screen on its own, left alone.
+  const double screenSeconds = std::max(3.0, idleSeconds / 10);
+  auto report = [&](const QString& name, const Quiet& quiet, double cpuTarget, bool paintsAllowed) {
+    const bool met = quiet.cpu < cpuTarget && (paintsAllowed || quiet.paints == 0);
+    std::printf("  %-22s %7.2f ms/s  main %6.2f ms/s  %4d paints  %4d ticks  %5ld wake-ups  %s\n", qPrintable(name),
+                quiet.cpu, quiet.main, quiet.paints, quiet.ticks, quiet.wakeups, verdict(met));
+    if (!quiet.receivers.isEmpty() && (quiet.paints || quiet.ticks))
+      std::printf("      %s\n", qPrintable(quiet.receivers));
+  };
+  std::printf("screens left alone, %.0f s each (< 10 ms/s, no paints; the welcome animation < 30 ms/s):\n",
+              screenSeconds);
+  brindlemoor.mainWindow().show();
+  for (bm::BMSection section : bm::sidebarSections) {
+    view.state().setSection(section);
+    report("page " + bm::sectionLabel(section).title, quietOf(screenSeconds), 10, false);
+  }
+  view.state().setSection(bm::BMSection::cleanup);
+  view.state().setCleanupShowsCatalog(true);
+  report("page All caches", quietOf(screenSeconds), 10, false);
+  view.state().setCleanupShowsCatalog(false);
+  brindlemoor.mainWindow().hide();
+  for (int i = 0; i < bm::kOnboardingStepCount; ++i) {
+    const auto step = static_cast<bm::OnboardingStep>(i);
+    bm::OnboardingFlow::Dependencies dependencies{&bm::PreferenceStore::shared(), &view.models().intelligence(),
+                                                  bm::DiskAccessProbe(), bm::OnbCompanionStep::Services::live()};
+    dependencies.companion.companion = &view.models().companion();
+    bm::BMAuroraBackground window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
+    window.resize(960, 660);
+    window.show();
+    window.activateWindow();
+    const bool welcome = step == bm::OnboardingStep::welcome;
+    report(QString("onboarding step %1").arg(i + 1), quietOf(screenSeconds), welcome ? 30 : 10, welcome);
+    window.hide();
+  }
 
   bm::OnboardingFlowModel flow({&bm::PreferenceStore::shared(), nullptr, [] { return true; }},
                                bm::OnboardingStep::access);

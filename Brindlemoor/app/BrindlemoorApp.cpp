@@ -272,10 +272,7 @@ void BrindlemoorApp::reopen() {
 }
 
 void BrindlemoorApp::showSettings() {
-  SettingsWindow& window = settingsWindow();
-  window.show();
-  window.raise();
-  window.activateWindow();
+  settingsWindow().present(main_.get());
 }
 
 void BrindlemoorApp::showPermissions() {

@@ -13,6 +13,7 @@
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
+#include "app/onboarding/OnboardingWindow.h"
 #include "app/pages/Plugs.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
@@ -92,18 +93,15 @@ PageContext MainView::pageContext() {
 }
 
 QSize MainView::minimumContentSize() const {
-  return state_->showOnboarding() ? QSize(900, 620) : QSize(1080, 728);
+  return state_->showOnboarding() ? QSize(900, 620) : QSize(1024, 600);
 }
 
 void MainView::showFace() {
   if (state_->showOnboarding()) {
     // Every showing starts a fresh flow.
     delete onboarding_;
-    OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(), DiskAccessProbe(),
-                                              OnbCompanionStep::Services::live()};
-    dependencies.companion.companion = &models_->companion();
     onboarding_ = new OnboardingFlow(
-        models_->scan(), [this](bool sweep) { finishOnboarding(sweep); }, std::move(dependencies));
+        models_->scan(), [this](bool sweep) { finishOnboarding(sweep); }, onboardingDependencies());
     faces_->addWidget(onboarding_);
     faces_->setCurrentWidget(onboarding_);
     // The assistant's part belongs to the sidebar and pages.
@@ -196,9 +194,32 @@ void MainView::finishOnboarding(bool sweepNow) {
 }
 
 void MainView::showOnboardingAgain() {
-  if (state_->showOnboarding()) showFace();
-  state_->setShowOnboarding(true);
-  QTimer::singleShot(0, this, [this] { emit fitRequested(QSize(960, 660), true, true); });
+  // The first start's onboarding fills the window: it starts over in place.
+  if (state_->showOnboarding()) {
+    showFace();
+    return;
+  }
+  // Otherwise its own window, so this one keeps its size and place.
+  if (!onboardingWindow_) {
+    onboardingWindow_ = new OnboardingWindow(
+        models_->scan(), onboardingDependencies(),
+        [self = QPointer<MainView>(this)](bool sweepNow) {
+          if (self && sweepNow) QTimer::singleShot(0, self, &MainView::startSweep);
+        },
+        window());
+  }
+  onboardingWindow_->present();
+}
+
+OnboardingWindow* MainView::onboardingWindow() const {
+  return onboardingWindow_;
+}
+
+OnboardingFlow::Dependencies MainView::onboardingDependencies() {
+  OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(), DiskAccessProbe(),
+                                            OnbCompanionStep::Services::live()};
+  dependencies.companion.companion = &models_->companion();
+  return dependencies;
 }
 
 void MainView::open(BMSection section) {

@@ -7,6 +7,7 @@
 
 #include "app/PageContext.h"
 #include "app/WindowModels.h"
+#include "app/onboarding/OnboardingFlow.h"
 #include "base/BMSection.h"
 
 class QStackedLayout;
@@ -19,6 +20,7 @@ class BMSheetHost;
 class BMSidebar;
 class IntelligenceWindowSupport;
 class LiveReactions;
+class OnboardingWindow;
 class SystemDataSource;
 class WindowState;
 
@@ -48,13 +50,18 @@ class MainView : public QWidget {
   IntelligenceWindowSupport* assistantSupport() const;
   PageContext pageContext();
 
-  // 900 × 620 while the onboarding shows, else 1080 × 728.
+  // 900 × 620 while the onboarding shows, else 1024 × 600: with a menu bar
+  // the window fits 1024 × 640 (a 1366 × 768 screen with a panel and a
+  // title bar).
   QSize minimumContentSize() const;
 
   // The first-appearance set-up (also after the onboarding).
   void setUp();
   void finishOnboarding(bool startSweep);
+  // "Welcome to Brindlemoor…": the onboarding again, in its own window
+  // unless the first start's onboarding still fills this one.
   void showOnboardingAgain();
+  OnboardingWindow* onboardingWindow() const;
 
   // The actions pages are handed.
   void open(BMSection section);
@@ -82,6 +89,7 @@ class MainView : public QWidget {
   void showSection();
   void forgetPages();
   void installAssistant();
+  OnboardingFlow::Dependencies onboardingDependencies();
   enum class SheetKind { none, systemData, consent, sentFacts, assistantOnboarding, page };
   void presentWindowSheet(SheetKind kind, QWidget* sheet, std::function<void()> onDismissed,
                           std::function<void()> onEscape = {});
@@ -100,6 +108,7 @@ class MainView : public QWidget {
   QStackedWidget* pages_;
   std::map<BMSection, QWidget*> pageViews_;
   QPointer<QWidget> onboarding_;
+  QPointer<OnboardingWindow> onboardingWindow_;
   BMSheetHost* sheetHost_;
   std::function<void()> sheetDismissed_;
   SheetKind sheetKind_ = SheetKind::none;

@@ -27,6 +27,8 @@ MainWindow::MainWindow(AppState& appState, WindowModels::Dependencies dependenci
 void MainWindow::fit(QSize content, bool aroundCurrentCentre, bool animated) {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
+  // A window the user maximised or made full screen keeps that.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   // The menu bar lies inside the window here: the content is what is below it.
   if (QWidget* menus = menuWidget(); menus && !menus->isHidden()) content.rheight() += menus->sizeHint().height();
   const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),

@@ -10,8 +10,9 @@ class AppState;
 class MainView;
 
 // The main window ("main"): the menu bar and the root view. It sizes itself
-// when the root view asks (onboarding shown or finished) and never below the
-// root view's minimum.
+// when the root view asks (the first start's onboarding shown or finished),
+// never when maximised or full screen, and never below the root view's
+// minimum.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -22,7 +23,7 @@ class MainWindow : public QMainWindow {
   static QSize defaultContentSize(bool onboardingCompleted);
 
   // Fits the window to hold `content` below its menu bar (see
-  // fittedWindowFrame).
+  // fittedWindowFrame); a maximised or full-screen window stays as it is.
   void fit(QSize content, bool aroundCurrentCentre, bool animated);
 
  protected:

@@ -60,6 +60,38 @@ class AboutPanel : public QWidget {
   }
 };
 
+// Gives the menu bar and its menus the kit's colours of the scheme they are
+// drawn in, just before they draw: a change of the desktop's scheme repaints
+// every widget, and a still rendering sets its scheme on the window.
+class MenuSchemeFollower : public QObject {
+ public:
+  explicit MenuSchemeFollower(QMenuBar* bar) : QObject(bar), bar_(bar) {
+    bar->installEventFilter(this);
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->installEventFilter(this);
+    // The bar takes its colours now: its first paint may come in a still
+    // rendering, through the filter.
+    apply(bar);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Show)
+      if (auto* widget = qobject_cast<QWidget*>(watched)) apply(widget);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void apply(QWidget* widget) {
+    const BMScheme scheme = renderContext::of(bar_).scheme;
+    if (widget->property(kApplied).isValid() && widget->property(kApplied).toInt() == int(scheme)) return;
+    widget->setProperty(kApplied, int(scheme));
+    widget->setPalette(BMPalette::widgetPalette(scheme));
+  }
+
+  static constexpr const char* kApplied = "_bm_menuScheme";
+  QMenuBar* bar_;
+};
+
 }  // namespace
 
 void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
@@ -98,6 +130,7 @@ void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, 
   add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
   help->addSeparator();
   add(help, "Contact Support...", [open] { open(links::support, "the support address"); });
+  new MenuSchemeFollower(bar);
 }
 
 QWidget* makeAboutPanel(QWidget* parent) {

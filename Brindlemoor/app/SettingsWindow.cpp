@@ -1,11 +1,14 @@
 #include "app/SettingsWindow.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/PermissionsPane.h"
+#include "app/WindowFitting.h"
 #include "app/pages/Plugs.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPageHeader.h"
@@ -93,7 +96,28 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QS
   stack_->addWidget(permissions);
   column->addWidget(stack_, 1);
   setCurrentTab(Tab::companion);
-  resize(640, 520);
+  resize(kDefaultSize);
+}
+
+void SettingsWindow::present(QWidget* over) {
+  QScreen* screen = over && over->isVisible() && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+  if (screen && QGuiApplication::platformName() != "wayland") {
+    const QRect visible = screen->availableGeometry();
+    // Before the first show the frame is unknown: a title bar's worth.
+    const QMargins frame =
+        isVisible() || placed_
+            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
+            : QMargins(0, 30, 0, 0);
+    const QPoint centre = placed_                     ? frameGeometry().center()
+                          : over && over->isVisible() ? over->frameGeometry().center()
+                                                      : visible.center();
+    setGeometry(fittedWindowFrame(size(), frame, visible, centre).marginsRemoved(frame));
+    placed_ = true;
+  }
+  show();
+  raise();
+  activateWindow();
 }
 
 void SettingsWindow::setCurrentTab(Tab tab) {

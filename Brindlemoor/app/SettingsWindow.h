@@ -19,6 +19,12 @@ class SettingsWindow : public QWidget {
   explicit SettingsWindow(QWidget* parent = nullptr);
 
   void setCurrentTab(Tab tab);
+  // Shows the window wholly on screen: the first time centred on `over`
+  // (the main window, when shown) else on the screen's free area; later
+  // where the user left it, moved in where it would stick out.
+  void present(QWidget* over);
+
+  static constexpr QSize kDefaultSize{640, 520};
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -26,6 +32,7 @@ class SettingsWindow : public QWidget {
  private:
   QStackedWidget* stack_;
   std::vector<QAbstractButton*> tabs_;
+  bool placed_ = false;
 };
 
 }  // namespace bm

@@ -15,7 +15,9 @@ QWidget* makeConfirmDialog(const QString& title, const QString& message, const Q
                            const QString& actionDescription, std::function<void()> onAction,
                            std::function<void()> onCancel) {
   auto* dialog = new BMSheetBackground(16);
-  dialog->setFixedWidth(380);
+  // 380 points where there is room; narrower in a small window.
+  dialog->setMaximumWidth(380);
+  dialog->setMinimumWidth(260);
   dialog->setAccessibleName(title);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(22, 20, 22, 18);

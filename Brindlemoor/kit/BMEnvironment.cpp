@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QPalette>
 #include <QSettings>
 #include <QWidget>
@@ -41,8 +42,7 @@ QVariant unwrap(QVariant value) {
   return value;
 }
 
-std::optional<QVariant> readPortal(const QString& nameSpace, const QString& key) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+std::optional<QVariant> readPortal(QDBusConnection bus, const QString& nameSpace, const QString& key) {
   if (!bus.isConnected()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, "Read");
   call << nameSpace << key;
@@ -141,24 +141,41 @@ void BMSystemAppearance::setFixedForTesting(std::optional<BMEnvironment> fixed) 
   refresh();
 }
 
+void BMSystemAppearance::followPortal(const QDBusConnection& bus) {
+  if (bus_ && portalConnected_)
+    bus_->disconnect(kPortalService, kPortalPath, kPortalInterface, "SettingChanged", this,
+                     SLOT(portalSettingChanged(QDBusMessage)));
+  bus_ = bus;
+  portalConnected_ = false;
+  portalScheme_ = std::nullopt;
+  portalAnimations_ = std::nullopt;
+  refresh();
+}
+
 void BMSystemAppearance::connectPortal() {
   if (portalConnected_) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return;
-  portalConnected_ = bus.connect(kPortalService, kPortalPath, kPortalInterface, "SettingChanged", this,
-                                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-  if (const auto scheme = readPortal("org.freedesktop.appearance", "color-scheme"))
+  if (!bus_) bus_ = QDBusConnection::sessionBus();
+  if (!bus_->isConnected()) return;
+  portalConnected_ = bus_->connect(kPortalService, kPortalPath, kPortalInterface, "SettingChanged", this,
+                                   SLOT(portalSettingChanged(QDBusMessage)));
+  if (const auto scheme = readPortal(*bus_, "org.freedesktop.appearance", "color-scheme"))
     portalScheme_ = schemeFromPortal(*scheme);
-  if (const auto animations = readPortal("org.gnome.desktop.interface", "enable-animations");
+  if (const auto animations = readPortal(*bus_, "org.gnome.desktop.interface", "enable-animations");
       animations && animations->canConvert<bool>())
     portalAnimations_ = animations->toBool();
 }
 
-void BMSystemAppearance::portalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+// The whole message, not typed arguments: the value arrives as a variant
+// whatever the portal's version wraps it in.
+void BMSystemAppearance::portalSettingChanged(const QDBusMessage& message) {
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.size() < 3) return;
+  const QString nameSpace = arguments[0].toString(), key = arguments[1].toString();
+  const QVariant value = unwrap(arguments[2]);
   if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") {
-    portalScheme_ = schemeFromPortal(unwrap(value.variant()));
+    portalScheme_ = schemeFromPortal(value);
   } else if (nameSpace == "org.gnome.desktop.interface" && key == "enable-animations") {
-    portalAnimations_ = unwrap(value.variant()).toBool();
+    portalAnimations_ = value.toBool();
   } else {
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -71,6 +72,10 @@ class BMSystemAppearance : public QObject {
   // Asks the desktop again (also after a preference changed).
   void refresh();
 
+  // Reads and follows the desktop portal on `bus` (the session bus unless
+  // told otherwise), forgetting what another bus said.
+  void followPortal(const QDBusConnection& bus);
+
   // Tests and still renderings: fixed values, no desktop questions.
   void setFixedForTesting(std::optional<BMEnvironment> fixed);
 
@@ -81,7 +86,7 @@ class BMSystemAppearance : public QObject {
   void changed();
 
  private slots:
-  void portalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+  void portalSettingChanged(const QDBusMessage& message);
 
  private:
   BMSystemAppearance();
@@ -94,6 +99,7 @@ class BMSystemAppearance : public QObject {
   std::optional<BMScheme> portalScheme_;
   std::optional<bool> portalAnimations_;
   PreferenceReader preferences_;
+  std::optional<QDBusConnection> bus_;
   bool portalConnected_ = false;
 };
 

@@ -32,6 +32,7 @@ const QColor kPeach = rgbColor(0xFFB27A);
 const QColor kLavender = rgbColor(0xBEACFF);
 const QColor kGround = rgbColor(0xF6F5FB);
 constexpr double kLensRadius = 92.796;
+constexpr double kMagnification = 1.75;
 // The glass's centre in the magnifier's own frame.
 const QPointF kLensCentre(200.86, 189.904);
 
@@ -66,11 +67,18 @@ void arc(QPainter& painter, QPointF centre, double radius, double fromDegrees, d
   painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::FlatCap));
 }
 
-void paintMockWindow(QPainter& painter, int stop, double focus) {
-  const QRectF window(280, 111, 974, 518);
+constexpr QRectF kMockWindow(280, 111, 974, 518);
+constexpr QPointF kRingCentre(640, 372);
+const double kRingFractions[] = {0.57, 0.15, 0.12, 0.08};
+double rowY(int row) {
+  return 296 + 46 * row;
+}
+
+// The mock window as it stands between the lens's stops: nothing lit.
+void paintMockWindow(QPainter& painter) {
   painter.save();
-  painter.setClipRect(window, Qt::IntersectClip);
-  painter.fillRect(window, kGround);
+  painter.setClipRect(kMockWindow, Qt::IntersectClip);
+  painter.fillRect(kMockWindow, kGround);
   painter.fillPath(continuousRoundedRect(QRectF(294, 125, 190, 490), 16), rgbColor(0xFFFFFF, 0.75));
   const QColor lights[] = {rgbColor(0xFF5F57, 0.55), rgbColor(0xFEBC2E, 0.55), rgbColor(0x28C840, 0.55)};
   for (int i = 0; i < 3; ++i) {
@@ -87,20 +95,16 @@ void paintMockWindow(QPainter& painter, int stop, double focus) {
     text(painter, items[i], 15, i == 0 ? QFont::DemiBold : QFont::Normal, kInk, {336, y}, Anchor::leading);
   }
 
-  const QPointF centre(640, 372);
-  arc(painter, centre, 135, 0, 360, kFaint, 30);
-  const double fractions[] = {0.57, 0.15, 0.12, 0.08};
+  arc(painter, kRingCentre, 135, 0, 360, kFaint, 30);
   const QColor colors[] = {kBrightViolet, kPink, kTeal, kPeach};
   double start = -90;
   for (int i = 0; i < 4; ++i) {
-    const double end = start + fractions[i] * 360;
-    const double width = (i == 0 && stop == 0) ? 30 + 6 * focus : 30;
-    arc(painter, centre, 135, start + 0.6, end - 0.6, colors[i], width);
+    const double end = start + kRingFractions[i] * 360;
+    arc(painter, kRingCentre, 135, start + 0.6, end - 0.6, colors[i], 30);
     start = end;
   }
   text(painter, "18.3 GB", 40, QFont::Bold, kInk, {640, 364}, Anchor::centre);
   text(painter, "free of 494 GB", 15, QFont::Normal, kMuted, {640, 398}, Anchor::centre);
-  if (stop == 4) halo(painter, QRectF(550, 332, 180, 90), focus);
 
   text(painter, "23.2 GB can come back", 26, QFont::Bold, kInk, {830, 210}, Anchor::leading);
   text(painter, "Caches, build products and used installers", 14, QFont::Normal, kMuted, {830, 242}, Anchor::leading);
@@ -108,22 +112,65 @@ void paintMockWindow(QPainter& painter, int stop, double focus) {
   const char* titles[] = {"Build caches and outputs", "App caches", "Installers already used", "Benchmark disk images"};
   const char* sizes[] = {"12.4 GB", "6.2 GB", "4.6 GB", "188 GB"};
   for (int j = 0; j < 4; ++j) {
-    const double y = 296 + 46 * j;
+    const double y = rowY(j);
     if (j >= 1) painter.fillRect(QRectF(830, y - 23, 388, 1), kFaint);
     if (j == 3) BMSymbols::paint(painter, QRectF(838 - 10, y - 10, 20, 20), "sparkle", 13, QFont::DemiBold, kPink);
     text(painter, titles[j], 15, QFont::Medium, kInk, {j == 3 ? 854.0 : 838.0, y}, Anchor::leading);
     text(painter, sizes[j], 15, QFont::DemiBold, kInk, {1218, y}, Anchor::trailing, true);
-    if ((j == 0 && stop == 1) || (j == 3 && stop == 2)) halo(painter, QRectF(826, y - 20, 396, 40), focus);
   }
   painter.fillPath(continuousRoundedRect(QRectF(818, 540, 190, 44), 12), kViolet);
   text(painter, "Reclaim 23.2 GB", 16, QFont::Bold, rgbColor(0xFFFFFF), {913, 562}, Anchor::centre);
-  if (stop == 3) halo(painter, QRectF(812, 534, 202, 56), focus);
+  painter.restore();
+}
+
+// What lights up while the lens rests on `stop`: drawn over the still mock
+// window, cheap enough for every frame.
+void paintHighlight(QPainter& painter, int stop, double focus) {
+  if (stop < 0) return;
+  painter.save();
+  painter.setClipRect(kMockWindow, Qt::IntersectClip);
+  switch (stop) {
+    case 0:
+      // The home segment of the ring swells.
+      arc(painter, kRingCentre, 135, -90 + 0.6, -90 + kRingFractions[0] * 360 - 0.6, kBrightViolet, 30 + 6 * focus);
+      break;
+    case 1:
+      halo(painter, QRectF(826, rowY(0) - 20, 396, 40), focus);
+      break;
+    case 2:
+      halo(painter, QRectF(826, rowY(3) - 20, 396, 40), focus);
+      break;
+    case 3:
+      halo(painter, QRectF(812, 534, 202, 56), focus);
+      break;
+    case 4:
+      halo(painter, QRectF(550, 332, 180, 90), focus);
+      break;
+  }
   painter.restore();
 }
 
 void paintScene(QPainter& painter, int stop, double focus) {
   HeroCanvas::paintDesk(painter);
-  paintMockWindow(painter, stop, focus);
+  paintMockWindow(painter);
+  paintHighlight(painter, stop, focus);
+}
+
+// The design space fitted to fill `size`, centred.
+double fitScale(const QSizeF& size) {
+  return std::max(size.width() / 1536, size.height() / 1024);
+}
+
+// The still picture at `scale` device pixels per design unit.
+QImage stillScene(double scale) {
+  QImage image(QSize(static_cast<int>(std::ceil(1536 * scale)), static_cast<int>(std::ceil(1024 * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
+  paintScene(painter, -1, 0);
+  return image;
 }
 
 }  // namespace
@@ -201,8 +248,8 @@ void paintLens(QPainter& painter) {
   painter.restore();
 }
 
-void paint(QPainter& painter, const QSizeF& size, double time) {
-  const double s = std::max(size.width() / 1536, size.height() / 1024);
+void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache) {
+  const double s = fitScale(size);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -212,16 +259,35 @@ void paint(QPainter& painter, const QSizeF& size, double time) {
 
   const LensPose pose = heroLensPose(time);
   const int stop = pose.focus > 0 ? pose.stop : -1;
-  paintScene(painter, stop, pose.focus);
+  // With a cache the still picture is drawn once per size (text layout and
+  // curves are the costly part); each frame lays its two copies down and
+  // lights the stop.
+  const double pixels = s * painter.device()->devicePixelRatioF();
+  if (cache && (cache->scale != pixels || cache->scene.isNull())) {
+    cache->scale = pixels;
+    cache->scene = stillScene(pixels);
+    cache->magnified = stillScene(pixels * kMagnification);
+  }
+  if (cache) {
+    painter.drawImage(QRectF(0, 0, 1536, 1024), cache->scene, QRectF(cache->scene.rect()));
+    paintHighlight(painter, stop, pose.focus);
+  } else {
+    paintScene(painter, stop, pose.focus);
+  }
 
   QPainterPath lens;
   lens.addEllipse(QPointF(pose.x, pose.y), kLensRadius, kLensRadius);
   painter.save();
   painter.setClipPath(lens, Qt::IntersectClip);
   painter.translate(pose.x, pose.y);
-  painter.scale(1.75, 1.75);
+  painter.scale(kMagnification, kMagnification);
   painter.translate(-pose.x, -pose.y);
-  paintScene(painter, stop, pose.focus);
+  if (cache) {
+    painter.drawImage(QRectF(0, 0, 1536, 1024), cache->magnified, QRectF(cache->magnified.rect()));
+    paintHighlight(painter, stop, pose.focus);
+  } else {
+    paintScene(painter, stop, pose.focus);
+  }
   painter.restore();
 
   QRadialGradient tint(QPointF(pose.x, pose.y), kLensRadius);
@@ -273,7 +339,7 @@ void BMHeroLoop::paintEvent(QPaintEvent*) {
   const bool still = environment.reduceMotion || environment.snapshotMode;
   const double time = still ? kHeroStillTime : BMFrameClock::shared().now();
   QPainter painter(this);
-  HeroCanvas::paint(painter, size(), time);
+  HeroCanvas::paint(painter, size(), time, &still_);
   const bool running = !still && isVisible() && window()->isActiveWindow();
   if (running && !ticker_.isActive()) ticker_.start();
   if (!running && ticker_.isActive()) ticker_.stop();

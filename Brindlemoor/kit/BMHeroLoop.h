@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,7 +13,13 @@ namespace bm {
 // that light up in turn (a 17-second loop). All figures in it are fixed
 // sample content.
 namespace HeroCanvas {
-void paint(QPainter& painter, const QSizeF& size, double time);
+// The picture without its moving parts, kept between frames: as it stands
+// and as the lens magnifies it, at `scale` device pixels per design unit.
+struct StillCache {
+  double scale = 0;
+  QImage scene, magnified;
+};
+void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache = nullptr);
 // The artwork, drawn by our own code: the backdrop in its 1536 × 1024 design
 // space, and the magnifier in its 440 × 440 frame.
 void paintDesk(QPainter& painter);
@@ -36,6 +43,7 @@ class BMHeroLoop : public QWidget {
 
  private:
   QTimer ticker_{this};
+  HeroCanvas::StillCache still_;
 };
 
 // The after-reclaim animation: rounded cubes fall one after another into the

@@ -112,4 +112,42 @@ BMAdaptiveColor contrastLine(double dark, double light) {
   return {0xFFFFFF, dark, 0x000000, light};
 }
 
+QPalette widgetPalette(BMScheme scheme) {
+  // Solid colours only: the style draws them over nothing of ours.
+  auto solid = [scheme](const BMAdaptiveColor& color, const BMAdaptiveColor& ground) {
+    const QColor top = color.resolve(scheme), under = ground.resolve(scheme);
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
+  };
+  const QColor window = canvas().resolve(scheme), raised = elevated().resolve(scheme);
+  const QColor text = solid(ink(), canvas()), soft = solid(inkSecondary(), canvas());
+  const QColor faint = solid(inkTertiary(), canvas());
+  QPalette palette;
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool disabled = group == QPalette::Disabled;
+    palette.setColor(group, QPalette::Window, window);
+    palette.setColor(group, QPalette::Base, raised);
+    palette.setColor(group, QPalette::AlternateBase, window);
+    palette.setColor(group, QPalette::Button, raised);
+    palette.setColor(group, QPalette::ToolTipBase, raised);
+    palette.setColor(group, QPalette::WindowText, disabled ? faint : text);
+    palette.setColor(group, QPalette::Text, disabled ? faint : text);
+    palette.setColor(group, QPalette::ButtonText, disabled ? faint : text);
+    palette.setColor(group, QPalette::ToolTipText, text);
+    palette.setColor(group, QPalette::PlaceholderText, faint);
+    palette.setColor(group, QPalette::BrightText, onAccent().resolve(scheme));
+    palette.setColor(group, QPalette::Highlight, solid(accent(), canvas()));
+    palette.setColor(group, QPalette::HighlightedText, onAccent().resolve(scheme));
+    palette.setColor(group, QPalette::Link, accent().resolve(scheme));
+    palette.setColor(group, QPalette::Mid, soft);
+    palette.setColor(group, QPalette::Light, raised.lighter(110));
+    palette.setColor(group, QPalette::Midlight, raised);
+    palette.setColor(group, QPalette::Dark, soft);
+    palette.setColor(group, QPalette::Shadow, solid(shadowSoft(), canvas()));
+  }
+  return palette;
+}
+
 }  // namespace bm::BMPalette

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <vector>
 
 #include "kit/BMColor.h"
@@ -91,6 +92,10 @@ BMAdaptiveColor lineEightTenths(double alpha);            // white at a / ink at
 BMAdaptiveColor accentTint(double alpha);                 // 167,139,250 / 106,63,200 at a
 BMAdaptiveColor frost(double dark, double light);         // white at a / white at b
 BMAdaptiveColor contrastLine(double dark, double light);  // white at a / black at b
+
+// The palette of plain Qt widgets (the menu bar and its menus, text fields)
+// in the kit's colours, so they follow the scheme as the painted ones do.
+QPalette widgetPalette(BMScheme scheme);
 }  // namespace BMPalette
 
 }  // namespace bm

@@ -186,6 +186,33 @@ std::vector<Slice> slices(const Band& band, int length) {
 
 }  // namespace
 
+QImage blurredImage(const QImage& image, double blur) {
+  QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const double sigma = blur / 2;
+  if (sigma <= 0.25 || result.isNull()) return result;
+  const int w = result.width(), h = result.height(), radius = blurRadius(sigma);
+  std::vector<float> data(static_cast<size_t>(w) * h);
+  for (int channel = 0; channel < 4; ++channel) {
+    const int shift = 8 * channel;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(result.constScanLine(y));
+      for (int x = 0; x < w; ++x) data[static_cast<size_t>(y) * w + x] = static_cast<float>((row[x] >> shift) & 0xFF);
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      boxBlurPass(data, w, h, radius, true);
+      boxBlurPass(data, w, h, radius, false);
+    }
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const auto value = static_cast<QRgb>(std::clamp(data[static_cast<size_t>(y) * w + x] + 0.5f, 0.0f, 255.0f));
+        row[x] = (row[x] & ~(QRgb(0xFF) << shift)) | (value << shift);
+      }
+    }
+  }
+  return result;
+}
+
 void paintShadows(QPainter& painter, const QPainterPath& shape, const std::vector<BMShadow>& shadows) {
   const QRectF bounds = shape.boundingRect();
   if (bounds.isEmpty()) return;
@@ -299,6 +326,10 @@ bool BMShadowUnderlay::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    // A widget hidden before its window was first shown gets no Hide event,
+    // only this one: its shadow must go all the same.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::ParentChange:
       refresh();
       break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
@@ -23,6 +24,10 @@ struct BMShadow {
 // Paints the shadows of a shape, in order, under whatever is drawn next. The
 // blurred masks are cached by shape and radius.
 void paintShadows(QPainter& painter, const QPainterPath& shape, const std::vector<BMShadow>& shadows);
+
+// `image` blurred as a shadow is (a Gaussian of deviation blur / 2 on every
+// channel), the same size, its edges fading as if transparent lay beyond.
+QImage blurredImage(const QImage& image, double blur);
 
 // Lets a widget's surface cast soft shadows beyond its own frame without
 // changing its layout size. The underlay is a sibling of the widget's branch

@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kit/BMBackdrop.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMShadow.h"
@@ -13,24 +15,39 @@
 
 namespace bm {
 
-BMSheetHost::BMSheetHost(QWidget* window) : QWidget(window) {
+BMSheetHost::BMSheetHost(QWidget* window) : QWidget(window), backdrop_(new BMBackdrop(this)) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   setFocusPolicy(Qt::StrongFocus);
   hide();
   window->installEventFilter(this);
 }
 
+QWidget* BMSheetHost::windowArea(QWidget* widget) {
+  QWidget* top = widget->window();
+  if (auto* main = qobject_cast<QMainWindow*>(top); main && main->centralWidget()) return main->centralWidget();
+  return top;
+}
+
 bool BMSheetHost::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::Resize) place();
+  if (watched == parent() && event->type() == QEvent::Resize) {
+    place();
+    if (sheet_) backdrop_->captureSoon();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 void BMSheetHost::place() {
   setGeometry(parentWidget()->rect());
   if (!sheet_) return;
-  const QSize size = sheet_->sizeHint().boundedTo(this->size() - QSize(48, 48));
-  const int top = std::max(24, (height() - size.height()) / 3);
-  sheet_->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
+  // In a narrow window (the tray popup) the sheet narrows and its text wraps
+  // to more lines.
+  const QSize hint = sheet_->sizeHint();
+  const int width = std::max(std::min(hint.width(), this->width() - 48), sheet_->minimumWidth());
+  const int wanted =
+      width < hint.width() && sheet_->hasHeightForWidth() ? sheet_->heightForWidth(width) : hint.height();
+  const int height = std::min(wanted, this->height() - 48);
+  const int top = std::max(24, (this->height() - height) / 3);
+  sheet_->setGeometry((this->width() - width) / 2, top, width, height);
 }
 
 void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
@@ -49,6 +66,7 @@ void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
   shown_.setTarget(0, BMMotion::quick(), false);
   shown_.setTarget(1, BMMotion::standard(), animated);
   place();
+  backdrop_->capture();
   raise();
   show();
   sheet->show();
@@ -62,6 +80,7 @@ void BMSheetHost::dismiss() {
   sheet_->deleteLater();
   sheet_ = nullptr;
   onEscape_ = nullptr;
+  backdrop_->clear();
   hide();
 }
 
@@ -99,7 +118,7 @@ void BMSheetHost::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-BMPopoverHost::BMPopoverHost(QWidget* window) : QWidget(window) {
+BMPopoverHost::BMPopoverHost(QWidget* window) : QWidget(window), backdrop_(new BMBackdrop(this)) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   setFocusPolicy(Qt::StrongFocus);
   hide();
@@ -107,7 +126,10 @@ BMPopoverHost::BMPopoverHost(QWidget* window) : QWidget(window) {
 }
 
 bool BMPopoverHost::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::Resize) place();
+  if (watched == parent() && event->type() == QEvent::Resize) {
+    place();
+    if (panel_) backdrop_->captureSoon();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -129,6 +151,7 @@ void BMPopoverHost::present(QWidget* content, const QRect& anchor) {
       });
   BMHairline::apply(panel_, 14, false);
   place();
+  backdrop_->capture();
   raise();
   show();
   panel_->show();
@@ -153,6 +176,7 @@ void BMPopoverHost::close() {
   panel_->deleteLater();
   panel_ = nullptr;
   content_ = nullptr;
+  backdrop_->clear();
   hide();
   emit closed();
 }

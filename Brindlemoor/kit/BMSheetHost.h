@@ -8,14 +8,20 @@
 
 namespace bm {
 
+class BMBackdrop;
+
 // Shows a sheet inside a window: a scrim over the window's content, the sheet
-// centred near the top, a fade in and out, Escape to cancel. The host covers
-// its parent and follows its size.
+// centred near the top on the blurred window (its backdrop), a fade in and
+// out, Escape to cancel. The host covers its parent and follows its size.
 class BMSheetHost : public QWidget {
   Q_OBJECT
 
  public:
   explicit BMSheetHost(QWidget* window);
+
+  // The part of `widget`'s window a sheet covers: a main window's content
+  // below its menu bar, else the whole window.
+  static QWidget* windowArea(QWidget* widget);
 
   // Shows `sheet` (the host takes it); `onEscape` runs when Escape is typed.
   void present(QWidget* sheet, std::function<void()> onEscape);
@@ -36,6 +42,7 @@ class BMSheetHost : public QWidget {
   QPointer<QWidget> sheet_;
   std::function<void()> onEscape_;
   BMAnimatedValue shown_;
+  BMBackdrop* backdrop_;
 };
 
 // A floating panel anchored under a rectangle of the window (a toolbar
@@ -66,6 +73,7 @@ class BMPopoverHost : public QWidget {
   QPointer<QWidget> content_;
   QWidget* panel_ = nullptr;
   QRect anchor_;
+  BMBackdrop* backdrop_;
 };
 
 }  // namespace bm

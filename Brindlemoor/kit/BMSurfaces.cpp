@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include "kit/BMBackdrop.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMShadow.h"
@@ -71,21 +72,37 @@ BMSheetBackground::BMSheetBackground(double radius, QWidget* parent) : QWidget(p
   setProperty(BMShadowUnderlay::hostProperty, true);
 }
 
-void BMSheetBackground::paint(QPainter& painter, const QRectF& rect, double radius, const BMEnvironment& environment) {
+namespace {
+
+void paintSheetGround(QPainter& painter, const QWidget* surface, const QRectF& rect, double radius,
+                      const BMEnvironment& environment) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  // The regular material: without a blur behind the window, a nearly opaque
-  // surface a step above the canvas keeps text legible over anything.
-  const QColor fill = environment.reduceTransparency
-                          ? BMPalette::canvas().in(environment)
-                          : appearanceAdaptiveColor(environment.scheme, 0x1E1A3C, 0.94, 0xFBFAFF, 0.95);
-  painter.fillPath(continuousRoundedRect(rect, radius), fill);
+  const QPainterPath shape = continuousRoundedRect(rect, radius);
+  if (environment.reduceTransparency) {
+    painter.fillPath(shape, BMPalette::canvas().in(environment));
+  } else {
+    const BMBackdrop* backdrop = surface && !environment.snapshotMode ? BMBackdrop::of(surface) : nullptr;
+    const bool blurred = backdrop && backdrop->paint(painter, surface, shape);
+    const double opacity = blurred ? BMSheetBackground::kOverBackdrop : BMSheetBackground::kSolid;
+    painter.fillPath(shape, appearanceAdaptiveColor(environment.scheme, 0x1E1A3C, opacity, 0xFBFAFF, opacity));
+  }
   painter.restore();
+}
+
+}  // namespace
+
+void BMSheetBackground::paint(QPainter& painter, const QWidget* surface, const QRectF& rect, double radius) {
+  paintSheetGround(painter, surface, rect, radius, renderContext::of(surface));
+}
+
+void BMSheetBackground::paint(QPainter& painter, const QRectF& rect, double radius, const BMEnvironment& environment) {
+  paintSheetGround(painter, nullptr, rect, radius, environment);
 }
 
 void BMSheetBackground::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paint(painter, rect(), radius_, renderContext::of(this));
+  paint(painter, this, rect(), radius_);
 }
 
 BMPanel::BMPanel(double cornerRadius, std::optional<BMAdaptiveColor> tint, QWidget* parent)

@@ -39,14 +39,22 @@ BMOverlay* apply(QWidget* target, double radius, bool faint);
 }  // namespace BMHairline
 
 // The ground of sheets and floating panels: a rounded rectangle of the
-// regular material (a translucent surface; opaque canvas under reduce
-// transparency).
+// regular material, a surface over the blurred window behind it (the
+// backdrop of its sheet host); a solid surface in snapshot mode or where
+// nothing was grabbed; the opaque canvas under reduce transparency. Never
+// plain translucency over the page's text.
 class BMSheetBackground : public QWidget {
   Q_OBJECT
 
  public:
   explicit BMSheetBackground(double radius, QWidget* parent = nullptr);
+  // The ground of `surface`, over its host's backdrop when there is one.
+  static void paint(QPainter& painter, const QWidget* surface, const QRectF& rect, double radius);
+  // A ground with no backdrop under it.
   static void paint(QPainter& painter, const QRectF& rect, double radius, const BMEnvironment& environment);
+  // The surface's opacity over a backdrop, and where there is none.
+  static constexpr double kOverBackdrop = 0.78;
+  static constexpr double kSolid = 0.98;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -176,7 +176,7 @@ QSize ConfirmTrashSheet::sizeHint() const {
 
 void ConfirmTrashSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  BMSheetBackground::paint(painter, rect(), 20, renderContext::of(this));
+  BMSheetBackground::paint(painter, this, rect(), 20);
 }
 
 void ConfirmTrashSheet::keyPressEvent(QKeyEvent* event) {

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTemporaryDir>
 
 #include "base/ByteFormat.h"
+#include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthForecast.h"
+#include "disk/qt/GrowthHistory.h"
+#include "kit/BMButton.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMText.h"
+#include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/companion/CompanionSnapshots.h"
+#include "support/WaitUntil.h"
+#include "support/WidgetSnapshot.h"
 
 namespace bm {
 namespace {
@@ -47,6 +56,73 @@ TEST(CompanionPopover, CapacityLineAndEmptyTrashTexts) {
                               "Trash for good."));
 }
 
+// A popup over a Trash of 2.3 GB that empties into a counter.
+struct TrashWorld {
+  QTemporaryDir folder;
+  PreferenceStore preferences{folder.filePath("preferences.json").toStdString()};
+  std::unique_ptr<GrowthHistory> history;
+  std::unique_ptr<CompanionCenter> center;
+  int emptied = 0;
+  TrashWorld() {
+    GrowthHistory::Environment growth;
+    growth.now = [] { return Date{1741964400}; };
+    growth.readVolume = [](Date) { return std::nullopt; };
+    growth.runInBackground = [](std::function<void()> work) { work(); };
+    history = std::make_unique<GrowthHistory>(folder.filePath("growth.json").toStdString(), growth);
+    CompanionCenter::Environment env;
+    env.preferences = &preferences;
+    env.now = [] { return Date{1741964400}; };
+    env.runInBackground = [](std::function<void()> work) { work(); };
+    env.startWatcher = [](DiskWatcher::Handler, std::string&) { return std::make_shared<int>(0); };
+    env.measureTrash = [](std::stop_token) -> std::optional<uint64_t> { return 2469606195; };
+    env.emptyTrash = [this] {
+      ++emptied;
+      return std::vector<std::string>{};
+    };
+    env.growth = history.get();
+    center = std::make_unique<CompanionCenter>(env);
+    center->startWatching();
+    QCoreApplication::processEvents();
+  }
+};
+
+BMButton* buttonTitled(QWidget& root, const QString& title) {
+  for (BMButton* button : root.findChildren<BMButton*>())
+    if (button->text() == title && button->isVisibleTo(&root)) return button;
+  return nullptr;
+}
+
+// "Empty…" asks with the kit's sheet over the popup, never a message box:
+// Cancel leaves the Trash alone, Empty Trash empties it.
+TEST(CompanionPopover, EmptyingTheTrashAsksWithTheKitsSheet) {
+  for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+    TrashWorld world;
+    CompanionPopover popover(*world.center, *world.history, [] { return Date{1741964400}; }, {});
+    renderContext::set(&popover, {scheme, true, false, true});
+    popover.resize(popover.sizeHint());
+    test::renderWidget(popover);
+    ASSERT_TRUE(test::waitUntil([&] { return buttonTitled(popover, "Empty\u2026") != nullptr; }));
+    buttonTitled(popover, "Empty\u2026")->click();
+    ASSERT_TRUE(popover.sheetHost() && popover.sheetHost()->isPresenting());
+    QWidget* sheet = popover.sheetHost()->sheet();
+    EXPECT_EQ(sheet->accessibleName(), CompanionPopover::emptyTrashQuestion());
+    // The sheet fits the narrow popup, its message whole.
+    EXPECT_TRUE(popover.rect().contains(QRect(sheet->mapTo(&popover, QPoint(0, 0)), sheet->size())));
+    for (BMText* text : sheet->findChildren<BMText*>())
+      EXPECT_GE(text->height() + 0.5, text->heightForLineWidth(text->width())) << text->text().toStdString();
+    test::snapshotWidget(popover, QString("companion-empty-trash-%1").arg(scheme == BMScheme::dark ? "dark" : "light"));
+
+    buttonTitled(*sheet, "Cancel")->click();
+    EXPECT_FALSE(popover.sheetHost()->isPresenting());
+    EXPECT_EQ(world.emptied, 0);
+
+    buttonTitled(popover, "Empty\u2026")->click();
+    buttonTitled(*popover.sheetHost()->sheet(), "Empty Trash")->click();
+    EXPECT_FALSE(popover.sheetHost()->isPresenting());
+    EXPECT_TRUE(test::waitUntil([&] { return world.emptied == 1; }));
+  }
+}
+
 TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
   QTemporaryDir scratch;
   const QString directory = qEnvironmentVariableIsSet("BM_TEST_SNAPSHOT_DIR")
@@ -59,6 +135,7 @@ TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
 }  // namespace bm
 
 #include "companion/CompanionPreferences.h"
+#include "kit/BMScroll.h"
 #include "kit/BMToggle.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionSettingsView.h"
@@ -113,6 +190,42 @@ TEST(CompanionSettingsView, TheTraySwitchGovernsTheRest) {
   EXPECT_EQ(world.applied, 1);
   all = toggles(view);
   for (int i : {1, 3, 4, 5}) EXPECT_TRUE(all[i]->isEnabled()) << i;
+}
+
+// Turning a notification on, far down the pane, keeps the pane where it
+// was scrolled and the switch the keyboard had; the message a refusal brings
+// comes into view.
+TEST(CompanionSettingsView, ASwitchTurnedDownThePaneKeepsItsPlace) {
+  SettingsWorld world;
+  world.preferences.setBool(companionKeys::menuBar, true);
+  BMScroll scroll(new CompanionSettingsView(world.services()));
+  renderContext::set(&scroll, {BMScheme::light, true, false, false});
+  scroll.resize(520, 260);
+  test::renderWidget(scroll);
+  // The keyboard is the active window's.
+  QApplication::setActiveWindow(&scroll);
+  QScrollBar* bar = scroll.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  std::vector<BMToggle*> all = toggles(scroll);
+  ASSERT_EQ(all.size(), 6u);
+  all[5]->setFocus();
+  all[5]->click();
+  ASSERT_EQ(world.asks.size(), 1u);
+  // The rows are built again on the next turns.
+  for (int i = 0; i < 3; ++i) all = toggles(scroll);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(all[5]->hasFocus());
+  world.asks[0](false);
+  for (int i = 0; i < 3; ++i) all = toggles(scroll);
+  EXPECT_TRUE(all[5]->hasFocus());
+  EXPECT_GT(bar->value(), 0);
+  QWidget* notice = nullptr;
+  for (BMText* text : scroll.findChildren<BMText*>())
+    if (text->text().startsWith("No notification service") && text->isVisibleTo(&scroll)) notice = text;
+  ASSERT_TRUE(notice);
+  const QRect shown(notice->mapTo(scroll.viewport(), QPoint(0, 0)), notice->size());
+  EXPECT_TRUE(scroll.viewport()->rect().contains(shown));
 }
 
 TEST(CompanionSettingsView, ARefusedNotificationTurnsItsSwitchOffAgain) {

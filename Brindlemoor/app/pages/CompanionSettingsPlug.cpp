@@ -37,7 +37,10 @@ QWidget* makeCompanionSettings() {
   services.notificationsAvailable = [] { return Notifier::current().available(); };
   // The pane is taller than the Settings window; its height follows its
   // content, so it scrolls rather than squeezing its rows.
-  return new BMScroll(new CompanionSettingsView(std::move(services)));
+  auto* scroll = new BMScroll(new CompanionSettingsView(std::move(services)));
+  // Centred like the other panes.
+  scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  return scroll;
 }
 
 }  // namespace bm

@@ -9,7 +9,10 @@ namespace bm {
 // The assistant's settings pane over the process's shared center and review
 // model; taller than the Settings window, so it scrolls.
 QWidget* makeIntelligenceSettings() {
-  return new BMScroll(new IntelligenceSettingsView(IntelligenceCenter::shared(), AIReviewModel::shared()));
+  auto* scroll = new BMScroll(new IntelligenceSettingsView(IntelligenceCenter::shared(), AIReviewModel::shared()));
+  // Centred like the other panes.
+  scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  return scroll;
 }
 
 }  // namespace bm

@@ -47,7 +47,7 @@ AppsConfirmSheet::AppsConfirmSheet(const QString& title, const QString& message,
 void AppsConfirmSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  BMSheetBackground::paint(painter, rect(), 16, renderContext::of(this));
+  BMSheetBackground::paint(painter, this, rect(), 16);
 }
 
 void AppsConfirmSheet::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "assistant/qt/IntelligenceCenter.h"
+#include "kit/BMBackdrop.h"
 #include "kit/BMMotion.h"
 #include "kit/BMPalette.h"
 #include "kit/BMShadow.h"
@@ -35,7 +36,8 @@ AskOverlay::AskOverlay(QWidget* window, AskSources sources, Follow follow, std::
       sources_(std::move(sources)),
       follow_(std::move(follow)),
       onOpen_(std::move(onOpen)),
-      center_(&sources_.intelligence()) {
+      center_(&sources_.intelligence()),
+      backdrop_(new BMBackdrop(this)) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   window->installEventFilter(this);
   setGeometry(window->rect());
@@ -60,6 +62,7 @@ void AskOverlay::sync() {
     palette_->installEventFilter(this);
     shown_.setTarget(1, BMMotion::quick(), !renderContext::of(this).reduceMotion);
     place();
+    if (!isVisible()) backdrop_->capture();
     show();
     raise();
     palette_->show();
@@ -70,6 +73,7 @@ void AskOverlay::sync() {
     gone->hide();
     gone->deleteLater();
     shown_.setTarget(0, BMMotion::quick(), false);
+    backdrop_->clear();
     hide();
   } else if (!presented) {
     hide();
@@ -97,6 +101,7 @@ bool AskOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
     place();
+    if (palette_) backdrop_->captureSoon();
   }
   if (watched == palette_ && event->type() == QEvent::LayoutRequest) place();
   return QWidget::eventFilter(watched, event);

@@ -13,6 +13,7 @@ class QAction;
 namespace bm {
 
 class AskPalette;
+class BMBackdrop;
 class IntelligenceCenter;
 class ScanModel;
 class SweepModel;
@@ -53,6 +54,7 @@ class AskOverlay : public QWidget {
   Follow follow_;
   std::function<void(BMSection)> onOpen_;
   IntelligenceCenter* center_;
+  BMBackdrop* backdrop_;
   QPointer<AskPalette> palette_;
   BMAnimatedValue shown_;
 };

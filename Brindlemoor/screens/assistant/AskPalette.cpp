@@ -11,6 +11,7 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
 #include "base/ByteFormat.h"
+#include "kit/BMBackdrop.h"
 #include "kit/BMFlowLayout.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -355,12 +356,13 @@ void AskPalette::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const BMEnvironment environment = renderContext::of(this);
   const QPainterPath shape = cardShape();
-  if (environment.reduceTransparency || environment.snapshotMode) {
-    painter.fillPath(shape, BMPalette::elevated().opacity(0.98).in(environment));
-  } else {
-    BMGlassSurface::paint(painter, shape, QRectF(rect()), std::nullopt, false, environment);
-    painter.fillPath(shape, BMPalette::elevated().opacity(0.66).in(environment));
-  }
+  // The ultra-thin material: the blurred window with the surface over it;
+  // solid where nothing lies behind to blur (snapshot mode, reduce
+  // transparency, no backdrop).
+  const BMBackdrop* backdrop =
+      environment.reduceTransparency || environment.snapshotMode ? nullptr : BMBackdrop::of(this);
+  const bool blurred = backdrop && backdrop->paint(painter, this, shape);
+  painter.fillPath(shape, BMPalette::elevated().opacity(blurred ? 0.66 : 0.98).in(environment));
   painter.save();
   painter.setClipPath(shape);
   painter.fillRect(footerBand_->geometry(), BMPalette::shadeBand().in(environment));

@@ -3,12 +3,10 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -20,7 +18,9 @@
 #include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
 #include "kit/BMButton.h"
+#include "kit/BMConfirmDialog.h"
 #include "kit/BMPalette.h"
+#include "kit/BMSheetHost.h"
 #include "kit/BMSparkline.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
@@ -253,6 +253,24 @@ QString CompanionPopover::emptyTrashDetail(std::optional<uint64_t> trashBytes) {
          "afterwards.";
 }
 
+void CompanionPopover::confirmEmptyTrash() {
+  if (!sheets_) sheets_ = new BMSheetHost(this);
+  if (sheets_->isPresenting()) return;
+  QPointer<CompanionPopover> self(this);
+  auto close = [self] {
+    if (self && self->sheets_) self->sheets_->dismiss();
+  };
+  QWidget* sheet = makeConfirmDialog(
+      emptyTrashQuestion(), emptyTrashDetail(center_.trashBytes()), "Empty Trash",
+      "Deletes everything in the Trash; this cannot be undone.",
+      [self, close] {
+        close();
+        if (self) self->center_.emptyTrash();
+      },
+      close);
+  sheets_->present(sheet, close);
+}
+
 void CompanionPopover::rebuild() {
   while (QLayoutItem* item = column_->takeAt(0)) {
     delete item->widget();
@@ -357,24 +375,7 @@ void CompanionPopover::rebuild() {
     auto* empty = new BMButton("Empty\u2026", BMButton::Style::bordered);
     empty->setFontSize(12);
     empty->setEnabled(!center_.isEmptyingTrash());
-    QPointer<CompanionPopover> self(this);
-    connect(empty, &QAbstractButton::clicked, this, [this, center] {
-      const std::optional<uint64_t> bytes = center->trashBytes();
-      const bool confirmed = actions_.confirmEmptyTrash ? actions_.confirmEmptyTrash(bytes) : [&] {
-        QMessageBox box(QMessageBox::Warning, emptyTrashQuestion(), emptyTrashQuestion(), QMessageBox::NoButton,
-                        window());
-        box.setInformativeText(emptyTrashDetail(bytes));
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* emptyButton = box.addButton("Empty Trash", QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-        // Return and Escape cancel; emptying takes a click.
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == emptyButton;
-      }();
-      if (confirmed) center->emptyTrash();
-    });
+    connect(empty, &QAbstractButton::clicked, this, &CompanionPopover::confirmEmptyTrash);
     line->addWidget(empty);
     column_->addWidget(row);
     if (center_.trashProblem()) {

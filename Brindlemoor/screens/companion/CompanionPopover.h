@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace bm {
 
+class BMSheetHost;
 class CompanionCenter;
 class GrowthHistory;
 
@@ -45,8 +46,6 @@ class CompanionPopover : public QWidget {
   struct Actions {
     std::function<void()> openSettings;
     std::function<void()> quit;
-    // Asks before emptying; the default asks with a message box.
-    std::function<bool(std::optional<uint64_t> trashBytes)> confirmEmptyTrash;
   };
   CompanionPopover(CompanionCenter& center, GrowthHistory& history, std::function<Date()> now, Actions actions,
                    QWidget* parent = nullptr);
@@ -58,6 +57,10 @@ class CompanionPopover : public QWidget {
   static QString emptyTrashQuestion();
   static QString emptyTrashDetail(std::optional<uint64_t> trashBytes);
 
+  // "Empty…": the kit's sheet over the popup asks first.
+  void confirmEmptyTrash();
+  BMSheetHost* sheetHost() const { return sheets_; }
+
  private:
   void rebuild();
 
@@ -66,6 +69,7 @@ class CompanionPopover : public QWidget {
   std::function<Date()> now_;
   Actions actions_;
   QVBoxLayout* column_ = nullptr;
+  BMSheetHost* sheets_ = nullptr;
   bool rebuildScheduled_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "screens/companion/CompanionSettingsView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -7,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -181,10 +184,64 @@ void CompanionSettingsView::setNotification(const char* key, bool on) {
 }
 
 void CompanionSettingsView::rebuild() {
+  // The rows are built anew; the pane stays where it was scrolled and the
+  // switch that had the keyboard keeps it, so a turned switch and the
+  // message it brought stay in view.
+  QScrollArea* scroller = nullptr;
+  for (QWidget* at = parentWidget(); at && !scroller; at = at->parentWidget())
+    scroller = qobject_cast<QScrollArea*>(at);
+  const int scrolled = scroller ? scroller->verticalScrollBar()->value() : 0;
+  std::vector<QWidget*> old;
   while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) old.push_back(widget);
     delete item;
   }
+  int focused = -1, index = 0;
+  bool focusInOld = false;
+  for (QWidget* widget : old) {
+    focusInOld = focusInOld || widget->isAncestorOf(QApplication::focusWidget());
+    for (BMToggle* toggle : widget->findChildren<BMToggle*>()) {
+      if (toggle == QApplication::focusWidget()) focused = index;
+      ++index;
+    }
+  }
+  const bool deniedBefore = shownDenied_;
+  buildRows();
+  shownDenied_ = notificationsDenied_;
+  // Shown at once, not on the layout's next turn: in between the pane would
+  // hold no rows and the scroll area would fall back to its top.
+  std::vector<BMToggle*> toggles;
+  for (int i = 0; i < column_->count(); ++i)
+    if (QWidget* widget = column_->itemAt(i)->widget()) {
+      if (isVisible()) widget->show();
+      for (BMToggle* toggle : widget->findChildren<BMToggle*>()) toggles.push_back(toggle);
+    }
+
+  // The pane holds the keyboard while the old rows go: a focused switch
+  // hidden would hand it to the pane's first control, and the scroll area
+  // would run up to that.
+  if (focusInOld) setFocus(Qt::OtherFocusReason);
+  for (QWidget* widget : old) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  if (focused >= 0 && focused < static_cast<int>(toggles.size()))
+    toggles[static_cast<size_t>(focused)]->setFocus(Qt::OtherFocusReason);
+  if (!scroller) return;
+  QPointer<QScrollArea> area(scroller);
+  QPointer<QWidget> message = deniedBefore || !denialNotice_ ? nullptr : denialNotice_;
+  auto restore = [area, scrolled, message] {
+    if (!area) return;
+    area->verticalScrollBar()->setValue(scrolled);
+    if (message) area->ensureWidgetVisible(message, 0, 24);
+  };
+  restore();
+  // Once the new rows are laid out and the range follows them.
+  QTimer::singleShot(0, scroller, restore);
+}
+
+void CompanionSettingsView::buildRows() {
+  denialNotice_ = nullptr;
   const bool menuBar = preference(companionKeys::menuBar, false);
 
   auto* header = new QWidget;
@@ -256,8 +313,10 @@ void CompanionSettingsView::rebuild() {
     card->rows()->addWidget(new SwitchRow(row.title, row.detail, preference(key, false), menuBar,
                                           [this, key](bool on) { setNotification(key, on); }));
   }
-  if (notificationsDenied_)
-    card->rows()->addWidget(notice("No notification service is running, so Brindlemoor cannot show notifications."));
+  if (notificationsDenied_) {
+    denialNotice_ = notice("No notification service is running, so Brindlemoor cannot show notifications.");
+    card->rows()->addWidget(denialNotice_);
+  }
   dim(card, !menuBar);
   group->addWidget(card);
   auto* footnote = new BMText(menuBar ? "At most a few a month. Each one stays off until you turn it on."

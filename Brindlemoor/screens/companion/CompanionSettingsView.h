@@ -42,6 +42,7 @@ class CompanionSettingsView : public QWidget {
 
  private:
   void rebuild();
+  void buildRows();
   bool preference(const char* key, bool fallback) const;
   void setNotification(const char* key, bool on);
 
@@ -50,6 +51,8 @@ class CompanionSettingsView : public QWidget {
   bool loginItem_ = false;
   std::optional<QString> loginProblem_;
   bool notificationsDenied_ = false;
+  bool shownDenied_ = false;
+  QWidget* denialNotice_ = nullptr;
   uint64_t observer_ = 0;
   bool rebuildScheduled_ = false;
 };

@@ -94,6 +94,11 @@ CachesView::CachesView(CleanerViewModel& model, PreferenceStore& preferences, St
   followConfirmSheet();
 }
 
+void CachesView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  followConfirmSheet();
+}
+
 CachesView::~CachesView() {
   preferences_.removeObserver(preferenceObserver_);
   if (sheets_) delete sheets_;
@@ -297,7 +302,12 @@ void CachesView::followConfirmSheet() {
     return;
   }
   if (presenting_) return;
-  if (!sheets_) sheets_ = new BMSheetHost(window());
+  // The scrim covers the whole window the page shows in: a page not on
+  // screen yet (still to be placed in its window) presents when it shows.
+  if (!isVisible()) return;
+  QWidget* area = BMSheetHost::windowArea(this);
+  if (sheets_ && sheets_->parentWidget() != area) delete sheets_;
+  if (!sheets_) sheets_ = new BMSheetHost(area);
   std::vector<ConfirmTrashSheet::Item> items;
   const std::vector<Target> selected = model_.selectedTargets();
   for (const Target& t : selected) {
@@ -316,9 +326,6 @@ void CachesView::followConfirmSheet() {
         if (self) self->model_.confirmClean();
       });
   presenting_ = true;
-  sheets_->setGeometry(sheets_->parentWidget()->rect());
-  sheets_->show();
-  sheets_->raise();
   // Closed without an answer: only the flag goes down.
   sheets_->present(sheet, [self] {
     if (self) self->model_.setShowConfirmSheet(false);

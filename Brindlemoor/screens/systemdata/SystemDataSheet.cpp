@@ -358,7 +358,7 @@ void SystemDataSheet::showEvent(QShowEvent* event) {
 
 void SystemDataSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  BMSheetBackground::paint(painter, rect(), 20, renderContext::of(this));
+  BMSheetBackground::paint(painter, this, rect(), 20);
 }
 
 void SystemDataSheet::keyPressEvent(QKeyEvent* event) {

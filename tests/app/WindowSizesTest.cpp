@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/AppSignals.h"
+#include "app/MainView.h"
+#include "app/MainWindow.h"
+#include "app/MenuCommands.h"
+#include "app/SectionLabels.h"
+#include "app/SettingsWindow.h"
+#include "app/Sidebar.h"
+#include "app/WindowState.h"
+#include "app/onboarding/OnboardingWindow.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMText.h"
+#include "model/AppState.h"
+#include "model/ScanModel.h"
+#include "platform/qt/WorkerPool.h"
+#include "support/WaitUntil.h"
+#include "support/WidgetSnapshot.h"
+#include "sweep/qt/SweepModel.h"
+
+namespace bm {
+namespace {
+
+void settle() {
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// The set-up's readings stop, as on quitting, and end before the window
+// goes.
+void stopTheWork(MainView& view) {
+  WindowModels& models = view.models();
+  models.scan().stopScan();
+  models.systemData().stop();
+  if (models.sweep()) models.sweep()->stop();
+  EXPECT_TRUE(test::waitUntil([] { return WorkerPool::shared().idle(); }));
+  settle();
+}
+
+// What `root` shows cut: a text squeezed into fewer lines than it lays out
+// at its width, or reaching past the area that shows it (the viewport of the
+// scroll area it lies in, whose content may run on downwards, else `root`).
+std::vector<std::string> cutTexts(QWidget& root) {
+  std::vector<std::string> cut;
+  for (BMText* text : root.findChildren<BMText*>()) {
+    if (!text->isVisibleTo(&root) || text->text().isEmpty()) continue;
+    QScrollArea* scroller = nullptr;
+    for (QWidget* at = text->parentWidget(); at && !scroller; at = at == &root ? nullptr : at->parentWidget())
+      scroller = qobject_cast<QScrollArea*>(at);
+    QRect shown = root.rect();
+    QRect box(text->mapTo(&root, QPoint(0, 0)), text->size());
+    if (scroller && scroller->widget()) {
+      const QRect viewport(scroller->viewport()->mapTo(&root, QPoint(0, 0)), scroller->viewport()->size());
+      const QRect content(scroller->widget()->mapTo(&root, QPoint(0, 0)), scroller->widget()->size());
+      shown = QRect(viewport.left(), content.top(), viewport.width(), content.height());
+    }
+    const bool outside = !shown.contains(box);
+    const bool squeezed = text->height() + 0.5 < text->heightForLineWidth(text->width());
+    if (outside || squeezed)
+      cut.push_back(text->text().left(60).toStdString() + (squeezed ? " (squeezed)" : " (outside)") + " " +
+                    std::to_string(box.top()) + "+" + std::to_string(box.height()) + " in " +
+                    std::to_string(shown.top()) + "+" + std::to_string(shown.height()));
+  }
+  return cut;
+}
+
+class WindowSizesTest : public testing::TestWithParam<BMScheme> {
+ protected:
+  std::string scheme() const { return GetParam() == BMScheme::dark ? "dark" : "light"; }
+};
+
+// The window fits a 1366 × 768 laptop with a title bar and a panel: at
+// 1024 × 640 every page shows its texts whole, reflowed or scrolling.
+TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
+  AppState appState;
+  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainView& view = *window.mainView();
+  view.state().setShowOnboarding(false);
+  view.setUp();
+  renderContext::set(&window, {GetParam(), true, false, false});
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.show();
+  settle();
+  const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
+  EXPECT_LE(smallest.width(), 1024);
+  EXPECT_LE(smallest.height(), 640);
+  window.resize(1024, 640);
+  settle();
+  EXPECT_EQ(window.size(), QSize(1024, 640));
+
+  for (BMSection section : sidebarSections) {
+    view.state().setSection(section);
+    settle();
+    QWidget* page = view.currentPage();
+    ASSERT_TRUE(page);
+    const std::string name = sectionLabel(section).title.toStdString();
+    test::snapshotWidget(window, QString::fromStdString("smallest-" + name + "-" + scheme()));
+    EXPECT_EQ(cutTexts(*page), std::vector<std::string>()) << name;
+    EXPECT_LE(page->mapTo(&window, QPoint(page->width(), page->height())).x(), window.width()) << name;
+  }
+  EXPECT_EQ(cutTexts(*view.sidebar()), std::vector<std::string>());
+  stopTheWork(view);
+}
+
+// The menu bar follows the scheme the window is drawn in.
+TEST_P(WindowSizesTest, TheMenuBarFollowsTheScheme) {
+  AppState appState;
+  MainWindow window(appState, WindowModels::Dependencies::live());
+  installMenuCommands(window, IntelligenceCenter::shared(), MenuActions{});
+  renderContext::set(&window, {GetParam(), true, false, true});
+  const QImage image = test::snapshotWidget(window, QString::fromStdString("menu-bar-" + scheme()));
+  QMenuBar* bar = window.menuBar();
+  const QColor ground = image.pixelColor(bar->mapTo(&window, QPoint(bar->width() - 4, bar->height() / 2)));
+  if (GetParam() == BMScheme::dark)
+    EXPECT_LT(ground.lightnessF(), 0.3);
+  else
+    EXPECT_GT(ground.lightnessF(), 0.7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, WindowSizesTest, testing::Values(BMScheme::light, BMScheme::dark));
+
+// Help → "Welcome to Brindlemoor…" shows the onboarding in a window of its
+// own: the main window keeps its size, its place and its maximised state,
+// also when the onboarding ends.
+TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
+  AppState appState;
+  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainView& view = *window.mainView();
+  view.state().setShowOnboarding(false);
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.showMaximized();
+  settle();
+  const QRect before = window.geometry();
+
+  emit AppSignals::shared().showOnboardingRequested();
+  settle();
+  EXPECT_EQ(window.geometry(), before);
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_FALSE(view.state().showOnboarding());
+  OnboardingWindow* onboarding = view.onboardingWindow();
+  ASSERT_TRUE(onboarding);
+  EXPECT_TRUE(onboarding->isVisible());
+  EXPECT_TRUE(onboarding->isWindow());
+  // Asked again while it shows: the same window comes to the front.
+  emit AppSignals::shared().showOnboardingRequested();
+  settle();
+  EXPECT_EQ(view.onboardingWindow(), onboarding);
+
+  OnboardingFlow& flow = *onboarding->flow();
+  while (flow.model().step() != OnboardingStep::ready) flow.model().advance(1);
+  settle();
+  QPointer<OnboardingWindow> gone(onboarding);
+  ASSERT_TRUE(flow.press("Look around first"));
+  ASSERT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
+  settle();
+  EXPECT_EQ(window.geometry(), before);
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_FALSE(view.state().showOnboarding());
+  stopTheWork(view);
+}
+
+// Finishing the first start's onboarding grows the window, unless the user
+// maximised it meanwhile.
+TEST(OnboardingAgain, FinishingTheFirstOnboardingKeepsAMaximisedWindow) {
+  AppState appState;
+  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainView& view = *window.mainView();
+  view.state().setShowOnboarding(true);
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.resize(1100, 700);
+  window.showMaximized();
+  settle();
+  const QRect before = window.geometry();
+  view.finishOnboarding(false);
+  settle();
+  EXPECT_EQ(window.geometry(), before);
+  EXPECT_TRUE(window.isMaximized());
+  stopTheWork(view);
+}
+
+// Settings opens wholly inside the screen's free area, centred on the main
+// window; its panes scroll rather than cut their rows.
+TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  const QRect free = screen->availableGeometry();
+  QWidget main;
+  main.setAttribute(Qt::WA_DontShowOnScreen);
+  main.setGeometry(free.left() + 10, free.top() + 10, free.width() / 2, free.height() / 2);
+  main.show();
+  settle();
+  SettingsWindow settings;
+  settings.setAttribute(Qt::WA_DontShowOnScreen);
+  renderContext::set(&settings, {BMScheme::light, true, false, false});
+  settings.present(&main);
+  settle();
+  EXPECT_TRUE(free.contains(settings.frameGeometry()))
+      << settings.frameGeometry().x() << "," << settings.frameGeometry().y();
+  const QPoint off = settings.frameGeometry().center() - main.frameGeometry().center();
+  const QRect inset = free.adjusted(24, 24, -24, -24);
+  // Centred on the main window unless that would leave the free area.
+  if (inset.contains(
+          QRect(main.frameGeometry().center() - QPoint(settings.width() / 2, settings.height() / 2), settings.size())))
+    EXPECT_LE(off.manhattanLength(), 2);
+
+  for (SettingsWindow::Tab tab : {SettingsWindow::Tab::companion, SettingsWindow::Tab::intelligence}) {
+    settings.setCurrentTab(tab);
+    settle();
+    QScrollArea* pane = nullptr;
+    for (QScrollArea* area : settings.findChildren<QScrollArea*>())
+      if (area->isVisibleTo(&settings) && area->widget() && !pane) pane = area;
+    ASSERT_TRUE(pane) << int(tab);
+    test::snapshotWidget(settings, QString("settings-pane-%1").arg(int(tab)));
+    // Taller than the window: the pane scrolls to its end.
+    EXPECT_GT(pane->verticalScrollBar()->maximum(), 0) << int(tab);
+    EXPECT_GE(pane->widget()->height(), pane->widget()->heightForWidth(pane->widget()->width())) << int(tab);
+    EXPECT_EQ(cutTexts(*pane), std::vector<std::string>()) << int(tab);
+  }
+  // The Companion pane sits in the middle, as Permissions does.
+  settings.setCurrentTab(SettingsWindow::Tab::companion);
+  settle();
+  for (QScrollArea* area : settings.findChildren<QScrollArea*>())
+    if (area->isVisibleTo(&settings) && area->widget()) {
+      const int left = area->widget()->geometry().left();
+      const int right = area->viewport()->width() - area->widget()->geometry().right() - 1;
+      EXPECT_LE(std::abs(left - right), 12);
+    }
+}
+
+}  // namespace
+}  // namespace bm
