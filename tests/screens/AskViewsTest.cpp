@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QThreadPool>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "assistant/qt/AskModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
 #include "screens/assistant/AskAnswerText.h"
 #include "screens/assistant/AskChipButton.h"
 #include "screens/assistant/AskHuggingScroll.h"
@@ -187,6 +189,48 @@ class AskViewsFixture : public testing::Test {
   std::unique_ptr<AskOverlay> overlay_;
   std::vector<BMSection> opened_;
 };
+
+// Dense lines of ink over the canvas: a page of text behind the palette.
+class InkLines : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.fillRect(rect(), BMPalette::canvas().in(environment));
+    for (int y = 0; y < height(); y += 3) painter.fillRect(QRect(0, y, width(), 1), BMPalette::ink().in(environment));
+  }
+};
+
+// The palette's card never lets the page's text through: in the live window
+// it stands on the blurred window, in a still picture it is solid.
+TEST_F(AskViewsFixture, ThePageBehindThePaletteNeverShowsThrough) {
+  auto* page = new InkLines(&window_);
+  page->setGeometry(window_.rect());
+  center_->chooseProvider(IntelligenceProvider::claudeCode);
+  for (bool still : {false, true})
+    for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+      renderContext::set(&window_, {scheme, true, false, still});
+      overlay();
+      showWindow();
+      center_->presentAsk(std::nullopt);
+      AskPalette* palette = overlay().palette();
+      ASSERT_NE(palette, nullptr);
+      const QImage image = test::snapshotWidget(
+          window_,
+          QString("ask-over-text-%1-%2").arg(still ? "still" : "live", scheme == BMScheme::dark ? "dark" : "light"));
+      // The card's left margin, beside the sparkle: only the card's ground.
+      const QRect margin(palette->mapTo(&window_, QPoint(6, 30)), QSize(10, 30));
+      int sharpest = 0;
+      for (int x = margin.left(); x <= margin.right(); ++x)
+        for (int y = margin.top(); y < margin.bottom(); ++y)
+          sharpest = std::max(sharpest, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x, y + 1))));
+      EXPECT_LE(sharpest, 5) << still << " " << int(scheme);
+      overlay().close();
+    }
+}
 
 TEST_F(AskViewsFixture, TheLauncherExistsOnlyWhileAnAssistantIsChosen) {
   AskLauncherField launcher("Ask why something is big\u2026", 326, center_.get(), &window_);

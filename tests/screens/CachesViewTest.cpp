@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
 #include "cleanup/qt/CleanerViewModel.h"
@@ -244,6 +245,39 @@ TEST_F(CachesViewTest, ConfirmMovesTheTickedTargetsAndShowsTheResult) {
   view.resultView()->doneButton()->click();
   EXPECT_EQ(cleaner->step(), AppStep::idle);
   EXPECT_EQ(view.state(), CachesView::State::idle);
+}
+
+// The confirmation dims the whole window the page lies in, to its edges,
+// also when the page comes into the window with the question already asked.
+TEST_F(CachesViewTest, TheConfirmationDimsTheWholeWindow) {
+  CachesView& view = open();
+  measure();
+  click(view.table()->row("browser_caches"));
+  view.hide();
+  view.actionBar()->moveButton()->click();
+  EXPECT_TRUE(cleaner->showConfirmSheet());
+  EXPECT_EQ(sheet(), nullptr) << "a page off screen waits";
+
+  for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(24, 24, 0, 24);  // as the Sweep page holds it
+    column->addWidget(&view);
+    view.show();
+    renderContext::set(&window, {scheme, true, false, true});
+    window.resize(1000, 760);
+    const QImage image = test::snapshotWidget(window, QString("caches-confirm-window-%1").arg(int(scheme)));
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(view.sheets()->parentWidget(), &window);
+    EXPECT_EQ(view.sheets()->geometry(), window.rect());
+    // The corners beyond the page are dimmed as much as the page itself.
+    const QRgb inPage = image.pixel(window.width() - 4, window.height() / 2);
+    for (QPoint corner : {QPoint(3, 3), QPoint(3, window.height() - 4), QPoint(window.width() / 2, 3)})
+      EXPECT_LE(std::abs(qGray(image.pixel(corner)) - qGray(inPage)), 6) << corner.x() << "," << corner.y();
+    view.setParent(nullptr);
+    view.hide();
+  }
+  cleaner->dismissConfirmation();
 }
 
 // Two overlapping reads of the volume: the older one, finishing last, never

@@ -301,6 +301,8 @@ void CachesView::followConfirmSheet() {
     presenting_ = false;
     return;
   }
+  // A host that went with its window asks again in the next one.
+  if (presenting_ && !sheets_) presenting_ = false;
   if (presenting_) return;
   // The scrim covers the whole window the page shows in: a page not on
   // screen yet (still to be placed in its window) presents when it shows.
