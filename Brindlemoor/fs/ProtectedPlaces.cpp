@@ -86,8 +86,9 @@ const std::vector<std::string>& secretNameFragments() {
 }
 
 const std::vector<std::string>& libraryMarkers() {
-  static const std::vector<std::string> markers = {".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary",
-                                                   ".lrcat",         ".lrdata",       ".cocatalog", ".sparsebundle"};
+  static const std::vector<std::string> markers = {".photoslibrary",     ".photolibrary", ".aplibrary",
+                                                   ".migratedaplibrary", ".lrcat",        ".lrdata",
+                                                   ".cocatalog",         ".sparsebundle"};
   return markers;
 }
 

@@ -103,7 +103,9 @@ TEST_F(ProtectedPlacesTest, EveryPlaceOfTheTableIsJudgedAlikeByTheVaultAndTheVer
         EXPECT_TRUE(vaultRefuses(path)) << path;
         EXPECT_TRUE(verdictRefuses(path)) << path;
       }
-      if (place.has(PlaceUse::core)) EXPECT_TRUE(pathPolicyRefuses(path)) << path;
+      if (place.has(PlaceUse::core)) {
+        EXPECT_TRUE(pathPolicyRefuses(path)) << path;
+      }
     }
   }
 }

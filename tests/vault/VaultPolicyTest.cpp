@@ -289,8 +289,9 @@ TEST_F(VaultPolicyTest, APlanInAHomeBelowTheTemporaryFolderGrantsTheHome) {
   EXPECT_EQ(reasonText(plan.items[1].denied), "none");
   EXPECT_NE(reasonText(plan.items[2].denied), "none");
   EXPECT_EQ(reasonText(plan.items[3].denied), "protectedUserDir");
-  if (pathIsWithin(tree.path("beside"), "/tmp"))
+  if (pathIsWithin(tree.path("beside"), "/tmp")) {
     EXPECT_EQ(reasonText(everyRoot.denyReasonForPath(tree.path("beside/out.bin"))), "systemPath");
+  }
 }
 
 TEST_F(VaultPolicyTest, AllowedFileCarriesItsIdentityAndSizes) {

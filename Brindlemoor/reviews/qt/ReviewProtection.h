@@ -11,8 +11,8 @@ namespace bm {
 
 // The paths of a review the vault would refuse to move, each with its
 // reason, the home folder granted. A review sheet shields exactly these.
-using ReviewProtectionCheck =
-    std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths, const std::string& home)>;
+using ReviewProtectionCheck = std::function<std::map<std::string, VaultDenyReason>(
+    const std::vector<std::string>& paths, const std::string& home)>;
 
 // The app's: a plan under the vault's default policy.
 ReviewProtectionCheck vaultReviewProtection();
