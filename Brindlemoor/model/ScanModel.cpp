@@ -67,7 +67,7 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
   // A mover on another thread tells the journal there: the findings follow
   // on the main thread.
   QPointer<ScanModel> self(this);
-  journalObserver_ = journal().addObserver([self] { postToMainThread(self, [self] { self->followJournal(); }); });
+  journalObserver_ = this->journal().addObserver([self] { postToMainThread(self, [self] { self->followJournal(); }); });
 }
 
 ScanModel::~ScanModel() {

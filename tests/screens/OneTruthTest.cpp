@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <deque>
@@ -27,6 +28,9 @@ using test::waitUntil;
 
 // Every file the same size and bytes: together they are one duplicate group.
 constexpr size_t kFileBytes = MiB + MiB / 2;
+// Large enough for each file, and each folder above it, to be a finding of
+// the home scan.
+constexpr size_t kFindingBytes = 10 * MiB + MiB / 2;
 
 const char* const kFiles[] = {
     "Documents/report.pdf",
@@ -65,10 +69,10 @@ struct OneTruthTest : ::testing::Test {
   test::ScanModelHarness h;
   std::vector<std::string> paths;  // every file, every folder above it, the links
 
-  void SetUp() override {
+  void makeHome(size_t fileBytes = kFileBytes) {
     std::set<std::string> all;
     for (const char* relative : kFiles) {
-      const std::string file = h.file(relative, kFileBytes);
+      const std::string file = h.file(relative, fileBytes);
       all.insert(file);
       for (std::string folder = file.substr(0, file.rfind('/')); folder.size() > h.home.size();
            folder = folder.substr(0, folder.rfind('/')))
@@ -104,7 +108,11 @@ struct OneTruthTest : ::testing::Test {
 };
 
 // A pill promises what the sentence beside it says, or says why it stays.
-void expectPillKeepsTheSentence(const std::string& path, BMVerdict pill, const HomeContext& home) {
+// The catalogue's own narration, when there is one, is the sentence: the
+// pill follows the catalogue's risk then.
+void expectPillKeepsTheSentence(const Finding& finding, BMVerdict pill, const HomeContext& home) {
+  const std::string& path = finding.url;
+  if (finding.narration && !finding.narration->empty()) return;
   const std::optional<KnownPlace> place = knownPlace(path, home.home);
   if (!place) return;
   const std::optional<BMVerdict> promised = promisedVerdict(*place);
@@ -114,8 +122,9 @@ void expectPillKeepsTheSentence(const std::string& path, BMVerdict pill, const H
 }
 
 TEST_F(OneTruthTest, FindingsRowsOfferAMoveExactlyWhenTheVaultWould) {
+  makeHome(kFindingBytes);
   ASSERT_TRUE(h.scan());
-  ASSERT_FALSE(h.model->findings().empty());
+  ASSERT_GT(h.model->findings().size(), 5u);
   std::map<std::string, bool> allowed;
   for (const Finding& finding : h.model->findings()) allowed[finding.url] = vaultAllows(finding.url);
   // The check of the findings lands after the scan.
@@ -128,11 +137,12 @@ TEST_F(OneTruthTest, FindingsRowsOfferAMoveExactlyWhenTheVaultWould) {
   for (const Finding& finding : h.model->findings()) {
     FindingRow row(finding, kFileBytes, *h.model, dates);
     EXPECT_EQ(row.canSelect(), finding.actionable && allowed[finding.url]) << finding.url;
-    expectPillKeepsTheSentence(finding.url, row.shownVerdict(), h.model->homeContext());
+    expectPillKeepsTheSentence(finding, row.shownVerdict(), h.model->homeContext());
   }
 }
 
 TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
+  makeHome();
   ASSERT_TRUE(h.scan());
   std::deque<std::function<void()>> background;
   SpaceMapModel::Environment env = SpaceMapModel::Environment::live();
@@ -159,13 +169,15 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
     settle();
     ++checked;
     EXPECT_EQ(map.isReclaimable(*index, *h.model), vaultAllows(path)) << path;
-    if (const std::optional<BMVerdict> pill = map.pathVerdict(*index, *h.model))
-      expectPillKeepsTheSentence(path, *pill, h.model->homeContext());
+    const std::optional<Finding> entry = map.catalogEntry(*index);
+    const std::optional<BMVerdict> pill = map.pathVerdict(*index, *h.model);
+    if (entry && pill) expectPillKeepsTheSentence(*entry, *pill, h.model->homeContext());
   }
   EXPECT_GT(checked, static_cast<int>(paths.size()) / 2);
 }
 
 TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
+  makeHome();
   // The sheet opened on its own, over a picked folder.
   DuplicatesReviewModel alone;
   alone.reviewFolder(h.home, h.home);
@@ -196,9 +208,13 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 }
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
+  makeHome();
   LargeOldReviewModel model;
   LargeOldOptions options;
   options.minimumBytes = MiB;
+  // Files are born today: judged two years on, all of them are a year and
+  // more unopened.
+  options.now = Date::fromSeconds(Date::now().secondsSince1970 + 2 * 365 * 86400.0);
   model.review(ReviewHomeWalk::make(h.home, 30, {}, {}), DistributionMode::direct, options);
   ASSERT_TRUE(waitUntil([&] { return model.phase().kind == ReviewPhase::Kind::done; }, std::chrono::seconds(60)));
   ASSERT_TRUE(model.report() && !model.report()->items.empty());
@@ -212,6 +228,7 @@ TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
 }
 
 TEST_F(OneTruthTest, TheAssistantsSuggestionsAreMovableExactlyWhenTheVaultWould) {
+  makeHome();
   std::vector<VerifiedSuggestion> suggestions;
   for (const std::string& path : paths) {
     VerifiedSuggestion suggestion;
@@ -228,18 +245,26 @@ TEST_F(OneTruthTest, TheAssistantsSuggestionsAreMovableExactlyWhenTheVaultWould)
 // A finding an app's uninstall took to the Trash meanwhile leaves the list
 // rather than standing there as protected.
 TEST_F(OneTruthTest, AFindingMovedToTheTrashElsewhereLeavesTheList) {
+  makeHome(kFindingBytes);
   ASSERT_TRUE(h.scan());
-  const std::string moved = h.path(".local/share/Steam");
+  std::string moved;
+  for (const Finding& finding : h.model->findings())
+    if (finding.url != h.home && !pathIsWithin(finding.url, h.path(".local/share/Trash")) &&
+        !pathIsWithin(h.path(".local/share/Trash"), finding.url)) {
+      moved = finding.url;
+      break;
+    }
+  ASSERT_FALSE(moved.empty());
   auto listed = [&] {
     for (const Finding& finding : h.model->findings())
       if (pathIsWithin(finding.url, moved)) return true;
     return false;
   };
   ASSERT_TRUE(listed());
-  const std::string landed = h.path(".local/share/Trash/files/Steam");
+  const std::string landed = h.path(".local/share/Trash/files/moved-elsewhere");
   std::filesystem::rename(moved, landed);
   const Uuid entry = h.journal.beginEntry("Apps", JournalEntry::Kind::uninstall);
-  h.journal.appendItems({TrashedItem{moved, landed, kFileBytes, "", "Steam", false, std::nullopt}}, entry);
+  h.journal.appendItems({TrashedItem{moved, landed, kFileBytes, "", "App data", false, std::nullopt}}, entry);
   ASSERT_TRUE(waitUntil([&] { return !listed(); }));
   EXPECT_FALSE(h.model->deniedPaths().contains(moved));
 }
