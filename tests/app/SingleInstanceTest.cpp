@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +84,8 @@ std::pair<QString, QString> twoLaunches(const QProcessEnvironment& environment,
                                         const std::function<void()>& whileFirstRuns = {}) {
   std::unique_ptr<QProcess> first = launch(environment, 1);
   QString firstOutput;
-  while (!firstOutput.contains('\n') && (first->state() != QProcess::NotRunning || first->bytesAvailable() > 0)) {
+  while (!firstOutput.contains(QRegularExpression("role \\w+\n")) &&
+         (first->state() != QProcess::NotRunning || first->bytesAvailable() > 0)) {
     first->waitForReadyRead(1000);
     firstOutput += QString::fromUtf8(first->readAllStandardOutput());
   }
@@ -120,8 +122,8 @@ Tally simultaneousLaunches(const QProcessEnvironment& environment, int count) {
     tally.outputs += output;
     if (output.contains("role primary")) {
       ++tally.primary;
-      const qsizetype at = output.indexOf("reopened ");
-      if (at >= 0) tally.reopened = output.mid(at + 9).trimmed().toInt();
+      const QRegularExpressionMatch reopened = QRegularExpression("reopened (\\d+)").match(output);
+      if (reopened.hasMatch()) tally.reopened = reopened.captured(1).toInt();
     } else if (output.contains("role secondary")) {
       ++tally.secondary;
     } else {
@@ -284,10 +286,12 @@ TEST(SingleInstanceTest, WhatLiesAtTheSocketOrTheLockNeverLetsASecondInstanceRun
       UniqueFd peer(::accept4(fixture.squatter.get(), nullptr, nullptr, SOCK_CLOEXEC));
       EXPECT_FALSE(peer.valid()) << "the other program was never asked";
     }
-    if (test::pathExists(fixture.tree.path("elsewhere/target")))
+    if (test::pathExists(fixture.tree.path("elsewhere/target"))) {
       EXPECT_EQ(test::readFile(fixture.tree.path("elsewhere/target")), "kept");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.temporary))
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.temporary)) {
       EXPECT_EQ(entry.path().filename().string().find("brindlemoor"), std::string::npos) << entry.path();
+    }
   }
 }
 
