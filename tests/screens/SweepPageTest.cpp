@@ -192,5 +192,42 @@ TEST_F(SweepPageTest, EmptyTrashDialogCancelChangesNothing) {
   EXPECT_NE(view.tileView(Kind::trash), nullptr);
 }
 
+// Every tile's title reads whole in a third of the page, from the tour's
+// window down to the narrowest one.
+TEST(SweepTileTitles, NeverCutAtTheTileWidth) {
+  Target models;
+  models.id = "local_llm_models";
+  SweepTile modelsOnly;
+  modelsOnly.kind = Kind::redownloads;
+  modelsOnly.targets = {models};
+  modelsOnly.perTarget = {{"local_llm_models", 5}};
+  std::vector<SweepTile> tiles{modelsOnly};
+  for (Kind kind :
+       {Kind::developer, Kind::appCaches, Kind::installers, Kind::redownloads, Kind::leftovers, Kind::trash}) {
+    SweepTile tile;
+    tile.kind = kind;
+    tile.bytes = 9'240'000'000;
+    tiles.push_back(tile);
+  }
+  for (int pageWidth : {1240 - 234, 1024 - 234}) {
+    const int cellWidth = (pageWidth - 2 * 28 - 2 * 12) / 3;
+    for (const SweepTile& tile : tiles) {
+      BMSweepTileView::Actions actions;
+      if (tile.kind == Kind::leftovers) actions.review = [] {};
+      if (tile.kind == Kind::trash) actions.empty = [] {};
+      BMSweepTileView view(tile, true, "detail", actions);
+      view.resize(cellWidth, 140);
+      view.show();
+      view.layout()->activate();
+      const QString title = QString::fromStdString(sweepTileTitle(tile));
+      const BMText* shown = nullptr;
+      for (const BMText* text : view.findChildren<BMText*>())
+        if (text->text() == title) shown = text;
+      ASSERT_NE(shown, nullptr) << title.toStdString();
+      EXPECT_EQ(shown->visibleLines(shown->width()), QStringList{title}) << title.toStdString() << " at " << cellWidth;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bm

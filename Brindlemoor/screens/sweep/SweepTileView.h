@@ -10,6 +10,10 @@
 
 namespace bm {
 
+// The title a tile, its review and its quick-look card carry on the Sweep
+// page: the kind's short label, which fits a third of the page's width.
+std::string sweepTileTitle(const SweepTile& tile);
+
 class BMButton;
 class BMCheckbox;
 class BMText;
