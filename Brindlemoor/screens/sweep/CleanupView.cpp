@@ -309,7 +309,7 @@ void CleanupView::refreshNow() {
       break;
     case Shown::sweeping:
       if (!sweeping_) {
-        sweeping_ = new BMSweepingPanel(sweep, this);
+        sweeping_ = new BMSweepingPanel(sweep, in_.now, this);
         stages_->addWidget(sweeping_);
       }
       stages_->setCurrentWidget(sweeping_);
