@@ -4,11 +4,10 @@
 
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
-#include "platform/Home.h"
-
 #include "cleanup/CleaningService.h"
 #include "companion/qt/CompanionCenter.h"
 #include "model/ScanModel.h"
+#include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "scan/SpaceScanService.h"
