@@ -142,6 +142,24 @@ TEST_F(SweepPageTest, ReviewStaysWithItsTileWhenTheTrashTileGoes) {
   EXPECT_EQ(BMSweepTileReview::listedTargets(developer->tile()).front().id, "ide_caches");
 }
 
+// In a narrow window the tiles go two to a row rather than cut a title.
+TEST_F(SweepPageTest, NarrowPagesPutFewerTilesInARow) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  const auto rowsOfTiles = [&] {
+    std::map<int, int> rows;
+    for (QWidget* cell : view.gridCells()) ++rows[cell->y()];
+    return rows;
+  };
+  EXPECT_EQ(rowsOfTiles().begin()->second, 3);
+  view.resize(1024 - 234, 760);
+  settle();
+  EXPECT_EQ(rowsOfTiles().begin()->second, 2);
+  for (QWidget* cell : view.gridCells())
+    if (auto* tile = qobject_cast<BMSweepTileView*>(cell)) EXPECT_LE(tile->wholeTitleWidth(), tile->width());
+}
+
 TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {
   CleanupView& view = open();
   sweep(*model);
@@ -193,7 +211,8 @@ TEST_F(SweepPageTest, EmptyTrashDialogCancelChangesNothing) {
   EXPECT_NE(view.tileView(Kind::trash), nullptr);
 }
 
-// Every tile's title reads whole in a third of the page of the tour's window.
+// Every tile's title reads whole in a third of the page of the tour's
+// window, and in any tile as wide as it asks for its whole title.
 TEST(SweepTileTitles, NeverCutAtTheTileWidth) {
   using Kind = SweepTile::Kind;
   Target models;
@@ -226,6 +245,10 @@ TEST(SweepTileTitles, NeverCutAtTheTileWidth) {
         if (text->text() == title) shown = text;
       ASSERT_NE(shown, nullptr) << title.toStdString();
       EXPECT_EQ(shown->visibleLines(shown->width()), QStringList{title}) << title.toStdString() << " at " << cellWidth;
+      EXPECT_LE(view.wholeTitleWidth(), cellWidth) << title.toStdString();
+      view.resize(view.wholeTitleWidth(), 140);
+      view.layout()->activate();
+      EXPECT_EQ(shown->visibleLines(shown->width()), QStringList{title}) << title.toStdString() << " whole";
     }
   }
 }

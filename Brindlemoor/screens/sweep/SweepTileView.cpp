@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
@@ -199,6 +200,7 @@ BMSweepTileView::BMSweepTileView(const SweepTile& tile, bool selected, std::stri
   auto* headerRow = new QWidget(this);
   headerRow->setMinimumHeight(28);  // the height of "Empty…", so every tile's amount lines up
   auto* header = new QHBoxLayout(headerRow);
+  header_ = header;
   header->setContentsMargins(0, 0, 0, 0);
   title_ = new BMText(qs(sweepTileTitle(tile)), BMType::system(13, QFont::Medium), BMPalette::ink());
   title_->setMaxLines(1);
@@ -252,6 +254,14 @@ BMSweepTileView::BMSweepTileView(const SweepTile& tile, bool selected, std::stri
   column->addWidget(detail_);
   column->addStretch(1);
   setTile(tile, selected, std::move(detail));
+}
+
+int BMSweepTileView::wholeTitleWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  int width = margins.left() + margins.right() + static_cast<int>(std::ceil(title_->naturalWidth()));
+  if (checkbox_) width += checkbox_->sizeHint().width() + 8;
+  if (QWidget* trailing = trailingButton()) width += header_->spacing() + trailing->sizeHint().width();
+  return width;
 }
 
 void BMSweepTileView::setTile(const SweepTile& tile, bool selected, std::string detail) {

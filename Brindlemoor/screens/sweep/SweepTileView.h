@@ -15,6 +15,7 @@ namespace bm {
 std::string sweepTileTitle(const SweepTile& tile);
 
 class BMButton;
+class QHBoxLayout;
 class BMCheckbox;
 class BMText;
 
@@ -63,6 +64,8 @@ class BMSweepTileView : public QWidget {
   // The open review, if any.
   BMSweepTileReview* review() const { return review_; }
   QWidget* trailingButton() const;
+  // The width at which the header shows its title whole beside its button.
+  int wholeTitleWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -75,6 +78,7 @@ class BMSweepTileView : public QWidget {
   Actions actions_;
   QWidget* tick_ = nullptr;
   BMCheckbox* checkbox_ = nullptr;
+  QHBoxLayout* header_;
   BMText* title_;
   BMText* amount_;
   BMText* detail_;
