@@ -156,8 +156,11 @@ TEST_F(SweepPageTest, NarrowPagesPutFewerTilesInARow) {
   view.resize(1024 - 234, 760);
   settle();
   EXPECT_EQ(rowsOfTiles().begin()->second, 2);
-  for (QWidget* cell : view.gridCells())
-    if (auto* tile = qobject_cast<BMSweepTileView*>(cell)) EXPECT_LE(tile->wholeTitleWidth(), tile->width());
+  for (QWidget* cell : view.gridCells()) {
+    if (auto* tile = qobject_cast<BMSweepTileView*>(cell)) {
+      EXPECT_LE(tile->wholeTitleWidth(), tile->width());
+    }
+  }
 }
 
 TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {

@@ -8,6 +8,8 @@
 
 #include "sweep/SweepTile.h"
 
+class QHBoxLayout;
+
 namespace bm {
 
 // The title a tile, its review and its quick-look card carry on the Sweep
@@ -15,7 +17,6 @@ namespace bm {
 std::string sweepTileTitle(const SweepTile& tile);
 
 class BMButton;
-class QHBoxLayout;
 class BMCheckbox;
 class BMText;
 
