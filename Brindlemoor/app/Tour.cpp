@@ -1,5 +1,6 @@
 #include "app/Tour.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +34,7 @@
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/home/ActivityView.h"
 #include "screens/sweep/BMReclaimMoment.h"
+#include "screens/sweep/CleanupView.h"
 #include "screens/today/TodayView.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
@@ -209,6 +211,7 @@ class ShellTour {
     if (!waitFor([&] { return everythingMeasured(models); })) return note("every measurement finished");
     take("today", "results", BMSection::today);
     for (BMSection section : sidebarSections) take("main", sectionName(section), section);
+    takeOtherViews();
     written_ += writeStill(directory_, "main", "system-data", window_, kSize, [this] {
       clean();
       view_.state().setSection(BMSection::today);
@@ -254,7 +257,10 @@ class ShellTour {
   void clean() {
     if (TodayView* today = todayView()) today->cancelConfirm();
     view_.state().setShowSystemData(false);
+    view_.state().setCleanupShowsCatalog(false);
     view_.dismissSheet();
+    for (BMSheetHost* host : view_.findChildren<BMSheetHost*>())
+      if (host->isPresenting()) host->dismiss();
     view_.models().intelligence().setAskPresented(false);
     settle();
   }
@@ -264,6 +270,38 @@ class ShellTour {
       clean();
       view_.state().setSection(section);
     });
+  }
+
+  // Presses the button of the page that is named `name`, as a click would.
+  void press(const QString& name) {
+    QWidget* page = view_.currentPage();
+    if (!page) return;
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+      if (button->accessibleName() == name && button->isVisibleTo(page)) return button->click();
+  }
+
+  // The same window in its other views: the map as a list, All caches, and
+  // the Sweep page asking before it empties the Trash.
+  void takeOtherViews() {
+    written_ += writeStill(directory_, "main", "findings-list", window_, kSize, [this] {
+      clean();
+      view_.state().setSection(BMSection::findings);
+      press("List");
+    });
+    press("Map");
+    written_ += writeStill(directory_, "main", "caches", window_, kSize, [this] {
+      clean();
+      view_.state().setSection(BMSection::caches);
+    });
+    written_ += writeStill(directory_, "main", "cleanup-empty-trash", window_, kSize, [this] {
+      clean();
+      view_.state().setSection(BMSection::cleanup);
+      QWidget* page = view_.currentPage();
+      auto* cleanup = qobject_cast<CleanupView*>(page);
+      if (!cleanup && page) cleanup = page->findChild<CleanupView*>();
+      if (cleanup) cleanup->confirmEmptyTrash();
+    });
+    clean();
   }
 
   // The offer of an assistant found on this computer, then Ask open over the

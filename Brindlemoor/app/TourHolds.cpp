@@ -13,6 +13,7 @@
 #include "scan/SpaceScanService.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 
 namespace bm {
@@ -68,7 +69,7 @@ CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared
 }  // namespace
 
 TourHolds::TourHolds()
-    : clock_(std::make_shared<std::atomic<double>>(std::floor(Date::now().secondsSince1970 / 60) * 60)),
+    : clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
       fullScan_(std::make_shared<TourGate>()) {
@@ -88,6 +89,7 @@ TourHolds::TourHolds()
         parent);
   };
   companion_ = std::make_unique<CompanionCenter>(std::move(env));
+  journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
 }
 
 TourHolds::~TourHolds() {
@@ -125,6 +127,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
                          parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
+  deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
   return deps;
 }
 

@@ -12,6 +12,7 @@
 namespace bm {
 
 class CompanionCenter;
+class ReclaimJournal;
 
 // A latch that work on a worker thread waits at until the tour opens it, so a
 // picture can be taken while that work is under way.
@@ -34,7 +35,7 @@ class TourGate {
 // home, except that the Sweep's quick look holds its developer tools and
 // downloads apps fetch again part-way, and the full scan waits before it
 // starts, until the tour has drawn those moments; the window, the Sweep, the
-// scan and the companion read the tour's clock.
+// scan, the companion and the journal (kept in memory) read the tour's clock.
 class TourHolds {
  public:
   TourHolds();
@@ -51,8 +52,9 @@ class TourHolds {
   // Opens both, so nothing is left waiting.
   void release();
 
-  // The tour's clock: it stands still until the tour moves it on, so times
-  // and durations read the same in every picture and every run of a tour.
+  // The tour's clock: the next whole hour, standing still until the tour
+  // moves it on, so times and durations read the same in every picture and
+  // in every run of the tour within the hour.
   Date now() const;
   void advance(double seconds);
 
@@ -62,6 +64,7 @@ class TourHolds {
   std::shared_ptr<TourGate> quickLook_;
   std::shared_ptr<TourGate> fullScan_;
   std::unique_ptr<CompanionCenter> companion_;
+  std::unique_ptr<ReclaimJournal> journal_;
 };
 
 }  // namespace bm
