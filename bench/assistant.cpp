@@ -12,6 +12,8 @@
 // 4. Facts for 10,000 findings: at most 5 ms.
 // 5. A cache of 400 entries: loading at most 10 ms; a store on the main
 //    thread at most 2 ms (the save's encoding is shown too).
+// 6. The options of an 8 MiB help text: read in place, the resident set
+//    grows by at most 1 MiB beyond the text (measured in a child process).
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +31,7 @@
 #include "assistant/IntelligenceCache.h"
 #include "assistant/IntelligenceFacts.h"
 #include "assistant/IntelligenceGuard.h"
+#include "assistant/ProviderCommandLine.h"
 #include "assistant/ProviderProbe.h"
 #include "base/ByteFormat.h"
 #include "platform/Date.h"
@@ -202,6 +205,37 @@ void cache(const std::string& home) {
   report("  a save's encoding (main thread, once per 2 s at most)", median(saves) * 1000.0, 2, "ms");
 }
 
+void helpText() {
+  std::string text;
+  for (int line = 0; text.size() < 8u * 1024 * 1024; ++line)
+    text += "  --option-" + std::to_string(line % 300) + " <value>    what the option does, in a few words\n";
+  std::vector<double> times;
+  size_t found = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto start = Clock::now();
+    found = bm::helpFlags(text).size();
+    times.push_back(secondsSince(start));
+  }
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return;
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    const long before = residentHighWaterKiB();
+    const size_t count = bm::helpFlags(text).size();
+    long growth = count == found ? residentHighWaterKiB() - before : -1;
+    if (write(pipeFds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  long growth = 0;
+  if (read(pipeFds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  std::printf("%-58s %10.3f s (%zu options)\n", "the options of an 8 MiB help text", median(times), found);
+  report("  resident set growth", static_cast<double>(growth) / 1024.0, 1, "MiB");
+}
+
 }  // namespace
 
 int main() {
@@ -214,6 +248,7 @@ int main() {
   guard();
   facts(home);
   cache(home);
+  helpText();
   std::string cleanup = "rm -rf '" + home + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -34,6 +34,8 @@
 #include "kit/BMSymbols.h"
 #include "model/FolderPicker.h"
 #include "model/ScanModel.h"
+#include "platform/Home.h"
+#include "platform/Logging.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/DBusFileManager.h"
@@ -94,7 +96,13 @@ BrindlemoorApp::~BrindlemoorApp() {
 }
 
 bool BrindlemoorApp::start() {
-  instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), this);
+  QString stateFolder;
+  try {
+    stateFolder = QString::fromStdString(applicationSupportPath());
+  } catch (const std::exception& error) {
+    logLine("Brindlemoor", error.what());
+  }
+  instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), stateFolder, this);
   if (instance_->claim() == SingleInstance::Role::secondary) return false;
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 

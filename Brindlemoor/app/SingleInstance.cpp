@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,23 +12,83 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
+#include <QDBusReply>
 #include <QFile>
 #include <QSocketNotifier>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <thread>
 
+#include "platform/FileStatus.h"
 #include "platform/Logging.h"
 
 namespace bm {
+namespace {
 
-SingleInstance::SingleInstance(QString suffix, QObject* parent) : QObject(parent), suffix_(std::move(suffix)) {}
+constexpr std::string_view kRequest = "reopen\n";
+// How long a second launch keeps trying to reach the first, which may be
+// still starting (lock taken, not yet listening) or just quitting.
+constexpr auto kReachFor = std::chrono::seconds(5);
+
+void log(const std::string& text) {
+  logLine("Brindlemoor", text);
+}
+
+// A folder of this user's that nobody else may write into; `forbidden` are
+// the mode bits it must not have. What a link leads to is judged, so a
+// folder moved elsewhere by the user still serves.
+UniqueFd openOwnFolder(const QString& path, mode_t forbidden) {
+  const QByteArray bytes = QFile::encodeName(path);
+  if (bytes.isEmpty() || bytes[0] != '/') return {};
+  UniqueFd folder(::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat status {};
+  if (!folder) {
+    log("Not using " + bytes.toStdString() + " for the running instance: " + systemErrorText(errno));
+    return {};
+  }
+  if (::fstat(folder.get(), &status) != 0 || status.st_uid != ::getuid() || (status.st_mode & forbidden) != 0) {
+    log("Not using " + bytes.toStdString() + " for the running instance: not this user's own private folder");
+    return {};
+  }
+  return folder;
+}
+
+// The socket `name` in the folder open as `folder`, reached through the
+// descriptor: the address stays short and cannot lead anywhere else.
+bool socketAddress(int folder, const QByteArray& name, sockaddr_un* address) {
+  const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + name.toStdString();
+  *address = {};
+  if (path.size() >= sizeof(address->sun_path)) return false;
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path, path.data(), path.size());
+  return true;
+}
+
+bool peerIsThisUser(int socket) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString suffix, QString stateFolder, QObject* parent)
+    : QObject(parent), suffix_(std::move(suffix)), stateFolder_(std::move(stateFolder)) {}
 
 SingleInstance::~SingleInstance() {
   if (ownsName_) QDBusConnection::sessionBus().unregisterService(serviceName());
-  if (listener_ >= 0) {
-    ::close(listener_);
-    ::unlink(socketFile_.constData());
+  if (listener_) {
+    listener_.reset();
+    // Only the socket this process made: a later instance may have put its
+    // own at the name.
+    struct stat status {};
+    const QByteArray name = socketName();
+    if (::fstatat(socketFolder_, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        status.st_dev == socketDevice_ && status.st_ino == socketInode_)
+      ::unlinkat(socketFolder_, name.constData(), 0);
   }
 }
 
@@ -39,78 +101,157 @@ QString SingleInstance::serviceName() const {
   return suffix_.isEmpty() ? QString(kServiceName) : QString(kServiceName) + "." + suffix_;
 }
 
-QString SingleInstance::socketPath() const {
-  QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return QDir(folder).filePath(
-      QString("brindlemoor-%1%2.socket").arg(::getuid()).arg(suffix_.isEmpty() ? "" : "-" + suffix_));
+QByteArray SingleInstance::socketName() const {
+  return QFile::encodeName(QString("brindlemoor%1.socket").arg(suffix_.isEmpty() ? "" : "-" + suffix_));
+}
+
+QByteArray SingleInstance::lockName() const {
+  return QFile::encodeName(QString("instance%1.lock").arg(suffix_.isEmpty() ? "" : "-" + suffix_));
 }
 
 void SingleInstance::Reopen() {
   emit reopenRequested();
 }
 
-SingleInstance::Role SingleInstance::claim() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return claimSocket();
-  const QString name = serviceName();
-  if (bus.registerService(name)) {
-    ownsName_ = true;
-    bus.registerObject(kObjectPath, this, QDBusConnection::ExportAllSlots);
-    return Role::primary;
+bool SingleInstance::openLock() {
+  const QByteArray name = lockName();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    lock_.reset(::openat(state_.get(), name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat status {};
+    if (lock_ && ::fstat(lock_.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+      if (status.st_uid == ::getuid() && (status.st_mode & 077) == 0) return true;
+      if (status.st_uid == ::getuid() && ::fchmod(lock_.get(), 0600) == 0) return true;
+      log("Not using the lock file " + name.toStdString() + ": not this user's own");
+      lock_.reset();
+      return false;
+    }
+    // A link, a folder or a socket at the lock's name is never the lock
+    // (that is always a plain file), so it makes way. A plain file is
+    // never removed: another launch may hold it this moment.
+    if (!lock_ && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EWOULDBLOCK) break;
+    lock_.reset();
+    if (::fstatat(state_.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(status.st_mode)) break;
+    ::unlinkat(state_.get(), name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(name, kObjectPath, kInterface, "Reopen");
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-  if (reply.type() == QDBusMessage::ErrorMessage)
-    logLine("Brindlemoor", "The running Brindlemoor did not answer: " + reply.errorMessage().toStdString());
-  return Role::secondary;
+  log("Cannot open the lock file " + name.toStdString() + ": " + systemErrorText(errno));
+  return false;
 }
 
-SingleInstance::Role SingleInstance::claimSocket() {
-  const QByteArray path = QFile::encodeName(socketPath());
-  sockaddr_un address{};
-  if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path)) return Role::alone;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-  const auto length = static_cast<socklen_t>(sizeof(address));
-
-  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (client < 0) return Role::alone;
-  if (::connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-    [[maybe_unused]] ssize_t written = ::write(client, "reopen\n", 7);
-    ::close(client);
-    return Role::secondary;
-  }
-  ::close(client);
-  // Nobody answers: a socket left by a process that ended is stale.
-  struct stat status {};
-  if (::lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode)) ::unlink(path.constData());
-  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listener_ < 0) return Role::alone;
-  const mode_t mask = ::umask(0077);
-  const bool bound = ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-  ::umask(mask);
-  if (!bound || ::listen(listener_, 4) != 0) {
-    ::close(listener_);
-    listener_ = -1;
-    return Role::alone;
-  }
-  socketFile_ = path;
-  auto* notifier = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] {
-    for (;;) {
-      const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (peer < 0) break;
-      // The second launch writes its one short request before it closes.
-      pollfd wait{peer, POLLIN, 0};
-      char buffer[16] = {};
-      if (::poll(&wait, 1, 1000) > 0 && ::read(peer, buffer, sizeof buffer - 1) > 0 &&
-          std::string_view(buffer).starts_with("reopen"))
-        emit reopenRequested();
-      ::close(peer);
+SingleInstance::Role SingleInstance::claim() {
+  state_ = openOwnFolder(stateFolder_, 022);
+  if (!state_ || !openLock()) return Role::alone;
+  runtime_ = openOwnFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), 077);
+  const auto giveUp = std::chrono::steady_clock::now() + kReachFor;
+  for (;;) {
+    if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) {
+      listenOnBus();
+      listenOnSocket();
+      return Role::primary;
     }
-  });
-  return Role::primary;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      log("Cannot lock " + lockName().toStdString() + ": " + systemErrorText(errno));
+      return Role::alone;
+    }
+    if (askToReopen()) return Role::secondary;
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      log("The running Brindlemoor did not answer");
+      return Role::secondary;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool SingleInstance::askToReopen() {
+  return askOverBus() || askOverSocket();
+}
+
+bool SingleInstance::askOverBus() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  const QString name = serviceName();
+  const QDBusReply<uint> owner = bus.interface()->serviceUid(name);
+  if (!owner.isValid() || owner.value() != ::getuid()) return false;
+  const QDBusMessage reply =
+      bus.call(QDBusMessage::createMethodCall(name, kObjectPath, kInterface, "Reopen"), QDBus::Block, 5000);
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool SingleInstance::askOverSocket() {
+  const QByteArray name = socketName();
+  for (const UniqueFd* folder : {&runtime_, &state_}) {
+    struct stat status {};
+    if (!*folder || ::fstatat(folder->get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid())
+      continue;
+    sockaddr_un address{};
+    if (!socketAddress(folder->get(), name, &address)) continue;
+    UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!client || ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !peerIsThisUser(client.get()))
+      continue;
+    if (::send(client.get(), kRequest.data(), kRequest.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kRequest.size()))
+      return true;
+  }
+  return false;
+}
+
+void SingleInstance::listenOnBus() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  bus.registerObject(kObjectPath, this, QDBusConnection::ExportAllSlots);
+  // Queued behind a quitting instance that still has the name: it gets
+  // ours when that one leaves the bus.
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
+      serviceName(), QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
+  ownsName_ = reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
+}
+
+void SingleInstance::listenOnSocket() {
+  const QByteArray name = socketName();
+  for (const UniqueFd* folder : {&runtime_, &state_}) {
+    if (!*folder) continue;
+    // This process holds the lock, so nothing at the socket's name belongs
+    // to a running instance: a stale socket, or whatever else was put
+    // there, makes way.
+    struct stat status {};
+    if (::fstatat(folder->get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::unlinkat(folder->get(), name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+      log("Cannot replace " + name.toStdString() + ": " + systemErrorText(errno));
+      continue;
+    }
+    sockaddr_un address{};
+    if (!socketAddress(folder->get(), name, &address)) continue;
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener) continue;
+    const mode_t mask = ::umask(0077);
+    const bool bound = ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(mask);
+    if (!bound || ::listen(listener.get(), 64) != 0 ||
+        ::fstatat(folder->get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      log("Cannot listen on " + name.toStdString() + ": " + systemErrorText(errno));
+      continue;
+    }
+    listener_ = std::move(listener);
+    socketFolder_ = folder->get();
+    socketDevice_ = status.st_dev;
+    socketInode_ = status.st_ino;
+    auto* notifier = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptRequests);
+    return;
+  }
+}
+
+void SingleInstance::acceptRequests() {
+  for (;;) {
+    UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!peer) break;
+    // The second launch writes its one short request before it closes.
+    pollfd wait{peer.get(), POLLIN, 0};
+    char buffer[16] = {};
+    if (peerIsThisUser(peer.get()) && ::poll(&wait, 1, 1000) > 0 && ::read(peer.get(), buffer, sizeof buffer - 1) > 0 &&
+        std::string_view(buffer).starts_with("reopen"))
+      emit reopenRequested();
+  }
 }
 
 }  // namespace bm

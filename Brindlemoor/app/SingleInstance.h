@@ -1,16 +1,21 @@
 #pragma once
 
-#include <QByteArray>
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
-#include <memory>
+
+#include "platform/UniqueFd.h"
 
 namespace bm {
 
-// One running Brindlemoor per user (and per home folder). The first process
-// owns the D-Bus name org.brindlemoor.Brindlemoor on the session bus, or,
-// without a bus, a Unix socket in $XDG_RUNTIME_DIR; a second launch asks it
-// to reopen and then leaves.
+// One running Brindlemoor per user (and per home folder). Which launch is the
+// first is decided by one thing only: an exclusive lock on a file in the
+// folder of the app's own state, the folder its journal lives in. The D-Bus
+// name org.brindlemoor.Brindlemoor on the session bus and a Unix socket (in
+// $XDG_RUNTIME_DIR when that folder is ours and private, else in the state
+// folder) only carry a second launch's request to reopen; whoever else
+// answers on them is never taken for a running Brindlemoor.
 class SingleInstance : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.brindlemoor.Brindlemoor")
@@ -22,12 +27,15 @@ class SingleInstance : public QObject {
   enum class Role { primary, secondary, alone };
 
   // `suffix` tells apart processes that must not count as one (a fixture
-  // home folder); empty for the user's own.
-  explicit SingleInstance(QString suffix, QObject* parent = nullptr);
+  // home folder); empty for the user's own. `stateFolder` is the folder of
+  // the app's state files.
+  SingleInstance(QString suffix, QString stateFolder, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // Claims the name, or asks its owner to reopen. `alone`: neither a bus nor
-  // a socket could be had; the app runs anyway.
+  // Takes the lock (primary), or, while another process holds it, asks that
+  // one to reopen (secondary: the caller leaves, whether or not the request
+  // got through). `alone`: the state folder or its lock file is not this
+  // user's own or cannot be used; the app runs anyway.
   Role claim();
 
   // The suffix for a home folder given with BM_HOME, else empty.
@@ -43,13 +51,26 @@ class SingleInstance : public QObject {
 
  private:
   QString serviceName() const;
-  QString socketPath() const;
-  Role claimSocket();
+  QByteArray socketName() const;
+  QByteArray lockName() const;
+  bool openLock();
+  bool askToReopen();
+  bool askOverBus();
+  bool askOverSocket();
+  void listenOnBus();
+  void listenOnSocket();
+  void acceptRequests();
 
   QString suffix_;
+  QString stateFolder_;
+  UniqueFd state_;    // the state folder, checked
+  UniqueFd runtime_;  // $XDG_RUNTIME_DIR when it passed the same checks
+  UniqueFd lock_;
   bool ownsName_ = false;
-  int listener_ = -1;
-  QByteArray socketFile_;
+  UniqueFd listener_;
+  int socketFolder_ = -1;  // state_ or runtime_: where the socket was made
+  dev_t socketDevice_ = 0;
+  ino_t socketInode_ = 0;
 };
 
 }  // namespace bm

@@ -3,7 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceError.h"
@@ -96,37 +98,34 @@ EnvironmentMap cliEnvironment(IntelligenceProvider provider, const EnvironmentMa
   return environment;
 }
 
-std::set<std::string> helpFlags(const std::string& helpText) {
-  // The text as code points, with the byte offset where each begins.
-  const std::string text = utf8WithReplacement(helpText);
-  std::vector<UChar32> scalars;
-  std::vector<size_t> offsets;
-  {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t at = 0;
-    while (at < length) {
-      offsets.push_back(static_cast<size_t>(at));
-      UChar32 c;
-      U8_NEXT(bytes, at, length, c);
-      scalars.push_back(c);
-    }
-    offsets.push_back(text.size());
-  }
+std::set<std::string> helpFlags(std::string_view helpText) {
+  // Read in place, one code point at a time: a help text can be large, and
+  // the options are few. Bytes that are not UTF-8 are neither letters nor
+  // dashes, so they only end or keep apart option names.
   std::set<std::string> flags;
-  const size_t n = scalars.size();
-  size_t i = 0;
-  while (i + 2 < n) {
-    const bool starts = scalars[i] == '-' && scalars[i + 1] == '-' &&
-                        (i == 0 || (!isAlphanumeric(scalars[i - 1]) && scalars[i - 1] != '-'));
-    if (!starts) {
-      ++i;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(helpText.data());
+  const auto length = static_cast<int32_t>(std::min<size_t>(helpText.size(), INT32_MAX));
+  bool afterNameCharacter = false;  // the code point before is a letter, mark, digit or "-"
+  int32_t at = 0;
+  while (at < length) {
+    const int32_t start = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c == '-' && !afterNameCharacter && at < length && bytes[at] == '-') {
+      int32_t end = at + 1;
+      for (int32_t next = end; next < length;) {
+        UChar32 d;
+        U8_NEXT(bytes, next, length, d);
+        if (!isAlphanumeric(d) && d != '-') break;
+        end = next;
+      }
+      if (end > at + 1) flags.emplace(helpText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+      // What follows the name ends it, so it cannot start another.
+      at = end;
+      afterNameCharacter = true;
       continue;
     }
-    size_t end = i + 2;
-    while (end < n && (isAlphanumeric(scalars[end]) || scalars[end] == '-')) ++end;
-    if (end > i + 2) flags.insert(text.substr(offsets[i], offsets[end] - offsets[i]));
-    i = end;
+    afterNameCharacter = isAlphanumeric(c) || c == '-';
   }
   return flags;
 }

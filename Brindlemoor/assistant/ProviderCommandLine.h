@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assistant/IntelligenceProvider.h"
@@ -21,8 +22,9 @@ using EnvironmentMap = std::map<std::string, std::string>;
 EnvironmentMap cliEnvironment(IntelligenceProvider provider, const EnvironmentMap& appEnvironment,
                               const EnvironmentMap& loginEnvironment, const std::vector<std::string>& leadingFolders);
 
-// The long options a help text names ("--tools"), with their dashes.
-std::set<std::string> helpFlags(const std::string& helpText);
+// The long options a help text names ("--tools"), with their dashes. Bytes
+// that are not UTF-8 count as U+FFFD.
+std::set<std::string> helpFlags(std::string_view helpText);
 
 // The first word of every non-empty line of Codex's feature list.
 std::set<std::string> codexFeatureNames(const std::string& listText);

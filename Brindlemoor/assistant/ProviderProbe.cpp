@@ -258,7 +258,7 @@ std::optional<IntelligenceProbe> probeProvider(IntelligenceProvider provider, co
   probe.environment = shell.environment;
   probe.version = versionText(results[0] ? std::optional(results[0]->standardOutput) : std::nullopt);
   probe.login = claude ? claudeLoginState(results[1]) : codexLoginState(results[1]);
-  probe.flags = helpFlags(outputText(results[2] ? std::optional(results[2]->standardOutput) : std::nullopt));
+  if (results[2]) probe.flags = helpFlags(results[2]->standardOutput);
   if (!claude)
     probe.codexFeatures =
         codexFeatureNames(outputText(results[3] ? std::optional(results[3]->standardOutput) : std::nullopt));

@@ -1,12 +1,17 @@
 #include "platform/ProcessRunner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,6 +196,267 @@ class SpawnVectors {
   std::vector<char*> envp_;
 };
 
+// What the runner's helper process tells the runner.
+struct Report {
+  enum Kind : int { started = 1, notStarted, ended };
+  int kind = 0;
+  int value = 0;  // started: the child's id; notStarted: errno; ended: its wait status
+};
+
+// What the runner tells its helper.
+constexpr char kTerminate = 't';  // SIGTERM to every process of the run
+constexpr char kKill = 'k';       // SIGKILL to every one, reap them all, leave
+constexpr char kFinish = 'f';     // the run is over: SIGTERM to what is left, SIGKILL after the grace, leave
+
+// The runner's helper process: a child subreaper that starts the program
+// and holds every process the program leaves behind, so that all of them
+// are found and ended when the run ends. It is forked from a process that
+// may have other threads (holding locks of the allocator, say), so from the
+// fork to its end it makes system calls only: no allocation, no library
+// state.
+class RunHelper {
+ public:
+  struct Setup {
+    const char* executable;
+    posix_spawn_file_actions_t* actions;
+    posix_spawnattr_t* attributes;
+    char* const* argv;
+    char* const* envp;
+    int keep[5];  // the descriptors it needs (-1: none): the child's three streams, control, report
+    int control;
+    int report;
+    int graceMilliseconds;
+  };
+
+  [[noreturn]] static void run(const Setup& setup) { RunHelper(setup).serve(); }
+
+ private:
+  explicit RunHelper(const Setup& setup) : setup_(setup) {}
+
+  [[noreturn]] void serve() {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+      if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+    sigset_t heard;
+    sigemptyset(&heard);
+    for (int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&heard, signal);
+    sigset_t blocked = heard;
+    sigaddset(&blocked, SIGPIPE);  // a runner gone makes a write fail, not this process
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    // Out of the app's process group: a terminal's ^C reaches the app,
+    // whose end closes the control pipe.
+    ::setpgid(0, 0);
+    closeAllBut(setup_.keep, 5);
+    signals_ = ::signalfd(-1, &heard, SFD_CLOEXEC | SFD_NONBLOCK);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, setup_.executable, setup_.actions, setup_.attributes, setup_.argv, setup_.envp);
+    for (int i = 0; i < 3; ++i)
+      if (setup_.keep[i] >= 0) ::close(setup_.keep[i]);
+    if (spawned != 0) {
+      tell(Report::notStarted, spawned);
+      ::_exit(0);
+    }
+    child_ = child;
+    tell(Report::started, child);
+
+    long finishBy = -1;
+    for (;;) {
+      pollfd fds[2] = {{setup_.control, POLLIN, 0}, {signals_, POLLIN, 0}};
+      int wait = finishBy < 0 ? -1 : static_cast<int>(std::max(0L, finishBy - now()));
+      if (signals_ < 0) wait = wait < 0 ? 50 : std::min(wait, 50);  // no signalfd: reap by the clock
+      ::poll(fds, signals_ >= 0 ? 2 : 1, wait);
+      if (heardEndingSignal()) killAllAndLeave();
+      reap();
+      if (fds[0].revents != 0) {
+        char command = 0;
+        const ssize_t n = ::read(setup_.control, &command, 1);
+        if (n < 0 && errno == EINTR) continue;
+        // A kill, anything unknown, or the runner gone (end of file) ends
+        // it all at once.
+        if (n != 1 || (command != kTerminate && command != kFinish)) killAllAndLeave();
+        signalAll(SIGTERM);
+        if (command == kFinish) finishBy = now() + setup_.graceMilliseconds;
+      }
+      if (finishBy >= 0 && (!hasChildren() || now() >= finishBy)) killAllAndLeave();
+    }
+  }
+
+  static long now() {
+    timespec time{};
+    ::clock_gettime(CLOCK_MONOTONIC, &time);
+    return time.tv_sec * 1000L + time.tv_nsec / 1'000'000;
+  }
+
+  void tell(int kind, int value) const {
+    const Report report{kind, value};
+    ssize_t written = 0;
+    while ((written = ::write(setup_.report, &report, sizeof report)) < 0 && errno == EINTR) {
+    }
+  }
+
+  // Closes every descriptor but the `count` in `keep` (-1 entries ignored).
+  static void closeAllBut(const int* keep, int count) {
+    int sorted[8];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+      if (keep[i] >= 0) sorted[n++] = keep[i];
+    std::sort(sorted, sorted + n);
+    unsigned from = 0;
+    for (int i = 0; i <= n; ++i) {
+      const unsigned to = i < n ? static_cast<unsigned>(sorted[i]) : ~0U;
+      if (to > from) closeRange(from, to - 1);
+      if (i < n) from = to + 1;
+    }
+  }
+
+  static void closeRange(unsigned first, unsigned last) {
+    if (::syscall(SYS_close_range, first, last, 0) == 0) return;
+    rlimit limit{};
+    const unsigned end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1u << 20))
+                             : 65536u;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd) ::close(static_cast<int>(fd));
+  }
+
+  bool heardEndingSignal() {
+    signalfd_siginfo info[8];
+    bool ending = false;
+    ssize_t n = 0;
+    while (signals_ >= 0 && (n = ::read(signals_, info, sizeof info)) > 0)
+      for (size_t i = 0; i < static_cast<size_t>(n) / sizeof info[0]; ++i)
+        if (info[i].ssi_signo != SIGCHLD) ending = true;
+    return ending;
+  }
+
+  // Reaps every process that has ended; the program's own end is reported.
+  void reap() {
+    int status = 0;
+    pid_t pid = 0;
+    while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0)
+      if (pid == child_) {
+        child_ = 0;
+        tell(Report::ended, status);
+      }
+  }
+
+  static bool hasChildren() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+  }
+
+  // Signals the program's process group and every descendant of this
+  // process, wherever they moved to (another group, another session).
+  void signalAll(int signal) const {
+    // The group only while the program is unreaped: its id cannot have been
+    // reused for another group until then.
+    if (child_ > 0) ::kill(-child_, signal);
+    forEachDescendant([signal](pid_t pid) { ::kill(pid, signal); });
+  }
+
+  [[noreturn]] void killAllAndLeave() {
+    // Killed processes cannot start others; their children come to this
+    // process once their parents are gone, so the rounds end. A process
+    // that cannot die (stuck in the kernel) is given up on after a while.
+    const long giveUpAt = now() + 10'000;
+    for (;;) {
+      signalAll(SIGKILL);
+      reap();
+      if (!hasChildren() || now() >= giveUpAt) break;
+      pollfd fd{signals_, POLLIN, 0};
+      ::poll(&fd, signals_ >= 0 ? 1 : 0, 20);
+      heardEndingSignal();
+    }
+    ::_exit(0);
+  }
+
+  // Calls `visit` for every descendant of this process found in /proc.
+  template <typename Visit>
+  void forEachDescendant(Visit visit) const {
+    constexpr int kCapacity = 4096;
+    pid_t pids[kCapacity];
+    pid_t parents[kCapacity];
+    bool inside[kCapacity] = {};
+    const int count = readProcessTable(pids, parents, kCapacity);
+    pid_t found[kCapacity];
+    int foundCount = 0;
+    found[foundCount++] = ::getpid();
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (int i = 0; i < count; ++i) {
+        if (inside[i]) continue;
+        for (int j = 0; j < foundCount; ++j)
+          if (found[j] == parents[i] && foundCount < kCapacity) {
+            inside[i] = grew = true;
+            found[foundCount++] = pids[i];
+            visit(pids[i]);
+            break;
+          }
+      }
+    }
+  }
+
+  // Every process's id and its parent's, from /proc/<pid>/stat.
+  static int readProcessTable(pid_t* pids, pid_t* parents, int capacity) {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return 0;
+    int count = 0;
+    alignas(dirent64) char entries[8192];
+    ssize_t n = 0;
+    while (count < capacity && (n = ::getdents64(proc, entries, sizeof entries)) > 0) {
+      for (ssize_t at = 0; at < n && count < capacity;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+        at += entry->d_reclen;
+        pid_t parent = 0;
+        if (parseNumber(entry->d_name, &pids[count]) && readParent(proc, entry->d_name, &parent))
+          parents[count++] = parent;
+      }
+    }
+    ::close(proc);
+    return count;
+  }
+
+  static bool parseNumber(const char* text, pid_t* value) {
+    if (*text == '\0') return false;
+    long number = 0;
+    for (; *text != '\0'; ++text) {
+      if (*text < '0' || *text > '9' || number > (1L << 30)) return false;
+      number = number * 10 + (*text - '0');
+    }
+    *value = static_cast<pid_t>(number);
+    return true;
+  }
+
+  // "<pid> (<name>) <state> <parent> …"; the name may hold ") ".
+  static bool readParent(int proc, const char* name, pid_t* parent) {
+    char path[48] = {};
+    size_t length = 0;
+    for (size_t i = 0; name[i] != '\0' && length + 6 < sizeof path; ++i) path[length++] = name[i];
+    for (const char* tail = "/stat"; *tail != '\0'; ++tail) path[length++] = *tail;
+    const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    const char* end = nullptr;
+    for (const char* at = text; *at != '\0'; ++at)
+      if (*at == ')') end = at;
+    if (end == nullptr || end[1] != ' ' || end[2] == '\0' || end[3] != ' ') return false;
+    char number[16] = {};
+    for (size_t i = 0; i + 1 < sizeof number && end[4 + i] >= '0' && end[4 + i] <= '9'; ++i) number[i] = end[4 + i];
+    return parseNumber(number, parent);
+  }
+
+  const Setup& setup_;
+  int signals_ = -1;
+  pid_t child_ = 0;
+};
+
 class SystemProcessRunner final : public ProcessRunner {
  public:
   ProcessResult run(const ProcessRequest& request, const std::stop_token& stop) override;
@@ -210,8 +476,8 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
     if (!S_ISDIR(st.st_mode)) return refuse("the working folder " + request.workingDirectory + " is not a folder");
   }
 
-  Pipe out, err, in;
-  if (!out.open() || !err.open() || (request.standardInput && !in.open()))
+  Pipe out, err, in, control, report;
+  if (!out.open() || !err.open() || (request.standardInput && !in.open()) || !control.open() || !report.open())
     return refuse("cannot make a pipe: " + systemErrorText(errno));
 
   SpawnActions actions;
@@ -221,23 +487,70 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
     posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
+  // Nothing the app holds reaches the program, close-on-exec or not.
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   if (!request.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory.c_str());
   SpawnAttributes attributes;
-
   SpawnVectors vectors(request);
-  pid_t pid = 0;
-  int spawned =
-      ::posix_spawn(&pid, request.executable.c_str(), actions.get(), attributes.get(), vectors.argv(), vectors.envp());
-  if (spawned != 0) return refuse(systemErrorText(spawned));
-  result.launched = true;
-  result.processId = pid;
+
+  const RunHelper::Setup setup{
+      request.executable.c_str(),
+      actions.get(),
+      attributes.get(),
+      vectors.argv(),
+      vectors.envp(),
+      {in.read.get(), out.write.get(), err.write.get(), control.read.get(), report.write.get()},
+      control.read.get(),
+      report.write.get(),
+      static_cast<int>(std::clamp<long long>(request.terminationGrace.count(), 0, 1 << 30))};
+  const pid_t helper = ::fork();
+  if (helper == 0) RunHelper::run(setup);
+  if (helper < 0) return refuse("cannot start: " + systemErrorText(errno));
   out.write.reset();
   err.write.reset();
   in.read.reset();
-
-  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  control.read.reset();
+  report.write.reset();
   SigpipeGuard sigpipe;
+
+  // The helper says whether the program started, later how it ended; the
+  // end of its pipe is the helper's own end.
+  std::optional<int> startError;
+  std::optional<int> waitStatus;
+  bool helperDone = false;
+  auto readReport = [&] {
+    Report message;
+    ssize_t n = 0;
+    while ((n = ::read(report.read.get(), &message, sizeof message)) < 0 && errno == EINTR) {
+    }
+    if (n < 0 && errno == EAGAIN) return false;
+    if (n != static_cast<ssize_t>(sizeof message)) {
+      helperDone = true;
+      return false;
+    }
+    if (message.kind == Report::started) result.processId = message.value;
+    if (message.kind == Report::notStarted) startError = message.value;
+    if (message.kind == Report::ended) waitStatus = message.value;
+    return true;
+  };
+  auto finishHelper = [&](char command) {
+    if (!helperDone) {
+      if (::write(control.write.get(), &command, 1) < 0 && errno == EPIPE) sigpipe.consumeOnExit();
+      ::fcntl(report.read.get(), F_SETFL, ::fcntl(report.read.get(), F_GETFL) & ~O_NONBLOCK);
+      while (!helperDone) readReport();
+    }
+    while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  };
+
+  readReport();
+  if (result.processId == 0) {
+    finishHelper(kKill);
+    return refuse(startError ? systemErrorText(*startError) : std::string("the program did not start"));
+  }
+  result.launched = true;
+  setNonBlocking(report.read.get());
 
   OutputStream streams[2] = {{std::move(out.read), &result.standardOutput, request.outputCap, &result.outputTruncated},
                              {std::move(err.read), &result.standardError, request.outputCap, &result.outputTruncated}};
@@ -249,10 +562,9 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   }
 
   const auto deadline = Clock::now() + request.timeout;
-  bool exited = false;
+  auto exited = [&] { return waitStatus.has_value() || helperDone; };
 
-  // Polls the streams, the child's exit and the input until `until`, or while
-  // `keepGoing` holds.
+  // Polls the streams, the helper's reports and the input until `until`.
   auto pump = [&](Clock::time_point until, int slice) {
     pollfd fds[4];
     int count = 0;
@@ -262,18 +574,17 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
         outIndex[i] = count;
         fds[count++] = {streams[i].fd.get(), POLLIN, 0};
       }
-    int inIndex = -1, pidIndex = -1;
+    int inIndex = -1, reportIndex = -1;
     if (input.fd) {
       inIndex = count;
       fds[count++] = {input.fd.get(), POLLOUT, 0};
     }
-    if (!exited && pidfd) {
-      pidIndex = count;
-      fds[count++] = {pidfd.get(), POLLIN, 0};
+    if (!helperDone) {
+      reportIndex = count;
+      fds[count++] = {report.read.get(), POLLIN, 0};
     }
     int wait = millisecondsUntil(until);
     if (slice > 0) wait = std::min(wait, slice);
-    if (!exited && !pidfd) wait = std::min(wait, 20);
     int ready = ::poll(fds, static_cast<nfds_t>(count), wait);
     if (ready < 0 && errno != EINTR) ready = 0;
     for (int i = 0; i < 2; ++i)
@@ -282,10 +593,12 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
       input.writeSome();
       if (input.brokenPipe) sigpipe.consumeOnExit();
     }
-    if (!exited && (pidIndex >= 0 ? fds[pidIndex].revents != 0 : childHasExited(pid))) exited = true;
-    if (exited) input.fd.reset();
+    if (reportIndex >= 0 && fds[reportIndex].revents)
+      while (readReport()) {
+      }
+    if (exited()) input.fd.reset();
   };
-  auto finished = [&] { return exited && !streams[0].open() && !streams[1].open(); };
+  auto finished = [&] { return exited() && !streams[0].open() && !streams[1].open(); };
 
   const int cancelSlice = stop.stop_possible() ? 50 : 0;
   std::optional<Clock::time_point> heldOpenEnd;
@@ -298,7 +611,7 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
       result.timedOut = true;
       break;
     }
-    if (exited && request.afterExitGrace && !heldOpenEnd) heldOpenEnd = Clock::now() + *request.afterExitGrace;
+    if (exited() && request.afterExitGrace && !heldOpenEnd) heldOpenEnd = Clock::now() + *request.afterExitGrace;
     if (heldOpenEnd && Clock::now() >= *heldOpenEnd) {
       result.outputHeldOpen = true;
       break;
@@ -307,26 +620,22 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   }
 
   if (result.timedOut || result.cancelled || result.outputHeldOpen) {
-    // The child stays unreaped until the end, so its process group id cannot
-    // be reused while we signal it. A child that moved to another group is
-    // signalled by itself as well, or waiting for it could last forever.
-    auto signalAll = [pid](int signal) {
-      ::kill(-pid, signal);
-      if (::getpgid(pid) != pid) ::kill(pid, signal);
-    };
-    signalAll(SIGTERM);
+    // SIGTERM to the program's group and to every process it started,
+    // wherever they went; a short grace; then SIGKILL to all.
+    if (::write(control.write.get(), &kTerminate, 1) < 0 && errno == EPIPE) sigpipe.consumeOnExit();
     const auto graceEnd = Clock::now() + request.terminationGrace;
     while (!finished() && Clock::now() < graceEnd) pump(graceEnd, 0);
-    signalAll(SIGKILL);
+    finishHelper(kKill);
+  } else {
+    // The program ended and its streams are closed: whatever it left
+    // running is ended now.
+    finishHelper(kFinish);
   }
 
-  int status = 0;
-  pid_t waited = 0;
-  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  // Without its status (reaped elsewhere) the end stays unknown: exitStatus -1.
-  if (waited == pid && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (waited == pid && WIFSIGNALED(status)) result.terminationSignal = WTERMSIG(status);
+  // Without its status (the helper ended first) the end stays unknown:
+  // exitStatus -1.
+  if (waitStatus && WIFEXITED(*waitStatus)) result.exitStatus = WEXITSTATUS(*waitStatus);
+  if (waitStatus && WIFSIGNALED(*waitStatus)) result.terminationSignal = WTERMSIG(*waitStatus);
   result.outputComplete =
       streams[0].eof && streams[1].eof && !result.timedOut && !result.cancelled && !result.outputHeldOpen;
   return result;
@@ -347,6 +656,7 @@ std::optional<std::string> launchDetached(const ProcessRequest& request, std::ch
   SpawnActions actions;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   if (!request.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory.c_str());
   SpawnAttributes attributes;

@@ -1,20 +1,35 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/SingleInstance.h"
+#include "platform/UniqueFd.h"
 #include "support/TempTree.h"
 
 namespace bm {
 namespace {
 
-constexpr const char* kRole = "BM_SINGLE_INSTANCE_ROLE";
+constexpr const char* kLaunch = "BM_SINGLE_INSTANCE_LAUNCH";
+constexpr const char* kStateFolder = "BM_SINGLE_INSTANCE_STATE";
+// How many requests to reopen a first launch waits for before it ends.
+constexpr const char* kRequests = "BM_SINGLE_INSTANCE_REQUESTS";
 constexpr const char* kInsideBus = "BM_SINGLE_INSTANCE_INSIDE_BUS";
 constexpr const char* kSuffix = "singleinstancetest";
+constexpr const char* kSocketName = "brindlemoor-singleinstancetest.socket";
 
 const char* roleName(SingleInstance::Role role) {
   switch (role) {
@@ -31,84 +46,263 @@ const char* roleName(SingleInstance::Role role) {
 // Not a test of its own: the body of a launch that the tests below start as
 // a separate process.
 TEST(SingleInstanceChild, Launch) {
-  const QString role = qEnvironmentVariable(kRole);
-  if (role.isEmpty()) GTEST_SKIP() << "runs only as a child of the single-instance tests";
-  SingleInstance instance(kSuffix);
-  std::printf("role %s\n", roleName(instance.claim()));
+  if (!qEnvironmentVariableIsSet(kLaunch)) GTEST_SKIP() << "runs only as a child of the single-instance tests";
+  SingleInstance instance(kSuffix, qEnvironmentVariable(kStateFolder));
+  const SingleInstance::Role role = instance.claim();
+  std::printf("role %s\n", roleName(role));
   std::fflush(stdout);
-  if (role != "first") return;
+  const int expected = qEnvironmentVariableIntValue(kRequests);
+  if (role != SingleInstance::Role::primary || expected == 0) return;
   QEventLoop loop;
-  bool reopened = false;
+  int requests = 0;
   QObject::connect(&instance, &SingleInstance::reopenRequested, &loop, [&] {
-    reopened = true;
-    loop.quit();
+    if (++requests == expected) loop.quit();
   });
   QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
   loop.exec();
-  std::printf("%s\n", reopened ? "reopened" : "never reopened");
+  std::printf("reopened %d\n", requests);
   std::fflush(stdout);
 }
 
-QProcess* launch(const QString& role, const QProcessEnvironment& base) {
-  auto* process = new QProcess;
-  QProcessEnvironment environment = base;
-  environment.insert(kRole, role);
+std::unique_ptr<QProcess> launch(QProcessEnvironment environment, int requests) {
+  auto process = std::make_unique<QProcess>();
+  environment.insert(kLaunch, "1");
+  environment.insert(kRequests, QString::number(requests));
   process->setProcessEnvironment(environment);
   process->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SingleInstanceChild.Launch"});
   return process;
 }
 
-// Runs a first and a second launch; returns what each printed.
-std::pair<QString, QString> twoLaunches(const QProcessEnvironment& environment) {
-  std::unique_ptr<QProcess> first(launch("first", environment));
-  // The first must hold the name before the second starts.
-  while (!first->readAllStandardOutput().isEmpty() || first->state() != QProcess::NotRunning) {
-    if (first->canReadLine() || first->waitForReadyRead(60'000)) break;
+QString outputOf(QProcess& process) {
+  process.waitForFinished(90'000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Runs a first launch, then (once the first has its role, and
+// `whileFirstRuns` has looked at it) a second; returns what each printed.
+std::pair<QString, QString> twoLaunches(const QProcessEnvironment& environment,
+                                        const std::function<void()>& whileFirstRuns = {}) {
+  std::unique_ptr<QProcess> first = launch(environment, 1);
+  QString firstOutput;
+  while (!firstOutput.contains(QRegularExpression("role \\w+\n")) &&
+         (first->state() != QProcess::NotRunning || first->bytesAvailable() > 0)) {
+    first->waitForReadyRead(1000);
+    firstOutput += QString::fromUtf8(first->readAllStandardOutput());
   }
-  QString firstOutput = QString::fromUtf8(first->readAll());
-  std::unique_ptr<QProcess> second(launch("second", environment));
-  second->waitForFinished(60'000);
-  first->waitForFinished(60'000);
-  firstOutput += QString::fromUtf8(first->readAll());
-  return {firstOutput, QString::fromUtf8(second->readAll())};
+  if (whileFirstRuns) whileFirstRuns();
+  std::unique_ptr<QProcess> second = launch(environment, 0);
+  const QString secondOutput = outputOf(*second);
+  return {firstOutput + outputOf(*first), secondOutput};
+}
+
+void expectOneReopenedByTheOther(const std::pair<QString, QString>& outputs) {
+  const auto& [first, second] = outputs;
+  EXPECT_TRUE(first.contains("role primary")) << first.toStdString();
+  EXPECT_TRUE(first.contains("reopened 1")) << first.toStdString();
+  EXPECT_TRUE(second.contains("role secondary")) << second.toStdString();
+}
+
+// Starts `count` launches at once; the first of them waits for the
+// others' requests. Returns the number of launches in each role and the
+// requests the first one got.
+struct Tally {
+  int primary = 0;
+  int secondary = 0;
+  int other = 0;
+  int reopened = 0;
+  QString outputs;
+};
+
+Tally simultaneousLaunches(const QProcessEnvironment& environment, int count) {
+  std::vector<std::unique_ptr<QProcess>> launches;
+  for (int i = 0; i < count; ++i) launches.push_back(launch(environment, count - 1));
+  Tally tally;
+  for (auto& process : launches) {
+    const QString output = outputOf(*process);
+    tally.outputs += output;
+    if (output.contains("role primary")) {
+      ++tally.primary;
+      const QRegularExpressionMatch reopened = QRegularExpression("reopened (\\d+)").match(output);
+      if (reopened.hasMatch()) tally.reopened = reopened.captured(1).toInt();
+    } else if (output.contains("role secondary")) {
+      ++tally.secondary;
+    } else {
+      ++tally.other;
+    }
+  }
+  return tally;
+}
+
+// A home for the launches: a private state folder, a private runtime
+// folder, a temporary folder, and no session bus unless the test runs
+// inside one.
+struct Fixture {
+  test::TempTree tree{"bm-instance-"};
+  std::string state = tree.dir("state", 0700);
+  std::string runtime = tree.dir("runtime", 0700);
+  std::string temporary = tree.dir("tmp", 01777);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  UniqueFd squatter;  // a listener that is not a Brindlemoor
+
+  explicit Fixture(bool withBus = false) {
+    if (!withBus)
+      environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString(tree.path("no-bus")));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    environment.insert("TMPDIR", QString::fromStdString(temporary));
+    environment.insert(kStateFolder, QString::fromStdString(state));
+  }
+};
+
+std::string socketIn(const std::string& folder) {
+  return folder + "/" + kSocketName;
+}
+
+bool isSocket(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+UniqueFd listenerAt(const std::string& path) {
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener.get(), 4) != 0)
+    ADD_FAILURE() << "cannot listen at " << path;
+  return listener;
+}
+
+// Runs the calling test again in a child process inside a private session
+// bus of its own; true when this process is already that child.
+bool insidePrivateBus(const char* testName) {
+  if (qEnvironmentVariableIsSet(kInsideBus)) return true;
+  QProcess bus;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kInsideBus, "1");
+  bus.setProcessEnvironment(environment);
+  bus.start("dbus-run-session", {"--", QCoreApplication::applicationFilePath(), QString("--gtest_filter=") + testName});
+  if (!bus.waitForStarted(10'000)) {
+    ADD_FAILURE() << "dbus-run-session is not installed";
+    return false;
+  }
+  EXPECT_TRUE(bus.waitForFinished(200'000));
+  EXPECT_EQ(bus.exitCode(), 0) << bus.readAll().toStdString();
+  return false;
 }
 
 TEST(SingleInstanceTest, ASecondLaunchOnTheSessionBusReopensTheFirst) {
-  if (!qEnvironmentVariableIsSet(kInsideBus)) {
-    // Again, inside a private session bus of its own.
-    QProcess bus;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kInsideBus, "1");
-    bus.setProcessEnvironment(environment);
-    bus.start("dbus-run-session", {"--", QCoreApplication::applicationFilePath(),
-                                   "--gtest_filter=SingleInstanceTest.ASecondLaunchOnTheSessionBusReopensTheFirst"});
-    if (!bus.waitForStarted(10'000)) GTEST_SKIP() << "dbus-run-session is not installed";
-    ASSERT_TRUE(bus.waitForFinished(120'000));
-    EXPECT_EQ(bus.exitCode(), 0) << bus.readAll().toStdString();
-    return;
-  }
-  const auto [first, second] = twoLaunches(QProcessEnvironment::systemEnvironment());
-  EXPECT_TRUE(first.contains("role primary")) << first.toStdString();
-  EXPECT_TRUE(second.contains("role secondary")) << second.toStdString();
-  EXPECT_TRUE(first.contains("reopened")) << first.toStdString();
-  EXPECT_FALSE(first.contains("never reopened")) << first.toStdString();
+  if (!insidePrivateBus("SingleInstanceTest.ASecondLaunchOnTheSessionBusReopensTheFirst")) return;
+  Fixture fixture(true);
+  expectOneReopenedByTheOther(twoLaunches(fixture.environment));
 }
 
 TEST(SingleInstanceTest, WithoutABusASocketDoesTheSame) {
-  test::TempTree runtime{"bm-runtime-"};
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString(runtime.path("no-bus")));
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.root()));
-  const auto [first, second] = twoLaunches(environment);
-  EXPECT_TRUE(first.contains("role primary")) << first.toStdString();
-  EXPECT_TRUE(second.contains("role secondary")) << second.toStdString();
-  EXPECT_TRUE(first.contains("reopened")) << first.toStdString();
-  EXPECT_FALSE(first.contains("never reopened")) << first.toStdString();
+  Fixture fixture;
+  expectOneReopenedByTheOther(
+      twoLaunches(fixture.environment, [&] { EXPECT_TRUE(isSocket(socketIn(fixture.runtime))); }));
+  EXPECT_FALSE(test::pathExists(socketIn(fixture.runtime))) << "the first removes its socket when it ends";
+}
 
-  // A socket left behind by a launch that ended is taken over.
-  std::unique_ptr<QProcess> again(launch("second", environment));
-  again->waitForFinished(60'000);
-  EXPECT_TRUE(QString::fromUtf8(again->readAll()).contains("role primary"));
+void expectOneOfTwentyRuns(const Fixture& fixture) {
+  const Tally tally = simultaneousLaunches(fixture.environment, 20);
+  EXPECT_EQ(tally.primary, 1) << tally.outputs.toStdString();
+  EXPECT_EQ(tally.secondary, 19) << tally.outputs.toStdString();
+  EXPECT_EQ(tally.other, 0) << tally.outputs.toStdString();
+  EXPECT_EQ(tally.reopened, 19) << tally.outputs.toStdString();
+}
+
+TEST(SingleInstanceTest, OfTwentySimultaneousLaunchesOneRunsAndHearsTheOthers) {
+  Fixture fixture;
+  expectOneOfTwentyRuns(fixture);
+}
+
+TEST(SingleInstanceTest, OfTwentySimultaneousLaunchesOnABusOneRunsAndHearsTheOthers) {
+  if (!insidePrivateBus("SingleInstanceTest.OfTwentySimultaneousLaunchesOnABusOneRunsAndHearsTheOthers")) return;
+  Fixture fixture(true);
+  expectOneOfTwentyRuns(fixture);
+}
+
+// Whatever was left or put where the socket or the lock goes, one launch
+// runs, the other reopens it, and nothing outside the user's private
+// folders is used.
+TEST(SingleInstanceTest, WhatLiesAtTheSocketOrTheLockNeverLetsASecondInstanceRun) {
+  struct Case {
+    const char* name;
+    // False when the set-up cannot be made here.
+    std::function<bool(Fixture&)> setUp;
+    // Where the first listens: the runtime folder, else the state folder.
+    bool listensInRuntime;
+  };
+  const Case cases[] = {
+      {"a plain file at the socket's name",
+       [](Fixture& f) { return !f.tree.file("runtime/" + std::string(kSocketName), "x").empty(); }, true},
+      {"an empty folder at the socket's name",
+       [](Fixture& f) { return !f.tree.dir("runtime/" + std::string(kSocketName)).empty(); }, true},
+      {"a folder with a file at the socket's name",
+       [](Fixture& f) { return !f.tree.file("runtime/" + std::string(kSocketName) + "/kept", "x").empty(); }, false},
+      {"a socket left by a launch that ended",
+       [](Fixture& f) {
+         listenerAt(socketIn(f.runtime));
+         return isSocket(socketIn(f.runtime));
+       },
+       true},
+      {"a listener of another program at the socket's name",
+       [](Fixture& f) {
+         f.squatter = listenerAt(socketIn(f.runtime));
+         return f.squatter.valid();
+       },
+       true},
+      {"no runtime folder",
+       [](Fixture& f) {
+         f.environment.remove("XDG_RUNTIME_DIR");
+         return true;
+       },
+       false},
+      {"a runtime folder others may write to", [](Fixture& f) { return ::chmod(f.runtime.c_str(), 0777) == 0; }, false},
+      {"a runtime folder others may read", [](Fixture& f) { return ::chmod(f.runtime.c_str(), 0755) == 0; }, false},
+      {"a runtime folder of another user",
+       [](Fixture& f) { return ::geteuid() == 0 && ::chown(f.runtime.c_str(), 65534, 65534) == 0; }, false},
+      {"a link at the lock's name",
+       [](Fixture& f) {
+         return !f.tree.file("elsewhere/target", "kept").empty() &&
+                !f.tree.symlink(f.tree.path("elsewhere/target"), "state/instance-" + std::string(kSuffix) + ".lock")
+                     .empty();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fixture;
+    if (!c.setUp(fixture)) {
+      std::printf("not tried here: %s\n", c.name);
+      continue;
+    }
+    expectOneReopenedByTheOther(twoLaunches(fixture.environment, [&] {
+      EXPECT_EQ(isSocket(socketIn(fixture.runtime)), c.listensInRuntime);
+      EXPECT_EQ(isSocket(socketIn(fixture.state)), !c.listensInRuntime);
+    }));
+    if (fixture.squatter) {
+      UniqueFd peer(::accept4(fixture.squatter.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      EXPECT_FALSE(peer.valid()) << "the other program was never asked";
+    }
+    if (test::pathExists(fixture.tree.path("elsewhere/target"))) {
+      EXPECT_EQ(test::readFile(fixture.tree.path("elsewhere/target")), "kept");
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture.temporary)) {
+      EXPECT_EQ(entry.path().filename().string().find("brindlemoor"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// A state folder that is not the user's own private one decides nothing:
+// the app runs, on its own.
+TEST(SingleInstanceTest, AStateFolderOthersMayWriteToDecidesNothing) {
+  Fixture fixture;
+  ASSERT_EQ(::chmod(fixture.state.c_str(), 0777), 0);
+  std::unique_ptr<QProcess> process = launch(fixture.environment, 0);
+  EXPECT_TRUE(outputOf(*process).contains("role alone"));
+  EXPECT_FALSE(test::pathExists(fixture.state + "/instance-" + kSuffix + ".lock"));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <nlohmann/json.hpp>
 
+#include "FakeAssistants.h"
 #include "assistant/IntelligenceError.h"
 #include "assistant/IntelligenceProvider.h"
 #include "assistant/ProviderCommandLine.h"
+#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
@@ -93,6 +97,62 @@ TEST(HelpFlagsTest, ReadsLongOptions) {
       {"--caf\u00e9 \u2014--after-dash", {"--caf\u00e9", "--after-dash"}},
   };
   for (const Case& c : cases) EXPECT_EQ(helpFlags(c.help), c.flags) << c.help;
+}
+
+// The options as the text's code points define them, read the long way
+// (the text turned valid, then one code point at a time from a list): what
+// the reading in place must give on every input.
+std::set<std::string> helpFlagsOverCodePoints(const std::string& helpText) {
+  const std::string text = utf8WithReplacement(helpText);
+  std::vector<UChar32> scalars;
+  std::vector<size_t> offsets;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    offsets.push_back(static_cast<size_t>(at));
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    scalars.push_back(c);
+  }
+  offsets.push_back(text.size());
+  auto nameCharacter = [](UChar32 c) {
+    return c == '-' || (U_MASK(u_charType(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+  };
+  std::set<std::string> flags;
+  for (size_t i = 0; i + 2 < scalars.size();) {
+    if (scalars[i] != '-' || scalars[i + 1] != '-' || (i > 0 && nameCharacter(scalars[i - 1]))) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < scalars.size() && nameCharacter(scalars[end])) ++end;
+    if (end > i + 2) flags.insert(text.substr(offsets[i], offsets[end] - offsets[i]));
+    i = end;
+  }
+  return flags;
+}
+
+TEST(HelpFlagsTest, ReadingInPlaceFindsWhatTheCodePointsName) {
+  std::string large;
+  for (int i = 0; i < 2000; ++i) large += "  --option-" + std::to_string(i % 97) + " <value>  the \xff\xfe option\n";
+  const std::string inputs[] = {
+      "",
+      "-",
+      "--",
+      "---",
+      "--x--y",
+      "x --",
+      " --a\n--b\r\n\t--c,--d=1 [--e] (--f) --g_h --i.j",
+      "--\xc3\xa9t\xc3\xa9 --na\xcc\x88me --\xd9\xa3\xd9\xa4 --\xe2\x80\x94 \xe2\x80\x94--em",
+      "\xff--tools \xc3--bad-lead --cut\xff-rest --trail\xe2\x82",
+      "\xc3\xa9--after-letter 1--after-digit _--after-underscore ---three ----",
+      "--a\xcc\x81 \xcc\x81--mark-before",
+      test::kClaudeFullHelp,
+      test::kCodexExecHelp,
+      large,
+  };
+  for (const std::string& input : inputs) EXPECT_EQ(helpFlags(input), helpFlagsOverCodePoints(input)) << input;
+  EXPECT_EQ(helpFlags(large).size(), 97u);
 }
 
 TEST(HelpFlagsTest, CodexFeatureNamesAreTheFirstWordOfEachLine) {

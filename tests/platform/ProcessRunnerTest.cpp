@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "platform/ProcessRunner.h"
 #include "support/Stops.h"
@@ -272,6 +274,83 @@ TEST(ProcessRunnerTest, LaunchesDetachedProgramsAndReportsEarlyFailures) {
   EXPECT_NE(kill(pid, 0), 0);
   request.executable = "/nonexistent/opener";
   EXPECT_EQ(launchDetached(request), "Running /nonexistent/opener: No such file or directory");
+}
+
+// Whatever a program started ends with its run, however the run ends and
+// wherever the process went (another group, another session, a parent that
+// left first). Each script writes the id of the process it leaves behind.
+TEST(ProcessRunnerTest, NothingTheProgramStartedOutlivesItsRun) {
+  enum class End { exits, stopped, timesOut };
+  struct Case {
+    const char* name;
+    const char* leaveBehind;  // $1: the file for the id
+    End end;
+  };
+  const Case cases[] = {
+      {"a helper running on after the program exited", "sleep 300 </dev/null >/dev/null 2>&1 & echo $! > \"$1\"",
+       End::exits},
+      {"a helper in a session of its own whose parent left at once",
+       "setsid -f sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1", End::exits},
+      {"a helper in a session of its own, the run stopped",
+       "setsid -f sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1", End::stopped},
+      {"a helper in a session of its own, the run timed out",
+       "setsid sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1 &", End::timesOut},
+      {"a helper ignoring SIGTERM in a group of its own, the run timed out",
+       "setsid sh -c 'trap \"\" TERM; echo $$ > \"$0\"; while :; do sleep 1; done' \"$1\" &", End::timesOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempTree tree;
+    const std::string idFile = tree.path("id");
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    // The program waits for the id, then exits or waits for its end.
+    const std::string wait = c.end == End::exits ? "" : "; exec sleep 300";
+    request.arguments = {"-c", std::string(c.leaveBehind) + "\nwhile [ ! -s \"$1\" ]; do sleep 0.01; done" + wait, "sh",
+                         idFile};
+    request.timeout = c.end == End::timesOut ? 3s : 60s;
+    request.terminationGrace = 300ms;
+    std::stop_source stop;
+    std::jthread stopper;
+    if (c.end == End::stopped)
+      stopper = std::jthread([&] {
+        for (int i = 0; i < 6000 && !test::pathExists(idFile); ++i) usleep(10000);
+        usleep(50000);
+        stop.request_stop();
+      });
+    ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+    EXPECT_EQ(r.succeeded(), c.end == End::exits) << r.standardError;
+    EXPECT_EQ(r.cancelled, c.end == End::stopped);
+    EXPECT_EQ(r.timedOut, c.end == End::timesOut);
+    ASSERT_TRUE(test::pathExists(idFile)) << r.standardError;
+    const pid_t left = std::atoi(test::readFile(idFile).c_str());
+    ASSERT_GT(left, 0);
+    // Ended and reaped before the run returned: no such process any more.
+    const int alive = kill(left, 0);
+    const int error = errno;
+    EXPECT_NE(alive, 0);
+    EXPECT_EQ(error, ESRCH);
+    expectNoChildrenLeft();
+  }
+}
+
+// Descriptors the app holds, even without close-on-exec, never reach the
+// program: it has its three streams and nothing else.
+TEST(ProcessRunnerTest, TheProgramGetsOnlyItsThreeStreams) {
+  const int plain = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+  ASSERT_GE(plain, 3);
+  ASSERT_EQ(::dup2(plain, 200), 200);
+  const std::string script = "for fd in " + std::to_string(plain) +
+                             " 200; do if [ -e /proc/$$/fd/$fd ]; then echo \"$fd is open\"; exit 1; fi; done";
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", script};
+  ProcessResult r = ProcessRunner::system().run(request);
+  EXPECT_TRUE(r.succeeded()) << r.standardOutput;
+  EXPECT_EQ(r.standardOutput, "");
+  EXPECT_EQ(launchDetached(request), std::nullopt) << "a detached program gets none either";
+  ::close(200);
+  ::close(plain);
 }
 
 TEST(ProcessRunnerTest, FindsExecutablesOnlyInAbsoluteSearchFolders) {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -21,14 +22,16 @@ struct PrivateBus {
       problem = "dbus-daemon is not installed";
       return;
     }
-    ProcessRequest request;
-    request.executable = *daemon;
-    request.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
-    request.timeout = std::chrono::seconds(10);
-    ProcessResult started = ProcessRunner::system().run(request);
-    QStringList lines = QString::fromStdString(started.standardOutput).split('\n', Qt::SkipEmptyParts);
-    if (!started.succeeded() || lines.size() < 2) {
-      problem = "no private bus: " + started.standardError;
+    // Not through the runner: a run ends every process it started, and the
+    // daemon must outlive its start.
+    QProcess starter;
+    starter.start(QString::fromStdString(*daemon),
+                  {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"});
+    const bool started =
+        starter.waitForFinished(10'000) && starter.exitStatus() == QProcess::NormalExit && starter.exitCode() == 0;
+    QStringList lines = QString::fromUtf8(starter.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (!started || lines.size() < 2) {
+      problem = "no private bus: " + starter.readAllStandardError().toStdString();
       return;
     }
     address = lines[0];
