@@ -1,44 +1,25 @@
 #include "apps/OrphanLeftoverPlanner.h"
 
 #include <algorithm>
-#include <array>
 
 #include "apps/LeftoverTables.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/ApplicationDirectory.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
-namespace {
-
-// Leftovers in these two vault folders may be offered: they are where apps
-// keep their own data.
-bool isOfferedVaultFolder(const std::string& relative) {
-  return relative == "Library/Application Support" || relative == "Library/Containers" || relative == ".config" ||
-         relative == ".local/share";
-}
-
-constexpr std::array<std::string_view, 8> kLibraryMarkers = {
-    ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary",
-    ".lrcat",         ".lrdata",       ".cocatalog", ".sparsebundle",
-};
-
-// Compared with their letters as they are.
-constexpr std::array<std::string_view, 7> kSecretMarkers = {
-    ".ssh", ".gnupg", "Keychain", "credentials", "secrets", ".env", "id_rsa",
-};
-
-}  // namespace
-
 OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::string home, std::vector<std::string> applicationRoots,
                                              const std::vector<LeftoverLocation>& locations, Date now)
     : home_(std::move(home)), applicationRoots_(std::move(applicationRoots)), now_(now), policy_(HomePaths{home_, {}}) {
   for (const LeftoverLocation& location : locations)
     if (auto rule = OrphanLocationRule::fromLocation(location, home_)) rules_.push_back(std::move(*rule));
-  for (const std::string& relative : vaultProtectedDirectories())
-    if (!isOfferedVaultFolder(relative)) foldedVaultDirectories_.push_back(foldedForComparison(home_ + "/" + relative));
+  // Leftovers in the vault's app-data folders may be offered: they are where
+  // apps keep their own data.
+  for (const ProtectedPlace& place : protectedPlaces())
+    if (place.has(PlaceUse::vault) && !place.has(PlaceUse::appData))
+      foldedVaultDirectories_.push_back(foldedForComparison(home_ + "/" + std::string(place.relative)));
 }
 
 OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folders, Date now) {
@@ -67,12 +48,9 @@ bool OrphanLeftoverPlanner::isProtected(const std::string& path) const {
   const std::string folded = foldedForComparison(path);
   for (const std::string& folder : foldedVaultDirectories_)
     if (pathIsWithin(folded, folder)) return true;
-  for (std::string_view marker : kLibraryMarkers)
+  for (const std::string& marker : libraryMarkers())
     if (folded.find(marker) != std::string::npos) return true;
-  const std::string composed = containsNonASCII(path) ? precomposed(path) : path;
-  for (std::string_view marker : kSecretMarkers)
-    if (composed.find(marker) != std::string::npos) return true;
-  return false;
+  return hasSecretNameFragment(path);
 }
 
 const std::unordered_set<std::string>& OrphanLeftoverPlanner::appEvidenceLocationIds() {

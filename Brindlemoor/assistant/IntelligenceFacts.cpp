@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +14,7 @@
 #include "base/HomePath.h"
 #include "disk/SystemDataBreakdown.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -23,14 +23,15 @@ namespace {
 constexpr size_t kMarkerLimit = 8;
 constexpr size_t kMarkerLength = 64;
 
-const std::array<std::string, 10>& refusedTopFolders() {
-  static const std::array<std::string, 10> names = [] {
-    std::array<std::string, 10> folded = {"Documents", "Desktop", "Downloads", "Pictures", "Movies",
-                                          "Music",     "Public",  ".ssh",      ".gnupg",   ".aws"};
-    for (std::string& name : folded) name = foldedForComparison(name);
+// The places whose names never reach an assistant, folded.
+const std::vector<std::string>& hiddenPlaces() {
+  static const std::vector<std::string> places = [] {
+    std::vector<std::string> folded;
+    for (const std::string& place : protectedPlacesFor(PlaceUse::assistantHidden))
+      folded.push_back(foldedForComparison(place));
     return folded;
   }();
-  return names;
+  return places;
 }
 
 void writeItem(JsonWriter& json, const IntelligenceFacts::Item& item) {
@@ -79,11 +80,10 @@ bool isShareableWithAssistant(const std::string& path, const std::string& home) 
   const std::string expanded = expandedHomePath(path, home);
   if (!expanded.starts_with('/')) return false;
   if (isProtectedPath(expanded, true)) return false;
-  std::string below = pathIsWithin(expanded, home) ? expanded.substr(home.size()) : std::string();
-  auto components = pathComponents(below);
-  const std::string top = components.empty() ? std::string() : foldedForComparison(components.front());
-  const auto& refused = refusedTopFolders();
-  return std::find(refused.begin(), refused.end(), top) == refused.end();
+  if (expanded.size() <= home.size() + 1 || !pathIsWithin(expanded, home)) return true;
+  const std::string below = foldedForComparison(std::string_view(expanded).substr(home.size() + 1));
+  return std::none_of(hiddenPlaces().begin(), hiddenPlaces().end(),
+                      [&below](const std::string& place) { return pathIsWithin(below, place); });
 }
 
 std::optional<std::string> factsDateString(const std::optional<Date>& date) {

@@ -115,8 +115,9 @@ struct Ask {
 std::string homeRelativePath(const std::string& path, const std::string& home);
 
 // Whether facts about the path may be sent: absolute (after "~" expansion),
-// not protected, and not inside one of the personal top-level folders of the
-// home folder (compared folded, so "documents" is refused too).
+// not protected, and not at or below a place of the protected places whose
+// names stay hidden from assistants (compared folded, so "documents" is
+// refused too).
 bool isShareableWithAssistant(const std::string& path, const std::string& home);
 
 // The calendar day in the user's time zone, "yyyy-MM-dd".

@@ -9,40 +9,13 @@
 
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
-#include "fs/LinuxProtectedFolders.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Home.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
 
 namespace bm {
 namespace {
-
-constexpr const char* kProtectedLocations[] = {
-    "Documents",
-    "Desktop",
-    "Downloads",
-    "Pictures",
-    "Movies",
-    "Music",
-    "Public",
-    ".ssh",
-    ".gnupg",
-    ".aws",
-    ".config/git",
-    "Library/Keychains",
-    "Library/Application Support/MobileSync",
-    "Library/Mail",
-    "Library/Messages",
-    "Library/Calendars",
-    "Library/Contacts",
-    "Library/Safari/Bookmarks.plist",
-    "Library/Safari/History.db",
-    "Library/Safari/LocalStorage",
-    ".gradle/gradle.properties",
-    ".gradle/init.d",
-    ".m2/settings.xml",
-    "Library/Containers/com.docker.docker",
-};
 
 constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
 
@@ -110,7 +83,9 @@ bool hasSensitiveComponent(std::string_view p) {
 
 }  // namespace
 
-PathPolicy::PathPolicy(HomePaths paths) : paths_(std::move(paths)) {
+PathPolicy::PathPolicy(HomePaths paths) : PathPolicy(paths, userFolders(paths.home)) {}
+
+PathPolicy::PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolders) : paths_(std::move(paths)) {
   const std::string& home = paths_.home;
   std::string foldedHome = foldedForComparison(home);
   foldedHomeSlash_ = foldedHome == "/" ? "/" : foldedHome + "/";
@@ -121,9 +96,9 @@ PathPolicy::PathPolicy(HomePaths paths) : paths_(std::move(paths)) {
     else
       elsewhere_.push_back(std::move(folded));
   };
-  for (const char* location : kProtectedLocations) addFolded(home + "/" + location);
-  for (const std::string& store : linuxSecretStores()) addFolded(home + "/" + store);
-  for (const std::string& folder : linuxUserFolders(home)) addFolded(folder);
+  for (const ProtectedPlace& place : protectedPlaces())
+    if (place.has(PlaceUse::core)) addFolded(home + "/" + std::string(place.relative));
+  for (const std::string& folder : xdgFolders) addFolded(folder);
   trashFolders_ = trashFoldersAndAncestors(home, normalisedHomeTrash(paths_));
 }
 

@@ -15,7 +15,10 @@ namespace bm {
 // to share between threads. The free functions below ask the process's.
 class PathPolicy {
  public:
+  // The user's XDG folders are read from the home's user-dirs.dirs.
   explicit PathPolicy(HomePaths paths);
+  // With the user's XDG folders given (absolute, normalised).
+  PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolders);
 
   // The policy of the process's home folder, built on first use and again
   // when a test points the home folder elsewhere; never destroyed.
@@ -65,9 +68,9 @@ std::string normalizeUserPath(std::string_view path);
 bool pathIsWithin(std::string_view path, std::string_view folder);
 
 // Whether the path, folded (NFC for non-ASCII, then lower case), lies at or
-// under one of the protected home locations (the personal folders, the
-// user's XDG folders and the secret stores) or, with `includeSensitiveNames`,
-// has a component that marks secrets.
+// under one of the protected home locations (the core's places of the
+// protected-places table and the user's XDG folders) or, with
+// `includeSensitiveNames`, has a component that marks secrets.
 bool isProtectedPath(std::string_view path, bool includeSensitiveNames);
 
 // Whether the trash folders or one of their ancestors below the home folder

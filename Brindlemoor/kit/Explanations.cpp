@@ -16,16 +16,6 @@ std::string lowercased(std::string_view text) {
   return lower;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-std::string_view homeRelative(std::string_view path, const std::string& home) {
-  if (path.size() > home.size() && startsWith(path, home) && path[home.size()] == '/')
-    return path.substr(home.size() + 1);
-  return path;
-}
-
 std::string parentPath(std::string_view path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return "";
@@ -75,32 +65,36 @@ std::string abbreviateHomePath(std::string_view path, const HomeContext& context
 }
 
 std::optional<std::string> locationExplanation(std::string_view path, const HomeContext& context) {
-  const std::string_view relative = homeRelative(path, context.home);
-  const std::string lower = lowercased(relative);
-  const std::string name = lowercased(lastPathComponent(path));
-
-  if (relative == "Downloads")
-    return "Everything you've downloaded. Installers you've already run are the usual win here — but they're "
-           "yours, so glance first.";
-  if (relative == "Documents" || relative == "Desktop" || relative == "Pictures" || relative == "Movies" ||
-      relative == "Music")
-    return "Your own files. Brindlemoor points at them and never decides for you.";
-  if (relative == "Library") return "Where apps keep their caches, containers and support files.";
-  if (name == "node_modules") return "Package dependencies — one npm install rebuilds them.";
-  if (name == ".git") return "This repository's history. Removing it loses local commits.";
-  if (name == "deriveddata") return "Xcode build products — Xcode regenerates them on the next build.";
-  if (startsWith(lower, "library/developer"))
-    return "Xcode device support, simulators and build caches. Xcode re-creates what it needs.";
-  if (startsWith(lower, "library/containers/"))
-    return "One app's private container. Clearing it resets that app to a fresh install.";
-  if (startsWith(lower, "library/application support/mobilesync"))
-    return "iPhone and iPad backups. Brindlemoor never removes these.";
-  if (startsWith(lower, "library/application support/"))
-    return "One app's saved data — settings, accounts and libraries live here.";
-  if (startsWith(lower, "library/caches") || name == ".cache" || name == "caches")
-    return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
-  if (startsWith(lower, "library/mobile documents"))
-    return std::string("Your iCloud Drive files. They live on this ") + systemNames::computer + " and in iCloud both.";
+  const std::optional<KnownPlace> place = knownPlace(path, context.home);
+  if (!place) return std::nullopt;
+  switch (*place) {
+    case KnownPlace::downloads:
+      return "Everything you've downloaded. Installers you've already run are the usual win here — but they're "
+             "yours, so glance first.";
+    case KnownPlace::ownFiles:
+      return "Your own files. Brindlemoor points at them and never decides for you.";
+    case KnownPlace::library:
+      return "Where apps keep their caches, containers and support files.";
+    case KnownPlace::packageDependencies:
+      return "Package dependencies — one npm install rebuilds them.";
+    case KnownPlace::repositoryHistory:
+      return "This repository's history. Removing it loses local commits.";
+    case KnownPlace::buildProducts:
+      return "Xcode build products — Xcode regenerates them on the next build.";
+    case KnownPlace::developerTools:
+      return "Xcode device support, simulators and build caches. Xcode re-creates what it needs.";
+    case KnownPlace::appContainer:
+      return "One app's private container. Clearing it resets that app to a fresh install.";
+    case KnownPlace::deviceBackups:
+      return "iPhone and iPad backups. Brindlemoor never removes these.";
+    case KnownPlace::appData:
+      return "One app's saved data — settings, accounts and libraries live here.";
+    case KnownPlace::cacheFolder:
+      return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
+    case KnownPlace::cloudDrive:
+      return std::string("Your iCloud Drive files. They live on this ") + systemNames::computer +
+             " and in iCloud both.";
+  }
   return std::nullopt;
 }
 

@@ -41,10 +41,9 @@ std::vector<std::string> ScanFindings::selectedPaths() const {
   return paths;
 }
 
-void ScanFindings::toggle(const Finding& finding) {
+void ScanFindings::toggle(const Finding& finding, const HomeContext& home) {
   if (!finding.actionable || deniedPaths_.contains(finding.url)) return;
-  const BMVerdict verdict =
-      displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
+  const BMVerdict verdict = displayVerdict(finding, home);
   if (verdict == BMVerdict::yoursAlready || verdict == BMVerdict::protectedItem) return;
   std::set<std::string> selection = selection_;
   if (!selection.erase(finding.url)) selection.insert(finding.url);

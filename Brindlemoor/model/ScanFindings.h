@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scan/Finding.h"
+#include "scan/Verdicts.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
@@ -40,7 +41,7 @@ class ScanFindings : public QObject {
   // The selected findings' paths, in the findings' order.
   std::vector<std::string> selectedPaths() const;
   // Selects or unselects a finding the user may move; others are left alone.
-  void toggle(const Finding& finding);
+  void toggle(const Finding& finding, const HomeContext& home);
   // The vault refused these items: they are marked and leave the selection.
   void deny(const std::vector<VaultPlanItem>& items);
   // These paths went to the Trash: their findings (and what lies inside

@@ -1,5 +1,6 @@
 #include "model/ScanModel.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
+#include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceScanService.h"
@@ -44,6 +46,7 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
       journalStore_(journal),
       readStorage_(std::move(readStorage)),
       env_(std::move(environment)),
+      homeContext_(HomeContext::of(HomePaths{env_.homeFolder, env_.trashFolder})),
       session_(new ScanSession(env_.now, this)),
       scanFindings_(new ScanFindings(this)),
       homeStorage_(new HomeStorage(this)),
@@ -61,9 +64,15 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
   }
   if (env_.preferences) homeStorage_->setLastHome(loadHomeMeasurement(*env_.preferences));
   relayParts();
+  // A mover on another thread tells the journal there: the findings follow
+  // on the main thread.
+  QPointer<ScanModel> self(this);
+  journalObserver_ = this->journal().addObserver([self] { postToMainThread(self, [self] { self->followJournal(); }); });
 }
 
 ScanModel::~ScanModel() {
+  journal().removeObserver(journalObserver_);
+  findingsCheckStop_.request_stop();
   // A scan still running has nobody to report to.
   scanStop_.request_stop();
   if (meter()) meter()->stop();
@@ -200,7 +209,11 @@ uint64_t ScanModel::selectedBytes() const {
 }
 
 void ScanModel::toggleSelection(const Finding& finding) {
-  scanFindings_->toggle(finding);
+  scanFindings_->toggle(finding, homeContext_);
+}
+
+BMVerdict ScanModel::verdict(const Finding& finding) const {
+  return displayVerdict(finding, homeContext_);
 }
 
 void ScanModel::clearSelection() {

@@ -28,6 +28,7 @@
 #include "scan/Finding.h"
 #include "scan/SpaceScanService.h"
 #include "scan/SpaceTree.h"
+#include "scan/Verdicts.h"
 #include "vault/JournalEntry.h"
 #include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
@@ -156,6 +157,12 @@ class ScanModel : public QObject {
 
   // The name of the volume at "/", read once per process.
   static const std::string& volumeName();
+
+  // The home folder this model scans with its Trash, and the vault's rules
+  // for it: what every verdict of its findings and map is judged against.
+  const HomeContext& homeContext() const { return homeContext_; }
+  // The verdict shown for one of its findings.
+  BMVerdict verdict(const Finding& finding) const;
 
   // Stored properties, kept by the parts below.
   const std::vector<Finding>& findings() const { return scanFindings_->findings(); }
@@ -309,6 +316,14 @@ class ScanModel : public QObject {
   void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget,
                std::stop_token stop);
   void finishScan(ScanEnding ending, bool homeAccessAvailable);
+  // Asks the vault about every finding the user could tick, so a row offers
+  // a move exactly when the vault would allow it: refused ones are marked,
+  // ones that are gone leave the list.
+  void checkFindings();
+  void arriveFindingsCheck(const VaultPlan& plan, uint64_t generation);
+  // Findings a mover elsewhere (Apps, the Sweep) took to the Trash since
+  // they were listed leave the list.
+  void followJournal();
 
   // Reclaim steps.
   WorkCenter& workCenter() const;
@@ -333,6 +348,7 @@ class ScanModel : public QObject {
   ReclaimJournal* journalStore_;
   ReadStorage readStorage_;
   Environment env_;
+  HomeContext homeContext_;
 
   // The parts, one job each; children of this model.
   ScanSession* session_;
@@ -345,6 +361,10 @@ class ScanModel : public QObject {
   std::optional<std::string> pageNotice_;
   std::stop_source scanStop_;      // the running scan's
   std::stop_source planningStop_;  // the plan in flight's
+  std::stop_source findingsCheckStop_;
+  uint64_t findingsCheckGeneration_ = 0;
+  uint64_t journalObserver_ = 0;
+  std::set<std::string> journalItemsSeen_;  // trash paths of the items known when the findings came
 };
 
 }  // namespace bm

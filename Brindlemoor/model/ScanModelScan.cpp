@@ -3,11 +3,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "cleanup/CleaningError.h"
 #include "model/ScanModel.h"
+#include "platform/FileStatus.h"
 #include "platform/qt/MainThread.h"
 #include "scan/SpaceScanService.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/VaultService.h"
 
 namespace bm {
 
@@ -109,6 +113,7 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
     OpenScanResult& open = ending.result->openScan;
     tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)));
     scanFindings_->setFindings(std::move(open.topFindings));
+    checkFindings();
     homeStorage_->setHomeSizes(open.totalPhysicalBytes,
                                open.totalPhysicalBytes - std::min(open.cloneSharedBytes, open.totalPhysicalBytes));
     homeStorage_->setStorage(std::move(ending.storage));
@@ -121,6 +126,55 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
   }
   session_->end();
   if (homeAccessAvailable) refreshFullStorage(true);
+}
+
+void ScanModel::checkFindings() {
+  findingsCheckStop_.request_stop();
+  findingsCheckStop_ = std::stop_source();
+  const uint64_t generation = ++findingsCheckGeneration_;
+  journalItemsSeen_.clear();
+  for (const JournalEntry& entry : journal().entries())
+    for (const TrashedItem& item : entry.items) journalItemsSeen_.insert(item.trashPath);
+  std::vector<std::string> paths;
+  for (const Finding& finding : findings())
+    if (finding.actionable) paths.push_back(finding.url);
+  if (paths.empty()) return;
+  QPointer<ScanModel> self(this);
+  auto meter = std::make_shared<VaultMeter>(static_cast<int64_t>(paths.size()), VaultMeter::Report{});
+  env_.runInBackground([self, vault = vault_, paths = std::move(paths), roots = std::vector{env_.homeFolder}, meter,
+                        generation, stop = findingsCheckStop_.get_token()] {
+    std::optional<VaultPlan> plan;
+    try {
+      plan = vault->plan(paths, roots, meter, stop);
+    } catch (const std::exception&) {
+      return;  // stopped, or no answer: the plan at Move time still judges
+    }
+    postToMainThread(self,
+                     [self, plan = std::move(*plan), generation] { self->arriveFindingsCheck(plan, generation); });
+  });
+}
+
+void ScanModel::arriveFindingsCheck(const VaultPlan& plan, uint64_t generation) {
+  if (generation != findingsCheckGeneration_) return;
+  std::set<std::string> gone;
+  std::vector<VaultPlanItem> refused;
+  for (const VaultPlanItem& item : plan.items) {
+    if (!item.denied) continue;
+    if (*item.denied == VaultDenyReason::unreadable && !statPath(item.requestedPath))
+      gone.insert(item.requestedPath);
+    else
+      refused.push_back(item);
+  }
+  if (!gone.empty()) scanFindings_->dropMoved(gone);
+  scanFindings_->deny(refused);
+}
+
+void ScanModel::followJournal() {
+  std::set<std::string> moved;
+  for (const JournalEntry& entry : journal().entries())
+    for (const TrashedItem& item : entry.items)
+      if (journalItemsSeen_.insert(item.trashPath).second && !item.restored) moved.insert(item.originalPath);
+  if (!moved.empty()) scanFindings_->dropMoved(moved);
 }
 
 std::optional<double> ScanModel::scanFraction() const {

@@ -5,35 +5,10 @@
 #include <algorithm>
 
 #include "base/SaturatingAdd.h"
-#include "fs/LinuxProtectedFolders.h"
+#include "fs/ProtectedPlaces.h"
 #include "reviews/ReviewPaths.h"
 
 namespace bm {
-namespace {
-
-// Below the home folder, never looked into by a duplicates review: secrets,
-// mail and messages, cloud folders, libraries of other apps, caches, and the
-// freedesktop Trash; then the secret stores of a Linux home.
-constexpr const char* kExcludedBelowHome[] = {
-    ".Trash",
-    ".ssh",
-    ".gnupg",
-    ".aws",
-    "Library/Keychains",
-    "Library/Mobile Documents",
-    "Library/CloudStorage",
-    "Library/Mail",
-    "Library/Messages",
-    "Library/Calendars",
-    "Library/Contacts",
-    "Library/Safari",
-    "Library/Photos",
-    "Library/Caches",
-    ".local/share/Trash",
-};
-
-}  // namespace
-
 bool DuplicateScope::isWholeHome() const {
   return normalisedFolderPath(root) == normalisedFolderPath(home);
 }
@@ -42,8 +17,10 @@ ReviewScope DuplicateScope::reviewScope() const {
   const std::string folder = normalisedFolderPath(root);
   const std::string homeFolder = normalisedFolderPath(home);
   std::vector<ReviewScope::Rule> rules;
-  for (const char* relative : kExcludedBelowHome) rules.push_back({homeFolder + "/" + relative, false});
-  for (const std::string& store : linuxSecretStores()) rules.push_back({homeFolder + "/" + store, false});
+  // Secrets, mail and messages, cloud folders, other apps' libraries, caches
+  // and the Trash.
+  for (const std::string& relative : protectedPlacesFor(PlaceUse::duplicatesExclusion))
+    rules.push_back({homeFolder + "/" + relative, false});
   rules.push_back({homeFolder + "/.Trash-" + std::to_string(::getuid()), false});
   const bool whole = folder == homeFolder;
   if (whole) rules.push_back({homeFolder + "/Library", false});

@@ -1,5 +1,6 @@
 #include "scan/ReviewTier.h"
 
+#include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -9,16 +10,7 @@ uint64_t ReviewTier::deadlineAfter(double seconds, const UptimeClock& clock) {
 }
 
 bool ReviewTier::isSensitiveName(std::string_view name) {
-  static constexpr std::string_view tokens[] = {".ssh",    ".gnupg", "Keychain", "credentials",
-                                                "secrets", ".env",   "id_rsa"};
-  std::string composed;
-  if (containsNonASCII(name)) {
-    composed = precomposed(name);
-    name = composed;
-  }
-  for (std::string_view token : tokens)
-    if (name.find(token) != std::string_view::npos) return true;
-  return false;
+  return hasSecretNameFragment(name);
 }
 
 const std::unordered_set<std::string>& ReviewTier::packageExtensions() {
@@ -46,8 +38,11 @@ bool ReviewTier::isPackageName(std::string_view name) {
 }
 
 const std::unordered_set<std::string>& ReviewTier::userFolderNames() {
-  static const std::unordered_set<std::string> names{"documents", "desktop", "downloads",
-                                                     "movies",    "music",   "pictures"};
+  static const std::unordered_set<std::string> names = [] {
+    std::unordered_set<std::string> made;
+    for (const std::string& folder : protectedPlacesFor(PlaceUse::userFolder)) made.insert(lowercased(folder));
+    return made;
+  }();
   return names;
 }
 

@@ -16,9 +16,8 @@ struct ReviewTier {
   // Now (uptime nanoseconds) plus `seconds`; negative and NaN count as 0.
   static uint64_t deadlineAfter(double seconds, const UptimeClock& clock = systemUptimeClock());
 
-  // Whether a file or folder name marks secrets: it contains, case-sensitive
-  // after canonical composition, ".ssh", ".gnupg", "Keychain", "credentials",
-  // "secrets", ".env" or "id_rsa".
+  // Whether a file or folder name marks secrets: its folded form contains a
+  // secret-name fragment of the protected places (".ssh", "keychain", ...).
   static bool isSensitiveName(std::string_view name);
 
   // The 43 lower-case extensions that make a folder a package.
@@ -28,7 +27,7 @@ struct ReviewTier {
   // extension.
   static bool isPackageName(std::string_view name);
 
-  // documents, desktop, downloads, movies, music, pictures.
+  // The user's own folders of the protected places, lower-cased.
   static const std::unordered_set<std::string>& userFolderNames();
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "fs/LinuxProtectedFolders.h"
 #include "fs/PathPolicy.h"
 #include "platform/UserDirectories.h"
 #include "vault/VaultRules.h"
@@ -10,14 +9,6 @@
 namespace bm {
 
 namespace {
-
-const std::vector<std::string>& markerFragments() {
-  static const std::vector<std::string> fragments = {
-      ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary", ".lrcat",      ".lrdata", ".cocatalog",
-      ".sparsebundle",  ".ssh",          ".gnupg",     "keychain",           "credentials", "secrets", ".env",
-      "id_rsa"};
-  return fragments;
-}
 
 std::string lowercased(std::string_view text) {
   std::string lower(text);
@@ -30,11 +21,6 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
   if (folder.empty()) return false;
   if (path == folder) return true;
   return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
-}
-
-bool matchesEntry(std::string_view rest, std::string_view entry) {
-  return rest == entry ||
-         (rest.size() > entry.size() && rest.substr(0, entry.size()) == entry && rest[entry.size()] == '/');
 }
 
 // "/.Trash-1000" as a whole component, at the end or followed by "/".
@@ -58,24 +44,28 @@ std::vector<std::string> relativeBelow(const std::vector<std::string>& folders, 
   return relative;
 }
 
+std::string_view lastComponent(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
-HomeContext HomeContext::of(const HomePaths& paths) {
-  const std::string& home = paths.home;
+HomeContext HomeContext::of(std::shared_ptr<const PathPolicy> policy) {
   HomeContext made;
-  made.home = home;
-  made.homeTrash = paths.trash;
-  made.extraPersonalFolders = relativeBelow(linuxUserFolders(home), home);
-  const std::string trash = normalisedHomeTrash(paths);
-  std::vector<std::string> ancestors;
-  for (const std::string& folder : trashFoldersAndAncestors(home, trash))
-    if (!pathIsWithin(folder, trash)) ancestors.push_back(folder);
-  made.trashAncestors = relativeBelow(ancestors, home);
+  made.home = policy->home();
+  made.homeTrash = policy->paths().trash;
+  made.vault = std::make_shared<const VaultPolicy>(std::move(policy), vaultSystemRoots(), VCSIgnoreCheck{});
   return made;
 }
 
+HomeContext HomeContext::of(const HomePaths& paths) {
+  return of(std::make_shared<const PathPolicy>(paths));
+}
+
 const HomeContext& HomeContext::system() {
-  static const HomeContext context = of(HomePaths::ofProcess());
+  static const HomeContext context = of(PathPolicy::processShared());
   return context;
 }
 
@@ -92,18 +82,47 @@ bool isTrashPath(std::string_view path, const HomeContext& context) {
 }
 
 bool isPersonalDataPath(std::string_view path, const HomeContext& context) {
-  if (containsAny(markerFragments(), lowercased(path))) return true;
-  const std::string& home = context.home;
-  if (path.size() <= home.size() || path.substr(0, home.size()) != home || path[home.size()] != '/') return false;
-  const std::string_view rest = path.substr(home.size() + 1);
-  auto listed = [rest](const std::vector<std::string>& entries) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [rest](const std::string& entry) { return matchesEntry(rest, entry); });
-  };
-  // The vault's fixed list, then the shared Linux additions.
-  if (listed(vaultProtectedDirectories()) || listed(linuxSecretStores()) || listed(context.extraPersonalFolders))
-    return true;
-  return std::find(context.trashAncestors.begin(), context.trashAncestors.end(), rest) != context.trashAncestors.end();
+  if (path == context.home) return false;
+  return context.vault->denyReasonForPath(std::string(path)).has_value();
+}
+
+std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view home) {
+  std::string_view relative = path;
+  if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/')
+    relative = path.substr(home.size() + 1);
+  const std::string lower = lowercased(relative);
+  const std::string name = lowercased(lastComponent(path));
+  auto startsWith = [&lower](std::string_view prefix) { return std::string_view(lower).starts_with(prefix); };
+
+  if (relative == "Downloads") return KnownPlace::downloads;
+  for (std::string_view own : {"Documents", "Desktop", "Pictures", "Movies", "Videos", "Music"})
+    if (relative == own) return KnownPlace::ownFiles;
+  if (relative == "Library") return KnownPlace::library;
+  if (name == "node_modules") return KnownPlace::packageDependencies;
+  if (name == ".git") return KnownPlace::repositoryHistory;
+  if (name == "deriveddata") return KnownPlace::buildProducts;
+  if (startsWith("library/developer")) return KnownPlace::developerTools;
+  if (startsWith("library/containers/")) return KnownPlace::appContainer;
+  if (startsWith("library/application support/mobilesync")) return KnownPlace::deviceBackups;
+  if (startsWith("library/application support/")) return KnownPlace::appData;
+  // The XDG cache folder is the Linux home's Library/Caches.
+  if (startsWith("library/caches") || startsWith(".cache/") || name == ".cache" || name == "caches")
+    return KnownPlace::cacheFolder;
+  if (startsWith("library/mobile documents")) return KnownPlace::cloudDrive;
+  return std::nullopt;
+}
+
+std::optional<BMVerdict> promisedVerdict(KnownPlace place) {
+  switch (place) {
+    case KnownPlace::packageDependencies:
+      return BMVerdict::redownload;
+    case KnownPlace::buildProducts:
+    case KnownPlace::developerTools:
+    case KnownPlace::cacheFolder:
+      return BMVerdict::rebuilds;
+    default:
+      return std::nullopt;
+  }
 }
 
 BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
@@ -111,6 +130,10 @@ BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<R
   if (isTrashPath(path, context)) return BMVerdict::yoursAlready;
   if (isPersonalDataPath(path, context)) return BMVerdict::protectedItem;
   if (!isUserData && catalogued) return risk == RiskLevel::safe ? BMVerdict::rebuilds : BMVerdict::redownload;
+  // The explanation of a known place is shown whatever else is known, so the
+  // verdict keeps its promise.
+  if (std::optional<KnownPlace> place = knownPlace(path, context.home))
+    if (std::optional<BMVerdict> promised = promisedVerdict(*place)) return *promised;
   return BMVerdict::yours;
 }
 
@@ -119,12 +142,13 @@ std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std:
   return relativeBelow(parseUserDirectories(fileText, homeText), homeText);
 }
 
-BMVerdict displayVerdict(const Finding& finding) {
-  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData);
+BMVerdict displayVerdict(const Finding& finding, const HomeContext& context) {
+  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData,
+                        context);
 }
 
-bool isPersonalDataPath(const Finding& finding) {
-  return isPersonalDataPath(finding.url);
+bool isPersonalDataPath(const Finding& finding, const HomeContext& context) {
+  return isPersonalDataPath(finding.url, context);
 }
 
 std::string_view verdictWords(BMVerdict verdict) {

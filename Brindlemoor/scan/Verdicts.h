@@ -1,13 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cleanup/Target.h"
+#include "fs/PathPolicy.h"
 #include "platform/HomePaths.h"
 #include "scan/Finding.h"
+#include "vault/VaultPolicy.h"
 
 namespace bm {
 
@@ -17,23 +20,49 @@ enum class BMVerdict { rebuilds, redownload, yours, yoursAlready, protectedItem 
 // The verdict's own words ("Rebuilds itself", ...), as UTF-8.
 std::string_view verdictWords(BMVerdict verdict);
 
-// The folders the verdicts and explanations measure paths against.
+// The folders the verdicts and explanations measure paths against, and the
+// vault's rules for that home: what they refuse by where a path lies or how
+// it is named is personal, so a verdict never promises what the vault will
+// not do.
 struct HomeContext {
   std::string home;       // no trailing "/"
   std::string homeTrash;  // the freedesktop home Trash ($XDG_DATA_HOME/Trash)
-  // Home-relative folders that hold personal data beyond the fixed list: the
-  // user's XDG folders (translated names such as "Dokumente").
-  std::vector<std::string> extraPersonalFolders;
-  // Home-relative ancestors of the home Trash (".local", ".local/share"):
-  // protected themselves, not what else lies below them.
-  std::vector<std::string> trashAncestors;
+  std::shared_ptr<const VaultPolicy> vault;
 
-  // For a home and its Trash: the XDG user folders of
-  // $XDG_CONFIG_HOME/user-dirs.dirs and the Trash's ancestors.
+  // For the home and Trash of a path policy, with the system roots every
+  // caller passes.
+  static HomeContext of(std::shared_ptr<const PathPolicy> policy);
+  // For a home and its Trash (its XDG folders read from its user-dirs.dirs).
   static HomeContext of(const HomePaths& paths);
   // The process's own. Made once.
   static const HomeContext& system();
 };
+
+// The places the plain-words explanations know by where a path lies below
+// the home folder and how it is named.
+enum class KnownPlace {
+  downloads,
+  ownFiles,
+  library,
+  packageDependencies,
+  repositoryHistory,
+  buildProducts,
+  developerTools,
+  appContainer,
+  deviceBackups,
+  appData,
+  cacheFolder,
+  cloudDrive,
+};
+
+// The first known place a path is, or none. Equality tests on the
+// home-relative path are exact; prefix and name tests ignore case.
+std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view home);
+
+// What the explanation of a known place promises when the item goes: the
+// places that come back by themselves rebuild (or download again); none for
+// the others.
+std::optional<BMVerdict> promisedVerdict(KnownPlace place);
 
 // True as soon as `text` contains one of `fragments`, tried in order.
 bool containsAny(const std::vector<std::string>& fragments, std::string_view text);
@@ -43,18 +72,20 @@ bool containsAny(const std::vector<std::string>& fragments, std::string_view tex
 // ".Trash-<uid>" folder, or the home Trash and anything below it.
 bool isTrashPath(std::string_view path, const HomeContext& context = HomeContext::system());
 
-// Whether a path lies in or names personal data: a marker anywhere in the
-// lower-cased path, or a personal folder below the home folder.
+// Whether a path lies in or names personal data: the vault's rules refuse it
+// by where it lies or how it or a folder above it is named. The home folder
+// itself is not (it is the whole of the user's space).
 bool isPersonalDataPath(std::string_view path, const HomeContext& context = HomeContext::system());
 
 // The verdict rule over the finding's facts: Trash, then personal data, then
-// the catalogue's risk, else the user's own.
+// the catalogue's risk, then what the explanation of a known place promises,
+// else the user's own.
 BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
                          const HomeContext& context = HomeContext::system());
 
 // The verdict shown for a home-scan finding, and its personal-data test.
-BMVerdict displayVerdict(const Finding& finding);
-bool isPersonalDataPath(const Finding& finding);
+BMVerdict displayVerdict(const Finding& finding, const HomeContext& context = HomeContext::system());
+bool isPersonalDataPath(const Finding& finding, const HomeContext& context = HomeContext::system());
 
 // The user-dirs.dirs entries below `home`, relative to it ("$HOME" alone,
 // which marks a disabled folder, and folders outside home are left out).

@@ -10,6 +10,7 @@
 
 #include "base/HomePath.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
 #include "vault/ClassifiedItems.h"
@@ -19,10 +20,6 @@
 namespace bm {
 namespace {
 
-constexpr std::array<std::string_view, 8> libraryMarkers = {
-    ".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary",
-    ".lrcat",         ".lrdata",       ".cocatalog", ".sparsebundle",
-};
 constexpr std::array<std::string_view, 4> keyFilePrefixes = {"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
 constexpr std::array<std::string_view, 6> secretSuffixes = {".pem", ".p12",      ".key",
                                                             ".pfx", ".keychain", ".keychain-db"};
@@ -95,7 +92,13 @@ VaultPolicy::VaultPolicy(std::string home, const std::string& trash, std::shared
       vcsIgnore_(std::move(vcsIgnore)),
       foldedHome_(foldedPath(home_)),
       foldedTrash_(foldedPath(trash)) {
-  for (const std::string& root : systemRoots_) foldedSystemRoots_.push_back(foldedPath(root));
+  for (const std::string& root : systemRoots_) {
+    foldedSystemRoots_.push_back(foldedPath(root));
+    // A home inside a system root (/var/home/<user> on image-based systems)
+    // is the granted root itself: what lies in it is judged by its own rules.
+    const std::string& folded = foldedSystemRoots_.back();
+    if (foldedHome_ != "/" && foldedHome_ != folded && pathIsWithin(foldedHome_, folded)) homeBelowSystemRoot_ = true;
+  }
   for (const std::string& relative : vaultProtectedDirectories())
     foldedProtectedDirectories_.push_back({foldedPath(home_ + "/" + relative), relative});
 }
@@ -107,7 +110,7 @@ VaultPolicy VaultPolicy::defaultPolicy() {
 namespace {
 
 bool hasLibraryMarker(std::string_view folded) {
-  for (std::string_view marker : libraryMarkers)
+  for (const std::string& marker : libraryMarkers())
     if (folded.find(marker) != std::string_view::npos) return true;
   return false;
 }
@@ -115,8 +118,9 @@ bool hasLibraryMarker(std::string_view folded) {
 }  // namespace
 
 std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
-  for (const std::string& root : foldedSystemRoots_)
-    if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
+  if (!homeBelowSystemRoot_ || !pathIsWithin(folded, foldedHome_))
+    for (const std::string& root : foldedSystemRoots_)
+      if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
   if (folded == foldedHome_) return VaultDenyReason::protectedUserDir;
   for (const ProtectedDirectory& directory : foldedProtectedDirectories_)
     if (pathIsWithin(folded, directory.path))
@@ -204,6 +208,15 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   for (std::thread& helper : helpers) helper.join();
   plan.items = classified.collect();
   return plan;
+}
+
+std::map<std::string, VaultDenyReason> VaultPolicy::refusals(const std::vector<std::string>& paths,
+                                                             const std::string& grantedRoot) const {
+  std::map<std::string, VaultDenyReason> refused;
+  if (paths.empty()) return refused;
+  for (const VaultPlanItem& item : makePlan(paths, {grantedRoot}, VaultMeterRef{}).items)
+    if (item.denied) refused[item.requestedPath] = *item.denied;
+  return refused;
 }
 
 VaultPlan defaultVaultPlanner(const std::vector<std::string>& paths, const std::vector<std::string>& roots,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +25,12 @@ namespace bm {
 // the system roots, the git question and the protected user folders, in
 // folded form. Immutable once built; safe to share between threads.
 //
-// Besides the fixed tables, the user's XDG folders, the secret stores, the
-// Trash with its parent folders (the path policy of the file system core it
-// is given) and everything in that Trash, wherever XDG_DATA_HOME puts it, are
-// refused.
+// Besides the vault's places of the protected-places table, the core's
+// places and the user's XDG folders (the path policy of the file system core
+// it is given), the Trash with its parent folders and everything in that
+// Trash, wherever XDG_DATA_HOME puts it, are refused. A home folder that lies
+// inside a system root is judged by its own rules, not refused whole; what
+// lies beside it stays refused.
 class VaultPolicy {
  public:
   struct ProtectedDirectory {
@@ -113,6 +116,10 @@ class VaultPolicy {
   // "~" and "~/..." are expanded; no roots means [home, "/Applications"].
   VaultPlan makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                      const VaultMeterRef& meter) const;
+  // What a plan of `paths` with the one granted root refuses, each refused
+  // path once with its reason: what every screen marks as not movable.
+  std::map<std::string, VaultDenyReason> refusals(const std::vector<std::string>& paths,
+                                                  const std::string& grantedRoot) const;
 
  private:
   VaultPolicy(std::string home, const std::string& trash, std::shared_ptr<const PathPolicy> paths,
@@ -131,6 +138,7 @@ class VaultPolicy {
   std::vector<std::string> foldedSystemRoots_;
   std::vector<ProtectedDirectory> foldedProtectedDirectories_;
   std::string foldedTrash_;
+  bool homeBelowSystemRoot_ = false;  // the home lies inside a system root
 };
 
 // The planner and validator the app gives VaultService: the default policy's

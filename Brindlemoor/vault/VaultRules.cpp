@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
 
@@ -127,38 +128,13 @@ bool isVersionControlFolderName(std::string_view name) {
 }
 
 const std::vector<std::string>& vaultProtectedDirectories() {
-  static const std::vector<std::string> list = {
-      "Documents",
-      "Desktop",
-      "Downloads",
-      "Pictures",
-      "Movies",
-      "Music",
-      "Public",
-      ".ssh",
-      ".gnupg",
-      ".aws",
-      ".config",
-      ".local/share",
-      "Library/Keychains",
-      "Library/Mobile Documents",
-      "Library/CloudStorage",
-      ".Trash",
-      "Library/Group Containers",
-      "Library/Containers",
-      "Library/Application Support",
-      "Library/Mail",
-      "Library/Messages",
-      "Library/Calendars",
-      "Library/Contacts",
-      "Library/Photos",
-      "Library/Safari",
-  };
+  static const std::vector<std::string> list = protectedPlacesFor(PlaceUse::vault);
   return list;
 }
 
 bool isCloudProtectedDirectory(std::string_view relative) {
-  return relative == "Library/Mobile Documents" || relative == "Library/CloudStorage";
+  static const std::vector<std::string> cloud = protectedPlacesFor(PlaceUse::cloud);
+  return std::find(cloud.begin(), cloud.end(), relative) != cloud.end();
 }
 
 const std::vector<std::string>& vaultSystemRoots() {

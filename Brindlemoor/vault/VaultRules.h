@@ -37,7 +37,8 @@ bool isVersionControlFolderName(std::string_view name);
 // The same names in the order they are tried when looking for a working tree.
 inline constexpr std::array<const char*, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
 
-// The 25 home-relative folders that are never touched, in table order.
+// The vault's 25 home-relative folders of the protected-places table, in
+// table order.
 const std::vector<std::string>& vaultProtectedDirectories();
 // "Library/Mobile Documents" and "Library/CloudStorage".
 bool isCloudProtectedDirectory(std::string_view relative);

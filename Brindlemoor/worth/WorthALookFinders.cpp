@@ -16,12 +16,7 @@ constexpr double kWalkBudget = 30.0;
 
 std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::string>& paths,
                                                          const std::string& grantedRoot) {
-  std::map<std::string, VaultDenyReason> refused;
-  if (paths.empty()) return refused;
-  const VaultPlan plan = VaultPolicy::defaultPolicy().makePlan(paths, {grantedRoot}, VaultMeterRef{});
-  for (const VaultPlanItem& item : plan.items)
-    if (item.denied) refused[item.requestedPath] = *item.denied;
-  return refused;
+  return VaultPolicy::defaultPolicy().refusals(paths, grantedRoot);
 }
 
 WorthALookFinders WorthALookFinders::live() {

@@ -5,7 +5,7 @@
 namespace bm {
 namespace {
 
-const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}, {}};
+const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}};
 const std::string kCache = "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
 
 TEST(Explanations, AbbreviatesOnlyTheHomeFolder) {
@@ -44,6 +44,8 @@ TEST(Explanations, LocationRulesInOrder) {
       {"/Users/ann/Library/Caches/com.example.app", kCache},
       {"/opt/thing/Caches", kCache},
       {"/Users/ann/.cache", kCache},
+      {"/Users/ann/.cache/google-chrome", kCache},  // the XDG cache folder is the Linux Library/Caches
+      {"/Users/ann/Videos", "Your own files. Brindlemoor points at them and never decides for you."},
       {"/Users/ann/Library/Mobile Documents/x",
        "Your iCloud Drive files. They live on this computer and in iCloud both."},
       {"/opt/Library", std::nullopt},

@@ -8,11 +8,13 @@ namespace bm {
 namespace {
 
 TEST(ReviewTierTest, SensitiveNames) {
-  for (const char* name : {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh",
-                           "x.gnupg", "my.env", "secrets.yaml"})
+  // Compared folded, as every other list of secret names: letter case never
+  // lets one through.
+  for (const char* name :
+       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh", "x.gnupg",
+        "my.env", "secrets.yaml", "keychain", "Secrets", "Credentials.json", ".password-store"})
     EXPECT_TRUE(ReviewTier::isSensitiveName(name)) << name;
-  for (const char* name : {"env", "keychain", "Secrets", "Credentials.json", "ssh", "notes.txt"})
-    EXPECT_FALSE(ReviewTier::isSensitiveName(name)) << name;
+  for (const char* name : {"env", "ssh", "notes.txt"}) EXPECT_FALSE(ReviewTier::isSensitiveName(name)) << name;
 }
 
 TEST(ReviewTierTest, PackageNames) {
@@ -33,8 +35,8 @@ TEST(ReviewTierTest, DeadlineAfterAddsTheBudgetToTheClock) {
 }
 
 TEST(ReviewTierTest, UserFolderNames) {
-  EXPECT_EQ(ReviewTier::userFolderNames(),
-            (std::unordered_set<std::string>{"documents", "desktop", "downloads", "movies", "music", "pictures"}));
+  EXPECT_EQ(ReviewTier::userFolderNames(), (std::unordered_set<std::string>{"documents", "desktop", "downloads",
+                                                                            "movies", "music", "pictures", "videos"}));
 }
 
 }  // namespace

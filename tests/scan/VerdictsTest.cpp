@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "fs/PathPolicy.h"
 #include "scan/Verdicts.h"
 
 namespace bm {
 namespace {
 
-const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {"Dokumente"}, {".local"}};
+// Ann's home, with a translated XDG folder.
+const HomeContext kAnn = HomeContext::of(std::make_shared<const PathPolicy>(
+    HomePaths{"/Users/ann", "/Users/ann/.local/share/Trash"}, std::vector<std::string>{"/Users/ann/Dokumente"}));
 
 TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
   EXPECT_EQ(displayVerdict("/Users/ann/.Trash", true, RiskLevel::safe, false, kAnn), BMVerdict::yoursAlready);
@@ -26,7 +29,8 @@ TEST(Verdicts, CatalogueRiskDecidesForItemsThatAreNotTheUsers) {
   EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::disruptive, false, kAnn),
             BMVerdict::redownload);
   EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, std::nullopt, false, kAnn), BMVerdict::redownload);
-  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::safe, true, kAnn), BMVerdict::yours);
+  EXPECT_EQ(displayVerdict("/Users/ann/.var/app/org.example.Foo/data", true, RiskLevel::safe, true, kAnn),
+            BMVerdict::yours);
   EXPECT_EQ(displayVerdict("/Users/ann/Projects/big.bin", false, std::nullopt, false, kAnn), BMVerdict::yours);
 }
 
@@ -39,11 +43,11 @@ TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
       {"/Users/ann/Documents", true},
       {"/Users/ann/Documents/report.pdf", true},
       {"/Users/ann/DocumentsOld", false},
-      {"/Users/ann/documents", false},
+      {"/Users/ann/documents", true},  // names are compared folded, as the vault does
       {"/Users/ann/Library/Application Support/Foo/cache.db", true},
       {"/Users/ann/Library/Caches/Foo", false},
       {"/Volumes/Photos/Family.photoslibrary", true},
-      {"/Users/ann/code/.environment", true},
+      {"/Users/ann/code/.environment", false},  // the vault moves it: no secret's name
       {"/Users/ann/code/.envrc", true},
       {"/opt/SECRETS/x", true},
       {"/opt/My Credentials", true},
@@ -60,6 +64,29 @@ TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
   for (const Case& c : cases) EXPECT_EQ(isPersonalDataPath(c.path, kAnn), c.personal) << c.path;
 }
 
+// A pill never contradicts the explanation beside it: the places whose
+// sentence says they come back get that verdict.
+TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
+  struct Case {
+    const char* path;
+    bool userData;
+    BMVerdict verdict;
+  };
+  const Case cases[] = {
+      {"/Users/ann/Projects/site/node_modules", false, BMVerdict::redownload},
+      {"/Users/ann/Projects/site/node_modules", true, BMVerdict::redownload},
+      {"/Users/ann/.cache", false, BMVerdict::rebuilds},
+      {"/Users/ann/Library/Caches/Foo", true, BMVerdict::rebuilds},
+      {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::rebuilds},
+      {"/Users/ann/Projects/site/.git", false, BMVerdict::yours},
+      {"/Users/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(displayVerdict(c.path, false, std::nullopt, c.userData, kAnn), c.verdict) << c.path;
+  EXPECT_EQ(knownPlace("/Users/ann/Videos", "/Users/ann"), KnownPlace::ownFiles);
+  EXPECT_EQ(promisedVerdict(KnownPlace::ownFiles), std::nullopt);
+}
+
 TEST(Verdicts, ContainsAnyTriesEveryFragment) {
   EXPECT_FALSE(containsAny({}, "anything"));
   EXPECT_TRUE(containsAny({"zz", "ny"}, "anything"));
@@ -71,7 +98,8 @@ TEST(Verdicts, ContainsAnyTriesEveryFragment) {
 TEST(Verdicts, ContextOfAnotherHomeUsesItsOwnTrash) {
   const HomeContext ann = HomeContext::of({"/nowhere/ann", "/nowhere/ann/.data/Trash"});
   EXPECT_EQ(ann.homeTrash, "/nowhere/ann/.data/Trash");
-  EXPECT_EQ(ann.trashAncestors, (std::vector<std::string>{".data"}));
+  EXPECT_TRUE(isPersonalDataPath("/nowhere/ann/.data", ann));
+  EXPECT_FALSE(isPersonalDataPath("/nowhere/ann/.data/other", ann));
   EXPECT_EQ(displayVerdict("/nowhere/ann/.data/Trash/files/a.iso", false, std::nullopt, true, ann),
             BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/nowhere/ann/.data", false, std::nullopt, true, ann), BMVerdict::protectedItem);

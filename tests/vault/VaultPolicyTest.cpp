@@ -80,6 +80,38 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
 
 // A walk judges an entry with its folder's rules worked out once; every
 // answer must be the whole path's.
+// Image-based systems keep homes in /var/home: the home is the granted root
+// and its contents are judged by its own rules, while /var, what lies beside
+// the home and every other system root stay refused.
+TEST(VaultPolicyRulesTest, AHomeInsideASystemRootIsJudgedByItsOwnRules) {
+  const VaultPolicy policy(std::make_shared<const PathPolicy>(
+                               HomePaths{"/var/home/u", "/var/home/u/.local/share/Trash"}, std::vector<std::string>{}),
+                           vaultSystemRoots(), VCSIgnoreCheck{});
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/var/home/u/Projects/build", "none"},
+      {"/var/home/u/.cache/thumbnails", "none"},
+      {"/var/home/u", "protectedUserDir"},
+      {"/var/home/u/Documents/cv.odt", "protectedUserDir"},
+      {"/var/home/u/.local/share/Trash/files/x", "protectedUserDir"},
+      {"/var/home/u/.ssh/id_ed25519", "protectedUserDir"},
+      {"/var/home/other/Projects", "systemPath"},
+      {"/var/home/u-old/x", "systemPath"},
+      {"/var/home", "systemPath"},
+      {"/var/lib/flatpak", "systemPath"},
+      {"/usr/share/x", "systemPath"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
+  // A home that is a system root itself, or the root folder, grants nothing.
+  const VaultPolicy atRoot("/var", vaultSystemRoots(), VCSIgnoreCheck{});
+  EXPECT_EQ(reasonText(atRoot.denyReasonForPath("/var/x")), "systemPath");
+  const VaultPolicy slash("/", vaultSystemRoots(), VCSIgnoreCheck{});
+  EXPECT_EQ(reasonText(slash.denyReasonForPath("/usr/x")), "systemPath");
+}
+
 TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
   const VaultPolicy policy("/Users/a", vaultSystemRoots(), VCSIgnoreCheck{});
   const char* folders[] = {
@@ -239,6 +271,27 @@ TEST_F(VaultPolicyTest, APolicyJudgesAgainstTheHomeOfItsPathPolicy) {
   EXPECT_EQ(deniedThere("home/.local/share/Trash/files/kept.iso"), "none");
   // The process's policy still refuses its own Trash.
   EXPECT_EQ(denied("home/.local/share/Trash/files/kept.iso"), "protectedUserDir");
+}
+
+// The fixture home lies in the temporary folder, a system root: with every
+// system root given, a plan still lets what is in the home move, and refuses
+// what lies beside it.
+TEST_F(VaultPolicyTest, APlanInAHomeBelowTheTemporaryFolderGrantsTheHome) {
+  tree.sizedFile("home/build/out.bin", 10000);
+  tree.sizedFile("beside/out.bin", 10000);
+  tree.dir("home/Dokumente");
+  const VaultPolicy everyRoot(home, vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPlan plan = everyRoot.makePlan({tree.path("home/build/out.bin"), tree.path("home/build"),
+                                             tree.path("beside/out.bin"), tree.path("home/Dokumente")},
+                                            {home}, nullptr);
+  ASSERT_EQ(plan.items.size(), 4u);
+  EXPECT_EQ(reasonText(plan.items[0].denied), "none");
+  EXPECT_EQ(reasonText(plan.items[1].denied), "none");
+  EXPECT_NE(reasonText(plan.items[2].denied), "none");
+  EXPECT_EQ(reasonText(plan.items[3].denied), "protectedUserDir");
+  if (pathIsWithin(tree.path("beside"), "/tmp")) {
+    EXPECT_EQ(reasonText(everyRoot.denyReasonForPath(tree.path("beside/out.bin"))), "systemPath");
+  }
 }
 
 TEST_F(VaultPolicyTest, AllowedFileCarriesItsIdentityAndSizes) {

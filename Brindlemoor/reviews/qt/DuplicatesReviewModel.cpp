@@ -54,6 +54,8 @@ void DuplicatesReviewModel::setCompareProgress(std::optional<ReviewProgress> pro
 void DuplicatesReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
+  if (session_.stage() == VaultReviewSession::Stage::browsing)
+    session_.setSelection(withoutShielded(session_.selection(), protection_));
   emit protectionChanged();
 }
 
@@ -66,9 +68,10 @@ void DuplicatesReviewModel::run(
   setPhase(ReviewPhase::running());
   QPointer<DuplicatesReviewModel> self(this);
   // Progress hops to the main thread; a later run's model ignores it.
-  jobs_.start<std::optional<DuplicateReport>>(
+  jobs_.start<Outcome>(
       this,
-      [self, work = std::move(work), this](const std::stop_token& stop) -> std::optional<DuplicateReport> {
+      [self, work = std::move(work), check = protectionCheck_, home = scope_.home,
+       this](const std::stop_token& stop) -> Outcome {
         auto progress = [self, this, stop](const ReviewProgress& p) {
           postToMainThread(self, [this, stop, p] {
             if (stop.stop_requested()) return;
@@ -78,15 +81,27 @@ void DuplicatesReviewModel::run(
               setCompareProgress(p);
           });
         };
+        Outcome outcome;
         try {
-          return work(stop, progress);
+          outcome.report = work(stop, progress);
         } catch (const CleanerError&) {
-          return std::nullopt;
+          return outcome;
         }
+        // Every copy is shielded as the vault would judge it before a row
+        // offers a tick.
+        std::vector<std::string> paths;
+        for (const DuplicateGroup& group : outcome.report->groups)
+          for (const DuplicateFile& file : group.files) paths.push_back(file.path);
+        if (check) outcome.protection = check(paths, home);
+        return outcome;
       },
-      [this](std::optional<DuplicateReport> report) {
-        if (report) setReport(std::move(report));
-        setPhase(report ? ReviewPhase::done() : ReviewPhase::notRun());
+      [this](Outcome outcome) {
+        const bool found = outcome.report.has_value();
+        if (found) {
+          setProtection(std::move(outcome.protection));
+          setReport(std::move(outcome.report));
+        }
+        setPhase(found ? ReviewPhase::done() : ReviewPhase::notRun());
       });
 }
 

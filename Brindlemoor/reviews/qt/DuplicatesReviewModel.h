@@ -10,6 +10,7 @@
 #include "reviews/DuplicateModel.h"
 #include "reviews/qt/ReviewJobs.h"
 #include "reviews/qt/ReviewPhase.h"
+#include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "vault/VaultDenyReason.h"
 
@@ -41,7 +42,11 @@ class DuplicatesReviewModel : public QObject {
   void setScope(DuplicateScope scope);
   void setWalkProgress(std::optional<ReviewProgress> progress);
   void setCompareProgress(std::optional<ReviewProgress> progress);
+  // The vault's refusals: those paths are shielded and leave the ticks.
   void setProtection(std::map<std::string, VaultDenyReason> protection);
+  // How its own reviews learn the vault's refusals (the vault's default
+  // policy unless set).
+  void setProtectionCheck(ReviewProtectionCheck check) { protectionCheck_ = std::move(check); }
 
   // Reviews on a worker: the whole home folder from its cached walk, or a
   // picked folder walked afresh. A newer review or stop() drops the older.
@@ -79,6 +84,10 @@ class DuplicatesReviewModel : public QObject {
   void moveRequested(std::map<std::string, bm::VaultReviewSession::Expected> ticked);
 
  private:
+  struct Outcome {
+    std::optional<DuplicateReport> report;
+    std::map<std::string, VaultDenyReason> protection;
+  };
   void run(DuplicateScope scope, std::function<DuplicateReport(const std::stop_token&, const ReviewProgressHandler&)>);
 
   ReviewPhase phase_;
@@ -88,6 +97,7 @@ class DuplicatesReviewModel : public QObject {
   std::optional<ReviewProgress> compareProgress_;
   std::map<std::string, VaultDenyReason> protection_;
   VaultReviewSession session_;
+  ReviewProtectionCheck protectionCheck_ = vaultReviewProtection();
   ReviewJobs jobs_;
 };
 

@@ -34,24 +34,38 @@ void LargeOldReviewModel::setReport(std::optional<LargeOldReport> report) {
 void LargeOldReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
+  if (session_.stage() == VaultReviewSession::Stage::browsing)
+    session_.setSelection(withoutShielded(session_.selection(), protection_));
   emit protectionChanged();
 }
 
 void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribution, LargeOldOptions options) {
   setProtection({});
   setPhase(ReviewPhase::running());
-  jobs_.start<std::optional<LargeOldReport>>(
+  using Outcome = std::pair<std::optional<LargeOldReport>, std::map<std::string, VaultDenyReason>>;
+  jobs_.start<Outcome>(
       this,
-      [walk = std::move(walk), distribution, options](const std::stop_token& stop) {
+      [walk = std::move(walk), distribution, options, check = protectionCheck_](const std::stop_token& stop) {
+        Outcome outcome;
         try {
-          return std::optional<LargeOldReport>(LargeOldFinder::findInWalk(walk, distribution, options, stop, {}));
+          outcome.first = LargeOldFinder::findInWalk(walk, distribution, options, stop, {});
         } catch (const CleanerError&) {
-          return std::optional<LargeOldReport>();
+          return outcome;
         }
+        // Every item is shielded as the vault would judge it before a row
+        // offers a tick.
+        std::vector<std::string> paths;
+        for (const LargeOldItem& item : outcome.first->items) paths.push_back(item.path);
+        if (check) outcome.second = check(paths, walk.home);
+        return outcome;
       },
-      [this](std::optional<LargeOldReport> report) {
-        if (report) setReport(std::move(report));
-        setPhase(report ? ReviewPhase::done() : ReviewPhase::notRun());
+      [this](Outcome outcome) {
+        const bool found = outcome.first.has_value();
+        if (found) {
+          setProtection(std::move(outcome.second));
+          setReport(std::move(outcome.first));
+        }
+        setPhase(found ? ReviewPhase::done() : ReviewPhase::notRun());
       });
 }
 
@@ -75,6 +89,7 @@ void LargeOldReviewModel::setTicked(bool ticked, const std::vector<std::string>&
   if (session_.stage() != VaultReviewSession::Stage::browsing) return;
   std::set<std::string> next = session_.selection();
   for (const std::string& path : paths) {
+    if (ticked && protection_.count(path)) continue;
     if (ticked)
       next.insert(path);
     else

@@ -10,6 +10,7 @@
 #include "reviews/LargeOldModel.h"
 #include "reviews/qt/ReviewJobs.h"
 #include "reviews/qt/ReviewPhase.h"
+#include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "scan/ReviewHomeWalk.h"
 #include "vault/VaultDenyReason.h"
@@ -34,7 +35,11 @@ class LargeOldReviewModel : public QObject {
   void setPhase(ReviewPhase phase);
   // A new report: ticks of paths it does not list are dropped.
   void setReport(std::optional<LargeOldReport> report);
+  // The vault's refusals: those paths are shielded and leave the ticks.
   void setProtection(std::map<std::string, VaultDenyReason> protection);
+  // How its own searches learn the vault's refusals (the vault's default
+  // policy unless set).
+  void setProtectionCheck(ReviewProtectionCheck check) { protectionCheck_ = std::move(check); }
 
   // Searches the cached home walk on a worker; a newer search or stop()
   // drops the older.
@@ -43,7 +48,8 @@ class LargeOldReviewModel : public QObject {
 
   std::vector<std::string> selectablePaths(const std::vector<LargeOldItem>& items) const;
   TickState tickState(const std::vector<std::string>& paths) const;
-  // While browsing: ticks (or unticks) every path.
+  // While browsing: ticks (or unticks) every path; a shielded path is never
+  // ticked.
   void setTicked(bool ticked, const std::vector<std::string>& paths);
   uint64_t selectedBytes() const;
   // Every item of the current report with its device and inode.
@@ -64,6 +70,7 @@ class LargeOldReviewModel : public QObject {
   std::optional<LargeOldReport> report_;
   std::map<std::string, VaultDenyReason> protection_;
   VaultReviewSession session_;
+  ReviewProtectionCheck protectionCheck_ = vaultReviewProtection();
   ReviewJobs jobs_;
 };
 

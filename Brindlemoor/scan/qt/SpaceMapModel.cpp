@@ -393,7 +393,7 @@ std::optional<BMVerdict> SpaceMapModel::pathVerdict(int64_t index, const ScanMod
       entry != frees_.end() && entry->second.kind == SpaceFreesState::Kind::refused)
     return BMVerdict::protectedItem;
   if (scan.deniedPaths().contains(finding->url)) return BMVerdict::protectedItem;
-  return displayVerdict(*finding);
+  return scan.verdict(*finding);
 }
 
 bool SpaceMapModel::isReclaimable(int64_t index, const ScanModel& scan) {

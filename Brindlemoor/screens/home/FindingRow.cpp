@@ -138,14 +138,14 @@ bool FindingRow::isDenied() const {
 }
 bool FindingRow::canSelect() const {
   if (!finding_.actionable || isDenied()) return false;
-  const BMVerdict verdict = displayVerdict(finding_);
+  const BMVerdict verdict = scan_.verdict(finding_);
   return verdict != BMVerdict::yoursAlready && verdict != BMVerdict::protectedItem;
 }
 bool FindingRow::isExpanded() const {
   return scan_.expandedPath() == finding_.url;
 }
 BMVerdict FindingRow::shownVerdict() const {
-  return isDenied() ? BMVerdict::protectedItem : displayVerdict(finding_);
+  return isDenied() ? BMVerdict::protectedItem : scan_.verdict(finding_);
 }
 
 QString FindingRow::rowTitle() const {
@@ -158,7 +158,7 @@ QString FindingRow::rowTitle() const {
 
 QString FindingRow::helpText() const {
   if (canSelect()) return "Select for a reversible move to the Trash";
-  if (!isDenied() && displayVerdict(finding_) == BMVerdict::yoursAlready)
+  if (!isDenied() && scan_.verdict(finding_) == BMVerdict::yoursAlready)
     return "Already in your Trash — empty it to free this space";
   return QString("Brindlemoor won't move this one automatically — reveal it in ") + systemNames::fileManager +
          " instead";

@@ -364,7 +364,7 @@ std::optional<QString> protectedPlaceText(const Context& context) {
                "in ") +
            files + QStringLiteral(" and decide by hand.");
   if (context.scan.deniedPaths().contains(path)) return textD;
-  if (displayVerdict(*entry) == BMVerdict::yoursAlready)
+  if (context.scan.verdict(*entry) == BMVerdict::yoursAlready)
     return QStringLiteral("Already in your Trash \u2014 empty it to free this space");
   return textD;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vault/VaultDenyReason.h"
+
+namespace bm {
+
+// The paths of a review the vault would refuse to move, each with its
+// reason, the home folder granted. A review sheet shields exactly these.
+using ReviewProtectionCheck = std::function<std::map<std::string, VaultDenyReason>(
+    const std::vector<std::string>& paths, const std::string& home)>;
+
+// The app's: a plan under the vault's default policy.
+ReviewProtectionCheck vaultReviewProtection();
+
+// `selection` without the paths `protection` shields.
+template <typename Selection>
+Selection withoutShielded(Selection selection, const std::map<std::string, VaultDenyReason>& protection) {
+  for (const auto& entry : protection) selection.erase(entry.first);
+  return selection;
+}
+
+}  // namespace bm
