@@ -74,7 +74,8 @@ bool makeScatteredPair(const std::string& folder, int pieces) {
 class SharedExtentsTest : public ::testing::TestWithParam<Kind> {};
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SharedExtentsTest,
-                         ::testing::Values(Kind{"btrfs", "mkfs.btrfs -q -f", 256}, Kind{"xfs", "mkfs.xfs -q -f -m reflink=1", 320}),
+                         ::testing::Values(Kind{"btrfs", "mkfs.btrfs -q -f", 256},
+                                           Kind{"xfs", "mkfs.xfs -q -f -m reflink=1", 320}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(SharedExtentsTest, TheLiveReaderFindsEverySharedExtentAndOnlyThose) {
