@@ -41,7 +41,8 @@ struct Fixture {
   std::unique_ptr<GrowthHistory> history;
   std::unique_ptr<CompanionCenter> center;
 
-  Fixture(const QString& name, double freeNow, double perDay) {
+  // `watchAllowed` false: the system refuses the file-system watch.
+  Fixture(const QString& name, double freeNow, double perDay, bool watchAllowed = true) {
     preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
     preferences->setBool(companionKeys::menuBar, true);
     preferences->setBool(companionKeys::notifyLeftovers, true);
@@ -81,7 +82,11 @@ struct Fixture {
     env.now = [] { return Date{fixtureNow}; };
     env.storePath = storePath.toStdString();
     env.runInBackground = [](std::function<void()> work) { work(); };
-    env.startWatcher = [](DiskWatcher::Handler, std::string&) { return std::make_shared<int>(0); };
+    env.startWatcher = [watchAllowed](DiskWatcher::Handler, std::string& problem) -> std::shared_ptr<void> {
+      if (watchAllowed) return std::make_shared<int>(0);
+      problem = "inotify: the limit of watches is reached";
+      return nullptr;
+    };
     env.measureTrash = [](std::stop_token) -> std::optional<uint64_t> { return 2469606195; };
     env.growth = history.get();
     center = std::make_unique<CompanionCenter>(env);
@@ -95,6 +100,7 @@ struct Fixture {
 QStringList writeCompanionSnapshots(const QString& directory) {
   Fixture usual("usual", 84, 1.2);
   Fixture low("low", 8.2, 1.5);
+  Fixture refused("refused", 84, 1.2, false);
   const Date now{fixtureNow};
   auto popover = [now](Fixture& fixture) {
     return
@@ -103,6 +109,7 @@ QStringList writeCompanionSnapshots(const QString& directory) {
   const std::vector<BMGalleryEntry> entries = {
       {"popover", 0, popover(usual)},
       {"popover-low-disk", 0, popover(low)},
+      {"popover-not-watching", 0, popover(refused)},
       {"settings", 0,
        [&usual] {
          CompanionSettingsView::Services services;

@@ -112,8 +112,9 @@ class FixtureSources : public ActivitySources {
 // back, some gone from it; noticed changes around them.
 struct ActivityFixture {
   QTemporaryDir folder;
-  Date now = Date::now();
-  ReclaimJournal journal{std::nullopt};
+  // A fixed moment, so the entries' times read the same in every run.
+  Date now = Date::fromSeconds(1'765'000'000);
+  ReclaimJournal journal{std::nullopt, [] { return Date::fromSeconds(1'765'000'000); }};
   FixtureSources sources;
   std::unique_ptr<PreferenceStore> preferences;
   Uuid sweep, findings;

@@ -21,6 +21,7 @@
 #include "kit/BMStageBar.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
@@ -28,10 +29,13 @@
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepTileView.h"
+#include "screens/worth/WorthALookRow.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "worth/WorthALookFinders.h"
+#include "worth/qt/WorthALookModel.h"
 
 namespace bm {
 namespace {
@@ -93,22 +97,32 @@ std::vector<BMGalleryEntry> stageEntries() {
   };
 }
 
-// Runs the main thread's events until `done` holds or `limitMs` has passed.
 bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
+  return runEventsUntil(done, limitMs);
 }
 
-CleanupView* page(SweepModel& sweep, std::function<BMSweepStages()> stages = {}) {
+// Worth a look over the fixture home, as the window has it.
+WorthALookModel& worthALook() {
+  static WorthALookModel* model = [] {
+    WorthALookModel::Environment env;
+    env.finders = WorthALookFinders::live();
+    auto* made = new WorthALookModel(std::move(env), qApp);
+    made->start();
+    return made;
+  }();
+  return *model;
+}
+
+CleanupView* page(SweepModel& sweep, std::function<BMSweepStages()> stages = {},
+                  std::function<Date()> now = Date::now) {
   SweepPageInputs inputs;
   inputs.sweep = &sweep;
   inputs.stages = std::move(stages);
+  inputs.now = std::move(now);
+  WorthALookModel& worth = worthALook();
+  waitFor([&worth] { return !worth.isRunning(); });
+  inputs.worthALook = new WorthALookRow(worth, true, {});
+  inputs.worthBytes = [&worth] { return worth.worthBytes(); };
   auto* view = new CleanupView(inputs);
   view->setMinimumSize(1000, 720);
   return view;
@@ -230,12 +244,12 @@ CleaningService::Engine heldEngine() {
       result.itemCount = 21'480;
       return result;
     }
-    // Only the developer tools name what they read, a path of the tour's
-    // own user, so the path line is the same in every picture.
+    // Only the developer tools name what they read, a path in the home
+    // folder, so the path line reads the same "~/…" in every picture.
     if (kind == SweepTile::Kind::developer) {
       const Target& reading = *enabled.front();
       std::optional<std::string> path;
-      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, "/home/ada");
+      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, userHomePath());
       callback.report({bm::Phase::scanning, 0.58, path, "Scanning " + reading.title, 0, 16'212});
     } else
       callback.report({bm::Phase::scanning, 0.31, std::nullopt, "", 0, 3'904});
@@ -291,7 +305,7 @@ class HeldSweep {
     env.installers = std::make_shared<FixedInstallers>();
     env.leftovers = std::make_shared<FixedLeftovers>();
     env.trash = trash;
-    env.now = [] { return Date::now().addingSeconds(-47); };
+    env.now = [] { return Date::fromSeconds(kTourNow - 47); };
     return env;
   }
 
@@ -316,7 +330,9 @@ QStringList writeSweepTour(const QString& directory) {
   {
     HeldSweep held;
     if (held.reachMidway())
-      written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] { return page(held.model()); }}});
+      written += writeGalleryEntries(
+          sweepDirectory,
+          {{"sweeping", 1000, [&] { return page(held.model(), {}, [] { return Date::fromSeconds(kTourNow); }); }}});
   }
   sweep.start();
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
