@@ -6,6 +6,9 @@
 //                                              options) and of `WALKLIMIT ROOT 8`, alternated on a
 //                                              warm cache, and their ratio
 //   bench_SpaceTreeScan rss ROOT               one scan; the process's peak resident memory
+//
+// With BM_BENCH_NO_EXTENTS=1 the scan reads no extent maps (a clone reader
+// that answers nothing): what the walk alone costs on btrfs and XFS.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "platform/CloneAttributes.h"
 #include "scan/SpaceTreeScanner.h"
 
 namespace {
@@ -34,6 +38,10 @@ bm::SpaceScanResult scanOnce(const std::string& root) {
   scanner.budget = 3600;
   return scanner.scan(root);
 }
+
+struct NoExtents final : bm::CloneAttributeReader {
+  std::optional<bm::CloneInfo> read(int, const std::string&, const bm::FileStatus&) override { return std::nullopt; }
+};
 
 int compare(const std::string& root, int runs, const std::string& walklimit) {
   bm::SpaceScanResult warm = scanOnce(root);
@@ -117,6 +125,7 @@ int generate(const std::string& root, long entries) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::getenv("BM_BENCH_NO_EXTENTS")) bm::CloneAttributeReader::setCurrent(std::make_shared<NoExtents>());
   if (args.size() >= 3 && args[0] == "generate") return generate(args[1], std::atol(args[2].c_str()));
   if (args.size() >= 2 && args[0] == "compare")
     return compare(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 5,

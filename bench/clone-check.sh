@@ -3,7 +3,8 @@
 # home with reflinked data, and compares what the app says (bench_CloneFigures)
 # with what `df` sees around a real `rm` after sync. Also checks that ext4
 # makes no FIEMAP call, and times the space scan beside walklimit on a tree of
-# 20,000 small files (btrfs, XFS) and one of 10,000 reflinks of one extent (XFS).
+# 20,000 small files (btrfs, XFS) and one of 10,000 reflinks of one extent
+# (btrfs, XFS), with and without reading extent maps.
 #
 #   sudo bench/clone-check.sh BENCH_DIR [figures|speed|all] [WORK_DIR]
 #
@@ -155,19 +156,25 @@ for d in range(200):
             fh.write(os.urandom((4 + ((d * 100 + f) * 7) % 61) * 1024))
 PY
     done
-    fresh xfs xrefl
-    mkdir -p "$work/xrefl/home/src"
-    head -c $MiB /dev/urandom >"$work/xrefl/home/src/one"
-    for d in $(seq 0 99); do
-      mkdir -p "$work/xrefl/home/r$d"
-      for f in $(seq 0 99); do cp --reflink=always "$work/xrefl/home/src/one" "$work/xrefl/home/r$d/c$f"; done
+    for name in brefl xrefl; do
+      kind=btrfs
+      [ $name = xrefl ] && kind=xfs
+      fresh $kind $name
+      mkdir -p "$work/$name/home/src"
+      head -c $MiB /dev/urandom >"$work/$name/home/src/one"
+      for d in $(seq 0 99); do
+        mkdir -p "$work/$name/home/r$d"
+        for f in $(seq 0 99); do cp --reflink=always "$work/$name/home/src/one" "$work/$name/home/r$d/c$f"; done
+      done
     done
     sync
   fi
   local t
-  for t in bsmall xsmall xrefl; do
-    echo "== $t"
+  for t in bsmall xsmall brefl xrefl; do
+    echo "== $t (load $(cut -d' ' -f1-3 /proc/loadavg))"
     "$bench/bench_SpaceTreeScan" compare "$work/$t/home" 7 "$bench/bench_walklimit" | tail -3
+    echo "-- without reading extent maps"
+    BM_BENCH_NO_EXTENTS=1 "$bench/bench_SpaceTreeScan" compare "$work/$t/home" 7 "$bench/bench_walklimit" | tail -1
   done
 }
 

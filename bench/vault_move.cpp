@@ -1,13 +1,14 @@
 // The move to the Trash against its floor, side by side in one run.
 //
 // 1. 1,000 small files: the floor (each .trashinfo written, each file
-//    renamed into a Trash folder: the least a freedesktop Trash move does)
-//    and the vault's move through the one mover (validated again, noted
+//    renamed into a Trash folder: the least a freedesktop Trash move does),
+//    `gio trash` on them as a whole process (when it is there) and the
+//    vault's move through the one mover (validated again, noted
 //    ahead, moved, journalled into a journal that already holds 5,000
 //    items), in alternating rounds on fresh copies. The move runs on a
 //    worker as in the app; a "main thread" takes what the move hands it
 //    (each batch's progress, the journal's notifications) and times each
-//    task.
+//    task, in wall time and in the thread's processor time.
 // 2. The same move once more under strace: the file calls the main thread
 //    makes while it runs (there should be none).
 // 3. 20 folders of 10,000 files: validated as the move validates them (three
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +72,12 @@ std::vector<std::string> makeFiles(const std::string& folder, int count) {
   return paths;
 }
 
+double threadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The main thread's queue: tasks run one at a time, each timed.
 class MainLoop {
  public:
@@ -92,11 +100,14 @@ class MainLoop {
         tasks_.pop_front();
       }
       const auto start = Clock::now();
+      const double cpuStart = threadSeconds();
       task();
       durations.push_back(secondsSince(start));
+      cpu.push_back(threadSeconds() - cpuStart);
     }
   }
   std::vector<double> durations;
+  std::vector<double> cpu;  // the thread's processor time: a busy machine's preemptions left out
 
  private:
   std::mutex lock_;
@@ -135,6 +146,30 @@ double floorMove(const std::vector<std::string>& paths, const std::string& trash
   return took;
 }
 
+// `gio trash` on the files as a whole process, into a Trash under `dataHome`
+// (the files on its volume): the desktop's own move. Nothing when it is not
+// there or did not move them all.
+std::optional<double> gioTrash(const std::vector<std::string>& paths, const std::string& dataHome) {
+  std::filesystem::create_directories(dataHome);
+  std::vector<char*> argv{const_cast<char*>("gio"), const_cast<char*>("trash")};
+  for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    ::execvp("gio", argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const double took = secondsSince(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  for (const std::string& path : paths)
+    if (::access(path.c_str(), F_OK) == 0) return std::nullopt;
+  return took;
+}
+
 std::vector<std::string> systemRoots() {
   std::vector<std::string> roots;
   for (const std::string& r : bm::vaultSystemRoots())
@@ -147,7 +182,8 @@ struct MoveRun {
   size_t moved = 0;
   size_t errors = 0;
   std::string firstError;
-  std::vector<double> mainTasks;  // seconds of each main-thread task during the move
+  std::vector<double> mainTasks;     // seconds of each main-thread task during the move
+  std::vector<double> mainTasksCpu;  // and the main thread's processor seconds in each
   size_t progressUpdates = 0;
 };
 
@@ -225,7 +261,10 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
   run.errors = result.errors.size();
   if (!result.errors.empty()) run.firstError = result.errors.front();
   // The first task lets the move start, the last two end the loop.
-  if (mainLoop.durations.size() > 3) run.mainTasks.assign(mainLoop.durations.begin() + 1, mainLoop.durations.end() - 2);
+  if (mainLoop.durations.size() > 3) {
+    run.mainTasks.assign(mainLoop.durations.begin() + 1, mainLoop.durations.end() - 2);
+    run.mainTasksCpu.assign(mainLoop.cpu.begin() + 1, mainLoop.cpu.end() - 2);
+  }
   return run;
 }
 
@@ -327,14 +366,16 @@ int main(int argc, char** argv) {
   std::printf("fixture: %s\n", root.c_str());
 
   // 1. Side by side, alternating, each on fresh files.
-  std::vector<double> floors, moves, ratios, mainTasks;
+  std::vector<double> floors, moves, ratios, mainTasks, mainTasksCpu, gios, gioRatios;
   size_t updates = 0;
   for (int round = 0; round < rounds; ++round) {
     const std::string base = root + "/round" + std::to_string(round);
     const std::vector<std::string> floorFiles = makeFiles(base + "/floor/files", kFiles);
     const std::string home = base + "/home";
     const std::vector<std::string> ours = makeFiles(home + "/files", kFiles);
+    const std::vector<std::string> gioFiles = makeFiles(base + "/gio/files", kFiles);
     const double floor = floorMove(floorFiles, base + "/floor/Trash");
+    const std::optional<double> gio = gioTrash(gioFiles, base + "/gio/data");
     const MoveRun run = vaultMove(home, ours, base + "/support");
     if (run.moved != static_cast<size_t>(kFiles))
       std::printf("  round %d: %zu moved, %zu errors (%s)\n", round, run.moved, run.errors, run.firstError.c_str());
@@ -342,17 +383,31 @@ int main(int argc, char** argv) {
     moves.push_back(run.seconds);
     ratios.push_back(run.seconds / floor);
     mainTasks.insert(mainTasks.end(), run.mainTasks.begin(), run.mainTasks.end());
+    mainTasksCpu.insert(mainTasksCpu.end(), run.mainTasksCpu.begin(), run.mainTasksCpu.end());
     updates += run.progressUpdates;
-    std::printf("round %d: floor %.3f s, move %.3f s (%.2fx), %zu main-thread tasks, %zu progress updates\n", round,
-                floor, run.seconds, run.seconds / floor, run.mainTasks.size(), run.progressUpdates);
+    if (gio) {
+      gios.push_back(*gio);
+      gioRatios.push_back(run.seconds / *gio);
+    }
+    char gioText[64] = "gio trash not run";
+    if (gio) std::snprintf(gioText, sizeof gioText, "gio trash %.3f s (move %.2fx)", *gio, run.seconds / *gio);
+    std::printf("round %d: floor %.3f s, move %.3f s (%.2fx), %s, %zu main-thread tasks, %zu progress updates\n", round,
+                floor, run.seconds, run.seconds / floor, gioText, run.mainTasks.size(), run.progressUpdates);
     std::filesystem::remove_all(base);
   }
   std::printf("1,000 files: floor median %.3f s, move median %.3f s, ratio median %.2fx (best %.2fx, worst %.2fx)\n",
               median(floors), median(moves), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
-  std::printf("main thread: %zu tasks (%zu progress updates), median %.3f ms, longest %.3f ms\n", mainTasks.size(),
-              updates, median(mainTasks) * 1000,
-              mainTasks.empty() ? 0.0 : *std::max_element(mainTasks.begin(), mainTasks.end()) * 1000);
+  if (!gios.empty())
+    std::printf("1,000 files: gio trash (whole process) median %.3f s, move / gio ratio median %.2fx\n", median(gios),
+                median(gioRatios));
+  std::printf(
+      "main thread: %zu tasks (%zu progress updates), median %.3f ms, longest %.3f ms; its processor time "
+      "median %.3f ms, longest %.3f ms\n",
+      mainTasks.size(), updates, median(mainTasks) * 1000,
+      mainTasks.empty() ? 0.0 : *std::max_element(mainTasks.begin(), mainTasks.end()) * 1000,
+      median(mainTasksCpu) * 1000,
+      mainTasksCpu.empty() ? 0.0 : *std::max_element(mainTasksCpu.begin(), mainTasksCpu.end()) * 1000);
 
   // 2. Under strace.
   underStrace(argv[0], root);

@@ -35,20 +35,10 @@ struct PageContext {
   PageActions actions;
 };
 
-// One picture of the snapshot tour: `prepare` puts the window into the state
-// (fixture models, a section, a sheet); the tour then draws the whole window
-// light and dark as <area>/<name>-<light|dark>.png.
-struct TourState {
-  QString area;
-  QString name;
-  std::function<void(MainView&)> prepare;
-};
-
 // How a page plugs into the window: its view (nothing: the window shows the
-// placeholder page) and the tour pictures it adds.
+// placeholder page).
 struct PagePlug {
   std::function<QWidget*(const PageContext&)> make;
-  std::vector<TourState> tourStates;
 };
 
 // The page of a section (overview shows today's, caches cleanup's).

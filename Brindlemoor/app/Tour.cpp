@@ -2,26 +2,40 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLayout>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/PageContext.h"
 #include "app/PermissionsPane.h"
+#include "app/Seams.h"
 #include "app/SectionLabels.h"
 #include "app/SettingsWindow.h"
+#include "app/TourHolds.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "disk/qt/SystemDataCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMGallery.h"
+#include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
+#include "model/ScanModel.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
+#include "screens/home/ActivityView.h"
+#include "screens/sweep/BMReclaimMoment.h"
+#include "screens/today/TodayView.h"
+#include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
 
@@ -122,56 +136,234 @@ QStringList writeStill(const QString& directory, const QString& area, const QStr
   return written;
 }
 
-QStringList writeShellTour(const QString& directory, AppState& appState) {
-  QStringList written;
-  MainWindow window(appState, WindowModels::Dependencies::live());
-  MainView& view = *window.mainView();
-  view.state().setShowOnboarding(false);
-  view.setUp();
+namespace {
+
+// Runs the main thread's events until `done` holds; false when `limitMs`
+// passed first.
+bool waitFor(const std::function<bool()>& done, qint64 limitMs = 120'000) {
+  if (!runEventsUntil(done, limitMs)) return false;
+  // What the models just published reaches the views on the next turns.
   settle();
-  const QSize size(1240, 800);
-  for (BMSection section : sidebarSections)
-    written += writeStill(directory, "main", sectionName(section), window, size,
-                          [&view, section] { view.state().setSection(section); });
-  // The assistant's part of the window: the offer of an assistant found on
-  // this computer, then Ask open over the Today page.
-  IntelligenceCenter& intelligence = view.models().intelligence();
-  const std::optional<IntelligenceProvider> chosen = intelligence.provider();
-  written += writeStill(directory, "main", "assistant-offer", window, size, [&view, &intelligence] {
-    view.state().setSection(BMSection::today);
-    using Phase = IntelligenceProviderStatus::Phase;
-    intelligence.showStatusesForPreview(
-        {{IntelligenceProvider::claudeCode,
-          {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"), IntelligenceLogin::unknown()}},
-         {IntelligenceProvider::codex,
-          {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
-    if (IntelligenceWindowSupport* support = view.assistantSupport()) support->offer();
-  });
-  view.dismissSheet();
-  written += writeStill(directory, "main", "ask-open", window, size, [&intelligence] {
-    intelligence.setProvider(IntelligenceProvider::claudeCode);
-    intelligence.presentAsk(std::nullopt);
-  });
-  intelligence.setAskPresented(false);
-  intelligence.setProvider(chosen);
-  settle();
+  return true;
+}
+
+// The window drawn through the app's own models over the fixture home, one
+// moment after the other: the first start, a Sweep held part-way, the full
+// scan held before it starts, everything measured, the confirmation, the
+// reclaim over the whole window, the page after it, and Put Back from
+// Activity. Every picture waits for its moment and starts from a window
+// without a sheet or the Ask palette open.
+class ShellTour {
+ public:
+  ShellTour(const QString& directory, AppState& appState)
+      : directory_(directory), window_(appState, holds_.dependencies()), view_(*window_.mainView()) {
+    view_.state().setShowOnboarding(false);
+    view_.setUp();
+    settle();
+  }
+  ~ShellTour() { holds_.release(); }
+
+  QStringList run() {
+    walk();
+    written_ += writeOnboardingTour(directory_, view_);
+    return written_;
+  }
+
+ private:
+  static constexpr QSize kSize{1240, 800};
+
+  QStringList walk() {
+    WindowModels& models = view_.models();
+    SweepModel* sweep = models.sweep();
+    if (!sweep) return written_;
+    SystemDataCenter& systemData = models.systemData();
+    systemData.refreshIfStale(SystemDataCenter::maxAgeSeconds);
+    if (!waitFor([&] { return models.scan().storage() && systemData.measurement() && !systemData.isMeasuring(); }))
+      note("the storage report or the System Data measurement");
+    take("today", "first-start", BMSection::today);
+
+    view_.startSweep();
+    holds_.advance(9);
+    if (!waitFor([&] { return holds_.parked().waiting() == 2 && sweep->finishedKinds().size() == 4; }))
+      return note("the quick look's other kinds");
+    holds_.parked().open();
+    const auto quickLookHeld = [&] {
+      return sweep->stage() == SweepStage::sweeping && holds_.quickLook().waiting() == 2 && sweep->currentPath();
+    };
+    if (!waitFor(quickLookHeld)) return note("the quick look held part-way");
+    letClocksTick();
+    take("today", "measuring", BMSection::today);
+    take("main", "cleanup-sweeping", BMSection::cleanup);
+
+    holds_.advance(32);
+    holds_.quickLook().open();
+    const auto fullScanHeld = [&] {
+      return sweep->stage() == SweepStage::results && sweep->stillMeasuringKinds().empty() &&
+             holds_.fullScan().waiting() == 1 && !models.worth().isRunning() && appsSettled(models);
+    };
+    if (!waitFor(fullScanHeld)) return note("the full scan held before it starts");
+    take("today", "sweeping", BMSection::today);
+
+    holds_.advance(20);
+    holds_.fullScan().open();
+    if (!waitFor([&] { return everythingMeasured(models); })) return note("every measurement finished");
+    take("today", "results", BMSection::today);
+    for (BMSection section : sidebarSections) take("main", sectionName(section), section);
+    written_ += writeStill(directory_, "main", "system-data", window_, kSize, [this] {
+      clean();
+      view_.state().setSection(BMSection::today);
+      view_.openStorage();
+    });
+    takeAssistant();
+    takeJobCard();
+
+    reclaimAndPutBack(*sweep);
+    return written_;
+  }
+
+  // Views that read the clock once a second show the tour's clock moved on.
+  static void letClocksTick() {
+    QElapsedTimer timer;
+    timer.start();
+    waitFor([&] { return timer.elapsed() > 1100; });
+  }
+
+  QStringList note(const char* what) {
+    std::fprintf(stderr, "The shell tour stopped: it waited in vain for %s.\n", what);
+    return written_;
+  }
+
+  static bool appsSettled(WindowModels& models) {
+    AppsSeam* apps = models.uninstall();
+    return !apps || (apps->hasScanned() && !apps->isScanning());
+  }
+
+  static bool everythingMeasured(WindowModels& models) {
+    const ScanModel& scan = models.scan();
+    return !scan.isScanning() && scan.hasScanned() && scan.spaceTree() && !models.worth().isRunning() &&
+           appsSettled(models) && models.stages().isComplete() && !models.systemData().isMeasuring();
+  }
+
+  TodayView* todayView() const {
+    QWidget* page = view_.currentPage();
+    if (auto* today = qobject_cast<TodayView*>(page)) return today;
+    return page ? page->findChild<TodayView*>() : nullptr;
+  }
+
+  // No sheet, no Ask palette, no confirmation left from the picture before.
+  void clean() {
+    if (TodayView* today = todayView()) today->cancelConfirm();
+    view_.state().setShowSystemData(false);
+    view_.dismissSheet();
+    view_.models().intelligence().setAskPresented(false);
+    settle();
+  }
+
+  void take(const QString& area, const QString& name, BMSection section) {
+    written_ += writeStill(directory_, area, name, window_, kSize, [this, section] {
+      clean();
+      view_.state().setSection(section);
+    });
+  }
+
+  // The offer of an assistant found on this computer, then Ask open over the
+  // Today page.
+  void takeAssistant() {
+    IntelligenceCenter& intelligence = view_.models().intelligence();
+    const std::optional<IntelligenceProvider> chosen = intelligence.provider();
+    written_ += writeStill(directory_, "main", "assistant-offer", window_, kSize, [this, &intelligence] {
+      clean();
+      view_.state().setSection(BMSection::today);
+      using Phase = IntelligenceProviderStatus::Phase;
+      intelligence.showStatusesForPreview(
+          {{IntelligenceProvider::claudeCode,
+            {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"),
+             IntelligenceLogin::unknown()}},
+           {IntelligenceProvider::codex,
+            {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
+      if (IntelligenceWindowSupport* support = view_.assistantSupport()) support->offer();
+    });
+    written_ += writeStill(directory_, "main", "ask-open", window_, kSize, [this, &intelligence] {
+      clean();
+      intelligence.setProvider(IntelligenceProvider::claudeCode);
+      intelligence.presentAsk(std::nullopt);
+    });
+    clean();
+    intelligence.setProvider(chosen);
+    settle();
+  }
+
   // The sidebar's job card while a stoppable move runs.
-  WorkCenter& center = view.models().workCenter();
-  const Uuid job =
-      center.start(QString::fromStdString(worthRules::moveJobTitle(480)), QString("Large and old files"),
-                   QString::fromStdString(worthRules::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000)),
-                   BMSection::cleanup, [] {});
-  center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
-  written += writeStill(directory, "main", "job-running", window, size,
-                        [&view] { view.state().setSection(BMSection::today); });
-  center.remove(job);
-  settle();
-  for (BMSection section : sidebarSections)
-    for (const TourState& state : pagePlug(section).tourStates)
-      written += writeStill(directory, state.area, state.name, window, size, [&view, &state] {
-        if (state.prepare) state.prepare(view);
-      });
-  written += writeOnboardingTour(directory, view);
+  void takeJobCard() {
+    WorkCenter& center = view_.models().workCenter();
+    const Uuid job =
+        center.start(QString::fromStdString(worthRules::moveJobTitle(480)), QString("Large and old files"),
+                     QString::fromStdString(worthRules::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000)),
+                     BMSection::cleanup, [] {});
+    center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
+    take("main", "job-running", BMSection::today);
+    center.remove(job);
+    settle();
+  }
+
+  // The moment on screen (one that left waits to be deleted, hidden).
+  BMReclaimMoment* moment() const {
+    for (BMReclaimMoment* shown : view_.findChildren<BMReclaimMoment*>())
+      if (!shown->isHidden()) return shown;
+    return nullptr;
+  }
+
+  // The reclaim moves the fixture home's ticked kinds to its own Trash;
+  // never run over a real home folder.
+  void reclaimAndPutBack(SweepModel& sweep) {
+    const char* fixture = std::getenv("BM_HOME");
+    if (!fixture || !*fixture) return;
+    for (const SweepTile& tile : sweep.tiles())
+      if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
+        sweep.toggleKind(tile.kind);
+    if (sweep.selectedTiles().empty()) return;
+    view_.state().setSection(BMSection::today);
+    holds_.advance(60);
+    view_.reclaim();
+    if (!waitFor([&] { return sweep.stage() == SweepStage::done && moment() && moment()->done(); }))
+      return static_cast<void>(note("the reclaim to finish"));
+    written_ += writeStill(directory_, "main", "reclaim-moment", window_, kSize);
+    written_ += writeStill(directory_, "main", "reclaim-empty-trash", window_, kSize, [this] {
+      if (BMReclaimMoment* shown = moment()) shown->confirmEmptyTrash();
+    });
+    if (BMReclaimMoment* shown = moment()) {
+      if (BMSheetHost* sheets = shown->sheetHost()) sheets->dismiss();
+      shown->close();
+    }
+    WindowModels& models = view_.models();
+    if (!waitFor([&] { return sweep.stage() == SweepStage::results && !moment() && everythingMeasured(models); }))
+      return static_cast<void>(note("the page after the reclaim"));
+    take("today", "done", BMSection::today);
+    take("activity", "reclaimed", BMSection::activity);
+
+    auto* activity = qobject_cast<ActivityView*>(view_.currentPage());
+    if (!activity) activity = view_.findChild<ActivityView*>();
+    const std::optional<JournalEntry> entry = models.journal().entries().empty()
+                                                  ? std::nullopt
+                                                  : std::optional<JournalEntry>(models.journal().entries().front());
+    if (!activity || !entry) return;
+    activity->startPutBack(entry->id, std::nullopt);
+    if (!waitFor([&] { return activity->note(entry->id).has_value(); }))
+      return static_cast<void>(note("Put Back from Activity"));
+    take("activity", "put-back", BMSection::activity);
+  }
+
+  QString directory_;
+  TourHolds holds_;
+  MainWindow window_;
+  MainView& view_;
+  QStringList written_;
+};
+
+}  // namespace
+
+QStringList writeShellTour(const QString& directory, AppState& appState) {
+  QStringList written = ShellTour(directory, appState).run();
 
   SettingsWindow settings;
   const std::pair<SettingsWindow::Tab, QString> tabs[] = {{SettingsWindow::Tab::companion, "companion"},

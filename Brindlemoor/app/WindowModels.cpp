@@ -46,6 +46,7 @@ WindowModels::Dependencies WindowModels::Dependencies::live() {
   deps.intelligence = []() -> IntelligenceCenter& { return IntelligenceCenter::shared(); };
   deps.companion = []() -> CompanionCenter& { return CompanionCenter::shared(); };
   deps.preferences = []() -> PreferenceStore& { return PreferenceStore::shared(); };
+  deps.now = [] { return Date::now(); };
   return deps;
 }
 
@@ -54,7 +55,7 @@ WindowModels::WindowModels(AppState& appState, Dependencies dependencies, QObjec
       appState_(appState),
       deps_(std::move(dependencies)),
       scan_(deps_.makeScan(this)),
-      pipeline_(new SweepPipeline(this)),
+      pipeline_(new SweepPipeline([this] { return now(); }, this)),
       worth_(deps_.makeWorth(this)),
       spaceMap_(deps_.makeSpaceMap ? deps_.makeSpaceMap(this) : nullptr),
       systemDataSource_(new SystemDataScanSource(this)) {

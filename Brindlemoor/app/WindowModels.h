@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Date.h"
 #include "sweep/BMSweepStages.h"
 
 namespace bm {
@@ -49,6 +50,8 @@ class WindowModels : public QObject {
     std::function<IntelligenceCenter&()> intelligence;
     std::function<CompanionCenter&()> companion;
     std::function<PreferenceStore&()> preferences;
+    // The clock the pages and the Sweep's stages read.
+    std::function<Date()> now;
 
     // The app's models and shared instances, the screens' plugs included.
     static Dependencies live();
@@ -76,6 +79,7 @@ class WindowModels : public QObject {
   IntelligenceCenter& intelligence() const { return deps_.intelligence(); }
   CompanionCenter& companion() const { return deps_.companion(); }
   PreferenceStore& preferences() const { return deps_.preferences(); }
+  Date now() const { return deps_.now ? deps_.now() : Date::now(); }
 
   // Fills in only what is missing: the cleaner, the shared Sweep (with its
   // last catalogue measurement handed to the cleaner), the space map's

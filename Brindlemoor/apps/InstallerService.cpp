@@ -28,7 +28,9 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
   for (const InstallerPlanItem& item : items) {
     MoveItem moving;
     moving.path = item.path;
-    moving.identity = ExpectedIdentity{item.identity.dev, item.identity.ino, {}, {}};
+    ExpectedIdentity& identity = moving.identity.emplace();
+    identity.device = item.identity.dev;
+    identity.inode = item.identity.ino;
     moving.physicalBytes = moving.freeableBytes = item.physicalBytes;
     moving.check = [this, &item, &planNonce]() -> std::optional<MoveRefusal> {
       try {

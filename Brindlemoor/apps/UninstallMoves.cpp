@@ -81,7 +81,11 @@ MoveItem checkedItem(const std::string& path, const std::string& token, uint64_t
                      std::optional<std::string> group) {
   MoveItem item;
   item.path = path;
-  if (auto identity = parsedToken(token)) item.identity = ExpectedIdentity{identity->first, identity->second, {}, {}};
+  if (auto parsed = parsedToken(token)) {
+    ExpectedIdentity& identity = item.identity.emplace();
+    identity.device = parsed->first;
+    identity.inode = parsed->second;
+  }
   item.physicalBytes = item.freeableBytes = bytes;
   item.group = std::move(group);
   item.check = [path, token]() -> std::optional<MoveRefusal> {
@@ -158,7 +162,9 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
   for (const OrphanLeftoverEntry& entry : validation.approved) {
     MoveItem item;
     item.path = entry.path;
-    item.identity = ExpectedIdentity{entry.identity.dev, entry.identity.ino, {}, {}};
+    ExpectedIdentity& identity = item.identity.emplace();
+    identity.device = entry.identity.dev;
+    identity.inode = entry.identity.ino;
     item.physicalBytes = item.freeableBytes = entry.physicalBytes;
     item.check = [entry]() -> std::optional<MoveRefusal> {
       if (!leftoverIsPlannedObject(entry, entry.path))

@@ -20,6 +20,9 @@ struct SystemDataBreakdown {
   std::optional<uint64_t> unexplainedBytes;
   uint64_t overlapBytes = 0;
   uint64_t homeOvercountBytes = 0;
+  // Blocks the file system keeps back for root: outside the total, as they
+  // hold no files and are not free to the user either.
+  uint64_t reservedBytes = 0;
   Completeness completeness = Completeness::complete;
 
   bool operator==(const SystemDataBreakdown&) const = default;

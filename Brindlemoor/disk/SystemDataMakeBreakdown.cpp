@@ -82,6 +82,7 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
 
   SystemDataBreakdown breakdown;
   breakdown.completeness = gradeOf(input);
+  breakdown.reservedBytes = report.reservedBytes;
   const uint64_t capacity = report.usableCapacity();
   if (!input.homeBytes || capacity < report.rawFree) {
     breakdown.parts = std::move(named);

@@ -19,14 +19,12 @@ struct KindWords {
 KindWords wordsOf(Kind kind) {
   switch (kind) {
     case Kind::purgeable:
-      return {"Purgeable space", withSystem("caches and copies ", " deletes the moment it needs room. Nothing to do.")};
+      return {"Purgeable space", "space the file system frees on its own the moment it needs room. Nothing to do."};
     case Kind::macOS:
       return {withSystem("", " itself"),
-              withSystem("the sealed, read-only system volume. Only a ", " update changes it.")};
+              "the system\u2019s own programs and libraries. Only a system update changes them."};
     case Kind::virtualMemory:
-      return {"Virtual memory",
-              withSystem("swap files ",
-                         " writes when memory runs short, and the sleep image. A restart gives most of it back.")};
+      return {"Virtual memory", withSystem("the swap space ", " moves memory out to when memory runs short.")};
     case Kind::startup:
       return {"Startup and recovery", std::string("the small volumes your ") + systemNames::computer +
                                           " boots, updates and repairs itself from."};
@@ -42,8 +40,7 @@ KindWords wordsOf(Kind kind) {
       return {"Downloaded packages",
               "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned."};
     case Kind::systemAssets:
-      return {withSystem("", " downloads"),
-              withSystem("voices, dictionaries, fonts and Siri language models ", " fetched on demand.")};
+      return {withSystem("", " downloads"), withSystem("voices, dictionaries and fonts ", " fetched on demand.")};
     case Kind::appleIntelligence:
       return {"Apple Intelligence models", withSystem("part of ", ". Turning Apple Intelligence off removes them.")};
     case Kind::systemCaches:
@@ -122,9 +119,7 @@ SystemDataPart sizedPart(Kind kind, uint64_t bytes) {
 SystemDataPart snapshotsPart(size_t count) {
   SystemDataPart made = part(Kind::snapshots);
   const std::string n = std::to_string(count);
-  made.explanation = n + (count == 1 ? " copy" : " copies") + " kept on this disk. " + systemNames::operatingSystem +
-                     " thins them when space runs short.";
-  made.note = "Their space is inside the purgeable figure.";
+  made.explanation = n + (count == 1 ? " copy" : " copies") + " kept on this disk.";
   made.valueText = n + " kept";
   return made;
 }

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "kit/BMButton.h"
@@ -89,6 +91,17 @@ QStringList writeGalleryEntries(const QString& directory, const std::vector<BMGa
 
 QStringList writeGallery(const QString& directory) {
   return writeGalleryEntries(directory, galleryEntries());
+}
+
+bool runEventsUntil(const std::function<bool()>& done, long long limitMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
 }
 
 }  // namespace bm

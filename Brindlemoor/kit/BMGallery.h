@@ -34,4 +34,8 @@ QStringList writeGalleryEntries(const QString& directory, const std::vector<BMGa
 // The kit's own entries.
 QStringList writeGallery(const QString& directory);
 
+// Runs the main thread's events until `done` holds (a tour picture waits for
+// its state); false when `limitMs` passed first.
+bool runEventsUntil(const std::function<bool()>& done, long long limitMs = 60'000);
+
 }  // namespace bm

@@ -172,6 +172,22 @@ void BMWorkCard::setDismissAction(std::function<void(const Uuid&)> dismiss) {
   dismissAction_ = std::move(dismiss);
 }
 
+QString BMWorkCard::cardTitle(const WorkCenter::Job& job) {
+  // A job's title says what it is doing ("Moving 4 groups to the Trash");
+  // once it has ended the card says how it ended, and the closing line below
+  // says what it did.
+  if (!job.outcome) return job.title;
+  switch (job.outcome->kind) {
+    case WorkCenter::Job::Outcome::Kind::done:
+      return QStringLiteral("Done");
+    case WorkCenter::Job::Outcome::Kind::stopped:
+      return QStringLiteral("Stopped");
+    case WorkCenter::Job::Outcome::Kind::failed:
+      return QString::fromUtf8("Didn\u2019t finish");
+  }
+  return job.title;
+}
+
 void BMWorkCard::rebuild() {
   delete content_;
   delete dismiss_;
@@ -203,7 +219,7 @@ void BMWorkCard::rebuild() {
     }
     titleRow->addWidget(new BMSymbolView(symbol, 12, QFont::Normal, color), 0, Qt::AlignVCenter);
   }
-  titleRow->addWidget(text(job_.title, BMType::system(12, QFont::Medium), BMPalette::inkAt(0.85), 2), 1);
+  titleRow->addWidget(text(cardTitle(job_), BMType::system(12, QFont::Medium), BMPalette::inkAt(0.85), 2), 1);
   head->addLayout(titleRow);
   column->addLayout(head);
   if (!job_.outcome) {

@@ -61,6 +61,8 @@ class BMWorkCard : public QWidget {
   void setJob(const WorkCenter::Job& job);
   void setStopAction(std::function<void(const Uuid&)> stop);
   void setDismissAction(std::function<void(const Uuid&)> dismiss);
+  // The title line: the job's title while it runs, how it ended after.
+  static QString cardTitle(const WorkCenter::Job& job);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

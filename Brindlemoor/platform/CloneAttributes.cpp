@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -36,26 +37,32 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
  public:
   std::optional<CloneInfo> read(int dirfd, const std::string& name, const FileStatus& status) override {
     if (!status.isRegular()) return std::nullopt;
-    std::optional<bool> known = knownDevice(status.device);
-    if (known == false) return std::nullopt;  // no extra call on file systems that cannot share
+    Device& device = deviceOf(status.device);
+    int shares = device.shares.load(std::memory_order_relaxed);
+    if (shares == 0) return std::nullopt;  // no extra call on file systems that cannot share
 
     UniqueFd fd = openNoSymlinks(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd) throw std::system_error(errno, std::generic_category(), "Reading the extents of " + name);
-    std::optional<FileStatus> opened = statFd(fd.get());
-    // Something else took the name since it was measured.
-    if (!opened || opened->device != status.device || opened->inode != status.inode) return std::nullopt;
-    if (!known) {
+    if (shares < 0) {
+      // What is learnt here holds for the whole device: only from the file measured.
+      if (!holdsMeasuredFile(fd.get(), status)) return std::nullopt;
       struct statfs fs;
       if (::fstatfs(fd.get(), &fs) != 0)
         throw std::system_error(errno, std::generic_category(), "Reading the file system of " + name);
-      remember(status.device, sharesExtents(fs.f_type));
+      device.shares.store(sharesExtents(fs.f_type) ? 1 : 0, std::memory_order_relaxed);
       if (!sharesExtents(fs.f_type)) return std::nullopt;
     }
     CloneInfo info;
     {
-      DeviceTurn turn(gate(status.device));
+      Turn turn(device);
       info = extents(fd.get(), name);
+      turn.found(!info.sharedExtents.empty());
     }
+    // Shared ranges go to the ledger under this file's identity: make sure
+    // the name still holds the file that was measured. (FIEMAP is answered
+    // by the file system whatever was opened; without shared ranges the
+    // answer is the measured size, whoever holds the name.)
+    if (!info.sharedExtents.empty() && !holdsMeasuredFile(fd.get(), status)) return std::nullopt;
     // Every allocated byte that is not mapped as shared belongs to this file
     // alone, copy-on-write blocks XFS keeps unmapped included.
     uint64_t shared = 0;
@@ -66,62 +73,88 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
   }
 
  private:
-  std::optional<bool> knownDevice(uint64_t device) {
-    std::lock_guard lock(mutex_);
-    auto it = devices_.find(device);
-    if (it == devices_.end()) return std::nullopt;
-    return it->second;
+  // Whether the opened file is the one measured: something else may have
+  // taken the name since.
+  static bool holdsMeasuredFile(int fd, const FileStatus& status) {
+    std::optional<FileStatus> opened = statFd(fd);
+    return opened && opened->device == status.device && opened->inode == status.inode;
   }
 
-  void remember(uint64_t device, bool shares) {
-    std::lock_guard lock(mutex_);
-    devices_[device] = shares;
-  }
-
-  // Extent maps of one device are read by a few threads at a time: more
-  // only wait on each other for the extents' locks (XFS) or back references
-  // (btrfs), and the walk's other threads are better spent listing folders.
-  static constexpr int kReadersPerDevice = 2;
-  struct Gate {
+  // What is known of one device's file system, and who reads extent maps there.
+  struct Device {
+    std::atomic<int> shares{-1};  // whether its files can share extents; -1 until known
+    // Reads left that wait their turn since one last found shared extents.
+    std::atomic<int> gatedReads{0};
     std::mutex lock;
     std::condition_variable free;
     int active = 0;
   };
-  class DeviceTurn {
-   public:
-    explicit DeviceTurn(Gate& gate) : gate_(gate) {
-      std::unique_lock lock(gate_.lock);
-      gate_.free.wait(lock, [&] { return gate_.active < kReadersPerDevice; });
-      ++gate_.active;
-    }
-    ~DeviceTurn() {
-      {
-        std::lock_guard lock(gate_.lock);
-        --gate_.active;
-      }
-      gate_.free.notify_one();
-    }
-    DeviceTurn(const DeviceTurn&) = delete;
-    DeviceTurn& operator=(const DeviceTurn&) = delete;
 
-   private:
-    Gate& gate_;
-  };
-  Gate& gate(uint64_t device) {
-    std::lock_guard lock(mutex_);
-    std::unique_ptr<Gate>& gate = gates_[device];
-    if (!gate) gate = std::make_unique<Gate>();
-    return *gate;
+  Device& deviceOf(uint64_t id) {
+    // A walk stays on one device for long stretches: each thread keeps the
+    // last one it asked for and takes no lock for it.
+    thread_local const LiveCloneAttributeReader* lastReader = nullptr;
+    thread_local uint64_t lastId = 0;
+    thread_local Device* last = nullptr;
+    if (last && lastReader == this && lastId == id) return *last;
+    std::lock_guard guard(mutex_);
+    std::unique_ptr<Device>& device = devices_[id];
+    if (!device) device = std::make_unique<Device>();
+    lastReader = this;
+    lastId = id;
+    last = device.get();
+    return *device;
   }
 
+  // FIEMAP of a file whose extents are shared looks the sharing up under
+  // locks of the file system (the allocation group's on XFS, the extent
+  // tree's on btrfs): many threads at once only queue there, and the walk's
+  // threads are better spent listing folders, so such reads take turns, a
+  // few at a time. Extents nobody shares need no such lookup: while a
+  // device's recent reads find none, every thread reads at once.
+  static constexpr int kReadersPerDevice = 2;
+  static constexpr int kGatedAfterShared = 64;
+  class Turn {
+   public:
+    explicit Turn(Device& device) : device_(device), gated_(device.gatedReads.load(std::memory_order_relaxed) > 0) {
+      if (!gated_) return;
+      std::unique_lock lock(device_.lock);
+      device_.free.wait(lock, [&] { return device_.active < kReadersPerDevice; });
+      ++device_.active;
+    }
+    ~Turn() {
+      if (!gated_) return;
+      {
+        std::lock_guard lock(device_.lock);
+        --device_.active;
+      }
+      device_.free.notify_one();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    // What the read found; a count kept loosely, only the pace depends on it.
+    void found(bool shared) {
+      std::atomic<int>& left = device_.gatedReads;
+      if (shared)
+        left.store(kGatedAfterShared, std::memory_order_relaxed);
+      else if (int now = left.load(std::memory_order_relaxed); now > 0)
+        left.store(now - 1, std::memory_order_relaxed);
+    }
+
+   private:
+    Device& device_;
+    const bool gated_;
+  };
+
   static CloneInfo extents(int fd, const std::string& name) {
-    constexpr unsigned kBatch = 64;
-    std::vector<unsigned char> buffer(sizeof(fiemap) + kBatch * sizeof(fiemap_extent));
-    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    // Most files have a handful of extents: one call with a small buffer.
+    constexpr unsigned kBatch = 16;
+    alignas(fiemap) unsigned char buffer[sizeof(fiemap) + kBatch * sizeof(fiemap_extent)];
     CloneInfo info;
     uint64_t start = 0;
     while (true) {
-      std::fill(buffer.begin(), buffer.end(), 0);
+      auto* map = new (buffer) fiemap{};
       map->fm_start = start;
       map->fm_length = FIEMAP_MAX_OFFSET - start;
       map->fm_extent_count = kBatch;
@@ -129,7 +162,7 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
         throw std::system_error(errno, std::generic_category(), "Reading the extents of " + name);
       if (map->fm_mapped_extents == 0) return info;
       bool last = false;
-      for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      for (unsigned i = 0; i < map->fm_mapped_extents && i < kBatch; ++i) {
         const fiemap_extent& e = map->fm_extents[i];
         // An extent without a known place on the disk cannot be shared.
         constexpr uint32_t unplaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_DATA_INLINE |
@@ -152,8 +185,7 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
   }
 
   std::mutex mutex_;
-  std::unordered_map<uint64_t, bool> devices_;
-  std::unordered_map<uint64_t, std::unique_ptr<Gate>> gates_;
+  std::unordered_map<uint64_t, std::unique_ptr<Device>> devices_;  // never removed: threads keep pointers
 };
 
 std::mutex readerMutex;

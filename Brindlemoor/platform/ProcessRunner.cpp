@@ -304,7 +304,8 @@ class RunHelper {
     int n = 0;
     for (int i = 0; i < count; ++i)
       if (keep[i] >= 0) sorted[n++] = keep[i];
-    std::sort(sorted, sorted + n);
+    for (int i = 1; i < n; ++i)  // a handful: sorted by insertion
+      for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
     unsigned from = 0;
     for (int i = 0; i <= n; ++i) {
       const unsigned to = i < n ? static_cast<unsigned>(sorted[i]) : ~0U;

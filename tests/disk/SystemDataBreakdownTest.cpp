@@ -194,7 +194,8 @@ TEST(MakeBreakdown, SnapshotsFollowPurgeableElseLeadTheUnsizedParts) {
             (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::snapshots, Kind::developerTools,
                                Kind::appleIntelligence, Kind::otherAccounts}));
   const SystemDataPart& snapshots = partOf(breakdown, Kind::snapshots);
-  EXPECT_EQ(snapshots.explanation, "1 copy kept on this disk. Linux thins them when space runs short.");
+  EXPECT_EQ(snapshots.explanation, "1 copy kept on this disk.");
+  EXPECT_EQ(snapshots.note, std::nullopt);
   EXPECT_EQ(snapshots.valueText, "1 kept");
   EXPECT_EQ(snapshots.bytes, std::nullopt);
   EXPECT_FALSE(snapshots.countsTowardNamed);
@@ -229,6 +230,7 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.totalBytes, 1000u - 300 - 200 - 250 - 40);
   EXPECT_EQ(breakdown.unexplainedBytes, 210u - 60);
+  EXPECT_EQ(breakdown.reservedBytes, 300u);  // told apart in the sheet
 
   input.measurement->applicationsBytes = 10;  // measured in the same run: it wins
   EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 240u);

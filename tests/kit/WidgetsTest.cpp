@@ -297,6 +297,12 @@ TEST(WorkViews, StopAndDismissReachTheirActions) {
   WorkCenter::Job ended = running;
   ended.outcome = WorkCenter::Job::Outcome::done("Done.");
   BMWorkCard card(ended, [&] { ++opened; });
+  // An ended job no longer reads as under way.
+  EXPECT_EQ(BMWorkCard::cardTitle(running), running.title);
+  EXPECT_EQ(BMWorkCard::cardTitle(ended), "Done");
+  WorkCenter::Job stoppedJob = running;
+  stoppedJob.outcome = WorkCenter::Job::Outcome::stopped("Stopped.");
+  EXPECT_EQ(BMWorkCard::cardTitle(stoppedJob), "Stopped");
   card.setDismissAction([&](const Uuid& id) { dismissed.push_back(id); });
   card.resize(220, 80);
   showOffscreen(card);

@@ -93,5 +93,26 @@ TEST(SharedLedgers, ManyThreadsSeeEachLinkedFileFirstExactlyOnce) {
   EXPECT_EQ(firsts.load(), 5000);
 }
 
+// Far more keys than a table starts with, keys alike in their low bits or
+// their high bits, the extremes of both numbers: each is first once, and
+// still known after the tables grew.
+TEST(SharedLedgers, KnowEveryKeyOnceWhateverItsBits) {
+  std::vector<std::pair<uint64_t, uint64_t>> keys;  // device, inode
+  for (uint64_t i = 0; i < 20000; ++i) keys.emplace_back(2049, i);
+  for (uint64_t i = 1; i < 2000; ++i) keys.emplace_back(2049, i << 40);
+  for (uint64_t i = 0; i < 2000; ++i) keys.emplace_back(i << 20, 12);
+  for (uint64_t device : {uint64_t{0}, UINT64_MAX})
+    for (uint64_t inode : {uint64_t{0}, uint64_t{1}, UINT64_MAX - 1, UINT64_MAX}) keys.emplace_back(device, inode);
+  SharedHardlinkLedger links;
+  FileStatus file;
+  file.linkCount = 2;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& [device, inode] : keys) {
+      file.device = device;
+      file.inode = inode;
+      EXPECT_EQ(links.recordSighting(file), pass == 0) << device << ":" << inode << " in pass " << pass;
+    }
+}
+
 }  // namespace
 }  // namespace bm

@@ -202,13 +202,13 @@ TEST(LeftoversCard, EmptyOrOneAppToReview) {
   EXPECT_EQ(card.findChild<BMCardTitle*>()->text(), "PhotoTool was removed");
   EXPECT_TRUE(card.findChild<BMCardTitle*>()->dot().has_value());
   EXPECT_EQ(textOf(card, 1), "50.0 MB");
-  EXPECT_EQ(textOf(card, 2), "Left behind in 1 place, matched by bundle ID. Review \u2192");
+  EXPECT_EQ(textOf(card, 2), "Left behind in 1 place, matched by app ID. Review \u2192");
   test::clickAt(&card, QPoint(150, 60));
   EXPECT_EQ(reviews, 1);
   test::typeKey(&card, Qt::Key_Space);
   EXPECT_EQ(reviews, 2);
-  EXPECT_EQ(LeftoversCard::placesDetail(0), "Left behind in 0 places, matched by bundle ID. Review \u2192");
-  EXPECT_EQ(LeftoversCard::placesDetail(2), "Left behind in 2 places, matched by bundle ID. Review \u2192");
+  EXPECT_EQ(LeftoversCard::placesDetail(0), "Left behind in 0 places, matched by app ID. Review \u2192");
+  EXPECT_EQ(LeftoversCard::placesDetail(2), "Left behind in 2 places, matched by app ID. Review \u2192");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QLayout>
 
 #include "base/ByteFormat.h"
 #include "kit/BMSheetHost.h"
@@ -141,6 +142,27 @@ TEST_F(SweepPageTest, ReviewStaysWithItsTileWhenTheTrashTileGoes) {
   EXPECT_EQ(BMSweepTileReview::listedTargets(developer->tile()).front().id, "ide_caches");
 }
 
+// In a narrow window the tiles go two to a row rather than cut a title.
+TEST_F(SweepPageTest, NarrowPagesPutFewerTilesInARow) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  const auto rowsOfTiles = [&] {
+    std::map<int, int> rows;
+    for (QWidget* cell : view.gridCells()) ++rows[cell->y()];
+    return rows;
+  };
+  EXPECT_EQ(rowsOfTiles().begin()->second, 3);
+  view.resize(1024 - 234, 760);
+  settle();
+  EXPECT_EQ(rowsOfTiles().begin()->second, 2);
+  for (QWidget* cell : view.gridCells()) {
+    if (auto* tile = qobject_cast<BMSweepTileView*>(cell)) {
+      EXPECT_LE(tile->wholeTitleWidth(), tile->width());
+    }
+  }
+}
+
 TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {
   CleanupView& view = open();
   sweep(*model);
@@ -190,6 +212,48 @@ TEST_F(SweepPageTest, EmptyTrashDialogCancelChangesNothing) {
   settle();
   EXPECT_FALSE(view.trashNote().has_value());
   EXPECT_NE(view.tileView(Kind::trash), nullptr);
+}
+
+// Every tile's title reads whole in a third of the page of the tour's
+// window, and in any tile as wide as it asks for its whole title.
+TEST(SweepTileTitles, NeverCutAtTheTileWidth) {
+  using Kind = SweepTile::Kind;
+  Target models;
+  models.id = "local_llm_models";
+  SweepTile modelsOnly;
+  modelsOnly.kind = Kind::redownloads;
+  modelsOnly.targets = {models};
+  modelsOnly.perTarget = {{"local_llm_models", 5}};
+  std::vector<SweepTile> tiles{modelsOnly};
+  for (Kind kind :
+       {Kind::developer, Kind::appCaches, Kind::installers, Kind::redownloads, Kind::leftovers, Kind::trash}) {
+    SweepTile tile;
+    tile.kind = kind;
+    tile.bytes = 9'240'000'000;
+    tiles.push_back(tile);
+  }
+  for (int pageWidth : {1240 - 234}) {
+    const int cellWidth = (pageWidth - 2 * 28 - 2 * 12) / 3;
+    for (const SweepTile& tile : tiles) {
+      BMSweepTileView::Actions actions;
+      if (tile.kind == Kind::leftovers) actions.review = [] {};
+      if (tile.kind == Kind::trash) actions.empty = [] {};
+      BMSweepTileView view(tile, true, "detail", actions);
+      view.resize(cellWidth, 140);
+      view.show();
+      view.layout()->activate();
+      const QString title = QString::fromStdString(sweepTileTitle(tile));
+      const BMText* shown = nullptr;
+      for (const BMText* text : view.findChildren<BMText*>())
+        if (text->text() == title) shown = text;
+      ASSERT_NE(shown, nullptr) << title.toStdString();
+      EXPECT_EQ(shown->visibleLines(shown->width()), QStringList{title}) << title.toStdString() << " at " << cellWidth;
+      EXPECT_LE(view.wholeTitleWidth(), cellWidth) << title.toStdString();
+      view.resize(view.wholeTitleWidth(), 140);
+      view.layout()->activate();
+      EXPECT_EQ(shown->visibleLines(shown->width()), QStringList{title}) << title.toStdString() << " whole";
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kit/BMButton.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
+#include "kit/BMText.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataRows.h"
 #include "screens/systemdata/SystemDataSheet.h"
@@ -100,6 +101,12 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   EXPECT_EQ(card.headline(), "15.0 GB");  // 100 − 5 reserved − 60 free − 20 home
   EXPECT_EQ(card.summary(), QString::fromUtf8("43% named: system caches, developer tools, package downloads. 8.5 GB "
                                               "unexplained. \u2192"));
+  // A quarter of the Today page shows the whole line, arrow included.
+  card.resize(224, 160);
+  test::renderWidget(card);
+  for (const BMText* text : card.findChildren<BMText*>())
+    if (text->text() == card.summary())
+      EXPECT_FALSE(text->visibleLines(text->width()).join(' ').contains(QChar(0x2026)));
 
   SystemDataScanFacts facts = scan.scanFacts();
   facts.knownHomeFootprintBytes.reset();

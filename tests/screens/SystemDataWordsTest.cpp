@@ -180,6 +180,15 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
   EXPECT_TRUE(notes[1].dim);
   EXPECT_NE(notes[2].text.find("reflinked copies share space"), std::string::npos);
   EXPECT_EQ(notes[2].maxLines, 3);
+
+  // Blocks kept back for root are told apart from System Data.
+  breakdown.reservedBytes = 25 * GB;
+  notes = footnotes(breakdown);
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(notes[2].text,
+            "25.0 GB more is reserved by the file system for the administrator. It holds no files and isn\u2019t "
+            "counted here or as free space.");
+  EXPECT_TRUE(notes[2].dim);
 }
 
 TEST(SystemDataSheetWords, ActionsByKindWithThisSystemsWords) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <stop_token>
 
 #include "kit/BMCardWorking.h"
@@ -102,6 +104,34 @@ TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
   }
   // Narrowing goes from side by side to stacked texts to a card per line.
   EXPECT_EQ(seen, (std::vector<Arrangement>{Arrangement::inline_, Arrangement::stacked, Arrangement::column}));
+  model.reset();
+  test::waitUntil([] { return WorkerPool::shared().idle(); });
+}
+
+// In a scrolling page the row takes the viewport's width, whatever it is:
+// the arrangement chosen for a width never widens the row, which would
+// arrange it again without end.
+TEST(WorthALookRowTest, TakesTheWidthItIsGiven) {
+  std::unique_ptr<WorthALookModel> model = quickModel();
+  model->start();
+  ASSERT_TRUE(test::waitUntil([&] { return !model->isRunning() && model->protectionChecked(); }));
+  QScrollArea area;
+  area.setWidgetResizable(true);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* row = new WorthALookRow(*model, true, nullptr);
+  column->addWidget(row);
+  column->addStretch(1);
+  area.setWidget(content);
+  area.show();
+  for (int width = 1400; width >= 360; width -= 40) {
+    area.resize(width, 400);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->width(),
+              area.viewport()->width() - column->contentsMargins().left() - column->contentsMargins().right())
+        << width;
+  }
   model.reset();
   test::waitUntil([] { return WorkerPool::shared().idle(); });
 }

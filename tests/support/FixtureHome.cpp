@@ -258,6 +258,19 @@ void addLinuxApps(bm::test::AppHome& fixture, double now) {
   linux.addTool("rpm", "echo 'rpm: no RPM database here' >&2\nexit 1\n");
 }
 
+// What Worth a look exists to show: the same document kept twice, its
+// content its own, so no other file of the fixture matches it. (Large and
+// old files cannot be made: a file born today is never old.)
+void addWorthALook(bm::test::AppHome& fixture, double now) {
+  std::string report;
+  for (int page = 0; report.size() < 3 * kMB; ++page)
+    report += "Annual report 2023, page " + std::to_string(page) + "\n";
+  for (const char* copy : {"Documents/Reports/annual-report-2023.pdf", "Documents/Old laptop/annual-report-2023.pdf"}) {
+    fixture.tree().file(std::string("home/") + copy, report);
+    fixture.age(fixture.home() + "/" + copy, now - 40 * kDay);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,6 +366,7 @@ int main(int argc, char** argv) {
   fixture.keep("com.tiny.Three", "saved_state", 20 * kKB);
 
   addLinuxApps(fixture, now);
+  addWorthALook(fixture, now);
   addOfferedCaches(fixture.tree());
   addNeverOfferedNeighbours(fixture.tree());
 

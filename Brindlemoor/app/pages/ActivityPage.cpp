@@ -14,9 +14,12 @@ PagePlug activityPage() {
   plug.make = [](const PageContext& context) -> QWidget* {
     WindowModels& models = context.models;
     auto* sources = new GrowthActivitySources(models.growth());
-    auto* view =
-        new ActivityView(models.journal(), *sources, models.preferences(),
-                         new FreeSpaceChart(models.growth(), Date::now(), models.preferences()), context.actions.open);
+    ActivityView::Environment environment = ActivityView::Environment::live();
+    WindowModels* window = &models;
+    environment.now = [window] { return window->now(); };
+    auto* view = new ActivityView(models.journal(), *sources, models.preferences(),
+                                  new FreeSpaceChart(models.growth(), models.now(), models.preferences()),
+                                  context.actions.open, std::move(environment));
     sources->setParent(view);
     return view;
   };

@@ -25,6 +25,7 @@ PagePlug cleanupPage() {
     inputs.onReclaim = context.actions.reclaim;
     inputs.onOpen = context.actions.open;
     WindowModels* window = &models;
+    inputs.now = [window] { return window->now(); };
     inputs.stages = [window] { return window->stages(); };
     if (AIReviewModel* reviews = models.assistantReview().reviews()) {
       inputs.review = reviews;

@@ -10,7 +10,6 @@
 #include "screens/growth/ForecastCard.h"
 #include "screens/growth/GrewThisWeekCard.h"
 #include "screens/systemdata/SystemDataCard.h"
-#include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
@@ -25,29 +24,6 @@ std::vector<QWidget*> todayExtraCards(const PageContext& context) {
       new SystemDataCard(&models.systemDataSource(), context.actions.openStorage, &models.systemData()),
   };
 }
-
-namespace {
-
-TodayView* todayViewOf(MainView& view) {
-  QWidget* page = view.currentPage();
-  if (auto* today = qobject_cast<TodayView*>(page)) return today;
-  return page ? page->findChild<TodayView*>() : nullptr;
-}
-
-// A tour picture: the page shows the fixture values of one moment; a
-// confirmation left from the picture before closes first.
-TourState todayTourState(const QString& name) {
-  return TourState{"today", name, [name](MainView& view) {
-                     view.state().setSection(BMSection::today);
-                     TodayView* today = todayViewOf(view);
-                     if (!today) return;
-                     today->cancelConfirm();
-                     today->showFacts(todayTourFacts(name));
-                     if (name == "confirm") today->reclaimPressed();
-                   }};
-}
-
-}  // namespace
 
 // The Today page (also the overview section's).
 PagePlug todayPage() {
@@ -70,6 +46,7 @@ PagePlug todayPage() {
     inputs.onStop = context.actions.stopAll;
     inputs.onOpen = context.actions.open;
     inputs.extraCards = todayExtraCards(context);
+    inputs.now = [models] { return models->now(); };
     inputs.presentSheet = context.actions.presentSheet;
     inputs.dismissSheet = context.actions.dismissSheet;
     auto* page = new TodayView(std::move(inputs));
@@ -77,7 +54,6 @@ PagePlug todayPage() {
     QObject::connect(review, &AssistantReviewSeam::changed, page, &TodayView::refresh);
     return page;
   };
-  for (const QString& name : todayTourStates()) plug.tourStates.push_back(todayTourState(name));
   return plug;
 }
 

@@ -301,7 +301,9 @@ QWidget* SpaceMapInspector::factsGrid() {
     label->setMonospacedDigits(true);
     layout->addWidget(label, static_cast<int>(r), 0, Qt::AlignLeft | Qt::AlignTop);
     BMText* value = text(QString(), font, BMPalette::ink(), grid);
-    value->setMaxLines(1);
+    // "just now — still changing, so we'll wait" needs a second line in a
+    // narrow inspector rather than an ellipsis.
+    value->setMaxLines(2);
     value->setMonospacedDigits(true);
     std::vector<BMTextRun> runs{{rows[r].value, std::nullopt, BMPalette::ink()}};
     if (rows[r].secondary)

@@ -42,8 +42,9 @@ std::vector<SpaceMapLegend::Entry> SpaceMapLegend::entries(SpaceMapGrouping grou
   } else {
     made = {{Swatch::home, QStringLiteral("Your home folder")},
             {Swatch::apps, QStringLiteral("Applications")},
-            {Swatch::system, QStringLiteral("System & ") + QString::fromUtf8(systemNames::operatingSystem)},
-            {Swatch::purgeable, QStringLiteral("Purgeable")}};
+            {Swatch::system, QStringLiteral("System & ") + QString::fromUtf8(systemNames::operatingSystem)}};
+    // No row for purgeable space: this system keeps none, so the map never
+    // draws its hatch.
   }
   if (hasSuggestions) {
     const std::string name = assistantName.value_or("Assistant");

@@ -159,6 +159,8 @@ StorageReport fixtureStorage() {
 // without the system roots that hold the fixture home.
 struct TourModels {
   std::string home = userHomePath();
+  // The scan's clock: the tour moves it on to show time passing.
+  std::shared_ptr<double> clock = std::make_shared<double>(kTourNow);
   std::unique_ptr<PreferenceStore> preferences;
   WorkCenter workCenter{quietWorkCenter()};
   ReclaimJournal journal{std::nullopt};
@@ -184,7 +186,7 @@ struct TourModels {
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
-    env.now = [] { return Date::fromSeconds(kTourNow); };
+    env.now = [clock = clock] { return Date::fromSeconds(*clock); };
     if (heldReports) env.scanFolder = heldScan(heldReports(home));
     if (scanned) env.homeFolder = *scanned;
     scan = std::make_unique<ScanModel>(
@@ -296,7 +298,9 @@ QStringList writeSpaceMapTour(const QString& directory) {
           makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB)};
     });
     models.scan->startScan(DistributionMode::direct, true, 30);
-    waitFor([&] { return models.scan->biggestSoFar().size() == 3; });
+    // 48,211 items take a while: the picture is 12 s into the scan.
+    *models.clock = kTourNow + 12;
+    waitFor([&] { return models.scan->biggestSoFar().size() == 3 && models.scan->elapsed() >= 12; });
     auto view = makeView(models);
     writeBoth(written, directory, "loading", *view);
     models.scan->stopScan();

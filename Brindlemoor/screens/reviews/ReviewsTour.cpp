@@ -137,7 +137,7 @@ class RecordedSnapshotRunner final : public SnapshotCommandRunner {
       "com.apple.TimeMachine.2025-12-06-091512.local\ncom.apple.TimeMachine.2025-12-06-081502.local\n"
       "com.apple.TimeMachine.2025-12-06-071455.local\ncom.apple.TimeMachine.2025-12-05-221003.local\n"
       "com.apple.TimeMachine.2025-12-05-120011.local\ncom.apple.TimeMachine.2025-12-04-183020.local\n"
-      "com.apple.TimeMachine.2025-12-03-090000.local\ncom.apple.TimeMachine.2025-13-01-000000.local\n";
+      "com.apple.TimeMachine.2025-12-03-090000.local\ncom.apple.TimeMachine.2025-12-01-000000.local\n";
 };
 
 // Renders `sheet` at the sheet's ideal size in one scheme.

@@ -21,6 +21,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "kit/Explanations.h"
 #include "sweep/qt/SweepModel.h"
 
 namespace bm {
@@ -247,7 +248,10 @@ class SweepKindRow : public QWidget {
   BMText* figure_;
 };
 
-BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, QWidget* parent) : QWidget(parent), sweep_(&sweep) {
+BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, QWidget* parent) : BMSweepingPanel(sweep, Date::now, parent) {}
+
+BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, std::function<Date()> now, QWidget* parent)
+    : QWidget(parent), sweep_(&sweep), now_(std::move(now)) {
   auto* pair = new QHBoxLayout(this);
   pair->setContentsMargins(28, 56, 36, 0);
   pair->setSpacing(34);
@@ -356,7 +360,7 @@ std::array<QString, 3> BMSweepingPanel::centreTexts(uint64_t itemsSeen, uint64_t
 
 void BMSweepingPanel::refreshCentre() {
   if (!sweep_) return;
-  const Date now = Date::now();
+  const Date now = now_();
   const double elapsed = sweep_->startedAt() ? now.secondsSince(*sweep_->startedAt()) : 0;
   ring_->setCentre(centreTexts(sweep_->itemsSeen(), sweep_->measuredBytes(), sweep_->finishedKinds().size(), elapsed));
 }
@@ -368,7 +372,8 @@ void BMSweepingPanel::refresh() {
   const SweepModel& sweep = *sweep_;
   ring_->setShares(sweep.fraction(), static_cast<double>(sweep.finishedKinds().size()) / 6.0);
   refreshCentre();
-  path_->setText(sweep.currentPath() ? qs(*sweep.currentPath()) : QString::fromUtf8("Starting\u2026"));
+  path_->setText(sweep.currentPath() ? qs(abbreviateHomePath(*sweep.currentPath()))
+                                     : QString::fromUtf8("Starting\u2026"));
   for (size_t i = 0; i < kRows.size(); ++i) {
     const auto fraction = sweep.moduleFractions().find(kRows[i].kind);
     const bool reading = fraction != sweep.moduleFractions().end() && fraction->second > 0;

@@ -5,8 +5,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
+#include "platform/Date.h"
 #include "sweep/SweepHighlight.h"
 #include "sweep/SweepTile.h"
 
@@ -25,7 +27,9 @@ class BMSweepingPanel : public QWidget {
   Q_OBJECT
 
  public:
+  // `now`: the clock the elapsed time is read from.
   explicit BMSweepingPanel(SweepModel& sweep, QWidget* parent = nullptr);
+  BMSweepingPanel(SweepModel& sweep, std::function<Date()> now, QWidget* parent = nullptr);
 
   // "0:07", "75:03": minutes without an hours field.
   static QString elapsedText(double seconds);
@@ -47,6 +51,7 @@ class BMSweepingPanel : public QWidget {
   void refreshChips(const std::vector<SweepHighlight>& highlights);
 
   QPointer<SweepModel> sweep_;
+  std::function<Date()> now_;
   SweepRing* ring_;
   BMText* path_;
   std::array<SweepKindRow*, 6> rows_{};

@@ -212,7 +212,9 @@ QWidget* CleanupView::buildContent() {
   auto* results = new QVBoxLayout(columnContent);
   results->setContentsMargins(28, 18, 28, 110);
   results->setSpacing(0);
-  auto* gridHolder = new QWidget(columnContent);
+  auto* gridHolder = new ResizeFollower(columnContent);
+  gridHolder->onResize = [this] { reflowGrid(); };
+  gridHolder_ = gridHolder;
   grid_ = new QVBoxLayout(gridHolder);
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(12);
@@ -309,7 +311,7 @@ void CleanupView::refreshNow() {
       break;
     case Shown::sweeping:
       if (!sweeping_) {
-        sweeping_ = new BMSweepingPanel(sweep, this);
+        sweeping_ = new BMSweepingPanel(sweep, in_.now, this);
         stages_->addWidget(sweeping_);
       }
       stages_->setCurrentWidget(sweeping_);
@@ -449,8 +451,11 @@ void CleanupView::refreshGrid() {
       entry->enter(0.06 * static_cast<double>(i));
     }
   }
-  if (order != cellOrder_) {
-    // Rows of three; a short last row keeps the width of a full one.
+  const int columns = gridColumns(order);
+  if (order != cellOrder_ || columns != gridColumns_) {
+    gridColumns_ = columns;
+    // Rows of three (fewer where a third of the width would cut a title);
+    // a short last row keeps the width of a full one.
     while (QLayoutItem* item = grid_->takeAt(0)) {
       if (QLayout* rowLayout = item->layout())
         while (QLayoutItem* cell = rowLayout->takeAt(0)) {
@@ -459,10 +464,11 @@ void CleanupView::refreshGrid() {
         }
       delete item;
     }
-    for (size_t start = 0; start < order.size(); start += 3) {
+    const auto perRow = static_cast<size_t>(columns);
+    for (size_t start = 0; start < order.size(); start += perRow) {
       auto* rowLayout = new QHBoxLayout;
       rowLayout->setSpacing(12);
-      for (size_t i = start; i < start + 3; ++i) {
+      for (size_t i = start; i < start + perRow; ++i) {
         QWidget* cell = nullptr;
         if (i < order.size()) {
           cell = order[i];
@@ -480,6 +486,20 @@ void CleanupView::refreshGrid() {
   }
   trashNoteText_->setVisible(trashNote_.has_value());
   if (trashNote_) trashNoteText_->setText(*trashNote_);
+}
+
+int CleanupView::gridColumns(const std::vector<QWidget*>& cells) const {
+  int widest = 0;
+  for (QWidget* cell : cells)
+    if (auto* tile = qobject_cast<BMSweepTileView*>(cell)) widest = std::max(widest, tile->wholeTitleWidth());
+  const int width = gridHolder_->width();
+  for (int columns = 3; columns > 1; --columns)
+    if ((width - 12 * (columns - 1)) / columns >= widest) return columns;
+  return 1;
+}
+
+void CleanupView::reflowGrid() {
+  if (gridColumns(cellOrder_) != gridColumns_) refreshGrid();
 }
 
 std::optional<IntelligenceProvider> CleanupView::provider() const {

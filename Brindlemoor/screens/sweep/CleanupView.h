@@ -119,6 +119,9 @@ class CleanupView : public QWidget {
   void refreshIdle();
   void refreshHeader();
   void refreshGrid();
+  // Three tiles a row, or fewer when a tile that narrow would cut a title.
+  int gridColumns(const std::vector<QWidget*>& cells) const;
+  void reflowGrid();
   void refreshBar();
   void refreshDecision();
   void refreshSuggestedSheet();
@@ -148,7 +151,9 @@ class CleanupView : public QWidget {
   QStackedWidget* body_;
   QWidget* results_;
   QWidget* caches_ = nullptr;
+  QWidget* gridHolder_;
   QVBoxLayout* grid_;
+  int gridColumns_ = 3;
   std::map<SweepTile::Kind, QWidget*> tiles_;
   std::map<SweepTile::Kind, QWidget*> measuring_;
   std::vector<QWidget*> cellOrder_;

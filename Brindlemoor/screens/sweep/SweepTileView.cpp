@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
@@ -88,6 +89,10 @@ QWidget* reviewRow(QWidget* tick, const QString& title, const QString& subtitle,
 
 }  // namespace
 
+std::string sweepTileTitle(const SweepTile& tile) {
+  return tile.reclaimLabel();
+}
+
 // MARK: review
 
 BMSweepTileReview::BMSweepTileReview(const SweepTile& tile, Include include, QWidget* parent)
@@ -130,7 +135,7 @@ void BMSweepTileReview::rebuild() {
   auto* headerLine = new QHBoxLayout(header);
   headerLine->setContentsMargins(16, 14, 16, 10);
   const QFont headerFont = BMType::system(14, QFont::DemiBold);
-  headerLine->addWidget(new BMText(qs(tile_.title()), headerFont, BMPalette::ink()));
+  headerLine->addWidget(new BMText(qs(sweepTileTitle(tile_)), headerFont, BMPalette::ink()));
   headerLine->addStretch(1);
   auto* total = new BMText(qs(formatByteCount(tile_.bytes)), headerFont, BMPalette::ink());
   total->setMonospacedDigits(true);
@@ -195,8 +200,9 @@ BMSweepTileView::BMSweepTileView(const SweepTile& tile, bool selected, std::stri
   auto* headerRow = new QWidget(this);
   headerRow->setMinimumHeight(28);  // the height of "Empty…", so every tile's amount lines up
   auto* header = new QHBoxLayout(headerRow);
+  header_ = header;
   header->setContentsMargins(0, 0, 0, 0);
-  title_ = new BMText(qs(tile.title()), BMType::system(13, QFont::Medium), BMPalette::ink());
+  title_ = new BMText(qs(sweepTileTitle(tile)), BMType::system(13, QFont::Medium), BMPalette::ink());
   title_->setMaxLines(1);
   if (SweepTile::isTickable(tile.kind)) {
     auto* button = new PlainButton(this);
@@ -250,10 +256,18 @@ BMSweepTileView::BMSweepTileView(const SweepTile& tile, bool selected, std::stri
   setTile(tile, selected, std::move(detail));
 }
 
+int BMSweepTileView::wholeTitleWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  int width = margins.left() + margins.right() + static_cast<int>(std::ceil(title_->naturalWidth()));
+  if (checkbox_) width += checkbox_->sizeHint().width() + 8;
+  if (QWidget* trailing = trailingButton()) width += header_->spacing() + trailing->sizeHint().width();
+  return width;
+}
+
 void BMSweepTileView::setTile(const SweepTile& tile, bool selected, std::string detail) {
   tile_ = tile;
   selected_ = selected;
-  title_->setText(qs(tile.title()));
+  title_->setText(qs(sweepTileTitle(tile)));
   const QString amount = qs(formatByteCount(tile.bytes));
   amount_->setText(amount);
   amount_->setColor(tile.bytes > 0 ? BMPalette::ink() : BMPalette::inkTertiary());
@@ -307,7 +321,7 @@ SweepQuickLookCard::SweepQuickLookCard(SweepTile::Kind kind, QWidget* parent) : 
   header->addWidget(spinner);
   SweepTile empty;
   empty.kind = kind;
-  const QString title = qs(empty.title());
+  const QString title = qs(sweepTileTitle(empty));
   auto* titleText = new BMText(title, BMType::system(13, QFont::Medium), BMPalette::inkSecondary());
   titleText->setMaxLines(1);
   header->addWidget(titleText, 1);

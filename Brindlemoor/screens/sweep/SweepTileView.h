@@ -8,7 +8,13 @@
 
 #include "sweep/SweepTile.h"
 
+class QHBoxLayout;
+
 namespace bm {
+
+// The title a tile, its review and its quick-look card carry on the Sweep
+// page: the kind's short label, which fits a third of the page's width.
+std::string sweepTileTitle(const SweepTile& tile);
 
 class BMButton;
 class BMCheckbox;
@@ -59,6 +65,8 @@ class BMSweepTileView : public QWidget {
   // The open review, if any.
   BMSweepTileReview* review() const { return review_; }
   QWidget* trailingButton() const;
+  // The width at which the header shows its title whole beside its button.
+  int wholeTitleWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,6 +79,7 @@ class BMSweepTileView : public QWidget {
   Actions actions_;
   QWidget* tick_ = nullptr;
   BMCheckbox* checkbox_ = nullptr;
+  QHBoxLayout* header_;
   BMText* title_;
   BMText* amount_;
   BMText* detail_;

@@ -93,16 +93,8 @@ std::vector<BMGalleryEntry> stageEntries() {
   };
 }
 
-// Runs the main thread's events until `done` holds or `limitMs` has passed.
 bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
+  return runEventsUntil(done, limitMs);
 }
 
 CleanupView* page(SweepModel& sweep, std::function<BMSweepStages()> stages = {}) {

@@ -49,7 +49,9 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
   column->addWidget(headline_);
   summary_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary());
   summary_->setLineSpacing(2);
-  summary_->setMaxLines(3);
+  // Three names, the unexplained bytes and the arrow take four lines at a
+  // quarter of the Today page.
+  summary_->setMaxLines(4);
   column->addWidget(summary_);
   column->addStretch(1);
   focusRing_ = new BMOverlay(this, [this](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {

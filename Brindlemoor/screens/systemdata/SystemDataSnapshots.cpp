@@ -1,9 +1,10 @@
 #include "screens/systemdata/SystemDataSnapshots.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "disk/StorageProbe.h"
@@ -31,13 +32,15 @@ SystemDataScanFacts measuredScanFacts(const std::string& home) {
   return facts;
 }
 
-// Runs the event loop until the center's measurement ends (90 s at most).
+// Runs the event loop until the center holds a finished measurement (90 s
+// at most): a refresh may only be scheduled when it returns.
 void waitForMeasurement(SystemDataCenter& center) {
-  if (!center.isMeasuring()) return;
-  QEventLoop loop;
-  QObject::connect(&center, &SystemDataCenter::isMeasuringChanged, &loop, &QEventLoop::quit);
-  QTimer::singleShot(std::chrono::seconds(90), &loop, &QEventLoop::quit);
-  loop.exec();
+  QElapsedTimer timer;
+  timer.start();
+  while ((!center.measurement() || center.isMeasuring()) && timer.elapsed() < 90'000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
 }
 
 QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {

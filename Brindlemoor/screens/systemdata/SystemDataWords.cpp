@@ -192,8 +192,13 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
     break;
   }
   if (breakdown.overlapBytes > 0)
-    notes.push_back({formatByteCount(breakdown.overlapBytes) + " is named twice: " + systemNames::operatingSystem +
-                         " marks some files in these places purgeable, so they count in both.",
+    notes.push_back({formatByteCount(breakdown.overlapBytes) +
+                         " is named twice: some files sit in places two of these parts cover, so they count in both.",
+                     true, 2});
+  if (breakdown.reservedBytes > 0)
+    notes.push_back({formatByteCount(breakdown.reservedBytes) +
+                         " more is reserved by the file system for the administrator. It holds no files and isn\u2019t "
+                         "counted here or as free space.",
                      true, 2});
   if (breakdown.homeOvercountBytes > 0)
     notes.push_back(

@@ -33,6 +33,9 @@ WorthALookRow::WorthALookRow(WorthALookModel& model, bool showsHeader, std::func
           if (open_) open_(review);
         },
         this);
+    // The row's width comes from the page: a card's own width never widens
+    // it, so the arrangement chosen for a width cannot change that width.
+    cards_[i]->setSizePolicy(QSizePolicy::Ignored, cards_[i]->sizePolicy().verticalPolicy());
     cardsLayout_->addWidget(cards_[i], 1);
   }
   column->addLayout(cardsLayout_);
@@ -52,6 +55,15 @@ void WorthALookRow::scheduleRefresh() {
 }
 
 void WorthALookRow::refresh() {
+  // Fixing the cards' heights resizes the row again: that resize is this
+  // refresh's own and needs none of its own.
+  if (refreshing_) return;
+  refreshing_ = true;
+  arrange();
+  refreshing_ = false;
+}
+
+void WorthALookRow::arrange() {
   const std::vector<WorthALookCardState> states = worthALookCards(model_);
   // The stacked layout is tried only when the inline cards do not fit.
   int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
@@ -93,6 +105,7 @@ void WorthALookRow::place() {
 
 void WorthALookRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (refreshing_) return;
   if (arrangement_ != Arrangement::inline_) {
     refresh();
     return;

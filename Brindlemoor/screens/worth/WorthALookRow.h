@@ -37,6 +37,7 @@ class WorthALookRow : public QWidget {
 
  private:
   void scheduleRefresh();
+  void arrange();
   void place();
   int sharedCardWidth() const;
 
@@ -47,6 +48,7 @@ class WorthALookRow : public QWidget {
   std::array<WorthALookCard*, 3> cards_{};
   Arrangement arrangement_ = Arrangement::inline_;
   bool scheduled_ = false;
+  bool refreshing_ = false;
 };
 
 }  // namespace bm

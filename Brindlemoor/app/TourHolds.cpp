@@ -1,0 +1,131 @@
+#include "app/TourHolds.h"
+
+#include <cmath>
+
+#include "base/HomePath.h"
+#include "base/ProgressCallback.h"
+#include "cleanup/CleaningService.h"
+#include "companion/qt/CompanionCenter.h"
+#include "model/ScanModel.h"
+#include "platform/Home.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
+#include "scan/SpaceScanService.h"
+#include "sweep/SweepCatalog.h"
+#include "sweep/qt/SweepModel.h"
+#include "vault/VaultService.h"
+
+namespace bm {
+
+void TourGate::wait(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  ++waiting_;
+  changed_.wait(lock, stop, [this] { return open_; });
+  --waiting_;
+}
+
+void TourGate::open() {
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+  }
+  changed_.notify_all();
+}
+
+int TourGate::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
+namespace {
+
+// The live measuring, except that developer tools and downloads apps fetch
+// again say how far they got and wait there while the gate is shut.
+CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate) {
+  CleaningService::Engine engine = liveCleaningEngine();
+  engine.measure = [parked, gate, measure = engine.measure](const std::vector<Target>& targets,
+                                                            ProgressCallback& callback) {
+    const Target* first = nullptr;
+    for (const Target& target : targets)
+      if (target.enabled && !first) first = &target;
+    const std::optional<SweepTile::Kind> kind = first ? sweepKindOfTarget(*first) : std::nullopt;
+    if (kind == SweepTile::Kind::developer || kind == SweepTile::Kind::redownloads) {
+      parked->wait(callback.stopToken());
+      const bool developer = kind == SweepTile::Kind::developer;
+      // Where the walk stands: the first place the target names.
+      std::optional<std::string> path;
+      if (developer && !first->paths.empty())
+        path = expandedHomePath(first->paths.front().templatePath, userHomePath());
+      callback.report({Phase::scanning, developer ? 0.58 : 0.31, path, "Scanning " + first->title, 0,
+                       developer ? 16'212u : 3'904u});
+      gate->wait(callback.stopToken());
+    }
+    return measure(targets, callback);
+  };
+  return engine;
+}
+
+}  // namespace
+
+TourHolds::TourHolds()
+    : clock_(std::make_shared<std::atomic<double>>(std::floor(Date::now().secondsSince1970 / 60) * 60)),
+      parked_(std::make_shared<TourGate>()),
+      quickLook_(std::make_shared<TourGate>()),
+      fullScan_(std::make_shared<TourGate>()) {
+  const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
+  CompanionCenter::Environment env = CompanionCenter::Environment::live();
+  // The tour's companion keeps nothing on disk.
+  env.storePath.reset();
+  env.now = clock;
+  env.makeSweep = [parked = parked_, gate = quickLook_, clock](DistributionMode distribution, QObject* parent) {
+    SweepModel::Environment sweep = SweepModel::Environment::live();
+    sweep.makeCleaningService = [parked, gate] {
+      return std::make_shared<CleaningService>(heldEngine(parked, gate), &Trash::system());
+    };
+    sweep.now = clock;
+    return new SweepModel(
+        distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); }, std::move(sweep),
+        parent);
+  };
+  companion_ = std::make_unique<CompanionCenter>(std::move(env));
+}
+
+TourHolds::~TourHolds() {
+  release();
+}
+
+Date TourHolds::now() const {
+  return Date::fromSeconds(clock_->load());
+}
+
+void TourHolds::advance(double seconds) {
+  clock_->store(clock_->load() + seconds);
+}
+
+void TourHolds::release() {
+  parked_->open();
+  quickLook_->open();
+  fullScan_->open();
+}
+
+WindowModels::Dependencies TourHolds::dependencies() {
+  WindowModels::Dependencies deps = WindowModels::Dependencies::live();
+  const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
+  deps.now = clock;
+  deps.makeScan = [gate = fullScan_, clock](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live();
+    env.now = clock;
+    auto service = std::make_shared<SpaceScanService>();
+    env.scanFolder = [gate, service](const std::string& folder, DistributionMode distribution, double budget,
+                                     SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+      gate->wait(stop);
+      return service->scan(folder, distribution, budget, std::move(progress), stop);
+    };
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault()), nullptr, {}, std::move(env),
+                         parent);
+  };
+  deps.companion = [this]() -> CompanionCenter& { return *companion_; };
+  return deps;
+}
+
+}  // namespace bm

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+
+#include "app/WindowModels.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+class CompanionCenter;
+
+// A latch that work on a worker thread waits at until the tour opens it, so a
+// picture can be taken while that work is under way.
+class TourGate {
+ public:
+  // Blocks until the gate is open or `stop` is asked for.
+  void wait(const std::stop_token& stop);
+  void open();
+  // How many are waiting now.
+  int waiting() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  bool open_ = false;
+  int waiting_ = 0;
+};
+
+// The window's models for the snapshot tour: the app's own, over the fixture
+// home, except that the Sweep's quick look holds its developer tools and
+// downloads apps fetch again part-way, and the full scan waits before it
+// starts, until the tour has drawn those moments; the window, the Sweep, the
+// scan and the companion read the tour's clock.
+class TourHolds {
+ public:
+  TourHolds();
+  ~TourHolds();
+
+  WindowModels::Dependencies dependencies();
+
+  // The two kinds the quick look holds wait at `parked` before they tell
+  // how far they got, then at `quickLook`; the tour opens the first once the
+  // other kinds are done, so theirs is the last word.
+  TourGate& parked() { return *parked_; }
+  TourGate& quickLook() { return *quickLook_; }
+  TourGate& fullScan() { return *fullScan_; }
+  // Opens both, so nothing is left waiting.
+  void release();
+
+  // The tour's clock: it stands still until the tour moves it on, so times
+  // and durations read the same in every picture and every run of a tour.
+  Date now() const;
+  void advance(double seconds);
+
+ private:
+  std::shared_ptr<std::atomic<double>> clock_;
+  std::shared_ptr<TourGate> parked_;
+  std::shared_ptr<TourGate> quickLook_;
+  std::shared_ptr<TourGate> fullScan_;
+  std::unique_ptr<CompanionCenter> companion_;
+};
+
+}  // namespace bm
