@@ -57,8 +57,8 @@ CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared
       std::optional<std::string> path;
       if (developer && !first->paths.empty())
         path = expandedHomePath(first->paths.front().templatePath, userHomePath());
-      callback.report({Phase::scanning, developer ? 0.58 : 0.31, path, "Scanning " + first->title, 0,
-                       developer ? 16'212u : 3'904u});
+      callback.report({Phase::scanning, developer ? 0.58 : 0.31, path, 0, developer ? 16'212u : 3'904u,
+                       ProgressKind::progress, ProgressStep::walking, first->id});
       gate->wait(callback.stopToken());
     }
     return measure(targets, callback);

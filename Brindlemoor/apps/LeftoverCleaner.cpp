@@ -64,13 +64,13 @@ class Clean {
     for (size_t i = 0; i < selected.size(); ++i) {
       const Leftover& leftover = *selected[i];
       checkCancelled();
-      progress_.report({Phase::cleaningLeftovers, static_cast<double>(i) / count, leftover.label,
-                        "Removing " + leftover.label, result_.bytesRemoved, 0});
+      progress_.report({Phase::cleaningLeftovers, static_cast<double>(i) / count, leftover.path, result_.bytesRemoved,
+                        0, ProgressKind::progress, ProgressStep::removing});
       checkCancelled();
       cleanOne(leftover);
     }
     checkCancelled();
-    progress_.report({Phase::cleaningLeftovers, 1.0, std::nullopt, "Leftover clean complete", result_.bytesRemoved, 0});
+    progress_.report({Phase::cleaningLeftovers, 1.0, std::nullopt, result_.bytesRemoved, 0, ProgressKind::finished});
   }
 
   LeftoverCleanResult soFar() const {

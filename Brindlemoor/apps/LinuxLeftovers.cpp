@@ -50,8 +50,8 @@ class Scan {
     for (size_t i = 0; i < locations.size(); ++i) {
       const LeftoverLocation& location = locations[i];
       checkCancelled(progress_);
-      progress_.report({Phase::scanningLeftovers, static_cast<double>(i) / count, location.label,
-                        "Scanning " + location.label, 0, 0});
+      progress_.report({Phase::scanningLeftovers, static_cast<double>(i) / count, std::nullopt, 0, 0,
+                        ProgressKind::progress, ProgressStep::walking, location.id});
       scanLocation(location);
     }
     if (app_.kind == AppKind::appImage) {
@@ -61,7 +61,7 @@ class Scan {
     checkCancelled(progress_);
     for (const Leftover& leftover : result_.leftovers)
       result_.totalBytes = saturatingAdd(result_.totalBytes, leftover.bytes);
-    progress_.report({Phase::scanningLeftovers, 1.0, std::nullopt, "Leftover scan complete", result_.totalBytes, 0});
+    progress_.report({Phase::scanningLeftovers, 1.0, std::nullopt, result_.totalBytes, 0, ProgressKind::finished});
     return std::move(result_);
   }
 

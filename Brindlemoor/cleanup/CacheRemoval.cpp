@@ -29,12 +29,12 @@ class RemovalRun {
       throwIfStopped();
       progress_.report(ProgressEvent{Phase::cleaning,
                                      static_cast<double>(i) / static_cast<double>(std::max<size_t>(n, 1)),
-                                     candidate.path, "Cleaning caches", bytes_, 0});
+                                     candidate.path, bytes_, 0, ProgressKind::progress, ProgressStep::removing});
       throwIfStopped();
       removeCandidate(candidate);
     }
     throwIfStopped();
-    progress_.report(ProgressEvent{Phase::cleaning, 1.0, std::nullopt, "Clean complete", bytes_, 0});
+    progress_.report(ProgressEvent{Phase::cleaning, 1.0, std::nullopt, bytes_, 0, ProgressKind::finished});
     return soFar();
   }
 

@@ -95,11 +95,13 @@ uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<Pa
   return targetBytes;
 }
 
-// The current target is a path, the one being walked; the target's title
-// goes only into the status line.
+// The current target is a path, the one being walked; the catalogue target
+// goes by its identifier, for the status line the screen writes.
 ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t bytes, uint64_t items,
                             std::optional<std::string> root) {
-  return ProgressEvent{Phase::scanning, fraction, std::move(root), "Scanning " + target.title, bytes, items};
+  ProgressEvent event{Phase::scanning, fraction, std::move(root), bytes, items};
+  event.targetID = target.id;
+  return event;
 }
 
 }  // namespace
@@ -128,7 +130,8 @@ ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCal
     result.perTargetBytes.push_back(TargetSize{target.id, bytes});
   }
   throwIfStopped(m.stop);
-  callback.report(ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", m.runningTotal, m.ledger.visited});
+  callback.report(
+      ProgressEvent{Phase::scanning, 1.0, std::nullopt, m.runningTotal, m.ledger.visited, ProgressKind::finished});
 
   result.totalBytes = m.runningTotal;
   result.warnings = std::move(m.warnings);

@@ -28,8 +28,8 @@ constexpr size_t kPreservedSplitLimit = 2000;
 constexpr size_t kSplitLimit = 500;
 
 // `current` is the path being looked at; null when none.
-ProgressEvent cleaningEvent(double fraction, const std::string* current, const char* message, uint64_t bytes = 0) {
-  ProgressEvent event{Phase::cleaning, fraction, std::nullopt, message, bytes, 0};
+ProgressEvent cleaningEvent(double fraction, const std::string* current, ProgressStep step, uint64_t bytes = 0) {
+  ProgressEvent event{Phase::cleaning, fraction, std::nullopt, bytes, 0, ProgressKind::progress, step};
   if (current != nullptr) event.currentTarget = *current;
   return event;
 }
@@ -50,7 +50,7 @@ class PlanRun {
       throwIfStopped();
       const CacheCleaningCandidate& candidate = selection.candidates[i];
       callback_.report(cleaningEvent(0.5 * static_cast<double>(i) / static_cast<double>(std::max<size_t>(n, 1)),
-                                     &candidate.path, "Checking caches"));
+                                     &candidate.path, ProgressStep::checking));
       planCandidate(candidate);
     }
     throwIfStopped();
@@ -58,7 +58,9 @@ class PlanRun {
     uint64_t physical = 0;
     for (const CleanPath& item : kept) physical = saturatingAdd(physical, item.physicalBytes);
     const uint64_t planned = std::min(measurePlannedFreeable(kept), physical);
-    callback_.report(cleaningEvent(1.0, nullptr, "Clean complete", physical));
+    ProgressEvent finished = cleaningEvent(1.0, nullptr, ProgressStep::checking, physical);
+    finished.kind = ProgressKind::finished;
+    callback_.report(finished);
     return CleanPlan{std::move(kept), std::move(errors_), planned};
   }
 
@@ -165,7 +167,7 @@ class PlanRun {
       throwIfStopped();
       CleanPath& item = items[i];
       callback_.report(cleaningEvent(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(std::max<size_t>(m, 1)),
-                                     &item.url, "Measuring what emptying the Trash frees"));
+                                     &item.url, ProgressStep::measuringFreeable));
       FreeableAccumulator own;
       std::vector<std::string> scratch;
       try {

@@ -68,7 +68,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
 
   OpenScanResult result;
   result.topFindings = makeFindings(accumulated.topFiles, accumulated.directoryTotals, index);
-  report(ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", accumulated.totalBytes, 0});
+  report(makeCompletionProgress(Phase::scanning, accumulated.totalBytes));
   result.totalPhysicalBytes = accumulated.totalBytes;
   result.cloneSharedBytes = 0;
   result.scannedNodeCount = accumulated.nodeCount;

@@ -129,10 +129,11 @@ TEST_F(LeftoverScannerTest, OverridesAndProgress) {
   LeftoverScanResult scan = scanLeftoverLocations("com.docker.docker", "Docker", progress);
   EXPECT_EQ(pathsOf(scan), (std::vector<std::string>{support, cache}));
   ASSERT_EQ(events.size(), 17u);
-  EXPECT_EQ(events[4].message, "Scanning App Container");  // still announced
+  EXPECT_EQ(events[4].targetID, "containers");        // still announced
+  EXPECT_FALSE(events[4].currentTarget.has_value());  // a location is no path
   EXPECT_DOUBLE_EQ(events[1].fraction, 0.0625);
   EXPECT_DOUBLE_EQ(events.back().fraction, 1.0);
-  EXPECT_EQ(events.back().message, "Leftover scan complete");
+  EXPECT_EQ(events.back().kind, ProgressKind::finished);
   EXPECT_EQ(events.back().bytesProcessed, scan.totalBytes);
   for (const Leftover& leftover : scan.leftovers) EXPECT_TRUE(leftover.selected);
 }
@@ -186,7 +187,7 @@ TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemove
   events.clear();
   ClosureProgressCallback stopping(
       [&](const ProgressEvent& event) {
-        if (event.message == "Removing Caches" && event.fraction > 0) stop.request_stop();
+        if (event.step == ProgressStep::removing && event.fraction > 0) stop.request_stop();
       },
       stop.get_token());
   try {

@@ -45,9 +45,9 @@ TEST_F(CacheRemovalTest, RemovesInPlaceAndLeavesWhatMustStay) {
   EXPECT_FALSE(result.logPath.has_value());
 
   const std::vector<ProgressEvent> expected = {
-      {Phase::cleaning, 0, home + "/.cache/pip", "Cleaning caches", 0, 0},
-      {Phase::cleaning, 0.5, home + "/.gradle/caches", "Cleaning caches", pipBytes, 0},
-      {Phase::cleaning, 1.0, std::nullopt, "Clean complete", bytes, 0},
+      {Phase::cleaning, 0, home + "/.cache/pip", 0, 0, ProgressKind::progress, ProgressStep::removing},
+      {Phase::cleaning, 0.5, home + "/.gradle/caches", pipBytes, 0, ProgressKind::progress, ProgressStep::removing},
+      {Phase::cleaning, 1.0, std::nullopt, bytes, 0, ProgressKind::finished},
   };
   EXPECT_EQ(callback.events, expected);
 }

@@ -19,7 +19,7 @@ TEST_F(CatalogMeasureTest, NoEnabledTargetGivesOnlyTheCompletion) {
   off.enabled = false;
   const ScanResult result = measureCatalogTargets({off}, callback);
   ASSERT_EQ(callback.events.size(), 1u);
-  EXPECT_EQ(callback.events[0], (ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", 0, 0}));
+  EXPECT_EQ(callback.events[0], (ProgressEvent{Phase::scanning, 1.0, std::nullopt, 0, 0, ProgressKind::finished}));
   EXPECT_EQ(result.totalBytes, 0u);
   EXPECT_TRUE(result.perTargetBytes.empty());
   EXPECT_TRUE(result.perPathBytes.empty());
@@ -49,17 +49,19 @@ TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
   EXPECT_EQ(result.itemCount, 8u);  // pip, a, sub, b, yarn, d, _cacache, c
   EXPECT_TRUE(result.warnings.empty());
 
-  // Each target starts with its title in the status line and no path; each
-  // root it walks is reported as the path being measured.
+  // Each target starts with its identifier and no path; each root it walks
+  // is reported as the path being measured; the end is a finished event.
   std::vector<std::pair<std::optional<std::string>, std::string>> reported;
-  for (const ProgressEvent& event : callback.events) reported.emplace_back(event.currentTarget, event.message);
+  for (const ProgressEvent& event : callback.events)
+    reported.emplace_back(event.currentTarget,
+                          event.kind == ProgressKind::finished ? "finished" : event.targetID.value_or(""));
   using Report = std::pair<std::optional<std::string>, std::string>;
-  EXPECT_EQ(reported, (std::vector<Report>{{std::nullopt, "Scanning Title a"},
-                                           {home + "/.cache/pip", "Scanning Title a"},
-                                           {home + "/.cache/yarn", "Scanning Title a"},
-                                           {std::nullopt, "Scanning Title b"},
-                                           {home + "/.npm/_cacache", "Scanning Title b"},
-                                           {std::nullopt, "Scan complete"}}));
+  EXPECT_EQ(reported, (std::vector<Report>{{std::nullopt, "a"},
+                                           {home + "/.cache/pip", "a"},
+                                           {home + "/.cache/yarn", "a"},
+                                           {std::nullopt, "b"},
+                                           {home + "/.npm/_cacache", "b"},
+                                           {std::nullopt, "finished"}}));
   ASSERT_EQ(callback.events.size(), 6u);
   EXPECT_EQ(callback.events[0].fraction, 0.0);
   EXPECT_EQ(callback.events[2].fraction, 0.0);

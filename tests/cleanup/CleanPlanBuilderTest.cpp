@@ -113,11 +113,14 @@ TEST_F(CleanPlanFixture, PreservedRootBecomesItsEntriesAndLeavesWhatMustStay) {
 
   const std::string root = home + "/.gradle/caches";
   std::vector<ProgressEvent> expected = {
-      {Phase::cleaning, 0, root, "Checking caches", 0, 0},
-      {Phase::cleaning, 0.5, big, "Measuring what emptying the Trash frees", 0, 0},
-      {Phase::cleaning, 0.5 + 0.5 / 3, root + "/mixed/data", "Measuring what emptying the Trash frees", 0, 0},
-      {Phase::cleaning, 0.5 + 1.0 / 3, root + "/modules-2", "Measuring what emptying the Trash frees", 0, 0},
-      {Phase::cleaning, 1.0, std::nullopt, "Clean complete", result.plannedFreeableBytes, 0},
+      {Phase::cleaning, 0, root, 0, 0, ProgressKind::progress, ProgressStep::checking},
+      {Phase::cleaning, 0.5, big, 0, 0, ProgressKind::progress, ProgressStep::measuringFreeable},
+      {Phase::cleaning, 0.5 + 0.5 / 3, root + "/mixed/data", 0, 0, ProgressKind::progress,
+       ProgressStep::measuringFreeable},
+      {Phase::cleaning, 0.5 + 1.0 / 3, root + "/modules-2", 0, 0, ProgressKind::progress,
+       ProgressStep::measuringFreeable},
+      {Phase::cleaning, 1.0, std::nullopt, result.plannedFreeableBytes, 0, ProgressKind::finished,
+       ProgressStep::checking},
   };
   EXPECT_EQ(callback.events, expected);
 }
@@ -231,8 +234,8 @@ TEST_F(CleanPlanFixture, EmptyPlanReportsOnlyTheCompletion) {
   Target vanished = target("t", {spec("p", "~/.cache/nothing-here")});
   const CleanPlan result = plan({vanished});
   EXPECT_EQ(result, (CleanPlan{{}, {}, 0}));
-  EXPECT_EQ(callback.events,
-            (std::vector<ProgressEvent>{{Phase::cleaning, 1.0, std::nullopt, "Clean complete", 0, 0}}));
+  EXPECT_EQ(callback.events, (std::vector<ProgressEvent>{{Phase::cleaning, 1.0, std::nullopt, 0, 0,
+                                                          ProgressKind::finished, ProgressStep::checking}}));
   EXPECT_EQ(plan({}), (CleanPlan{{}, {}, 0}));
 }
 

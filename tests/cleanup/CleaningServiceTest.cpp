@@ -255,7 +255,7 @@ TEST(CleaningServiceTest, NewOperationCancelsAPlanningClean) {
                                  [&](const std::vector<Target>&, ProgressCallback& callback) {
                                    gate.entered.set_value();
                                    gate.released.wait();
-                                   callback.report(ProgressEvent{Phase::cleaning, 0.5, std::nullopt, "late", 0, 0});
+                                   callback.report(ProgressEvent{Phase::cleaning, 0.5, std::nullopt, 0, 0});
                                    return CleanPlan::summed({itemFor(a, 1)}, {});
                                  },
                                  [](const std::string&) {}};

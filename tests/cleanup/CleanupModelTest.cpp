@@ -51,10 +51,10 @@ TEST(CleanupModelTest, PathSizeIdentityIsTargetSlashPath) {
 }
 
 TEST(CleanupModelTest, ProgressEventsWithNaNFractionsAreUnequal) {
-  ProgressEvent a{Phase::scanning, std::nan(""), std::nullopt, "", 0, 0};
+  ProgressEvent a{Phase::scanning, std::nan(""), std::nullopt, 0, 0};
   EXPECT_NE(a, a);
-  ProgressEvent zero{Phase::scanning, 0.0, std::nullopt, "", 0, 0};
-  ProgressEvent negativeZero{Phase::scanning, -0.0, std::nullopt, "", 0, 0};
+  ProgressEvent zero{Phase::scanning, 0.0, std::nullopt, 0, 0};
+  ProgressEvent negativeZero{Phase::scanning, -0.0, std::nullopt, 0, 0};
   EXPECT_EQ(zero, negativeZero);
 }
 

@@ -113,8 +113,8 @@ TEST_F(OpenWorldScanTest, MeasuresATreeAndRollsFolderTotalsUpToTheRoot) {
   EXPECT_FALSE(finding(result, big)->isDir);
   EXPECT_EQ(finding(result, root + "/B"), nullptr);  // nothing counted there
 
-  EXPECT_EQ(callback->withMessage("Scanning " + root).size(), 1u);
-  auto done = callback->withMessage("Scan complete");
+  EXPECT_EQ(callback->announcing(root).size(), 1u);
+  auto done = callback->finished();
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].bytesProcessed, total);
   EXPECT_EQ(done[0].fraction, 1.0);
@@ -261,7 +261,7 @@ TEST_F(OpenWorldScanTest, NoRootsStillCompletes) {
   EXPECT_EQ(result.totalPhysicalBytes, 0u);
   EXPECT_TRUE(result.topFindings.empty());
   EXPECT_TRUE(result.warnings.empty());
-  auto done = callback->withMessage("Scan complete");
+  auto done = callback->finished();
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].bytesProcessed, 0u);
 }
@@ -272,7 +272,7 @@ TEST_F(OpenWorldScanTest, ZeroBudgetStopsBeforeTheFirstRoot) {
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(test::messagesOf(result.warnings), std::vector<std::string>{kTimeLimit});
   EXPECT_TRUE(result.topFindings.empty());
-  EXPECT_TRUE(callback->withMessage("Scanning " + root).empty());
+  EXPECT_TRUE(callback->announcing(root).empty());
 }
 
 TEST_F(OpenWorldScanTest, RootsThatAreLinksOrMissingOrRelative) {
@@ -280,8 +280,8 @@ TEST_F(OpenWorldScanTest, RootsThatAreLinksOrMissingOrRelative) {
   OpenScanResult result = scanner.scan({tree.path("alias"), tree.path("missing"), tree.path("no/such/thing"), "rel"});
   EXPECT_EQ(test::messagesOf(result.warnings),
             std::vector<std::string>{"Cannot read rel: An absolute path without NUL bytes is required"});
-  EXPECT_TRUE(callback->withMessage("Scanning " + tree.path("alias")).empty());
-  EXPECT_TRUE(callback->withMessage("Scanning " + tree.path("missing")).empty());
+  EXPECT_TRUE(callback->announcing(tree.path("alias")).empty());
+  EXPECT_TRUE(callback->announcing(tree.path("missing")).empty());
 }
 
 TEST_F(OpenWorldScanTest, ARootThatIsAFileIsReportedAsUnreadable) {
@@ -298,8 +298,8 @@ TEST_F(OpenWorldScanTest, FirstRootUsingTheBudgetLeavesTheSecondUnstartedAndWarn
   scanner.clock = clockExpiringAfter(2);
   OpenScanResult result = scanner.scan({root, second});
   EXPECT_EQ(test::messagesOf(result.warnings), std::vector<std::string>{kTimeLimit});
-  EXPECT_EQ(callback->withMessage("Scanning " + root).size(), 1u);
-  EXPECT_TRUE(callback->withMessage("Scanning " + second).empty());
+  EXPECT_EQ(callback->announcing(root).size(), 1u);
+  EXPECT_TRUE(callback->announcing(second).empty());
   EXPECT_EQ(result.totalPhysicalBytes, 0u);
 }
 
@@ -310,7 +310,7 @@ TEST_F(OpenWorldScanTest, CheckpointPastTheDeadlineReportsAndStops) {
   scanner.budget = 10;
   scanner.clock = clockExpiringAfter(3);  // start, root check, the item; then the checkpoint
   OpenScanResult result = scanner.scan({root});
-  auto checkpoints = callback->withMessage("8192 items scanned");
+  auto checkpoints = callback->withCount(8192);
   ASSERT_EQ(checkpoints.size(), 1u);
   EXPECT_EQ(checkpoints[0].fraction, 1.0);
   EXPECT_EQ(checkpoints[0].currentTarget, root + "/A");
@@ -326,7 +326,7 @@ TEST_F(OpenWorldScanTest, CheckpointsReportTheFractionOfTheBudget) {
   auto now = std::make_shared<std::atomic<uint64_t>>(0);
   scanner.clock = [now] { return now->fetch_add(1'000'000'000); };  // each reading one second later
   scanner.scan({root});
-  auto checkpoints = callback->withMessage("8192 items scanned");
+  auto checkpoints = callback->withCount(8192);
   ASSERT_EQ(checkpoints.size(), 1u);
   EXPECT_EQ(checkpoints[0].itemsProcessed, 8192u);
   EXPECT_NEAR(checkpoints[0].fraction, 0.3, 1e-9);  // read at second 3 of 10
@@ -342,7 +342,7 @@ TEST_F(OpenWorldScanTest, CancellationThrowsAndKeepsNothing) {
     EXPECT_TRUE(e.isCancellation());
     EXPECT_STREQ(e.what(), "Operation cancelled");
   }
-  EXPECT_TRUE(callback->withMessage("Scan complete").empty());
+  EXPECT_TRUE(callback->finished().empty());
 }
 
 TEST_F(OpenWorldScanTest, AnUnreadableTopLevelFolderIsAWarning) {

@@ -10,23 +10,18 @@ namespace {
 
 TEST(ScanProgressTest, ScanningEventNamesThePath) {
   ProgressEvent e = makeScanningProgress("/", 0);
-  EXPECT_EQ(e.message, "Scanning /");
+  EXPECT_EQ(e.kind, ProgressKind::progress);
+  EXPECT_EQ(e.step, ProgressStep::walking);
   EXPECT_EQ(e.currentTarget, "/");
   EXPECT_EQ(e.phase, Phase::scanning);
 }
 
-TEST(ScanProgressTest, CompletionMessagesPerPhase) {
-  struct Case {
-    Phase phase;
-    const char* message;
-  };
-  const Case cases[] = {{Phase::scanning, "Scan complete"},
-                        {Phase::cleaning, "Clean complete"},
-                        {Phase::scanningLeftovers, "Leftover scan complete"},
-                        {Phase::cleaningLeftovers, "Leftover clean complete"}};
-  for (const Case& c : cases) {
-    ProgressEvent e = makeCompletionProgress(c.phase, 7);
-    EXPECT_EQ(e.message, c.message);
+// A finished phase carries no text and no path: the screens word it.
+TEST(ScanProgressTest, CompletionPerPhase) {
+  for (Phase phase : {Phase::scanning, Phase::cleaning, Phase::scanningLeftovers, Phase::cleaningLeftovers}) {
+    ProgressEvent e = makeCompletionProgress(phase, 7);
+    EXPECT_EQ(e.phase, phase);
+    EXPECT_EQ(e.kind, ProgressKind::finished);
     EXPECT_EQ(e.fraction, 1.0);
     EXPECT_EQ(e.bytesProcessed, 7u);
     EXPECT_FALSE(e.currentTarget.has_value());
@@ -36,14 +31,14 @@ TEST(ScanProgressTest, CompletionMessagesPerPhase) {
 TEST(ProgressCallbackTest, StopAwareDropsEventsOnceCancelled) {
   std::stop_source state;
   std::vector<std::string> seen;
-  auto callback =
-      ClosureProgressCallback::stopAware(state.get_token(), [&](const ProgressEvent& e) { seen.push_back(e.message); });
+  auto callback = ClosureProgressCallback::stopAware(state.get_token(),
+                                                     [&](const ProgressEvent& e) { seen.push_back(*e.currentTarget); });
   callback->report(makeScanningProgress("/a", 0));
   EXPECT_FALSE(callback->isCancelled());
   state.request_stop();
   callback->report(makeScanningProgress("/b", 0));
   EXPECT_TRUE(callback->isCancelled());
-  EXPECT_EQ(seen, std::vector<std::string>{"Scanning /a"});
+  EXPECT_EQ(seen, std::vector<std::string>{"/a"});
 }
 
 TEST(ProgressCallbackTest, StopAwareHandlerMayReenter) {

@@ -32,11 +32,26 @@ struct RecordingCallback : OwnStop, ProgressCallback {
     std::lock_guard<std::mutex> guard(lock);
     events.push_back(event);
   }
-  std::vector<ProgressEvent> withMessage(const std::string& message) {
+  // The events that start walking `path`.
+  std::vector<ProgressEvent> announcing(const std::string& path) {
+    return matching([&](const ProgressEvent& e) {
+      return e.kind == ProgressKind::progress && e.currentTarget == path && e.itemsProcessed == 0;
+    });
+  }
+  std::vector<ProgressEvent> finished() {
+    return matching([](const ProgressEvent& e) { return e.kind == ProgressKind::finished; });
+  }
+  // The events that report `count` items scanned.
+  std::vector<ProgressEvent> withCount(uint64_t count) {
+    return matching(
+        [&](const ProgressEvent& e) { return e.kind == ProgressKind::progress && e.itemsProcessed == count; });
+  }
+  template <typename Predicate>
+  std::vector<ProgressEvent> matching(Predicate holds) {
     std::lock_guard<std::mutex> guard(lock);
     std::vector<ProgressEvent> out;
     for (const auto& e : events)
-      if (e.message == message) out.push_back(e);
+      if (holds(e)) out.push_back(e);
     return out;
   }
   std::vector<ProgressEvent> bigItems() {

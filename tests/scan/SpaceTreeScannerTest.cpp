@@ -56,10 +56,16 @@ class Recorder : public test::OwnStop, public ProgressCallback {
       if (event.kind == ProgressKind::bigItem) found.push_back(event);
     return found;
   }
-  std::vector<ProgressEvent> withMessage(const std::string& message) {
+  std::vector<ProgressEvent> finished() {
     std::vector<ProgressEvent> found;
     for (const auto& event : events())
-      if (event.message == message) found.push_back(event);
+      if (event.kind == ProgressKind::finished) found.push_back(event);
+    return found;
+  }
+  std::vector<ProgressEvent> withCount(uint64_t count) {
+    std::vector<ProgressEvent> found;
+    for (const auto& event : events())
+      if (event.kind == ProgressKind::progress && event.itemsProcessed == count) found.push_back(event);
     return found;
   }
 
@@ -185,9 +191,9 @@ TEST_F(FixtureHome, GivesTheExactTree) {
 
   auto events = recorder->events();
   ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events.front(), (ProgressEvent{Phase::scanning, 0, home, "Scanning " + home, 0, 0}));
+  EXPECT_EQ(events.front(), (ProgressEvent{Phase::scanning, 0, home, 0, 0}));
   EXPECT_EQ(events.back(),
-            (ProgressEvent{Phase::scanning, 1.0, std::nullopt, "Scan complete", result.tree.root.bytes, 0}));
+            (ProgressEvent{Phase::scanning, 1.0, std::nullopt, result.tree.root.bytes, 0, ProgressKind::finished}));
 }
 
 TEST_F(FixtureHome, TheResultDoesNotDependOnTheWorkers) {
@@ -274,7 +280,7 @@ TEST_F(FixtureHome, CancellationThrowsAndSendsNoEndEvent) {
         }
       },
       CleanerError);
-  EXPECT_TRUE(recorder->withMessage("Scan complete").empty());
+  EXPECT_TRUE(recorder->finished().empty());
 
   auto before = std::make_shared<Recorder>();
   before->cancelAfter(0);
@@ -391,8 +397,9 @@ TEST_F(ScannerEdges, EmptyFolder) {
   EXPECT_TRUE(result.tree.warnings.empty());
   auto events = recorder->events();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].message, "Scanning " + home);
-  EXPECT_EQ(events[1].message, "Scan complete");
+  EXPECT_EQ(events[0].currentTarget, home);
+  EXPECT_EQ(events[0].kind, ProgressKind::progress);
+  EXPECT_EQ(events[1].kind, ProgressKind::finished);
   EXPECT_EQ(events[1].bytesProcessed, 0u);
 }
 
@@ -593,7 +600,7 @@ TEST_F(ScannerEdges, CheckpointsReportTheCountOfItemsScanned) {
   for (int i = 0; i < 8200; ++i) tree.file("h/many/" + std::to_string(i), "");
   auto recorder = std::make_shared<Recorder>();
   SpaceScanResult result = scannerWith(smallOptions(), 1, recorder).scan(home);
-  auto checkpoints = recorder->withMessage("8192 items scanned");
+  auto checkpoints = recorder->withCount(8192);
   ASSERT_EQ(checkpoints.size(), 1u);
   EXPECT_EQ(checkpoints[0].itemsProcessed, 8192u);
   EXPECT_EQ(checkpoints[0].kind, ProgressKind::progress);

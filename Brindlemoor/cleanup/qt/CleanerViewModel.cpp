@@ -6,6 +6,7 @@
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
+#include "cleanup/qt/ProgressWords.h"
 #include "platform/qt/WorkerPool.h"
 
 namespace bm {
@@ -259,7 +260,7 @@ void CleanerViewModel::startScan() {
   auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::scanning) return;
     m.setProgress(e.fraction);
-    m.setCurrentMessage(QString::fromStdString(e.message));
+    m.setCurrentMessage(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   });
   runInBackground<ScanResult>([service, targets, onProgress,
                                stop = operationStop_.get_token()] { return service->scan(targets, onProgress, stop); },
@@ -301,7 +302,7 @@ void CleanerViewModel::startClean() {
   auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
     m.setProgress(e.fraction);
-    m.setCurrentMessage(QString::fromStdString(e.message));
+    m.setCurrentMessage(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   });
   runInBackground<CleanResult>(
       [service, targets, onProgress, stop = operationStop_.get_token()] {
@@ -327,7 +328,8 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
   const uint64_t token = operationGeneration_;
   auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
-    m.setCurrentMessage(QStringLiteral("Verifying: ") + QString::fromStdString(e.message));
+    m.setCurrentMessage(QStringLiteral("Verifying: ") +
+                        progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   });
   runInBackground<ScanResult>(
       [service, targets, onProgress, stop = operationStop_.get_token()] {
@@ -367,6 +369,12 @@ void CleanerViewModel::handleOperationError(const QString& text) {
     setStep(AppStep::idle);
     setProgress(0);
   }
+}
+
+std::string CleanerViewModel::targetTitle(const std::string& id) const {
+  for (const Target& target : allTargets_)
+    if (target.id == id) return target.title;
+  return {};
 }
 
 }  // namespace bm

@@ -67,6 +67,8 @@ class CleanerViewModel : public QObject {
   QString currentMessage() const { return currentMessage_; }
   RiskFilter riskFilter() const { return riskFilter_; }
   const std::vector<Target>& allTargets() const { return allTargets_; }
+  // The title of the target with this identifier; empty when there is none.
+  std::string targetTitle(const std::string& id) const;
   const std::optional<ScanResult>& scanResult() const { return scanResult_; }
   QStringList scanWarnings() const { return scanWarnings_; }
   const std::optional<CleanResult>& cleanResult() const { return cleanResult_; }

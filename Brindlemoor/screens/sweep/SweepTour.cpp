@@ -250,9 +250,10 @@ CleaningService::Engine heldEngine() {
       const Target& reading = *enabled.front();
       std::optional<std::string> path;
       if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, userHomePath());
-      callback.report({bm::Phase::scanning, 0.58, path, "Scanning " + reading.title, 0, 16'212});
+      callback.report({bm::Phase::scanning, 0.58, path, 0, 16'212, bm::ProgressKind::progress,
+                       bm::ProgressStep::walking, reading.id});
     } else
-      callback.report({bm::Phase::scanning, 0.31, std::nullopt, "", 0, 3'904});
+      callback.report({bm::Phase::scanning, 0.31, std::nullopt, 0, 3'904});
     std::mutex mutex;
     std::condition_variable_any stopped;
     std::unique_lock lock(mutex);

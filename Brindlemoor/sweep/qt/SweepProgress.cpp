@@ -49,8 +49,8 @@ void SweepProgress::report(Kind kind, const ProgressEvent& event) {
     setModuleItems(std::move(counts));
   }
 
-  // Only a path goes where a path is shown: a status line ("Scan
-  // complete") leaves the last one.
+  // An event's target is only ever a path; one without (a catalogue target
+  // starting, the measuring's end) leaves the last one shown.
   if (event.currentTarget && !event.currentTarget->empty())
     assignNotifying(this, currentPath_, event.currentTarget, &SweepProgress::currentPathChanged);
 }

@@ -45,7 +45,7 @@ struct FakeDisk {
     std::lock_guard guard(lock);
     measured.push_back(targets);
     if (measureFailure && measuresBeforeFailure-- <= 0) throw *measureFailure;
-    callback.report(ProgressEvent{Phase::scanning, 0.5, std::nullopt, "Scanning x", 0, 0});
+    callback.report(ProgressEvent{Phase::scanning, 0.5, std::nullopt, 0, 0});
     ScanResult result;
     for (const Target& t : targets) {
       const uint64_t bytes = sizes.count(t.id) ? sizes[t.id] : 0;
@@ -285,7 +285,7 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
           if (run == 1) {  // the first scan (run 0 is the model's initial service)
             entered.set_value();
             released.wait();
-            callback.report(ProgressEvent{Phase::scanning, 0.9, std::nullopt, "stale", 0, 0});
+            callback.report(ProgressEvent{Phase::scanning, 0.9, std::string("/stale"), 0, 0});
             r.perTargetBytes = {{"browser_caches", 99'000'000}};
           } else {
             r.perTargetBytes = {{"ide_caches", 20'000'000}};
@@ -306,7 +306,7 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
   std::vector<std::string> worth;
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
   EXPECT_EQ(worth, std::vector<std::string>{"ide_caches"});
-  EXPECT_NE(model->currentMessage(), "stale");
+  EXPECT_NE(model->currentMessage(), "Scanning /stale");
 }
 
 // A clean replaced before its worker got to run must not move anything when

@@ -90,30 +90,30 @@ TEST_F(SweepMeasuringTest, ResultsShowOnceTheKindsThatRebuildThemselvesAreIn) {
   EXPECT_EQ(stored->itemsSeen, model->itemsSeen());
 }
 
-// The path line shows paths only: a report's status line, such as the
-// measuring's closing "Scan complete", never takes its place.
+// The path line shows paths only: a report of the target being measured, or
+// of the measuring's end, never takes its place.
 TEST(SweepProgressTest, TheCurrentPathIsTheLastPathReported) {
   using Kind = SweepTile::Kind;
-  auto report = [](std::optional<std::string> target, std::string message) {
-    return ProgressEvent{Phase::scanning, 0.5, std::move(target), std::move(message), 0, 0};
+  auto report = [](std::optional<std::string> path, ProgressKind kind = ProgressKind::progress) {
+    ProgressEvent event{Phase::scanning, 0.5, std::move(path), 0, 0, kind};
+    if (kind == ProgressKind::progress) event.targetID = "ide_caches";
+    return event;
   };
+  constexpr ProgressKind finished = ProgressKind::finished;
   struct Case {
     const char* name;
     std::vector<ProgressEvent> events;
     std::optional<std::string> path;
   };
   const std::vector<Case> cases = {
-      {"status lines only",
-       {report(std::nullopt, "Scanning Code editor caches"), report(std::nullopt, "Scan complete")},
-       std::nullopt},
-      {"a path, then the completion",
-       {report(std::nullopt, "Scanning Code editor caches"),
-        report("/home/u/.cache/zed", "Scanning Code editor caches"), report(std::nullopt, "Scan complete")},
+      {"a target and the end only", {report(std::nullopt), report(std::nullopt, finished)}, std::nullopt},
+      {"a path, then the end",
+       {report(std::nullopt), report("/home/u/.cache/zed"), report(std::nullopt, finished)},
        "/home/u/.cache/zed"},
       {"the later of two paths",
-       {report("/home/u/.cache/zed", "a"), report("/home/u/.npm/_cacache", "b")},
+       {report("/home/u/.cache/zed"), report("/home/u/.npm/_cacache")},
        "/home/u/.npm/_cacache"},
-      {"an empty target", {report("/home/u/.cache/zed", "a"), report("", "b")}, "/home/u/.cache/zed"},
+      {"an empty target", {report("/home/u/.cache/zed"), report("")}, "/home/u/.cache/zed"},
   };
   for (const Case& c : cases) {
     SweepProgress progress;

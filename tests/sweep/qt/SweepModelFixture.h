@@ -91,7 +91,7 @@ struct FakeCatalogWork {
       }
     }
     if (gate) gate->wait();
-    callback.report(ProgressEvent{Phase::scanning, 0.5, std::nullopt, "Measuring", 0, result.itemCount / 2});
+    callback.report(ProgressEvent{Phase::scanning, 0.5, std::nullopt, 0, result.itemCount / 2});
     if (failure) throw CleaningError::ioError(*failure);
     return result;
   }

@@ -1,0 +1,43 @@
+#include "cleanup/qt/ProgressWords.h"
+
+namespace bm {
+namespace {
+
+QString finishedWords(Phase phase) {
+  switch (phase) {
+    case Phase::scanning:
+      return QStringLiteral("Scan complete");
+    case Phase::cleaning:
+      return QStringLiteral("Clean complete");
+    case Phase::scanningLeftovers:
+      return QStringLiteral("Leftover scan complete");
+    case Phase::cleaningLeftovers:
+      return QStringLiteral("Leftover clean complete");
+  }
+  return {};
+}
+
+}  // namespace
+
+QString progressWords(const ProgressEvent& event, const std::function<std::string(const std::string&)>& titleOf) {
+  if (event.kind == ProgressKind::finished) return finishedWords(event.phase);
+  switch (event.step) {
+    case ProgressStep::checking:
+      return QStringLiteral("Checking caches");
+    case ProgressStep::measuringFreeable:
+      return QStringLiteral("Measuring what emptying the Trash frees");
+    case ProgressStep::removing:
+      return QStringLiteral("Cleaning caches");
+    case ProgressStep::walking:
+      break;
+  }
+  if (event.targetID) {
+    const std::string title = titleOf ? titleOf(*event.targetID) : std::string();
+    return QStringLiteral("Scanning ") + QString::fromStdString(title.empty() ? *event.targetID : title);
+  }
+  if (event.itemsProcessed > 0) return QString::number(event.itemsProcessed) + QStringLiteral(" items scanned");
+  if (event.currentTarget) return QStringLiteral("Scanning ") + QString::fromStdString(*event.currentTarget);
+  return {};
+}
+
+}  // namespace bm
