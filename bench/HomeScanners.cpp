@@ -4,6 +4,10 @@
 //   bench_HomeScanners --once open-world|review ROOT
 //       one walk (8 workers) and its entry count, for timing the whole
 //       process beside `bench_walklimit ROOT 8`
+//   bench_HomeScanners --totals ROOT
+//       both walks with each of 1, 2 and 8 workers: the open-world scan's
+//       entries and bytes and the review walk's entries and candidates,
+//       which must not differ
 //
 // 1. Generates a home-like tree of about 190,000 entries (or takes each
 //    --root as it is, e.g. a gentree tree or /usr), then times the open-world
@@ -170,35 +174,60 @@ WalkOutcome runWalklimit(const std::string& binary, const std::string& root) {
   return outcome;
 }
 
-WalkOutcome runOpenWorld(const std::string& root) {
+WalkOutcome openWorldWith(const std::string& root, int workers, uint64_t* bytes) {
   bm::OpenWorldScanner scanner;
   scanner.options = bm::OpenScanOptions{40, 6, 10u << 20, false};
   scanner.budget = 600;
   scanner.streamMinimumBytes = 512u << 20;
-  scanner.processors = 8;
+  scanner.processors = workers;
   auto start = Clock::now();
   bm::OpenScanResult result = scanner.scan({root});
+  if (bytes) *bytes = result.totalPhysicalBytes;
   return {secondsSince(start), result.scannedNodeCount, result.topFindings.size()};
 }
 
-bm::ReviewTierWalker reviewWalker(const std::string& root, int64_t maximumCandidates) {
+WalkOutcome runOpenWorld(const std::string& root) {
+  return openWorldWith(root, 8, nullptr);
+}
+
+bm::ReviewTierWalker reviewWalker(const std::string& root, int64_t maximumCandidates, int workers = 8) {
   return bm::ReviewTierWalker{.scope = bm::ReviewScope::home(root),
                               .minimumBytes = 1048576,
                               .packages = bm::ReviewPackageHandling::asItems,
                               .readsCloneIDs = true,
                               .deadline = bm::ReviewTier::deadlineAfter(600),
                               .budget = 600,
-                              .maximumWorkers = 8,
+                              .maximumWorkers = workers,
                               .maximumCandidates = maximumCandidates,
                               .stop = {},
                               .progress = nullptr,
-                              .processors = 8};
+                              .processors = workers};
+}
+
+WalkOutcome reviewWith(const std::string& root, int workers) {
+  auto start = Clock::now();
+  bm::ReviewWalkResult result = reviewWalker(root, 400000, workers).run();
+  return {secondsSince(start), result.nodeCount, result.candidates.size()};
 }
 
 WalkOutcome runReview(const std::string& root) {
-  auto start = Clock::now();
-  bm::ReviewWalkResult result = reviewWalker(root, 400000).run();
-  return {secondsSince(start), result.nodeCount, result.candidates.size()};
+  return reviewWith(root, 8);
+}
+
+int totals(const std::string& root) {
+  std::vector<std::vector<uint64_t>> seen;
+  for (int workers : {1, 2, 8}) {
+    uint64_t bytes = 0;
+    const WalkOutcome open = openWorldWith(root, workers, &bytes);
+    const WalkOutcome review = reviewWith(root, workers);
+    std::printf("%d workers: open-world %llu entries, %llu bytes; review %llu entries, %zu candidates\n", workers,
+                static_cast<unsigned long long>(open.entries), static_cast<unsigned long long>(bytes),
+                static_cast<unsigned long long>(review.entries), review.candidates);
+    seen.push_back({open.entries, bytes, review.entries, review.candidates});
+  }
+  const bool same = std::all_of(seen.begin(), seen.end(), [&](const auto& figures) { return figures == seen[0]; });
+  std::printf("%s\n", same ? "the same totals with 1, 2 and 8 workers" : "DIFFERENT totals");
+  return same ? 0 : 1;
 }
 
 long residentKiB() {
@@ -264,6 +293,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--memory-child" && i + 1 < argc) return memoryChild(argv[i + 1]);
+    if (arg == "--totals" && i + 1 < argc) return totals(argv[i + 1]);
     if (arg == "--once" && i + 2 < argc) {
       const std::string walk = argv[i + 1];
       const WalkOutcome outcome = walk == "review" ? runReview(argv[i + 2]) : runOpenWorld(argv[i + 2]);

@@ -6,6 +6,8 @@
 //                                              options) and of `WALKLIMIT ROOT 8`, alternated on a
 //                                              warm cache, and their ratio
 //   bench_SpaceTreeScan rss ROOT               one scan; the process's peak resident memory
+//   bench_SpaceTreeScan totals ROOT            one scan with each of 1, 2 and 8 workers: entries and
+//                                              bytes, which must not differ
 //
 // With BM_BENCH_NO_EXTENTS=1 the scan reads no extent maps (a clone reader
 // that answers nothing): what the walk alone costs on btrfs and XFS.
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,11 +35,27 @@ using bench::Clock;
 using bench::median;
 using bench::secondsSince;
 
-bm::SpaceScanResult scanOnce(const std::string& root) {
+bm::SpaceScanResult scanOnce(const std::string& root, int processors = 0) {
   bm::SpaceTreeScanner scanner;
   scanner.options = bm::SpaceScanOptions::standard();
   scanner.budget = 3600;
+  if (processors > 0) scanner.processors = processors;
   return scanner.scan(root);
+}
+
+int totals(const std::string& root) {
+  bool same = true;
+  std::optional<std::pair<uint64_t, uint64_t>> first;
+  for (int workers : {1, 2, 8}) {
+    const bm::SpaceScanResult result = scanOnce(root, workers);
+    const std::pair<uint64_t, uint64_t> figures{result.tree.scannedNodeCount, result.tree.root.bytes};
+    std::printf("%d workers: %llu entries, %llu bytes%s\n", workers, static_cast<unsigned long long>(figures.first),
+                static_cast<unsigned long long>(figures.second), result.tree.isTruncated ? " (truncated)" : "");
+    if (!first) first = figures;
+    same = same && figures == *first;
+  }
+  std::printf("%s\n", same ? "the same totals with 1, 2 and 8 workers" : "DIFFERENT totals");
+  return same ? 0 : 1;
 }
 
 struct NoExtents final : bm::CloneAttributeReader {
@@ -131,7 +150,9 @@ int main(int argc, char** argv) {
     return compare(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 5,
                    args.size() >= 4 ? args[3] : bench::defaultWalklimit());
   if (args.size() >= 2 && args[0] == "rss") return rss(args[1]);
+  if (args.size() >= 2 && args[0] == "totals") return totals(args[1]);
   std::fprintf(stderr,
-               "usage: bench_SpaceTreeScan generate DIR ENTRIES | compare ROOT [RUNS] [WALKLIMIT] | rss ROOT\n");
+               "usage: bench_SpaceTreeScan generate DIR ENTRIES | compare ROOT [RUNS] [WALKLIMIT] | rss ROOT | "
+               "totals ROOT\n");
   return 2;
 }
