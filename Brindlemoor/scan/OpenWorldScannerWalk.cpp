@@ -210,20 +210,23 @@ uint64_t OpenWorldScanner::walkDirectory(EntryReader reader, const std::string& 
       break;
     }
     Frame& top = stack.back();
+    // Before the next entry is read: cutting a slice reads on in the stream,
+    // which reuses the memory of the entries read before.
+    if (state.sharing && handOutSlices(*state.sharing, top.reader, top.read, [&](EntrySlice slice) {
+          return OpenFolderTask{EntryReader(std::move(slice)), top.path, top.depth, volume, top.filesOnly};
+        }))
+      top.split = true;
     std::optional<EntryReader::Entry> entry = top.reader.next();
     if (!entry) {
       popFrame();
       continue;
     }
+    ++top.read;
     ++partial.nodeCount;
     if (partial.nodeCount % kCheckpointEvery == 0 && checkpoint(*this, partial, state)) {
       popAll();
       break;
     }
-    if (state.sharing && handOutSlices(*state.sharing, top.reader, ++top.read, [&](EntrySlice slice) {
-          return OpenFolderTask{EntryReader(std::move(slice)), top.path, top.depth, volume, top.filesOnly};
-        }))
-      top.split = true;
     if (entry->type == DT_LNK) continue;
     if (entry->type == DT_DIR) {
       enterFolder(entry->name);
