@@ -111,11 +111,12 @@ void TourHolds::release() {
 }
 
 WindowModels::Dependencies TourHolds::dependencies() {
-  WindowModels::Dependencies deps = WindowModels::Dependencies::live();
+  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  deps.makeScan = [gate = fullScan_, clock](QObject* parent) {
-    ScanModel::Environment env = ScanModel::Environment::live();
+  deps.makeScan = [gate = fullScan_, clock, paths](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
     auto service = std::make_shared<SpaceScanService>();
     env.scanFolder = [gate, service](const std::string& folder, DistributionMode distribution, double budget,
@@ -123,7 +124,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
       gate->wait(stop);
       return service->scan(folder, distribution, budget, std::move(progress), stop);
     };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault()), nullptr, {}, std::move(env),
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
                          parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };

@@ -23,6 +23,7 @@
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/sweep/SweepTileView.h"
+#include "support/FixturePaths.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/VaultPolicy.h"
 #include "worth/qt/WorthALookModel.h"
@@ -107,7 +108,7 @@ struct OneTruthTest : ::testing::Test {
 
   // What the vault's plan says of one path, the home folder granted.
   bool vaultAllows(const std::string& path) const {
-    const VaultPlan plan = VaultPolicy::defaultPolicy().makePlan({path}, {h.home}, VaultMeterRef{});
+    const VaultPlan plan = VaultPolicy::defaultPolicy(test::processPaths()).makePlan({path}, {h.home}, VaultMeterRef{});
     return !plan.items.at(0).denied.has_value();
   }
 
@@ -152,7 +153,7 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
   makeHome();
   ASSERT_TRUE(h.scan());
   std::deque<std::function<void()>> background;
-  SpaceMapModel::Environment env = SpaceMapModel::Environment::live();
+  SpaceMapModel::Environment env = SpaceMapModel::Environment::live(test::processPaths());
   env.runInBackground = [&background](std::function<void()> work) { background.push_back(std::move(work)); };
   SpaceMapModel map(env);
   map.follow(*h.model);
@@ -186,14 +187,15 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
 TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
   makeHome();
   // The sheet opened on its own, over a picked folder.
-  DuplicatesReviewModel alone;
+  DuplicatesReviewModel alone{vaultReviewProtection(test::processPaths())};
   alone.reviewFolder(h.home, h.home);
   ASSERT_TRUE(waitUntil([&] { return alone.phase().kind == ReviewPhase::Kind::done; }, std::chrono::seconds(60)));
   ASSERT_TRUE(alone.report() && !alone.report()->groups.empty());
 
   // Worth a look's, over its walk of the home folder.
   WorthALookModel::Environment env;
-  env.finders = WorthALookFinders::live();
+  env.paths = test::processPaths();
+  env.finders = WorthALookFinders::live(env.paths);
   env.vault = h.vault;
   env.workCenter = &h.workCenter;
   env.journal = &h.journal;
@@ -216,7 +218,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
-  LargeOldReviewModel model;
+  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
   LargeOldOptions options;
   options.minimumBytes = MiB;
   // Files are born today: judged two years on, all of them are a year and
@@ -301,14 +303,14 @@ TEST_F(OneTruthTest, TheSweepsTileReviewTicksOnlyWhatTheVaultWouldMove) {
     }
   }
   ASSERT_FALSE(offered.empty());
-  const PathPolicy policy(HomePaths{h.home, h.path(".local/share/Trash")});
+  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
   std::vector<std::string> examined = paths;
   examined.insert(examined.end(), offered.begin(), offered.end());
   for (const std::string& path : examined) {
     if (std::none_of(offered.begin(), offered.end(), [&](const std::string& item) { return pathIsWithin(path, item); }))
       continue;
     if (inAppDataFolder(path, h.home)) {
-      EXPECT_FALSE(policy.isProtectedPath(path, true)) << path;
+      EXPECT_FALSE(policy->isProtectedPath(path, true)) << path;
     } else {
       EXPECT_TRUE(vaultAllows(path)) << path;
     }

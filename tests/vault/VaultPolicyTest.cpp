@@ -15,6 +15,7 @@
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
 #include "vault/VaultPolicy.h"
@@ -203,7 +204,7 @@ class VaultPolicyTest : public ::testing::Test {
   }
 
   VaultPolicy policy() {
-    return VaultPolicy(home, fixtureSystemRoots(),
+    return VaultPolicy(test::processPaths(), fixtureSystemRoots(),
                        VCSIgnoreCheck{[this](const std::string& repository, const std::string& path) {
                          ++gitQuestions;
                          return ignoredInGit.count(repository + "|" + path) > 0;
