@@ -246,7 +246,7 @@ TEST_F(OneTruthTest, TheAssistantsSuggestionsAreMovableExactlyWhenTheVaultWould)
     suggestion.paths = {path};
     suggestions.push_back(suggestion);
   }
-  const VaultPlan plan = defaultSuggestionPlanner(h.home)(paths);
+  const VaultPlan plan = defaultSuggestionPlanner(test::processPaths())(paths);
   for (const VerifiedSuggestion& suggestion : applyVaultPlan(suggestions, plan.items))
     EXPECT_EQ(suggestion.isMovable(), vaultAllows(suggestion.entryID)) << suggestion.entryID;
 }

@@ -16,7 +16,7 @@ inline std::shared_ptr<const PathPolicy> processPaths() {
 
 // The path policy of another home folder, its Trash in the XDG default place.
 inline std::shared_ptr<const PathPolicy> pathsOf(const std::string& home) {
-  return std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash"});
+  return std::make_shared<const PathPolicy>(HomePaths{home, (home == "/" ? "" : home) + "/.local/share/Trash"});
 }
 
 }  // namespace bm::test

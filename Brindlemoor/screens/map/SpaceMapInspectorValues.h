@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/BMText.h"
+#include "scan/Verdicts.h"
 #include "scan/qt/SpaceMapModel.h"
 
 namespace bm {
