@@ -128,7 +128,7 @@ TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
   const QString directory = qEnvironmentVariableIsSet("BM_TEST_SNAPSHOT_DIR")
                                 ? qEnvironmentVariable("BM_TEST_SNAPSHOT_DIR") + "/companion"
                                 : scratch.path();
-  EXPECT_EQ(writeCompanionSnapshots(directory).size(), 6);
+  EXPECT_EQ(writeCompanionSnapshots(directory).size(), 8);
 }
 
 }  // namespace
