@@ -41,6 +41,7 @@
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "scan/SpaceTree.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
@@ -288,6 +289,7 @@ class ShellTour {
     holds_.fullScan().open();
     if (!waitFor([&] { return everythingMeasured(models); })) return note("every measurement finished");
     take("today", "results", BMSection::today);
+    writeDiskFigures();
     for (BMSection section : sidebarSections) take("main", sectionName(section), section);
     takeOtherViews();
     written_ += writeStill(directory_, "main", "system-data", window_, kSize, [this] {
@@ -323,6 +325,11 @@ class ShellTour {
     }
     if (const std::optional<GrowthSample>& latest = models.growth().latest())
       out << "reading " << latest->free << " " << latest->available << "\n";
+    // The fixture home's own blocks move by a few kilobytes from one tree to
+    // the next (the file system's bookkeeping), which reorders the map's
+    // rings.
+    if (const std::shared_ptr<const SpaceTree>& tree = models.scan().spaceTree())
+      out << "home " << tree->root.bytes << "\n";
   }
 
   // Views that read the clock once a second show the tour's clock moved on.
