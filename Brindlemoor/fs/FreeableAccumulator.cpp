@@ -9,7 +9,13 @@
 namespace bm {
 
 void FreeableAccumulator::add(const CloneAttributes& record) {
-  if (record.linkCount >= 2 && ledger.countSighting({record.device, record.inode}) != record.linkCount) return;
+  if (record.linkCount >= 2) {
+    const HardlinkLedger::Key key{record.device, record.inode};
+    const uint64_t seen = ledger.countSighting(key);
+    if (seen < record.linkCount) linkedOutside.try_emplace(key, record.allocatedBytes);
+    if (seen != record.linkCount) return;
+    linkedOutside.erase(key);
+  }
   privateTotal = saturatingAdd(privateTotal, record.privateBytes);
   if (extents)
     for (const SharedExtent& extent : record.sharedExtents)
@@ -68,6 +74,12 @@ uint64_t FreeableAccumulator::freeableBytes() const {
     if (family.files < 2 || held < family.files) continue;
     total = saturatingAdd(total, coveredBytes(share.ranges, family.start, family.end));
   }
+  return total;
+}
+
+uint64_t FreeableAccumulator::linkedBytes() const {
+  uint64_t total = 0;
+  for (const auto& [key, bytes] : linkedOutside) total = saturatingAdd(total, bytes);
   return total;
 }
 

@@ -42,6 +42,9 @@ struct FreeableAccumulator {
 
   HardlinkLedger ledger;
   uint64_t privateTotal = 0;
+  // Hard-linked files met with some of their links still outside the set:
+  // their bytes stay with those links.
+  std::unordered_map<HardlinkLedger::Key, uint64_t, HardlinkLedger::KeyHash> linkedOutside;
   std::unordered_map<GroupKey, Group, GroupKeyHash> groups;
   // Without a ledger shared extents never count: the lower figure.
   std::shared_ptr<const ExtentLedger> extents = ExtentLedger::published();
@@ -49,6 +52,9 @@ struct FreeableAccumulator {
 
   void add(const CloneAttributes& record);
   uint64_t freeableBytes() const;
+  // The bytes deleting the set leaves in place because other hard links
+  // outside it keep them.
+  uint64_t linkedBytes() const;
 };
 
 }  // namespace bm

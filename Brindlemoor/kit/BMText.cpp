@@ -383,12 +383,13 @@ BMText::Laid BMText::makeLayout(double width, std::optional<BMScheme> scheme) co
       // An ideal-width text keeps its own lines.
     }
     if (natural > width && minimumScale_ < 1 && natural > 0) {
-      // Widths do not scale exactly with the size; step down until it fits
-      // or the factor is reached.
+      // Widths do not scale exactly with the size, and a hinted font keeps
+      // its width over a range of sizes: step down, by at least 2 % each
+      // time, until it fits or the factor is reached.
       double scale = 1;
       QFont scaled = font_;
-      for (int attempt = 0; attempt < 6 && natural > width && scale > minimumScale_; ++attempt) {
-        scale = std::max(minimumScale_, scale * width / natural * (attempt ? 0.995 : 1.0));
+      for (int attempt = 0; attempt < 12 && natural > width && scale > minimumScale_; ++attempt) {
+        scale = std::max(minimumScale_, std::min(scale * width / natural, scale - 0.02));
         scaled.setPointSizeF(font_.pointSizeF() * scale);
         line = styled(scale, scheme);
         line.text = plainLine(line.text);

@@ -50,12 +50,33 @@ void noteUnopenable(ReviewWalkResult& partial, const std::string& path, int erro
   if (isAccessError(error)) warn(partial, "Cannot read " + path + ": " + systemErrorText(error));
 }
 
+// Where the file system names no clone group (Linux), a file whose every
+// byte lies in shared extents is named by the list of those extents: files of
+// one size with the same list are reflinked copies of one another, the same
+// blocks on the disk.
+uint64_t extentListIdentifier(const std::vector<SharedExtent>& extents) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  auto mix = [&hash](uint64_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+  };
+  for (const SharedExtent& extent : extents) {
+    mix(extent.physical);
+    mix(extent.length);
+  }
+  return hash;
+}
+
 // The clone identifier of a file that shares its storage with at least one
 // other clone. A failed read only means no clone grouping for the file.
 std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStatus& status, const std::string& path) {
   try {
     std::optional<CloneAttributes> clone = CoreFileSystem::readCloneAttributes(dirfd, name, status, path);
-    if (clone && clone->cloneRefCount >= 2) return clone->cloneID;
+    if (!clone) return std::nullopt;
+    if (clone->cloneRefCount >= 2) return clone->cloneID;
+    if (!clone->cloneID && clone->allocatedBytes > 0 && clone->privateBytes == 0 && !clone->sharedExtents.empty())
+      return extentListIdentifier(clone->sharedExtents);
   } catch (const std::exception&) {
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/CleanerError.h"
@@ -40,17 +41,19 @@ void fillIdentity(VaultPlanItem& item, const FileStatus& status) {
                             std::to_string(item.size);
 }
 
-// A regular file's freeable bytes: what deleting it alone would free.
-uint64_t fileFreeableBytes(const std::string& path, const FileStatus& status) {
+// A regular file's freeable bytes (what deleting it alone would free) and
+// the bytes its other hard links keep.
+std::pair<uint64_t, uint64_t> fileFreeableBytes(const std::string& path, const FileStatus& status) {
   FreeableAccumulator accumulator;
   std::vector<std::string> warnings;
   try {
     CoreFileSystem::vaultFreeableFootprint(path, FileIdentity{status.device, status.inode}, warnings,
                                            [&](const CloneAttributes& record) { accumulator.add(record); });
   } catch (const std::exception&) {
-    return 0;
+    return {0, 0};
   }
-  return std::min(status.allocatedBytes(), accumulator.freeableBytes());
+  return {std::min(status.allocatedBytes(), accumulator.freeableBytes()),
+          std::min(status.allocatedBytes(), accumulator.linkedBytes())};
 }
 
 bool sameObject(const FileStatus& a, const FileStatus& b) {
@@ -171,9 +174,11 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
     item.physicalBytes = sizes.physicalBytes;
     item.dirFingerprint = std::move(sizes.fingerprint);
     item.freeableBytes = std::min(sizes.physicalBytes, sizes.freeableBytes);
+    item.linkedBytes = std::min(sizes.physicalBytes - item.freeableBytes, sizes.linkedBytes);
   } else if (status->isRegular()) {
     item.physicalBytes = status->allocatedBytes();
-    item.freeableBytes = fileFreeableBytes(path, *status);
+    std::tie(item.freeableBytes, item.linkedBytes) = fileFreeableBytes(path, *status);
+    item.linkedBytes = std::min(item.physicalBytes - item.freeableBytes, item.linkedBytes);
   } else {
     return refuse(VaultDenyReason::unreadable);
   }
@@ -224,6 +229,7 @@ std::variant<VaultDenyReason, VaultPolicy::FolderCheck> VaultPolicy::checkFolder
   if (auto* reason = std::get_if<VaultDenyReason>(&walked)) return *reason;
   result.physicalBytes = std::get<FolderSizes>(walked).physicalBytes;
   result.freeableBytes = std::get<FolderSizes>(walked).freeableBytes;
+  result.linkedBytes = std::get<FolderSizes>(walked).linkedBytes;
   return result;
 }
 
@@ -299,7 +305,7 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
     }
   }
   if (meter) meter->addEntries(visited % meterStride);
-  return FolderSizes{physical, accumulator.freeableBytes()};
+  return FolderSizes{physical, accumulator.freeableBytes(), accumulator.linkedBytes()};
 }
 
 void VaultPolicy::revalidate(const VaultPlanItem& item, const std::string& planNonce,

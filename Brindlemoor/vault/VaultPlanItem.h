@@ -44,6 +44,7 @@ struct VaultPlanItem {
   bool defaultSelected = false;
   std::string planNonce;
   uint64_t freeableBytes = 0;  // never above physicalBytes
+  uint64_t linkedBytes = 0;    // of the rest, what hard links outside the item keep
 
   bool operator==(const VaultPlanItem&) const = default;
 };

@@ -60,10 +60,12 @@ class VaultPolicy {
   struct FolderSizes {
     uint64_t physicalBytes = 0;
     uint64_t freeableBytes = 0;
+    uint64_t linkedBytes = 0;
   };
   struct FolderCheck {
     uint64_t physicalBytes = 0;
     uint64_t freeableBytes = 0;
+    uint64_t linkedBytes = 0;
     std::string fingerprint;
   };
 

@@ -51,6 +51,15 @@ TEST(FreeableAccumulatorTest, HardLinksCountOnlyWhenEveryLinkIsInTheSet) {
   EXPECT_EQ(both.freeableBytes(), 8192u);
   both.add(linked);  // a third sighting of a two-link file adds nothing
   EXPECT_EQ(both.freeableBytes(), 8192u);
+  EXPECT_EQ(both.linkedBytes(), 0u);
+
+  // Only one link in the set: its bytes stay with the other one.
+  FreeableAccumulator one;
+  one.add(linked);
+  one.add(CloneAttributes{1, 43, 3, 4096, 4096, std::nullopt, 1});
+  one.add(CloneAttributes{1, 43, 3, 4096, 4096, std::nullopt, 1});
+  EXPECT_EQ(one.freeableBytes(), 0u);
+  EXPECT_EQ(one.linkedBytes(), 8192u + 4096u);
 }
 
 TEST(FreeableAccumulatorTest, TotalsSaturate) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include "ScanTestSupport.h"
@@ -55,6 +56,17 @@ struct CloneReader : CloneAttributeReader {
     if (name.find("clone") == std::string::npos) return std::nullopt;
     if (name.find("broken") != std::string::npos) throw std::system_error(EIO, std::generic_category());
     return CloneInfo{0, 77, name.find("single") != std::string::npos ? 1 : 2};
+  }
+};
+
+// Answers as Linux does, without clone groups: the shared extents by name.
+struct ExtentReader : CloneAttributeReader {
+  std::optional<CloneInfo> read(int, const std::string& name, const FileStatus&) override {
+    const std::vector<SharedExtent> whole{{4096, 1 << 20}, {1 << 24, 1 << 20}};
+    if (name.starts_with("reflink")) return CloneInfo{0, std::nullopt, std::nullopt, whole};
+    if (name.starts_with("moved")) return CloneInfo{0, std::nullopt, std::nullopt, {{8192, 1 << 20}, whole[1]}};
+    if (name.starts_with("partial")) return CloneInfo{4096, std::nullopt, std::nullopt, whole};
+    return std::nullopt;
   }
 };
 
@@ -277,6 +289,27 @@ TEST_F(ReviewTierWalkerTest, CloneIdentifiersOnlyForSharedClones) {
   EXPECT_TRUE(result.warnings.empty());
   w.readsCloneIDs = false;
   for (const auto& c : w.run().candidates) EXPECT_FALSE(c.cloneID.has_value());
+}
+
+// Files whose every byte lies in the same shared extents are one clone group;
+// other extents, or bytes of their own, make no group.
+TEST_F(ReviewTierWalkerTest, WholeReflinksShareAnIdentifierByTheirExtents) {
+  for (const char* name : {"reflink1", "reflink2", "moved", "partial", "plain"})
+    fileWithBlocks(tree, std::string("root/") + name, 2 * MiB, 2 * MiB);
+  sparseFile(tree, "root/reflink-sparse");  // no blocks: nothing to share
+  CloneAttributeReader::setCurrent(std::make_shared<ExtentReader>());
+  ReviewTierWalker w = plainWalker();
+  w.readsCloneIDs = true;
+  std::map<std::string, std::optional<uint64_t>> ids;
+  for (const auto& c : w.run().candidates) ids[c.path.substr(c.path.rfind('/') + 1)] = c.cloneID;
+  ASSERT_EQ(ids.size(), 6u);
+  ASSERT_TRUE(ids["reflink1"]);
+  EXPECT_EQ(ids["reflink1"], ids["reflink2"]);
+  ASSERT_TRUE(ids["moved"]);
+  EXPECT_NE(ids["moved"], ids["reflink1"]);
+  EXPECT_FALSE(ids["partial"]);
+  EXPECT_FALSE(ids["plain"]);
+  EXPECT_FALSE(ids["reflink-sparse"]);
 }
 
 TEST_F(ReviewTierWalkerTest, CandidateCapStopsTheWorker) {

@@ -4,8 +4,13 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "kit/BMBackdrop.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
+#include "kit/BMSurfaces.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicateGroupCard.h"
@@ -14,6 +19,7 @@
 #include "screens/reviews/ReviewMoveBar.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "support/WaitUntil.h"
+#include "support/WidgetSnapshot.h"
 
 namespace bm {
 namespace {
@@ -245,6 +251,69 @@ TEST(SnapshotsReviewTest, TimeLeftFollowsThePaceSoFar) {
   SnapshotsBar bar(model);
   const QString tail = " You can close this — deleting goes on, and the Worth a look card shows where it is.";
   EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "Linux takes half a minute or more for each one." + tail);
+}
+
+// Dense lines of ink on the canvas: a review full of text behind the card.
+class InkLines : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const BMEnvironment environment = renderContext::of(this);
+    painter.fillRect(rect(), BMPalette::canvas().in(environment));
+    for (int y = 0; y < height(); y += 3) painter.fillRect(QRect(0, y, width(), 1), BMPalette::ink().in(environment));
+  }
+};
+
+// The confirmation's card stands on the review behind it blurred in the live
+// window and solid in a still picture: the review's text never reads through.
+TEST(ReviewConfirmOverlayTest, TheReviewBehindTheCardNeverShowsThrough) {
+  VaultReviewSession session;
+  VaultReviewSession::Confirmation confirmation;
+  for (const char* path : {"/home/u/VMs/old.qcow2", "/home/u/Movies/take-2.mov"}) {
+    VaultPlanItem item;
+    item.requestedPath = item.resolvedPath = path;
+    item.physicalBytes = kGB32;
+    confirmation.items.push_back(item);
+  }
+  confirmation.itemCount = 2;
+  session.setSelection({"/home/u/VMs/old.qcow2", "/home/u/Movies/take-2.mov"});
+  session.setConfirmation(confirmation);
+  session.setStage(Stage::confirming);
+  for (bool still : {false, true})
+    for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+      QWidget review;
+      review.setAttribute(Qt::WA_DontShowOnScreen);
+      renderContext::set(&review, {scheme, true, false, still});
+      review.resize(760, 560);
+      auto* page = new InkLines(&review);
+      page->setGeometry(review.rect());
+      auto* overlay = new ReviewConfirmOverlay(session, &review);
+      overlay->setGeometry(review.rect());
+      review.show();
+      QApplication::processEvents();
+      const QString name = QString("review-confirm-over-text-%1-%2")
+                               .arg(still ? "still" : "live", scheme == BMScheme::dark ? "dark" : "light");
+      const QImage image = test::snapshotWidget(review, name);
+      auto* ground = overlay->findChild<BMSheetBackground*>();
+      ASSERT_NE(ground, nullptr);
+      const BMBackdrop* backdrop = BMBackdrop::of(ground);
+      EXPECT_EQ(backdrop && backdrop->isCaptured(), !still) << qPrintable(name);
+      // The card's top band, above its title: nothing but the card's ground.
+      const QRect band(ground->mapTo(&review, QPoint(24, 4)), QSize(ground->width() - 48, 12));
+      int sharpest = 0;
+      for (int x = band.left(); x <= band.right(); ++x)
+        for (int y = band.top(); y < band.bottom(); ++y)
+          sharpest = std::max(sharpest, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x, y + 1))));
+      EXPECT_LE(sharpest, 5) << qPrintable(name);
+      // Beside the card the review still reads, dimmed by the scrim.
+      int beside = 0;
+      for (int y = 10; y < 40; ++y)
+        beside = std::max(beside, std::abs(qGray(image.pixel(8, y)) - qGray(image.pixel(8, y + 1))));
+      EXPECT_GT(beside, 20) << qPrintable(name);
+    }
 }
 
 }  // namespace

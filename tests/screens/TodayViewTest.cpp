@@ -270,6 +270,42 @@ TEST(TodayStatCardTest, LongTitleWrapsInFull) {
   EXPECT_EQ(label->visibleLines(label->width()).join(" "), title);
 }
 
+// A card title is one line: in the row of the tour's window and in the row
+// of the smallest window (where a quarter would cut them, the cards stand
+// two by two) the longest titles stay whole on it.
+TEST(TodayCardsRowTest, LongTitlesStayWholeOnOneLine) {
+  const QStringList titles{"2 removed apps left files behind", "12 removed apps left files behind",
+                           "System Data, explained"};
+  struct Case {
+    int width;
+    int columns;
+  };
+  for (const Case& c : {Case{944, 4}, Case{728, 2}}) {
+    std::vector<QWidget*> extras;
+    for (const QString& title : titles) {
+      auto* card = new TodayStatCard([] {});
+      card->set(title, BMPalette::assistant(), "1.2 GB", "Matched by app ID, never by name. Review \u2192");
+      extras.push_back(card);
+    }
+    TodayCardsRow row(extras, nullptr, [](BMSection) {});
+    row.setFacts(TodayFacts{});
+    row.resize(c.width, 400);
+    row.show();
+    ASSERT_TRUE(waitUntil([n = 0]() mutable { return ++n > 3; }));
+    EXPECT_EQ(row.columns(), c.columns);
+    ASSERT_EQ(row.shownCards().size(), 4u);
+    test::snapshotWidget(row, QString("today-cards-row-%1").arg(c.width));
+    for (QWidget* card : row.shownCards()) {
+      const QString title = static_cast<TodayStatCard*>(card)->title();
+      const BMText* label = nullptr;
+      for (const BMText* text : card->findChildren<BMText*>())
+        if (text->text() == title) label = text;
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->visibleLines(label->width()), QStringList{title}) << c.width << " " << title.toStdString();
+    }
+  }
+}
+
 TEST_F(TodayViewTest, LargeReclaimAsksFirst) {
   TodayView& view = open();
   TodayFacts facts = todayTourFacts("confirm");

@@ -480,6 +480,7 @@ TEST_F(VaultPolicyTest, HardLinksCountOnceAndFreeOnlyWhenAllAreInside) {
   const uint64_t blocks = static_cast<uint64_t>(st.st_blocks) * 512;
   EXPECT_EQ(both.physicalBytes, blocks);
   EXPECT_EQ(both.freeableBytes, blocks);
+  EXPECT_EQ(both.linkedBytes, 0u);
   EXPECT_TRUE(both.isDir);
   ASSERT_TRUE(both.dirFingerprint);
   EXPECT_EQ(both.dirFingerprint->substr(0, 2), "2|");
@@ -489,6 +490,10 @@ TEST_F(VaultPolicyTest, HardLinksCountOnceAndFreeOnlyWhenAllAreInside) {
   const VaultPlanItem half = check("home/half");
   EXPECT_EQ(half.physicalBytes, blocks);
   EXPECT_EQ(half.freeableBytes, 0u);
+  EXPECT_EQ(half.linkedBytes, blocks);  // kept by the link outside, not by a reflink
+  const VaultPlanItem one = check("home/elsewhere");
+  EXPECT_EQ(one.freeableBytes, 0u);
+  EXPECT_EQ(one.linkedBytes, blocks);
 }
 
 TEST_F(VaultPolicyTest, StoppedMeterMakesEveryCheckStale) {

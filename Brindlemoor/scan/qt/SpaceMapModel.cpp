@@ -533,7 +533,8 @@ void SpaceMapModel::finishFreesPass(int64_t passId, const std::string& path, std
   if (!plan || plan->items.empty()) {
     next.erase(path);
   } else if (const VaultPlanItem& item = plan->items.front(); !item.denied) {
-    next[path] = SpaceFreesState{SpaceFreesState::Kind::measured, item.physicalBytes, item.freeableBytes};
+    next[path] =
+        SpaceFreesState{SpaceFreesState::Kind::measured, item.physicalBytes, item.freeableBytes, item.linkedBytes};
   } else {
     next[path] = SpaceFreesState{SpaceFreesState::Kind::refused, 0, 0};
   }

@@ -47,6 +47,7 @@ struct SpaceFreesState {
   Kind kind = Kind::measuring;
   uint64_t physical = 0;  // measured
   uint64_t freeable = 0;  // measured
+  uint64_t linked = 0;    // measured: of what it does not free, what other hard links keep
   bool operator==(const SpaceFreesState&) const = default;
 };
 

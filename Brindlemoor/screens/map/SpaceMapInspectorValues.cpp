@@ -266,13 +266,25 @@ std::optional<std::vector<BMTextRun>> freesLine(const Context& context) {
   if (found->second.kind == SpaceFreesState::Kind::refused)
     return std::vector<BMTextRun>{
         {QStringLiteral("The vault won't move this \u2014 something inside is protected."), std::nullopt, soft}};
-  const SpaceFreesState& measured = found->second;
-  const uint64_t shared = measured.physical > measured.freeable ? measured.physical - measured.freeable : 0;
+  return measuredFreesLine(found->second);
+}
+
+std::vector<BMTextRun> measuredFreesLine(const SpaceFreesState& measured) {
+  const BMAdaptiveColor soft = BMPalette::ink().opacity(0.7);
+  // What it does not free stays with other hard links or is shared with
+  // reflinked copies: each is named for what it is.
+  const uint64_t kept = measured.physical > measured.freeable ? measured.physical - measured.freeable : 0;
+  const uint64_t linked = std::min(kept, measured.linked);
+  const uint64_t reflinked = kept - linked;
   std::vector<BMTextRun> runs{{QStringLiteral("Frees "), std::nullopt, soft},
                               {byteText(measured.freeable), BMType::system(12, QFont::Bold), BMPalette::ink()},
                               {QStringLiteral(" once the Trash is emptied"), std::nullopt, soft}};
-  if (shared >= mib)
-    runs.push_back({QStringLiteral(" \u00B7 ") + byteText(shared) + QStringLiteral(" is shared with reflinked copies"),
+  if (reflinked >= mib)
+    runs.push_back(
+        {QStringLiteral(" \u00B7 ") + byteText(reflinked) + QStringLiteral(" is shared with reflinked copies"),
+         std::nullopt, soft});
+  if (linked >= mib)
+    runs.push_back({QStringLiteral(" \u00B7 ") + byteText(linked) + QStringLiteral(" stays with its other hard links"),
                     std::nullopt, soft});
   return runs;
 }

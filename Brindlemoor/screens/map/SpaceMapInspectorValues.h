@@ -50,6 +50,8 @@ std::vector<Fact> facts(const Context& context);
 
 // The frees line; nothing while nothing was measured.
 std::optional<std::vector<BMTextRun>> freesLine(const Context& context);
+// The line of a measured path.
+std::vector<BMTextRun> measuredFreesLine(const SpaceFreesState& measured);
 QString freesLineText(const std::vector<BMTextRun>& runs);
 
 // The built-in suggestion for old build products.

@@ -9,6 +9,7 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
+#include "kit/BMBackdrop.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -235,7 +236,7 @@ void ReviewConfirmList::paintEvent(QPaintEvent* event) {
 }
 
 ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, QWidget* parent)
-    : QWidget(parent), session_(session) {
+    : QWidget(parent), session_(session), backdrop_(new BMBackdrop(this)) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   setFocusPolicy(Qt::StrongFocus);
   auto* outer = new QVBoxLayout(this);
@@ -359,6 +360,17 @@ void ReviewConfirmOverlay::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+// The card stands on the review behind it, blurred.
+void ReviewConfirmOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  backdrop_->capture();
+}
+
+void ReviewConfirmOverlay::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) backdrop_->captureSoon();
 }
 
 void ReviewConfirmOverlay::paintEvent(QPaintEvent*) {

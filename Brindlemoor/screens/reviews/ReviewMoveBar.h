@@ -11,6 +11,7 @@
 
 namespace bm {
 
+class BMBackdrop;
 class BMButton;
 class BMWorkBar;
 class VaultReviewSession;
@@ -80,9 +81,12 @@ class ReviewConfirmOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   VaultReviewSession& session_;
+  BMBackdrop* backdrop_;
   BMText* title_;
   QWidget* listBox_;
   ReviewConfirmList* list_;

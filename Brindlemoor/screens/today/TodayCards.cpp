@@ -1,6 +1,6 @@
 #include "screens/today/TodayCards.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include "kit/BMCardTitle.h"
@@ -72,9 +72,9 @@ void TodayStatCard::activate() {
 TodayCardsRow::TodayCardsRow(std::vector<QWidget*> extraCards, LeftoverAppsSource* departed,
                              std::function<void(BMSection)> onOpen, QWidget* parent)
     : QWidget(parent), extras_(std::move(extraCards)) {
-  row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(12);
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(12);
   for (QWidget* card : extras_) card->setParent(this);
   if (departed)
     departed_ = new LeftoversCard(
@@ -102,8 +102,8 @@ void TodayCardsRow::place(const std::vector<TodayCardEntry>& entries) {
   if (placedOnce_ && entries == placed_) return;
   placedOnce_ = true;
   placed_ = entries;
-  for (QWidget* card : shownCards()) card->hide();
-  while (QLayoutItem* item = row_->takeAt(0)) delete item;
+  for (QWidget* card : shown_) card->hide();
+  shown_.clear();
   for (size_t i = 0; i < entries.size() && i < 4; ++i) {
     QWidget* card = nullptr;
     switch (entries[i].slot) {
@@ -121,16 +121,36 @@ void TodayCardsRow::place(const std::vector<TodayCardEntry>& entries) {
         break;
     }
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row_->addWidget(card, 1);
-    card->show();
+    shown_.push_back(card);
+  }
+  arrange();
+}
+
+int TodayCardsRow::columnsFor(int width) {
+  return width <= 0 || 4 * kNarrowestCard + 3 * 12 <= width ? 4 : 2;
+}
+
+void TodayCardsRow::arrange() {
+  while (QLayoutItem* item = grid_->takeAt(0)) delete item;
+  // One card alone takes the whole row.
+  const int used = std::min(columns_, static_cast<int>(shown_.size()));
+  for (int column = 0; column < 4; ++column) grid_->setColumnStretch(column, column < used ? 1 : 0);
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    grid_->addWidget(shown_[i], static_cast<int>(i) / columns_, static_cast<int>(i) % columns_);
+    shown_[i]->show();
   }
 }
 
+void TodayCardsRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int columns = columnsFor(width());
+  if (columns == columns_) return;
+  columns_ = columns;
+  arrange();
+}
+
 std::vector<QWidget*> TodayCardsRow::shownCards() const {
-  std::vector<QWidget*> cards;
-  for (int i = 0; i < row_->count(); ++i)
-    if (QWidget* card = row_->itemAt(i)->widget()) cards.push_back(card);
-  return cards;
+  return shown_;
 }
 
 QWidget* TodayCardsRow::departedCard() const {

@@ -9,7 +9,7 @@
 #include "kit/BMColor.h"
 #include "screens/today/TodayFacts.h"
 
-class QHBoxLayout;
+class QGridLayout;
 
 namespace bm {
 
@@ -51,20 +51,32 @@ class TodayCardsRow : public QWidget {
                 QWidget* parent = nullptr);
   void setFacts(const TodayFacts& facts);
 
-  // The cards shown, left to right.
+  // The cards shown, left to right (and top to bottom when they take two rows).
   std::vector<QWidget*> shownCards() const;
+  // Cards side by side: four, or two in two rows where a quarter of the width
+  // would cut their titles.
+  int columns() const { return columns_; }
+  static int columnsFor(int width);
+  // The narrowest card that still shows its title whole on one line.
+  static constexpr int kNarrowestCard = 200;
   TodayStatCard* leftoversCard() const { return leftovers_; }
   TodayStatCard* recentMovesCard() const { return recent_; }
   QWidget* departedCard() const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void place(const std::vector<TodayCardEntry>& entries);
+  void arrange();
 
   std::vector<QWidget*> extras_;
   LeftoversCard* departed_ = nullptr;
   TodayStatCard* leftovers_;
   TodayStatCard* recent_;
-  QHBoxLayout* row_;
+  QGridLayout* grid_;
+  std::vector<QWidget*> shown_;
+  int columns_ = 4;
   std::vector<TodayCardEntry> placed_;
   bool placedOnce_ = false;
 };
