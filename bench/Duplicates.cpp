@@ -357,7 +357,7 @@ int findOnce(const std::string& root, bool cold, const std::string& output) {
   std::thread sampler([&] {
     while (!done) {
       peakThreads = std::max(peakThreads.load(), threadCount() - 1);  // not the sampler itself
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));      // workers live far longer; rarer looks cost less
     }
   });
   const double cpuBefore = bench::processSeconds();
@@ -486,7 +486,7 @@ FindFigures jdupesOnce(const std::string& jdupes, const std::string& root, bool 
     std::ifstream status(proc + "/status");
     for (std::string line; std::getline(status, line);)
       if (line.rfind("Threads:", 0) == 0) figures.threads = std::max(figures.threads, std::atoi(line.c_str() + 8));
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // workers live far longer; rarer looks cost less
   }
   figures.seconds = secondsSince(start);
   std::ifstream io(proc + "/io");

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <optional>
 
 #include "platform/BlockDevice.h"
 
@@ -24,10 +28,41 @@ std::pair<int64_t, int64_t> wholePages(int64_t offset, int64_t length) {
   return {start, end - start};
 }
 
-}  // namespace
+// The kernel's page cache count of a range (cachestat, Linux 6.5): no
+// mapping, so workers asking at once do not queue on the address space lock
+// the way mmap, mincore and munmap do.
+struct CacheCountRange {
+  uint64_t offset;
+  uint64_t length;
+};
+struct CacheCount {
+  uint64_t cached;
+  uint64_t dirty;
+  uint64_t writeback;
+  uint64_t evicted;
+  uint64_t recentlyEvicted;
+};
+constexpr long kCacheCountCall = 451;  // one number on x86-64, arm64 and the other current ones
+std::atomic<bool> cacheCountMissing{false};
 
-bool rangeIsCached(int fd, int64_t offset, int64_t length) {
-  if (length <= 0) return true;
+enum class Cached { none, some, all };
+
+// How much of the range is cached; nothing when the kernel cannot tell this
+// way.
+std::optional<Cached> countCached(int fd, int64_t offset, int64_t length) {
+  if (cacheCountMissing.load(std::memory_order_relaxed)) return std::nullopt;
+  const auto [start, span] = wholePages(offset, length);
+  CacheCountRange range{static_cast<uint64_t>(start), static_cast<uint64_t>(span)};
+  CacheCount count{};
+  if (::syscall(kCacheCountCall, fd, &range, &count, 0) != 0) {
+    if (errno == ENOSYS || errno == EPERM) cacheCountMissing = true;  // old kernel, or a filter refuses it
+    return std::nullopt;
+  }
+  if (count.cached == 0) return Cached::none;
+  return count.cached >= static_cast<uint64_t>(span / pageSize()) ? Cached::all : Cached::some;
+}
+
+bool mappedRangeIsCached(int fd, int64_t offset, int64_t length) {
   const auto [start, span] = wholePages(offset, length);
   void* map = ::mmap(nullptr, static_cast<size_t>(span), PROT_READ, MAP_SHARED, fd, start);
   if (map == MAP_FAILED) return false;
@@ -36,6 +71,18 @@ bool rangeIsCached(int fd, int64_t offset, int64_t length) {
   for (size_t i = 0; all && i < pages.size(); ++i) all = pages[i] & 1;
   ::munmap(map, static_cast<size_t>(span));
   return all;
+}
+
+}  // namespace
+
+bool rangeIsCached(int fd, int64_t offset, int64_t length) {
+  if (length <= 0) return true;
+  if (std::optional<Cached> cached = countCached(fd, offset, length)) return *cached == Cached::all;
+  return mappedRangeIsCached(fd, offset, length);
+}
+
+void askPageCacheByMappingForTesting(bool byMapping) {
+  cacheCountMissing = byMapping;
 }
 
 void dropRange(int fd, int64_t offset, int64_t length) {
@@ -48,6 +95,21 @@ CachedChunks::CachedChunks(int fd, int64_t size) {
   const int64_t page = pageSize();
   constexpr int64_t kWindow = 256 * kChunk;
   cached_.assign(static_cast<size_t>((size + kChunk - 1) / kChunk), false);
+  if (size <= 0) return;
+  // The whole file first: it is most often all cached or not at all.
+  if (const std::optional<Cached> whole = countCached(fd, 0, size)) {
+    if (*whole != Cached::some) {
+      std::fill(cached_.begin(), cached_.end(), *whole == Cached::all);
+      return;
+    }
+    bool counted = true;
+    for (int64_t chunk = 0; counted && chunk < static_cast<int64_t>(cached_.size()); ++chunk) {
+      const std::optional<Cached> cached = countCached(fd, chunk * kChunk, std::min(kChunk, size - chunk * kChunk));
+      counted = cached.has_value();
+      cached_[static_cast<size_t>(chunk)] = cached == Cached::all;
+    }
+    if (counted) return;
+  }
   std::vector<unsigned char> pages;
   for (int64_t start = 0; start < size; start += kWindow) {
     const auto span = static_cast<size_t>(std::min(kWindow, size - start));

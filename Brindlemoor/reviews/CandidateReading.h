@@ -14,9 +14,14 @@ namespace bm {
 // beside plain reading.
 
 // Whether every page of [offset, offset + length) of the open file is in the
-// page cache (mincore over a mapping of that range only). Unknown counts as
-// not cached.
+// page cache: the kernel's count of the range's cached pages, or mincore over
+// a mapping of that range only where the kernel has no such count. Unknown
+// counts as not cached.
 bool rangeIsCached(int fd, int64_t offset, int64_t length);
+// Makes rangeIsCached and CachedChunks ask by mincore over a mapping even
+// where the kernel counts cached pages, so tests can cover both ways; false
+// goes back to the count where there is one.
+void askPageCacheByMappingForTesting(bool byMapping);
 // Asks the kernel to drop the pages of [offset, offset + length), widened to
 // whole pages: for ranges this program brought in itself.
 void dropRange(int fd, int64_t offset, int64_t length);
@@ -29,7 +34,7 @@ class CachedChunks {
   static constexpr int64_t kChunk = 1'048'576;
 
   CachedChunks() = default;
-  // Asks mincore about the whole file.
+  // Asks the kernel about the whole file, as rangeIsCached does.
   CachedChunks(int fd, int64_t size);
 
   bool cached(int64_t chunk) const {

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <unordered_map>
 
@@ -80,7 +83,7 @@ bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into) {
 }
 
 // Reads `length` bytes at `offset` into the digest through `buffer`.
-bool digestRegion(int fd, int64_t offset, int64_t length, Sha256& digest, std::vector<uint8_t>& buffer) {
+bool digestRegion(int fd, int64_t offset, int64_t length, Sha256& digest, std::span<uint8_t> buffer) {
   while (length > 0) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(buffer.size())));
     if (!readRegion(fd, offset, want, buffer.data())) return false;
@@ -153,7 +156,7 @@ namespace {
 // from the disk; `pacing` (when given) keeps reads of a spinning disk one at
 // a time and learns how long they took.
 std::optional<Sha256Digest> sampleOfOpen(int fd, const ReviewCandidate& candidate, int64_t sampleBytes,
-                                         std::vector<uint8_t>& buffer, SampleMark& mark, ReadPacing* pacing,
+                                         std::span<uint8_t> buffer, SampleMark& mark, ReadPacing* pacing,
                                          const UptimeClock& clock) {
   Sha256 digest;
   uint8_t sizeBytes[8];
@@ -183,7 +186,7 @@ std::optional<Sha256Digest> sampleOfOpen(int fd, const ReviewCandidate& candidat
 }  // namespace
 
 std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidate& candidate,
-                                                            std::vector<uint8_t>& buffer) const {
+                                                            std::span<uint8_t> buffer) const {
   UniqueFd fd = openCandidate(candidate);
   if (!fd) return std::nullopt;
   SampleMark mark = 0;
@@ -194,7 +197,7 @@ std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidat
 }
 
 DuplicateComparer::FullDigest DuplicateComparer::fullDigest(const ReviewCandidate& candidate, uint64_t deadline,
-                                                            std::vector<uint8_t>& buffer) const {
+                                                            std::span<uint8_t> buffer) const {
   UniqueFd fd = openCandidate(candidate);
   if (!fd) return {};
   Sha256 digest;
@@ -353,10 +356,41 @@ struct RunShared {
   std::atomic<int64_t> compared{0};
 };
 
-// The two 1 MiB buffers of one worker.
-struct WorkerBuffers {
-  std::vector<uint8_t> first = std::vector<uint8_t>(kChunk);
-  std::vector<uint8_t> other = std::vector<uint8_t>(kChunk);
+// The two 1 MiB buffers of one worker, kept through both stages. Their pages
+// are made in one call rather than one fault at a time (a fault costs a few
+// microseconds, more on a virtual machine), and never cleared: the reads fill
+// them.
+class WorkerBuffers {
+ public:
+  WorkerBuffers() {
+    void* made = ::mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (made == MAP_FAILED) throw std::bad_alloc();
+    bytes_ = static_cast<uint8_t*>(made);
+    first = std::span<uint8_t>(bytes_, kChunk);
+    other = std::span<uint8_t>(bytes_ + kChunk, kChunk);
+  }
+  ~WorkerBuffers() { ::munmap(bytes_, 2 * kChunk); }
+  WorkerBuffers(const WorkerBuffers&) = delete;
+  WorkerBuffers& operator=(const WorkerBuffers&) = delete;
+
+  std::span<uint8_t> first;
+  std::span<uint8_t> other;
+
+ private:
+  uint8_t* bytes_ = nullptr;
+};
+
+// The buffers of each worker, made by the worker when it first needs them.
+class BuffersByWorker {
+ public:
+  WorkerBuffers& of(int worker) {
+    std::unique_ptr<WorkerBuffers>& made = byWorker_.at(static_cast<size_t>(worker));
+    if (!made) made = std::make_unique<WorkerBuffers>();
+    return *made;
+  }
+
+ private:
+  std::array<std::unique_ptr<WorkerBuffers>, kMostWorkers> byWorker_;
 };
 
 // The copies of one entry read side by side, 1 MiB at a time: every copy is
@@ -603,8 +637,9 @@ DuplicateReport DuplicateComparer::run() const {
   std::vector<std::optional<Buckets>> sampled(sampleList.size());
   std::atomic<size_t> nextSample{0};
   std::atomic<bool> sampleCut{false};
-  runConcurrently(workersFor(sampleList.size()), [&](int) {
-    WorkerBuffers buffers;
+  BuffersByWorker buffersByWorker;
+  runConcurrently(workersFor(sampleList.size()), [&](int worker) {
+    WorkerBuffers& buffers = buffersByWorker.of(worker);
     while (!sampleCut.load()) {
       const size_t index = nextSample.fetch_add(1);
       if (index >= sampleList.size()) break;
@@ -689,8 +724,8 @@ DuplicateReport DuplicateComparer::run() const {
     unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
     truncated = true;
   };
-  runConcurrently(workersFor(scored.size()), [&](int) {
-    WorkerBuffers buffers;
+  runConcurrently(workersFor(scored.size()), [&](int worker) {
+    WorkerBuffers& buffers = buffersByWorker.of(worker);
     SideBySide sideBySide(*this, shared, buffers);
     while (true) {
       const size_t next = nextFull.fetch_add(1);

@@ -66,12 +66,12 @@ struct DuplicateComparer {
 
   // The size (8 bytes, least significant first), then the whole file when
   // it is at most twice `sampleBytes`, else its head and tail.
-  std::optional<Sha256Digest> sampleDigest(const ReviewCandidate& candidate, std::vector<uint8_t>& buffer) const;
+  std::optional<Sha256Digest> sampleDigest(const ReviewCandidate& candidate, std::span<uint8_t> buffer) const;
   // The SHA-256 of the whole file, read in 1 MiB chunks into `buffer`; the
   // deadline is asked every 64 chunks, the cancel test every chunk; a file that
   // changed while it was read is unreadable. The run uses it for size groups
   // with too many copies to read side by side.
-  FullDigest fullDigest(const ReviewCandidate& candidate, uint64_t deadline, std::vector<uint8_t>& buffer) const;
+  FullDigest fullDigest(const ReviewCandidate& candidate, uint64_t deadline, std::span<uint8_t> buffer) const;
 
   // Opens the candidate read-only without following a link anywhere in its
   // path and without touching its access time, and only when it is still the

@@ -376,6 +376,39 @@ TEST_F(DuplicateComparerTest, ReadingLeavesThePageCacheAsItWas) {
   }
 }
 
+// The kernel's count of cached pages and mincore over a mapping tell the same
+// ranges and chunks apart.
+TEST_F(DuplicateComparerTest, BothWaysOfAskingThePageCacheAgree) {
+  const std::string data = patterned(3 * kMiB + 100, 12);
+  UniqueFd fd(::open(tree.file("part", data).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::fsync(fd.get()), 0);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+  if (rangeIsCached(fd.get(), 0, 4096)) GTEST_SKIP() << "this file system keeps pages it was asked to drop";
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);  // no read-ahead beyond what is read below
+  std::string read(kMiB + 8192, '\0');
+  ASSERT_EQ(::pread(fd.get(), read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
+  const int64_t size = static_cast<int64_t>(data.size());
+  struct Case {
+    int64_t offset;
+    int64_t length;
+    bool cached;
+  };
+  const Case cases[] = {{0, 4096, true},          {0, kMiB, true},           {4096, 8192, true},
+                        {kMiB, 8192, true},       {0, 2 * kMiB, false},      {2 * kMiB, 4096, false},
+                        {size - 100, 100, false}, {kMiB + 4096, 8192, false}};
+  for (bool byMapping : {false, true}) {
+    askPageCacheByMappingForTesting(byMapping);
+    for (const Case& c : cases)
+      EXPECT_EQ(rangeIsCached(fd.get(), c.offset, c.length), c.cached)
+          << byMapping << " " << c.offset << "+" << c.length;
+    const CachedChunks chunks(fd.get(), size);
+    EXPECT_TRUE(chunks.cached(0)) << byMapping;
+    for (int64_t chunk : {1, 2, 3}) EXPECT_FALSE(chunks.cached(chunk)) << byMapping << " " << chunk;
+  }
+  askPageCacheByMappingForTesting(false);
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
 TEST(ReadPacingTest, AReportedSpinningDiskIsBelievedOnlyWhenItsReadsTakeASpinningDisksTime) {
   ReadPacing pacing([](uint64_t device) { return std::optional<bool>(device != 1); });
   EXPECT_FALSE(pacing.oneAtATime(1));  // reported solid: together from the start
