@@ -6,6 +6,7 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "companion/qt/CompanionCenter.h"
+#include "disk/StorageReport.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -117,6 +118,12 @@ WindowModels::Dependencies TourHolds::dependencies() {
   deps.makeScan = [gate = fullScan_, clock](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live();
     env.now = clock;
+    // The disk is read once: every picture of the run shows the same figures.
+    env.probeStorage = [read = env.probeStorage, first = std::make_shared<std::optional<StorageReport>>()](
+                           bool homeAccess, bool measureDeveloper) {
+      if (!*first) *first = read(homeAccess, measureDeveloper);
+      return *first;
+    };
     auto service = std::make_shared<SpaceScanService>();
     env.scanFolder = [gate, service](const std::string& folder, DistributionMode distribution, double budget,
                                      SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {

@@ -25,6 +25,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "scan/ScanProgress.h"
+#include "scan/qt/SpaceMapAssistant.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapStage.h"
@@ -217,6 +218,19 @@ struct TourModels {
   }
 };
 
+// An assistant that is chosen and answers one sentence at once.
+class TourAssistant : public SpaceMapAssistant {
+ public:
+  using SpaceMapAssistant::SpaceMapAssistant;
+  std::optional<std::string> assistantName() const override { return "Claude Code"; }
+  void explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)> done) override {
+    done(
+        Explanation{"Rust keeps every build of the engine here; cargo builds it again on the next run, so it can "
+                    "go once you are not working on it.",
+                    IntelligenceProvider::claudeCode});
+  }
+};
+
 std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   SpaceMapView::Hooks hooks;
   hooks.onScan = [] {};
@@ -341,6 +355,24 @@ QStringList writeSpaceMapTour(const QString& directory) {
       models.map->select(std::nullopt);
       models.map->zoom(*projects);
       writeBoth(written, directory, "zoomed", *view);
+    }
+    if (std::optional<int64_t> target = models.index("Projects/engine/target")) {
+      // With an assistant chosen, a folder outside any review offers to ask
+      // about it, then shows the answer.
+      TourAssistant assistant;
+      models.map->setAssistant(&assistant);
+      models.map->zoom(models.map->rootIndex());
+      models.map->select(*target);
+      measured("Projects/engine/target");
+      writeBoth(written, directory, "why-ask", *view);
+      models.map->explainRequest(*target, *models.scan);
+      waitFor([&] {
+        const auto found = models.map->explanations().find(models.home + "/Projects/engine/target");
+        return found != models.map->explanations().end() && found->second.kind != SpaceExplainState::Kind::loading;
+      });
+      writeBoth(written, directory, "why-answer", *view);
+      models.map->select(std::nullopt);
+      models.map->setAssistant(nullptr);
     }
     models.map->zoom(models.map->rootIndex());
     models.map->applyGrouping(SpaceMapGrouping::owners, *models.scan, DistributionMode::direct);
