@@ -209,9 +209,10 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
   const QPoint off = settings.frameGeometry().center() - main.frameGeometry().center();
   const QRect inset = free.adjusted(24, 24, -24, -24);
   // Centred on the main window unless that would leave the free area.
-  if (inset.contains(
-          QRect(main.frameGeometry().center() - QPoint(settings.width() / 2, settings.height() / 2), settings.size())))
+  if (inset.contains(QRect(main.frameGeometry().center() - QPoint(settings.width() / 2, settings.height() / 2),
+                           settings.size()))) {
     EXPECT_LE(off.manhattanLength(), 2);
+  }
 
   for (SettingsWindow::Tab tab : {SettingsWindow::Tab::companion, SettingsWindow::Tab::intelligence}) {
     settings.setCurrentTab(tab);
