@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLayout>
+#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,7 +25,14 @@
 #include "app/TourHolds.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
+#include "app/onboarding/OnboardingProgress.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "companion/CompanionPreferences.h"
+#include "companion/qt/CompanionCenter.h"
+#include "companion/qt/CompanionNotifier.h"
+#include "disk/StorageReport.h"
+#include "disk/SystemDataMeasurement.h"
+#include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -31,7 +40,10 @@
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
+#include "platform/PreferenceStore.h"
+#include "scan/SpaceTree.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
+#include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
@@ -69,19 +81,79 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// The onboarding at one step over the window's background.
+// The onboarding at one step over the window's background; without a step
+// it opens where the saved step says. `notifier`: the one that answers the
+// companion step's question about notifications.
 class OnboardingStill : public BMAuroraBackground {
  public:
-  OnboardingStill(MainView& view, OnboardingStep step) {
+  OnboardingStill(MainView& view, std::optional<OnboardingStep> step, DiskAccessProbe probe = DiskAccessProbe(),
+                  CompanionNotifier* notifier = nullptr) {
     WindowModels& models = view.models();
-    OnboardingFlow::Dependencies dependencies{&models.preferences(), &models.intelligence(), DiskAccessProbe(),
+    OnboardingFlow::Dependencies dependencies{&models.preferences(), &models.intelligence(), std::move(probe),
                                               OnbCompanionStep::Services::live()};
     dependencies.companion.companion = &models.companion();
+    if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new OnboardingFlow(models.scan(), {}, std::move(dependencies), step));
+    flow_ = new OnboardingFlow(models.scan(), {}, std::move(dependencies), step);
+    layout->addWidget(flow_);
   }
+
+  OnboardingFlow& flow() const { return *flow_; }
+
+ private:
+  OnboardingFlow* flow_;
 };
+
+void writeOnboardingStates(QStringList& written, const QString& directory, MainView& view) {
+  constexpr QSize size(960, 660);
+  // The home folder cannot be read.
+  {
+    OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe([] { return false; }));
+    written += writeStill(directory, "onboarding", "access-off", still, size);
+  }
+  // Opened again after the access step, now that the folder can be read.
+  {
+    PreferenceStore& preferences = view.models().preferences();
+    saveOnboardingStep(preferences, OnboardingStep::access);
+    OnboardingStill still(view, std::nullopt, DiskAccessProbe([] { return true; }));
+    written += writeStill(directory, "onboarding", "resumed", still, size);
+    preferences.remove(onboardingKeys::step);
+  }
+  // A notification switch turned on: the desktop is asked, and says no.
+  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-asking", std::nullopt},
+                                                                 {"notifications-refused", false}};
+  for (const auto& [name, answer] : answers) {
+    CompanionNotifier notifier([answer = answer](std::function<void(bool)> reply) {
+      if (answer) reply(*answer);
+    });
+    OnboardingStill still(view, OnboardingStep::companion, DiskAccessProbe(), &notifier);
+    // The notification switches wait for the tray to be on.
+    if (auto* step = still.findChild<OnbCompanionStep*>()) {
+      step->setMenuBar(true);
+      step->setNotification(companionKeys::notifyLowDisk, true);
+    }
+    settle();
+    written += writeStill(directory, "onboarding", name, still, size);
+    view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
+    view.models().preferences().setBool(companionKeys::menuBar, false);
+    view.models().companion().applyMenuBarSetting();
+  }
+  // An assistant found on this computer, ready to connect.
+  {
+    IntelligenceCenter& intelligence = view.models().intelligence();
+    using Phase = IntelligenceProviderStatus::Phase;
+    intelligence.showStatusesForPreview(
+        {{IntelligenceProvider::claudeCode,
+          {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"), IntelligenceLogin::unknown()}},
+         {IntelligenceProvider::codex,
+          {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
+    OnboardingStill still(view, OnboardingStep::ai);
+    still.flow().model().setAiChoice(IntelligenceProvider::claudeCode);
+    settle();
+    written += writeStill(directory, "onboarding", "connect", still, size);
+  }
+}
 
 QStringList writeOnboardingTour(const QString& directory, MainView& view) {
   QStringList written;
@@ -89,6 +161,7 @@ QStringList writeOnboardingTour(const QString& directory, MainView& view) {
     OnboardingStill still(view, static_cast<OnboardingStep>(i));
     written += writeStill(directory, "onboarding", QString("step-%1").arg(i + 1), still, QSize(960, 660));
   }
+  writeOnboardingStates(written, directory, view);
   return written;
 }
 
@@ -180,9 +253,15 @@ class ShellTour {
     if (!sweep) return written_;
     SystemDataCenter& systemData = models.systemData();
     systemData.refreshIfStale(SystemDataCenter::maxAgeSeconds);
-    if (!waitFor([&] { return models.scan().storage() && systemData.measurement() && !systemData.isMeasuring(); }))
-      note("the storage report or the System Data measurement");
+    // The app's first free-space reading, as its launch takes one.
+    models.growth().takeReading();
+    if (!waitFor([&] {
+          return models.scan().storage() && systemData.measurement() && !systemData.isMeasuring() &&
+                 (models.growth().latest() || !models.growth().filePath());
+        }))
+      note("the storage report, the System Data measurement or the first free-space reading");
     take("today", "first-start", BMSection::today);
+    writeDiskFigures();
 
     view_.startSweep();
     holds_.advance(9);
@@ -210,6 +289,7 @@ class ShellTour {
     holds_.fullScan().open();
     if (!waitFor([&] { return everythingMeasured(models); })) return note("every measurement finished");
     take("today", "results", BMSection::today);
+    writeDiskFigures();
     for (BMSection section : sidebarSections) take("main", sectionName(section), section);
     takeOtherViews();
     written_ += writeStill(directory_, "main", "system-data", window_, kSize, [this] {
@@ -219,9 +299,37 @@ class ShellTour {
     });
     takeAssistant();
     takeJobCard();
+    takeCompanion();
 
     reclaimAndPutBack(*sweep);
     return written_;
+  }
+
+  // The live figures that the pictures show, beside them: the hour the
+  // window's clock stands on and the real disk's figures, byte for byte. Two
+  // runs whose figures agree draw the same pictures.
+  void writeDiskFigures() {
+    WindowModels& models = view_.models();
+    QFile file(QDir(directory_).filePath("disk-figures.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QTextStream out(&file);
+    out << "clock " << static_cast<qint64>(holds_.now().secondsSince1970) << "\n";
+    if (const std::optional<StorageReport>& storage = models.scan().storage())
+      out << "capacity " << storage->totalCapacity << "\nfree " << storage->rawFree << "\navailable "
+          << storage->importantAvailable << "\npurgeable " << storage->purgeable << "\nreserved "
+          << storage->reservedBytes << "\n";
+    if (const std::optional<SystemDataMeasurement>& measured = models.systemData().measurement()) {
+      for (const auto& [kind, bytes] : measured->locations)
+        out << "system " << static_cast<int>(kind) << " " << bytes << "\n";
+      out << "applications " << measured->applicationsBytes.value_or(0) << "\n";
+    }
+    if (const std::optional<GrowthSample>& latest = models.growth().latest())
+      out << "reading " << latest->free << " " << latest->available << "\n";
+    // The fixture home's own blocks move by a few kilobytes from one tree to
+    // the next (the file system's bookkeeping), which reorders the map's
+    // rings.
+    if (const std::shared_ptr<const SpaceTree>& tree = models.scan().spaceTree())
+      out << "home " << tree->root.bytes << "\n";
   }
 
   // Views that read the clock once a second show the tour's clock moved on.
@@ -342,6 +450,13 @@ class ShellTour {
     take("main", "job-running", BMSection::today);
     center.remove(job);
     settle();
+  }
+
+  // The companion's popover while the Sweep has something to bring back.
+  void takeCompanion() {
+    WindowModels& models = view_.models();
+    CompanionPopover popover(models.companion(), models.growth(), [this] { return holds_.now(); }, {});
+    written_ += writeStill(directory_, "companion", "popover-sweep-ready", popover, popover.sizeHint());
   }
 
   // The moment on screen (one that left waits to be deleted, hidden).

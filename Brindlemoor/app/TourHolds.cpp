@@ -6,6 +6,7 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "companion/qt/CompanionCenter.h"
+#include "disk/StorageReport.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -111,19 +112,26 @@ void TourHolds::release() {
 }
 
 WindowModels::Dependencies TourHolds::dependencies() {
-  WindowModels::Dependencies deps = WindowModels::Dependencies::live();
+  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  deps.makeScan = [gate = fullScan_, clock](QObject* parent) {
-    ScanModel::Environment env = ScanModel::Environment::live();
+  deps.makeScan = [gate = fullScan_, clock, paths](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
+    // The disk is read once: every picture of the run shows the same figures.
+    env.probeStorage = [read = env.probeStorage, first = std::make_shared<std::optional<StorageReport>>()](
+                           bool homeAccess, bool measureDeveloper) {
+      if (!*first) *first = read(homeAccess, measureDeveloper);
+      return *first;
+    };
     auto service = std::make_shared<SpaceScanService>();
     env.scanFolder = [gate, service](const std::string& folder, DistributionMode distribution, double budget,
                                      SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
       gate->wait(stop);
       return service->scan(folder, distribution, budget, std::move(progress), stop);
     };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault()), nullptr, {}, std::move(env),
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
                          parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };

@@ -44,6 +44,12 @@ void BMEntryEffect::enter(double delaySeconds) {
   update();
 }
 
+bool BMEntryEffect::stillPicture() const {
+  auto* widget = qobject_cast<QWidget*>(parent());
+  const BMEnvironment environment = widget ? renderContext::of(widget) : BMEnvironment{};
+  return environment.reduceMotion || environment.snapshotMode;
+}
+
 void BMEntryEffect::dropWhenAtRest() {
   auto* widget = qobject_cast<QWidget*>(parent());
   if (!widget || resting_ < 1 || leaving_ || start_ >= 0 || dropping_) return;
@@ -127,6 +133,10 @@ void BMEntryEffect::draw(QPainter* painter) {
     } else if (auto* widget = qobject_cast<QWidget*>(parent())) {
       BMFrameClock::shared().requestFrame(widget);
     }
+  } else if (start_ >= 0 && stillPicture()) {
+    // It entered before it had a parent that knew the picture is still.
+    start_ = -1;
+    dropWhenAtRest();
   } else if (start_ >= 0) {
     const BMAnimation& animation = BMMotion::spring();
     const double elapsed = BMFrameClock::shared().now() - start_;

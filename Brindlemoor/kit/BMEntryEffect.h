@@ -48,6 +48,8 @@ class BMEntryEffect : public QGraphicsEffect {
   double resting_;
   void finishLeaving();
   void dropWhenAtRest();
+  // Drawn for a still picture, or with motion reduced: no animation.
+  bool stillPicture() const;
 
   double start_ = -1;
   bool leaving_ = false;

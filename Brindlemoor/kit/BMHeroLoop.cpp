@@ -156,9 +156,57 @@ void paintScene(QPainter& painter, int stop, double focus) {
   paintHighlight(painter, stop, focus);
 }
 
-// The design space fitted to fill `size`, centred.
+// The design space fitted to fill `size`, centred (on whole device pixels,
+// so the cached pictures are laid down without resampling).
 double fitScale(const QSizeF& size) {
   return std::max(size.width() / 1536, size.height() / 1024);
+}
+QPointF fitOffset(const QSizeF& size, double ratio) {
+  const double s = fitScale(size);
+  return {std::round((size.width() - 1536 * s) / 2 * ratio) / ratio,
+          std::round((size.height() - 1024 * s) / 2 * ratio) / ratio};
+}
+
+// The lens's artwork around its centre, with its shadow, in design units:
+// the frame and its shadow reach 150 up and left, the handle 230 down and
+// right; the tilt (a few degrees) moves the handle's end by less than 30.
+constexpr QRectF kLensReach(-180, -180, 440, 440);
+
+// What lights up at a stop, in design units (the halo's stroke included).
+QRectF highlightBounds(int stop) {
+  switch (stop) {
+    case 0:
+      return {640 - 135 - 20, 372 - 135 - 20, 2 * 155, 2 * 155};
+    case 1:
+      return QRectF(826, rowY(0) - 20, 396, 40).adjusted(-3, -3, 3, 3);
+    case 2:
+      return QRectF(826, rowY(3) - 20, 396, 40).adjusted(-3, -3, 3, 3);
+    case 3:
+      return QRectF(812, 534, 202, 56).adjusted(-3, -3, 3, 3);
+    case 4:
+      return QRectF(550, 332, 180, 90).adjusted(-3, -3, 3, 3);
+    default:
+      return {};
+  }
+}
+
+// The lens and its shadow, drawn once per scale: the frame's shadow, then
+// the magnifier, centred on the image's point -kLensReach.topLeft().
+QImage lensPicture(double scale) {
+  QImage image(QSize(static_cast<int>(std::ceil(kLensReach.width() * scale)),
+                     static_cast<int>(std::ceil(kLensReach.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
+  painter.translate(-kLensReach.topLeft());
+  QPainterPath frame;
+  frame.addEllipse(QPointF(0, 0), kLensRadius + 16, kLensRadius + 16);
+  paintShadows(painter, frame, {{QColor::fromRgbF(0.26f, 0.15f, 0.69f, 0.22f), 22, {0, 16}}});
+  painter.translate(-kLensCentre);
+  HeroCanvas::paintLens(painter);
+  return image;
 }
 
 // The still picture at `scale` device pixels per design unit.
@@ -250,11 +298,14 @@ void paintLens(QPainter& painter) {
 
 void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache) {
   const double s = fitScale(size);
+  const double ratio = painter.device()->devicePixelRatioF();
+  const QPointF offset = fitOffset(size, ratio);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
-  painter.translate((size.width() - 1536 * s) / 2, (size.height() - 1024 * s) / 2);
+  const QTransform base = painter.worldTransform();
+  painter.translate(offset);
   painter.scale(s, s);
 
   const LensPose pose = heroLensPose(time);
@@ -262,14 +313,21 @@ void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache
   // With a cache the still picture is drawn once per size (text layout and
   // curves are the costly part); each frame lays its two copies down and
   // lights the stop.
-  const double pixels = s * painter.device()->devicePixelRatioF();
+  const double pixels = s * ratio;
   if (cache && (cache->scale != pixels || cache->scene.isNull())) {
     cache->scale = pixels;
     cache->scene = stillScene(pixels);
+    cache->scene.setDevicePixelRatio(ratio);
     cache->magnified = stillScene(pixels * kMagnification);
+    cache->lens = lensPicture(pixels);
+    cache->lens.setDevicePixelRatio(ratio);
   }
   if (cache) {
-    painter.drawImage(QRectF(0, 0, 1536, 1024), cache->scene, QRectF(cache->scene.rect()));
+    // Pixel for pixel: a plain copy of what the frame's region needs.
+    painter.save();
+    painter.setWorldTransform(QTransform::fromTranslate(offset.x(), offset.y()) * base);
+    painter.drawImage(QPointF(0, 0), cache->scene);
+    painter.restore();
     paintHighlight(painter, stop, pose.focus);
   } else {
     paintScene(painter, stop, pose.focus);
@@ -309,21 +367,61 @@ void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache
   painter.save();
   painter.translate(pose.x, pose.y);
   painter.rotate(pose.tiltDegrees);
-  QPainterPath frame;
-  frame.addEllipse(QPointF(0, 0), kLensRadius + 16, kLensRadius + 16);
-  paintShadows(painter, frame, {{QColor::fromRgbF(0.26f, 0.15f, 0.69f, 0.22f), 22, {0, 16}}});
-  painter.translate(-kLensCentre);
-  paintLens(painter);
+  if (cache) {
+    painter.drawImage(kLensReach, cache->lens);
+  } else {
+    QPainterPath frame;
+    frame.addEllipse(QPointF(0, 0), kLensRadius + 16, kLensRadius + 16);
+    paintShadows(painter, frame, {{QColor::fromRgbF(0.26f, 0.15f, 0.69f, 0.22f), 22, {0, 16}}});
+    painter.translate(-kLensCentre);
+    paintLens(painter);
+  }
   painter.restore();
   painter.restore();
+}
+
+QRegion changedArea(const QSizeF& size, double from, double to) {
+  const double s = fitScale(size);
+  const QPointF offset = fitOffset(size, 1);
+  auto shown = [&](const QRectF& design) {
+    const QRectF rect(offset + design.topLeft() * s, design.size() * s);
+    return QRegion(rect.toAlignedRect().adjusted(-1, -1, 1, 1));
+  };
+  QRegion area;
+  for (double time : {from, to}) {
+    const LensPose pose = heroLensPose(time);
+    area += shown(kLensReach.translated(pose.x, pose.y));
+    if (pose.focus > 0) area += shown(highlightBounds(pose.stop));
+  }
+  return area & QRect(QPoint(0, 0), size.toSize());
 }
 
 }  // namespace HeroCanvas
 
 BMHeroLoop::BMHeroLoop(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Every frame covers the whole view: what lies under it (the card, its
+  // shadow, the window's glow) is not drawn again thirty times a second.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   ticker_.setInterval(33);  // at most 30 frames a second
-  connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(&ticker_, &QTimer::timeout, this, &BMHeroLoop::tick);
+}
+
+double BMHeroLoop::restingTime(double from) {
+  // The first moment at or after `from` whose phase is the still frame's.
+  return kHeroStillTime + kLoopSeconds * std::ceil((from - kHeroStillTime) / kLoopSeconds);
+}
+
+// Only what moved is drawn again: where the lens was and is, and the stop
+// that lights up. The last tick lands on the resting frame and stops.
+void BMHeroLoop::tick() {
+  const double before = frameTime_;
+  frameTime_ = std::min(BMFrameClock::shared().now(), restAt_);
+  if (frameTime_ >= restAt_) {
+    resting_ = true;
+    ticker_.stop();
+  }
+  update(HeroCanvas::changedArea(size(), before, frameTime_));
 }
 
 bool BMHeroLoop::event(QEvent* event) {
@@ -336,13 +434,27 @@ bool BMHeroLoop::event(QEvent* event) {
 
 void BMHeroLoop::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
-  const bool still = environment.reduceMotion || environment.snapshotMode;
-  const double time = still ? kHeroStillTime : BMFrameClock::shared().now();
+  bool still = environment.reduceMotion || environment.snapshotMode;
+  if (!still && !resting_ && !ticker_.isActive()) {
+    // Starting, or going on after a pause, at the clock's phase; the loop
+    // plays once in each showing, then rests.
+    frameTime_ = BMFrameClock::shared().now();
+    if (restAt_ < 0) restAt_ = restingTime(frameTime_ + kLoopSeconds);
+    resting_ = frameTime_ >= restAt_;
+  }
+  still = still || resting_;
   QPainter painter(this);
-  HeroCanvas::paint(painter, size(), time, &still_);
+  HeroCanvas::paint(painter, size(), still ? kHeroStillTime : frameTime_, &still_);
   const bool running = !still && isVisible() && window()->isActiveWindow();
   if (running && !ticker_.isActive()) ticker_.start();
   if (!running && ticker_.isActive()) ticker_.stop();
+}
+
+void BMHeroLoop::showEvent(QShowEvent* event) {
+  // Each showing plays the loop once more.
+  resting_ = false;
+  restAt_ = -1;
+  QWidget::showEvent(event);
 }
 
 void BMHeroLoop::hideEvent(QHideEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,9 +18,11 @@ namespace HeroCanvas {
 // and as the lens magnifies it, at `scale` device pixels per design unit.
 struct StillCache {
   double scale = 0;
-  QImage scene, magnified;
+  QImage scene, magnified, lens;
 };
 void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache = nullptr);
+// What differs between the frames at two times, in the canvas's coordinates.
+QRegion changedArea(const QSizeF& size, double from, double to);
 // The artwork, drawn by our own code: the backdrop in its 1536 × 1024 design
 // space, and the magnifier in its 440 × 440 frame.
 void paintDesk(QPainter& painter);
@@ -28,21 +31,33 @@ void paintLens(QPainter& painter);
 
 // The animated illustration: the clock's time while the window is active (at
 // most 30 frames a second), the still frame (time 9.45) under reduce motion
-// or in snapshot mode. Hidden from accessibility.
+// or in snapshot mode. Each time it is shown the loop plays once, from the
+// clock's phase to the next still frame at least one loop later, and rests
+// there: a welcome left on screen paints nothing. Hidden from accessibility.
 class BMHeroLoop : public QWidget {
   Q_OBJECT
 
  public:
   explicit BMHeroLoop(QWidget* parent = nullptr);
   QSize sizeHint() const override { return {432, 243}; }
+  bool isResting() const { return resting_; }
+
+  static constexpr double kLoopSeconds = 17;
+  static double restingTime(double from);
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void tick();
+
   QTimer ticker_{this};
+  double frameTime_ = 0;  // the time the frame on screen shows
+  double restAt_ = -1;    // when this showing's loop ends, once started
+  bool resting_ = false;
   HeroCanvas::StillCache still_;
 };
 

@@ -151,6 +151,10 @@ struct CachedMask {
   QImage mask;
   QPointF origin;  // relative to the shape's bounding rect
   Band rows, columns;
+  // The mask in the colour last asked for: a shadow drawn again (a frame of
+  // an animation, a repaint) is not tinted again.
+  QImage tinted;
+  QRgb tint = 0;
 };
 
 QCache<QString, CachedMask>& maskCache() {
@@ -169,7 +173,7 @@ CachedMask* makeMask(const QPainterPath& shape, double blur) {
   QImage mask = blurredMask(local, blur, origin);
   rows.line -= origin.y();
   columns.line -= origin.x();
-  return new CachedMask{mask, QPointF(origin), rows, columns};
+  return new CachedMask{mask, QPointF(origin), rows, columns, {}, 0};
 }
 
 // One axis of the nine-slice: source and target spans (mask coordinates).
@@ -222,19 +226,21 @@ void paintShadows(QPainter& painter, const QPainterPath& shape, const std::vecto
     CachedMask* cached = maskCache().object(key);
     if (!cached) {
       cached = makeMask(shape, shadow.blur);
-      const qsizetype cost = std::max<qsizetype>(1, cached->mask.sizeInBytes());
+      const qsizetype cost = std::max<qsizetype>(1, 2 * cached->mask.sizeInBytes());
       if (!maskCache().insert(key, cached, cost)) continue;
       cached = maskCache().object(key);
       if (!cached) continue;
     }
     const QImage& mask = cached->mask;
-    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(shadow.color);
-    {
-      QPainter tint(&tinted);
+    if (cached->tinted.isNull() || cached->tint != shadow.color.rgba()) {
+      cached->tinted = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+      cached->tinted.fill(shadow.color);
+      QPainter tint(&cached->tinted);
       tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
       tint.drawImage(0, 0, mask);
+      cached->tint = shadow.color.rgba();
     }
+    const QImage& tinted = cached->tinted;
     const QPointF at = bounds.topLeft() + cached->origin + shadow.offset;
     if (cached->rows.removed == 0 && cached->columns.removed == 0) {
       painter.drawImage(at, tinted);

@@ -64,11 +64,6 @@ HomeContext HomeContext::of(const HomePaths& paths) {
   return of(std::make_shared<const PathPolicy>(paths));
 }
 
-const HomeContext& HomeContext::system() {
-  static const HomeContext context = of(PathPolicy::processShared());
-  return context;
-}
-
 bool containsAny(const std::vector<std::string>& fragments, std::string_view text) {
   return std::any_of(fragments.begin(), fragments.end(),
                      [&](const std::string& fragment) { return text.find(fragment) != std::string_view::npos; });

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kit/BMFrameClock.h"
 #include "kit/BMHeroLoop.h"
+#include "kit/IllustrationMotion.h"
 #include "support/WaitUntil.h"
 
 namespace bm {
@@ -63,6 +66,98 @@ TEST(HeroLoop, StopsTickingWhileHidden) {
   ASSERT_TRUE(test::waitUntil([&] { return ticker->isActive(); }));
   window.hide();
   EXPECT_FALSE(ticker->isActive());
+}
+
+QImage heroFrame(double time, HeroCanvas::StillCache& cache) {
+  QImage image(432, 243, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  HeroCanvas::paint(painter, image.size(), time, &cache);
+  return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return largest;
+}
+
+// A frame draws again only where the lens was and is and where a stop lights
+// up; laid over the frame before, it gives the same picture as drawing the
+// whole frame, on every leg of the loop, travelling and resting.
+TEST(HeroLoop, EachFrameRedrawsOnlyWhatChanged) {
+  HeroCanvas::StillCache cache;
+  const double tick = 1.0 / 30;
+  const QSizeF size(432, 243);
+  for (double time = 0.2; time < 17; time += 0.85) {
+    QImage shown = heroFrame(time, cache);
+    const QRegion area = HeroCanvas::changedArea(size, time, time + tick);
+    {
+      QPainter painter(&shown);
+      painter.setClipRegion(area);
+      HeroCanvas::paint(painter, size, time + tick, &cache);
+    }
+    // Gradients round a little differently where a span starts at the
+    // region's edge; a trail left behind would differ by far more.
+    EXPECT_LE(largestDifference(shown, heroFrame(time + tick, cache)), 3) << time;
+    // Far less than the whole picture.
+    const QRect bounds = area.boundingRect();
+    EXPECT_LT(bounds.width() * bounds.height(), 432 * 243 * 3 / 4) << time;
+  }
+}
+
+// The loop plays once in each showing and rests on the still frame: a
+// welcome left on screen stops painting. Shown again, it plays again.
+TEST(HeroLoop, PlaysOnceThenRestsOnTheStillFrame) {
+  double clock = 1000;
+  BMFrameClock::shared().setTimeSource([&clock] { return clock; });
+  ShownHero shown;
+  CountingHero* hero = shown.hero;
+  auto* ticker = hero->findChild<QTimer*>();
+  ASSERT_TRUE(test::waitUntil([&] { return ticker->isActive(); }));
+  const double restAt = BMHeroLoop::restingTime(1000 + BMHeroLoop::kLoopSeconds);
+  EXPECT_GE(restAt - 1000, BMHeroLoop::kLoopSeconds);
+  EXPECT_LT(restAt - 1000, 2 * BMHeroLoop::kLoopSeconds);
+  EXPECT_FALSE(hero->isResting());
+
+  clock = restAt - 1;  // still playing
+  const int before = hero->paints;
+  ASSERT_TRUE(test::waitUntil([&] { return hero->paints > before + 1; }));
+  EXPECT_FALSE(hero->isResting());
+  clock = restAt + 0.5;
+  ASSERT_TRUE(test::waitUntil([&] { return hero->isResting() && !ticker->isActive(); }));
+  QApplication::processEvents();
+  const int rested = hero->paints;
+  clock = restAt + 30;
+  hero->update();  // an exposure paints the resting frame and starts nothing
+  ASSERT_TRUE(test::waitUntil([&] { return hero->paints > rested; }));
+  EXPECT_FALSE(ticker->isActive());
+
+  hero->hide();
+  hero->show();
+  EXPECT_FALSE(hero->isResting());
+  EXPECT_TRUE(test::waitUntil([&] { return ticker->isActive(); }));
+  BMFrameClock::shared().setTimeSource(nullptr);
+}
+
+// The still frame ends the loop without a jump: its pose is the loop's at
+// the resting moment.
+TEST(HeroLoop, TheRestingMomentShowsTheStillFramesPose) {
+  for (double from : {0.0, 3.3, 9.45, 10.0, 12345.6}) {
+    const double rest = BMHeroLoop::restingTime(from);
+    EXPECT_GE(rest, from);
+    EXPECT_LT(rest - from, BMHeroLoop::kLoopSeconds + 1e-9);
+    const LensPose a = heroLensPose(rest), b = heroLensPose(kHeroStillTime);
+    EXPECT_NEAR(a.x, b.x, 1e-6) << from;
+    EXPECT_NEAR(a.y, b.y, 1e-6) << from;
+    EXPECT_NEAR(a.focus, b.focus, 1e-6) << from;
+    EXPECT_EQ(a.stop, b.stop) << from;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/Trash.h"
 #include "scan/ReviewTier.h"
 #include "scan/Verdicts.h"
+#include "support/FixturePaths.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 
@@ -31,7 +32,7 @@ class ProtectedPlacesTest : public test::HomeFixture {
     return isProtectedPath(path, false) || isTrashFolderOrAncestor(path);
   }
   bool vaultRefuses(const std::string& path) const {
-    return VaultPolicy(home, vaultSystemRoots(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
+    return VaultPolicy(test::processPaths(), vaultSystemRoots(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
   }
   bool verdictRefuses(const std::string& path) const {
     const BMVerdict verdict =

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "base/ByteFormat.h"
@@ -128,7 +130,14 @@ TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
   const QString directory = qEnvironmentVariableIsSet("BM_TEST_SNAPSHOT_DIR")
                                 ? qEnvironmentVariable("BM_TEST_SNAPSHOT_DIR") + "/companion"
                                 : scratch.path();
-  EXPECT_EQ(writeCompanionSnapshots(directory).size(), 8);
+  const QStringList written = writeCompanionSnapshots(directory);
+  for (const QString state :
+       {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring", "popover-empty-trash", "settings"})
+    for (const QString scheme : {"light", "dark"}) {
+      const QString file = QDir(directory).filePath(state + "-" + scheme + ".png");
+      EXPECT_TRUE(written.contains(file)) << file.toStdString();
+      EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "apps/qt/UninstallViewModel.h"
@@ -159,6 +160,8 @@ struct Shot {
   // page once it shows (opening the confirmation).
   std::function<void(UninstallViewModel&)> prepare;
   std::function<void(AppsView&)> then;
+  // The state the picture waits for; settled when none.
+  std::function<bool(const UninstallViewModel&)> ready = {};
 };
 
 std::optional<AppsSelection> installedNamed(const UninstallViewModel& model, const std::string& name) {
@@ -195,12 +198,71 @@ void writeShot(QStringList& written, const QString& directory, UninstallViewMode
       QApplication::processEvents();
       shot.then(*view);
     }
-    waitFor([&] { return settled(model) && (!model.isRunning() || model.selectedInstalledApp()); });
+    if (shot.ready)
+      waitFor([&] { return shot.ready(model); });
+    else
+      waitFor([&] { return settled(model) && (!model.isRunning() || model.selectedInstalledApp()); });
     const QImage image = render(page, dark);
     const QString file =
         QDir(directory).filePath(QStringLiteral("apps/%1-%2.png").arg(shot.state, dark ? "dark" : "light"));
     if (image.save(file)) written << file;
   }
+}
+
+// Work that waits until the tour has drawn it.
+struct Hold {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ~Hold() { open(); }
+  void open() {
+    if (!opened) release.set_value();
+    opened = true;
+  }
+  bool opened = false;
+};
+
+// The first scan under way, a move under way, and a move refused because
+// the app is open.
+void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& center) {
+  {
+    Hold hold;
+    UninstallViewModel::Environment env = tourEnvironment(center);
+    env.scanInstalledApps = [released = hold.released, scan = env.scanInstalledApps](std::stop_token stop) {
+      released.wait();
+      return scan(stop);
+    };
+    UninstallViewModel first(env);
+    first.setPersistsKept(false);
+    first.scanApps();
+    writeShot(
+        written, directory, first,
+        {"first-scan", [](UninstallViewModel&) {}, {}, [](const UninstallViewModel& m) { return m.isScanning(); }});
+    hold.open();
+    waitFor([&] { return settled(first); });
+  }
+  Hold hold;
+  UninstallViewModel::Environment env = tourEnvironment(center);
+  env.uninstallApp = [released = hold.released, move = env.uninstallApp](auto&&... arguments) {
+    released.wait();
+    return move(std::forward<decltype(arguments)>(arguments)...);
+  };
+  UninstallViewModel model(env);
+  model.setPersistsKept(false);
+  model.scanApps();
+  waitFor([&] { return settled(model); });
+  choose(model, AppsFilter::all, installedNamed(model, "Obsidian"));
+  model.moveChecked();
+  writeShot(written, directory, model,
+            {"moving", [](UninstallViewModel&) {}, {}, [](const UninstallViewModel& m) { return m.isMoving(); }});
+  hold.open();
+  waitFor([&] { return !model.isMoving(); });
+  choose(model, AppsFilter::all, installedNamed(model, "Notes Pro"));
+  model.moveChecked();
+  writeShot(written, directory, model,
+            {"move-refused",
+             [](UninstallViewModel&) {},
+             {},
+             [](const UninstallViewModel& m) { return !m.isMoving() && m.errorMessage().has_value(); }});
 }
 
 }  // namespace
@@ -266,6 +328,7 @@ QStringList writeAppsTour(const QString& directory) {
   const Shot nothing{"empty", [](UninstallViewModel&) {}, {}};
   writeShot(written, directory, empty, nothing);
 
+  writeHeldShots(written, directory, center);
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;
 }

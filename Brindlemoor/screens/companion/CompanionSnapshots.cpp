@@ -41,7 +41,8 @@ struct Fixture {
   std::unique_ptr<GrowthHistory> history;
   std::unique_ptr<CompanionCenter> center;
 
-  // `watchAllowed` false: the system refuses the file-system watch.
+  // `watchAllowed` false: the system refuses the file-system watch;
+  // `freeNow` below 0: no reading was taken yet.
   Fixture(const QString& name, double freeNow, double perDay, bool watchAllowed = true) {
     preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
     preferences->setBool(companionKeys::menuBar, true);
@@ -49,7 +50,8 @@ struct Fixture {
     const std::string growthPath = folder.filePath(name + ".json").toStdString();
     QFile growth(QString::fromStdString(growthPath));
     growth.open(QIODevice::WriteOnly);
-    growth.write(QByteArray::fromStdString(encodeGrowthHistory(readings(freeNow, perDay), {})));
+    const std::vector<GrowthSample> samples = freeNow < 0 ? std::vector<GrowthSample>{} : readings(freeNow, perDay);
+    growth.write(QByteArray::fromStdString(encodeGrowthHistory(samples, {})));
     growth.close();
     GrowthHistory::Environment growthEnv;
     growthEnv.now = [] { return Date{fixtureNow}; };
@@ -101,6 +103,7 @@ QStringList writeCompanionSnapshots(const QString& directory) {
   Fixture usual("usual", 84, 1.2);
   Fixture low("low", 8.2, 1.5);
   Fixture refused("refused", 84, 1.2, false);
+  Fixture first("first", -1, 0);
   const Date now{fixtureNow};
   auto popover = [now](Fixture& fixture) {
     return
@@ -110,6 +113,13 @@ QStringList writeCompanionSnapshots(const QString& directory) {
       {"popover", 0, popover(usual)},
       {"popover-low-disk", 0, popover(low)},
       {"popover-not-watching", 0, popover(refused)},
+      {"popover-measuring", 0, popover(first)},
+      {"popover-empty-trash", 0,
+       [&usual, now] {
+         auto* shown = new CompanionPopover(*usual.center, *usual.history, [now] { return now; }, {});
+         shown->confirmEmptyTrash();
+         return shown;
+       }},
       {"settings", 0,
        [&usual] {
          CompanionSettingsView::Services services;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "disk/StorageReport.h"
@@ -117,7 +118,7 @@ struct ActivityFixture {
   ReclaimJournal journal{std::nullopt, [] { return Date::fromSeconds(1'765'000'000); }};
   FixtureSources sources;
   std::unique_ptr<PreferenceStore> preferences;
-  Uuid sweep, findings;
+  Uuid sweep, findings, caches;
 
   std::string path(const std::string& relative) {
     return folder.filePath(QString::fromStdString(relative)).toStdString();
@@ -157,10 +158,10 @@ struct ActivityFixture {
 
   ActivityFixture() {
     preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
-    entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
-          {trashed("npm-old", "npm cache", 2300 * kMiB, "npm", false),
-           trashed("cargo-old", "Cargo registry", 1100 * kMiB, "cargo", false)},
-          std::map<std::string, uint64_t>{{"npm", 2300 * kMiB}, {"cargo", 1100 * kMiB}});
+    caches = entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
+                   {trashed("npm-old", "npm cache", 2300 * kMiB, "npm", false),
+                    trashed("cargo-old", "Cargo registry", 1100 * kMiB, "cargo", false)},
+                   std::map<std::string, uint64_t>{{"npm", 2300 * kMiB}, {"cargo", 1100 * kMiB}});
     TrashedItem slack = trashed("Slack", "Slack", 412 * kMiB);
     slack.restored = true;
     entry("Slack", JournalEntry::Kind::uninstall, 3 * kDay, {slack});
@@ -193,9 +194,15 @@ struct ActivityFixture {
     sources.departed = {photoTool};
   }
 
+  // What Put Back answers for an entry, when it answers at once.
+  std::map<Uuid, PutBackSummary> answers;
+
   ActivityView* view(bool withEvents = true) {
     ActivityView::Environment env;
-    env.putBack = [](ReclaimJournal&, const Uuid&, const std::optional<std::string>&, ActivityView::PutBackDone) {};
+    env.putBack = [this](ReclaimJournal&, const Uuid& entry, const std::optional<std::string>&,
+                         ActivityView::PutBackDone done) {
+      if (const auto found = answers.find(entry); found != answers.end()) done(found->second);
+    };
     env.now = [now = now] { return now; };
     auto* presence = new TrashPresence({}, [](std::function<void()> task) { task(); });
     env.presence = presence;
@@ -215,6 +222,37 @@ void writeActivity(Writer& writer) {
     // A Put Back of the newest reclaim under way.
     fixture.journal.runPutBack(fixture.sweep, [](std::function<void()>) {});
     writer.write("activity", "put-back-running", [&] { return fixture.view(); }, {1000, 900});
+  }
+  {
+    // The lines a Put Back leaves under its entry: everything came back;
+    // one item stayed because something sits where it was; the Trash was
+    // emptied since.
+    ActivityFixture fixture;
+    PutBackSummary all;
+    all.restoredCount = 4;
+    all.restoredBytes = 3620 * kMiB;
+    PutBackSummary partly;
+    partly.restoredCount = 1;
+    partly.restoredBytes = 5900 * kMiB;
+    partly.skippedPaths = {"/home/ada/Holiday 2023.mov"};
+    partly.skippedReasons = {"a file of that name is there now"};
+    PutBackSummary emptied;
+    emptied.skippedPaths = {"/home/ada/npm-old", "/home/ada/cargo-old"};
+    fixture.answers = {{fixture.sweep, all}, {fixture.findings, partly}, {fixture.caches, emptied}};
+    // The journal marks what came back, as a real Put Back does.
+    std::vector<JournalEntry> entries = fixture.journal.entries();
+    for (JournalEntry& entry : entries)
+      for (TrashedItem& item : entry.items)
+        if (entry.id == fixture.sweep || item.originalPath.ends_with(".iso")) item.restored = true;
+    fixture.journal.setEntries(std::move(entries));
+    writer.write("activity", "put-back-outcomes",
+                 [&] {
+                   ActivityView* view = fixture.view();
+                   for (const Uuid& entry : {fixture.sweep, fixture.findings, fixture.caches})
+                     view->startPutBack(entry, {});
+                   return view;
+                 },
+                 {1000, 900});
   }
   ActivityFixture empty;
   empty.journal.setEntries({});
@@ -282,7 +320,8 @@ struct FindingsFixture {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (!pathIsWithin(home, root)) roots.push_back(root);
-    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    auto paths = std::make_shared<const PathPolicy>(HomePaths{home, trashFolder});
+    auto policy = [paths, roots] { return VaultPolicy(paths, roots, VCSIgnoreCheck::live()); };
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
           return policy().makePlan(paths, r, meter);
@@ -291,7 +330,7 @@ struct FindingsFixture {
           policy().revalidate(item, nonce, meter);
         },
         trash.get());
-    ScanModel::Environment env = ScanModel::Environment::live();
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     StorageReport report;
     report.totalCapacity = 512 * kGiB;
     report.rawFree = 61 * kGiB;
@@ -329,7 +368,7 @@ struct FindingsFixture {
   // The first finding the vault lets go (outside the personal folders).
   std::optional<Finding> tickable() const {
     for (const Finding& finding : model->rankedFindings())
-      if (finding.actionable && displayVerdict(finding) == BMVerdict::yours &&
+      if (finding.actionable && displayVerdict(finding, model->homeContext()) == BMVerdict::yours &&
           finding.url.find("/Projects") != std::string::npos)
         return finding;
     return std::nullopt;

@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 #include <future>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
+#include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "kit/BMGallery.h"
@@ -62,15 +65,20 @@ struct TourCatalog {
                                            {"app_logs", 48 * MB},
                                            {"rust_go", 9 * MB}};
   std::string scratchFile;
-  // Holds the measuring until its pictures are taken.
+  // Hold the measuring and the clean until their pictures are taken.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  std::promise<void> releaseClean;
+  std::shared_future<void> cleanReleased = releaseClean.get_future().share();
+  // What the measuring fails with, when it fails.
+  std::optional<std::string> failure;
 
   CleanerViewModel::ServiceFactory factory() {
     return [this] {
       CleaningService::Engine engine{
           [this](const std::vector<Target>& targets, ProgressCallback&) {
             released.wait();
+            if (failure) throw std::runtime_error(*failure);
             ScanResult result;
             for (const Target& t : targets) {
               const auto it = sizes.find(t.id);
@@ -78,7 +86,10 @@ struct TourCatalog {
             }
             return result;
           },
-          [this](const std::vector<Target>&, ProgressCallback&) {
+          [this](const std::vector<Target>&, ProgressCallback& callback) {
+            callback.report({Phase::cleaning, 0.35, std::nullopt, 0, 0, ProgressKind::progress, ProgressStep::checking,
+                             std::string("javascript_tools")});
+            cleanReleased.wait();
             std::vector<CleanPath> paths;
             if (auto status = statPath(scratchFile))
               paths.push_back(CleanPath::measured(scratchFile, 4'540 * MB, status->device, status->inode,
@@ -106,6 +117,31 @@ QWidget* page(CleanerViewModel& model, PreferenceStore& preferences) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CachesView(model, preferences, tourReport));
   return holder;
+}
+
+// The page after a measuring that failed, and after one that found every
+// cache empty.
+QStringList writeFailedAndEmpty(const QString& area, const QTemporaryDir& scratch) {
+  QStringList written;
+  PreferenceStore preferences(scratch.filePath("other-preferences.json").toStdString());
+  QObject owner;
+  CleanupPreferences cleanup{&owner, [] { return CleanupPreferences::Map{}; },
+                             [] { return CleanupPreferences::Map{}; }};
+  const auto measured = [&](TourCatalog& catalog, const QString& name,
+                            const std::function<bool(CleanerViewModel&)>& done) {
+    catalog.release.set_value();
+    CleanerViewModel model(cleanup, catalog.factory());
+    model.startScan();
+    if (waitFor([&] { return done(model); }))
+      written += writeGalleryEntries(area, {{name, 960, [&] { return page(model, preferences); }}});
+  };
+  TourCatalog failing;
+  failing.failure = "Permission denied: ~/.cache/mozilla";
+  measured(failing, "error", [](CleanerViewModel& model) { return model.errorMessage().has_value(); });
+  TourCatalog empty;
+  for (auto& [id, bytes] : empty.sizes) bytes = 0;
+  measured(empty, "empty", [](CleanerViewModel& model) { return model.step() == AppStep::scanned; });
+  return written;
 }
 
 }  // namespace
@@ -142,6 +178,10 @@ QStringList writeCachesTour(const QString& directory) {
   // on screen: one for each scheme.
   std::vector<QWidget*> shown = {make(), make()};
   model.confirmClean();
+  // The clean held while it checks the ticked caches.
+  if (waitFor([&] { return model.step() == AppStep::cleaning && model.progress() > 0; }))
+    written += writeGalleryEntries(area, {{"cleaning", 960, make}});
+  catalog.releaseClean.set_value();
   const auto reportsIn = [&] {
     for (QWidget* holder : shown)
       if (!holder->findChild<CachesView*>()->report()) return false;
@@ -153,6 +193,7 @@ QStringList writeCachesTour(const QString& directory) {
   }
   size_t next = 0;
   written += writeGalleryEntries(area, {{"result", 960, [&] { return shown[next++]; }}});
+  written += writeFailedAndEmpty(area, scratch);
   return written;
 }
 

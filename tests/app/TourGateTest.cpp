@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/TourHolds.h"
+#include "support/WaitUntil.h"
+
+namespace bm {
+namespace {
+
+// Work held at a gate goes on when the gate opens, or when its own stop is
+// asked for; the gate counts who waits.
+TEST(TourGateTest, HoldsUntilOpenedOrStopped) {
+  TourGate gate;
+  std::atomic<int> passed = 0;
+  std::stop_source stopped;
+  std::jthread held([&] {
+    gate.wait({});
+    ++passed;
+  });
+  std::jthread stoppable([&] {
+    gate.wait(stopped.get_token());
+    ++passed;
+  });
+  // A failed check below must not leave the threads waiting forever.
+  struct OpenAtEnd {
+    TourGate& gate;
+    ~OpenAtEnd() { gate.open(); }
+  } openAtEnd{gate};
+  ASSERT_TRUE(test::waitUntil([&] { return gate.waiting() == 2; }));
+  EXPECT_EQ(passed, 0);
+
+  stopped.request_stop();
+  ASSERT_TRUE(test::waitUntil([&] { return passed == 1; }));
+  EXPECT_EQ(gate.waiting(), 1);
+
+  gate.open();
+  ASSERT_TRUE(test::waitUntil([&] { return passed == 2; }));
+  EXPECT_EQ(gate.waiting(), 0);
+  gate.wait({});  // an open gate holds nobody
+}
+
+}  // namespace
+}  // namespace bm
