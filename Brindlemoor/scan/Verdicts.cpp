@@ -56,6 +56,7 @@ HomeContext HomeContext::of(std::shared_ptr<const PathPolicy> policy) {
   HomeContext made;
   made.home = policy->home();
   made.homeTrash = policy->paths().trash;
+  made.paths = policy;
   made.vault = std::make_shared<const VaultPolicy>(std::move(policy), vaultSystemRoots(), VCSIgnoreCheck{});
   return made;
 }

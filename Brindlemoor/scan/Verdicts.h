@@ -28,6 +28,7 @@ struct HomeContext {
   std::string home;       // no trailing "/"
   std::string homeTrash;  // the freedesktop home Trash ($XDG_DATA_HOME/Trash)
   std::shared_ptr<const VaultPolicy> vault;
+  std::shared_ptr<const PathPolicy> paths;  // the rules both were made from
 
   // For the home and Trash of a path policy, with the system roots every
   // caller passes.

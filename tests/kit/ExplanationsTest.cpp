@@ -6,7 +6,7 @@
 namespace bm {
 namespace {
 
-const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}};
+const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}, {}};
 const std::string kCache = "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
 
 TEST(Explanations, AbbreviatesOnlyTheHomeFolder) {

@@ -29,7 +29,8 @@ class ProtectedPlacesTest : public test::HomeFixture {
   }
 
   bool pathPolicyRefuses(const std::string& path) const {
-    return isProtectedPath(path, false) || isTrashFolderOrAncestor(path);
+    const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+    return policy->isProtectedPath(path, false) || policy->isTrashFolderOrAncestor(path);
   }
   bool vaultRefuses(const std::string& path) const {
     return VaultPolicy(test::processPaths(), vaultSystemRoots(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
