@@ -70,17 +70,19 @@ CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared
 }  // namespace
 
 TourHolds::TourHolds()
-    : clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
+    : paths_(std::make_shared<const PathPolicy>(HomePaths::ofProcess())),
+      clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
       fullScan_(std::make_shared<TourGate>()) {
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
-  CompanionCenter::Environment env = CompanionCenter::Environment::live();
+  CompanionCenter::Environment env = CompanionCenter::Environment::live(paths_);
   // The tour's companion keeps nothing on disk.
   env.storePath.reset();
   env.now = clock;
-  env.makeSweep = [parked = parked_, gate = quickLook_, clock](DistributionMode distribution, QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live();
+  env.makeSweep = [parked = parked_, gate = quickLook_, clock, paths = paths_](DistributionMode distribution,
+                                                                               QObject* parent) {
+    SweepModel::Environment sweep = SweepModel::Environment::live(paths);
     sweep.makeCleaningService = [parked, gate] {
       return std::make_shared<CleaningService>(heldEngine(parked, gate), &Trash::system());
     };
@@ -112,7 +114,7 @@ void TourHolds::release() {
 }
 
 WindowModels::Dependencies TourHolds::dependencies() {
-  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  const std::shared_ptr<const PathPolicy> paths = paths_;
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;

@@ -11,8 +11,8 @@ std::string AppFolders::withoutSystemRoot(const std::string& path) const {
   return path[systemRoot.size()] == '/' ? path.substr(systemRoot.size()) : path;
 }
 
-AppFolders AppFolders::live() {
-  AppFolders folders = linuxDefaults(userHomePath(), systemRootPath());
+AppFolders AppFolders::live(const std::string& home) {
+  AppFolders folders = linuxDefaults(home, systemRootPath());
   folders.downloads = userDownloadDirectory(folders.home);
   return folders;
 }

@@ -11,7 +11,8 @@ namespace {
 // sidebar and their reactions read it.
 class AppsWindowModel : public AppsSeam {
  public:
-  explicit AppsWindowModel(QObject* parent) : AppsSeam(parent), model_(UninstallViewModel::Environment::live(), this) {
+  AppsWindowModel(std::shared_ptr<const PathPolicy> paths, QObject* parent)
+      : AppsSeam(parent), model_(UninstallViewModel::Environment::live(std::move(paths)), this) {
     connect(&model_, &UninstallViewModel::changed, this, &AppsSeam::changed);
   }
 
@@ -49,8 +50,8 @@ PagePlug appsPage() {
   return plug;
 }
 
-AppsSeam* makeAppsModel(AppState&, QObject* parent) {
-  return new AppsWindowModel(parent);
+AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
+  return new AppsWindowModel(std::move(paths), parent);
 }
 
 }  // namespace bm

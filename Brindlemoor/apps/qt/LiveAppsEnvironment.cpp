@@ -2,8 +2,8 @@
 
 namespace bm {
 
-AppsEnvironment liveAppsEnvironment() {
-  return AppsEnvironment::live();
+AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths) {
+  return AppsEnvironment::live(std::move(paths));
 }
 
 }  // namespace bm

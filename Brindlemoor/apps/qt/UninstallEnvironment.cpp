@@ -72,8 +72,8 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
   return env;
 }
 
-UninstallViewModel::Environment UninstallViewModel::Environment::live() {
-  const AppsEnvironment apps = liveAppsEnvironment();
+UninstallViewModel::Environment UninstallViewModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+  const AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
   Environment env = over(apps, AppScanner::Environment::live(apps.folders));
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.putBack = [](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {

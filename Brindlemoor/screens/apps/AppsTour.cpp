@@ -13,6 +13,7 @@
 
 #include "apps/qt/UninstallViewModel.h"
 #include "base/HomePath.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
@@ -99,7 +100,7 @@ class TourTrash final : public Trash {
 };
 
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
-  AppsEnvironment apps = AppsEnvironment::live();
+  AppsEnvironment apps = AppsEnvironment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   // A fresh fixture changed just now; the rule that holds back what changed
   // in the last day looks three days ahead, as the apps tests do.
   const Date ahead = Date::now().addingSeconds(3 * 86400);

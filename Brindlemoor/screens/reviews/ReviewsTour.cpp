@@ -227,7 +227,7 @@ QStringList writeReviewsTour(const QString& directory) {
   largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});
   largeOld->session().setSelection({home("VMs/windows-11-dev.qcow2"), home("Downloads/Xcode_15.4.xip")});
   writeBoth(written, directory, "large-old", "sheet",
-            [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
+            [&] { return std::make_unique<LargeOldReview>(*largeOld, userHomePath(), [] {}); });
 
   // Linux as it is: no Time Machine utility, so nothing is listed.
   auto unavailable = std::make_shared<LocalSnapshotsModel>();

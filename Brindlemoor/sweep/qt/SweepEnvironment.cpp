@@ -1,5 +1,6 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "cleanup/qt/DefaultCleaningService.h"
+#include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "sweep/AppsSweepSources.h"
@@ -8,11 +9,13 @@
 
 namespace bm {
 
-SweepModel::Environment SweepModel::Environment::live() {
+SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
   env.makeCleaningService = defaultCleaningServiceFactory();
-  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(liveAppsEnvironment()));
-  env.leftovers = std::make_shared<LeftoverSweepSource>(liveAppsEnvironment());
+  env.home = paths->home();
+  const AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
+  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
+  env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
   env.trash = &Trash::system();
   env.defaults = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();

@@ -18,10 +18,6 @@
 namespace bm {
 
 SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
-                       QObject* parent)
-    : SweepModel(distribution, store, std::move(skippedTargets), Environment::live(), parent) {}
-
-SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
                        Environment environment, QObject* parent)
     : QObject(parent),
       run_(new SweepRun(this)),

@@ -33,6 +33,7 @@
 namespace bm {
 
 class CleaningService;
+class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class Trash;
@@ -108,15 +109,15 @@ class SweepModel : public QObject {
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
     std::function<Date()> now;
+    std::string home;  // paths below it are shown with "~"; none: shown whole
 
-    static Environment live();
+    // The app's services, the apps side for the home of `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
   // `store` keeps the record of the last sweep (none in previews);
   // `skippedTargets` answers the targets left out of every sweep (normally
   // loadSkippedTargets).
-  SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
-             QObject* parent = nullptr);
   SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
              Environment environment, QObject* parent = nullptr);
   ~SweepModel() override;
@@ -142,6 +143,8 @@ class SweepModel : public QObject {
   std::optional<Date> startedAt() const { return run_->startedAt(); }
   double fraction() const { return progress_->fraction(); }
   const std::optional<std::string>& currentPath() const { return progress_->currentPath(); }
+  // The home folder paths are shown against.
+  const std::string& home() const { return env_.home; }
   const KindSet& finishedKinds() const { return progress_->finishedKinds(); }
   uint64_t measuredBytes() const { return progress_->measuredBytes(); }
   uint64_t itemsSeen() const { return progress_->itemsSeen(); }

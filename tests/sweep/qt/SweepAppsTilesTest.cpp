@@ -2,6 +2,7 @@
 
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 #include "sweep/AppsSweepSources.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -28,6 +29,7 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
   AppsEnvironment appsEnvironment() {
     AppsEnvironment env;
     env.folders = apps->folders();
+    env.paths = test::pathsOf(apps->home());
     Trash* trashOfApps = appTrash.get();
     env.trash = trashOfApps;
     const Date later = Date::now().addingSeconds(3 * 86400);
