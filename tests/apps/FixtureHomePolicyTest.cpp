@@ -61,7 +61,8 @@ TEST_F(FixtureHomePolicyTest, TheLeftoverCleanerJudgesByTheHomeOfItsPolicy) {
     const std::vector<Leftover> leftovers = {{"caches", "Caches", path, 0, LeftoverCategory::cache, true}};
     const LeftoverCleanResult result = cleanLeftoverPaths(leftovers, c.byFixture ? *fixture : *process, progress);
     EXPECT_EQ(!test::pathExists(data), c.removed) << c.what;
-    EXPECT_EQ(result.errors.empty(), c.removed) << c.what << (result.errors.empty() ? "" : ": " + result.errors.front().message);
+    EXPECT_EQ(result.errors.empty(), c.removed)
+        << c.what << (result.errors.empty() ? "" : ": " + result.errors.front().message);
   }
 }
 
