@@ -11,8 +11,8 @@ namespace bm {
 
 SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.makeCleaningService = defaultCleaningServiceFactory();
-  env.home = paths->home();
+  env.paths = paths;
+  env.makeCleaningService = defaultCleaningServiceFactory(paths);
   const AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
   env.leftovers = std::make_shared<LeftoverSweepSource>(apps);

@@ -4,6 +4,7 @@
 
 #include "apps/InstallerService.h"
 #include "cleanup/CleaningService.h"
+#include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
@@ -32,6 +33,11 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
       env_(std::move(environment)) {
   relayParts();
   if (store_) loadLastRecord();
+}
+
+const std::string& SweepModel::home() const {
+  static const std::string none;
+  return env_.paths ? env_.paths->home() : none;
 }
 
 SweepModel::~SweepModel() {
@@ -169,7 +175,7 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
         }
         if (done) done(summary);
       },
-      *env_.workCenter, *env_.trash);
+      *env_.workCenter, *env_.trash, env_.paths);
 }
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {

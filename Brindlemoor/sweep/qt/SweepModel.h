@@ -109,9 +109,11 @@ class SweepModel : public QObject {
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
     std::function<Date()> now;
-    std::string home;  // paths below it are shown with "~"; none: shown whole
+    // The home the cleaning services judge by; Put Back judges destinations
+    // by it, and paths below it are shown with "~".
+    std::shared_ptr<const PathPolicy> paths;
 
-    // The app's services, the apps side for the home of `paths`.
+    // The app's, for the home of `paths`.
     static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
@@ -143,8 +145,8 @@ class SweepModel : public QObject {
   std::optional<Date> startedAt() const { return run_->startedAt(); }
   double fraction() const { return progress_->fraction(); }
   const std::optional<std::string>& currentPath() const { return progress_->currentPath(); }
-  // The home folder paths are shown against.
-  const std::string& home() const { return env_.home; }
+  // The home folder paths are shown against; empty without a policy.
+  const std::string& home() const;
   const KindSet& finishedKinds() const { return progress_->finishedKinds(); }
   uint64_t measuredBytes() const { return progress_->measuredBytes(); }
   uint64_t itemsSeen() const { return progress_->itemsSeen(); }
