@@ -53,7 +53,7 @@ class SharedExtentsPass {
   size_t fileCount() const;
 
   // Reads every listed file's extents on up to `workers` threads. Nothing
-  // when `stopped` says so before the end. Runs once.
+  // when `stopped` says so before the end.
   std::optional<Figures> run(const std::function<bool()>& stopped);
 
  private:
