@@ -324,7 +324,8 @@ QStringList writeSweepTour(const QString& directory) {
   written += writeCachesTour(directory);
 
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, SweepModel::Environment::live());
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
+      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess())));
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
