@@ -296,8 +296,10 @@ class ShellTour {
     takeAssistant();
     takeJobCard();
     takeCompanion();
+    takeDepartedApp();
 
     reclaimAndPutBack(*sweep);
+    takeStoppedShort();
     return written_;
   }
 
@@ -457,6 +459,33 @@ class ShellTour {
                                         return new CompanionPopover(models.companion(), models.growth(),
                                                                     [this] { return holds_.now(); }, {});
                                       }}});
+  }
+
+  // Today once the companion has found what an app removed ten days ago
+  // left in the fixture home: the departed-app card joins the cards row.
+  void takeDepartedApp() {
+    CompanionCenter& companion = view_.models().companion();
+    companion.checkDepartedApps(holds_.now());
+    if (!waitFor([&] { return companion.leftoverApps().has_value(); }, 30'000)) {
+      note("the leftovers of the departed app");
+      return;
+    }
+    take("today", "departed-app", BMSection::today);
+    // The later pictures show the row without it.
+    companion.dismissDeparted(companion.leftoverApps()->id());
+    settle();
+  }
+
+  // A home scan that stops at its time limit: the ring's legend marks the
+  // home folder's size as a lower bound and the rest as partly unread.
+  void takeStoppedShort() {
+    ScanModel& scan = view_.models().scan();
+    holds_.stopScansAtTheLimit();
+    view_.state().setSection(BMSection::today);
+    scan.startScan(DistributionMode::direct, true, 30);
+    if (!waitFor([&] { return !scan.isScanning() && scan.wasTruncated(); }))
+      return static_cast<void>(note("a home scan stopped at its time limit"));
+    take("today", "home-at-least", BMSection::today);
   }
 
   // The moment on screen (one that left waits to be deleted, hidden).
