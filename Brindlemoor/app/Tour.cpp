@@ -42,9 +42,11 @@
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
 #include "scan/SpaceTree.h"
+#include "screens/apps/AppsIconCache.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
+#include "screens/map/SpaceMapTour.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/today/TodayView.h"
@@ -327,7 +329,7 @@ class ShellTour {
     // the next (the file system's bookkeeping), which reorders the map's
     // rings.
     if (const std::shared_ptr<const SpaceTree>& tree = models.scan().spaceTree())
-      out << "home " << tree->root.bytes << "\n";
+      out << "home " << spaceTreeFigure(*tree) << "\n";
   }
 
   // Views that read the clock once a second show the tour's clock moved on.
@@ -375,6 +377,12 @@ class ShellTour {
     written_ += writeStill(directory_, area, name, window_, kSize, [this, section] {
       clean();
       view_.state().setSection(section);
+      // The Apps rows ask for their icons as they first paint, and a worker
+      // decodes them: the picture waits for every icon asked for.
+      if (section == BMSection::apps) {
+        renderStill(window_, kSize, false);
+        waitFor([] { return AppsIconCache::shared().idle(); }, 10'000);
+      }
     });
   }
 

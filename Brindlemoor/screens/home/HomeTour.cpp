@@ -361,7 +361,12 @@ struct FindingsFixture {
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     env.trashFolder = trashFolder + "/files";
-    if (heldReports) env.scanFolder = heldScan(heldReports(home));
+    if (heldReports) {
+      env.scanFolder = heldScan(heldReports(home));
+      // The clock stands still, so the running scan's time and bar read the
+      // same in every run.
+      env.now = [] { return Date::fromSeconds(1'765'000'000); };
+    }
     if (met.timeLimit || !met.skipped.empty()) env.scanFolder = meeting(met, home);
     if (met.unreadableHome) {
       // The tour runs with every right to read, so a file stands where the

@@ -333,6 +333,15 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
   }
 }
 
+// The fixture home as the map's scan measured it, beside the live figures of
+// the run (see spaceTreeFigure).
+void noteHomeFigure(const QString& directory, const TourModels& models) {
+  const std::shared_ptr<const SpaceTree> tree = models.scan->spaceTree();
+  QFile figures(QDir(directory).filePath("disk-figures.txt"));
+  if (!tree || !figures.open(QIODevice::Append)) return;
+  figures.write("map-home " + spaceTreeFigure(*tree) + "\n");
+}
+
 // The pointer resting on node `index` of the map's rings.
 void hover(SpaceMapView& view, int64_t index) {
   SunburstView* rings = view.stage() ? view.stage()->view() : nullptr;
@@ -345,6 +354,24 @@ void hover(SpaceMapView& view, int64_t index) {
 }
 
 }  // namespace
+
+QByteArray spaceTreeFigure(const SpaceTree& tree) {
+  // FNV-1a over each node's place below the root and its sizes.
+  uint64_t digest = 14695981039346656037ULL;
+  const size_t rootLength = tree.root.path.size();
+  std::function<void(const SpaceNode&)> add = [&](const SpaceNode& node) {
+    const std::string entry = node.path.substr(std::min(rootLength, node.path.size())) + "=" +
+                              std::to_string(node.bytes) + "," + std::to_string(node.otherBytes) + ";";
+    for (const unsigned char c : entry) {
+      digest ^= c;
+      digest *= 1099511628211ULL;
+    }
+    for (const SpaceNode& child : node.children) add(child);
+  };
+  add(tree.root);
+  return QByteArray::number(static_cast<qulonglong>(tree.root.bytes)) + " " +
+         QByteArray::number(static_cast<qulonglong>(digest), 16);
+}
 
 QStringList writeSpaceMapTour(const QString& directory) {
   QStringList written;
@@ -385,6 +412,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
   {
     TourModels models;
     models.scanHome();
+    noteHomeFigure(directory, models);
     auto view = makeView(models);
     writeBoth(written, directory, "folders", *view);
     if (std::optional<int64_t> website = models.index("Projects/website")) {
