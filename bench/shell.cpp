@@ -22,6 +22,9 @@
 //             The welcome step's illustration is an animation (a lens gliding
 //             over a still picture at most 30 frames a second): it paints, and
 //             is held to                                                         < 30 ms/s
+//             Once its loop has played (the clock moved on) it rests on its
+//             still frame, and the step is measured again:                       < 10 ms/s,
+//                                                                                 0 paints
 //   probe     main-thread time per tick of the disk-access check while its       <= 1 ms
 //             step shows (8 ticks: the time the main thread spends handling
 //             events, all of it counted against the probe); its ticks while
@@ -33,6 +36,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QMap>
@@ -57,6 +61,8 @@
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingFlowModel.h"
+#include "kit/BMFrameClock.h"
+#include "kit/BMHeroLoop.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
 #include "platform/Home.h"
@@ -392,6 +398,19 @@ int main(int argc, char** argv) {
     window.activateWindow();
     const bool welcome = step == bm::OnboardingStep::welcome;
     report(QString("onboarding step %1").arg(i + 1), quietOf(screenSeconds), welcome ? 30 : 10, welcome);
+    if (welcome) {
+      // The clock two loops ahead: the illustration's one loop has played,
+      // it rests on its still frame and the step is as quiet as any other.
+      const double start = bm::BMFrameClock::shared().now();
+      QElapsedTimer since;
+      since.start();
+      bm::BMFrameClock::shared().setTimeSource(
+          [start, &since] { return start + 2 * bm::BMHeroLoop::kLoopSeconds + since.elapsed() / 1000.0; });
+      auto* hero = window.findChild<bm::BMHeroLoop*>();
+      for (int wait = 0; hero && !hero->isResting() && wait < 50; ++wait) runFor(0.1);
+      report("onboarding step 1 rested", quietOf(screenSeconds), 10, false);
+      bm::BMFrameClock::shared().setTimeSource(nullptr);
+    }
     window.hide();
   }
 
