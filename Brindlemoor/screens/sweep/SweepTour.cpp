@@ -324,7 +324,8 @@ class HeldSweep {
 // looks three days ahead, as the apps tour does, so the removed apps'
 // leftovers show.
 SweepModel::Environment fixtureSweepEnvironment() {
-  SweepModel::Environment env = SweepModel::Environment::live();
+  SweepModel::Environment env =
+      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   AppsEnvironment apps = liveAppsEnvironment();
   apps.now = [ahead = Date::now().addingSeconds(3 * 86400.0)] { return ahead; };
   env.leftovers = std::make_shared<LeftoverSweepSource>(std::move(apps));
@@ -344,7 +345,8 @@ QStringList writeLastSweep(const QString& directory, const SweepModel& swept) {
   PreferenceStore store(folder.filePath("preferences.json").toStdString());
   store.setData(SweepModel::lastRecordKey, *json);
   SweepModel last(
-      DistributionMode::direct, &store, [] { return std::set<std::string>{}; }, SweepModel::Environment::live());
+      DistributionMode::direct, &store, [] { return std::set<std::string>{}; },
+      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess())));
   return writeGalleryEntries(
       directory, {{"idle-last", 1000, [&] { return page(last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
 }

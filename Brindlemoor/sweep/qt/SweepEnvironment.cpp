@@ -1,5 +1,6 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "cleanup/qt/DefaultCleaningService.h"
+#include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "sweep/AppsSweepSources.h"
@@ -9,8 +10,13 @@
 namespace bm {
 
 SweepModel::Environment SweepModel::Environment::live() {
+  return live(PathPolicy::processShared());
+}
+
+SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.makeCleaningService = defaultCleaningServiceFactory();
+  env.paths = paths;
+  env.makeCleaningService = defaultCleaningServiceFactory(paths);
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(liveAppsEnvironment()));
   env.leftovers = std::make_shared<LeftoverSweepSource>(liveAppsEnvironment());
   env.trash = &Trash::system();

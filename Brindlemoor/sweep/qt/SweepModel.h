@@ -33,6 +33,7 @@
 namespace bm {
 
 class CleaningService;
+class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class Trash;
@@ -108,7 +109,12 @@ class SweepModel : public QObject {
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
     std::function<Date()> now;
+    // The home the cleaning services judge by; Put Back judges destinations by it.
+    std::shared_ptr<const PathPolicy> paths;
 
+    // The app's, for the home of `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The same for the process's home, until every maker of a Sweep holds a policy.
     static Environment live();
   };
 
