@@ -75,17 +75,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
     }
     return false;
   };
-  env.planLeftovers = [](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
-    try {
-      const AppFolders folders = AppFolders::live();
-      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, Date::now());
-      RegisteredApps registry(folders, trashFilesFolders());
-      return planForApps(planner, makeNonce(), std::move(stop), registry);
-    } catch (const std::exception& error) {
-      logLine("companion", std::string("Measuring leftovers: ") + error.what());
-      return std::nullopt;
-    }
-  };
+  env.planLeftovers = plannedLeftovers(Date::now);
   env.measureTrash = [](std::stop_token stop) {
     TrashMeasureBounds bounds;
     bounds.stop = std::move(stop);
@@ -96,6 +86,21 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
   env.notifier = [] { return &Notifier::current(); };
   env.localTime = localTimeOf;
   return env;
+}
+
+std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCenter::plannedLeftovers(
+    std::function<Date()> now) {
+  return [now = std::move(now)](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
+    try {
+      const AppFolders folders = AppFolders::live();
+      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, now());
+      RegisteredApps registry(folders, trashFilesFolders());
+      return planForApps(planner, makeNonce(), std::move(stop), registry);
+    } catch (const std::exception& error) {
+      logLine("companion", std::string("Measuring leftovers: ") + error.what());
+      return std::nullopt;
+    }
+  };
 }
 
 std::optional<std::string> CompanionCenter::defaultStorePath() {

@@ -93,6 +93,8 @@ class CompanionCenter : public LeftoverAppsSource {
   ~CompanionCenter() override;
 
   static CompanionCenter& shared();
+  // The live planner of what removed apps left, judging recency by `now`.
+  static std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> plannedLeftovers(std::function<Date()> now);
   // companion.json in the application's data folder; nothing when that
   // folder cannot be had.
   static std::optional<std::string> defaultStorePath();
