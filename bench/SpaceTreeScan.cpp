@@ -3,8 +3,10 @@
 //   bench_SpaceTreeScan generate DIR ENTRIES   make a home-like tree of about ENTRIES entries
 //   bench_SpaceTreeScan compare ROOT [RUNS] [WALKLIMIT]
 //                                              median times of SpaceTreeScanner::scan (standard
-//                                              options) and of `WALKLIMIT ROOT 8`, alternated on a
-//                                              warm cache, and their ratio
+//                                              options, clone figures deferred as the app has them)
+//                                              and of `WALKLIMIT ROOT 8`, alternated on a warm cache:
+//                                              the time to the tree, and to final clone figures (the
+//                                              pending extent pass run to its end), each beside walklimit
 //   bench_SpaceTreeScan rss ROOT               one scan; the process's peak resident memory
 //   bench_SpaceTreeScan totals ROOT            one scan with each of 1, 2 and 8 workers: entries and
 //                                              bytes, which must not differ
@@ -60,26 +62,56 @@ int totals(const std::string& root) {
 
 struct NoExtents final : bm::CloneAttributeReader {
   std::optional<bm::CloneInfo> read(int, const std::string&, const bm::FileStatus&) override { return std::nullopt; }
+  bool mayShare(int, const bm::FileStatus&) override { return false; }
 };
+
+// One scan as the app runs it: the tree first, then the clone figures.
+struct Timed {
+  double tree = 0;
+  double figures = 0;
+  size_t extentFiles = 0;
+  uint64_t cloneSharedBytes = 0;
+};
+
+Timed scanTimed(const std::string& root) {
+  bm::SpaceTreeScanner scanner;
+  scanner.options = bm::SpaceScanOptions::standard();
+  scanner.budget = 3600;
+  scanner.deferCloneFigures = true;
+  Timed timed;
+  auto start = Clock::now();
+  bm::SpaceScanResult result = scanner.scan(root);
+  timed.tree = secondsSince(start);
+  timed.cloneSharedBytes = result.openScan.cloneSharedBytes;
+  if (result.pendingCloneFigures) {
+    timed.extentFiles = result.pendingCloneFigures->fileCount();
+    if (auto figures = result.pendingCloneFigures->run({})) timed.cloneSharedBytes += figures->cloneSharedBytes;
+  }
+  timed.figures = secondsSince(start);
+  return timed;
+}
 
 int compare(const std::string& root, int runs, const std::string& walklimit) {
   bm::SpaceScanResult warm = scanOnce(root);
+  const Timed first = scanTimed(root);
   bench::timeWalklimit(walklimit, root, 8);
-  std::vector<double> ours, reference;
+  std::vector<double> trees, figures, reference;
   for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    bm::SpaceScanResult result = scanOnce(root);
-    ours.push_back(secondsSince(start));
+    const Timed timed = scanTimed(root);
+    trees.push_back(timed.tree);
+    figures.push_back(timed.figures);
     reference.push_back(bench::timeWalklimit(walklimit, root, 8));
   }
-  double a = median(ours), b = median(reference);
-  std::printf("%s: %llu entries, %llu bytes, %lld nodes%s\n", root.c_str(),
-              static_cast<unsigned long long>(warm.tree.scannedNodeCount),
-              static_cast<unsigned long long>(warm.tree.root.bytes), static_cast<long long>(warm.tree.root.nodeCount()),
-              warm.tree.isTruncated ? " (truncated)" : "");
-  std::printf("space tree scan  median %.3f s over %d runs\n", a, runs);
-  std::printf("walklimit 8      median %.3f s\n", b);
-  std::printf("ratio            %.2f\n", a / b);
+  const double tree = median(trees), final = median(figures), b = median(reference);
+  std::printf(
+      "%s: %llu entries, %llu bytes, %lld nodes%s, %zu extent maps read after the walk, %llu clone-shared bytes\n",
+      root.c_str(), static_cast<unsigned long long>(warm.tree.scannedNodeCount),
+      static_cast<unsigned long long>(warm.tree.root.bytes), static_cast<long long>(warm.tree.root.nodeCount()),
+      warm.tree.isTruncated ? " (truncated)" : "", first.extentFiles,
+      static_cast<unsigned long long>(first.cloneSharedBytes));
+  std::printf("walklimit 8            median %.3f s over %d runs\n", b, runs);
+  std::printf("tree ready             median %.3f s  ratio %.2f\n", tree, tree / b);
+  std::printf("clone figures final    median %.3f s  ratio %.2f\n", final, final / b);
   return 0;
 }
 

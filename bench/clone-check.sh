@@ -4,7 +4,9 @@
 # with what `df` sees around a real `rm` after sync. Also checks that ext4
 # makes no FIEMAP call, and times the space scan beside walklimit on a tree of
 # 20,000 small files (btrfs, XFS) and one of 10,000 reflinks of one extent
-# (btrfs, XFS), with and without reading extent maps.
+# (btrfs, XFS): the time until the tree is there, the time until the clone
+# figures are final (the extent maps read after the walk), and the scan without
+# reading extent maps at all.
 #
 #   sudo bench/clone-check.sh BENCH_DIR [figures|speed|all] [WORK_DIR]
 #
@@ -172,9 +174,9 @@ PY
   local t
   for t in bsmall xsmall brefl xrefl; do
     echo "== $t (load $(cut -d' ' -f1-3 /proc/loadavg))"
-    "$bench/bench_SpaceTreeScan" compare "$work/$t/home" 7 "$bench/bench_walklimit" | tail -3
+    "$bench/bench_SpaceTreeScan" compare "$work/$t/home" 7 "$bench/bench_walklimit" | tail -4
     echo "-- without reading extent maps"
-    BM_BENCH_NO_EXTENTS=1 "$bench/bench_SpaceTreeScan" compare "$work/$t/home" 7 "$bench/bench_walklimit" | tail -1
+    BM_BENCH_NO_EXTENTS=1 "$bench/bench_SpaceTreeScan" compare "$work/$t/home" 7 "$bench/bench_walklimit" | tail -2
   done
 }
 

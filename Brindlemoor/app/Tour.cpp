@@ -42,9 +42,11 @@
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
 #include "scan/SpaceTree.h"
+#include "screens/apps/AppsIconCache.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
+#include "screens/map/SpaceMapTour.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/today/TodayView.h"
@@ -296,8 +298,10 @@ class ShellTour {
     takeAssistant();
     takeJobCard();
     takeCompanion();
+    takeDepartedApp();
 
     reclaimAndPutBack(*sweep);
+    takeStoppedShort();
     return written_;
   }
 
@@ -325,7 +329,7 @@ class ShellTour {
     // the next (the file system's bookkeeping), which reorders the map's
     // rings.
     if (const std::shared_ptr<const SpaceTree>& tree = models.scan().spaceTree())
-      out << "home " << tree->root.bytes << "\n";
+      out << "home " << spaceTreeFigure(*tree) << "\n";
   }
 
   // Views that read the clock once a second show the tour's clock moved on.
@@ -373,6 +377,12 @@ class ShellTour {
     written_ += writeStill(directory_, area, name, window_, kSize, [this, section] {
       clean();
       view_.state().setSection(section);
+      // The Apps rows ask for their icons as they first paint, and a worker
+      // decodes them: the picture waits for every icon asked for.
+      if (section == BMSection::apps) {
+        renderStill(window_, kSize, false);
+        waitFor([] { return AppsIconCache::shared().idle(); }, 10'000);
+      }
     });
   }
 
@@ -457,6 +467,33 @@ class ShellTour {
                                         return new CompanionPopover(models.companion(), models.growth(),
                                                                     [this] { return holds_.now(); }, {});
                                       }}});
+  }
+
+  // Today once the companion has found what an app removed ten days ago
+  // left in the fixture home: the departed-app card joins the cards row.
+  void takeDepartedApp() {
+    CompanionCenter& companion = view_.models().companion();
+    companion.checkDepartedApps(holds_.now());
+    if (!waitFor([&] { return companion.leftoverApps().has_value(); }, 30'000)) {
+      note("the leftovers of the departed app");
+      return;
+    }
+    take("today", "departed-app", BMSection::today);
+    // The later pictures show the row without it.
+    companion.dismissDeparted(companion.leftoverApps()->id());
+    settle();
+  }
+
+  // A home scan that stops at its time limit: the ring's legend marks the
+  // home folder's size as a lower bound and the rest as partly unread.
+  void takeStoppedShort() {
+    ScanModel& scan = view_.models().scan();
+    holds_.stopScansAtTheLimit();
+    view_.state().setSection(BMSection::today);
+    scan.startScan(DistributionMode::direct, true, 30);
+    if (!waitFor([&] { return !scan.isScanning() && scan.wasTruncated(); }))
+      return static_cast<void>(note("a home scan stopped at its time limit"));
+    take("today", "home-at-least", BMSection::today);
   }
 
   // The moment on screen (one that left waits to be deleted, hidden).

@@ -1,12 +1,16 @@
 #include "app/TourHolds.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
+#include "companion/CompanionStore.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/StorageReport.h"
+#include "model/HeldScan.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -74,11 +78,36 @@ TourHolds::TourHolds()
       clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
-      fullScan_(std::make_shared<TourGate>()) {
+      fullScan_(std::make_shared<TourGate>()),
+      state_(std::make_unique<QTemporaryDir>()) {
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   CompanionCenter::Environment env = CompanionCenter::Environment::live(paths_);
-  // The tour's companion keeps nothing on disk.
-  env.storePath.reset();
+  // The tour's companion keeps its file in a folder of its own. It remembers
+  // one app: the fixture home's Flatpak com.example.Gone, removed ten days
+  // ago, whose leftovers it has not looked for yet (the tour asks it to).
+  if (state_->isValid()) {
+    DepartedApp gone;
+    gone.bundleIdentifier = "com.example.Gone";
+    gone.name = "Gone";
+    gone.path = paths_->home() + "/.local/share/flatpak/app/com.example.Gone";
+    gone.departedAt = now().addingSeconds(-10 * 86400.0);
+    gone.wentToTrash = false;
+    gone.nextCheck = gone.departedAt;
+    CompanionStore store;
+    store.departed = {gone};
+    const QString path = state_->filePath("companion.json");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(encodeCompanionStore(store)));
+    env.storePath = path.toStdString();
+  } else {
+    env.storePath.reset();
+  }
+  // A still picture asks nobody: no notifications.
+  env.notifier = [] { return nullptr; };
+  // The fixture home was made just now, and leftovers changed in the last
+  // day are held back: the planner looks three days ahead, as the apps tour
+  // does.
+  env.planLeftovers = CompanionCenter::plannedLeftovers(paths_, [] { return Date::now().addingSeconds(3 * 86400.0); });
   env.now = clock;
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock](DistributionMode distribution,
                                                                                QObject* parent) {
@@ -118,7 +147,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  deps.makeScan = [gate = fullScan_, clock, paths](QObject* parent) {
+  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
     // The disk is read once: every picture of the run shows the same figures.
@@ -128,10 +157,13 @@ WindowModels::Dependencies TourHolds::dependencies() {
       return *first;
     };
     auto service = std::make_shared<SpaceScanService>();
-    env.scanFolder = [gate, service](const std::string& folder, DistributionMode distribution, double budget,
-                                     SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+    env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
+                                                SpaceScanService::ProgressHandler progress,
+                                                const std::stop_token& stop) {
       gate->wait(stop);
-      return service->scan(folder, distribution, budget, std::move(progress), stop);
+      SpaceScanResult result = service->scan(folder, distribution, budget, std::move(progress), stop);
+      if (stopShort->load()) endAtTimeLimit(result);
+      return result;
     };
     return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
                          parent);

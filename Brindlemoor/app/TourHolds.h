@@ -9,6 +9,8 @@
 #include "app/WindowModels.h"
 #include "platform/Date.h"
 
+class QTemporaryDir;
+
 namespace bm {
 
 class CompanionCenter;
@@ -52,6 +54,9 @@ class TourHolds {
   TourGate& fullScan() { return *fullScan_; }
   // Opens both, so nothing is left waiting.
   void release();
+  // From now on the home scan stops at its time limit, as it does on a home
+  // too big to walk in time.
+  void stopScansAtTheLimit() { scansStopShort_->store(true); }
 
   // The tour's clock: the next whole hour, standing still until the tour
   // moves it on, so times and durations read the same in every picture and
@@ -65,6 +70,8 @@ class TourHolds {
   std::shared_ptr<TourGate> parked_;
   std::shared_ptr<TourGate> quickLook_;
   std::shared_ptr<TourGate> fullScan_;
+  std::shared_ptr<std::atomic<bool>> scansStopShort_ = std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<QTemporaryDir> state_;  // the companion's file
   std::unique_ptr<CompanionCenter> companion_;
   std::unique_ptr<ReclaimJournal> journal_;
 };

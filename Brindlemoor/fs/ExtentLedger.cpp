@@ -11,6 +11,7 @@ namespace {
 
 std::mutex publishedLock;
 std::shared_ptr<const ExtentLedger> publishedLedger;
+uint64_t publications = 0;  // every publish and withdrawal
 
 }  // namespace
 
@@ -75,6 +76,21 @@ std::shared_ptr<const ExtentLedger> ExtentLedger::published() {
 void ExtentLedger::publish(std::shared_ptr<const ExtentLedger> ledger) {
   std::lock_guard guard(publishedLock);
   publishedLedger = std::move(ledger);
+  ++publications;
+}
+
+uint64_t ExtentLedger::withdraw() {
+  std::lock_guard guard(publishedLock);
+  publishedLedger = nullptr;
+  return ++publications;
+}
+
+bool ExtentLedger::publishSince(uint64_t mark, std::shared_ptr<const ExtentLedger> ledger) {
+  std::lock_guard guard(publishedLock);
+  if (publications != mark) return false;
+  publishedLedger = std::move(ledger);
+  ++publications;
+  return true;
 }
 
 }  // namespace bm

@@ -59,6 +59,11 @@ class ExtentLedger {
   // freeable figures trust. A scan that stopped early publishes none.
   static std::shared_ptr<const ExtentLedger> published();
   static void publish(std::shared_ptr<const ExtentLedger> ledger);
+  // A scan starting withdraws the last ledger, which may no longer hold;
+  // the mark lets it publish its own later unless another scan has started
+  // (or published) meanwhile.
+  static uint64_t withdraw();
+  static bool publishSince(uint64_t mark, std::shared_ptr<const ExtentLedger> ledger);
 
  private:
   std::vector<Family> families_;  // by device, then start

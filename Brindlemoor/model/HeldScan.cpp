@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cleanup/CleaningError.h"
+#include "scan/SpaceTreeScanner.h"
 
 namespace bm {
 
@@ -18,6 +19,13 @@ ScanModel::ScanFolder heldScan(std::vector<ProgressEvent> reports) {
     stopped.wait(lock, stop, [] { return false; });
     throw CleaningError::cancelled();
   };
+}
+
+void endAtTimeLimit(SpaceScanResult& result) {
+  const ScanWarning limit = ScanWarning::timeLimit(SpaceTreeScanner::timeLimitWarning);
+  result.openScan.warnings.push_back(limit);
+  result.tree.warnings.push_back(limit);
+  result.tree.isTruncated = true;
 }
 
 }  // namespace bm

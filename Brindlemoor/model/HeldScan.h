@@ -12,4 +12,8 @@ namespace bm {
 // does, so a running scan can be shown and stopped without touching a disk.
 ScanModel::ScanFolder heldScan(std::vector<ProgressEvent> reports);
 
+// Makes `result` what a walk that ran into its time limit returns: the tree
+// marked truncated, with the scanner's warning.
+void endAtTimeLimit(SpaceScanResult& result);
+
 }  // namespace bm

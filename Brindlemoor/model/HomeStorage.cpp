@@ -8,9 +8,10 @@ void HomeStorage::setStorage(std::optional<StorageReport> report) {
   assignNotifying(this, storage_, std::move(report), &HomeStorage::storageChanged);
 }
 
-void HomeStorage::setHomeSizes(uint64_t bytes, uint64_t footprintBytes) {
+void HomeStorage::setHomeSizes(uint64_t bytes, std::optional<uint64_t> footprintBytes) {
   assignNotifying(this, homeBytes_, bytes, &HomeStorage::homeBytesChanged);
-  assignNotifying(this, homeFootprintBytes_, footprintBytes, &HomeStorage::homeFootprintBytesChanged);
+  assignNotifying(this, homeFootprintBytes_, footprintBytes.value_or(0), &HomeStorage::homeFootprintBytesChanged);
+  assignNotifying(this, cloneFiguresPending_, !footprintBytes, &HomeStorage::cloneFiguresPendingChanged);
 }
 
 void HomeStorage::setApplicationsBytes(std::optional<uint64_t> bytes) {

@@ -19,6 +19,7 @@ class HomeStorage : public QObject {
   Q_PROPERTY(std::optional<bm::StorageReport> storage READ storage NOTIFY storageChanged)
   Q_PROPERTY(uint64_t homeBytes READ homeBytes NOTIFY homeBytesChanged)
   Q_PROPERTY(uint64_t homeFootprintBytes READ homeFootprintBytes NOTIFY homeFootprintBytesChanged)
+  Q_PROPERTY(bool cloneFiguresPending READ cloneFiguresPending NOTIFY cloneFiguresPendingChanged)
   Q_PROPERTY(std::optional<uint64_t> applicationsBytes READ applicationsBytes NOTIFY applicationsBytesChanged)
   Q_PROPERTY(std::optional<bm::HomeMeasurement> lastHome READ lastHome NOTIFY lastHomeChanged)
   Q_PROPERTY(bool holdsPreview READ holdsPreview WRITE setHoldsPreview NOTIFY holdsPreviewChanged)
@@ -29,13 +30,17 @@ class HomeStorage : public QObject {
   const std::optional<StorageReport>& storage() const { return storage_; }
   uint64_t homeBytes() const { return homeBytes_; }
   uint64_t homeFootprintBytes() const { return homeFootprintBytes_; }
+  // The last scan's tree is there and its clone figures are still being
+  // read: the footprint is not measured yet (0).
+  bool cloneFiguresPending() const { return cloneFiguresPending_; }
   const std::optional<uint64_t>& applicationsBytes() const { return applicationsBytes_; }
   const std::optional<HomeMeasurement>& lastHome() const { return lastHome_; }
   bool holdsPreview() const { return holdsPreview_; }
 
   void setStorage(std::optional<StorageReport> report);
-  // The home folder's bytes and footprint (clones counted once).
-  void setHomeSizes(uint64_t bytes, uint64_t footprintBytes);
+  // The home folder's bytes and footprint (clones counted once); no
+  // footprint while the clone figures are pending.
+  void setHomeSizes(uint64_t bytes, std::optional<uint64_t> footprintBytes);
   void setApplicationsBytes(std::optional<uint64_t> bytes);
   void setLastHome(std::optional<HomeMeasurement> measurement);
   void setHoldsPreview(bool holds);
@@ -44,6 +49,7 @@ class HomeStorage : public QObject {
   void storageChanged();
   void homeBytesChanged();
   void homeFootprintBytesChanged();
+  void cloneFiguresPendingChanged();
   void applicationsBytesChanged();
   void lastHomeChanged();
   void holdsPreviewChanged();
@@ -52,6 +58,7 @@ class HomeStorage : public QObject {
   std::optional<StorageReport> storage_;
   uint64_t homeBytes_ = 0;
   uint64_t homeFootprintBytes_ = 0;
+  bool cloneFiguresPending_ = false;
   std::optional<uint64_t> applicationsBytes_;
   std::optional<HomeMeasurement> lastHome_;
   bool holdsPreview_ = false;

@@ -103,6 +103,7 @@ void ScanModel::relayParts() {
   relay(homeStorage_, &HomeStorage::storageChanged, &ScanModel::storageChanged);
   relay(homeStorage_, &HomeStorage::homeBytesChanged, &ScanModel::homeBytesChanged);
   relay(homeStorage_, &HomeStorage::homeFootprintBytesChanged, &ScanModel::homeFootprintBytesChanged);
+  relay(homeStorage_, &HomeStorage::cloneFiguresPendingChanged, &ScanModel::cloneFiguresPendingChanged);
   relay(homeStorage_, &HomeStorage::applicationsBytesChanged, &ScanModel::applicationsBytesChanged);
   relay(homeStorage_, &HomeStorage::lastHomeChanged, &ScanModel::lastHomeChanged);
   relay(homeStorage_, &HomeStorage::holdsPreviewChanged, &ScanModel::holdsPreviewChanged);
@@ -165,7 +166,9 @@ void ScanModel::saveHomeMeasurement() {
 }
 
 std::optional<uint64_t> ScanModel::knownHomeFootprintBytes() const {
-  if (hasScanned()) return homeFootprintBytes() > 0 ? std::optional<uint64_t>(homeFootprintBytes()) : std::nullopt;
+  // A scan whose clone figures are still being read has not measured it yet.
+  if (hasScanned() && !cloneFiguresPending())
+    return homeFootprintBytes() > 0 ? std::optional<uint64_t>(homeFootprintBytes()) : std::nullopt;
   if (lastHome()) return lastHome()->homeFootprintBytes;
   return std::nullopt;
 }

@@ -68,6 +68,7 @@ class ScanModel : public QObject {
   Q_PROPERTY(std::optional<bm::StorageReport> storage READ storage NOTIFY storageChanged)
   Q_PROPERTY(uint64_t homeBytes READ homeBytes NOTIFY homeBytesChanged)
   Q_PROPERTY(uint64_t homeFootprintBytes READ homeFootprintBytes NOTIFY homeFootprintBytesChanged)
+  Q_PROPERTY(bool cloneFiguresPending READ cloneFiguresPending NOTIFY cloneFiguresPendingChanged)
   Q_PROPERTY(std::optional<uint64_t> applicationsBytes READ applicationsBytes WRITE setApplicationsBytes NOTIFY
                  applicationsBytesChanged)
   Q_PROPERTY(std::optional<bm::HomeMeasurement> lastHome READ lastHome NOTIFY lastHomeChanged)
@@ -175,6 +176,10 @@ class ScanModel : public QObject {
   const std::optional<StorageReport>& storage() const { return homeStorage_->storage(); }
   uint64_t homeBytes() const { return homeStorage_->homeBytes(); }
   uint64_t homeFootprintBytes() const { return homeStorage_->homeFootprintBytes(); }
+  // The tree is shown and the clone figures (footprint, the extent ledger
+  // that "frees" figures trust) are still being read; figures measured
+  // meanwhile are the lower ones and are measured again once they come.
+  bool cloneFiguresPending() const { return homeStorage_->cloneFiguresPending(); }
   const std::optional<uint64_t>& applicationsBytes() const { return homeStorage_->applicationsBytes(); }
   // Every assignment, even of the same value, saves the home measurement.
   void setApplicationsBytes(std::optional<uint64_t> bytes);
@@ -272,6 +277,7 @@ class ScanModel : public QObject {
   void storageChanged();
   void homeBytesChanged();
   void homeFootprintBytesChanged();
+  void cloneFiguresPendingChanged();
   void applicationsBytesChanged();
   void lastHomeChanged();
   void holdsPreviewChanged();
@@ -322,6 +328,9 @@ class ScanModel : public QObject {
   void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget,
                std::stop_token stop);
   void finishScan(ScanEnding ending, bool homeAccessAvailable);
+  // The clone figures of the scan numbered `scan` came: `cloneSharedBytes`
+  // in all.
+  void arriveCloneFigures(uint64_t scan, uint64_t totalBytes, uint64_t cloneSharedBytes);
   // Asks the vault about every finding the user could tick, so a row offers
   // a move exactly when the vault would allow it: refused ones are marked,
   // ones that are gone leave the list.
@@ -365,7 +374,8 @@ class ScanModel : public QObject {
   ReclaimResult* result_;
 
   std::optional<std::string> pageNotice_;
-  std::stop_source scanStop_;      // the running scan's
+  std::stop_source scanStop_;      // the running scan's, and its clone figures'
+  uint64_t scanNumber_ = 0;        // of the latest scan started
   std::stop_source planningStop_;  // the plan in flight's
   std::stop_source findingsCheckStop_;
   uint64_t findingsCheckGeneration_ = 0;

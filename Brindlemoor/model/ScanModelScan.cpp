@@ -5,10 +5,12 @@
 #include <optional>
 #include <set>
 
+#include "base/SaturatingAdd.h"
 #include "cleanup/CleaningError.h"
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
 #include "platform/qt/MainThread.h"
+#include "scan/SharedExtentsPass.h"
 #include "scan/SpaceScanService.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -50,7 +52,9 @@ void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailabl
   setPageNotice(std::nullopt);
   scanFindings_->clearChoices();
   flow_->setStage(Stage::browsing);
+  scanStop_.request_stop();  // clone figures of the last scan still being read are no longer wanted
   scanStop_ = std::stop_source();
+  ++scanNumber_;
   runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds, scanStop_.get_token());
 }
 
@@ -63,7 +67,8 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
   QPointer<ScanModel> self(this);
   auto scanFolder = env_.scanFolder;
   auto probe = env_.probeStorage;
-  env_.runInBackground([this, self, scanFolder, probe, distribution, homeAccessAvailable, folder, budget, stop] {
+  env_.runInBackground([this, self, scanFolder, probe, distribution, homeAccessAvailable, folder, budget, stop,
+                        number = scanNumber_] {
     // Scanner threads only copy each event and queue it; they never wait.
     // Big items cross one by one (each counts); counts and folders merge
     // into one pending event with one hop queued at a time, so a fast walk
@@ -103,8 +108,17 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
     }
     // The storage probe runs whatever became of the scan.
     ending.storage = probe(homeAccessAvailable, false);
+    std::shared_ptr<SharedExtentsPass> pending = ending.result ? ending.result->pendingCloneFigures : nullptr;
+    const uint64_t total = ending.result ? ending.result->openScan.totalPhysicalBytes : 0;
+    const uint64_t walked = ending.result ? ending.result->openScan.cloneSharedBytes : 0;
     postToMainThread(self, [this, ending = std::make_shared<ScanEnding>(std::move(ending)),
                             homeAccessAvailable]() mutable { finishScan(std::move(*ending), homeAccessAvailable); });
+    // The tree is on its way; the clone figures follow.
+    if (!pending) return;
+    std::optional<SharedExtentsPass::Figures> figures = pending->run([stop] { return stop.stop_requested(); });
+    if (!figures) return;
+    const uint64_t shared = saturatingAdd(walked, figures->cloneSharedBytes);
+    postToMainThread(self, [this, number, total, shared] { arriveCloneFigures(number, total, shared); });
   });
 }
 
@@ -115,7 +129,10 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
     scanFindings_->setFindings(std::move(open.topFindings));
     checkFindings();
     homeStorage_->setHomeSizes(open.totalPhysicalBytes,
-                               open.totalPhysicalBytes - std::min(open.cloneSharedBytes, open.totalPhysicalBytes));
+                               ending.result->pendingCloneFigures
+                                   ? std::nullopt
+                                   : std::optional<uint64_t>(open.totalPhysicalBytes -
+                                                             std::min(open.cloneSharedBytes, open.totalPhysicalBytes)));
     homeStorage_->setStorage(std::move(ending.storage));
     session_->complete(static_cast<int64_t>(std::min<uint64_t>(open.scannedNodeCount, INT64_MAX)), open.warnings);
     saveHomeMeasurement();
@@ -126,6 +143,12 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
   }
   session_->end();
   if (homeAccessAvailable) refreshFullStorage(true);
+}
+
+void ScanModel::arriveCloneFigures(uint64_t scan, uint64_t totalBytes, uint64_t cloneSharedBytes) {
+  if (scan != scanNumber_ || isScanning() || !cloneFiguresPending()) return;
+  homeStorage_->setHomeSizes(totalBytes, totalBytes - std::min(cloneSharedBytes, totalBytes));
+  saveHomeMeasurement();
 }
 
 void ScanModel::checkFindings() {

@@ -18,9 +18,9 @@ SystemDataScanFacts systemDataScanFacts(const ScanModel& scan) {
 void followScanModel(const ScanModel& scan, SystemDataScanSource& source) {
   const auto update = [&scan, &source] { source.setScanFacts(systemDataScanFacts(scan)); };
   update();
-  for (auto signal :
-       {&ScanModel::storageChanged, &ScanModel::homeFootprintBytesChanged, &ScanModel::applicationsBytesChanged,
-        &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
+  for (auto signal : {&ScanModel::storageChanged, &ScanModel::homeFootprintBytesChanged,
+                      &ScanModel::cloneFiguresPendingChanged, &ScanModel::applicationsBytesChanged,
+                      &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
     QObject::connect(&scan, signal, &source, update);
 }
 

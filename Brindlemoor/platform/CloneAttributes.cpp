@@ -28,13 +28,46 @@ namespace {
 #define XFS_SUPER_MAGIC 0x58465342
 #endif
 
-bool sharesExtents(long type) {
+// XFS's geometry as its first ioctl gives it (no header of XFS needed).
+struct XfsGeometry {
+  uint32_t blocksize, rtextsize, agblocks, agcount, logblocks, sectsize, inodesize, imaxpct;
+  uint64_t datablocks, rtblocks, rtextents, logstart;
+  unsigned char uuid[16];
+  uint32_t sunit, swidth;
+  int32_t version;
+  uint32_t flags, logsectsize, rtsectsize, dirblocksize;
+};
+constexpr unsigned long xfsGeometryRequest = _IOR('X', 100, XfsGeometry);
+constexpr uint32_t xfsReflinkFeature = 1u << 20;
+
+// Whether files of the file system `fd` lies on can share extents: btrfs
+// and bcachefs always can, XFS when it was made with reflink (an XFS made
+// without it never shares a block).
+bool sharesExtents(int fd, long type) {
   const auto t = static_cast<unsigned long>(type);
-  return t == BTRFS_SUPER_MAGIC || t == XFS_SUPER_MAGIC || t == BCACHEFS_SUPER_MAGIC;
+  if (t == BTRFS_SUPER_MAGIC || t == BCACHEFS_SUPER_MAGIC) return true;
+  if (t != XFS_SUPER_MAGIC) return false;
+  XfsGeometry geometry{};
+  return ::ioctl(fd, xfsGeometryRequest, &geometry) != 0 || (geometry.flags & xfsReflinkFeature) != 0;
 }
 
 class LiveCloneAttributeReader final : public CloneAttributeReader {
  public:
+  bool mayShare(int dirfd, const FileStatus& status) override {
+    if (!status.isRegular()) return false;
+    Device& device = deviceOf(status.device);
+    const int shares = device.shares.load(std::memory_order_relaxed);
+    if (shares >= 0) return shares == 1;
+    // The folder tells for the whole device when it lies on it; a file
+    // mounted over another is asked when it is read.
+    std::optional<FileStatus> folder = statFd(dirfd);
+    struct statfs fs;
+    if (!folder || folder->device != status.device || ::fstatfs(dirfd, &fs) != 0) return true;
+    const bool canShare = sharesExtents(dirfd, fs.f_type);
+    device.shares.store(canShare ? 1 : 0, std::memory_order_relaxed);
+    return canShare;
+  }
+
   std::optional<CloneInfo> read(int dirfd, const std::string& name, const FileStatus& status) override {
     if (!status.isRegular()) return std::nullopt;
     Device& device = deviceOf(status.device);
@@ -49,8 +82,9 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
       struct statfs fs;
       if (::fstatfs(fd.get(), &fs) != 0)
         throw std::system_error(errno, std::generic_category(), "Reading the file system of " + name);
-      device.shares.store(sharesExtents(fs.f_type) ? 1 : 0, std::memory_order_relaxed);
-      if (!sharesExtents(fs.f_type)) return std::nullopt;
+      const bool canShare = sharesExtents(fd.get(), fs.f_type);
+      device.shares.store(canShare ? 1 : 0, std::memory_order_relaxed);
+      if (!canShare) return std::nullopt;
     }
     CloneInfo info;
     {
@@ -197,6 +231,10 @@ std::vector<std::shared_ptr<CloneAttributeReader>> retiredReaders;
 std::atomic<DatalessPredicate::Function> datalessFunction{nullptr};
 
 }  // namespace
+
+bool CloneAttributeReader::mayShare(int, const FileStatus& status) {
+  return status.isRegular();
+}
 
 CloneAttributeReader& CloneAttributeReader::live() {
   static LiveCloneAttributeReader reader;

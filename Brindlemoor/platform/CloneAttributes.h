@@ -30,7 +30,8 @@ struct CloneInfo {
 
 // Reads clone information relative to a directory descriptor, never
 // following links. The live reader asks only file systems that can share
-// extents (btrfs, XFS, bcachefs, by statfs f_type, cached per device) with
+// extents (btrfs, bcachefs, XFS made with reflink; by statfs f_type and
+// XFS's geometry, cached per device) with
 // FIEMAP: extents flagged shared are shared, every other allocated byte
 // (st_blocks, which also holds XFS copy-on-write blocks FIEMAP does not map)
 // private. Elsewhere it answers nothing without an extra call. Tests install
@@ -41,6 +42,10 @@ class CloneAttributeReader {
   // Nothing when the file has no clone information. Throws
   // std::system_error when the file system call fails.
   virtual std::optional<CloneInfo> read(int dirfd, const std::string& name, const FileStatus& status) = 0;
+  // Whether `read` may find shared extents in this file, in the folder open
+  // as `dirfd`: false only where its file system cannot share them. Cheap:
+  // the answer is kept per device.
+  virtual bool mayShare(int dirfd, const FileStatus& status);
 
   static CloneAttributeReader& live();
   // The reader the app uses; tests swap it for the duration of a test.

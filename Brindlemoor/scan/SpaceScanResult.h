@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,10 +10,16 @@
 
 namespace bm {
 
+class SharedExtentsPass;
+
 // The space tree and the open-world findings of the same pass.
 struct SpaceScanResult {
   SpaceTree tree;
   OpenScanResult openScan;
+  // Set when the scan left its clone figures to come later: what the pass
+  // finds adds to openScan.cloneSharedBytes. Until then that figure counts
+  // every shared byte in full.
+  std::shared_ptr<SharedExtentsPass> pendingCloneFigures;
 
   bool operator==(const SpaceScanResult&) const = default;
 

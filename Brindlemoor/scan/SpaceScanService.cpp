@@ -44,6 +44,7 @@ SpaceScanResult SpaceScanService::scan(const std::string& folder, DistributionMo
   scanner.callback = std::move(callback);
   scanner.budget = budget;
   scanner.streamMinimumBytes = 536'870'912;
+  scanner.deferCloneFigures = true;  // the tree is shown while extent maps are read
   try {
     return scanner.scan(folder);
   } catch (const CleanerError& error) {

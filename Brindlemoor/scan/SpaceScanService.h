@@ -35,6 +35,7 @@ class SpaceScanService {
   // scanner's threads. `stop` is the run's own (whoever starts a scan makes
   // a fresh stop source for it). Throws CleaningError cancelled when
   // stopped, CleaningError ioError (same message) for any other core error.
+  // The clone figures may come later, from the result's pending pass.
   SpaceScanResult scan(const std::string& folder, DistributionMode distribution, double budget,
                        ProgressHandler progress, const std::stop_token& stop = {}) const;
 

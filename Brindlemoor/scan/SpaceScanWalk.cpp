@@ -11,7 +11,6 @@
 
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
-#include "fs/CloneAttributes.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "scan/ScanProgress.h"
@@ -160,7 +159,9 @@ class SpaceScanWalk {
 
     const uint64_t bytes = status.allocatedBytes();
     partial_.totalBytes = saturatingAdd(partial_.totalBytes, bytes);
-    if (bytes >= cloneQueryMinimum) noteClone(dirfd, name, status, bytes);
+    // Extent maps are read once the walk is done: here the file is only listed.
+    if (bytes >= cloneQueryMinimum && state_.extents && CloneAttributeReader::current().mayShare(dirfd, status))
+      state_.extents->add(folderPath, name, status);
 
     const uint64_t minNodeBytes = options_.findings.minNodeBytes;
     if (bytes >= minNodeBytes || bytes >= scanner_.streamMinimumBytes) {
@@ -189,25 +190,6 @@ class SpaceScanWalk {
 
  private:
   void report(const ProgressEvent& event) const { scanner_.report(event); }
-
-  // A later member of a clone group reports the bytes it shares with an
-  // earlier one; its own bytes stay counted in full. Shared extents go to
-  // the ledger, which counts them once when the scan is done.
-  void noteClone(int dirfd, const char* name, const FileStatus& status, uint64_t bytes) {
-    std::optional<CloneAttributes> record;
-    try {
-      record = CoreFileSystem::readCloneAttributes(dirfd, name, status, state_.scratchPath);
-    } catch (const std::exception&) {
-      return;  // counted without a clone adjustment
-    }
-    if (!record) return;
-    if (!record->sharedExtents.empty())
-      state_.clones->recordExtents(record->device, record->inode, record->sharedExtents);
-    if (!record->cloneID || record->cloneRefCount < 2) return;
-    if (!state_.clones->recordSighting(*record->cloneID))
-      partial_.cloneSharedBytes =
-          saturatingAdd(partial_.cloneSharedBytes, bytes - std::min(record->privateBytes, bytes));
-  }
 
   // True when the walk must stop (cancelled or at the deadline).
   bool checkpoint() {
@@ -572,10 +554,12 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
   auto runWorker = [&](int) {
     ScanPartial partial;
     std::map<size_t, ItemResult> mine;
+    SharedExtentsPass::Batch extents;
     WorkerState state;
     state.deadline = deadline;
     state.hardlinks = &hardlinks;
     state.clones = &clones;
+    state.extents = &extents;
     state.retention = &retention;
     state.floor = retention.current();
     state.sharing = &sharing;
@@ -596,6 +580,7 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
     std::lock_guard guard(resultsLock);
     partials.push_back(std::move(partial));
     drained.results.merge(mine);
+    if (!extents.files.empty()) drained.extentFiles.push_back(std::move(extents));
   };
   runSharingWorkers(workers, sharing, runWorker);
 
@@ -609,7 +594,6 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
     else
       drained.partial.merge(std::move(partials[i]));
   }
-  drained.extents = clones.takeReferences();
   drained.unseenDevices = clones.unseenDevices();
   return drained;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
@@ -98,7 +99,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
     return SpaceScanResult::empty(root, cannotRead(root, error), start);
   }
 
-  ExtentLedger::publish(nullptr);  // the last one may no longer hold
+  const uint64_t ledgerMark = ExtentLedger::withdraw();  // the last one may no longer hold
   Drained drained = runParallel(top.items, deadlineFrom(startUptime, budgetNs));
   if (isCancelled()) throw CleanerError::operationCancelled();
   drained.partial.nodeCount += top.entriesWithoutItem;
@@ -121,11 +122,23 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   SpaceScanResult result;
   result.tree = SpaceTree{std::move(tree), isTruncated, unique, drained.partial.nodeCount, durationMs};
   result.openScan.totalPhysicalBytes = drained.partial.totalBytes;
-  auto extents = std::make_shared<const ExtentLedger>(
-      std::move(drained.extents), unseenDevices(root, rootStatus, top.otherDevicePaths, drained.unseenDevices));
-  result.openScan.cloneSharedBytes = saturatingAdd(drained.partial.cloneSharedBytes, extents->repeatedBytes());
-  // Only a scan that saw every file may say that a set holds every user.
-  if (!isTruncated) ExtentLedger::publish(std::move(extents));
+  result.openScan.cloneSharedBytes = drained.partial.cloneSharedBytes;
+  if (!drained.extentFiles.empty()) {
+    auto pass = std::make_shared<SharedExtentsPass>(
+        root, std::move(drained.extentFiles),
+        unseenDevices(root, rootStatus, top.otherDevicePaths, drained.unseenDevices), !isTruncated, ledgerMark,
+        walkWorkerCount(8, processors, std::numeric_limits<size_t>::max()));
+    if (deferCloneFigures) {
+      result.pendingCloneFigures = std::move(pass);
+    } else {
+      std::optional<SharedExtentsPass::Figures> figures = pass->run([this] { return isCancelled(); });
+      if (!figures) throw CleanerError::operationCancelled();
+      result.openScan.cloneSharedBytes = saturatingAdd(result.openScan.cloneSharedBytes, figures->cloneSharedBytes);
+    }
+  } else if (!isTruncated) {
+    // Nothing can share extents: an empty ledger holds.
+    ExtentLedger::publishSince(ledgerMark, std::make_shared<const ExtentLedger>());
+  }
   result.openScan.topFindings = std::move(findings);
   result.openScan.scannedNodeCount = drained.partial.nodeCount;
   result.openScan.warnings = std::move(unique);

@@ -12,13 +12,13 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
 #include "fs/DirectoryListing.h"
-#include "fs/ExtentLedger.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/EntryReader.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ParallelWalk.h"
 #include "scan/ScanPartial.h"
+#include "scan/SharedExtentsPass.h"
 #include "scan/SpaceNode.h"
 #include "scan/SpaceScanOptions.h"
 #include "scan/SpaceScanResult.h"
@@ -50,8 +50,9 @@ struct SpaceTreeScanner {
   struct Drained {
     ScanPartial partial;                   // every worker's, merged
     std::map<size_t, ItemResult> results;  // by item index
-    // The shared extents met, and devices where others may be unseen.
-    std::vector<ExtentReference> extents;
+    // The files whose extent maps are read after the walk, and devices
+    // where files sharing with them may be unseen.
+    std::vector<SharedExtentsPass::Batch> extentFiles;
     std::vector<uint64_t> unseenDevices;
   };
 
@@ -85,6 +86,8 @@ struct SpaceTreeScanner {
     uint64_t deadline = 0;  // uptime nanoseconds
     SharedHardlinkLedger* hardlinks = nullptr;
     SharedCloneLedger* clones = nullptr;
+    // Where files that may share extents are listed; nullptr lists none.
+    SharedExtentsPass::Batch* extents = nullptr;
     SpaceRetention* retention = nullptr;
     bool stopped = false;
     bool timedOut = false;
@@ -107,6 +110,10 @@ struct SpaceTreeScanner {
   SpaceScanOptions options = SpaceScanOptions::standard();
   std::shared_ptr<ProgressCallback> callback;
   double budget = 30;  // seconds, from the start of scan
+  // When set, `scan` returns as soon as the tree is built and leaves the
+  // clone figures (cloneSharedBytes, the extent ledger) to the result's
+  // pending pass; otherwise it reads them before it returns.
+  bool deferCloneFigures = false;
   uint64_t streamMinimumBytes = 536'870'912;
   // Injected in tests: the deadline's clock and the processor count that
   // bounds the workers.

@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "ScanModelHarness.h"
+#include "fs/ExtentLedger.h"
 #include "model/HeldScan.h"
 #include "model/HomeMeasurement.h"
 #include "scan/ScanProgress.h"
+#include "support/HeldSharedExtents.h"
 #include "support/SignalCounter.h"
 
 namespace bm {
@@ -122,6 +124,62 @@ TEST(ScanModelScanTest, ACompleteScanStoresFindingsSizesTreeAndMeasurement) {
   EXPECT_EQ(h.model->lastHome(), saved);
   EXPECT_FALSE(h.model->hasScanned());
   EXPECT_EQ(h.model->knownHomeFootprintBytes(), saved.homeFootprintBytes);
+}
+
+TEST(ScanModelScanTest, TheFootprintComesWithTheCloneFiguresAfterTheTree) {
+  ScanModelHarness h;
+  const HomeMeasurement saved{52'000'000'000, std::nullopt, Date::now().addingSeconds(-100'000), 180'000};
+  h.preferences->setData(ScanModel::lastMeasurementKey, encodeHomeMeasurement(saved));
+  h.restart();
+  h.file("a.bin", 3 * MiB);
+  h.file("b.bin", 2 * MiB);
+  auto reader = std::make_shared<test::HeldSharedExtents>(std::set<std::string>{"a.bin", "b.bin"}, MiB);
+  std::shared_ptr<void> releaseAtEnd(nullptr, [reader](void*) { reader->release(); });
+  CloneAttributeReader::setCurrent(reader);
+  ScanModel& m = *h.model;
+  SignalCounter pending(&m, &ScanModel::cloneFiguresPendingChanged);
+  SignalCounter footprint(&m, &ScanModel::homeFootprintBytesChanged);
+  ASSERT_TRUE(h.scan());
+
+  // The tree is there while the extent maps are read; the scan has not
+  // measured the footprint yet, so the saved one stands and none is saved.
+  EXPECT_TRUE(m.spaceTree());
+  EXPECT_TRUE(m.cloneFiguresPending());
+  EXPECT_EQ(m.homeFootprintBytes(), 0u);
+  EXPECT_EQ(m.knownHomeFootprintBytes(), saved.homeFootprintBytes);
+  EXPECT_EQ(m.lastHome(), saved);
+  EXPECT_EQ(ExtentLedger::published(), nullptr);
+  EXPECT_EQ(pending.count(), 1);
+
+  reader->release();
+  ASSERT_TRUE(waitUntil([&] { return !m.cloneFiguresPending(); }));
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(m.homeFootprintBytes(), m.homeBytes() - MiB);  // the shared MiB once
+  EXPECT_EQ(m.knownHomeFootprintBytes(), m.homeFootprintBytes());
+  ASSERT_TRUE(m.lastHome());
+  EXPECT_EQ(m.lastHome()->homeFootprintBytes, m.homeFootprintBytes());
+  EXPECT_EQ(pending.count(), 2);
+  EXPECT_EQ(footprint.count(), 1);
+  EXPECT_NE(ExtentLedger::published(), nullptr);
+}
+
+TEST(ScanModelScanTest, ANewScanStopsTheCloneFiguresOfTheLastOne) {
+  ScanModelHarness h;
+  h.file("a.bin", 3 * MiB);
+  auto reader = std::make_shared<test::HeldSharedExtents>(std::set<std::string>{"a.bin"}, MiB);
+  std::shared_ptr<void> releaseAtEnd(nullptr, [reader](void*) { reader->release(); });
+  CloneAttributeReader::setCurrent(reader);
+  ScanModel& m = *h.model;
+  ASSERT_TRUE(h.scan());
+  ASSERT_TRUE(m.cloneFiguresPending());
+  // The second scan's own figures are the ones that count; the first
+  // scan's never land on it.
+  m.startScan(DistributionMode::direct, true, 300);
+  reader->release();
+  ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
+  ASSERT_TRUE(waitUntil([&] { return !m.cloneFiguresPending(); }));
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(m.homeFootprintBytes(), m.homeBytes());  // one file: nothing counted twice
 }
 
 TEST(ScanModelScanTest, AScanRefreshesTheFullReportAfterwardsUnlessScanning) {

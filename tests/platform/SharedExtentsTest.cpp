@@ -71,6 +71,14 @@ bool makeScatteredPair(const std::string& folder, int pieces) {
   return copy && ::ioctl(copy.get(), FICLONE, source.get()) == 0 && ::fsync(copy.get()) == 0;
 }
 
+// Writes a file of `bytes` bytes, on the disk.
+bool writeFile(const std::string& path, size_t bytes) {
+  UniqueFd fd(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  std::string data(bytes, 'p');
+  return fd && ::write(fd.get(), data.data(), data.size()) == static_cast<ssize_t>(data.size()) &&
+         ::fsync(fd.get()) == 0;
+}
+
 class SharedExtentsTest : public ::testing::TestWithParam<Kind> {};
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SharedExtentsTest,
@@ -93,13 +101,7 @@ TEST_P(SharedExtentsTest, TheLiveReaderFindsEverySharedExtentAndOnlyThose) {
       [&] {
         const std::string home = mountPoint + "/home";
         if (::mkdir(home.c_str(), 0755) != 0 || !makeScatteredPair(home, pieces)) return false;
-        {
-          UniqueFd plain(::open((home + "/plain").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-          std::string data(64 * 1024, 'p');
-          if (!plain || ::write(plain.get(), data.data(), data.size()) != static_cast<ssize_t>(data.size()) ||
-              ::fsync(plain.get()) != 0)
-            return false;
-        }
+        if (!writeFile(home + "/plain", 64 * 1024)) return false;
         UniqueFd dir(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         bool ok = true;
         auto check = [&](bool holds, const std::string& what) {
@@ -108,6 +110,7 @@ TEST_P(SharedExtentsTest, TheLiveReaderFindsEverySharedExtentAndOnlyThose) {
         };
         for (const char* name : {"scattered", "copy"}) {
           const FileStatus status = *statAt(dir.get(), name);
+          check(CloneAttributeReader::live().mayShare(dir.get(), status), std::string(name) + " may share");
           std::optional<CloneInfo> info = CloneAttributeReader::live().read(dir.get(), name, status);
           check(info.has_value(), std::string(name) + " has clone information");
           if (!info) continue;
@@ -126,6 +129,28 @@ TEST_P(SharedExtentsTest, TheLiveReaderFindsEverySharedExtentAndOnlyThose) {
       });
   if (passed < 0) GTEST_SKIP() << "cannot mount a loop image here";
   EXPECT_EQ(passed, 1) << "see the checks the child printed";
+}
+
+TEST(XfsWithoutReflink, IsNeverAskedForExtents) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop images need root";
+  test::TempTree tree;
+  const std::string image = tree.path("fs.img");
+  const std::string mountPoint = tree.dir("mnt");
+  if (!run("truncate -s 320M " + image) || !run("mkfs.xfs -q -f -m reflink=0 " + image))
+    GTEST_SKIP() << "cannot make an XFS image here";
+  const int passed = test::runInMountNamespace(
+      [&] { return run("mount -o loop " + image + " " + mountPoint); },
+      [&] {
+        if (!writeFile(mountPoint + "/plain", 64 * 1024)) return false;
+        UniqueFd dir(::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const FileStatus status = *statAt(dir.get(), "plain");
+        const bool asked = CloneAttributeReader::live().mayShare(dir.get(), status) ||
+                           CloneAttributeReader::live().read(dir.get(), "plain", status).has_value();
+        if (asked) std::fprintf(stderr, "an XFS without reflink was taken for one that shares\n");
+        return !asked;
+      });
+  if (passed < 0) GTEST_SKIP() << "cannot mount a loop image here";
+  EXPECT_EQ(passed, 1) << "see the check the child printed";
 }
 
 }  // namespace

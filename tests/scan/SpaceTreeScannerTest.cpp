@@ -12,7 +12,9 @@
 #include "ScanTestSupport.h"
 #include "SpaceNodePrinter.h"
 #include "base/CleanerError.h"
+#include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
+#include "fs/FreeableAccumulator.h"
 #include "platform/CloneAttributes.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
@@ -353,6 +355,88 @@ TEST_F(FixtureHome, SharedExtentsCountOnceInTheFootprintAndTheLedgerIsPublished)
   late.scan(home);
   CloneAttributeReader::setCurrent(nullptr);
   EXPECT_EQ(ExtentLedger::published(), nullptr);
+}
+
+// What deleting Docs frees, by the accumulator the planner uses: p1, p2
+// and d2, every user of the shared run, lie in it.
+uint64_t freeableBelow(const std::string& path) {
+  FreeableAccumulator set;
+  std::vector<std::string> warnings;
+  CoreFileSystem::freeableFootprint(path, std::nullopt, {}, warnings, [&](const CloneAttributes& r) { set.add(r); });
+  return set.freeableBytes();
+}
+
+TEST_F(FixtureHome, DeferredCloneFiguresComeFromThePendingPassAndNeverExceedTheTruthBefore) {
+  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 4);
+  scanner.deferCloneFigures = true;
+  SpaceScanResult result = scanner.scan(home);
+  // The tree is whole; the clone figures are not in yet, and nothing says
+  // that a set holds every user of a shared run.
+  EXPECT_EQ(result.tree.root, expectedRoot());
+  EXPECT_EQ(result.openScan.cloneSharedBytes, 0u);
+  ASSERT_TRUE(result.pendingCloneFigures);
+  EXPECT_EQ(result.pendingCloneFigures->fileCount(), 9u);  // the files of 16 KiB or more
+  EXPECT_EQ(ExtentLedger::published(), nullptr);
+  const uint64_t before = freeableBelow(at("Docs"));
+
+  std::optional<SharedExtentsPass::Figures> figures = result.pendingCloneFigures->run({});
+  const uint64_t after = freeableBelow(at("Docs"));
+  SpaceScanResult whole = scannerWith(smallOptions(), 4).scan(home);
+  CloneAttributeReader::setCurrent(nullptr);
+  ASSERT_TRUE(figures);
+  EXPECT_EQ(figures->cloneSharedBytes, 100 * KiB + 40 * KiB);
+  EXPECT_EQ(figures->cloneSharedBytes, whole.openScan.cloneSharedBytes);  // as a scan that waits for them
+  EXPECT_FALSE(whole.pendingCloneFigures);
+  // The shared run counts once for the set that holds all its users; before
+  // the ledger came the set was said to free less, never more.
+  EXPECT_EQ(after, before + 100 * KiB);
+}
+
+TEST_F(FixtureHome, APendingPassStoppedOrOvertakenByAnotherScanPublishesNothing) {
+  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 2);
+  scanner.deferCloneFigures = true;
+  std::shared_ptr<SharedExtentsPass> first = scanner.scan(home).pendingCloneFigures;
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->run([] { return true; }));
+  EXPECT_EQ(ExtentLedger::published(), nullptr);
+
+  std::shared_ptr<SharedExtentsPass> second = scanner.scan(home).pendingCloneFigures;
+  ASSERT_TRUE(second);
+  // The first scan's figures still come, but its ledger is no longer the latest scan's.
+  std::optional<SharedExtentsPass::Figures> late = first->run({});
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->cloneSharedBytes, 140 * KiB);
+  EXPECT_EQ(ExtentLedger::published(), nullptr);
+  EXPECT_TRUE(second->run({}));
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_NE(ExtentLedger::published(), nullptr);
+}
+
+// A file system that cannot share extents: no file is ever read.
+class NothingShares : public CloneAttributeReader {
+ public:
+  std::atomic<int> reads{0};
+  std::optional<CloneInfo> read(int, const std::string&, const FileStatus&) override {
+    ++reads;
+    return std::nullopt;
+  }
+  bool mayShare(int, const FileStatus&) override { return false; }
+};
+
+TEST_F(FixtureHome, WhereNothingCanShareTheFiguresAreFinalWithTheTree) {
+  auto reader = std::make_shared<NothingShares>();
+  CloneAttributeReader::setCurrent(reader);
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 4);
+  scanner.deferCloneFigures = true;
+  SpaceScanResult result = scanner.scan(home);
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_FALSE(result.pendingCloneFigures);
+  EXPECT_EQ(reader->reads, 0);
+  std::shared_ptr<const ExtentLedger> ledger = ExtentLedger::published();
+  ASSERT_TRUE(ledger);
+  EXPECT_EQ(ledger->familyCount(), 0u);
 }
 
 class ScannerEdges : public ::testing::Test {

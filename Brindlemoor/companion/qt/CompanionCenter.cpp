@@ -81,17 +81,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     }
     return false;
   };
-  env.planLeftovers = [paths](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
-    try {
-      const AppFolders folders = AppFolders::live(paths->home());
-      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, paths, Date::now());
-      RegisteredApps registry(folders, trashFilesFolders());
-      return planForApps(planner, makeNonce(), std::move(stop), registry);
-    } catch (const std::exception& error) {
-      logLine("companion", std::string("Measuring leftovers: ") + error.what());
-      return std::nullopt;
-    }
-  };
+  env.planLeftovers = plannedLeftovers(paths, Date::now);
   env.measureTrash = [](std::stop_token stop) {
     TrashMeasureBounds bounds;
     bounds.stop = std::move(stop);
@@ -102,6 +92,21 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   env.notifier = [] { return &Notifier::current(); };
   env.localTime = localTimeOf;
   return env;
+}
+
+std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCenter::plannedLeftovers(
+    std::shared_ptr<const PathPolicy> paths, std::function<Date()> now) {
+  return [paths = std::move(paths), now = std::move(now)](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
+    try {
+      const AppFolders folders = AppFolders::live(paths->home());
+      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, paths, now());
+      RegisteredApps registry(folders, trashFilesFolders());
+      return planForApps(planner, makeNonce(), std::move(stop), registry);
+    } catch (const std::exception& error) {
+      logLine("companion", std::string("Measuring leftovers: ") + error.what());
+      return std::nullopt;
+    }
+  };
 }
 
 std::optional<std::string> CompanionCenter::defaultStorePath() {

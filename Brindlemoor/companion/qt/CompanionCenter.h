@@ -99,6 +99,10 @@ class CompanionCenter : public LeftoverAppsSource {
   static CompanionCenter& shared(std::shared_ptr<const PathPolicy> paths);
   // The one made; throws std::logic_error before start-up made it.
   static CompanionCenter& shared();
+  // The live planner of what removed apps left in the home of `paths`,
+  // judging recency by `now`.
+  static std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> plannedLeftovers(
+      std::shared_ptr<const PathPolicy> paths, std::function<Date()> now);
   // companion.json in the application's data folder; nothing when that
   // folder cannot be had.
   static std::optional<std::string> defaultStorePath();

@@ -81,6 +81,10 @@ SpaceMapModel::~SpaceMapModel() {
 void SpaceMapModel::follow(ScanModel& scan) {
   QObject::disconnect(followLink_);
   followLink_ = connect(&scan, &ScanModel::spaceTreeGenerationChanged, this, &SpaceMapModel::resetCaches);
+  QObject::disconnect(cloneFiguresLink_);
+  cloneFiguresLink_ = connect(&scan, &ScanModel::cloneFiguresPendingChanged, this, [this, &scan] {
+    if (!scan.cloneFiguresPending()) remeasureFrees();
+  });
 }
 
 // --- Plain assignments -------------------------------------------------------
@@ -482,6 +486,7 @@ void SpaceMapModel::measureFrees(int64_t index, const ScanModel& scan) {
   if (!isReclaimable(index, scan)) return;
   if (picked->fileCount > maximumMeasuredFiles) return;
   const std::string path = *picked->path;
+  lastFreesPath_ = path;
   if (frees_.contains(path)) return;
 
   std::map<std::string, SpaceFreesState> next = frees_;
@@ -544,6 +549,22 @@ void SpaceMapModel::finishFreesPass(int64_t passId, const std::string& path, std
   runFreesQueue();
 }
 
+void SpaceMapModel::remeasureFrees() {
+  if (freesPass_) {
+    freesPass_->meter->stop();
+    freesPass_.reset();
+  }
+  freesQueue_.clear();
+  std::map<std::string, SpaceFreesState> next;
+  if (lastFreesPath_)
+    if (auto last = frees_.find(*lastFreesPath_); last != frees_.end()) {
+      next.insert(*last);  // shown until its new figure comes: never more than the truth
+      freesQueue_.push_back(*lastFreesPath_);
+    }
+  setFrees(std::move(next));
+  runFreesQueue();
+}
+
 void SpaceMapModel::resetCaches() {
   ++cacheGeneration_;
   if (freesPass_) {
@@ -551,6 +572,7 @@ void SpaceMapModel::resetCaches() {
     freesPass_.reset();
   }
   freesQueue_.clear();
+  lastFreesPath_.reset();
   setFrees({});
   setExplanations({});
 }

@@ -173,6 +173,9 @@ class SpaceMapModel : public QObject {
   void measureFrees(int64_t index, const ScanModel& scan);
   // Forgets the explanations and frees (and stops the frees planning).
   void resetCaches();
+  // Frees measured before the clone figures came are the lower ones: the
+  // last one asked for is measured again, the others when asked again.
+  void remeasureFrees();
 
   // The never-offered Trash folders: the home folder and five of its
   // Library folders.
@@ -226,6 +229,7 @@ class SpaceMapModel : public QObject {
   std::unique_ptr<OwnerPass> ownerPass_;
   int64_t nextPassId_ = 1;
   std::vector<std::string> freesQueue_;
+  std::optional<std::string> lastFreesPath_;
   std::unique_ptr<FreesPass> freesPass_;
   int64_t cacheGeneration_ = 0;
   std::shared_ptr<const SpaceOwnerResolver> resolverStore_;
@@ -234,6 +238,7 @@ class SpaceMapModel : public QObject {
   std::optional<std::string> volumeName_;
   std::map<std::string, std::stop_source> explaining_;
   QMetaObject::Connection followLink_;
+  QMetaObject::Connection cloneFiguresLink_;
 };
 
 }  // namespace bm

@@ -41,13 +41,13 @@ std::vector<GrowthSample> fixtureReadings(std::optional<double> jumpAgo) {
 }
 
 std::vector<FolderSnapshot> fixtureSnapshots(const std::string& home) {
-  auto snapshot = [&](double ago, uint64_t developer, uint64_t downloads, uint64_t movies) {
+  auto snapshot = [&](double ago, uint64_t projects, uint64_t downloads, uint64_t videos) {
     using Folder = FolderSnapshot::Folder;
     return FolderSnapshot{Date{fixtureNow - ago},
                           FolderSnapshot::Source::scan,
-                          {Folder("Developer", std::nullopt, home + "/Developer", developer),
+                          {Folder("Projects", std::nullopt, home + "/Projects", projects),
                            Folder("Downloads", std::nullopt, home + "/Downloads", downloads),
-                           Folder("Movies", std::nullopt, home + "/Movies", movies)}};
+                           Folder("Videos", std::nullopt, home + "/Videos", videos)}};
   };
   const uint64_t G = static_cast<uint64_t>(gibibyte);
   return {snapshot(7 * day, 40 * G, 12 * G, 30 * G), snapshot(3600, 43 * G + 2 * G / 10, 13 * G + 4 * G / 10, 30 * G)};

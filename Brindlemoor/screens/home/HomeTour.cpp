@@ -27,11 +27,14 @@
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "scan/ScanProgress.h"
+#include "scan/ScanWarning.h"
+#include "scan/SpaceScanService.h"
 #include "scan/Verdicts.h"
 #include "screens/home/ActivityView.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
+#include "sweep/SkippedTargets.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -175,10 +178,10 @@ struct ActivityFixture {
     using Folder = FolderSnapshot::Folder;
     sources.snapshots = {{now.addingSeconds(-6 * kDay),
                           FolderSnapshot::Source::scan,
-                          {Folder("Movies", std::nullopt, "/home/ada/Movies", 30 * kGiB)}},
+                          {Folder("Videos", std::nullopt, "/home/ada/Videos", 30 * kGiB)}},
                          {now.addingSeconds(-5 * kHour),
                           FolderSnapshot::Source::scan,
-                          {Folder("Movies", std::nullopt, "/home/ada/Movies", 42 * kGiB + 400 * kMiB)}},
+                          {Folder("Videos", std::nullopt, "/home/ada/Videos", 42 * kGiB + 400 * kMiB)}},
                          {now.addingSeconds(-4 * kDay),
                           FolderSnapshot::Source::sweep,
                           {Folder("npm", std::string("target:npm"), "/home/ada/.npm", 2100 * kMiB),
@@ -254,6 +257,13 @@ void writeActivity(Writer& writer) {
                  },
                  {1000, 900});
   }
+  {
+    // The caches that came back were left out of future Sweeps: their row
+    // offers "Undo".
+    ActivityFixture fixture;
+    saveSkippedTargets({"npm", "cargo"}, *fixture.preferences);
+    writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 900});
+  }
   ActivityFixture empty;
   empty.journal.setEntries({});
   writer.write("activity", "empty", [&] { return empty.view(false); });
@@ -272,6 +282,15 @@ bool settle(const std::function<bool()>& done) {
   }
   return true;
 }
+
+// What a scan meets beside the real walk of the home folder: folders it may
+// not read (`skipped`, below the home folder), its time limit; or a home
+// folder it cannot read at all.
+struct ScanMet {
+  std::vector<std::string> skipped;
+  bool timeLimit = false;
+  bool unreadableHome = false;
+};
 
 // A scan model over a small fixture home of its own, with a fixture Trash,
 // an in-memory journal and a fixed storage reading. Background work runs on
@@ -307,7 +326,8 @@ struct FindingsFixture {
   // `heldReports`: a scan that sends these reports (for the home folder) and
   // runs until stopped stands in for the real one.
   explicit FindingsFixture(bool withFiles = true,
-                           std::function<std::vector<ProgressEvent>(const std::string&)> heldReports = {})
+                           std::function<std::vector<ProgressEvent>(const std::string&)> heldReports = {},
+                           ScanMet met = {})
       : inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
     QDir().mkpath(QString::fromStdString(home));
     if (withFiles) {
@@ -341,7 +361,20 @@ struct FindingsFixture {
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     env.trashFolder = trashFolder + "/files";
-    if (heldReports) env.scanFolder = heldScan(heldReports(home));
+    if (heldReports) {
+      env.scanFolder = heldScan(heldReports(home));
+      // The clock stands still, so the running scan's time and bar read the
+      // same in every run.
+      env.now = [] { return Date::fromSeconds(1'765'000'000); };
+    }
+    if (met.timeLimit || !met.skipped.empty()) env.scanFolder = meeting(met, home);
+    if (met.unreadableHome) {
+      // The tour runs with every right to read, so a file stands where the
+      // home folder should be: the scan cannot list it, as it cannot list a
+      // folder it has no right to.
+      env.homeFolder = path("home-not-a-folder");
+      std::ofstream(env.homeFolder) << "";
+    }
     env.runInBackground = [this](std::function<void()> task) {
       if (hold) {
         held.push_back(std::move(task));
@@ -353,6 +386,24 @@ struct FindingsFixture {
     };
     model = std::make_unique<ScanModel>(
         vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+  }
+
+  // The real scan of the home folder, reporting what `met` says besides.
+  static ScanModel::ScanFolder meeting(const ScanMet& met, const std::string& home) {
+    std::vector<ScanWarning> warnings;
+    for (const std::string& relative : met.skipped)
+      warnings.push_back(ScanWarning::cannotRead(home + "/" + relative, "Permission denied"));
+    return
+        [warnings, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution, double budget,
+                                              SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+          SpaceScanResult result = SpaceScanService().scan(folder, distribution, budget, std::move(progress), stop);
+          for (const ScanWarning& warning : warnings) {
+            result.openScan.warnings.push_back(warning);
+            result.tree.warnings.push_back(warning);
+          }
+          if (timeLimit) endAtTimeLimit(result);
+          return result;
+        };
   }
 
   ~FindingsFixture() {
@@ -410,6 +461,20 @@ void writeFindings(Writer& writer) {
     if (empty.scan()) writer.write("findings", "empty", [&] { return empty.view(); });
     FindingsFixture fresh(false);
     writer.write("findings", "not-scanned", [&] { return fresh.view(); });
+  }
+  {
+    // The scan stopped at its time limit, and two folders could not be read.
+    ScanMet met;
+    met.timeLimit = true;
+    met.skipped = {".cache/doc", ".local/share/containers/storage/overlay"};
+    FindingsFixture fixture(true, {}, met);
+    if (fixture.scan()) writer.write("findings", "time-limit-skipped", [&] { return fixture.view(); });
+  }
+  {
+    ScanMet met;
+    met.unreadableHome = true;
+    FindingsFixture fixture(false, {}, met);
+    if (fixture.scan()) writer.write("findings", "home-unreadable", [&] { return fixture.view(); });
   }
   {
     // A scan on its way: its reports arrive and it runs until stopped.

@@ -7,15 +7,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
+#include "disk/GrowthHistoryFile.h"
+#include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -168,6 +175,11 @@ struct TourModels {
   ReclaimJournal journal{std::nullopt};
   std::unique_ptr<ScanModel> scan;
   std::unique_ptr<SpaceMapModel> map;
+  // While set, the scan model's background work waits in `held`, so a
+  // passing stage (a move under way) stays on screen.
+  bool hold = false;
+  std::vector<std::function<void()>> held;
+  std::function<void(std::function<void()>)> runLive;
 
   // `heldReports`: a scan that sends these reports (for the home folder) and
   // runs until stopped stands in for the real one.
@@ -191,6 +203,11 @@ struct TourModels {
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
     if (heldReports) env.scanFolder = heldScan(heldReports(home));
     if (scanned) env.homeFolder = *scanned;
+    runLive = env.runInBackground;
+    env.runInBackground = [this](std::function<void()> work) {
+      if (hold) return held.push_back(std::move(work));
+      runLive(std::move(work));
+    };
     scan = std::make_unique<ScanModel>(
         vault, &journal, [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
     scan->setApplicationsBytes(180 * kMiB);
@@ -205,9 +222,15 @@ struct TourModels {
     waitFor([&] { return scan->storage().has_value(); });
   }
   ~TourModels() {
+    release();
     waitFor([&] { return !scan->isScanning() && scan->stage() != ScanStage::working; });
     map.reset();
     scan.reset();
+  }
+
+  void release() {
+    hold = false;
+    for (std::function<void()>& work : std::exchange(held, {})) runLive(std::move(work));
   }
 
   bool scanHome() {
@@ -218,6 +241,44 @@ struct TourModels {
     return map->nodeIndex("p:" + home + "/" + relative);
   }
 };
+
+// The growth history of a week: the home folder's folders, two levels deep,
+// as a scan a week ago measured them (the fixture's changes of the week
+// taken off: the engine was built, the browser cache filled, a download went)
+// beside the scan of `tree`.
+std::unique_ptr<GrowthHistory> weekOfGrowth(const SpaceTree& tree, const std::string& home,
+                                            const QTemporaryDir& folder) {
+  constexpr auto MiB = static_cast<int64_t>(kMiB);
+  const std::map<std::string, int64_t> grewBy = {{"Projects", 63 * MiB},
+                                                 {"Projects/engine", 63 * MiB},
+                                                 {".cache", 17 * MiB},
+                                                 {".cache/mozilla", 17 * MiB},
+                                                 {"Downloads", -64 * MiB}};
+  FolderSnapshot weekAgo{Date::fromSeconds(kTourNow - 7 * kDay), FolderSnapshot::Source::scan, {}};
+  FolderSnapshot today{Date::fromSeconds(kTourNow - 600), FolderSnapshot::Source::scan, {}};
+  const auto note = [&](const SpaceNode& node) {
+    const auto grew = grewBy.find(node.path.substr(std::min(node.path.size(), home.size() + 1)));
+    const int64_t change = grew == grewBy.end() ? 0 : grew->second;
+    const auto before = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(node.bytes) - change));
+    today.folders.emplace_back(node.name, node.path, node.path, node.bytes);
+    weekAgo.folders.emplace_back(node.name, node.path, node.path, before);
+  };
+  for (const SpaceNode& child : tree.root.children) {
+    if (child.kind != SpaceNode::Kind::directory) continue;
+    note(child);
+    for (const SpaceNode& grandchild : child.children)
+      if (grandchild.kind == SpaceNode::Kind::directory) note(grandchild);
+  }
+  const QString path = folder.filePath("growth.json");
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(encodeGrowthHistory({}, {weekAgo, today})));
+  file.close();
+  GrowthHistory::Environment env;
+  env.now = [] { return Date::fromSeconds(kTourNow); };
+  env.readVolume = [](Date) { return std::nullopt; };
+  env.runInBackground = [](std::function<void()> work) { work(); };
+  return std::make_unique<GrowthHistory>(path.toStdString(), env);
+}
 
 // An assistant that is chosen and answers one sentence at once.
 class TourAssistant : public SpaceMapAssistant {
@@ -272,6 +333,15 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
   }
 }
 
+// The fixture home as the map's scan measured it, beside the live figures of
+// the run (see spaceTreeFigure).
+void noteHomeFigure(const QString& directory, const TourModels& models) {
+  const std::shared_ptr<const SpaceTree> tree = models.scan->spaceTree();
+  QFile figures(QDir(directory).filePath("disk-figures.txt"));
+  if (!tree || !figures.open(QIODevice::Append)) return;
+  figures.write("map-home " + spaceTreeFigure(*tree) + "\n");
+}
+
 // The pointer resting on node `index` of the map's rings.
 void hover(SpaceMapView& view, int64_t index) {
   SunburstView* rings = view.stage() ? view.stage()->view() : nullptr;
@@ -284,6 +354,24 @@ void hover(SpaceMapView& view, int64_t index) {
 }
 
 }  // namespace
+
+QByteArray spaceTreeFigure(const SpaceTree& tree) {
+  // FNV-1a over each node's place below the root and its sizes.
+  uint64_t digest = 14695981039346656037ULL;
+  const size_t rootLength = tree.root.path.size();
+  std::function<void(const SpaceNode&)> add = [&](const SpaceNode& node) {
+    const std::string entry = node.path.substr(std::min(rootLength, node.path.size())) + "=" +
+                              std::to_string(node.bytes) + "," + std::to_string(node.otherBytes) + ";";
+    for (const unsigned char c : entry) {
+      digest ^= c;
+      digest *= 1099511628211ULL;
+    }
+    for (const SpaceNode& child : node.children) add(child);
+  };
+  add(tree.root);
+  return QByteArray::number(static_cast<qulonglong>(tree.root.bytes)) + " " +
+         QByteArray::number(static_cast<qulonglong>(digest), 16);
+}
 
 QStringList writeSpaceMapTour(const QString& directory) {
   QStringList written;
@@ -324,6 +412,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
   {
     TourModels models;
     models.scanHome();
+    noteHomeFigure(directory, models);
     auto view = makeView(models);
     writeBoth(written, directory, "folders", *view);
     if (std::optional<int64_t> website = models.index("Projects/website")) {
@@ -379,6 +468,20 @@ QStringList writeSpaceMapTour(const QString& directory) {
     models.map->applyGrouping(SpaceMapGrouping::owners, *models.scan, DistributionMode::direct);
     waitFor([&] { return !models.map->isAttributing(); });
     writeBoth(written, directory, "owners", *view);
+    if (const std::shared_ptr<const SpaceTree> tree = models.scan->spaceTree()) {
+      // With a week of history the map groups by the week's growth; the
+      // inspector of a folder that grew says by how much.
+      QTemporaryDir historyFolder;
+      std::unique_ptr<GrowthHistory> history = weekOfGrowth(*tree, models.home, historyFolder);
+      models.map->setGrowthSource(history.get());
+      models.map->applyGrouping(SpaceMapGrouping::growth, *models.scan, DistributionMode::direct);
+      if (std::optional<int64_t> engine = models.index("Projects/engine")) models.map->select(*engine);
+      measured("Projects/engine");
+      writeBoth(written, directory, "growth", *view);
+      models.map->select(std::nullopt);
+      models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
+      models.map->setGrowthSource(nullptr);
+    }
     models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
 
     if (std::optional<int64_t> dist = models.index("Projects/website/dist")) {
@@ -387,12 +490,24 @@ QStringList writeSpaceMapTour(const QString& directory) {
       waitFor(
           [&] { return models.scan->stage() == ScanStage::confirming || models.scan->stage() == ScanStage::browsing; });
       // The sheet fades in.
-      writeBoth(written, directory, "confirm-trash", *view, [] {
-        QElapsedTimer fade;
-        fade.start();
-        waitFor([&] { return fade.elapsed() > 450; });
-      });
-      models.scan->stopWork();
+      const auto fade = [] {
+        QElapsedTimer timer;
+        timer.start();
+        waitFor([&] { return timer.elapsed() > 450; });
+      };
+      writeBoth(written, directory, "confirm-trash", *view, fade);
+      if (models.scan->stage() == ScanStage::confirming) {
+        // Confirmed: the move is held before it starts, so its progress
+        // stays on screen; then it runs and shows its result.
+        models.hold = true;
+        models.scan->confirmReclaim("Space Map");
+        writeBoth(written, directory, "reclaim-progress", *view, fade);
+        models.release();
+        waitFor([&] { return models.scan->stage() == ScanStage::result; });
+        writeBoth(written, directory, "reclaim-result", *view);
+      } else {
+        models.scan->stopWork();
+      }
     }
   }
   {

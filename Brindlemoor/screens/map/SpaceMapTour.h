@@ -1,16 +1,26 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace bm {
 
+struct SpaceTree;
+
 // Renders the space map screen in its states over a fixture home, light and
 // dark, as <directory>/map/<state>-<light|dark>.png: idle, loading, folders,
-// owners, zoomed, hover, inspector-folder, inspector-file, refused,
-// confirm-trash. The fixture (folders of allocated, unwritten files) is laid
+// owners, growth, zoomed, hover, inspector-folder, inspector-file, why-ask,
+// why-answer, confirm-trash, reclaim-progress, reclaim-result, refused. The
+// fixture (folders of allocated, unwritten files) is laid
 // into the home folder, so the tour runs only with BM_HOME set to a fixture
 // home; without it nothing is written. Returns the files written.
 QStringList writeSpaceMapTour(const QString& directory);
+
+// A measured home as a figure of the tour's run: its size and a digest of
+// every folder's and file's size by its place in the home. The file system
+// gives a few of the fixture's files a block more in one run than in the
+// next, which moves the rings while the total can stay the same.
+QByteArray spaceTreeFigure(const SpaceTree& tree);
 
 }  // namespace bm

@@ -4,10 +4,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLayout>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "fs/PathPolicy.h"
@@ -103,45 +101,6 @@ LargeOldReport largeOldFixture() {
   return report;
 }
 
-// Stands in for the Time Machine utility: answers the listing with recorded
-// output and holds each deletion until released, so a run can be drawn
-// halfway.
-class RecordedSnapshotRunner final : public SnapshotCommandRunner {
- public:
-  SnapshotCommandResult run(const std::vector<std::string>& arguments) override {
-    if (!arguments.empty() && arguments.front() == "deletelocalsnapshots") {
-      std::unique_lock lock(mutex_);
-      entered_ = true;
-      released_.notify_all();
-      released_.wait(lock, [this] { return open_; });
-      return {0, {}, {}};
-    }
-    return {0, listing_, {}};
-  }
-  // Until a deletion has begun (its step is then on its way).
-  void waitForDeletion() {
-    std::unique_lock lock(mutex_);
-    released_.wait(lock, [this] { return entered_; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_ = false;
-  bool entered_ = false;
-  std::string listing_ =
-      "Snapshots for disk /:\n"
-      "com.apple.TimeMachine.2025-12-06-091512.local\ncom.apple.TimeMachine.2025-12-06-081502.local\n"
-      "com.apple.TimeMachine.2025-12-06-071455.local\ncom.apple.TimeMachine.2025-12-05-221003.local\n"
-      "com.apple.TimeMachine.2025-12-05-120011.local\ncom.apple.TimeMachine.2025-12-04-183020.local\n"
-      "com.apple.TimeMachine.2025-12-03-090000.local\ncom.apple.TimeMachine.2025-12-01-000000.local\n";
-};
-
 // Renders `sheet` at the sheet's ideal size in one scheme.
 QImage render(QWidget* sheet, bool dark) {
   renderContext::set(sheet, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
@@ -229,31 +188,12 @@ QStringList writeReviewsTour(const QString& directory) {
   writeBoth(written, directory, "large-old", "sheet",
             [&] { return std::make_unique<LargeOldReview>(*largeOld, userHomePath(), [] {}); });
 
-  // Linux as it is: no Time Machine utility, so nothing is listed.
+  // Linux has no Time Machine utility: local snapshots only ever show
+  // their unavailable state here.
   auto unavailable = std::make_shared<LocalSnapshotsModel>();
   unavailable->refresh();
   writeBoth(written, directory, "snapshots", "unavailable",
             [&] { return std::make_unique<SnapshotsReview>(*unavailable, [] {}); });
-
-  auto runner = std::make_shared<RecordedSnapshotRunner>();
-  WorkCenter workCenter(quietWorkCenter());
-  auto snapshots = std::make_shared<LocalSnapshotsModel>(runner, &workCenter);
-  snapshots->applyListing(LocalSnapshots::list(*runner));
-  SnapshotReviewSession& session = snapshots->session();
-  session.setSelection({"2025-12-06-081502", "2025-12-05-221003", "2025-12-04-183020"});
-  auto sheet = [&] { return std::make_unique<SnapshotsReview>(*snapshots, [] {}); };
-  writeBoth(written, directory, "snapshots", "listed", sheet);
-  session.askToConfirm(snapshots->snapshots());
-  session.setAcknowledged(true);
-  writeBoth(written, directory, "snapshots", "confirm", sheet);
-  snapshots->startDeletion();
-  runner->waitForDeletion();
-  QApplication::processEvents();
-  session.onDeletionStep({SnapshotDeletionStep::Kind::finished, "2025-12-06-081502", true});
-  session.onDeletionStep({SnapshotDeletionStep::Kind::starting, "2025-12-05-221003", false});
-  QApplication::processEvents();
-  writeBoth(written, directory, "snapshots", "progress", sheet);
-  runner->release();
 
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -30,7 +31,9 @@
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepTileView.h"
 #include "screens/worth/WorthALookRow.h"
+#include "sweep/AppsSweepSources.h"
 #include "sweep/SweepCatalog.h"
+#include "sweep/SweepRecord.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -316,6 +319,38 @@ class HeldSweep {
   SweepModel model_;
 };
 
+// The app's Sweep over the fixture home. The fixture was made just now, and
+// leftovers changed in the last day are held back: the leftovers planner
+// looks three days ahead, as the apps tour does, so the removed apps'
+// leftovers show.
+SweepModel::Environment fixtureSweepEnvironment() {
+  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  SweepModel::Environment env = SweepModel::Environment::live(paths);
+  AppsEnvironment apps = liveAppsEnvironment(paths);
+  apps.now = [ahead = Date::now().addingSeconds(3 * 86400.0)] { return ahead; };
+  env.leftovers = std::make_shared<LeftoverSweepSource>(std::move(apps));
+  return env;
+}
+
+// The page before a Sweep, a day after the last one: a new model reads back
+// the record that the Sweep of the fixture home left, as the app does at
+// launch.
+QStringList writeLastSweep(const QString& directory, const SweepModel& swept) {
+  std::optional<SweepRecord> record = swept.lastRecord();
+  QTemporaryDir folder;
+  if (!record || !folder.isValid()) return {};
+  record->date = Date::fromSeconds(kTourNow - 26 * 3600);
+  const std::optional<std::string> json = encodeSweepRecord(*record);
+  if (!json) return {};
+  PreferenceStore store(folder.filePath("preferences.json").toStdString());
+  store.setData(SweepModel::lastRecordKey, *json);
+  SweepModel last(
+      DistributionMode::direct, &store, [] { return std::set<std::string>{}; },
+      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess())));
+  return writeGalleryEntries(
+      directory, {{"idle-last", 1000, [&] { return page(last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+}
+
 }  // namespace
 
 QStringList writeSweepTour(const QString& directory) {
@@ -324,8 +359,7 @@ QStringList writeSweepTour(const QString& directory) {
   written += writeCachesTour(directory);
 
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
-      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess())));
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, fixtureSweepEnvironment());
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
@@ -342,6 +376,7 @@ QStringList writeSweepTour(const QString& directory) {
     return written;
   written += writeGalleryEntries(sweepDirectory, resultEntries(sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
+  written += writeLastSweep(sweepDirectory, sweep);
 
   // The reclaim moves the fixture home's caches to its own Trash; never run
   // it over a real home folder.

@@ -49,7 +49,8 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(24);
   auto* card = new SystemDataCard(scan, {}, center);
-  card->setFixedWidth(300);
+  // As tall as the Today row makes it: room for three summary lines.
+  card->setFixedSize(300, 140);
   column->addWidget(card, 0, Qt::AlignLeft);
   column->addWidget(new SystemDataSheet(scan, {}, {}, center));
   return both;
@@ -72,8 +73,21 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 
+  // Before any home scan: the total waits for the home folder's size.
+  SystemDataScanSource notMeasured;
+  SystemDataScanFacts before;
+  before.storage = scan.scanFacts().storage;
+  notMeasured.setScanFacts(before);
+  // A home scan that stopped at its time limit: its size is a lower bound.
+  SystemDataScanSource incomplete;
+  SystemDataScanFacts stopped = scan.scanFacts();
+  stopped.wasTruncated = true;
+  incomplete.setScanFacts(stopped);
+
   const std::vector<BMGalleryEntry> entries = {
       {"measuring", 700, [&scan, &idle] { return cardAndSheet(&scan, &idle); }},
+      {"home-not-measured", 700, [&notMeasured, &center] { return cardAndSheet(&notMeasured, &center); }},
+      {"home-incomplete", 700, [&incomplete, &center] { return cardAndSheet(&incomplete, &center); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
       {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, {}, &center); }},
   };

@@ -166,8 +166,8 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
       connect(inputs_.sweep, signal, this, &TodayView::refresh);
   if (inputs_.scan)
     for (auto signal : {&ScanModel::storageChanged, &ScanModel::homeBytesChanged, &ScanModel::homeFootprintBytesChanged,
-                        &ScanModel::applicationsBytesChanged, &ScanModel::lastHomeChanged,
-                        &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
+                        &ScanModel::cloneFiguresPendingChanged, &ScanModel::applicationsBytesChanged,
+                        &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
       connect(inputs_.scan, signal, this, &TodayView::refresh);
   if (inputs_.assistant) connect(inputs_.assistant, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);
   if (inputs_.departed) connect(inputs_.departed, &LeftoverAppsSource::changed, this, &TodayView::refresh);

@@ -8,6 +8,7 @@
 #include "scan/Verdicts.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "support/FixturePaths.h"
+#include "support/HeldSharedExtents.h"
 #include "support/SignalCounter.h"
 #include "vault/VaultDenyReason.h"
 
@@ -55,6 +56,7 @@ struct MapHarness {
   std::set<std::string> refused;
   std::vector<std::string> planned;
   std::vector<VaultMeterRef> meters;
+  uint64_t freeable = 2 * MiB;  // what each planned path frees
   std::unique_ptr<SpaceMapModel> map;
 
   MapHarness() {
@@ -68,7 +70,7 @@ struct MapHarness {
       VaultPlanItem item;
       item.requestedPath = item.resolvedPath = path;
       item.physicalBytes = 3 * MiB;
-      item.freeableBytes = 2 * MiB;
+      item.freeableBytes = freeable;
       if (refused.contains(path)) item.denied = VaultDenyReason::protectedUserDir;
       return VaultPlan{{item}, "nonce"};
     };
@@ -451,6 +453,37 @@ TEST(SpaceMapModel, FreesKeepOnlyTheTwoNewestRequestsWaiting) {
   t.runBackground();
   EXPECT_EQ(t.planned.size(), 4u);
   EXPECT_EQ(state("B")->kind, SpaceFreesState::Kind::measured);
+}
+
+TEST(SpaceMapModel, FreesMeasuredBeforeTheCloneFiguresCameAreMeasuredAgain) {
+  MapHarness t;
+  for (const char* name : {"A", "B"}) t.h.file(std::string(name) + "/data.bin", 2 * MiB);
+  auto reader = std::make_shared<test::HeldSharedExtents>(std::set<std::string>{}, 0);
+  std::shared_ptr<void> releaseAtEnd(nullptr, [reader](void*) { reader->release(); });
+  CloneAttributeReader::setCurrent(reader);
+  t.scan();
+  SpaceMapModel& m = *t.map;
+  ASSERT_TRUE(t.h.model->cloneFiguresPending());
+  for (const char* name : {"A", "B"}) {
+    m.measureFrees(t.indexOf(name), *t.h.model);
+    t.runBackground();
+  }
+  const SpaceFreesState lower{SpaceFreesState::Kind::measured, 3 * MiB, 2 * MiB};
+  EXPECT_EQ(m.frees().at(t.path("B")), lower);
+
+  // The figures come: the one in view keeps its lower figure until it is
+  // measured again; the others are measured when asked for again.
+  t.freeable = 3 * MiB;
+  SignalCounter frees(&m, &SpaceMapModel::freesChanged);
+  reader->release();
+  ASSERT_TRUE(waitUntil([&] { return !t.h.model->cloneFiguresPending(); }));
+  CloneAttributeReader::setCurrent(nullptr);
+  EXPECT_EQ(m.frees(), (std::map<std::string, SpaceFreesState>{{t.path("B"), lower}}));
+  EXPECT_EQ(m.freesQueue(), std::vector<std::string>{t.path("B")});
+  t.runBackground();
+  EXPECT_EQ(t.planned, (std::vector<std::string>{t.path("A"), t.path("B"), t.path("B")}));
+  EXPECT_EQ(m.frees().at(t.path("B")), (SpaceFreesState{SpaceFreesState::Kind::measured, 3 * MiB, 3 * MiB}));
+  EXPECT_EQ(frees.count(), 2);
 }
 
 TEST(SpaceMapModel, ARefusedFolderBecomesProtected) {
