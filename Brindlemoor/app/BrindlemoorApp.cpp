@@ -29,12 +29,14 @@
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMDesktopOpen.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSymbols.h"
 #include "model/FolderPicker.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
@@ -89,6 +91,7 @@ BrindlemoorApp::BrindlemoorApp(LaunchOptions options, TrayProbe trayAvailable, Q
     : QObject(parent),
       options_(std::move(options)),
       trayAvailable_(std::move(trayAvailable)),
+      paths_(std::make_shared<const PathPolicy>(HomePaths::ofProcess())),
       quit_(new QuitSequence(QuitSequence::kLimit, this)) {}
 
 BrindlemoorApp::~BrindlemoorApp() {
@@ -188,7 +191,7 @@ void BrindlemoorApp::showTrayPopup() {
 }
 
 MainWindow& BrindlemoorApp::mainWindow() {
-  if (!main_) main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live());
+  if (!main_) main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live(paths_));
   return *main_;
 }
 

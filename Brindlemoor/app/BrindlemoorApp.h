@@ -16,6 +16,7 @@ class QWindow;
 namespace bm {
 
 class MainWindow;
+class PathPolicy;
 class QuitSequence;
 class CompanionPopup;
 class SettingsWindow;
@@ -73,6 +74,9 @@ class BrindlemoorApp : public QObject {
 
   LaunchOptions options_;
   TrayProbe trayAvailable_;
+  // The home folder and its rules, read once at start and handed to every
+  // model that judges a path.
+  std::shared_ptr<const PathPolicy> paths_;
   AppState appState_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SettingsWindow> settings_;

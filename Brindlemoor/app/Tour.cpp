@@ -128,16 +128,12 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
       if (answer) reply(*answer);
     });
     OnboardingStill still(view, OnboardingStep::companion, DiskAccessProbe(), &notifier);
-    // The notification switches wait for the tray to be on.
-    if (auto* step = still.findChild<OnbCompanionStep*>()) {
-      step->setMenuBar(true);
-      step->setNotification(companionKeys::notifyLowDisk, true);
-    }
+    // The desktop is asked before the picture is still: a still picture
+    // asks nobody.
+    if (auto* step = still.findChild<OnbCompanionStep*>()) step->setNotification(companionKeys::notifyLowDisk, true);
     settle();
     written += writeStill(directory, "onboarding", name, still, size);
     view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
-    view.models().preferences().setBool(companionKeys::menuBar, false);
-    view.models().companion().applyMenuBarSetting();
   }
   // An assistant found on this computer, ready to connect.
   {
@@ -455,8 +451,12 @@ class ShellTour {
   // The companion's popover while the Sweep has something to bring back.
   void takeCompanion() {
     WindowModels& models = view_.models();
-    CompanionPopover popover(models.companion(), models.growth(), [this] { return holds_.now(); }, {});
-    written_ += writeStill(directory_, "companion", "popover-sweep-ready", popover, popover.sizeHint());
+    // On the popup's own surface, as the companion's other pictures are.
+    written_ += writeGalleryEntries(QDir(directory_).filePath("companion"),
+                                    {{"popover-sweep-ready", 0, [this, &models] {
+                                        return new CompanionPopover(models.companion(), models.growth(),
+                                                                    [this] { return holds_.now(); }, {});
+                                      }}});
   }
 
   // The moment on screen (one that left waits to be deleted, hidden).

@@ -112,11 +112,12 @@ void TourHolds::release() {
 }
 
 WindowModels::Dependencies TourHolds::dependencies() {
-  WindowModels::Dependencies deps = WindowModels::Dependencies::live();
+  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  deps.makeScan = [gate = fullScan_, clock](QObject* parent) {
-    ScanModel::Environment env = ScanModel::Environment::live();
+  deps.makeScan = [gate = fullScan_, clock, paths](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
     // The disk is read once: every picture of the run shows the same figures.
     env.probeStorage = [read = env.probeStorage, first = std::make_shared<std::optional<StorageReport>>()](
@@ -130,7 +131,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
       gate->wait(stop);
       return service->scan(folder, distribution, budget, std::move(progress), stop);
     };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault()), nullptr, {}, std::move(env),
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
                          parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };

@@ -22,11 +22,11 @@
 
 namespace bm {
 
-WindowModels::Dependencies WindowModels::Dependencies::live() {
+WindowModels::Dependencies WindowModels::Dependencies::live(std::shared_ptr<const PathPolicy> paths) {
   Dependencies deps;
-  deps.makeScan = [](QObject* parent) {
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault()), nullptr, {},
-                         ScanModel::Environment::live(), parent);
+  deps.makeScan = [paths](QObject* parent) {
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {},
+                         ScanModel::Environment::live(paths), parent);
   };
   deps.makeCleaner = [](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
@@ -36,8 +36,8 @@ WindowModels::Dependencies WindowModels::Dependencies::live() {
     return cleaner;
   };
   deps.makeApps = makeAppsModel;
-  deps.makeWorth = makeWorthALook;
-  deps.makeSpaceMap = makeSpaceMapModel;
+  deps.makeWorth = [paths](QObject* parent) { return makeWorthALook(paths, parent); };
+  deps.makeSpaceMap = [paths](QObject* parent) { return makeSpaceMapModel(paths, parent); };
   deps.assistantReview = bm::assistantReview;
   deps.journal = []() -> ReclaimJournal& { return ReclaimJournal::shared(); };
   deps.workCenter = []() -> WorkCenter& { return WorkCenter::shared(); };

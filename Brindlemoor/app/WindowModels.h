@@ -16,6 +16,7 @@ class CleanerViewModel;
 class CompanionCenter;
 class GrowthHistory;
 class IntelligenceCenter;
+class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class ScanModel;
@@ -53,8 +54,9 @@ class WindowModels : public QObject {
     // The clock the pages and the Sweep's stages read.
     std::function<Date()> now;
 
-    // The app's models and shared instances, the screens' plugs included.
-    static Dependencies live();
+    // The app's models and shared instances, the screens' plugs included,
+    // for the home of `paths`.
+    static Dependencies live(std::shared_ptr<const PathPolicy> paths);
   };
 
   WindowModels(AppState& appState, Dependencies dependencies, QObject* parent = nullptr);

@@ -75,10 +75,10 @@ PreparedFolderReview prepareFolderReview(const std::string& root, const Inventor
   return review;
 }
 
-SuggestionPlanner defaultSuggestionPlanner(const std::string& homePath) {
-  return [homePath](const std::vector<std::string>& paths) {
-    const VaultPolicy policy(homePath, vaultSystemRoots(), VCSIgnoreCheck::live());
-    return policy.makePlan(paths, {homePath}, VaultMeterRef{});
+SuggestionPlanner defaultSuggestionPlanner(std::shared_ptr<const PathPolicy> homePaths) {
+  auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(homePaths));
+  return [policy, home = homePaths->home()](const std::vector<std::string>& paths) {
+    return policy->makePlan(paths, {home}, VaultMeterRef{});
   };
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -17,6 +18,8 @@
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
+
+class PathPolicy;
 
 // The steps of one folder review that run on a worker: the measuring walk
 // and what is built from it before the assistant is asked, and the checks of
@@ -60,8 +63,8 @@ PreparedFolderReview prepareFolderReview(const std::string& root, const Inventor
 
 // Plans the paths of suggestions with the vault; blocking.
 using SuggestionPlanner = std::function<VaultPlan(const std::vector<std::string>& paths)>;
-// The vault's own planner: the home folder is the one granted root.
-SuggestionPlanner defaultSuggestionPlanner(const std::string& homePath);
+// The vault's own planner for the home of `homePaths`, the one granted root.
+SuggestionPlanner defaultSuggestionPlanner(std::shared_ptr<const PathPolicy> homePaths);
 
 // Every path of the suggestions, suggestion after suggestion.
 std::vector<std::string> suggestionPaths(const std::vector<VerifiedSuggestion>& suggestions);

@@ -10,16 +10,12 @@
 #include <utility>
 
 #include "base/Cancellation.h"
+#include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
 
 namespace bm {
 namespace {
-
-struct DirCloser {
-  DIR* dir;
-  ~DirCloser() { closedir(dir); }
-};
 
 void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
   if (!anyNonAscii) {
@@ -37,23 +33,16 @@ void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
 }
 
 std::vector<std::string> listNames(int fd, const std::string& path, const std::stop_token& stop) {
-  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) throw CoreFileSystem::posixErrorMessage("Duplicating directory", path, errno);
-  DIR* dir = ::fdopendir(copy);
-  if (!dir) {
-    int error = errno;
-    ::close(copy);
-    throw CoreFileSystem::posixErrorMessage("Reading directory", path, error);
-  }
-  DirCloser closer{dir};
+  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) throw CoreFileSystem::posixErrorMessage("Duplicating directory", path, errno);
   // The duplicate shares the caller's offset; start from the first entry.
-  ::rewinddir(dir);
+  if (::lseek(copy.get(), 0, SEEK_SET) < 0) throw CoreFileSystem::posixErrorMessage("Reading directory", path, errno);
+  DirectoryStream stream(std::move(copy));
   std::vector<std::string> names;
   bool anyNonAscii = false;
   while (true) {
     throwIfStopped(stop);
-    errno = 0;
-    dirent* entry = ::readdir(dir);
+    const dirent* entry = stream.read();
     if (!entry) {
       if (errno != 0) throw CoreFileSystem::posixErrorMessage("Reading directory", path, errno);
       break;

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
@@ -42,7 +45,98 @@ std::optional<std::vector<DirectoryEntry>> readEntries(int dirfd, const std::str
   return entries;
 }
 
+// The kernel writes entries in the layout of glibc's dirent on this platform.
+static_assert(offsetof(dirent, d_ino) == 0 && offsetof(dirent, d_off) == 8 && offsetof(dirent, d_reclen) == 16 &&
+              offsetof(dirent, d_type) == 18 && offsetof(dirent, d_name) == 19);
+
+// Listing buffers a thread has closed and may use again. Enough are kept for
+// a walk holding one open folder per level of a deep tree.
+constexpr size_t kListingBuffer = 32768;
+constexpr size_t kKeptListingBuffers = 128;
+
+struct ListingBuffers {
+  std::vector<char*> kept;
+  ~ListingBuffers();
+};
+thread_local ListingBuffers listingBuffers;
+// Set once the thread's store is gone (a stream closed by a thread's last
+// destructors): buffers are then simply freed.
+thread_local bool listingBuffersGone = false;
+
+ListingBuffers::~ListingBuffers() {
+  for (char* buffer : kept) delete[] buffer;
+  kept.clear();
+  listingBuffersGone = true;
+}
+
+char* takeListingBuffer() {
+  if (listingBuffersGone || listingBuffers.kept.empty()) return new char[kListingBuffer];
+  char* buffer = listingBuffers.kept.back();
+  listingBuffers.kept.pop_back();
+  return buffer;
+}
+
+void giveListingBuffer(char* buffer) {
+  if (listingBuffersGone || listingBuffers.kept.size() >= kKeptListingBuffers) {
+    delete[] buffer;
+    return;
+  }
+  listingBuffers.kept.push_back(buffer);
+}
+
 }  // namespace
+
+DirectoryStream::DirectoryStream(UniqueFd fd) : fd_(fd.release()) {
+  if (fd_ < 0) errno = EBADF;
+}
+
+DirectoryStream::DirectoryStream(DirectoryStream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::exchange(other.buffer_, nullptr)),
+      filled_(std::exchange(other.filled_, 0)),
+      position_(std::exchange(other.position_, 0)) {}
+
+DirectoryStream& DirectoryStream::operator=(DirectoryStream&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+    buffer_ = std::exchange(other.buffer_, nullptr);
+    filled_ = std::exchange(other.filled_, 0);
+    position_ = std::exchange(other.position_, 0);
+  }
+  return *this;
+}
+
+const dirent* DirectoryStream::read() {
+  errno = 0;
+  if (fd_ < 0) {
+    errno = EBADF;
+    return nullptr;
+  }
+  if (position_ >= filled_) {
+    if (!buffer_) buffer_ = takeListingBuffer();
+    ssize_t got;
+    do {
+      got = ::getdents64(fd_, buffer_, kListingBuffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      if (got == 0) errno = 0;
+      filled_ = position_ = 0;
+      return nullptr;
+    }
+    filled_ = static_cast<size_t>(got);
+    position_ = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent*>(buffer_ + position_);
+  position_ += entry->d_reclen;
+  return entry;
+}
+
+void DirectoryStream::reset() {
+  if (buffer_) giveListingBuffer(std::exchange(buffer_, nullptr));
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  filled_ = position_ = 0;
+}
 
 DirectoryEntryKind entryKindOfType(unsigned char type) {
   switch (type) {

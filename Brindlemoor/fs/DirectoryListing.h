@@ -50,50 +50,38 @@ std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& p
 std::optional<std::vector<DirectoryEntry>> readPossibleFolders(int dirfd, const std::string& path,
                                                                const std::stop_token& stop, size_t most);
 
-// Owns an open directory stream and the descriptor it reads.
+// Owns an open folder descriptor and reads its entries in batches into a
+// buffer. The buffers come from a small store of the thread that reads and
+// go back to the store of the thread that closes, so a walk that opens and
+// closes folders all the time (a deep one most of all) does not allocate
+// and free a listing buffer each time, and does not make the allocator hand
+// memory back to the system only to ask for it again at the next folder.
 class DirectoryStream {
  public:
   DirectoryStream() = default;
-  // Opens a stream on `fd`, which it then owns; on failure the descriptor is
-  // closed, the stream is invalid and errno tells why.
-  explicit DirectoryStream(UniqueFd fd) {
-    dir_ = ::fdopendir(fd.get());
-    if (dir_)
-      fd.release();
-    else {
-      int saved = errno;
-      fd.reset();
-      errno = saved;
-    }
-  }
+  // Takes `fd`, a folder opened for reading; invalid (with errno set) when
+  // `fd` is. The first read asks the kernel, so a descriptor that is not a
+  // folder ends its listing with an error there.
+  explicit DirectoryStream(UniqueFd fd);
   ~DirectoryStream() { reset(); }
-  DirectoryStream(DirectoryStream&& other) noexcept : dir_(other.dir_) { other.dir_ = nullptr; }
-  DirectoryStream& operator=(DirectoryStream&& other) noexcept {
-    if (this != &other) {
-      reset();
-      dir_ = other.dir_;
-      other.dir_ = nullptr;
-    }
-    return *this;
-  }
+  DirectoryStream(DirectoryStream&& other) noexcept;
+  DirectoryStream& operator=(DirectoryStream&& other) noexcept;
   DirectoryStream(const DirectoryStream&) = delete;
   DirectoryStream& operator=(const DirectoryStream&) = delete;
 
-  bool valid() const { return dir_ != nullptr; }
+  bool valid() const { return fd_ >= 0; }
   explicit operator bool() const { return valid(); }
-  int fd() const { return ::dirfd(dir_); }
+  int fd() const { return fd_; }
   // The next entry, or nullptr at the end (errno then tells an error apart).
-  const dirent* read() {
-    errno = 0;
-    return ::readdir(dir_);
-  }
-  void reset() {
-    if (dir_) ::closedir(dir_);
-    dir_ = nullptr;
-  }
+  // The entry stays readable until the next read or the stream's end.
+  const dirent* read();
+  void reset();
 
  private:
-  DIR* dir_ = nullptr;
+  int fd_ = -1;
+  char* buffer_ = nullptr;
+  size_t filled_ = 0;
+  size_t position_ = 0;
 };
 
 // The kind of an entry from its type byte.

@@ -205,10 +205,6 @@ bool PathPolicy::isReservedCleanRoot(std::string_view path) const {
   return lowercased(path) == lowercased(paths_.home + "/Library/Logs");
 }
 
-std::string expandHomeTilde(std::string_view path) {
-  return expandedHomePath(path, userHomePath());
-}
-
 std::string expandCatalogTemplate(std::string_view templatePath) {
   return PathPolicy::process().expandCatalogTemplate(templatePath);
 }
@@ -232,10 +228,6 @@ bool pathIsWithin(std::string_view path, std::string_view folder) {
 
 bool isProtectedPath(std::string_view path, bool includeSensitiveNames) {
   return PathPolicy::process().isProtectedPath(path, includeSensitiveNames);
-}
-
-bool isTrashFolderOrAncestor(std::string_view path) {
-  return PathPolicy::process().isTrashFolderOrAncestor(path);
 }
 
 bool isReservedCleanRoot(std::string_view path) {

@@ -29,11 +29,15 @@ class PathPolicy {
   const HomePaths& paths() const { return paths_; }
   const std::string& home() const { return paths_.home; }
 
-  // As the free functions of the same names, for this home folder.
+  // "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
   std::string expandHomeTilde(std::string_view path) const;
+  // As the free functions of the same names, for this home folder.
   std::string expandCatalogTemplate(std::string_view templatePath) const;
   std::string normalizeUserPath(std::string_view path) const;
   bool isProtectedPath(std::string_view path, bool includeSensitiveNames) const;
+  // Whether the trash folders or one of their ancestors below the home
+  // folder is named (they are refused like the home folder itself). The
+  // path must be normalised.
   bool isTrashFolderOrAncestor(std::string_view path) const;
   bool isReservedCleanRoot(std::string_view path) const;
 
@@ -46,9 +50,6 @@ class PathPolicy {
   std::vector<std::string> elsewhere_;     // folded absolute prefixes outside the home folder
   std::vector<std::string> trashFolders_;  // trash folders and their ancestors below home
 };
-
-// "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
-std::string expandHomeTilde(std::string_view path);
 
 // A catalogue template as a path, the one place that turns one into the
 // other: "~" expanded, then a template below ~/.cache, ~/.config,
@@ -72,11 +73,6 @@ bool pathIsWithin(std::string_view path, std::string_view folder);
 // protected-places table and the user's XDG folders) or, with
 // `includeSensitiveNames`, has a component that marks secrets.
 bool isProtectedPath(std::string_view path, bool includeSensitiveNames);
-
-// Whether the trash folders or one of their ancestors below the home folder
-// is named (they are refused like the home folder itself). The path must be
-// normalised.
-bool isTrashFolderOrAncestor(std::string_view path);
 
 // A cache root that a clean never removes whole: last component "caches",
 // "cache", ".cache" or "deriveddata" (any case), or home + "/Library/Logs".

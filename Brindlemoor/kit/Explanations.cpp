@@ -118,12 +118,12 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
   return abbreviateHomePath(path, context);
 }
 
-std::string plainExplanation(const Finding& finding) {
-  return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration);
+std::string plainExplanation(const Finding& finding, const HomeContext& context) {
+  return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration, context);
 }
 
-std::string locationLine(const Finding& finding) {
-  return findingLocationLine(finding.url, finding.catalogTitle);
+std::string locationLine(const Finding& finding, const HomeContext& context) {
+  return findingLocationLine(finding.url, finding.catalogTitle, context);
 }
 
 std::string plainExplanation(const Target& target) {

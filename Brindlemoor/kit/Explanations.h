@@ -12,26 +12,24 @@ namespace bm {
 
 // "~" for the home folder, "~/rest" below it, the path unchanged otherwise
 // (exact, case-sensitive). Every displayed path goes through it.
-std::string abbreviateHomePath(std::string_view path, const HomeContext& context = HomeContext::system());
+std::string abbreviateHomePath(std::string_view path, const HomeContext& context);
 
 // The sentence for where a path lies below home and what it is named; none
 // when no rule matches.
-std::optional<std::string> locationExplanation(std::string_view path,
-                                               const HomeContext& context = HomeContext::system());
+std::optional<std::string> locationExplanation(std::string_view path, const HomeContext& context);
 
 // The explanation under a home-scan finding, from its facts.
 std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
-                               const std::optional<std::string>& narration,
-                               const HomeContext& context = HomeContext::system());
+                               const std::optional<std::string>& narration, const HomeContext& context);
 
 // The second line of a finding row: the folder when the row's title is the
 // item's own name, the whole path when a catalogue title stands instead.
 std::string findingLocationLine(std::string_view path, const std::optional<std::string>& catalogTitle,
-                                const HomeContext& context = HomeContext::system());
+                                const HomeContext& context);
 
 // The same for a finding: its explanation and its row's second line.
-std::string plainExplanation(const Finding& finding);
-std::string locationLine(const Finding& finding);
+std::string plainExplanation(const Finding& finding, const HomeContext& context);
+std::string locationLine(const Finding& finding, const HomeContext& context);
 
 // The explanation of a cleanup target by its narration, subtitle, tier or risk.
 std::string plainExplanation(const Target& target);

@@ -53,8 +53,11 @@ void ScanFindings::toggle(const Finding& finding, const HomeContext& home) {
 void ScanFindings::deny(const std::vector<VaultPlanItem>& items) {
   std::set<std::string> denied = deniedPaths_;
   std::set<std::string> selection = selection_;
+  std::set<std::string> listed;
+  for (const Finding& finding : findings_) listed.insert(finding.url);
   for (const VaultPlanItem& item : items) {
-    if (!item.denied) continue;
+    // A check that started before a row left the list says nothing of it.
+    if (!item.denied || !listed.contains(item.requestedPath)) continue;
     denied.insert(item.requestedPath);
     selection.erase(item.requestedPath);
   }
@@ -72,6 +75,13 @@ void ScanFindings::dropMoved(const std::set<std::string>& movedPaths) {
   std::set<std::string> selection = selection_;
   for (const std::string& path : movedPaths) selection.erase(path);
   setSelection(std::move(selection));
+  // What moved is no longer refused here either: it is not here.
+  std::set<std::string> denied = deniedPaths_;
+  std::erase_if(denied, [&](const std::string& refused) {
+    return std::any_of(movedPaths.begin(), movedPaths.end(),
+                       [&](const std::string& path) { return pathIsSameOrInside(refused, path); });
+  });
+  assignNotifying(this, deniedPaths_, std::move(denied), &ScanFindings::deniedPathsChanged);
 }
 
 }  // namespace bm

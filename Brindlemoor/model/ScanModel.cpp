@@ -23,7 +23,7 @@
 
 namespace bm {
 
-ScanModel::Environment ScanModel::Environment::live() {
+ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
   env.probeStorage = [](bool homeAccess, bool measureDeveloper) {
     return bm::probeStorage(homeAccess, measureDeveloper);
@@ -32,8 +32,9 @@ ScanModel::Environment ScanModel::Environment::live() {
   env.workCenter = &WorkCenter::shared();
   env.outsideHomeBytes = [] { return SystemDataCenter::shared().outsideHomeBytes(); };
   env.now = Date::now;
-  env.homeFolder = trimTrailingSlashes(userHomePath());
-  env.trashFolder = Trash::homeTrashPath();
+  env.homeFolder = trimTrailingSlashes(paths->home());
+  env.trashFolder = paths->paths().trash;
+  env.paths = std::move(paths);
   env.trash = &Trash::system();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
@@ -46,7 +47,9 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
       journalStore_(journal),
       readStorage_(std::move(readStorage)),
       env_(std::move(environment)),
-      homeContext_(HomeContext::of(HomePaths{env_.homeFolder, env_.trashFolder})),
+      homeContext_(env_.paths && env_.paths->home() == env_.homeFolder
+                       ? HomeContext::of(env_.paths)
+                       : HomeContext::of(HomePaths{env_.homeFolder, env_.trashFolder})),
       session_(new ScanSession(env_.now, this)),
       scanFindings_(new ScanFindings(this)),
       homeStorage_(new HomeStorage(this)),

@@ -36,6 +36,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 class PreferenceStore;
 class ReclaimJournal;
 class Trash;
@@ -134,6 +136,9 @@ class ScanModel : public QObject {
     // Bytes of the volume known to lie outside the home folder.
     std::function<uint64_t()> outsideHomeBytes;
     std::function<Date()> now;
+    // The home folder and its rules, which the verdicts ask when the
+    // scanned folder is that home.
+    std::shared_ptr<const PathPolicy> paths;
     std::string homeFolder;   // scanned, and the vault's one granted root
     std::string trashFolder;  // where moved items are credited in the space tree
     Trash* trash = nullptr;   // where Put Back finds moved items
@@ -147,12 +152,13 @@ class ScanModel : public QObject {
     // reports through their own.
     ScanFolder scanFolder;
 
-    static Environment live();
+    // The app's, for the home of `paths` and its Trash.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
   // `journal` nullptr: moves and Put Back use ReclaimJournal::shared().
   ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
-            Environment environment = Environment::live(), QObject* parent = nullptr);
+            Environment environment, QObject* parent = nullptr);
   ~ScanModel() override;
 
   // The name of the volume at "/", read once per process.

@@ -315,7 +315,7 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
         if (model) model->finishPutBack(summary, entry, done);
       },
-      workCenter(), *env_.trash, std::make_shared<PathPolicy>(HomePaths{env_.homeFolder, env_.trashFolder}));
+      workCenter(), *env_.trash, homeContext_.paths);
 }
 
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,

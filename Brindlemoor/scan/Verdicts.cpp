@@ -56,17 +56,13 @@ HomeContext HomeContext::of(std::shared_ptr<const PathPolicy> policy) {
   HomeContext made;
   made.home = policy->home();
   made.homeTrash = policy->paths().trash;
+  made.paths = policy;
   made.vault = std::make_shared<const VaultPolicy>(std::move(policy), vaultSystemRoots(), VCSIgnoreCheck{});
   return made;
 }
 
 HomeContext HomeContext::of(const HomePaths& paths) {
   return of(std::make_shared<const PathPolicy>(paths));
-}
-
-const HomeContext& HomeContext::system() {
-  static const HomeContext context = of(PathPolicy::processShared());
-  return context;
 }
 
 bool containsAny(const std::vector<std::string>& fragments, std::string_view text) {

@@ -28,14 +28,13 @@ struct HomeContext {
   std::string home;       // no trailing "/"
   std::string homeTrash;  // the freedesktop home Trash ($XDG_DATA_HOME/Trash)
   std::shared_ptr<const VaultPolicy> vault;
+  std::shared_ptr<const PathPolicy> paths;  // the rules both were made from
 
   // For the home and Trash of a path policy, with the system roots every
   // caller passes.
   static HomeContext of(std::shared_ptr<const PathPolicy> policy);
   // For a home and its Trash (its XDG folders read from its user-dirs.dirs).
   static HomeContext of(const HomePaths& paths);
-  // The process's own. Made once.
-  static const HomeContext& system();
 };
 
 // The places the plain-words explanations know by where a path lies below
@@ -70,22 +69,22 @@ bool containsAny(const std::vector<std::string>& fragments, std::string_view tex
 // An item in a Trash: a ".Trash" folder or anything in one (the other
 // system's layout, kept for copied disks), a freedesktop per-device
 // ".Trash-<uid>" folder, or the home Trash and anything below it.
-bool isTrashPath(std::string_view path, const HomeContext& context = HomeContext::system());
+bool isTrashPath(std::string_view path, const HomeContext& context);
 
 // Whether a path lies in or names personal data: the vault's rules refuse it
 // by where it lies or how it or a folder above it is named. The home folder
 // itself is not (it is the whole of the user's space).
-bool isPersonalDataPath(std::string_view path, const HomeContext& context = HomeContext::system());
+bool isPersonalDataPath(std::string_view path, const HomeContext& context);
 
 // The verdict rule over the finding's facts: Trash, then personal data, then
 // the catalogue's risk, then what the explanation of a known place promises,
 // else the user's own.
 BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
-                         const HomeContext& context = HomeContext::system());
+                         const HomeContext& context);
 
 // The verdict shown for a home-scan finding, and its personal-data test.
-BMVerdict displayVerdict(const Finding& finding, const HomeContext& context = HomeContext::system());
-bool isPersonalDataPath(const Finding& finding, const HomeContext& context = HomeContext::system());
+BMVerdict displayVerdict(const Finding& finding, const HomeContext& context);
+bool isPersonalDataPath(const Finding& finding, const HomeContext& context);
 
 // The user-dirs.dirs entries below `home`, relative to it ("$HOME" alone,
 // which marks a disabled folder, and folders outside home are left out).

@@ -52,8 +52,7 @@ std::pair<uint64_t, uint64_t> fileFreeableBytes(const std::string& path, const F
   } catch (const std::exception&) {
     return {0, 0};
   }
-  return {std::min(status.allocatedBytes(), accumulator.freeableBytes()),
-          std::min(status.allocatedBytes(), accumulator.linkedBytes())};
+  return {std::min(status.allocatedBytes(), accumulator.freeableBytes()), accumulator.linkedBytes()};
 }
 
 bool sameObject(const FileStatus& a, const FileStatus& b) {

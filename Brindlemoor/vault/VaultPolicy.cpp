@@ -80,10 +80,6 @@ VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<st
                          VCSIgnoreCheck vcsIgnore)
     : VaultPolicy(paths->home(), paths->paths().trash, paths, std::move(systemRoots), std::move(vcsIgnore)) {}
 
-VaultPolicy::VaultPolicy(std::string home, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore)
-    : VaultPolicy(std::move(home), Trash::homeTrashPath(), PathPolicy::processShared(), std::move(systemRoots),
-                  std::move(vcsIgnore)) {}
-
 VaultPolicy::VaultPolicy(std::string home, const std::string& trash, std::shared_ptr<const PathPolicy> paths,
                          std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore)
     : paths_(std::move(paths)),
@@ -103,8 +99,8 @@ VaultPolicy::VaultPolicy(std::string home, const std::string& trash, std::shared
     foldedProtectedDirectories_.push_back({foldedPath(home_ + "/" + relative), relative});
 }
 
-VaultPolicy VaultPolicy::defaultPolicy() {
-  return VaultPolicy(PathPolicy::processShared(), vaultSystemRoots(), VCSIgnoreCheck::live());
+VaultPolicy VaultPolicy::defaultPolicy(std::shared_ptr<const PathPolicy> paths) {
+  return VaultPolicy(std::move(paths), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
 namespace {
@@ -217,15 +213,6 @@ std::map<std::string, VaultDenyReason> VaultPolicy::refusals(const std::vector<s
   for (const VaultPlanItem& item : makePlan(paths, {grantedRoot}, VaultMeterRef{}).items)
     if (item.denied) refused[item.requestedPath] = *item.denied;
   return refused;
-}
-
-VaultPlan defaultVaultPlanner(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                              const VaultMeterRef& meter) {
-  return VaultPolicy::defaultPolicy().makePlan(paths, roots, meter);
-}
-
-void defaultVaultValidator(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
-  VaultPolicy::defaultPolicy().revalidate(item, planNonce, meter);
 }
 
 }  // namespace bm

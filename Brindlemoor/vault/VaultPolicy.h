@@ -73,12 +73,10 @@ class VaultPolicy {
   // answers "tracked", so working trees are refused. The home folder and the
   // Trash are those of `paths`.
   VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
-  // With the process's path policy and Trash.
-  VaultPolicy(std::string home, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
 
-  // The app's policy: the process's path policy (its home folder and
-  // Trash), the 14 system roots and the live git check.
-  static VaultPolicy defaultPolicy();
+  // The app's policy for the home of `paths`: the 14 system roots and the
+  // live git check.
+  static VaultPolicy defaultPolicy(std::shared_ptr<const PathPolicy> paths);
 
   const std::string& home() const { return home_; }
   const std::vector<std::string>& systemRoots() const { return systemRoots_; }
@@ -142,12 +140,6 @@ class VaultPolicy {
   std::string foldedTrash_;
   bool homeBelowSystemRoot_ = false;  // the home lies inside a system root
 };
-
-// The planner and validator the app gives VaultService: the default policy's
-// makePlan and revalidate.
-VaultPlan defaultVaultPlanner(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                              const VaultMeterRef& meter);
-void defaultVaultValidator(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter);
 
 // Tests only: a folder walk refuses a folder with this many entries or more
 // (2,000,000; 0 restores that).

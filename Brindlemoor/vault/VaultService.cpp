@@ -27,8 +27,13 @@ ExpectedIdentity checkedIdentity(const VaultPlanItem& item) {
 VaultService::VaultService(Planner planner, Validator validator, Trash* trash)
     : planner_(std::move(planner)), validator_(std::move(validator)), trash_(trash) {}
 
-VaultService VaultService::makeDefault() {
-  return VaultService(defaultVaultPlanner, defaultVaultValidator);
+VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths) {
+  auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
+  return VaultService([policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
+                               const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter); },
+                      [policy](const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
+                        policy->revalidate(item, planNonce, meter);
+                      });
 }
 
 VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,

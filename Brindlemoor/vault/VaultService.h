@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -15,6 +16,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ReclaimJournal;
 class Trash;
 
@@ -62,8 +64,9 @@ class VaultService {
   // moves only that object. None: Trash::system().
   VaultService(Planner planner, Validator validator, Trash* trash = nullptr);
 
-  // defaultVaultPlanner, defaultVaultValidator and the user's Trash.
-  static VaultService makeDefault();
+  // The default vault policy of the home of `paths` plans and re-validates;
+  // the user's Trash.
+  static VaultService makeDefault(std::shared_ptr<const PathPolicy> paths);
 
   // Runs the planner on the calling thread. A `stop` meanwhile stops the
   // meter (the checks in flight then refuse the rest at once) and, once the

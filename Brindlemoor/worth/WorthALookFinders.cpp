@@ -14,12 +14,7 @@ constexpr double kWalkBudget = 30.0;
 
 }  // namespace
 
-std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::string>& paths,
-                                                         const std::string& grantedRoot) {
-  return VaultPolicy::defaultPolicy().refusals(paths, grantedRoot);
-}
-
-WorthALookFinders WorthALookFinders::live() {
+WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> paths) {
   WorthALookFinders finders;
   finders.walkHome = [](const std::string& home, const std::stop_token& stop, const ReviewProgressHandler& progress) {
     return ReviewHomeWalk::make(home, kWalkBudget, stop, progress);
@@ -42,8 +37,9 @@ WorthALookFinders WorthALookFinders::live() {
     if (!report) return std::nullopt;
     return report->purgeable;
   };
-  finders.protectionReasons = [](const std::vector<std::string>& paths, const std::string& home) {
-    return bm::protectionReasons(paths, home);
+  auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
+  finders.protectionReasons = [vault](const std::vector<std::string>& requested, const std::string& home) {
+    return vault->refusals(requested, home);
   };
   return finders;
 }

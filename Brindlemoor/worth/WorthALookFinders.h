@@ -16,6 +16,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // The work behind the three reviews of Worth a look, each a plain blocking
 // call made on a worker. The model is built over this seam so that tests
 // can hand it fakes; live() is the app's.
@@ -39,12 +41,8 @@ struct WorthALookFinders {
   std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths, const std::string& home)>
       protectionReasons;
 
-  static WorthALookFinders live();
+  // The app's, with the vault's default policy for the home of `paths`.
+  static WorthALookFinders live(std::shared_ptr<const PathPolicy> paths);
 };
-
-// The vault's answer for `paths` under the app's policy, the home folder
-// granted: only refused paths, each once.
-std::map<std::string, VaultDenyReason> protectionReasons(const std::vector<std::string>& paths,
-                                                         const std::string& grantedRoot);
 
 }  // namespace bm

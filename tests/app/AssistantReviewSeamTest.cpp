@@ -15,6 +15,7 @@
 #include "platform/PreferenceStore.h"
 #include "scan/SpaceTree.h"
 #include "screens/assistant/AISheets.h"
+#include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -116,7 +117,7 @@ TEST_F(AssistantReviewSeamTest, EachSheetIsBuiltFromWhatItShowsAndClearsItWhenIt
 
 TEST_F(AssistantReviewSeamTest, TheMainViewPresentsTheSheetsAndEscapeClearsTheRequest) {
   AppState appState;
-  WindowModels::Dependencies dependencies = WindowModels::Dependencies::live();
+  WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(test::processPaths());
   dependencies.assistantReview = [this]() -> AssistantReviewSeam& { return *seam_; };
   MainView view(appState, dependencies);
   view.resize(1240, 800);

@@ -16,6 +16,7 @@
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/IntelligenceViews.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetInput.h"
@@ -53,7 +54,7 @@ class AssistantWindowTest : public testing::Test {
 
   MainView& openView(bool onboardingCompleted) {
     preferences_.setBool(MainView::onboardingCompletedKey, onboardingCompleted);
-    WindowModels::Dependencies dependencies = WindowModels::Dependencies::live();
+    WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(test::processPaths());
     dependencies.intelligence = [this]() -> IntelligenceCenter& { return *center_; };
     dependencies.preferences = [this]() -> PreferenceStore& { return preferences_; };
     dependencies.systemData = [this]() -> SystemDataCenter& { return *systemData_; };

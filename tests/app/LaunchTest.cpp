@@ -12,6 +12,7 @@
 #include "companion/CompanionPreferences.h"
 #include "model/AppState.h"
 #include "platform/PreferenceStore.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 
 namespace bm {
@@ -60,7 +61,7 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
 TEST(LaunchTest, SnapshotWritesOnePngPerVisibleWindow) {
   QTemporaryDir dir;
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
   window.show();
   const QStringList files = snapshotWindows(dir.path());
   ASSERT_EQ(files.size(), 1);
@@ -80,7 +81,7 @@ TEST(LaunchTest, ModelsAreSetUpAfterTheFirstPaint) {
     }
   } watch;
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
   MainView& view = *window.mainView();
   view.installEventFilter(&watch);
   std::optional<bool> paintedAtSetUp;

@@ -19,6 +19,7 @@
 #include "kit/BMToggle.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -194,8 +195,9 @@ TEST(OnboardingTest, AProbeThatHangsCountsAsNotGranted) {
 
 struct CompanionWorld {
   Preferences preferences;
-  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault()), nullptr,
-                 [](bool, bool) { return std::optional<StorageReport>(); }};
+  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::processPaths())), nullptr,
+                 [](bool, bool) { return std::optional<StorageReport>(); },
+                 ScanModel::Environment::live(test::processPaths())};
   // Holds every answer until released.
   std::vector<std::function<void(bool)>> pending;
   CompanionNotifier notifier{[this](std::function<void(bool)> answer) { pending.push_back(std::move(answer)); }, 100ms};

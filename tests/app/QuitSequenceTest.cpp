@@ -11,6 +11,7 @@
 #include "app/QuitSequence.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -59,7 +60,7 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (root != "/tmp") roots.push_back(root);
-    return VaultPolicy(home, roots, VCSIgnoreCheck{});
+    return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
   };
   const VaultService service(
       [&](const std::vector<std::string>& items, const std::vector<std::string>& roots, const VaultMeterRef& meter) {

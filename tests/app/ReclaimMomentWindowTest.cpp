@@ -12,6 +12,7 @@
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepReclaimBar.h"
+#include "support/FixturePaths.h"
 #include "support/WidgetInput.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -44,7 +45,7 @@ class ReclaimWindowTest : public test::SweepModelFixture {
     };
     companion = std::make_unique<CompanionCenter>(env);
 
-    WindowModels::Dependencies deps = WindowModels::Dependencies::live();
+    WindowModels::Dependencies deps = WindowModels::Dependencies::live(test::processPaths());
     deps.companion = [this]() -> CompanionCenter& { return *companion; };
     deps.journal = [this]() -> ReclaimJournal& { return journal; };
     deps.workCenter = [this]() -> WorkCenter& { return center; };

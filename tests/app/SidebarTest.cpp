@@ -9,6 +9,7 @@
 #include "app/WindowState.h"
 #include "model/AppState.h"
 #include "platform/DateText.h"
+#include "support/FixturePaths.h"
 #include "support/WidgetInput.h"
 
 namespace bm {
@@ -161,7 +162,7 @@ TEST(SidebarTest, WatchingAge) {
 
 TEST(SidebarTest, ClickSelectsAndArrowKeysMoveStraightAfter) {
   AppState appState;
-  MainView view(appState, WindowModels::Dependencies::live());
+  MainView view(appState, WindowModels::Dependencies::live(test::processPaths()));
   view.resize(1240, 800);
   view.show();
   QApplication::setActiveWindow(&view);

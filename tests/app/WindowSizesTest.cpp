@@ -24,6 +24,7 @@
 #include "model/AppState.h"
 #include "model/ScanModel.h"
 #include "platform/qt/WorkerPool.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModel.h"
@@ -82,7 +83,7 @@ class WindowSizesTest : public testing::TestWithParam<BMScheme> {
 // 1024 × 640 every page shows its texts whole, reflowed or scrolling.
 TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(false);
   view.setUp();
@@ -114,7 +115,7 @@ TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
 // The menu bar follows the scheme the window is drawn in.
 TEST_P(WindowSizesTest, TheMenuBarFollowsTheScheme) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
   installMenuCommands(window, IntelligenceCenter::shared(), MenuActions{});
   renderContext::set(&window, {GetParam(), true, false, true});
   const QImage image = test::snapshotWidget(window, QString::fromStdString("menu-bar-" + scheme()));
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, WindowSizesTest, testing::Values(BMScheme::lig
 // also when the onboarding ends.
 TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(false);
   window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -172,7 +173,7 @@ TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
 // maximised it meanwhile.
 TEST(OnboardingAgain, FinishingTheFirstOnboardingKeepsAMaximisedWindow) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live());
+  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(true);
   window.setAttribute(Qt::WA_DontShowOnScreen);

@@ -11,6 +11,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
+#include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
@@ -67,7 +68,7 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
       std::vector<std::string> roots;
       for (const std::string& root : vaultSystemRoots())
         if (root != "/tmp") roots.push_back(root);
-      const VaultPolicy policy(tree.path("home"), roots, VCSIgnoreCheck{});
+      const VaultPolicy policy(test::pathsOf(tree.path("home")), roots, VCSIgnoreCheck{});
       VaultService service([&](const std::vector<std::string>& paths, const std::vector<std::string>& scope,
                                const VaultMeterRef& meter) { return policy.makePlan(paths, scope, meter); },
                            [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {

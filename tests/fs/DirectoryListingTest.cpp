@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "base/CleanerError.h"
 #include "fs/DirectoryListing.h"
@@ -87,6 +90,42 @@ TEST_F(DirectoryListingTest, FailuresAreIoErrorsWithTheirTexts) {
     EXPECT_EQ(e.kind(), CleanerError::Kind::IoError);
     EXPECT_EQ(e.message(), "Reading /plain: " + systemErrorText(ENOTDIR));
   }
+}
+
+// Streams read in batches through buffers that threads keep and hand on:
+// a folder larger than one batch, many folders open at once, and a stream
+// read on one thread and closed on another each give every entry once.
+TEST_F(DirectoryListingTest, StreamsGiveEveryEntryOnceWhateverTheBatchesAndThreads) {
+  constexpr int kNames = 3000;  // long names: several batches
+  for (int i = 0; i < kNames; ++i) tree.file("big/" + std::string(60, 'n') + std::to_string(i));
+  constexpr int kOpenAtOnce = 150;
+  for (int i = 0; i < kOpenAtOnce; ++i) tree.file("many/" + std::to_string(i) + "/only");
+  auto namesOf = [](DirectoryStream& stream) {
+    std::vector<std::string> names;
+    while (const dirent* entry = stream.read())
+      if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
+    EXPECT_EQ(errno, 0);
+    return names;
+  };
+  for (int round = 0; round < 2; ++round) {  // the second round reads through kept buffers
+    DirectoryStream big(openChildDirectory(AT_FDCWD, tree.path("big")));
+    ASSERT_TRUE(big);
+    std::vector<std::string> names = namesOf(big);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(names.size(), static_cast<size_t>(kNames));
+    std::vector<DirectoryStream> open;
+    for (int i = 0; i < kOpenAtOnce; ++i) {
+      open.emplace_back(openChildDirectory(AT_FDCWD, tree.path("many/" + std::to_string(i))));
+      ASSERT_TRUE(open.back());
+      EXPECT_EQ(namesOf(open.back()), std::vector<std::string>{"only"});
+    }
+    std::thread([moved = std::move(open)]() mutable { moved.clear(); }).join();
+  }
+  DirectoryStream none(UniqueFd{});
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.read(), nullptr);
+  EXPECT_EQ(errno, EBADF);
 }
 
 TEST_F(DirectoryListingTest, OpenDirectoryPathAnswersTheHolderAndTheLastComponent) {

@@ -71,10 +71,11 @@ TEST_F(PathPolicyTest, NormalizeUserPath) {
 }
 
 TEST_F(PathPolicyTest, ExpandHomeTildeOnlyExpandsTheLeadingTilde) {
-  EXPECT_EQ(expandHomeTilde("~"), home);
-  EXPECT_EQ(expandHomeTilde("~/a"), home + "/a");
-  EXPECT_EQ(expandHomeTilde("~a"), "~a");
-  EXPECT_EQ(expandHomeTilde("/x/~/y"), "/x/~/y");
+  const PathPolicy policy(HomePaths::ofProcess());
+  EXPECT_EQ(policy.expandHomeTilde("~"), home);
+  EXPECT_EQ(policy.expandHomeTilde("~/a"), home + "/a");
+  EXPECT_EQ(policy.expandHomeTilde("~a"), "~a");
+  EXPECT_EQ(policy.expandHomeTilde("/x/~/y"), "/x/~/y");
 }
 
 TEST_F(PathPolicyTest, ProtectedLocations) {
@@ -157,13 +158,14 @@ TEST_F(XdgFoldersTest, UserFoldersAreProtected) {
 }
 
 TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
-  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local"));
-  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share"));
-  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share/Trash"));
-  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share/Trash/files"));
-  EXPECT_FALSE(isTrashFolderOrAncestor(home + "/.local/share/Trash/files/old.txt"));
-  EXPECT_FALSE(isTrashFolderOrAncestor(home + "/.local/share/applications"));
-  EXPECT_FALSE(isTrashFolderOrAncestor(home));
+  const PathPolicy policy(HomePaths::ofProcess());
+  EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local"));
+  EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local/share"));
+  EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local/share/Trash"));
+  EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local/share/Trash/files"));
+  EXPECT_FALSE(policy.isTrashFolderOrAncestor(home + "/.local/share/Trash/files/old.txt"));
+  EXPECT_FALSE(policy.isTrashFolderOrAncestor(home + "/.local/share/applications"));
+  EXPECT_FALSE(policy.isTrashFolderOrAncestor(home));
 }
 
 TEST_F(PathPolicyTest, ReservedCleanRoots) {
@@ -210,8 +212,8 @@ TEST_F(PathPolicyTest, APolicyJudgesAgainstTheHomeItWasMadeFor) {
   EXPECT_EQ(PathPolicy::process().home(), home);
   EXPECT_TRUE(isProtectedPath(home + "/Documents/a.txt", false));
   EXPECT_FALSE(isProtectedPath(other + "/Documents/a.txt", false));
-  EXPECT_TRUE(isTrashFolderOrAncestor(home + "/.local/share/Trash"));
-  EXPECT_FALSE(isTrashFolderOrAncestor(other + "/data/Trash"));
+  EXPECT_TRUE(PathPolicy::process().isTrashFolderOrAncestor(home + "/.local/share/Trash"));
+  EXPECT_FALSE(PathPolicy::process().isTrashFolderOrAncestor(other + "/data/Trash"));
 }
 
 TEST(BundleIdentifierTest, Shapes) {

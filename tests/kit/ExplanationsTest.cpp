@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "kit/Explanations.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
 
-const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}};
+const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}, {}};
 const std::string kCache = "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
 
 TEST(Explanations, AbbreviatesOnlyTheHomeFolder) {
@@ -117,15 +118,17 @@ TEST(Explanations, CacheGroupsByFragmentInGroupOrder) {
 namespace bm {
 namespace {
 
-TEST(Explanations, FindingsUseTheProcessHome) {
+TEST(Explanations, FindingsUseTheHomeTheyAreGiven) {
+  const HomeContext home = HomeContext::of(test::processPaths());
   Finding finding;
-  finding.url = HomeContext::system().home + "/Library/Caches/Foo";
+  finding.url = home.home + "/Library/Caches/Foo";
   finding.isDir = true;
-  EXPECT_EQ(plainExplanation(finding),
+  EXPECT_EQ(plainExplanation(finding, home),
             "A cache folder. Apps rebuild what they need from it, so it fills up again over time.");
-  EXPECT_EQ(locationLine(finding), "~/Library/Caches");
+  EXPECT_EQ(locationLine(finding, home), "~/Library/Caches");
   finding.catalogTitle = "Foo caches";
-  EXPECT_EQ(locationLine(finding), "~/Library/Caches/Foo");
+  EXPECT_EQ(locationLine(finding, home), "~/Library/Caches/Foo");
+  EXPECT_EQ(locationLine(finding, kAnn), finding.url);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/ScanModel.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -111,7 +112,7 @@ inline VaultService fixtureVaultService() {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
-    return VaultPolicy(fixtureHome(), roots, VCSIgnoreCheck::live());
+    return VaultPolicy(processPaths(), roots, VCSIgnoreCheck::live());
   };
   return VaultService([policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                                const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
@@ -152,7 +153,7 @@ struct ScanModelHarness {
   }
 
   ScanModel::Environment environment() {
-    ScanModel::Environment env = ScanModel::Environment::live();
+    ScanModel::Environment env = ScanModel::Environment::live(processPaths());
     env.probeStorage = [storage = storage](bool, bool) {
       ++storage->probes;
       return std::optional<StorageReport>(storage->current());

@@ -10,6 +10,7 @@
 #include "platform/Trash.h"
 #include "scan/ReviewTier.h"
 #include "scan/Verdicts.h"
+#include "support/FixturePaths.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 
@@ -28,10 +29,11 @@ class ProtectedPlacesTest : public test::HomeFixture {
   }
 
   bool pathPolicyRefuses(const std::string& path) const {
-    return isProtectedPath(path, false) || isTrashFolderOrAncestor(path);
+    const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+    return policy->isProtectedPath(path, false) || policy->isTrashFolderOrAncestor(path);
   }
   bool vaultRefuses(const std::string& path) const {
-    return VaultPolicy(home, vaultSystemRoots(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
+    return VaultPolicy(test::processPaths(), vaultSystemRoots(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
   }
   bool verdictRefuses(const std::string& path) const {
     const BMVerdict verdict =

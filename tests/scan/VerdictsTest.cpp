@@ -2,6 +2,7 @@
 
 #include "fs/PathPolicy.h"
 #include "scan/Verdicts.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -103,7 +104,7 @@ TEST(Verdicts, ContextOfAnotherHomeUsesItsOwnTrash) {
   EXPECT_EQ(displayVerdict("/nowhere/ann/.data/Trash/files/a.iso", false, std::nullopt, true, ann),
             BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/nowhere/ann/.data", false, std::nullopt, true, ann), BMVerdict::protectedItem);
-  EXPECT_EQ(displayVerdict(HomeContext::system().homeTrash + "/files/a.iso", false, std::nullopt, true, ann),
+  EXPECT_EQ(displayVerdict(HomePaths::ofProcess().trash + "/files/a.iso", false, std::nullopt, true, ann),
             BMVerdict::yours);
 }
 
@@ -123,18 +124,19 @@ TEST(Verdicts, XdgUserDirectoriesBelowHomeOnly) {
 namespace bm {
 namespace {
 
-TEST(Verdicts, FindingsUseTheProcessHome) {
-  const std::string home = HomeContext::system().home;
+TEST(Verdicts, FindingsUseTheHomeTheyAreGiven) {
+  const HomeContext context = HomeContext::of(test::processPaths());
+  const std::string& home = context.home;
   Finding finding;
   finding.url = home + "/Documents/report.pdf";
-  EXPECT_EQ(displayVerdict(finding), BMVerdict::protectedItem);
-  EXPECT_TRUE(isPersonalDataPath(finding));
-  finding.url = HomeContext::system().homeTrash + "/files/old.iso";
-  EXPECT_EQ(displayVerdict(finding), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict(finding, context), BMVerdict::protectedItem);
+  EXPECT_TRUE(isPersonalDataPath(finding, context));
+  finding.url = context.homeTrash + "/files/old.iso";
+  EXPECT_EQ(displayVerdict(finding, context), BMVerdict::yoursAlready);
   finding.url = home + "/Library/Caches/Foo";
   finding.verdict = CatalogVerdict::catalogued;
   finding.risk = RiskLevel::safe;
-  EXPECT_EQ(displayVerdict(finding), BMVerdict::rebuilds);
+  EXPECT_EQ(displayVerdict(finding, context), BMVerdict::rebuilds);
 }
 
 }  // namespace

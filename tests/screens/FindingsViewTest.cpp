@@ -20,6 +20,7 @@
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -41,7 +42,7 @@ class FindingsViewTest : public ::testing::Test {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (!pathIsWithin(home, root)) roots.push_back(root);
-    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    auto policy = [paths = test::pathsOf(home), roots] { return VaultPolicy(paths, roots, VCSIgnoreCheck::live()); };
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
           return policy().makePlan(paths, r, meter);
@@ -50,7 +51,7 @@ class FindingsViewTest : public ::testing::Test {
           policy().revalidate(item, nonce, meter);
         },
         &trash);
-    ScanModel::Environment env = ScanModel::Environment::live();
+    ScanModel::Environment env = ScanModel::Environment::live(test::pathsOf(home));
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;

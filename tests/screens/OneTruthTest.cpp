@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -9,14 +10,21 @@
 
 #include "assistant/FolderReviewRun.h"
 #include "assistant/FolderReviewVerification.h"
+#include "base/ProgressCallback.h"
+#include "cleanup/CleaningService.h"
+#include "fs/ProtectedPlaces.h"
 #include "kit/Explanations.h"
 #include "model/ScanModelHarness.h"
+#include "platform/FreedesktopTrash.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "scan/ReviewHomeWalk.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
+#include "screens/sweep/SweepTileView.h"
+#include "support/FixturePaths.h"
+#include "sweep/qt/SweepModel.h"
 #include "vault/VaultPolicy.h"
 #include "worth/qt/WorthALookModel.h"
 
@@ -100,7 +108,7 @@ struct OneTruthTest : ::testing::Test {
 
   // What the vault's plan says of one path, the home folder granted.
   bool vaultAllows(const std::string& path) const {
-    const VaultPlan plan = VaultPolicy::defaultPolicy().makePlan({path}, {h.home}, VaultMeterRef{});
+    const VaultPlan plan = VaultPolicy::defaultPolicy(test::processPaths()).makePlan({path}, {h.home}, VaultMeterRef{});
     return !plan.items.at(0).denied.has_value();
   }
 
@@ -145,7 +153,7 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
   makeHome();
   ASSERT_TRUE(h.scan());
   std::deque<std::function<void()>> background;
-  SpaceMapModel::Environment env = SpaceMapModel::Environment::live();
+  SpaceMapModel::Environment env = SpaceMapModel::Environment::live(test::processPaths());
   env.runInBackground = [&background](std::function<void()> work) { background.push_back(std::move(work)); };
   SpaceMapModel map(env);
   map.follow(*h.model);
@@ -179,14 +187,15 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
 TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
   makeHome();
   // The sheet opened on its own, over a picked folder.
-  DuplicatesReviewModel alone;
+  DuplicatesReviewModel alone{vaultReviewProtection(test::processPaths())};
   alone.reviewFolder(h.home, h.home);
   ASSERT_TRUE(waitUntil([&] { return alone.phase().kind == ReviewPhase::Kind::done; }, std::chrono::seconds(60)));
   ASSERT_TRUE(alone.report() && !alone.report()->groups.empty());
 
   // Worth a look's, over its walk of the home folder.
   WorthALookModel::Environment env;
-  env.finders = WorthALookFinders::live();
+  env.paths = test::processPaths();
+  env.finders = WorthALookFinders::live(env.paths);
   env.vault = h.vault;
   env.workCenter = &h.workCenter;
   env.journal = &h.journal;
@@ -209,7 +218,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
-  LargeOldReviewModel model;
+  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
   LargeOldOptions options;
   options.minimumBytes = MiB;
   // Files are born today: judged two years on, all of them are a year and
@@ -237,9 +246,75 @@ TEST_F(OneTruthTest, TheAssistantsSuggestionsAreMovableExactlyWhenTheVaultWould)
     suggestion.paths = {path};
     suggestions.push_back(suggestion);
   }
-  const VaultPlan plan = defaultSuggestionPlanner(h.home)(paths);
+  const VaultPlan plan = defaultSuggestionPlanner(test::processPaths())(paths);
   for (const VerifiedSuggestion& suggestion : applyVaultPlan(suggestions, plan.items))
     EXPECT_EQ(suggestion.isMovable(), vaultAllows(suggestion.entryID)) << suggestion.entryID;
+}
+
+// Whether the path lies in a folder where apps keep their own data (the
+// vault refuses a free pick there; the catalogue's movers clean what they
+// know to be a cache inside).
+bool inAppDataFolder(const std::string& path, const std::string& home) {
+  for (const std::string& place : protectedPlacesFor(PlaceUse::appData))
+    if (pathIsWithin(path, home + "/" + place) && path != home + "/" + place) return true;
+  return false;
+}
+
+// The tile review ticks a target only where the vault agrees with what a
+// reclaim of it moves: every item the clean would take, and every path of
+// the home below one, is one the vault allows, or a cache the catalogue
+// knows inside a folder where apps keep their data, judged there by the
+// core's own protected places. Personal folders, secret stores, the Trash
+// and links are never offered.
+TEST_F(OneTruthTest, TheSweepsTileReviewTicksOnlyWhatTheVaultWouldMove) {
+  makeHome();
+  FreedesktopTrash trash(h.path(".local/share/Trash"), [] { return std::vector<MountEntry>{}; });
+  PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
+  SweepModel::Environment env;
+  env.makeCleaningService = [&trash] { return std::make_shared<CleaningService>(liveCleaningEngine(), &trash); };
+  env.trash = &trash;
+  env.defaults = &defaults;
+  env.workCenter = &h.workCenter;
+  env.now = [] { return Date::now(); };
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, env);
+  sweep.start();
+  ASSERT_TRUE(waitUntil([&] { return sweep.fraction() == 1 && sweep.stage() != SweepStage::sweeping; },
+                        std::chrono::seconds(60)));
+  QCoreApplication::processEvents();
+
+  std::vector<std::string> offered;
+  for (const SweepTile& tile : sweep.tiles()) {
+    if (tile.installers || tile.kind == SweepTile::Kind::trash) continue;
+    BMSweepTileReview review(tile,
+                             [&](const std::string& id, bool included) { sweep.setTargetIncluded(id, included); });
+    const std::vector<Target> listed = BMSweepTileReview::listedTargets(tile);
+    int ticks = 0;
+    for (QAbstractButton* tick : review.findChildren<QAbstractButton*>())
+      ticks += tick->accessibleName() == "In this Sweep";
+    EXPECT_EQ(ticks, static_cast<int>(listed.size())) << sweepTileTitle(tile);
+    for (const Target& target : listed) {
+      ClosureProgressCallback quiet([](const ProgressEvent&) {});
+      Target moving = target;
+      moving.enabled = true;
+      const CleanPlan plan = liveCleaningEngine().plan({moving}, quiet);
+      EXPECT_FALSE(plan.paths.empty()) << target.id;
+      for (const CleanPath& item : plan.paths) offered.push_back(item.url);
+    }
+  }
+  ASSERT_FALSE(offered.empty());
+  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+  std::vector<std::string> examined = paths;
+  examined.insert(examined.end(), offered.begin(), offered.end());
+  for (const std::string& path : examined) {
+    if (std::none_of(offered.begin(), offered.end(), [&](const std::string& item) { return pathIsWithin(path, item); }))
+      continue;
+    if (inAppDataFolder(path, h.home)) {
+      EXPECT_FALSE(policy->isProtectedPath(path, true)) << path;
+    } else {
+      EXPECT_TRUE(vaultAllows(path)) << path;
+    }
+  }
 }
 
 // A finding an app's uninstall took to the Trash meanwhile leaves the list

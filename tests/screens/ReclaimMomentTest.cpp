@@ -18,6 +18,7 @@
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepReclaimBar.h"
+#include "support/FixturePaths.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
 #include "vault/VaultPolicy.h"
@@ -44,7 +45,7 @@ class ReclaimTest : public test::SweepModelFixture {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (!pathIsWithin(home, root)) roots.push_back(root);
-    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    auto policy = [roots] { return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck::live()); };
     FreedesktopTrash* fixtureTrash = trash.get();
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
@@ -54,7 +55,7 @@ class ReclaimTest : public test::SweepModelFixture {
           policy().revalidate(item, nonce, meter);
         },
         fixtureTrash);
-    ScanModel::Environment env = ScanModel::Environment::live();
+    ScanModel::Environment env = ScanModel::Environment::live(test::processPaths());
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;

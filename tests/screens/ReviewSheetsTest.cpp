@@ -18,6 +18,7 @@
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/reviews/ReviewMoveBar.h"
 #include "screens/reviews/SnapshotsReview.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 
@@ -52,7 +53,7 @@ void pressEscape(QWidget* widget) {
 }
 
 TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   model.setScope({"/home/u", "/home/u"});
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
@@ -96,7 +97,7 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
 // Done in the header takes no clicks while the sheet may not close, also
 // before the sheet has caught up with the stage.
 TEST(DuplicatesReviewTest, HeaderDoneIsDisabledWhileTheSheetMayNotClose) {
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
   BMButton* done = sheet.findChild<ReviewHeader*>()->doneButton();
@@ -141,7 +142,7 @@ TEST(ReviewMoveBarTest, SublineFollowsTheHeadlineUnlessTheWorkBarShows) {
 }
 
 TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   const DuplicateGroup group{
       "g", 1, {copy("/h/keep", 10), copy("/h/b", 10), copy("/h/c", 10), copy("/h/d", 10, {"/h/e"})}, "/h/keep"};
   model.setReport(report({group}));
@@ -164,7 +165,7 @@ LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEv
 }
 
 TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
-  LargeOldReviewModel model;
+  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
   LargeOldReview sheet(model, [] {});
   EXPECT_EQ(sheet.headlineText(), "Nothing large has gone unopened for a year.");
   EXPECT_TRUE(sheet.notes().empty());

@@ -14,6 +14,7 @@
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapView.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -59,6 +60,7 @@ struct SpaceMapMoveTest : ::testing::Test {
     ageTree(h.path("Projects"));
 
     SpaceMapModel::Environment env;
+    env.paths = test::processPaths();
     env.home = h.home;
     env.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
     env.planOne = [](const std::string& path, const VaultMeterRef&) {

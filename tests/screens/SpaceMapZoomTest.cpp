@@ -12,6 +12,7 @@
 #include "screens/map/SpaceMapView.h"
 #include "screens/map/SunburstGeometry.h"
 #include "screens/map/SunburstView.h"
+#include "support/FixturePaths.h"
 #include "support/WidgetSnapshot.h"
 
 namespace bm {
@@ -33,6 +34,7 @@ struct SpaceMapZoomTest : ::testing::TestWithParam<BMScheme> {
     h.file("Music/album/track.bin", 2 * MiB);
     h.file("notes.bin", 1 * MiB);
     SpaceMapModel::Environment env;
+    env.paths = test::processPaths();
     env.home = h.home;
     env.runInBackground = [](std::function<void()>) {};
     env.catalogTargets = [](DistributionMode distribution) { return catalogTargets(distribution); };

@@ -11,6 +11,7 @@
 #include "platform/qt/WorkerPool.h"
 #include "screens/worth/WorthALookCard.h"
 #include "screens/worth/WorthALookRow.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
@@ -27,6 +28,7 @@ struct NoSnapshots : SnapshotCommandRunner {
 // A model whose searches answer at once with one large old file.
 std::unique_ptr<WorthALookModel> quickModel() {
   WorthALookModel::Environment env;
+  env.paths = test::processPaths();
   env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
   };

@@ -11,6 +11,7 @@
 
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/ScriptedTrash.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
@@ -35,7 +36,7 @@ class VaultMoveTest : public ::testing::Test {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (root != "/tmp") roots.push_back(root);
-    return VaultPolicy(home, roots, VCSIgnoreCheck{});
+    return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
   }
   VaultService service() {
     return VaultService([this](const std::vector<std::string>& paths, const std::vector<std::string>& roots,

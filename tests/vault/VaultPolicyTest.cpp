@@ -15,6 +15,7 @@
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
 #include "vault/VaultPolicy.h"
@@ -36,7 +37,7 @@ std::vector<std::string> fixtureSystemRoots() {
 }
 
 TEST(VaultPolicyRulesTest, LocationAndNameRules) {
-  const VaultPolicy policy("/Users/a", vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy policy(test::pathsOf("/Users/a"), vaultSystemRoots(), VCSIgnoreCheck{});
   struct Case {
     const char* path;
     const char* reason;
@@ -68,11 +69,11 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
   };
   for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
 
-  const VaultPolicy secrets("/Users/secrets", vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy secrets(test::pathsOf("/Users/secrets"), vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(secrets.denyReasonForPath("/Users/secrets/build/x")), "protectedUserDir");
 
   // A decomposed e-acute in the home folder matches a precomposed one.
-  const VaultPolicy accented("/Users/Ame\xcc\x81lie", vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy accented(test::pathsOf("/Users/Ame\xcc\x81lie"), vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "protectedUserDir");
   EXPECT_EQ(accented.foldedProtectedDirectories().size(), 25u);
   EXPECT_EQ(accented.foldedProtectedDirectories()[14].relative, "Library/CloudStorage");
@@ -106,14 +107,14 @@ TEST(VaultPolicyRulesTest, AHomeInsideASystemRootIsJudgedByItsOwnRules) {
   };
   for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
   // A home that is a system root itself, or the root folder, grants nothing.
-  const VaultPolicy atRoot("/var", vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy atRoot(test::pathsOf("/var"), vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(atRoot.denyReasonForPath("/var/x")), "systemPath");
-  const VaultPolicy slash("/", vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy slash(test::pathsOf("/"), vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(slash.denyReasonForPath("/usr/x")), "systemPath");
 }
 
 TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
-  const VaultPolicy policy("/Users/a", vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy policy(test::pathsOf("/Users/a"), vaultSystemRoots(), VCSIgnoreCheck{});
   const char* folders[] = {
       "/Users/a/Projects/atlas",
       "/Users/A/projects",
@@ -203,7 +204,7 @@ class VaultPolicyTest : public ::testing::Test {
   }
 
   VaultPolicy policy() {
-    return VaultPolicy(home, fixtureSystemRoots(),
+    return VaultPolicy(test::processPaths(), fixtureSystemRoots(),
                        VCSIgnoreCheck{[this](const std::string& repository, const std::string& path) {
                          ++gitQuestions;
                          return ignoredInGit.count(repository + "|" + path) > 0;
@@ -280,7 +281,7 @@ TEST_F(VaultPolicyTest, APlanInAHomeBelowTheTemporaryFolderGrantsTheHome) {
   tree.sizedFile("home/build/out.bin", 10000);
   tree.sizedFile("beside/out.bin", 10000);
   tree.dir("home/Dokumente");
-  const VaultPolicy everyRoot(home, vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy everyRoot(test::processPaths(), vaultSystemRoots(), VCSIgnoreCheck{});
   const VaultPlan plan = everyRoot.makePlan({tree.path("home/build/out.bin"), tree.path("home/build"),
                                              tree.path("beside/out.bin"), tree.path("home/Dokumente")},
                                             {home}, nullptr);
@@ -454,7 +455,7 @@ TEST_F(VaultPolicyTest, TheLiveGitCheckLetsIgnoredBuildOutputGo) {
   tree.file("home/proj/build/out.o", "o");
   const std::string repo = tree.path("home/proj");
   ASSERT_EQ(std::system(("git -C '" + repo + "' init -q && git -C '" + repo + "' add .gitignore src").c_str()), 0);
-  const VaultPolicy live(home, fixtureSystemRoots(), VCSIgnoreCheck::live());
+  const VaultPolicy live(test::processPaths(), fixtureSystemRoots(), VCSIgnoreCheck::live());
   EXPECT_EQ(reasonText(live.checkPath(tree.path("home/proj/build"), {home}, "n", nullptr).denied), "none");
   EXPECT_EQ(reasonText(live.checkPath(tree.path("home/proj/src"), {home}, "n", nullptr).denied), "gitWorkingTree");
 }

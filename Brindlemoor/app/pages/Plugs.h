@@ -4,6 +4,8 @@
 // models and overlays the window needs of it) into the window by changing
 // only its own file here. See CONTRIBUTING.md.
 
+#include <memory>
+
 #include "app/PageContext.h"
 
 class QObject;
@@ -15,6 +17,7 @@ class AppState;
 class AppsSeam;
 class AssistantReviewSeam;
 class IntelligenceCenter;
+class PathPolicy;
 class SpaceMapAssistant;
 class SpaceMapSeam;
 class WorthALookSeam;
@@ -29,12 +32,12 @@ PagePlug activityPage();  // ActivityPage.cpp
 // page then shows the placeholder). AppsPage.cpp.
 AppsSeam* makeAppsModel(AppState& appState, QObject* parent);
 // The space map's model of a window. SpaceMapPage.cpp.
-SpaceMapSeam* makeSpaceMapModel(QObject* parent);
+SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
 // The space map's assistant over a review model and center (the window's
 // map uses the shared ones). SpaceMapPage.cpp.
 SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
-WorthALookSeam* makeWorthALook(QObject* parent);
+WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent);
 // The process's assistant review of big folders, and the seam over any
 // review model (tests). AssistantReviewPlug.cpp.
 AssistantReviewSeam& assistantReview();

@@ -81,9 +81,9 @@ class ReviewMapAssistant final : public SpaceMapAssistant {
 // follows its grouping and presentation.
 class SpaceMapPlug : public SpaceMapSeam {
  public:
-  explicit SpaceMapPlug(QObject* parent)
+  SpaceMapPlug(std::shared_ptr<const PathPolicy> paths, QObject* parent)
       : SpaceMapSeam(parent),
-        model_(new SpaceMapModel(SpaceMapModel::Environment::live(), this)),
+        model_(new SpaceMapModel(SpaceMapModel::Environment::live(std::move(paths)), this)),
         reviews_(AIReviewModel::shared()),
         center_(IntelligenceCenter::shared()) {
     if (auto* models = qobject_cast<WindowModels*>(parent)) model_->follow(models->scan());
@@ -143,8 +143,8 @@ SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCen
   return new ReviewMapAssistant(reviews, center, parent);
 }
 
-SpaceMapSeam* makeSpaceMapModel(QObject* parent) {
-  return new SpaceMapPlug(parent);
+SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
+  return new SpaceMapPlug(std::move(paths), parent);
 }
 
 }  // namespace bm

@@ -17,7 +17,8 @@ namespace {
 // sheets and the duplicates folder chooser.
 class WorthALook final : public WorthALookSeam {
  public:
-  explicit WorthALook(QObject* parent) : WorthALookSeam(parent), model_(environment(), this) {
+  WorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent)
+      : WorthALookSeam(parent), model_(environment(std::move(paths)), this) {
     connect(&model_, &WorthALookModel::changed, this, &WorthALookSeam::changed);
     connect(&model_, &WorthALookModel::chooseFolderRequested, this, &WorthALook::chooseFolder);
   }
@@ -48,9 +49,10 @@ class WorthALook final : public WorthALookSeam {
   }
 
  private:
-  static WorthALookModel::Environment environment() {
+  static WorthALookModel::Environment environment(std::shared_ptr<const PathPolicy> paths) {
     WorthALookModel::Environment env;
-    env.finders = WorthALookFinders::live();
+    env.finders = WorthALookFinders::live(paths);
+    env.paths = std::move(paths);
     return env;
   }
 
@@ -71,8 +73,8 @@ class WorthALook final : public WorthALookSeam {
 
 }  // namespace
 
-WorthALookSeam* makeWorthALook(QObject* parent) {
-  return new WorthALook(parent);
+WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
+  return new WorthALook(std::move(paths), parent);
 }
 
 }  // namespace bm

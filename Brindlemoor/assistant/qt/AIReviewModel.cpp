@@ -6,7 +6,9 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
@@ -48,9 +50,11 @@ uint64_t AIFolderResult::suggestedBytes() const {
 AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting) {
   Environment environment;
   environment.defaults = persisting ? &PreferenceStore::shared() : nullptr;
-  environment.home = userHomePath();
+  // A shared instance, made on first use: the process's home folder.
+  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  environment.home = paths->home();
   environment.measure = collectReviewTree;
-  environment.plan = defaultSuggestionPlanner(environment.home);
+  environment.plan = defaultSuggestionPlanner(std::move(paths));
   environment.catalogue = [](DistributionMode distribution) { return catalogTargets(distribution); };
   return environment;
 }

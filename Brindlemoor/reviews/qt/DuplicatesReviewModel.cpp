@@ -10,7 +10,8 @@
 
 namespace bm {
 
-DuplicatesReviewModel::DuplicatesReviewModel(QObject* parent) : QObject(parent) {}
+DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, QObject* parent)
+    : QObject(parent), protectionCheck_(std::move(protection)) {}
 
 DuplicatesReviewModel::~DuplicatesReviewModel() {
   jobs_.stop();

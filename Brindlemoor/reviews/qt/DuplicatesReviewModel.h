@@ -24,7 +24,9 @@ class DuplicatesReviewModel : public QObject {
   Q_OBJECT
 
  public:
-  explicit DuplicatesReviewModel(QObject* parent = nullptr);
+  // `protection` tells what the vault would refuse to move (the sheet
+  // shields exactly that).
+  explicit DuplicatesReviewModel(ReviewProtectionCheck protection, QObject* parent = nullptr);
   ~DuplicatesReviewModel() override;
 
   const ReviewPhase& phase() const { return phase_; }
@@ -44,9 +46,6 @@ class DuplicatesReviewModel : public QObject {
   void setCompareProgress(std::optional<ReviewProgress> progress);
   // The vault's refusals: those paths are shielded and leave the ticks.
   void setProtection(std::map<std::string, VaultDenyReason> protection);
-  // How its own reviews learn the vault's refusals (the vault's default
-  // policy unless set).
-  void setProtectionCheck(ReviewProtectionCheck check) { protectionCheck_ = std::move(check); }
 
   // Reviews on a worker: the whole home folder from its cached walk, or a
   // picked folder walked afresh. A newer review or stop() drops the older.
@@ -97,7 +96,7 @@ class DuplicatesReviewModel : public QObject {
   std::optional<ReviewProgress> compareProgress_;
   std::map<std::string, VaultDenyReason> protection_;
   VaultReviewSession session_;
-  ReviewProtectionCheck protectionCheck_ = vaultReviewProtection();
+  ReviewProtectionCheck protectionCheck_;
   ReviewJobs jobs_;
 };
 

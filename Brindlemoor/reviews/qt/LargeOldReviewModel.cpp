@@ -9,7 +9,8 @@
 
 namespace bm {
 
-LargeOldReviewModel::LargeOldReviewModel(QObject* parent) : QObject(parent) {}
+LargeOldReviewModel::LargeOldReviewModel(ReviewProtectionCheck protection, QObject* parent)
+    : QObject(parent), protectionCheck_(std::move(protection)) {}
 
 LargeOldReviewModel::~LargeOldReviewModel() {
   jobs_.stop();

@@ -23,7 +23,9 @@ class LargeOldReviewModel : public QObject {
   Q_OBJECT
 
  public:
-  explicit LargeOldReviewModel(QObject* parent = nullptr);
+  // `protection` tells what the vault would refuse to move (the sheet
+  // shields exactly that).
+  explicit LargeOldReviewModel(ReviewProtectionCheck protection, QObject* parent = nullptr);
   ~LargeOldReviewModel() override;
 
   const ReviewPhase& phase() const { return phase_; }
@@ -37,9 +39,6 @@ class LargeOldReviewModel : public QObject {
   void setReport(std::optional<LargeOldReport> report);
   // The vault's refusals: those paths are shielded and leave the ticks.
   void setProtection(std::map<std::string, VaultDenyReason> protection);
-  // How its own searches learn the vault's refusals (the vault's default
-  // policy unless set).
-  void setProtectionCheck(ReviewProtectionCheck check) { protectionCheck_ = std::move(check); }
 
   // Searches the cached home walk on a worker; a newer search or stop()
   // drops the older.
@@ -70,7 +69,7 @@ class LargeOldReviewModel : public QObject {
   std::optional<LargeOldReport> report_;
   std::map<std::string, VaultDenyReason> protection_;
   VaultReviewSession session_;
-  ReviewProtectionCheck protectionCheck_ = vaultReviewProtection();
+  ReviewProtectionCheck protectionCheck_;
   ReviewJobs jobs_;
 };
 

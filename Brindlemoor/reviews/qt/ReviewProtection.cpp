@@ -4,9 +4,10 @@
 
 namespace bm {
 
-ReviewProtectionCheck vaultReviewProtection() {
-  return [](const std::vector<std::string>& paths, const std::string& home) {
-    return VaultPolicy::defaultPolicy().refusals(paths, home);
+ReviewProtectionCheck vaultReviewProtection(std::shared_ptr<const PathPolicy> paths) {
+  auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
+  return [policy](const std::vector<std::string>& requested, const std::string& home) {
+    return policy->refusals(requested, home);
   };
 }
 

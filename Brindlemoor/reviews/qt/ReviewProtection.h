@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,16 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // The paths of a review the vault would refuse to move, each with its
 // reason, the home folder granted. A review sheet shields exactly these.
 using ReviewProtectionCheck = std::function<std::map<std::string, VaultDenyReason>(
     const std::vector<std::string>& paths, const std::string& home)>;
 
-// The app's: a plan under the vault's default policy.
-ReviewProtectionCheck vaultReviewProtection();
+// The app's: a plan under the vault's default policy for the home of
+// `paths`.
+ReviewProtectionCheck vaultReviewProtection(std::shared_ptr<const PathPolicy> paths);
 
 // `selection` without the paths `protection` shields.
 template <typename Selection>

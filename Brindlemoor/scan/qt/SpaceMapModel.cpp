@@ -50,13 +50,14 @@ bool isTreeNode(const SpaceMapGraph::Node& node) {
 
 }  // namespace
 
-SpaceMapModel::Environment SpaceMapModel::Environment::live() {
+SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.home = trimmedHome(userHomePath());
+  env.paths = paths;
+  env.home = trimmedHome(paths->home());
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-  env.planOne = [home = env.home](const std::string& path, const VaultMeterRef& meter) {
-    static const VaultPolicy policy = VaultPolicy::defaultPolicy();
-    return policy.makePlan({path}, {home}, meter);
+  auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
+  env.planOne = [home = env.home, vault](const std::string& path, const VaultMeterRef& meter) {
+    return vault->makePlan({path}, {home}, meter);
   };
   env.catalogTargets = [](DistributionMode distribution) { return bm::catalogTargets(distribution); };
   env.appNames = std::make_shared<SpaceAppNames>();
@@ -67,7 +68,7 @@ SpaceMapModel::Environment SpaceMapModel::Environment::live() {
 
 SpaceMapModel::SpaceMapModel(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)), assistant_(&nullAssistant_) {
-  env_.home = trimmedHome(env_.home);
+  env_.home = trimmedHome(env_.home.empty() ? env_.paths->home() : env_.home);
   if (!env_.appNames) env_.appNames = std::make_shared<SpaceAppNames>();
 }
 
@@ -361,7 +362,7 @@ bool SpaceMapModel::isHomeFolderPath(const std::string& path) const {
   for (const char* suffix : suffixes)
     if (path == env_.home + suffix) return true;
   // The Trash and the folders that hold it are refused like the home folder.
-  return pathIsWithin(path, env_.home) && isTrashFolderOrAncestor(path);
+  return pathIsWithin(path, env_.home) && env_.paths->isTrashFolderOrAncestor(path);
 }
 
 std::optional<Finding> SpaceMapModel::catalogEntry(int64_t index) {

@@ -24,6 +24,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 class ScanModel;
 class SpaceAppNames;
 class SpaceOwnerResolver;
@@ -87,7 +89,10 @@ class SpaceMapModel : public QObject {
 
   // What the model needs of its surroundings; tests give their own.
   struct Environment {
-    std::string home;  // userHomePath
+    // The home folder and its rules: the Trash and what holds it are
+    // refused like the home folder itself.
+    std::shared_ptr<const PathPolicy> paths;
+    std::string home;  // the home of `paths` when empty
     // Runs blocking work off the main thread.
     std::function<void(std::function<void()>)> runInBackground;
     // Plans one path with the vault: its item tells what moving it frees.
@@ -98,10 +103,11 @@ class SpaceMapModel : public QObject {
     std::function<std::string()> volumeName;
     std::function<double()> now;  // seconds since 1970
 
-    static Environment live();
+    // The app's, for the home of `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
-  explicit SpaceMapModel(Environment environment = Environment::live(), QObject* parent = nullptr);
+  explicit SpaceMapModel(Environment environment, QObject* parent = nullptr);
   ~SpaceMapModel() override;
 
   // Empties the per-path caches whenever `scan` stores a new space tree

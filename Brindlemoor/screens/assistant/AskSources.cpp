@@ -24,11 +24,11 @@ IntelligenceCenter& AskSources::intelligence() const {
 IntelligenceFacts::Ask AskSources::facts() const {
   const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
   return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(),
-                      intelligence().context().home, askPathTests());
+                      intelligence().context().home, pathTests);
 }
 
 std::vector<AskSuggestion> AskSources::suggestions() const {
-  return makeAskSuggestions(scanFacts(), breakdown(), intelligence().context().home, askPathTests());
+  return makeAskSuggestions(scanFacts(), breakdown(), intelligence().context().home, pathTests);
 }
 
 std::vector<AskChip> AskSources::chips(std::optional<AskTopic> topic) const {
@@ -48,15 +48,18 @@ AskScanFacts askScanFacts(const ScanModel& scan) {
   return facts;
 }
 
-const AskPathTests& askPathTests() {
-  static const AskPathTests tests{[](std::string_view path) { return isTrashPath(path); },
-                                  [](const Finding& finding) { return isPersonalDataPath(finding); }};
-  return tests;
+AskPathTests askPathTests(const ScanModel& scan) {
+  const HomeContext& home = scan.homeContext();
+  return {[&home](std::string_view path) { return isTrashPath(path, home); },
+          [&home](const Finding& finding) { return isPersonalDataPath(finding, home); }};
 }
 
 AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter* center) {
   AskSources sources;
-  if (scan) sources.scan = [scan] { return askScanFacts(*scan); };
+  if (scan) {
+    sources.scan = [scan] { return askScanFacts(*scan); };
+    sources.pathTests = askPathTests(*scan);
+  }
   if (sweep) sources.sweep = [sweep] { return std::optional(sweep->tiles()); };
   sources.systemData = systemData;
   sources.center = center;

@@ -21,6 +21,8 @@ struct AskSources {
   std::function<std::optional<std::vector<SweepTile>>()> sweep;  // nothing: no Sweep model
   SystemDataSource* systemData = nullptr;                        // nothing: no System Data
   IntelligenceCenter* center = nullptr;                          // nothing: the shared center
+  // Asked of the scan's findings; the scan's home decides them.
+  AskPathTests pathTests = {[](std::string_view) { return false; }, [](const Finding&) { return false; }};
 
   AskScanFacts scanFacts() const { return scan ? scan() : AskScanFacts{}; }
   std::optional<std::vector<SweepTile>> sweepTiles() const { return sweep ? sweep() : std::nullopt; }
@@ -36,8 +38,9 @@ struct AskSources {
 
 // The home scan's facts for Ask.
 AskScanFacts askScanFacts(const ScanModel& scan);
-// The kit's tests of a finding in the Trash and of personal data.
-const AskPathTests& askPathTests();
+// The kit's tests of a finding in the Trash and of personal data, for the
+// scan's home.
+AskPathTests askPathTests(const ScanModel& scan);
 
 // The sources over the window's models (any may be nothing).
 AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,

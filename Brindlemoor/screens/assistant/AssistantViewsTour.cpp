@@ -190,7 +190,8 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   // The block reads a scan model that never scans or moves here.
   ReclaimJournal journal{std::nullopt};
   WorkCenter work;
-  ScanModel::Environment scanEnvironment = ScanModel::Environment::live();
+  ScanModel::Environment scanEnvironment =
+      ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   scanEnvironment.preferences = nullptr;
   scanEnvironment.workCenter = &work;
   ScanModel scan(

@@ -110,8 +110,8 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   column->setContentsMargins(28, 4, 28, 16);
   column->setSpacing(12);
 
-  auto* path = new BMText(QString::fromStdString(abbreviateHomePath(finding.url)), BMType::mono(11),
-                          BMPalette::inkTertiary(), this);
+  auto* path = new BMText(QString::fromStdString(abbreviateHomePath(finding.url, scan_.homeContext())),
+                          BMType::mono(11), BMPalette::inkTertiary(), this);
   path->setMaxLines(2);
   path->setTruncation(BMText::Truncation::middle);
   column->addWidget(path);

@@ -84,15 +84,15 @@ FindingRow::FindingRow(const Finding& finding, uint64_t reference, ScanModel& sc
   titleLine->setSpacing(6);
   auto* title = new BMText(rowTitle(), BMType::system(13, QFont::DemiBold), BMPalette::ink(), line_);
   title->setMaxLines(1);
-  auto* location =
-      new BMText(QString::fromStdString(locationLine(finding)), BMType::mono(11), BMPalette::inkTertiary(), line_);
+  auto* location = new BMText(QString::fromStdString(locationLine(finding, scan_.homeContext())), BMType::mono(11),
+                              BMPalette::inkTertiary(), line_);
   location->setMaxLines(1);
   location->setTruncation(BMText::Truncation::head);
   titleLine->addWidget(title, 0, Qt::AlignBottom);
   titleLine->addWidget(location, 1, Qt::AlignBottom);
   texts->addLayout(titleLine);
-  auto* explanation = new BMText(QString::fromStdString(plainExplanation(finding)), BMType::footnote(),
-                                 BMPalette::inkSecondary(), line_);
+  auto* explanation = new BMText(QString::fromStdString(plainExplanation(finding, scan_.homeContext())),
+                                 BMType::footnote(), BMPalette::inkSecondary(), line_);
   explanation->setMaxLines(1);
   texts->addWidget(explanation);
   line->addLayout(texts, 1);

@@ -140,8 +140,9 @@ class FindingsList : public QWidget {
       layout->addWidget(new Rule(BMPalette::hairlineFaint(), rows_));
     }
     for (const std::string& path : scan_.skippedPaths()) {
-      layout->addWidget(new BMNoticeRow("Couldn't read " + QString::fromStdString(abbreviateHomePath(path)) + " — " +
-                                            systemNames::operatingSystem +
+      layout->addWidget(new BMNoticeRow("Couldn't read " +
+                                            QString::fromStdString(abbreviateHomePath(path, scan_.homeContext())) +
+                                            " — " + systemNames::operatingSystem +
                                             " protects it, so we skipped it and moved on. Skips never change the "
                                             "sizes we did measure.",
                                         std::nullopt, nullptr, false, rows_));

@@ -320,7 +320,8 @@ struct FindingsFixture {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (!pathIsWithin(home, root)) roots.push_back(root);
-    auto policy = [home = home, roots] { return VaultPolicy(home, roots, VCSIgnoreCheck::live()); };
+    auto paths = std::make_shared<const PathPolicy>(HomePaths{home, trashFolder});
+    auto policy = [paths, roots] { return VaultPolicy(paths, roots, VCSIgnoreCheck::live()); };
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
           return policy().makePlan(paths, r, meter);
@@ -329,7 +330,7 @@ struct FindingsFixture {
           policy().revalidate(item, nonce, meter);
         },
         trash.get());
-    ScanModel::Environment env = ScanModel::Environment::live();
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     StorageReport report;
     report.totalCapacity = 512 * kGiB;
     report.rawFree = 61 * kGiB;
@@ -367,7 +368,7 @@ struct FindingsFixture {
   // The first finding the vault lets go (outside the personal folders).
   std::optional<Finding> tickable() const {
     for (const Finding& finding : model->rankedFindings())
-      if (finding.actionable && displayVerdict(finding) == BMVerdict::yours &&
+      if (finding.actionable && displayVerdict(finding, model->homeContext()) == BMVerdict::yours &&
           finding.url.find("/Projects") != std::string::npos)
         return finding;
     return std::nullopt;

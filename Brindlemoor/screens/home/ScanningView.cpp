@@ -28,13 +28,13 @@ namespace {
 constexpr int kBlockWidth = 340;
 constexpr int kCardWidth = 560;
 
-QString parentFolder(const std::string& path) {
+QString parentFolder(const std::string& path, const HomeContext& home) {
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const size_t slash = folder.find_last_of('/');
   if (slash == std::string::npos) return {};
   folder = slash == 0 ? "/" : folder.substr(0, slash);
-  return QString::fromStdString(abbreviateHomePath(folder));
+  return QString::fromStdString(abbreviateHomePath(folder, home));
 }
 
 QString lastComponent(const std::string& path) {
@@ -80,7 +80,9 @@ class ScanningView::Bar : public QWidget {
 // The biggest items met so far, then still placeholder rows up to four.
 class ScanningView::Card : public QWidget {
  public:
-  explicit Card(QWidget* parent) : QWidget(parent) { setFixedSize(kCardWidth, heightFor(0)); }
+  Card(const HomeContext& home, QWidget* parent) : QWidget(parent), home_(home) {
+    setFixedSize(kCardWidth, heightFor(0));
+  }
   void setItems(std::vector<StreamedItem> items) {
     if (items == items_) return;
     items_ = std::move(items);
@@ -117,7 +119,7 @@ class ScanningView::Card : public QWidget {
                    QFontMetricsF(title).elidedText(lastComponent(item.path), Qt::ElideRight, textWidth), title,
                    BMPalette::ink().in(env));
       drawTextLine(painter, {16, top + textLineHeight(title) + 1},
-                   QFontMetricsF(mono).elidedText(parentFolder(item.path), Qt::ElideLeft, textWidth), mono,
+                   QFontMetricsF(mono).elidedText(parentFolder(item.path, home_), Qt::ElideLeft, textWidth), mono,
                    BMPalette::inkTertiary().in(env));
       drawTextLine(painter, {width() - 16 - sizeWidth, y + (itemRowHeight() - textLineHeight(size)) / 2}, bytes, size,
                    BMPalette::ink().in(env), true);
@@ -160,6 +162,7 @@ class ScanningView::Card : public QWidget {
   }
   static constexpr double kPlaceholderRow = 12 + 8 + 5 + 6 + 12;
 
+  const HomeContext& home_;
   std::vector<StreamedItem> items_;
 };
 
@@ -172,7 +175,7 @@ ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
       bar_(new Bar(this)),
       look_(new BMText(QString(), BMType::caption(), BMPalette::inkSecondary(), this)),
       cancel_(new BMButton("Cancel", BMButton::Style::quiet, this)),
-      card_(new Card(this)) {
+      card_(new Card(scan.homeContext(), this)) {
   count_->setAnimation(BMMotion::quick());
   count_->setTracking(-0.5);
   nowIn_->setMaxLines(1);
@@ -268,7 +271,7 @@ void ScanningView::apply() {
   const bool inFolder = scan_.currentPath().has_value();
   nowIn_->setVisible(inFolder);
   path_->setVisible(inFolder);
-  if (inFolder) path_->setText(QString::fromStdString(abbreviateHomePath(*scan_.currentPath())));
+  if (inFolder) path_->setText(QString::fromStdString(abbreviateHomePath(*scan_.currentPath(), scan_.homeContext())));
   bar_->setFraction(fraction(scan_.elapsed(), scan_.budgetSeconds()));
   look_->setText(lookText(scan_.elapsed(), scan_.budgetSeconds()));
   card_->setItems(scan_.biggestSoFar());

@@ -78,7 +78,7 @@ std::optional<std::string> reviewRoot(const Context& context) {
   const std::string& home = context.map.home();
   if (node.bytes < gib || path == home || !pathIsWithin(path, home)) return std::nullopt;
   if (!isShareableWithAssistant(abbreviatedHomePath(path, home), home)) return std::nullopt;
-  if (pathIsWithin(path, home + "/Library") || isTrashPath(path)) return std::nullopt;
+  if (pathIsWithin(path, home + "/Library") || isTrashPath(path, context.scan.homeContext())) return std::nullopt;
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (entry && entry->verdict == CatalogVerdict::catalogued) return std::nullopt;
   return path;
@@ -108,7 +108,7 @@ QString headerAssetName(const Context& context) {
   }
   if (!node.path) return QStringLiteral("ObjectEmblem");
   const std::string& path = *node.path;
-  if (isTrashPath(path)) return QStringLiteral("ObjectTrash");
+  if (isTrashPath(path, context.scan.homeContext())) return QStringLiteral("ObjectTrash");
   const std::vector<std::string> parts = components(abbreviatedHomePath(path, context.map.home()));
   for (const std::string& part : parts)
     if (std::find(developerFolderNames.begin(), developerFolderNames.end(), part) != developerFolderNames.end())
@@ -162,7 +162,7 @@ std::optional<QString> nodeExplanation(const Context& context) {
     case Kind::file: {
       const std::optional<Finding> entry = context.map.catalogEntry(context.index);
       if (!entry) return std::nullopt;
-      QString sentence = qs(plainExplanation(*entry));
+      QString sentence = qs(plainExplanation(*entry, context.scan.homeContext()));
       if (node.isCollapsed) sentence += QStringLiteral(" Measured whole \u2014 the map stops six levels down.");
       return sentence;
     }
@@ -344,9 +344,8 @@ std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const
   return suggestion;
 }
 
-bool isTrashFolder(const std::string& path) {
+bool isTrashFolder(const std::string& path, const HomeContext& home) {
   if (endsWith(path, "/.Trash")) return true;
-  const HomeContext& home = HomeContext::system();
   if (path == home.homeTrash || path == home.homeTrash + "/files") return true;
   // A per-device Trash: ".Trash-<uid>" (or its files/ folder).
   std::vector<std::string> parts = components(path);
@@ -390,7 +389,7 @@ std::vector<SecondaryAction> secondaryActions(const Context& context) {
     case Kind::folder:
     case Kind::file:
       if (node.path && context.map.pathVerdict(context.index, context.scan) == BMVerdict::yoursAlready &&
-          isTrashFolder(*node.path)) {
+          isTrashFolder(*node.path, context.scan.homeContext())) {
         actions.push_back({ActionKind::openTrash, QStringLiteral("Open the Trash")});
       } else if (node.path) {
         actions.push_back({ActionKind::reveal, QStringLiteral("Reveal")});

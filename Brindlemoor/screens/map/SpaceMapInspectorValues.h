@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/BMText.h"
+#include "scan/Verdicts.h"
 #include "scan/qt/SpaceMapModel.h"
 
 namespace bm {
@@ -82,7 +83,7 @@ struct SecondaryAction {
 std::vector<SecondaryAction> secondaryActions(const Context& context);
 
 // Whether a path names a Trash folder itself (not something in it).
-bool isTrashFolder(const std::string& path);
+bool isTrashFolder(const std::string& path, const HomeContext& home);
 
 // The move button's tooltip.
 QString moveToolTip(bool changedRecently);

@@ -258,7 +258,7 @@ void SpaceMapLoading::refresh() {
   if (!scan_) return;
   count_->setText(groupedCount(scan_->scannedCount()));
   const std::optional<std::string>& current = scan_->currentPath();
-  path_->setText(current ? qs(abbreviateHomePath(*current)) : QString());
+  path_->setText(current ? qs(abbreviateHomePath(*current, scan_->homeContext())) : QString());
   path_->setVisible(current.has_value());
   static_cast<ProgressBar*>(bar_)->setFraction(barFraction(scan_->elapsed(), scan_->budgetSeconds()));
   time_->setText(timeLine(scan_->elapsed(), scan_->budgetSeconds()));

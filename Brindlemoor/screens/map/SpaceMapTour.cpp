@@ -119,11 +119,11 @@ bool layFixture(const std::string& home) {
 
 // The vault the tour plans with: the home folder's own, without the system
 // roots that hold the fixture home (it may lie below /tmp).
-VaultPolicy tourPolicy(const std::string& home) {
+VaultPolicy tourPolicy(std::shared_ptr<const PathPolicy> paths) {
   std::vector<std::string> roots;
   for (const std::string& root : vaultSystemRoots())
-    if (!pathIsWithin(home, root)) roots.push_back(root);
-  return VaultPolicy(home, roots, VCSIgnoreCheck::live());
+    if (!pathIsWithin(paths->home(), root)) roots.push_back(root);
+  return VaultPolicy(std::move(paths), roots, VCSIgnoreCheck::live());
 }
 
 bool waitFor(const std::function<bool()>& done) {
@@ -159,7 +159,8 @@ StorageReport fixtureStorage() {
 // journal, a quiet work center, its own preference file, and the real vault
 // without the system roots that hold the fixture home.
 struct TourModels {
-  std::string home = userHomePath();
+  std::shared_ptr<const PathPolicy> paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  std::string home = paths->home();
   // The scan's clock: the tour moves it on to show time passing.
   std::shared_ptr<double> clock = std::make_shared<double>(kTourNow);
   std::unique_ptr<PreferenceStore> preferences;
@@ -174,7 +175,7 @@ struct TourModels {
                       std::optional<std::string> scanned = std::nullopt) {
     // Outside the home folder, so that the scan does not see it change.
     preferences = std::make_unique<PreferenceStore>(temporaryDirectoryPath() + "/bm-map-tour-preferences.json");
-    auto policy = [home = home] { return tourPolicy(home); };
+    auto policy = [paths = paths] { return tourPolicy(paths); };
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                  const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
@@ -182,7 +183,7 @@ struct TourModels {
           policy().revalidate(item, nonce, meter);
         },
         nullptr);
-    ScanModel::Environment env = ScanModel::Environment::live();
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.probeStorage = [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); };
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
@@ -193,9 +194,9 @@ struct TourModels {
     scan = std::make_unique<ScanModel>(
         vault, &journal, [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
     scan->setApplicationsBytes(180 * kMiB);
-    SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live();
-    mapEnv.planOne = [home = home](const std::string& path, const VaultMeterRef& meter) {
-      return tourPolicy(home).makePlan({path}, {home}, meter);
+    SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths);
+    mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {
+      return tourPolicy(paths).makePlan({path}, {home}, meter);
     };
     mapEnv.now = [] { return kTourNow; };
     map = std::make_unique<SpaceMapModel>(mapEnv);

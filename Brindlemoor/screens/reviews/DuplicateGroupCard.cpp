@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "base/HomePath.h"
 #include "kit/BMButton.h"
 #include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
@@ -100,8 +101,8 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
   column->setSpacing(3);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  auto* path =
-      new BMText(QString::fromStdString(abbreviateHomePath(file_.path)), BMType::mono(12.5), BMPalette::ink(), this);
+  auto* path = new BMText(QString::fromStdString(abbreviatedHomePath(file_.path, model_.scope().home)),
+                          BMType::mono(12.5), BMPalette::ink(), this);
   path->setMaxLines(1);
   path->setTruncation(BMText::Truncation::middle);
   line->addWidget(path, 1);

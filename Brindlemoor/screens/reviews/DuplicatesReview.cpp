@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/HomePath.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
@@ -62,7 +63,7 @@ QString DuplicatesReview::headlineText() const {
 QString DuplicatesReview::scopeText() const {
   const DuplicateScope& scope = model_.scope();
   if (scope.root == scope.home) return "Looked in your home folder, except the Trash, your key stores and tool caches.";
-  return "Looked in " + QString::fromStdString(abbreviateHomePath(scope.root)) + ".";
+  return "Looked in " + QString::fromStdString(abbreviatedHomePath(scope.root, scope.home)) + ".";
 }
 
 std::vector<QString> DuplicatesReview::resultNotes() const {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "base/HomePath.h"
 #include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -11,6 +12,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
+#include "platform/Home.h"
 #include "platform/SystemNames.h"
 #include "reviews/ProtectionReason.h"
 #include "reviews/ReviewPaths.h"
@@ -234,8 +236,8 @@ LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, QWidget*
   auto* title = new BMText(name, BMType::bodyStrong(), BMPalette::ink(), this);
   title->setMaxLines(1);
   title->setTruncation(BMText::Truncation::middle);
-  auto* folder = new BMText(QString::fromStdString(abbreviateHomePath(parentFolderOf(item_.path))), BMType::mono(11),
-                            BMPalette::inkTertiary(), this);
+  auto* folder = new BMText(QString::fromStdString(abbreviatedHomePath(parentFolderOf(item_.path), userHomePath())),
+                            BMType::mono(11), BMPalette::inkTertiary(), this);
   folder->setMaxLines(1);
   folder->setTruncation(BMText::Truncation::middle);
   column->addWidget(title);

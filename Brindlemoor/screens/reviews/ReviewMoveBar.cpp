@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
+#include "base/HomePath.h"
 #include "base/SaturatingAdd.h"
 #include "kit/BMBackdrop.h"
 #include "kit/BMButton.h"
@@ -20,6 +21,7 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkBar.h"
 #include "kit/Explanations.h"
+#include "platform/Home.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "worth/WorthALookRules.h"
 
@@ -221,7 +223,8 @@ void ReviewConfirmList::paintEvent(QPaintEvent* event) {
     const QString name =
         nameMetrics.elidedText(QString::fromStdString(lastComponent(item.resolvedPath)), Qt::ElideMiddle, textWidth);
     const QString folder = folderMetrics.elidedText(
-        QString::fromStdString(abbreviateHomePath(parentOf(item.resolvedPath))), Qt::ElideMiddle, textWidth);
+        QString::fromStdString(abbreviatedHomePath(parentOf(item.resolvedPath), userHomePath())), Qt::ElideMiddle,
+        textWidth);
     const double nameTop = top + 8;
     painter.setFont(nameFont);
     painter.setPen(ink);

@@ -10,9 +10,11 @@
 #include <mutex>
 
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicatesReview.h"
@@ -199,7 +201,9 @@ QStringList writeReviewsTour(const QString& directory) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
 
-  auto duplicates = std::make_shared<DuplicatesReviewModel>();
+  const ReviewProtectionCheck protection =
+      vaultReviewProtection(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
+  auto duplicates = std::make_shared<DuplicatesReviewModel>(protection);
   duplicates->setScope({userHomePath(), userHomePath()});
   duplicates->setReport(duplicatesFixture());
   duplicates->setPhase(ReviewPhase::done());
@@ -208,7 +212,7 @@ QStringList writeReviewsTour(const QString& directory) {
   writeBoth(written, directory, "duplicates", "sheet",
             [&] { return std::make_unique<DuplicatesReview>(*duplicates, [] {}); });
 
-  auto empty = std::make_shared<DuplicatesReviewModel>();
+  auto empty = std::make_shared<DuplicatesReviewModel>(protection);
   empty->setScope({home("Pictures"), userHomePath()});
   DuplicateReport none;
   none.scope = empty->scope();
@@ -217,7 +221,7 @@ QStringList writeReviewsTour(const QString& directory) {
   writeBoth(written, directory, "duplicates", "empty",
             [&] { return std::make_unique<DuplicatesReview>(*empty, [] {}); });
 
-  auto largeOld = std::make_shared<LargeOldReviewModel>();
+  auto largeOld = std::make_shared<LargeOldReviewModel>(protection);
   largeOld->setReport(largeOldFixture());
   largeOld->setPhase(ReviewPhase::done());
   largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/ByteFormat.h"
+#include "base/HomePath.h"
 #include "kit/BMButton.h"
 #include "kit/BMEyebrow.h"
 #include "kit/BMFlowLayout.h"
@@ -22,6 +23,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
+#include "platform/Home.h"
 #include "sweep/qt/SweepModel.h"
 
 namespace bm {
@@ -372,7 +374,7 @@ void BMSweepingPanel::refresh() {
   const SweepModel& sweep = *sweep_;
   ring_->setShares(sweep.fraction(), static_cast<double>(sweep.finishedKinds().size()) / 6.0);
   refreshCentre();
-  path_->setText(sweep.currentPath() ? qs(abbreviateHomePath(*sweep.currentPath()))
+  path_->setText(sweep.currentPath() ? qs(abbreviatedHomePath(*sweep.currentPath(), userHomePath()))
                                      : QString::fromUtf8("Starting\u2026"));
   for (size_t i = 0; i < kRows.size(); ++i) {
     const auto fraction = sweep.moduleFractions().find(kRows[i].kind);

@@ -105,7 +105,8 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
 WorthALookModel& worthALook() {
   static WorthALookModel* model = [] {
     WorthALookModel::Environment env;
-    env.finders = WorthALookFinders::live();
+    env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+    env.finders = WorthALookFinders::live(env.paths);
     auto* made = new WorthALookModel(std::move(env), qApp);
     made->start();
     return made;
@@ -168,7 +169,7 @@ std::unique_ptr<ScanModel> storageOnlyScan() {
   report.totalCapacity = 512ull << 30;
   report.importantAvailable = 64ull << 30;
   auto read = [report](bool, bool) { return std::optional<StorageReport>(report); };
-  ScanModel::Environment env = ScanModel::Environment::live();
+  ScanModel::Environment env = ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   env.probeStorage = read;
   return std::make_unique<ScanModel>(vault, nullptr, read, env);
 }

@@ -10,10 +10,13 @@
 #include <set>
 #include <stop_token>
 
+#include "disk/TmutilRunner.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
@@ -82,7 +85,7 @@ WorthALookFinders fixtureFinders(std::shared_ptr<Hold> hold) {
   finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
                                     const ReviewProgressHandler&) { return DuplicateReport{}; };
   // Linux as it is: no Time Machine utility.
-  finders.snapshots = WorthALookFinders::live().snapshots;
+  finders.snapshots = std::make_shared<TmutilRunner>();
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   finders.protectionReasons = [](const std::vector<std::string>& paths, const std::string&) {
     std::map<std::string, VaultDenyReason> refused;
@@ -119,6 +122,7 @@ QStringList writeWorthTour(const QString& directory) {
   WorkCenter workCenter(quietWorkCenter());
 
   WorthALookModel::Environment env;
+  env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
   env.finders = fixtureFinders(nullptr);
   env.workCenter = &workCenter;
   WorthALookModel model(env);

@@ -9,7 +9,6 @@
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "worth/WorthALookRules.h"
@@ -58,11 +57,15 @@ struct WorthALookModel::ProgressSlot {
 };
 
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
-    : QObject(parent), env_(std::move(env)), snapshots_(env_.finders.snapshots, env_.workCenter) {
-  if (env_.home.empty()) env_.home = userHomePath();
+    : QObject(parent),
+      env_(std::move(env)),
+      largeOld_(vaultReviewProtection(env_.paths)),
+      duplicates_(vaultReviewProtection(env_.paths)),
+      snapshots_(env_.finders.snapshots, env_.workCenter) {
+  if (env_.home.empty()) env_.home = env_.paths->home();
   if (!env_.runInBackground)
     env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
-  if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault());
+  if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault(env_.paths));
   duplicates_.setScope({env_.home, env_.home});
 
   ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.runInBackground, env_.home};

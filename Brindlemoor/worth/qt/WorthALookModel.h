@@ -22,6 +22,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 class ReclaimJournal;
 class WorkCenter;
 
@@ -43,7 +45,10 @@ class WorthALookModel : public QObject {
     ReclaimJournal* journal = nullptr;  // none: the shared one
     // Runs a blocking task off the main thread; the thread pool by default.
     std::function<void(std::function<void()>)> runInBackground;
-    std::string home;  // the home folder; userHomePath() by default
+    // The home folder and its rules: what the reviews shield, and the
+    // vault's when none is given.
+    std::shared_ptr<const PathPolicy> paths;
+    std::string home;  // the folder reviewed; the home of `paths` by default
   };
 
   explicit WorthALookModel(Environment env, QObject* parent = nullptr);

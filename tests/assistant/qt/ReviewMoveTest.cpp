@@ -2,6 +2,7 @@
 
 #include "../../model/ScanModelHarness.h"
 #include "ReviewModelFixture.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -31,7 +32,8 @@ class ReviewMoveTest : public test::ReviewModelFixture {
       std::vector<std::string> roots;
       for (const std::string& root : vaultSystemRoots())
         if (!pathIsWithin(test::fixtureHome(), root)) roots.push_back(root);
-      return VaultPolicy(test::fixtureHome(), roots, VCSIgnoreCheck::live()).makePlan(paths, {test::fixtureHome()}, {});
+      return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck::live())
+          .makePlan(paths, {test::fixtureHome()}, {});
     };
     return env;
   }

@@ -3,6 +3,7 @@
 #include "reviews/ReviewsTestSupport.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 
 namespace bm {
@@ -50,7 +51,7 @@ TEST(VaultReviewSessionTest, TicksOnlyWhileBrowsingAndNotifiesOnChange) {
 }
 
 TEST(DuplicatesReviewModelTest, TheLastCopyOfAGroupAlwaysStays) {
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   model.setReport(reportOf({threeCopies}));
   for (const DuplicateFile& file : threeCopies.files) EXPECT_TRUE(model.canSelect(file, threeCopies));
   model.session().toggle("/h/b");
@@ -61,7 +62,7 @@ TEST(DuplicatesReviewModelTest, TheLastCopyOfAGroupAlwaysStays) {
 }
 
 TEST(DuplicatesReviewModelTest, SelectAllUnticksTheKeepAndSkipsSharedAndProtectedCopies) {
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   const DuplicateGroup group{
       "g", 100, {copy("/h/keep"), copy("/h/b"), copy("/h/c"), copy("/h/d", 100, {"/h/e"}), copy("/h/p")}, "/h/keep"};
   model.setReport(reportOf({group}));
@@ -84,7 +85,7 @@ TEST(DuplicatesReviewModelTest, SelectAllUnticksTheKeepAndSkipsSharedAndProtecte
 }
 
 TEST(DuplicatesReviewModelTest, ANewReportCutsTicksAndAMoveCarriesItsIdentities) {
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   model.setReport(reportOf({threeCopies}));
   model.session().toggle("/h/b");
   model.session().toggle("/h/c");
@@ -110,7 +111,7 @@ TEST(DuplicatesReviewModelTest, AReviewOfAFolderRunsOnAWorkerAndLands) {
   const std::string data = test::patterned(2 * test::kMiB, 1);
   tree.file("pick/a", data);
   tree.file("pick/b", data);
-  DuplicatesReviewModel model;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   model.reviewFolder(tree.path("pick") + "/", tree.root());
   EXPECT_EQ(model.phase().kind, ReviewPhase::Kind::running);
   ASSERT_TRUE(test::waitUntil([&] { return model.phase().kind == ReviewPhase::Kind::done; }));
@@ -124,7 +125,7 @@ LargeOldItem item(std::string path, uint64_t bytes) {
 }
 
 TEST(LargeOldReviewModelTest, TicksFollowTheStageTheReportAndTheVault) {
-  LargeOldReviewModel model;
+  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
   LargeOldReport report;
   report.items = {item("/h/a.mov", 10), item("/h/b.mov", 20), item("/h/c.mov", 30)};
   model.setReport(report);

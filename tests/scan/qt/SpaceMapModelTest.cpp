@@ -7,6 +7,7 @@
 #include "model/ScanModelHarness.h"
 #include "scan/Verdicts.h"
 #include "scan/qt/SpaceMapModel.h"
+#include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
 #include "vault/VaultDenyReason.h"
 
@@ -58,6 +59,7 @@ struct MapHarness {
 
   MapHarness() {
     SpaceMapModel::Environment env;
+    env.paths = test::processPaths();
     env.home = h.home;
     env.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
     env.planOne = [this](const std::string& path, const VaultMeterRef& meter) {

@@ -13,6 +13,7 @@
 #include "platform/FileStatus.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -173,7 +174,7 @@ inline VaultPolicy fixturePolicy() {
   std::vector<std::string> roots;
   for (const std::string& root : vaultSystemRoots())
     if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
-  return VaultPolicy(fixtureHome(), roots, VCSIgnoreCheck::live());
+  return VaultPolicy(processPaths(), roots, VCSIgnoreCheck::live());
 }
 
 inline std::shared_ptr<VaultService> fixtureVault() {
@@ -196,6 +197,7 @@ struct WorthALookHarness {
 
   WorthALookHarness() {
     WorthALookModel::Environment env;
+    env.paths = processPaths();
     env.finders = fakes.make();
     env.workCenter = &center;
     env.vault = fixtureVault();
