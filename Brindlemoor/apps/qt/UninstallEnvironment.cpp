@@ -69,6 +69,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
   };
   env.bundleMovable = ownerMayMove;
   env.home = apps.folders.home;
+  env.systemRoot = apps.folders.systemRoot;
   return env;
 }
 
