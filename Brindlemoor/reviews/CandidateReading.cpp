@@ -176,9 +176,12 @@ void ReadPacing::measured(uint64_t device, double seconds) {
   Device& known = deviceOf(device);
   std::lock_guard guard(lock_);
   if (known.state != State::measuring) return;
-  known.seconds += seconds;
+  known.seconds[static_cast<size_t>(known.reads)] = seconds;
   if (++known.reads < kMeasuredReads) return;
-  known.state = known.seconds / known.reads > kSpinningReadSeconds ? State::oneAtATime : State::together;
+  std::array<double, kMeasuredReads> sorted = known.seconds;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = (sorted[(kMeasuredReads - 1) / 2] + sorted[kMeasuredReads / 2]) / 2;
+  known.state = median > kSpinningReadSeconds ? State::oneAtATime : State::together;
 }
 
 bool ReadPacing::oneAtATime(uint64_t device) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,7 +70,9 @@ class ReadPacing {
   bool oneAtATime(uint64_t device);
 
   // Sample reads measured before a disk reported rotational is believed,
-  // and the mean time above which it is.
+  // and the median time above which it is. The median, not the mean: on a
+  // busy machine a few reads of a solid disk wait behind other programs'
+  // reads, while a spinning disk's reads all wait for its heads.
   static constexpr int kMeasuredReads = 8;
   static constexpr double kSpinningReadSeconds = 0.002;
 
@@ -79,7 +82,7 @@ class ReadPacing {
     std::mutex turn;
     State state = State::together;
     int reads = 0;
-    double seconds = 0;
+    std::array<double, kMeasuredReads> seconds{};
   };
   Device& deviceOf(uint64_t device);
 

@@ -13,7 +13,8 @@ namespace bm {
 namespace {
 
 constexpr uint64_t kCheckpointEvery = 8192;
-constexpr int kDeepestLevel = 255;  // folders below level 256 are not entered
+constexpr int kDeepestLevel = 255;   // folders below level 256 are not entered
+constexpr size_t kShallowSlice = 8;  // entries of a shallow folder handed to an idle worker at once
 
 UniqueFd openFolderAt(int parent, const char* name) {
   return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -208,6 +209,20 @@ uint64_t OpenWorldScanner::walkDirectory(EntryReader reader, const std::string& 
     if (state.stopped) {
       popAll();
       break;
+    }
+    // An idle worker gets the rest of the shallowest folder still being
+    // listed: its entries hold the largest subtrees left, so the receiver is
+    // not idle again soon (a subfolder met deep down is small).
+    if (state.sharing && stack.size() > 1 && state.sharing->wantsWork()) {
+      for (Frame& frame : stack) {
+        if (&frame == &stack.back() || frame.reader.isSlice()) continue;
+        std::optional<EntrySlice> slice = frame.reader.cut(kShallowSlice);
+        if (!slice) continue;
+        frame.split = true;
+        state.sharing->give(
+            OpenFolderTask{EntryReader(std::move(*slice)), frame.path, frame.depth, volume, frame.filesOnly});
+        break;
+      }
     }
     Frame& top = stack.back();
     // Before the next entry is read: cutting a slice reads on in the stream,

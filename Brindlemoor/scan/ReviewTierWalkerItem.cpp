@@ -15,7 +15,8 @@ namespace bm {
 namespace {
 
 constexpr size_t kWarningCap = 24;
-constexpr int kDeepestLevel = 255;  // folders below level 256 are not entered
+constexpr int kDeepestLevel = 255;   // folders below level 256 are not entered
+constexpr size_t kShallowSlice = 8;  // entries of a shallow folder handed to an idle worker at once
 
 void warn(ReviewWalkResult& partial, std::string message) {
   if (partial.warnings.size() < kWarningCap) partial.warnings.push_back(std::move(message));
@@ -137,6 +138,19 @@ void ReviewTierWalker::walkStream(EntryReader reader, const std::string& path, i
 
   while (!stack.empty()) {
     if (state.stop) return;
+    // An idle worker gets the rest of the shallowest folder still being
+    // listed: its entries hold the largest subtrees left, so the receiver is
+    // not idle again soon (a subfolder met deep down is small).
+    if (state.sharing && stack.size() > 1 && state.sharing->wantsWork()) {
+      for (Frame& frame : stack) {
+        if (&frame == &stack.back() || frame.reader.isSlice()) continue;
+        std::optional<EntrySlice> slice = frame.reader.cut(kShallowSlice);
+        if (!slice) continue;
+        state.sharing->give(ReviewFolderTask{EntryReader(std::move(*slice)), frame.path, frame.depth, frame.passThrough,
+                                             status, filesOnly});
+        break;
+      }
+    }
     Frame& top = stack.back();
     // Before the next entry is read: cutting a slice reads on in the stream,
     // which reuses the memory of the entries read before.

@@ -28,6 +28,7 @@ namespace {
 constexpr uint64_t checkpointInterval = 8192;
 constexpr int64_t deepestWalkedDepth = 255;  // folders at 256 are not entered
 constexpr uint64_t cloneQueryMinimum = 16384;
+constexpr size_t kShallowSlice = 8;  // entries of a shallow folder handed to an idle worker at once
 
 UniqueFd openFolderAt(int parent, const char* name) {
   return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -62,6 +63,18 @@ class SpaceScanWalk {
   void walk(std::vector<Frame>& stack, const FileStatus& volume, std::optional<ItemResult>* result) {
     result_ = result;
     while (!stack.empty() && !state_.stopped) {
+      // An idle worker gets the rest of the shallowest folder still being
+      // listed: its entries hold the largest subtrees left, so the receiver
+      // is not idle again soon (a subfolder met deep down is small).
+      if (state_.sharing && stack.size() > 1 && state_.sharing->wantsWork()) {
+        for (Frame& frame : stack) {
+          if (&frame == &stack.back() || frame.reader.isSlice()) continue;
+          std::optional<EntrySlice> slice = frame.reader.cut(kShallowSlice);
+          if (!slice) continue;
+          state_.sharing->give(sliceTask(frame, std::move(*slice), volume));
+          break;
+        }
+      }
       Frame& top = stack.back();
       // Before the next entry is read: cutting a slice reads on in the
       // stream, which reuses the memory of the entries read before.

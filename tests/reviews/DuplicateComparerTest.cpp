@@ -413,18 +413,25 @@ TEST(ReadPacingTest, AReportedSpinningDiskIsBelievedOnlyWhenItsReadsTakeASpinnin
   ReadPacing pacing([](uint64_t device) { return std::optional<bool>(device != 1); });
   EXPECT_FALSE(pacing.oneAtATime(1));  // reported solid: together from the start
   EXPECT_FALSE(pacing.turn(1).owns_lock());
-  for (uint64_t device : {2, 3}) {
+  for (uint64_t device : {2, 3, 4, 5}) {
     EXPECT_TRUE(pacing.oneAtATime(device));  // reported spinning: one at a time while it is measured
     EXPECT_TRUE(pacing.turn(device).owns_lock());
   }
   for (int i = 0; i < ReadPacing::kMeasuredReads; ++i) {
-    pacing.measured(2, 0.0002);  // a virtual disk's time
-    pacing.measured(3, 0.009);   // a spinning disk's
+    const bool few = i % 3 == 0;               // 3 of the 8 reads
+    pacing.measured(2, 0.0002);                // a virtual disk's time
+    pacing.measured(3, 0.009);                 // a spinning disk's
+    pacing.measured(4, few ? 0.2 : 0.0003);    // a virtual disk whose few reads waited behind others'
+    pacing.measured(5, few ? 0.0004 : 0.008);  // a spinning disk with a few reads from its cache
   }
-  EXPECT_FALSE(pacing.oneAtATime(2));
-  EXPECT_FALSE(pacing.turn(2).owns_lock());
-  EXPECT_TRUE(pacing.oneAtATime(3));
-  EXPECT_TRUE(pacing.turn(3).owns_lock());
+  for (uint64_t device : {2, 4}) {
+    EXPECT_FALSE(pacing.oneAtATime(device)) << device;
+    EXPECT_FALSE(pacing.turn(device).owns_lock()) << device;
+  }
+  for (uint64_t device : {3, 5}) {
+    EXPECT_TRUE(pacing.oneAtATime(device)) << device;
+    EXPECT_TRUE(pacing.turn(device).owns_lock()) << device;
+  }
 }
 
 class CandidateReadingTest : public DuplicateComparerTest {
