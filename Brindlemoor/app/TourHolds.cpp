@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/pages/Plugs.h"
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -80,7 +82,7 @@ TourHolds::TourHolds()
   env.storePath.reset();
   env.now = clock;
   env.makeSweep = [parked = parked_, gate = quickLook_, clock](DistributionMode distribution, QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live();
+    SweepModel::Environment sweep = SweepModel::Environment::live(fixtureAppsEnvironment());
     sweep.makeCleaningService = [parked, gate] {
       return std::make_shared<CleaningService>(heldEngine(parked, gate), &Trash::system());
     };
@@ -136,6 +138,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
+  deps.makeApps = [](AppState&, QObject* parent) { return makeAppsModelOver(fixtureAppsEnvironment(), parent); };
   return deps;
 }
 

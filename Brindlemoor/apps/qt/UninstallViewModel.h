@@ -111,6 +111,8 @@ class UninstallViewModel : public QObject {
     // The application folders, the shared journal, Trash, work center and
     // preferences, and the apps model's workers.
     static Environment live();
+    // The same over other apps surroundings.
+    static Environment live(const AppsEnvironment& apps);
   };
 
   explicit UninstallViewModel(Environment environment = Environment::live(), QObject* parent = nullptr);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -324,7 +325,8 @@ QStringList writeSweepTour(const QString& directory) {
   written += writeCachesTour(directory);
 
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, SweepModel::Environment::live());
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
+      SweepModel::Environment::live(fixtureAppsEnvironment()));
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.

@@ -9,10 +9,14 @@
 namespace bm {
 
 SweepModel::Environment SweepModel::Environment::live() {
+  return live(liveAppsEnvironment());
+}
+
+SweepModel::Environment SweepModel::Environment::live(const AppsEnvironment& apps) {
   Environment env;
   env.makeCleaningService = defaultCleaningServiceFactory();
-  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(liveAppsEnvironment()));
-  env.leftovers = std::make_shared<LeftoverSweepSource>(liveAppsEnvironment());
+  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
+  env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
   env.trash = &Trash::system();
   env.defaults = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();

@@ -110,6 +110,8 @@ class SweepModel : public QObject {
     std::function<Date()> now;
 
     static Environment live();
+    // The same with the apps tiles read through `apps`.
+    static Environment live(const AppsEnvironment& apps);
   };
 
   // `store` keeps the record of the last sweep (none in previews);
