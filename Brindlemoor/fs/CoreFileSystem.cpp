@@ -33,11 +33,10 @@ void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
 }
 
 std::vector<std::string> listNames(int fd, const std::string& path, const std::stop_token& stop) {
-  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!copy) throw CoreFileSystem::posixErrorMessage("Duplicating directory", path, errno);
-  // The duplicate shares the caller's offset; start from the first entry.
-  if (::lseek(copy.get(), 0, SEEK_SET) < 0) throw CoreFileSystem::posixErrorMessage("Reading directory", path, errno);
-  DirectoryStream stream(std::move(copy));
+  // The caller's descriptor may have been listed before; start from the first
+  // entry. Callers use it only as a base for *at calls, so its offset is free.
+  if (::lseek(fd, 0, SEEK_SET) < 0) throw CoreFileSystem::posixErrorMessage("Reading directory", path, errno);
+  DirectoryStream stream = DirectoryStream::borrowing(fd);
   std::vector<std::string> names;
   bool anyNonAscii = false;
   while (true) {

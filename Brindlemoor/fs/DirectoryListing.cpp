@@ -90,8 +90,17 @@ DirectoryStream::DirectoryStream(UniqueFd fd) : fd_(fd.release()) {
   if (fd_ < 0) errno = EBADF;
 }
 
+DirectoryStream DirectoryStream::borrowing(int fd) {
+  DirectoryStream stream;
+  stream.fd_ = fd;
+  stream.owned_ = false;
+  if (fd < 0) errno = EBADF;
+  return stream;
+}
+
 DirectoryStream::DirectoryStream(DirectoryStream&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      owned_(std::exchange(other.owned_, true)),
       buffer_(std::exchange(other.buffer_, nullptr)),
       filled_(std::exchange(other.filled_, 0)),
       position_(std::exchange(other.position_, 0)) {}
@@ -100,6 +109,7 @@ DirectoryStream& DirectoryStream::operator=(DirectoryStream&& other) noexcept {
   if (this != &other) {
     reset();
     fd_ = std::exchange(other.fd_, -1);
+    owned_ = std::exchange(other.owned_, true);
     buffer_ = std::exchange(other.buffer_, nullptr);
     filled_ = std::exchange(other.filled_, 0);
     position_ = std::exchange(other.position_, 0);
@@ -134,7 +144,9 @@ const dirent* DirectoryStream::read() {
 
 void DirectoryStream::reset() {
   if (buffer_) giveListingBuffer(std::exchange(buffer_, nullptr));
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (fd_ >= 0 && owned_) ::close(fd_);
+  fd_ = -1;
+  owned_ = true;
   filled_ = position_ = 0;
 }
 

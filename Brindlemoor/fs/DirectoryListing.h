@@ -63,6 +63,9 @@ class DirectoryStream {
   // `fd` is. The first read asks the kernel, so a descriptor that is not a
   // folder ends its listing with an error there.
   explicit DirectoryStream(UniqueFd fd);
+  // Reads `fd` without taking it: the caller keeps it open (and its offset
+  // moves), so a listing costs no duplicate descriptor.
+  static DirectoryStream borrowing(int fd);
   ~DirectoryStream() { reset(); }
   DirectoryStream(DirectoryStream&& other) noexcept;
   DirectoryStream& operator=(DirectoryStream&& other) noexcept;
@@ -79,6 +82,7 @@ class DirectoryStream {
 
  private:
   int fd_ = -1;
+  bool owned_ = true;
   char* buffer_ = nullptr;
   size_t filled_ = 0;
   size_t position_ = 0;
