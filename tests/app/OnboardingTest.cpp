@@ -458,6 +458,10 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
       renderContext::set(&world.window, {GetParam(), false, std::nullopt, false});
       step->setMenuBar(true);
       step->setNotification(companionKeys::notifyLowDisk, true);
+      // While the desktop is asked the switch shows on.
+      auto* warn = static_cast<BMSwitch*>(step->switchFor(companionKeys::notifyLowDisk));
+      EXPECT_TRUE(warn->isChecked());
+      EXPECT_EQ(warn->knobPosition(), 1);
     }
     const QImage picture = renderStill(world.window, QSize(960, 660), dark);
     test::snapshotWidget(world.window, QString("onboarding-tray-on-%1-%2").arg(switchedBefore).arg(dark));
@@ -469,6 +473,9 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
       ASSERT_TRUE(text) << words;
       EXPECT_GT(inkOf(picture, world.window, *text), 40) << words << (switchedBefore ? ", switched on" : ", opened on");
     }
+    // Each switch's knob stands where its state is.
+    for (BMSwitch* toggle : step->findChildren<BMSwitch*>())
+      EXPECT_EQ(toggle->knobPosition(), toggle->isChecked() ? 1 : 0) << toggle->accessibleName().toStdString();
   }
 }
 
