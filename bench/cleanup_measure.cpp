@@ -17,6 +17,7 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CatalogMeasure.h"
+#include "fs/PathPolicy.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   makeDirs(home);
   generate(home);
   setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder
+  const bm::PathPolicy paths(bm::HomePaths::ofProcess());
 
   const auto targets = bm::catalogTargets(bm::DistributionMode::direct);
   bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {});
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
 
   uint64_t items = 0, bytes = 0;
   auto ours = [&] {
-    const bm::ScanResult r = bm::measureCatalogTargets(targets, quiet);
+    const bm::ScanResult r = bm::measureCatalogTargets(paths, targets, quiet);
     items = r.itemCount;
     bytes = r.totalBytes;
   };

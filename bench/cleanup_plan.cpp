@@ -13,6 +13,7 @@
 
 #include "base/ProgressCallback.h"
 #include "cleanup/CleanPlanBuilder.h"
+#include "fs/PathPolicy.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ void generate(const std::string& home) {
   writeFile(marker);
 }
 
-void planRoots(const char* pattern, int roots) {
+void planRoots(const bm::PathPolicy& paths, const char* pattern, int roots) {
   bm::Target target;
   target.id = "bench";
   target.paths = {bm::PathSpec{"bench", std::nullopt, std::nullopt, "~/bench-plan", pattern, {}, true}};
   bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {});
   const auto start = std::chrono::steady_clock::now();
-  const bm::CleanPlan plan = bm::buildCleanPlan({target}, quiet);
+  const bm::CleanPlan plan = bm::buildCleanPlan(paths, {target}, quiet);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%3d roots: %6zu items, %zu errors, %8.3f s, %6.1f us per item, %llu physical, %llu freeable\n", roots,
               plan.paths.size(), plan.errors.size(), seconds, seconds * 1e6 / static_cast<double>(plan.paths.size()),
@@ -86,10 +87,11 @@ int main(int argc, char** argv) {
   makeDirs(home);
   generate(home);
   setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder
+  const bm::PathPolicy paths(bm::HomePaths::ofProcess());
 
-  planRoots("app0[0-9][0-9]/Caches", kRoots);  // warm the cache
-  planRoots("app00[0-9]/Caches", 10);
-  planRoots("app0[0-4][0-9]/Caches", 50);
-  planRoots("app0[0-9][0-9]/Caches", kRoots);
+  planRoots(paths, "app0[0-9][0-9]/Caches", kRoots);  // warm the cache
+  planRoots(paths, "app00[0-9]/Caches", 10);
+  planRoots(paths, "app0[0-4][0-9]/Caches", 50);
+  planRoots(paths, "app0[0-9][0-9]/Caches", kRoots);
   return 0;
 }

@@ -73,15 +73,15 @@ bool makeTree(const std::string& root) {
   return true;
 }
 
-double timeWalk(const std::string& root, uint64_t& entries) {
+double timeWalk(const bm::PathPolicy& policy, const std::string& root, uint64_t& entries) {
   auto start = Clock::now();
   auto parent = bm::CoreFileSystem::openParent(root);
   auto parentStatus = bm::statFd(parent->fd.get());
   std::vector<std::string> warnings;
   bm::HardlinkLedger ledger;
   uint64_t total = 0;
-  bm::CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, root, parentStatus->device, 0, {}, warnings, root,
-                                    {}, ledger, {}, total);
+  bm::CoreFileSystem::walkFootprint(policy, parent->fd.get(), parent->name, root, parentStatus->device, 0, {}, warnings,
+                                    root, {}, ledger, {}, total);
   const double elapsed = secondsSince(start);
   entries = ledger.visited;
   return elapsed;
@@ -91,9 +91,10 @@ double timeWalk(const std::string& root, uint64_t& entries) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const bm::PathPolicy policy(bm::HomePaths::ofProcess());
   if (args.size() == 2 && args[0] == "--once") {
     uint64_t entries = 0;
-    timeWalk(args[1], entries);
+    timeWalk(policy, args[1], entries);
     std::printf("%llu entries\n", static_cast<unsigned long long>(entries));
     return 0;
   }
@@ -110,11 +111,11 @@ int main(int argc, char** argv) {
     std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
 
   uint64_t entries = 0;
-  timeWalk(root, entries);  // warm the cache
+  timeWalk(policy, root, entries);  // warm the cache
   if (haveReference) bench::timeWalklimit(walklimit, root, 1);
   std::vector<double> ours, reference;
   for (int run = 0; run < 9; ++run) {
-    ours.push_back(timeWalk(root, entries));
+    ours.push_back(timeWalk(policy, root, entries));
     if (haveReference) reference.push_back(bench::timeWalklimit(walklimit, root, 1));
   }
   std::printf("walkFootprint: %llu entries, median %.1f ms\n", static_cast<unsigned long long>(entries),
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     std::printf("ratio walkFootprint / walklimit: %.2f (target <= 1.20)\n", median(ours) / median(reference));
   }
 
-  const std::string& home = bm::userHomePath();
+  const std::string& home = policy.home();
   const std::vector<std::string> paths = {
       home + "/Library/Caches/com.example.app/data/file123.bin",
       home + "/Projects/brindlemoor/build/CMakeFiles/bm_fs.dir/FootprintWalk.cpp.o",
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   std::vector<double> perCall;
   for (int run = 0; run < 5; ++run) {
     auto start = Clock::now();
-    for (int i = 0; i < kCalls; ++i) sink = sink ^ bm::isProtectedPath(paths[i % paths.size()], true);
+    for (int i = 0; i < kCalls; ++i) sink = sink ^ policy.isProtectedPath(paths[i % paths.size()], true);
     perCall.push_back(secondsSince(start) / kCalls * 1e9);
   }
   std::printf("isProtectedPath (ASCII, sensitive names on): median %.1f ns per call (target < 200)\n", median(perCall));

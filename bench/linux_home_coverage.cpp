@@ -59,11 +59,12 @@ int main(int argc, char** argv) {
   }
   const std::string home = dir + "/home";
   setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder
+  const bm::PathPolicy paths(bm::HomePaths::ofProcess());
 
   const auto targets = bm::catalogTargets(bm::DistributionMode::direct);
   bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {});
-  const bm::CleanPlan plan = bm::buildCleanPlan(targets, quiet);
-  const bm::ScanResult measured = bm::measureCatalogTargets(targets, quiet);
+  const bm::CleanPlan plan = bm::buildCleanPlan(paths, targets, quiet);
+  const bm::ScanResult measured = bm::measureCatalogTargets(paths, targets, quiet);
 
   std::map<std::string, uint64_t> laidOut, found;
   for (const Entry& entry : entries) {

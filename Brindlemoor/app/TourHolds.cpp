@@ -45,10 +45,11 @@ namespace {
 
 // The live measuring, except that developer tools and downloads apps fetch
 // again say how far they got and wait there while the gate is shut.
-CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate) {
-  CleaningService::Engine engine = liveCleaningEngine();
-  engine.measure = [parked, gate, measure = engine.measure](const std::vector<Target>& targets,
-                                                            ProgressCallback& callback) {
+CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
+                                   std::shared_ptr<TourGate> gate) {
+  CleaningService::Engine engine = liveCleaningEngine(paths);
+  engine.measure = [paths, parked, gate, measure = engine.measure](const std::vector<Target>& targets,
+                                                                   ProgressCallback& callback) {
     const Target* first = nullptr;
     for (const Target& target : targets)
       if (target.enabled && !first) first = &target;
@@ -58,8 +59,7 @@ CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared
       const bool developer = kind == SweepTile::Kind::developer;
       // Where the walk stands: the first place the target names.
       std::optional<std::string> path;
-      if (developer && !first->paths.empty())
-        path = expandedHomePath(first->paths.front().templatePath, userHomePath());
+      if (developer && !first->paths.empty()) path = paths->expandHomeTilde(first->paths.front().templatePath);
       callback.report({Phase::scanning, developer ? 0.58 : 0.31, path, 0, developer ? 16'212u : 3'904u,
                        ProgressKind::progress, ProgressStep::walking, first->id});
       gate->wait(callback.stopToken());
@@ -72,7 +72,8 @@ CleaningService::Engine heldEngine(std::shared_ptr<TourGate> parked, std::shared
 }  // namespace
 
 TourHolds::TourHolds()
-    : clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
+    : paths_(std::make_shared<const PathPolicy>(HomePaths::ofProcess())),
+      clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
       fullScan_(std::make_shared<TourGate>()) {
@@ -81,10 +82,11 @@ TourHolds::TourHolds()
   // The tour's companion keeps nothing on disk.
   env.storePath.reset();
   env.now = clock;
-  env.makeSweep = [parked = parked_, gate = quickLook_, clock](DistributionMode distribution, QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live(fixtureAppsEnvironment());
-    sweep.makeCleaningService = [parked, gate] {
-      return std::make_shared<CleaningService>(heldEngine(parked, gate), &Trash::system());
+  env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock](DistributionMode distribution,
+                                                                               QObject* parent) {
+    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment());
+    sweep.makeCleaningService = [paths, parked, gate] {
+      return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
     };
     sweep.now = clock;
     return new SweepModel(
@@ -114,7 +116,7 @@ void TourHolds::release() {
 }
 
 WindowModels::Dependencies TourHolds::dependencies() {
-  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  const std::shared_ptr<const PathPolicy> paths = paths_;
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;

@@ -12,6 +12,7 @@
 namespace bm {
 
 class CompanionCenter;
+class PathPolicy;
 class ReclaimJournal;
 
 // A latch that work on a worker thread waits at until the tour opens it, so a
@@ -59,6 +60,7 @@ class TourHolds {
   void advance(double seconds);
 
  private:
+  std::shared_ptr<const PathPolicy> paths_;  // the tour's home, read at start
   std::shared_ptr<std::atomic<double>> clock_;
   std::shared_ptr<TourGate> parked_;
   std::shared_ptr<TourGate> quickLook_;

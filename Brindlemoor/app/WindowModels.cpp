@@ -6,6 +6,7 @@
 #include "app/pages/Plugs.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "cleanup/qt/DefaultCleaningService.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
@@ -28,10 +29,10 @@ WindowModels::Dependencies WindowModels::Dependencies::live(std::shared_ptr<cons
     return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {},
                          ScanModel::Environment::live(paths), parent);
   };
-  deps.makeCleaner = [](AppState& appState, QObject* parent) {
+  deps.makeCleaner = [paths](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
                                    [&appState] { return appState.cleanPrefs(); }};
-    auto* cleaner = new CleanerViewModel(std::move(preferences));
+    auto* cleaner = new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths));
     cleaner->setParent(parent);
     return cleaner;
   };

@@ -18,10 +18,11 @@ namespace {
 
 class RemovalRun {
  public:
-  explicit RemovalRun(ProgressCallback& progress) : progress_(progress), stop_(progress.stopToken()) {}
+  RemovalRun(const PathPolicy& paths, ProgressCallback& progress)
+      : paths_(paths), progress_(progress), stop_(progress.stopToken()) {}
 
   CleanResult run(const std::vector<Target>& targets) {
-    CacheSelection selection = planCacheSelections(targets, progress_);
+    CacheSelection selection = planCacheSelections(paths_, targets, progress_);
     errors_ = std::move(selection.errors);
     const size_t n = selection.candidates.size();
     for (size_t i = 0; i < n; ++i) {
@@ -50,9 +51,10 @@ class RemovalRun {
     std::optional<OpenedParent> parent;
     FileStatus parentStatus;
     try {
-      path = normalizeUserPath(candidate.path);
-      classifyPathScope(path);
-      if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, candidate.excludes)) return;
+      path = paths_.normalizeUserPath(candidate.path);
+      classifyPathScope(paths_, path);
+      if (paths_.isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, candidate.excludes))
+        return;
       parent = CoreFileSystem::openParent(path);
       if (!parent) return;
       std::optional<FileStatus> status = statFd(parent->fd.get());
@@ -67,7 +69,7 @@ class RemovalRun {
     RemovalTally tally;
     try {
       tally.rootRemoved =
-          CoreFileSystem::removeCacheTree(parent->fd.get(), parent->name, path, parentStatus.device, 0, path,
+          CoreFileSystem::removeCacheTree(paths_, parent->fd.get(), parent->name, path, parentStatus.device, 0, path,
                                           candidate.excludes, tally, candidate.preserveRoot, progress_);
     } catch (const CleanerError& error) {
       if (error.isCancellation() || stop_.stop_requested()) {
@@ -86,6 +88,7 @@ class RemovalRun {
     tally = RemovalTally{};
   }
 
+  const PathPolicy& paths_;
   ProgressCallback& progress_;
   std::stop_token stop_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -96,8 +99,9 @@ class RemovalRun {
 
 }  // namespace
 
-CleanResult cleanCachesInPlace(const std::vector<Target>& targets, ProgressCallback& progress) {
-  RemovalRun run(progress);
+CleanResult cleanCachesInPlace(const PathPolicy& paths, const std::vector<Target>& targets,
+                               ProgressCallback& progress) {
+  RemovalRun run(paths, progress);
   try {
     return run.run(targets);
   } catch (const CleanerError& error) {

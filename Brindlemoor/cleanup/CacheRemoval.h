@@ -8,6 +8,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // How a stopped direct removal ends: still CleanerError OperationCancelled,
@@ -28,7 +29,7 @@ class CacheRemovalCancelled : public CleanerError {
 // on another mount is touched, and each entry is validated again just before
 // its unlink. Per-root failures are errors of the result. Stopped by the
 // process-wide flag or the callback: throws CacheRemovalCancelled. Nothing in
-// the app calls it.
-CleanResult cleanCachesInPlace(const std::vector<Target>& targets, ProgressCallback& progress);
+// the app calls it. "~" and the protected places are those of `paths`.
+CleanResult cleanCachesInPlace(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& progress);
 
 }  // namespace bm

@@ -20,7 +20,7 @@ struct EnabledRoot {
 
 class Planner {
  public:
-  explicit Planner(ProgressCallback& progress) : progress_(progress) {}
+  Planner(const PathPolicy& paths, ProgressCallback& progress) : paths_(paths), progress_(progress) {}
 
   void check() const { throwIfStopped(progress_.stopToken()); }
 
@@ -49,8 +49,8 @@ class Planner {
         check();
         std::vector<std::string> warnings;
         try {
-          for (const std::string& root : CoreFileSystem::resolveRoots(spec, progress_.stopToken(), warnings))
-            roots_.push_back(EnabledRoot{t.id, &spec, normalizeUserPath(root)});
+          for (const std::string& root : CoreFileSystem::resolveRoots(paths_, spec, progress_.stopToken(), warnings))
+            roots_.push_back(EnabledRoot{t.id, &spec, paths_.normalizeUserPath(root)});
         } catch (const std::exception& error) {
           recordFailure(error, warnings);
         }
@@ -64,18 +64,18 @@ class Planner {
       for (const PathSpec& spec : t.paths) {
         if (t.enabled && spec.enabled) continue;
         check();
-        const std::optional<std::string> prefix = globLiteralPrefix(spec.templatePath);
+        const std::optional<std::string> prefix = globLiteralPrefix(paths_, spec.templatePath);
         if (prefix && std::none_of(roots_.begin(), roots_.end(),
                                    [&](const EnabledRoot& r) { return pathsOverlap(r.root, *prefix); }))
           continue;  // touches no enabled root
         std::vector<std::string> warnings;
         try {
-          const std::string path = resolveDisabledPattern(spec);
+          const std::string path = resolveDisabledPattern(paths_, spec);
           if (!hasGlobMetacharacters(path)) {
             disabledPaths_.insert(path);
           } else {
-            for (const std::string& root : CoreFileSystem::resolveRoots(spec, progress_.stopToken(), warnings))
-              disabledPaths_.insert(normalizeUserPath(root));
+            for (const std::string& root : CoreFileSystem::resolveRoots(paths_, spec, progress_.stopToken(), warnings))
+              disabledPaths_.insert(paths_.normalizeUserPath(root));
           }
         } catch (const std::exception& error) {
           recordFailure(error, warnings);
@@ -101,7 +101,7 @@ class Planner {
       for (const std::string& disabled : disabledPaths_)
         if (pathsOverlap(disabled, r.root)) excludes.insert(disabled);
       CacheCleaningCandidate candidate{
-          r.root, {excludes.begin(), excludes.end()}, isReservedCleanRoot(r.root), r.targetId};
+          r.root, {excludes.begin(), excludes.end()}, paths_.isReservedCleanRoot(r.root), r.targetId};
       if (std::find(candidates_.begin(), candidates_.end(), candidate) == candidates_.end())
         candidates_.push_back(std::move(candidate));
     }
@@ -137,6 +137,7 @@ class Planner {
     return result;
   }
 
+  const PathPolicy& paths_;
   ProgressCallback& progress_;
   std::vector<EnabledRoot> roots_;
   std::set<std::string> disabledPaths_;
@@ -147,26 +148,27 @@ class Planner {
 
 }  // namespace
 
-CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress) {
-  return Planner(progress).run(targets);
+CacheSelection planCacheSelections(const PathPolicy& paths, const std::vector<Target>& targets,
+                                   ProgressCallback& progress) {
+  return Planner(paths, progress).run(targets);
 }
 
-std::string resolveDisabledPattern(const PathSpec& spec) {
-  const std::string base = expandCatalogTemplate(spec.templatePath);
-  if (!spec.pattern) return normalizeUserPath(base);
+std::string resolveDisabledPattern(const PathPolicy& paths, const PathSpec& spec) {
+  const std::string base = paths.expandCatalogTemplate(spec.templatePath);
+  if (!spec.pattern) return paths.normalizeUserPath(base);
   const std::string& pattern = *spec.pattern;
   const std::vector<std::string_view> parts = pathComponents(pattern);
   const bool invalid =
       pattern.starts_with("/") || pattern.find('\0') != std::string::npos ||
       std::any_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; });
   if (invalid) throw CleanerError::invalidPath("Invalid disabled relative pattern");
-  return normalizeUserPath(base + "/" + pattern);
+  return paths.normalizeUserPath(base + "/" + pattern);
 }
 
-std::optional<std::string> globLiteralPrefix(const std::string& templatePath) {
+std::optional<std::string> globLiteralPrefix(const PathPolicy& paths, const std::string& templatePath) {
   std::string normalized;
   try {
-    normalized = normalizeUserPath(expandCatalogTemplate(templatePath));
+    normalized = paths.normalizeUserPath(paths.expandCatalogTemplate(templatePath));
   } catch (const CleanerError&) {
     return std::nullopt;  // no prefix: the selection is always resolved
   }

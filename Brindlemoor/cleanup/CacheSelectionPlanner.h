@@ -12,6 +12,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // A cache root chosen for cleaning, with what must stay below it.
@@ -37,17 +38,20 @@ struct CacheSelection {
 // one of its exclusions; roots touched by a disabled path that cannot be
 // resolved, and overlapping roots that disagree on exclusions, are left out
 // with a reason. Changes nothing on disk. Throws CleanerError
-// OperationCancelled; other failures are errors of the result.
-CacheSelection planCacheSelections(const std::vector<Target>& targets, ProgressCallback& progress);
+// OperationCancelled; other failures are errors of the result. Templates
+// expand, and roots are judged, by `paths`.
+CacheSelection planCacheSelections(const PathPolicy& paths, const std::vector<Target>& targets,
+                                   ProgressCallback& progress);
 
-// The absolute path a disabled spec stands for: its template ("~" expanded)
-// joined with its relative pattern. Throws InvalidPath "Invalid disabled
-// relative pattern" for an absolute pattern, a NUL or a "."/".." component.
-std::string resolveDisabledPattern(const PathSpec& spec);
+// The absolute path a disabled spec stands for: its template (expanded by
+// `paths`) joined with its relative pattern. Throws InvalidPath "Invalid
+// disabled relative pattern" for an absolute pattern, a NUL or a "."/".."
+// component.
+std::string resolveDisabledPattern(const PathPolicy& paths, const PathSpec& spec);
 
 // The template's folders before its first component holding a glob
 // character; nothing when it cannot be normalised.
-std::optional<std::string> globLiteralPrefix(const std::string& templatePath);
+std::optional<std::string> globLiteralPrefix(const PathPolicy& paths, const std::string& templatePath);
 
 bool hasGlobMetacharacters(std::string_view text);
 

@@ -21,6 +21,7 @@ namespace {
 
 // What one measurement shares between its targets.
 struct Measurement {
+  const PathPolicy& paths;
   std::stop_token stop;
   HardlinkLedger ledger;
   std::vector<std::string> warnings;
@@ -44,10 +45,10 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
   FileStatus parentStatus;
   try {
     throwIfStopped(m.stop);
-    classifyPathScope(root);
+    classifyPathScope(m.paths, root);
     throwIfStopped(m.stop);
-    path = normalizeUserPath(root);
-    if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
+    path = m.paths.normalizeUserPath(root);
+    if (m.paths.isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, spec.exclude)) return 0;
     // Each byte counts once however many paths reach it: a root inside one
     // already measured adds nothing (a profile's GPUCache inside ShaderCache).
     for (const std::string& earlier : m.measuredRoots)
@@ -71,8 +72,8 @@ uint64_t measureRoot(const std::string& root, const PathSpec& spec, Measurement&
   progress(path, m.ledger.visited);
   try {
     CoreFileSystem::walkFootprint(
-        parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings, path, exclusions, m.ledger,
-        [&](uint64_t visited) { progress(path, visited); }, bytes);
+        m.paths, parent->fd.get(), parent->name, path, parentStatus.device, 0, m.stop, m.warnings, path, exclusions,
+        m.ledger, [&](uint64_t visited) { progress(path, visited); }, bytes);
   } catch (const std::exception& error) {
     CoreFileSystem::throwIfCancelled(error, m.stop);
     m.warnings.push_back(error.what());
@@ -86,7 +87,7 @@ uint64_t measureTargetPaths(const Target& target, Measurement& m, std::vector<Pa
   for (const PathSpec& spec : target.paths) {
     if (!spec.enabled) continue;
     throwIfStopped(m.stop);
-    const std::vector<std::string> roots = CoreFileSystem::resolveRoots(spec, m.stop, m.warnings);
+    const std::vector<std::string> roots = CoreFileSystem::resolveRoots(m.paths, spec, m.stop, m.warnings);
     uint64_t specBytes = 0;
     for (const std::string& root : roots) specBytes = saturatingAdd(specBytes, measureRoot(root, spec, m, progress));
     if (spec.id) pathSizes.push_back(PathSize{target.id, *spec.id, specBytes});
@@ -106,10 +107,10 @@ ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t byte
 
 }  // namespace
 
-ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback) {
+ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Target>& targets,
+                                 ProgressCallback& callback) {
   const auto start = std::chrono::steady_clock::now();
-  Measurement m;
-  m.stop = callback.stopToken();
+  Measurement m{paths, callback.stopToken()};
 
   std::vector<const Target*> enabled;
   for (const Target& t : targets)

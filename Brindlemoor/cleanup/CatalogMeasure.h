@@ -9,6 +9,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // Measures the enabled targets' enabled paths: bytes per target and per
@@ -16,8 +17,10 @@ class ProgressCallback;
 // never follows a link, stays on the device holding each root, and counts a
 // multiply-linked file once across the whole measurement. Throws CleanerError
 // OperationCancelled when the callback (or the process-wide flag) cancels;
-// anything skipped on the way is a warning.
-ScanResult measureCatalogTargets(const std::vector<Target>& targets, ProgressCallback& callback);
+// anything skipped on the way is a warning. "~" and the protected places are
+// those of `paths`.
+ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Target>& targets,
+                                 ProgressCallback& callback);
 
 // Milliseconds since `start`, never negative.
 uint64_t elapsedMilliseconds(std::chrono::steady_clock::time_point start);

@@ -40,10 +40,11 @@ ProgressEvent cleaningEvent(double fraction, const std::string* current, Progres
 // journal, so trying an entry costs what it sighted, not a ledger copy.
 class PlanRun {
  public:
-  explicit PlanRun(ProgressCallback& callback) : callback_(callback), stop_(callback.stopToken()) {}
+  PlanRun(const PathPolicy& paths, ProgressCallback& callback)
+      : paths_(paths), callback_(callback), stop_(callback.stopToken()) {}
 
   CleanPlan build(const std::vector<Target>& targets) {
-    CacheSelection selection = planCacheSelections(targets, callback_);
+    CacheSelection selection = planCacheSelections(paths_, targets, callback_);
     errors_ = std::move(selection.errors);
     const size_t n = selection.candidates.size();
     for (size_t i = 0; i < n; ++i) {
@@ -94,9 +95,9 @@ class PlanRun {
   void planEntry(const std::string& path, const std::string& root, const std::vector<std::string>& excludes,
                  bool preserveRoot, int depth) {
     throwIfStopped();
-    if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, root, excludes)) return;
+    if (paths_.isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, root, excludes)) return;
     try {
-      classifyPathScope(path);
+      classifyPathScope(paths_, path);
     } catch (const CleanerError& error) {
       keep(path, error);
       return;
@@ -109,7 +110,7 @@ class PlanRun {
     const HardlinkLedger::Checkpoint tried = ledger_.checkpoint();
     std::optional<CleanCandidateInspection> report;
     try {
-      report = CoreFileSystem::inspectCleanCandidate(path, root, excludes, ledger_, stop_);
+      report = CoreFileSystem::inspectCleanCandidate(paths_, path, root, excludes, ledger_, stop_);
     } catch (const CleanerError& error) {
       ledger_.rollback(tried);
       keep(path, error);
@@ -185,6 +186,7 @@ class PlanRun {
     return total.freeableBytes();
   }
 
+  const PathPolicy& paths_;
   ProgressCallback& callback_;
   std::stop_token stop_;
   std::vector<CleanError> errors_;
@@ -196,8 +198,8 @@ class PlanRun {
 
 }  // namespace
 
-CleanPlan buildCleanPlan(const std::vector<Target>& targets, ProgressCallback& callback) {
-  return PlanRun(callback).build(targets);
+CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback) {
+  return PlanRun(paths, callback).build(targets);
 }
 
 std::vector<CleanPath> orderAndPrune(std::vector<CleanPath> items) {

@@ -7,6 +7,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // Turns the chosen targets into the exact Trash items of a clean. A root
@@ -15,8 +16,8 @@ class ProgressCallback;
 // entry, eight levels deep at most; a root that would split into more than
 // 2000 (preserved) or 500 items stays whole in place. Changes nothing on
 // disk. Throws CleanerError OperationCancelled; other problems are errors
-// of the plan.
-CleanPlan buildCleanPlan(const std::vector<Target>& targets, ProgressCallback& callback);
+// of the plan. "~" and the protected places are those of `paths`.
+CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback);
 
 // The final items: shallower first (then by path, planning order kept for
 // equals), anything inside or equal to a kept item dropped (letter case

@@ -158,9 +158,14 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
                      freeableBytes,     record};
 }
 
-CleaningService::Engine liveCleaningEngine() {
-  return CleaningService::Engine{measureCatalogTargets, buildCleanPlan,
-                                 [](const std::string& path) { classifyPathScope(path); }};
+CleaningService::Engine liveCleaningEngine(std::shared_ptr<const PathPolicy> paths) {
+  return CleaningService::Engine{[paths](const std::vector<Target>& targets, ProgressCallback& callback) {
+                                   return measureCatalogTargets(*paths, targets, callback);
+                                 },
+                                 [paths](const std::vector<Target>& targets, ProgressCallback& callback) {
+                                   return buildCleanPlan(*paths, targets, callback);
+                                 },
+                                 [paths](const std::string& path) { classifyPathScope(*paths, path); }};
 }
 
 }  // namespace bm

@@ -19,6 +19,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 class ReclaimJournal;
 class Trash;
@@ -84,8 +85,9 @@ class CleaningService {
   Engine engine_;
 };
 
-// The app's file-system work: the catalogue measuring, the clean plan
-// builder, and classifyPathScope as the scope test right before a move.
-CleaningService::Engine liveCleaningEngine();
+// The app's file-system work for the home of `paths`: the catalogue
+// measuring, the clean plan builder, and classifyPathScope as the scope test
+// right before a move.
+CleaningService::Engine liveCleaningEngine(std::shared_ptr<const PathPolicy> paths);
 
 }  // namespace bm

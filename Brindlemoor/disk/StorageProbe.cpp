@@ -4,7 +4,7 @@
 
 #include "disk/LocalSnapshots.h"
 #include "disk/TmutilRunner.h"
-#include "platform/Home.h"
+#include "fs/PathPolicy.h"
 #include "platform/Volume.h"
 
 namespace bm {
@@ -22,12 +22,13 @@ std::optional<std::string> readLocalSnapshotList() {
   return readLocalSnapshotList(runner);
 }
 
-std::optional<StorageReport> probeStorage(bool homeAccessAvailable, bool measureDeveloper) {
-  return probeStorageAt(userHomePath(), homeAccessAvailable, measureDeveloper, [] { return readLocalSnapshotList(); });
+std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAccessAvailable, bool measureDeveloper) {
+  return probeStorageAt(paths, homeAccessAvailable, measureDeveloper, [] { return readLocalSnapshotList(); });
 }
 
-std::optional<StorageReport> probeStorageAt(const std::string& home, bool homeAccessAvailable, bool measureDeveloper,
+std::optional<StorageReport> probeStorageAt(const PathPolicy& paths, bool homeAccessAvailable, bool measureDeveloper,
                                             const SnapshotListReader& readSnapshots) {
+  const std::string& home = paths.home();
   std::optional<VolumeSpace> space = volumeSpace(home);
   if (!space) return std::nullopt;
   StorageProbeInput input;
@@ -40,7 +41,7 @@ std::optional<StorageReport> probeStorageAt(const std::string& home, bool homeAc
   input.homeAccessAvailable = homeAccessAvailable;
   if (readSnapshots) input.snapshotsStdout = readSnapshots();
   std::function<uint64_t()> measure;
-  if (measureDeveloper) measure = [&home] { return measureDeveloperFolder(home); };
+  if (measureDeveloper) measure = [&paths] { return measureDeveloperFolder(paths); };
   return buildStorageReport(input, measure);
 }
 

@@ -12,6 +12,7 @@ namespace bm {
 // nothing when the listing could not run or failed.
 using SnapshotListReader = std::function<std::optional<std::string>()>;
 
+class PathPolicy;
 class SnapshotCommandRunner;
 
 // The local snapshots the runner lists, one name a line; nothing when the
@@ -20,14 +21,13 @@ std::optional<std::string> readLocalSnapshotList(SnapshotCommandRunner& runner);
 // Through the Time Machine utility, which this system does not have.
 std::optional<std::string> readLocalSnapshotList();
 
-// The storage report of the volume that holds the home folder. Blocking
-// (the snapshot listing, and the developer folder when asked): never on the
-// main thread. Nothing when the volume cannot be read.
-std::optional<StorageReport> probeStorage(bool homeAccessAvailable, bool measureDeveloper);
+// The storage report of the volume that holds the home folder of `paths`.
+// Blocking (the snapshot listing, and the developer folder when asked):
+// never on the main thread. Nothing when the volume cannot be read.
+std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAccessAvailable, bool measureDeveloper);
 
-// The same for the home folder `home` (the volume that holds it, and its
-// developer folder), with the given listing.
-std::optional<StorageReport> probeStorageAt(const std::string& home, bool homeAccessAvailable, bool measureDeveloper,
+// The same with the given listing.
+std::optional<StorageReport> probeStorageAt(const PathPolicy& paths, bool homeAccessAvailable, bool measureDeveloper,
                                             const SnapshotListReader& readSnapshots);
 
 }  // namespace bm

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -185,10 +186,10 @@ StorageReport buildStorageReport(const StorageProbeInput& input, const std::func
   return report;
 }
 
-uint64_t measureDeveloperFolder(const std::string& home) {
+uint64_t measureDeveloperFolder(const PathPolicy& paths) {
   std::vector<std::string> warnings;
   try {
-    return CoreFileSystem::measureFolder(home + "/Library/Developer", {}, warnings);
+    return CoreFileSystem::measureFolder(paths, paths.home() + "/Library/Developer", {}, warnings);
   } catch (const std::exception&) {
     return 0;
   }

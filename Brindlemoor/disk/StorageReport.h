@@ -9,6 +9,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // Whether one explained bucket of the storage report holds a measurement.
 enum class BucketAvailability {
   measured,
@@ -78,8 +80,8 @@ struct StorageProbeInput {
 // home access.
 StorageReport buildStorageReport(const StorageProbeInput& input,
                                  const std::function<uint64_t()>& measureDeveloper = {});
-// <home>/Library/Developer measured; 0 when it cannot be.
-uint64_t measureDeveloperFolder(const std::string& home);
+// <home>/Library/Developer of `paths` measured; 0 when it cannot be.
+uint64_t measureDeveloperFolder(const PathPolicy& paths);
 
 // The snapshots of a listing, one per line that holds a stamp, in its order.
 std::vector<SnapshotInfo> parseSnapshotInfos(std::string_view listing);

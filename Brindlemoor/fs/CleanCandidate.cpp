@@ -6,11 +6,11 @@
 namespace bm {
 
 std::optional<CleanCandidateInspection> CoreFileSystem::inspectCleanCandidate(
-    const std::string& path, const std::string& root, const std::vector<std::string>& exclusions,
-    HardlinkLedger& ledger, const std::stop_token& stop) {
+    const PathPolicy& policy, const std::string& path, const std::string& root,
+    const std::vector<std::string>& exclusions, HardlinkLedger& ledger, const std::stop_token& stop) {
   throwIfStopped(stop);
-  std::string normalised = normalizeUserPath(path);
-  if (isProtectedPath(normalised, true) || matchesExclusion(normalised, root, exclusions)) return std::nullopt;
+  std::string normalised = policy.normalizeUserPath(path);
+  if (policy.isProtectedPath(normalised, true) || matchesExclusion(normalised, root, exclusions)) return std::nullopt;
   std::optional<OpenedParent> parent = openParent(normalised);
   if (!parent) return std::nullopt;
   std::optional<FileStatus> status = statEntry(parent->fd.get(), parent->name, normalised);
@@ -21,12 +21,12 @@ std::optional<CleanCandidateInspection> CoreFileSystem::inspectCleanCandidate(
     return inspection;
   }
   UniqueFd fd = openVerifiedDirectory(parent->fd.get(), parent->name, normalised, *status);
-  walkCleanCandidate(fd.get(), normalised, status->device, 0, stop, inspection, root, exclusions, ledger);
+  walkCleanCandidate(policy, fd.get(), normalised, status->device, 0, stop, inspection, root, exclusions, ledger);
   return inspection;
 }
 
-void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth,
-                                        const std::stop_token& stop, CleanCandidateInspection& inspection,
+void CoreFileSystem::walkCleanCandidate(const PathPolicy& policy, int fd, const std::string& path, uint64_t device,
+                                        int depth, const std::stop_token& stop, CleanCandidateInspection& inspection,
                                         const std::string& root, const std::vector<std::string>& exclusions,
                                         HardlinkLedger& ledger) {
   throwIfStopped(stop);
@@ -47,7 +47,7 @@ void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_
   }
   for (const std::string& name : names) {
     std::string child = path + "/" + name;
-    if (isProtectedPath(child, false) || matchesExclusion(child, root, exclusions)) {
+    if (policy.isProtectedPath(child, false) || matchesExclusion(child, root, exclusions)) {
       inspection.isComplete = false;
       continue;
     }
@@ -75,7 +75,7 @@ void CoreFileSystem::walkCleanCandidate(int fd, const std::string& path, uint64_
         inspection.isComplete = false;
         continue;
       }
-      walkCleanCandidate(childFd.get(), child, device, depth + 1, stop, inspection, root, exclusions, ledger);
+      walkCleanCandidate(policy, childFd.get(), child, device, depth + 1, stop, inspection, root, exclusions, ledger);
     } else if (status->isRegular() && ledger.recordSighting(*status)) {
       inspection.physicalBytes = saturatingAdd(inspection.physicalBytes, status->blocks * 512);
     }

@@ -91,6 +91,9 @@ void throwIfCancelled(const std::exception& caught, const std::stop_token& stop)
 
 // --- Footprint walk -------------------------------------------------------
 
+// Each walk judges what it meets by the protected places of the path policy
+// it is given (the home it was made for).
+
 // Adds the physical bytes (blocks × 512) of the entry `name` under
 // `parentFd` and of everything below it to `total`: hard links once per
 // ledger, links never followed, other devices skipped with a warning,
@@ -98,7 +101,7 @@ void throwIfCancelled(const std::exception& caught, const std::stop_token& stop)
 // become warnings; the entry's own failures and cancellation are thrown.
 // An empty `stop` never stops the walk, but a cancellation met below is
 // still passed on.
-void walkFootprint(int parentFd, const std::string& name, const std::string& path,
+void walkFootprint(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
                    std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
                    std::vector<std::string>& warnings, const std::string& root,
                    const std::vector<std::string>& exclusions, HardlinkLedger& ledger, const VisitedProgress& progress,
@@ -107,13 +110,25 @@ void walkFootprint(int parentFd, const std::string& name, const std::string& pat
 // The physical footprint of a path (0 for a protected, excluded or absent
 // one). Throws only for cancellation, a path normalisation refuses, and
 // failures reaching or reading the path's parent; the rest are warnings.
-uint64_t measureFolder(const std::string& path, const std::vector<std::string>& exclusions,
+uint64_t measureFolder(const PathPolicy& policy, const std::string& path, const std::vector<std::string>& exclusions,
                        std::vector<std::string>& warnings);
-uint64_t measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
+uint64_t measureFootprint(const PathPolicy& policy, const std::string& path, const std::vector<std::string>& exclusions,
                           const std::stop_token& stop, std::vector<std::string>& warnings);
 // Stopped by the callback's stop token. `measured` receives the status of
 // the object the walk measured (nothing when it measured none), so its
 // identity is the one whose size is reported.
+uint64_t measureLeftoverPath(const PathPolicy& policy, const std::string& path,
+                             const std::vector<std::string>& exclusions, std::vector<std::string>& warnings,
+                             ProgressCallback& progress, std::optional<FileStatus>* measured = nullptr);
+
+// The same for the process's home, until every caller holds a policy.
+void walkFootprint(int parentFd, const std::string& name, const std::string& path,
+                   std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
+                   std::vector<std::string>& warnings, const std::string& root,
+                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger, const VisitedProgress& progress,
+                   uint64_t& total);
+uint64_t measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
+                          const std::stop_token& stop, std::vector<std::string>& warnings);
 uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
                              std::vector<std::string>& warnings, ProgressCallback& progress,
                              std::optional<FileStatus>* measured = nullptr);
@@ -134,9 +149,10 @@ std::vector<std::string> resolveRoots(const PathPolicy& policy, const PathSpec& 
 
 // One level of the resolution: the candidates of component `index` below the
 // open directory `fd` (path `path`), descended or collected into `results`.
-void expandRootGlob(int fd, const std::string& path, size_t index, const std::stop_token& stop,
-                    const std::vector<std::string>& components, const std::string& scopeRoot,
-                    std::vector<std::string>& results, std::vector<std::string>& warnings);
+void expandRootGlob(const PathPolicy& policy, int fd, const std::string& path, size_t index,
+                    const std::stop_token& stop, const std::vector<std::string>& components,
+                    const std::string& scopeRoot, std::vector<std::string>& results,
+                    std::vector<std::string>& warnings);
 
 // --- Freeable bytes --------------------------------------------------------
 
@@ -171,12 +187,13 @@ void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity>
 // Whether a candidate may be touched (nothing when it is protected, excluded,
 // missing or a link), its status, physical bytes (links once per ledger) and
 // whether everything below it was measured.
-std::optional<CleanCandidateInspection> inspectCleanCandidate(const std::string& path, const std::string& root,
+std::optional<CleanCandidateInspection> inspectCleanCandidate(const PathPolicy& policy, const std::string& path,
+                                                              const std::string& root,
                                                               const std::vector<std::string>& exclusions,
                                                               HardlinkLedger& ledger, const std::stop_token& stop);
 // The walk below an open candidate directory; only cancellation is thrown.
-void walkCleanCandidate(int fd, const std::string& path, uint64_t device, int depth, const std::stop_token& stop,
-                        CleanCandidateInspection& inspection, const std::string& root,
+void walkCleanCandidate(const PathPolicy& policy, int fd, const std::string& path, uint64_t device, int depth,
+                        const std::stop_token& stop, CleanCandidateInspection& inspection, const std::string& root,
                         const std::vector<std::string>& exclusions, HardlinkLedger& ledger);
 
 // --- Inventory tree -------------------------------------------------------
@@ -185,6 +202,12 @@ void walkCleanCandidate(int fd, const std::string& path, uint64_t device, int de
 // children retained above `maxRetainedDepth`, within `maxRetainedNodes` or
 // from `minRetainedBytes`. The deadline and the depth limit cut the walk
 // short (`finished` false); `task` stops it with OperationCancelled.
+InventoryNode buildInventoryTree(const PathPolicy& policy, int parentFd, const std::string& name,
+                                 const std::string& path, const FileStatus& metadata, int depth, HardlinkLedger& ledger,
+                                 std::chrono::system_clock::time_point deadline, bool& finished, int& retainedCount,
+                                 int maxRetainedDepth, int maxRetainedNodes, uint64_t minRetainedBytes,
+                                 std::stop_token task = {});
+// The same for the process's home, until every caller holds a policy.
 InventoryNode buildInventoryTree(int parentFd, const std::string& name, const std::string& path,
                                  const FileStatus& metadata, int depth, HardlinkLedger& ledger,
                                  std::chrono::system_clock::time_point deadline, bool& finished, int& retainedCount,
@@ -202,21 +225,27 @@ InventoryNode buildInventoryTree(int parentFd, const std::string& name, const st
 // the entry itself went; throws for the top entry's own failures and for
 // cancellation (the callback's stop token), the tally keeping what was
 // removed.
-bool removeTree(int parentFd, const std::string& name, const std::string& path, std::optional<uint64_t> expectedDevice,
-                int depth, const std::string& rootPath, const std::vector<std::string>& exclusions, RemovalTally& tally,
-                bool keepRoot, ProgressCallback& progress, const RemovalValidator& validator);
+bool removeTree(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
+                std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                ProgressCallback& progress, const RemovalValidator& validator);
 // The same below the top, with the callback's stop token. An empty token
 // never stops (the mock-root teardown).
-bool removeTreeEntry(int parentFd, const std::string& name, const std::string& path,
+bool removeTreeEntry(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                      const std::stop_token& stop, const RemovalValidator& validator);
 // removeTree validated as a recognised cache (classifyPathScope).
-bool removeCacheTree(int parentFd, const std::string& name, const std::string& path,
+bool removeCacheTree(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                      ProgressCallback& progress);
 // removeTree validated as an app's Library folder (validateAppLibraryPath).
+bool removeLeftoverTree(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
+                        std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
+                        const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
+                        ProgressCallback& progress);
+// The same for the process's home, until every caller holds a policy.
 bool removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
                         std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                         const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,

@@ -12,6 +12,7 @@ namespace {
 constexpr int kDepthLimit = 256;
 
 struct FootprintWalk {
+  const PathPolicy& policy;
   const std::stop_token& stop;
   std::vector<std::string>& warnings;
   const std::string& root;
@@ -33,7 +34,7 @@ struct FootprintWalk {
       warnings.push_back("Traversal depth limit: " + path);
       return;
     }
-    if (isProtectedPath(path, true)) return;
+    if (policy.isProtectedPath(path, true)) return;
     if (!exclusions.empty() && CoreFileSystem::matchesExclusion(path, root, exclusions)) return;
     std::optional<FileStatus> status = CoreFileSystem::statEntry(parentFd, name, path);
     if (!status || status->isSymlink()) return;
@@ -66,23 +67,24 @@ struct FootprintWalk {
   }
 };
 
-void runWalk(const std::stop_token& stop, int parentFd, const std::string& name, const std::string& path,
-             std::optional<uint64_t> expectedDevice, int depth, std::vector<std::string>& warnings,
-             const std::string& root, const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
-             const VisitedProgress& progress, uint64_t& total, FileStatus* top = nullptr) {
+void runWalk(const PathPolicy& policy, const std::stop_token& stop, int parentFd, const std::string& name,
+             const std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+             std::vector<std::string>& warnings, const std::string& root, const std::vector<std::string>& exclusions,
+             HardlinkLedger& ledger, const VisitedProgress& progress, uint64_t& total, FileStatus* top = nullptr) {
   std::string buffer = path;
   buffer.reserve(path.size() + 256);
-  FootprintWalk{stop, warnings, root, exclusions, ledger, progress, total, top}.walk(parentFd, name, buffer,
-                                                                                     expectedDevice, depth);
+  FootprintWalk{policy, stop, warnings, root, exclusions, ledger, progress, total, top}.walk(parentFd, name, buffer,
+                                                                                             expectedDevice, depth);
 }
 
-uint64_t measure(const std::stop_token& stop, const std::string& path, const std::vector<std::string>& exclusions,
-                 std::vector<std::string>& warnings, std::optional<FileStatus>* measured = nullptr) {
+uint64_t measure(const PathPolicy& policy, const std::stop_token& stop, const std::string& path,
+                 const std::vector<std::string>& exclusions, std::vector<std::string>& warnings,
+                 std::optional<FileStatus>* measured = nullptr) {
   HardlinkLedger ledger;
   uint64_t total = 0;
   throwIfStopped(stop);
-  std::string normalised = normalizeUserPath(path);
-  if (isProtectedPath(normalised, true) || CoreFileSystem::matchesExclusion(normalised, normalised, exclusions))
+  std::string normalised = policy.normalizeUserPath(path);
+  if (policy.isProtectedPath(normalised, true) || CoreFileSystem::matchesExclusion(normalised, normalised, exclusions))
     return 0;
   std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalised);
   if (!parent) return 0;
@@ -90,8 +92,8 @@ uint64_t measure(const std::stop_token& stop, const std::string& path, const std
   if (!parentStatus) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", normalised, errno);
   FileStatus top;
   try {
-    runWalk(stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised, exclusions,
-            ledger, VisitedProgress{}, total, measured ? &top : nullptr);
+    runWalk(policy, stop, parent->fd.get(), parent->name, normalised, parentStatus->device, 0, warnings, normalised,
+            exclusions, ledger, VisitedProgress{}, total, measured ? &top : nullptr);
   } catch (const CleanerError& error) {
     CoreFileSystem::throwIfCancelled(error, stop);
     warnings.push_back(error.message());
@@ -102,28 +104,51 @@ uint64_t measure(const std::stop_token& stop, const std::string& path, const std
 
 }  // namespace
 
+void CoreFileSystem::walkFootprint(const PathPolicy& policy, int parentFd, const std::string& name,
+                                   const std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+                                   const std::stop_token& stop, std::vector<std::string>& warnings,
+                                   const std::string& root, const std::vector<std::string>& exclusions,
+                                   HardlinkLedger& ledger, const VisitedProgress& progress, uint64_t& total) {
+  runWalk(policy, stop, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress,
+          total);
+}
+
+uint64_t CoreFileSystem::measureFolder(const PathPolicy& policy, const std::string& path,
+                                       const std::vector<std::string>& exclusions, std::vector<std::string>& warnings) {
+  return measure(policy, {}, path, exclusions, warnings);
+}
+
+uint64_t CoreFileSystem::measureFootprint(const PathPolicy& policy, const std::string& path,
+                                          const std::vector<std::string>& exclusions, const std::stop_token& stop,
+                                          std::vector<std::string>& warnings) {
+  return measure(policy, stop, path, exclusions, warnings);
+}
+
+uint64_t CoreFileSystem::measureLeftoverPath(const PathPolicy& policy, const std::string& path,
+                                             const std::vector<std::string>& exclusions,
+                                             std::vector<std::string>& warnings, ProgressCallback& progress,
+                                             std::optional<FileStatus>* measured) {
+  return measure(policy, progress.stopToken(), path, exclusions, warnings, measured);
+}
+
 void CoreFileSystem::walkFootprint(int parentFd, const std::string& name, const std::string& path,
                                    std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
                                    std::vector<std::string>& warnings, const std::string& root,
                                    const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
                                    const VisitedProgress& progress, uint64_t& total) {
-  runWalk(stop, parentFd, name, path, expectedDevice, depth, warnings, root, exclusions, ledger, progress, total);
-}
-
-uint64_t CoreFileSystem::measureFolder(const std::string& path, const std::vector<std::string>& exclusions,
-                                       std::vector<std::string>& warnings) {
-  return measure({}, path, exclusions, warnings);
+  walkFootprint(PathPolicy::process(), parentFd, name, path, expectedDevice, depth, stop, warnings, root, exclusions,
+                ledger, progress, total);
 }
 
 uint64_t CoreFileSystem::measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
                                           const std::stop_token& stop, std::vector<std::string>& warnings) {
-  return measure(stop, path, exclusions, warnings);
+  return measureFootprint(PathPolicy::process(), path, exclusions, stop, warnings);
 }
 
 uint64_t CoreFileSystem::measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
                                              std::vector<std::string>& warnings, ProgressCallback& progress,
                                              std::optional<FileStatus>* measured) {
-  return measure(progress.stopToken(), path, exclusions, warnings, measured);
+  return measureLeftoverPath(PathPolicy::process(), path, exclusions, warnings, progress, measured);
 }
 
 }  // namespace bm

@@ -7,11 +7,12 @@
 
 namespace bm {
 
-InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string& name, const std::string& path,
-                                                 const FileStatus& metadata, int depth, HardlinkLedger& ledger,
-                                                 std::chrono::system_clock::time_point deadline, bool& finished,
-                                                 int& retainedCount, int maxRetainedDepth, int maxRetainedNodes,
-                                                 uint64_t minRetainedBytes, std::stop_token task) {
+InventoryNode CoreFileSystem::buildInventoryTree(const PathPolicy& policy, int parentFd, const std::string& name,
+                                                 const std::string& path, const FileStatus& metadata, int depth,
+                                                 HardlinkLedger& ledger, std::chrono::system_clock::time_point deadline,
+                                                 bool& finished, int& retainedCount, int maxRetainedDepth,
+                                                 int maxRetainedNodes, uint64_t minRetainedBytes,
+                                                 std::stop_token task) {
   InventoryNode node;
   node.name = name;
   node.path = path;
@@ -35,7 +36,7 @@ InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string
   for (const std::string& childName : names) {
     throwIfStopped(task);
     std::string childPath = path + "/" + childName;
-    if (isProtectedPath(childPath, true)) continue;
+    if (policy.isProtectedPath(childPath, true)) continue;
     std::optional<FileStatus> status;
     try {
       status = statEntry(fd.get(), childName, childPath);
@@ -46,7 +47,7 @@ InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string
     if (!status->isDirectory() && !status->isRegular()) continue;
     InventoryNode child;
     try {
-      child = buildInventoryTree(fd.get(), childName, childPath, *status, depth + 1, ledger, deadline, finished,
+      child = buildInventoryTree(policy, fd.get(), childName, childPath, *status, depth + 1, ledger, deadline, finished,
                                  retainedCount, maxRetainedDepth, maxRetainedNodes, minRetainedBytes, task);
     } catch (const CleanerError& error) {
       if (error.isCancellation()) throw;
@@ -77,6 +78,15 @@ InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string
   std::stable_sort(node.children.begin(), node.children.end(),
                    [](const InventoryNode& a, const InventoryNode& b) { return a.physicalBytes > b.physicalBytes; });
   return node;
+}
+
+InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string& name, const std::string& path,
+                                                 const FileStatus& metadata, int depth, HardlinkLedger& ledger,
+                                                 std::chrono::system_clock::time_point deadline, bool& finished,
+                                                 int& retainedCount, int maxRetainedDepth, int maxRetainedNodes,
+                                                 uint64_t minRetainedBytes, std::stop_token task) {
+  return buildInventoryTree(PathPolicy::process(), parentFd, name, path, metadata, depth, ledger, deadline, finished,
+                            retainedCount, maxRetainedDepth, maxRetainedNodes, minRetainedBytes, std::move(task));
 }
 
 }  // namespace bm

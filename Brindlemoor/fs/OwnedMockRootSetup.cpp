@@ -89,7 +89,7 @@ UniqueFd openDirectoryNoFollow(int fd, const std::string& name) {
   return openDirectoryForListing(fd, name);
 }
 
-std::string createOwnedMockRoot() {
+std::string createOwnedMockRoot(const PathPolicy& policy) {
   std::string temporary = resolvedTemporaryDirectory();
   UniqueFd dir = CoreFileSystem::openDirectory(temporary);
   std::string name = std::string(kMockRootPrefix) + newUuid();
@@ -115,7 +115,7 @@ std::string createOwnedMockRoot() {
     fillMockTree(rootFd.get());
   } catch (const CleanerError&) {
     try {
-      removeOwnedMockRoot(root);
+      removeOwnedMockRoot(policy, root);
     } catch (const CleanerError&) {
       // The creation's own error is the one to report; the root stays registered for a later teardown.
     }
@@ -130,22 +130,22 @@ void mockTeardownGuard(const std::string& path, const std::string& root) {
   CoreFileSystem::refuseSymlink(path);
 }
 
-void removeOwnedMockRoot(const std::string& path) {
+void removeOwnedMockRoot(const PathPolicy& policy, const std::string& path) {
   std::string root = verifyOwnedMockRoot(path);
-  std::string target = normalizeUserPath(root);
+  std::string target = policy.normalizeUserPath(root);
   root = verifyOwnedMockRoot(root);
   if (!pathIsWithin(target, root)) throw CleanerError::safetyViolation("Mock teardown escaped its owned root");
   CoreFileSystem::refuseSymlink(target);
   RemovalTally tally;
   bool removed = false;
-  if (!isProtectedPath(target, true)) {
+  if (!policy.isProtectedPath(target, true)) {
     if (std::optional<OpenedParent> parent = CoreFileSystem::openParent(target)) {
       std::optional<FileStatus> parentStatus = statFd(parent->fd.get());
       if (!parentStatus) throw CoreFileSystem::posixErrorMessage("Reading parent metadata for", target, errno);
       RemovalValidator guard = [&root](const std::string& entry) { mockTeardownGuard(entry, root); };
       try {
-        removed = CoreFileSystem::removeTreeEntry(parent->fd.get(), parent->name, target, parentStatus->device, 0,
-                                                  target, {}, tally, false, std::stop_token{}, guard);
+        removed = CoreFileSystem::removeTreeEntry(policy, parent->fd.get(), parent->name, target, parentStatus->device,
+                                                  0, target, {}, tally, false, std::stop_token{}, guard);
       } catch (const CleanerError& error) {
         if (error.isCancellation()) throw;
         tally.errors.push_back(CleanError{target, error.message()});

@@ -15,6 +15,7 @@ namespace {
 constexpr int kDepthLimit = 256;
 
 struct Removal {
+  const PathPolicy& policy;
   std::string rootPath;
   const std::vector<std::string>& exclusions;
   RemovalTally& tally;
@@ -29,7 +30,7 @@ struct Removal {
               uint64_t expectedMount, int depth) {
     throwIfStopped(stop);
     if (depth > kDepthLimit) throw CleanerError::safetyViolation("Traversal depth limit: " + path);
-    if (isProtectedPath(path, true)) return false;
+    if (policy.isProtectedPath(path, true)) return false;
     if (CoreFileSystem::matchesExclusion(path, rootPath, exclusions)) return false;
     validator(path);
     std::optional<FileStatus> first = CoreFileSystem::statEntry(parentFd, name, path);
@@ -72,39 +73,49 @@ struct Removal {
 
 }  // namespace
 
-bool CoreFileSystem::removeTree(int parentFd, const std::string& name, const std::string& path,
-                                std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
-                                const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                                ProgressCallback& progress, const RemovalValidator& validator) {
-  return removeTreeEntry(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
+bool CoreFileSystem::removeTree(const PathPolicy& policy, int parentFd, const std::string& name,
+                                const std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+                                const std::string& rootPath, const std::vector<std::string>& exclusions,
+                                RemovalTally& tally, bool keepRoot, ProgressCallback& progress,
+                                const RemovalValidator& validator) {
+  return removeTreeEntry(policy, parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
                          progress.stopToken(), validator);
 }
 
-bool CoreFileSystem::removeTreeEntry(int parentFd, const std::string& name, const std::string& path,
-                                     std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
-                                     const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                                     const std::stop_token& stop, const RemovalValidator& validator) {
+bool CoreFileSystem::removeTreeEntry(const PathPolicy& policy, int parentFd, const std::string& name,
+                                     const std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+                                     const std::string& rootPath, const std::vector<std::string>& exclusions,
+                                     RemovalTally& tally, bool keepRoot, const std::stop_token& stop,
+                                     const RemovalValidator& validator) {
   uint64_t parentMount = 0;
   if (expectedDevice)
     if (std::optional<FileStatus> parent = statFd(parentFd)) parentMount = parent->mountId;
-  return Removal{rootPath, exclusions, tally, keepRoot, validator, stop}.remove(parentFd, name, path, expectedDevice,
-                                                                                parentMount, depth);
+  return Removal{policy, rootPath, exclusions, tally, keepRoot, validator, stop}.remove(
+      parentFd, name, path, expectedDevice, parentMount, depth);
 }
 
-bool CoreFileSystem::removeCacheTree(int parentFd, const std::string& name, const std::string& path,
-                                     std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
-                                     const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                                     ProgressCallback& progress) {
-  return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
-                    [](const std::string& checked) { classifyPathScope(checked); });
+bool CoreFileSystem::removeCacheTree(const PathPolicy& policy, int parentFd, const std::string& name,
+                                     const std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+                                     const std::string& rootPath, const std::vector<std::string>& exclusions,
+                                     RemovalTally& tally, bool keepRoot, ProgressCallback& progress) {
+  return removeTree(policy, parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
+                    progress, [&policy](const std::string& checked) { classifyPathScope(policy, checked); });
+}
+
+bool CoreFileSystem::removeLeftoverTree(const PathPolicy& policy, int parentFd, const std::string& name,
+                                        const std::string& path, std::optional<uint64_t> expectedDevice, int depth,
+                                        const std::string& rootPath, const std::vector<std::string>& exclusions,
+                                        RemovalTally& tally, bool keepRoot, ProgressCallback& progress) {
+  return removeTree(policy, parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
+                    progress, [&policy](const std::string& checked) { validateAppLibraryPath(policy, checked); });
 }
 
 bool CoreFileSystem::removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
                                         std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                                         const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                                         ProgressCallback& progress) {
-  return removeTree(parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot, progress,
-                    [](const std::string& checked) { validateAppLibraryPath(checked); });
+  return removeLeftoverTree(PathPolicy::process(), parentFd, name, path, expectedDevice, depth, rootPath, exclusions,
+                            tally, keepRoot, progress);
 }
 
 }  // namespace bm

@@ -144,10 +144,11 @@ std::vector<std::string> CoreFileSystem::resolveRoots(const PathPolicy& policy, 
   return resolve(policy, stop, spec, warnings);
 }
 
-void CoreFileSystem::expandRootGlob(int fd, const std::string& path, size_t index, const std::stop_token& stop,
-                                    const std::vector<std::string>& components, const std::string& scopeRoot,
-                                    std::vector<std::string>& results, std::vector<std::string>& warnings) {
-  expand(PathPolicy::process(), stop, fd, path, index, components, scopeRoot, results, warnings);
+void CoreFileSystem::expandRootGlob(const PathPolicy& policy, int fd, const std::string& path, size_t index,
+                                    const std::stop_token& stop, const std::vector<std::string>& components,
+                                    const std::string& scopeRoot, std::vector<std::string>& results,
+                                    std::vector<std::string>& warnings) {
+  expand(policy, stop, fd, path, index, components, scopeRoot, results, warnings);
 }
 
 }  // namespace bm

@@ -25,8 +25,8 @@ namespace bm {
 
 ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.probeStorage = [](bool homeAccess, bool measureDeveloper) {
-    return bm::probeStorage(homeAccess, measureDeveloper);
+  env.probeStorage = [paths](bool homeAccess, bool measureDeveloper) {
+    return bm::probeStorage(*paths, homeAccess, measureDeveloper);
   };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();

@@ -32,8 +32,8 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
     return ExactDuplicates::find(root, home, DuplicateOptions{}, stop, progress);
   };
   finders.snapshots = std::make_shared<TmutilRunner>();
-  finders.purgeableBytes = []() -> std::optional<uint64_t> {
-    std::optional<StorageReport> report = probeStorage(false, false);
+  finders.purgeableBytes = [paths]() -> std::optional<uint64_t> {
+    std::optional<StorageReport> report = probeStorage(*paths, false, false);
     if (!report) return std::nullopt;
     return report->purgeable;
   };

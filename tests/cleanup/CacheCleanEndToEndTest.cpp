@@ -44,7 +44,7 @@ class CacheCleanEndToEndTest : public test::CleanupHomeFixture {
   }
 
   CleaningService service() {
-    CleaningService::Engine engine = liveCleaningEngine();
+    CleaningService::Engine engine = liveCleaningEngine(homePolicy);
     engine.plan = [this, live = engine.plan](const std::vector<Target>& targets, ProgressCallback& callback) {
       planned = live(targets, callback);
       return planned;

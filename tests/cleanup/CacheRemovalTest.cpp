@@ -27,7 +27,8 @@ TEST_F(CacheRemovalTest, RemovesInPlaceAndLeavesWhatMustStay) {
 
   test::RecordingCallback callback;
   const CleanResult result =
-      cleanCachesInPlace({target("pip", {spec("pip", "~/.cache/pip")}),
+      cleanCachesInPlace(policy(),
+                         {target("pip", {spec("pip", "~/.cache/pip")}),
                           target("gradle", {spec("gradle", "~/.gradle/caches", std::nullopt, {"*.lock"})})},
                          callback);
 
@@ -55,7 +56,7 @@ TEST_F(CacheRemovalTest, RemovesInPlaceAndLeavesWhatMustStay) {
 TEST_F(CacheRemovalTest, RefusedRootIsAnErrorAndStaysWhole) {
   const std::string note = file("notes/a.txt", 100);
   test::RecordingCallback callback;
-  const CleanResult result = cleanCachesInPlace({target("t", {spec("p", "~/notes")})}, callback);
+  const CleanResult result = cleanCachesInPlace(policy(), {target("t", {spec("p", "~/notes")})}, callback);
   EXPECT_TRUE(test::pathExists(note));
   EXPECT_EQ(result.filesRemoved, 0u);
   EXPECT_EQ(result.errors,
@@ -68,7 +69,7 @@ TEST_F(CacheRemovalTest, StoppedBetweenRootsReportsWhatWentAndLeavesTheRest) {
   test::RecordingCallback callback;
   callback.cancelAfter(2);  // right after the second root's "Cleaning caches"
   try {
-    cleanCachesInPlace({target("t", {spec("pip", "~/.cache/pip"), spec("yarn", "~/.cache/yarn")})}, callback);
+    cleanCachesInPlace(policy(), {target("t", {spec("pip", "~/.cache/pip"), spec("yarn", "~/.cache/yarn")})}, callback);
     ADD_FAILURE() << "not cancelled";
   } catch (const CacheRemovalCancelled& stopped) {
     EXPECT_TRUE(stopped.isCancellation());
@@ -87,7 +88,7 @@ TEST_F(CacheRemovalTest, AStopBeforeTheFirstRootRemovesNothingAndSaysSo) {
   test::RecordingCallback callback;
   callback.cancelAfter(0);
   try {
-    cleanCachesInPlace({target("t", {spec("big", "~/.cache/big")})}, callback);
+    cleanCachesInPlace(policy(), {target("t", {spec("big", "~/.cache/big")})}, callback);
     ADD_FAILURE() << "not cancelled";
   } catch (const CacheRemovalCancelled& stopped) {
     EXPECT_EQ(stopped.removed().filesRemoved, 0u);

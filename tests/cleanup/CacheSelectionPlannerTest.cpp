@@ -11,7 +11,7 @@ class CacheSelectionPlannerTest : public test::CleanupHomeFixture {
  protected:
   CacheSelection plan(const std::vector<Target>& targets) {
     test::RecordingCallback callback;
-    return planCacheSelections(targets, callback);
+    return planCacheSelections(policy(), targets, callback);
   }
 };
 
@@ -108,23 +108,26 @@ TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
 TEST_F(CacheSelectionPlannerTest, CancellationThrows) {
   test::RecordingCallback callback;
   callback.cancelAfter(0);
-  EXPECT_THROW(planCacheSelections({target("a", {spec("a", "~/.cache")})}, callback), CleanerError);
+  EXPECT_THROW(planCacheSelections(policy(), {target("a", {spec("a", "~/.cache")})}, callback), CleanerError);
 }
 
 TEST(CacheSelectionHelpersTest, PatternsPrefixesAndOverlap) {
-  EXPECT_EQ(resolveDisabledPattern(PathSpec{"x", {}, {}, "/a/b/", std::string("c/*.d"), {}, false}), "/a/b/c/*.d");
+  const PathPolicy paths(HomePaths{"/home/u", "/home/u/.local/share/Trash"}, {});
+  auto policy = [&paths]() -> const PathPolicy& { return paths; };
+  EXPECT_EQ(resolveDisabledPattern(policy(), PathSpec{"x", {}, {}, "/a/b/", std::string("c/*.d"), {}, false}),
+            "/a/b/c/*.d");
   for (const char* bad : {"/abs", "a/./b", "a/../b"}) {
     try {
-      resolveDisabledPattern(PathSpec{"x", {}, {}, "/a", std::string(bad), {}, false});
+      resolveDisabledPattern(policy(), PathSpec{"x", {}, {}, "/a", std::string(bad), {}, false});
       ADD_FAILURE() << bad;
     } catch (const CleanerError& e) {
       EXPECT_EQ(e.message(), "Invalid disabled relative pattern");
     }
   }
-  EXPECT_EQ(globLiteralPrefix("/a/b*/c"), "/a");
-  EXPECT_EQ(globLiteralPrefix("/*/c"), "/");
-  EXPECT_EQ(globLiteralPrefix("/a/b"), "/a/b");
-  EXPECT_FALSE(globLiteralPrefix("relative").has_value());
+  EXPECT_EQ(globLiteralPrefix(policy(), "/a/b*/c"), "/a");
+  EXPECT_EQ(globLiteralPrefix(policy(), "/*/c"), "/");
+  EXPECT_EQ(globLiteralPrefix(policy(), "/a/b"), "/a/b");
+  EXPECT_FALSE(globLiteralPrefix(policy(), "relative").has_value());
   EXPECT_TRUE(hasGlobMetacharacters("a\\b"));
   EXPECT_FALSE(hasGlobMetacharacters("a/b"));
   EXPECT_TRUE(pathsOverlap("/Home/Cache", "/home/cache/x"));

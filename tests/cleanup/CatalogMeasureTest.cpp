@@ -17,7 +17,7 @@ TEST_F(CatalogMeasureTest, NoEnabledTargetGivesOnlyTheCompletion) {
   test::RecordingCallback callback;
   Target off = target("off", {spec("p", "~/.cache/pip")});
   off.enabled = false;
-  const ScanResult result = measureCatalogTargets({off}, callback);
+  const ScanResult result = measureCatalogTargets(policy(), {off}, callback);
   ASSERT_EQ(callback.events.size(), 1u);
   EXPECT_EQ(callback.events[0], (ProgressEvent{Phase::scanning, 1.0, std::nullopt, 0, 0, ProgressKind::finished}));
   EXPECT_EQ(result.totalBytes, 0u);
@@ -39,7 +39,7 @@ TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
   b.paths.back().enabled = false;
 
   test::RecordingCallback callback;
-  const ScanResult result = measureCatalogTargets({a, off, b}, callback);
+  const ScanResult result = measureCatalogTargets(policy(), {a, off, b}, callback);
 
   ASSERT_EQ(result.perTargetBytes.size(), 2u);
   EXPECT_EQ(result.perTargetBytes[0], (TargetSize{"a", 16384 + 4096}));
@@ -77,7 +77,8 @@ TEST_F(CatalogMeasureTest, HardLinkAndOverlappingRootsCountOnce) {
   file(".cache/ruff/single", 4096);
   test::RecordingCallback callback;
   const ScanResult result =
-      measureCatalogTargets({target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("ruff", "~/.cache/ruff")}),
+      measureCatalogTargets(policy(),
+                            {target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("ruff", "~/.cache/ruff")}),
                              target("c", {spec("ruff_again", "~/.cache/ruff/single")})},
                             callback);
   EXPECT_EQ(result.perTargetBytes[0].bytes, 8192u);
@@ -90,7 +91,8 @@ TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {
   file(".ssh/cache/key", 8192);
   test::RecordingCallback callback;
   const ScanResult result = measureCatalogTargets(
-      {target("a", {spec("pip", "~/.cache/pip", std::nullopt, {"pip"}), spec("ssh", "~/.ssh/cache")})}, callback);
+      policy(), {target("a", {spec("pip", "~/.cache/pip", std::nullopt, {"pip"}), spec("ssh", "~/.ssh/cache")})},
+      callback);
   EXPECT_EQ(result.totalBytes, 0u);
   EXPECT_TRUE(result.warnings.empty()) << result.warnings[0];
 }
@@ -123,7 +125,7 @@ TEST_F(CatalogMeasureTest, RootsThatCannotBeMeasuredAreWarnings) {
   EXPECT_TRUE(test::runUnprivileged(
       [&] {
         test::RecordingCallback quiet;
-        const ScanResult result = measureCatalogTargets(targets, quiet);
+        const ScanResult result = measureCatalogTargets(policy(), targets, quiet);
         const bool ok =
             result.warnings == expected && result.totalBytes == 8192 + 4096 &&
             result.perPathBytes ==
@@ -142,8 +144,8 @@ TEST_F(CatalogMeasureTest, CancellingBetweenTargetsStopsBeforeTheNextEvent) {
   test::RecordingCallback callback;
   callback.cancelAfter(1);
   try {
-    measureCatalogTargets({target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("pip2", "~/.cache/pip")})},
-                          callback);
+    measureCatalogTargets(
+        policy(), {target("a", {spec("pip", "~/.cache/pip")}), target("b", {spec("pip2", "~/.cache/pip")})}, callback);
     FAIL() << "not cancelled";
   } catch (const CleanerError& e) {
     EXPECT_EQ(e.kind(), CleanerError::Kind::OperationCancelled);

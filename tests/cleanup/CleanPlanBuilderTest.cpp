@@ -59,7 +59,7 @@ class CleanPlanFixture : public test::CleanupHomeFixture {
 
   CleanPlan plan(const std::vector<Target>& targets) {
     callback.events.clear();
-    return buildCleanPlan(targets, callback);
+    return buildCleanPlan(policy(), targets, callback);
   }
 
   // Plans as a user who is not root (refused permissions need one) and
@@ -71,7 +71,7 @@ class CleanPlanFixture : public test::CleanupHomeFixture {
     return test::runUnprivileged(
         [&] {
           test::RecordingCallback quiet;
-          const CleanPlan result = buildCleanPlan(targets, quiet);
+          const CleanPlan result = buildCleanPlan(policy(), targets, quiet);
           const bool ok = result.errors == errors && urls(result) == items;
           if (!ok) {
             for (const CleanPath& p : result.paths) std::fprintf(stderr, "item %s\n", p.url.c_str());

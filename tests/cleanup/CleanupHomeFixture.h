@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ProgressCallback.h"
 #include "base/ProgressEvent.h"
 #include "cleanup/Target.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
 
@@ -24,7 +27,11 @@ class CleanupHomeFixture : public ::testing::Test {
     unsetenv("XDG_DATA_HOME");
     home = tree.dir("home");
     setUserHomePathForTesting(home);
+    homePolicy = processPaths();
   }
+
+  // The fixture home's path policy, as the app's start-up makes its one.
+  const PathPolicy& policy() const { return *homePolicy; }
 
   // A file of real data below the home folder.
   std::string file(const std::string& relative, size_t bytes = 8192) {
@@ -47,6 +54,7 @@ class CleanupHomeFixture : public ::testing::Test {
 
   TempTree tree;
   std::string home;
+  std::shared_ptr<const PathPolicy> homePolicy;
 };
 
 // Records every event; stops once `cancelAfter` events were seen (when set).

@@ -448,7 +448,7 @@ class LinuxCatalogTest : public test::CleanupHomeFixture {
     std::vector<std::string> warnings;
     for (const Target& target : catalogue_)
       for (const PathSpec& spec : target.paths)
-        for (const std::string& root : CoreFileSystem::resolveRoots(spec, {}, warnings))
+        for (const std::string& root : CoreFileSystem::resolveRoots(policy(), spec, {}, warnings))
           found.push_back(Root{root, &spec});
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     return found;
@@ -494,7 +494,7 @@ TEST_F(LinuxCatalogTest, LinksAreNeverCrossed) {
 // What a clean would move: every cache and not one personal file.
 TEST_F(LinuxCatalogTest, TheCleanPlanHoldsEveryCacheAndNothingPersonal) {
   test::RecordingCallback quiet;
-  const CleanPlan plan = buildCleanPlan(catalogTargets(DistributionMode::direct), quiet);
+  const CleanPlan plan = buildCleanPlan(policy(), catalogTargets(DistributionMode::direct), quiet);
   for (const Case& row : cases()) {
     const std::string path = home + "/" + row.file;
     const bool planned = std::any_of(plan.paths.begin(), plan.paths.end(),
@@ -506,7 +506,7 @@ TEST_F(LinuxCatalogTest, TheCleanPlanHoldsEveryCacheAndNothingPersonal) {
 
 TEST_F(LinuxCatalogTest, EveryPathOfTheTableMeasuresItsCache) {
   test::RecordingCallback quiet;
-  const ScanResult result = measureCatalogTargets(catalogTargets(DistributionMode::direct), quiet);
+  const ScanResult result = measureCatalogTargets(policy(), catalogTargets(DistributionMode::direct), quiet);
   std::map<std::string, uint64_t> bytes;
   for (const PathSize& size : result.perPathBytes) bytes[size.pathId] += size.bytes;
   for (const Case& row : cases()) {
@@ -527,11 +527,12 @@ TEST_F(LinuxCatalogTest, OverlappingPathsCountEachByteOnce) {
     Target t = browsers;
     std::erase_if(t.paths, [&](const PathSpec& p) { return !ids.count(*p.id); });
     test::RecordingCallback quiet;
-    return measureCatalogTargets({t}, quiet);
+    return measureCatalogTargets(policy(), {t}, quiet);
   };
   test::RecordingCallback quiet;
   const uint64_t inner =
-      measureCatalogTargets({target("inner", {spec("inner", "~/.config/google-chrome/ShaderCache/GPUCache")})}, quiet)
+      measureCatalogTargets(policy(),
+                            {target("inner", {spec("inner", "~/.config/google-chrome/ShaderCache/GPUCache")})}, quiet)
           .totalBytes;
   const uint64_t gpu = measure({"chrome_gpu"}).totalBytes;
   const uint64_t shader = measure({"chrome_shader"}).totalBytes;

@@ -190,7 +190,7 @@ class LinuxHomeCoverageTest : public test::CleanupHomeFixture {
 
 TEST_F(LinuxHomeCoverageTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
   test::RecordingCallback quiet;
-  const CleanPlan plan = buildCleanPlan(catalogTargets(DistributionMode::direct), quiet);
+  const CleanPlan plan = buildCleanPlan(policy(), catalogTargets(DistributionMode::direct), quiet);
   uint64_t cache = 0, cacheFound = 0, models = 0, modelsFound = 0, personalFound = 0;
   for (const HomeFile& f : kRealisticHome) {
     const std::string path = home + "/" + f.path;
@@ -221,7 +221,7 @@ TEST_F(LinuxHomeCoverageTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
   EXPECT_EQ(personalFound, 0u);
 
   // The Sweep's measurement sees the same bytes (and the folders holding them).
-  const ScanResult measured = measureCatalogTargets(catalogTargets(DistributionMode::direct), quiet);
+  const ScanResult measured = measureCatalogTargets(policy(), catalogTargets(DistributionMode::direct), quiet);
   EXPECT_GE(measured.totalBytes, cacheFound + modelsFound);
 }
 
@@ -286,7 +286,7 @@ class LinuxHomeLayoutTest : public test::CleanupHomeFixture {
 
 TEST_F(LinuxHomeLayoutTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
   test::RecordingCallback quiet;
-  const CleanPlan plan = buildCleanPlan(catalogTargets(DistributionMode::direct), quiet);
+  const CleanPlan plan = buildCleanPlan(policy(), catalogTargets(DistributionMode::direct), quiet);
   for (const CleanError& error : plan.errors) ADD_FAILURE() << error.path << ": " << error.message;
   std::map<std::string, uint64_t> laidOut, found;
   for (const Laid& f : files) {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "disk/StorageProbe.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
 
 TEST(HomeVolumeProbe, ReportsTheHomeVolumesCapacity) {
-  std::optional<StorageReport> report = probeStorage(true, false);
+  std::optional<StorageReport> report = probeStorage(*test::processPaths(), true, false);
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_LE(report->importantAvailable, report->totalCapacity);

@@ -3,6 +3,7 @@
 #include "disk/LocalSnapshots.h"
 #include "disk/StorageProbe.h"
 #include "disk/StorageReport.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -155,10 +156,10 @@ TEST(StorageProbe, ReadsTheVolumeAndTheListingOnlyWhenTheVolumeCanBeRead) {
     ++listings;
     return std::string("com.apple.TimeMachine.2024-05-01-101500.local\n");
   };
-  EXPECT_FALSE(probeStorageAt(tree.path("missing"), true, false, reader));
+  EXPECT_FALSE(probeStorageAt(*test::pathsOf(tree.path("missing")), true, false, reader));
   EXPECT_EQ(listings, 0);
 
-  std::optional<StorageReport> report = probeStorageAt(tree.root(), true, false, reader);
+  std::optional<StorageReport> report = probeStorageAt(*test::pathsOf(tree.root()), true, false, reader);
   ASSERT_TRUE(report);
   EXPECT_EQ(listings, 1);
   EXPECT_GT(report->totalCapacity, 0u);
@@ -169,21 +170,22 @@ TEST(StorageProbe, ReadsTheVolumeAndTheListingOnlyWhenTheVolumeCanBeRead) {
   EXPECT_EQ(report->snapshotAvailability, SnapshotAvailability::measured);
   EXPECT_EQ(bucket(*report, "developer").availability, BucketAvailability::measuring);
 
-  report = probeStorageAt(tree.root(), true, false, [] { return std::optional<std::string>(); });
+  report = probeStorageAt(*test::pathsOf(tree.root()), true, false, [] { return std::optional<std::string>(); });
   ASSERT_TRUE(report);
   EXPECT_EQ(report->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
-  EXPECT_EQ(probeStorage(false, false)->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
+  EXPECT_EQ(probeStorage(*test::processPaths(), false, false)->snapshotAvailability,
+            SnapshotAvailability::unavailableSandbox);
 }
 
 TEST(StorageProbe, MeasuresTheDeveloperFolderOfTheHomeItIsGiven) {
   test::TempTree tree;
   tree.sizedFile("Library/Developer/Xcode/cache.bin", 64 * 1024);
-  std::optional<StorageReport> report = probeStorageAt(tree.root(), true, true, {});
+  std::optional<StorageReport> report = probeStorageAt(*test::pathsOf(tree.root()), true, true, {});
   ASSERT_TRUE(report);
   EXPECT_EQ(bucket(*report, "developer").availability, BucketAvailability::measured);
   EXPECT_GE(bucket(*report, "developer").bytes, 64u * 1024);
   // Without home access nothing is measured.
-  report = probeStorageAt(tree.root(), false, true, {});
+  report = probeStorageAt(*test::pathsOf(tree.root()), false, true, {});
   ASSERT_TRUE(report);
   EXPECT_EQ(bucket(*report, "developer").bytes, 0u);
 }

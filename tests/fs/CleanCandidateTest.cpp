@@ -19,7 +19,7 @@ class CleanCandidateTest : public test::HomeFixture {
  protected:
   std::optional<CleanCandidateInspection> inspect(const std::string& path, std::vector<std::string> exclusions = {},
                                                   std::stop_token stop = {}) {
-    return CoreFileSystem::inspectCleanCandidate(path, home + "/Library/Caches", exclusions, ledger, stop);
+    return CoreFileSystem::inspectCleanCandidate(policy(), path, home + "/Library/Caches", exclusions, ledger, stop);
   }
   HardlinkLedger ledger;
   int descriptorsBefore = test::openDescriptorCount();
@@ -93,7 +93,7 @@ TEST_F(CleanCandidateTest, AnUnreadableFolderBelowMakesItIncomplete) {
   bool ok = test::runUnprivileged(
       [&] {
         HardlinkLedger l;
-        auto r = CoreFileSystem::inspectCleanCandidate(h + "/Library/Caches/c", h, {}, l, {});
+        auto r = CoreFileSystem::inspectCleanCandidate(policy(), h + "/Library/Caches/c", h, {}, l, {});
         return r && !r->isComplete && r->physicalBytes == expected;
       },
       &why);
@@ -152,7 +152,8 @@ TEST_F(CleanCandidateTest, CancellationFromAnyDepthAndTheDepthLimit) {
   EXPECT_FALSE(deep->isComplete);
   ledger = {};
   // 256 levels below the candidate are still listed.
-  auto shallower = CoreFileSystem::inspectCleanCandidate(home + "/Library/Caches/deep/d", home, {}, ledger, {});
+  auto shallower =
+      CoreFileSystem::inspectCleanCandidate(policy(), home + "/Library/Caches/deep/d", home, {}, ledger, {});
   EXPECT_TRUE(shallower->isComplete);
 }
 

@@ -29,7 +29,8 @@ TEST_F(FootprintWalkTest, HardLinksCountOnceAndTheLedgerCarriesOver) {
   tree.hardlink("home/m/a", "home/m/sub/b");
   tree.hardlink("home/m/a", "home/m/sub/c");
   std::string plain = tree.sizedFile("home/m/plain", 9000);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(a) + physicalBytes(plain));
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/m", {}, warnings),
+            physicalBytes(a) + physicalBytes(plain));
   EXPECT_TRUE(warnings.empty());
 
   // With one ledger over two walks, a link seen in the first adds nothing later.
@@ -37,10 +38,10 @@ TEST_F(FootprintWalkTest, HardLinksCountOnceAndTheLedgerCarriesOver) {
   UniqueFd fd = CoreFileSystem::openDirectory(home);
   HardlinkLedger ledger;
   uint64_t first = 0, second = 0;
-  CoreFileSystem::walkFootprint(fd.get(), "m", home + "/m", std::nullopt, 0, {}, warnings, home + "/m", {}, ledger, {},
-                                first);
-  CoreFileSystem::walkFootprint(fd.get(), "other", home + "/other", std::nullopt, 0, {}, warnings, home + "/other", {},
-                                ledger, {}, second);
+  CoreFileSystem::walkFootprint(policy(), fd.get(), "m", home + "/m", std::nullopt, 0, {}, warnings, home + "/m", {},
+                                ledger, {}, first);
+  CoreFileSystem::walkFootprint(policy(), fd.get(), "other", home + "/other", std::nullopt, 0, {}, warnings,
+                                home + "/other", {}, ledger, {}, second);
   EXPECT_EQ(first, physicalBytes(a) + physicalBytes(plain));
   EXPECT_EQ(second, 0u);
   EXPECT_EQ(ledger.sightings.at({statPath(a)->device, statPath(a)->inode}), 4u);
@@ -50,7 +51,7 @@ TEST_F(FootprintWalkTest, HardLinksCountOnceAndTheLedgerCarriesOver) {
 TEST_F(FootprintWalkTest, ALinkWhoseTwinIsOutsideCountsAtFirstSighting) {
   std::string a = tree.sizedFile("home/m/a", 20000);
   tree.hardlink("home/m/a", "home/outside");
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(a));
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/m", {}, warnings), physicalBytes(a));
 }
 
 TEST_F(FootprintWalkTest, LinksSpecialFilesProtectedAndExcludedEntries) {
@@ -65,8 +66,8 @@ TEST_F(FootprintWalkTest, LinksSpecialFilesProtectedAndExcludedEntries) {
   UniqueFd fd = CoreFileSystem::openDirectory(home);
   HardlinkLedger ledger;
   uint64_t total = 0;
-  CoreFileSystem::walkFootprint(fd.get(), "m", home + "/m", std::nullopt, 0, {}, warnings, home + "/m", {"*.log"},
-                                ledger, {}, total);
+  CoreFileSystem::walkFootprint(policy(), fd.get(), "m", home + "/m", std::nullopt, 0, {}, warnings, home + "/m",
+                                {"*.log"}, ledger, {}, total);
   EXPECT_EQ(total, physicalBytes(kept) + target);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(ledger.visited, 5u);  // m, big-target, kept, pipe, sub (the link is not visited)
@@ -77,20 +78,20 @@ TEST_F(FootprintWalkTest, StartingPathsThatMeasureZeroWithoutWarnings) {
   tree.sizedFile("home/real/x", 9000);
   tree.symlink(home + "/real", "home/link");
   tree.sizedFile("home/caches/x", 9000);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/Documents", {}, warnings), 0u);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/link", {}, warnings), 0u);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/caches", {"caches"}, warnings), 0u);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/missing/deeper", {}, warnings), 0u);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/missing", {}, warnings), 0u);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/Documents", {}, warnings), 0u);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/link", {}, warnings), 0u);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/caches", {"caches"}, warnings), 0u);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/missing/deeper", {}, warnings), 0u);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/missing", {}, warnings), 0u);
   EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(FootprintWalkTest, EntryPointErrors) {
-  CleanerError e = thrownBy([&] { CoreFileSystem::measureFolder("relative", {}, warnings); });
+  CleanerError e = thrownBy([&] { CoreFileSystem::measureFolder(policy(), "relative", {}, warnings); });
   EXPECT_EQ(e.kind(), CleanerError::Kind::InvalidPath);
   tree.dir("home/real");
   tree.symlink(home + "/real", "home/link");
-  e = thrownBy([&] { CoreFileSystem::measureFolder(home + "/link/x", {}, warnings); });
+  e = thrownBy([&] { CoreFileSystem::measureFolder(policy(), home + "/link/x", {}, warnings); });
   EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation);
   EXPECT_EQ(e.message(), "Opening ancestor of " + home + "/link/x: " + systemErrorText(ELOOP));
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
@@ -109,7 +110,7 @@ TEST_F(FootprintWalkTest, DepthLimitWarnsForEveryEntryBelowLevel256) {
   }
   for (const char* name : {"f1", "f2"}) close(openat(current.get(), name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
   current.reset();
-  uint64_t bytes = CoreFileSystem::measureFolder(home + "/deep", {}, warnings);
+  uint64_t bytes = CoreFileSystem::measureFolder(policy(), home + "/deep", {}, warnings);
   EXPECT_EQ(bytes, 0u);
   EXPECT_EQ(warnings, (std::vector<std::string>{"Traversal depth limit: " + deepest + "/f1",
                                                 "Traversal depth limit: " + deepest + "/f2"}));
@@ -128,7 +129,7 @@ TEST_F(FootprintWalkTest, AnUnreadableFolderIsOneWarningAndTheRestIsCounted) {
   bool ok = test::runUnprivileged(
       [&] {
         std::vector<std::string> w;
-        uint64_t total = CoreFileSystem::measureFolder(h + "/m", {}, w);
+        uint64_t total = CoreFileSystem::measureFolder(policy(), h + "/m", {}, w);
         return total == expected && w.size() == 1 &&
                w[0] == "Opening directory " + h + "/m/b/locked: " + systemErrorText(EACCES) &&
                test::openDescriptorCount() == before;
@@ -143,10 +144,10 @@ TEST_F(FootprintWalkTest, AMountPointIsSkippedWithAWarning) {
   test::ScopedTmpfs tmpfs(mountPoint);
   if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.whyNot();
   tree.sizedFile("home/m/mnt/inside", 50000);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(kept));
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/m", {}, warnings), physicalBytes(kept));
   EXPECT_EQ(warnings, std::vector<std::string>{"Skipped mounted filesystem: " + mountPoint});
   warnings.clear();
-  EXPECT_EQ(CoreFileSystem::measureFolder(mountPoint, {}, warnings), 0u);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), mountPoint, {}, warnings), 0u);
   EXPECT_EQ(warnings, std::vector<std::string>{"Skipped mounted filesystem: " + mountPoint});
 }
 
@@ -157,13 +158,14 @@ TEST_F(FootprintWalkTest, ABindMountBelowIsSkippedWithAWarning) {
   std::string kept = tree.sizedFile("home/m/kept", 7000);
   test::ScopedBindMount bind(source, mountPoint);
   if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(kept));
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/m", {}, warnings), physicalBytes(kept));
   EXPECT_EQ(warnings, std::vector<std::string>{"Skipped mounted filesystem: " + mountPoint});
 }
 
 TEST_F(FootprintWalkTest, CancellationReachesTheCallerFromAnyDepth) {
   tree.sizedFile("home/m/a/b/c/file", 5000);
-  CleanerError e = thrownBy([&] { CoreFileSystem::measureFootprint(home + "/m", {}, test::stoppedToken(), warnings); });
+  CleanerError e =
+      thrownBy([&] { CoreFileSystem::measureFootprint(policy(), home + "/m", {}, test::stoppedToken(), warnings); });
   EXPECT_EQ(e, CleanerError::operationCancelled());
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
@@ -176,8 +178,8 @@ TEST_F(FootprintWalkTest, CancellationReachesTheCallerFromAnyDepth) {
   std::stop_source source;
   e = thrownBy([&] {
     CoreFileSystem::walkFootprint(
-        fd.get(), "deep", home + "/deep", std::nullopt, 0, source.get_token(), warnings, home + "/deep", {}, ledger,
-        [&](uint64_t) { source.request_stop(); }, total);
+        policy(), fd.get(), "deep", home + "/deep", std::nullopt, 0, source.get_token(), warnings, home + "/deep", {},
+        ledger, [&](uint64_t) { source.request_stop(); }, total);
   });
   EXPECT_EQ(e, CleanerError::operationCancelled());
   EXPECT_EQ(ledger.visited, 4096u);
@@ -189,8 +191,8 @@ TEST_F(FootprintWalkTest, CancellationReachesTheCallerFromAnyDepth) {
   auto progressStops = [&](uint64_t) { throw CleanerError(CleanerError::Kind::OperationCancelled, "Stopped here"); };
   for (int i = 0; i < 4100; ++i) tree.file("home/many/f" + std::to_string(i));
   e = thrownBy([&] {
-    CoreFileSystem::walkFootprint(fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings, home + "/many", {},
-                                  again, progressStops, total);
+    CoreFileSystem::walkFootprint(policy(), fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings,
+                                  home + "/many", {}, again, progressStops, total);
   });
   EXPECT_EQ(e.message(), "Stopped here");
   EXPECT_EQ(again.visited, 4096u);
@@ -203,18 +205,18 @@ TEST_F(FootprintWalkTest, ProgressIsReportedEvery4096Entries) {
   uint64_t total = 0;
   std::vector<uint64_t> reports;
   CoreFileSystem::walkFootprint(
-      fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings, home + "/many", {}, ledger,
+      policy(), fd.get(), "many", home + "/many", std::nullopt, 0, {}, warnings, home + "/many", {}, ledger,
       [&](uint64_t n) { reports.push_back(n); }, total);
   EXPECT_EQ(reports, (std::vector<uint64_t>{4096, 8192}));
 }
 
 TEST_F(FootprintWalkTest, OnlyTheCallersOwnStopEndsAMeasurement) {
   std::string kept = tree.sizedFile("home/m/kept", 5000);
-  EXPECT_EQ(CoreFileSystem::measureFolder(home + "/m", {}, warnings), physicalBytes(kept));
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home + "/m", {}, warnings), physicalBytes(kept));
   ClosureProgressCallback quiet([](const ProgressEvent&) {});
-  EXPECT_EQ(CoreFileSystem::measureLeftoverPath(home + "/m", {}, warnings, quiet), physicalBytes(kept));
+  EXPECT_EQ(CoreFileSystem::measureLeftoverPath(policy(), home + "/m", {}, warnings, quiet), physicalBytes(kept));
   ClosureProgressCallback stopping([](const ProgressEvent&) {}, test::stoppedToken());
-  EXPECT_EQ(thrownBy([&] { CoreFileSystem::measureLeftoverPath(home + "/m", {}, warnings, stopping); }),
+  EXPECT_EQ(thrownBy([&] { CoreFileSystem::measureLeftoverPath(policy(), home + "/m", {}, warnings, stopping); }),
             CleanerError::operationCancelled());
 }
 
@@ -231,8 +233,8 @@ TEST_F(FootprintWalkTest, SocketsAndPipesAreVisitedButAddNothing) {
   UniqueFd fd = CoreFileSystem::openDirectory(home);
   HardlinkLedger ledger;
   uint64_t total = 0;
-  CoreFileSystem::walkFootprint(fd.get(), "s", home + "/s", std::nullopt, 0, {}, warnings, home + "/s", {}, ledger, {},
-                                total);
+  CoreFileSystem::walkFootprint(policy(), fd.get(), "s", home + "/s", std::nullopt, 0, {}, warnings, home + "/s", {},
+                                ledger, {}, total);
   EXPECT_EQ(total, 0u);
   EXPECT_EQ(ledger.visited, 2u);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm::test {
@@ -20,13 +23,18 @@ class HomeFixture : public ::testing::Test {
     home = tree.dir("home");
     beforeHomeIsSet();
     setUserHomePathForTesting(home);
+    homePolicy = processPaths();
   }
   // For fixtures that must write files (user-dirs.dirs) before the path
   // tables are built for the new home.
   virtual void beforeHomeIsSet() {}
 
+  // The fixture home's path policy, as the app's start-up makes its one.
+  const PathPolicy& policy() const { return *homePolicy; }
+
   TempTree tree;
   std::string home;
+  std::shared_ptr<const PathPolicy> homePolicy;
 };
 
 }  // namespace bm::test

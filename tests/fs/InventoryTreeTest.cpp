@@ -28,8 +28,8 @@ class InventoryTreeTest : public test::HomeFixture {
     std::string path = relative.empty() ? home : home + "/" + relative;
     auto parent = CoreFileSystem::openParent(path);
     auto status = CoreFileSystem::statEntry(parent->fd.get(), parent->name, path);
-    return CoreFileSystem::buildInventoryTree(parent->fd.get(), parent->name, path, *status, 0, ledger, deadline,
-                                              finished, retained, maxDepth, maxNodes, minBytes, task);
+    return CoreFileSystem::buildInventoryTree(policy(), parent->fd.get(), parent->name, path, *status, 0, ledger,
+                                              deadline, finished, retained, maxDepth, maxNodes, minBytes, task);
   }
   HardlinkLedger ledger;
   bool finished = true;
@@ -160,7 +160,7 @@ TEST_F(InventoryTreeTest, AnUnreadableSubfolderIsLeftOutAndTheRootStaysComplete)
         auto parent = CoreFileSystem::openParent(h + "/f");
         auto status = CoreFileSystem::statEntry(parent->fd.get(), "f", h + "/f");
         InventoryNode node =
-            CoreFileSystem::buildInventoryTree(parent->fd.get(), "f", h + "/f", *status, 0, l,
+            CoreFileSystem::buildInventoryTree(policy(), parent->fd.get(), "f", h + "/f", *status, 0, l,
                                                Clock::now() + std::chrono::hours(1), done, count, 4, 20000, 256 * MiB);
         return node.fileCount == 1 && node.isComplete && done && node.children.size() == 1;
       },

@@ -43,7 +43,7 @@ class OwnedMockRootSetupTest : public test::HomeFixture {
     ownedMockRoots().roots.clear();
   }
   std::string create() {
-    made.push_back(createOwnedMockRoot());
+    made.push_back(createOwnedMockRoot(policy()));
     return made.back();
   }
   std::vector<std::string> made;
@@ -81,7 +81,7 @@ TEST_F(OwnedMockRootSetupTest, CreatesTheMockTreeAndRegistersIt) {
 
 TEST_F(OwnedMockRootSetupTest, TeardownRemovesEverythingAndUnregisters) {
   std::string root = create();
-  removeOwnedMockRoot(root);
+  removeOwnedMockRoot(policy(), root);
   EXPECT_FALSE(test::pathExists(root));
   EXPECT_FALSE(isInsideOwnedMockRoot(root + "/Caches"));
   EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(root); }).message(), "Mock root was not created by this process");
@@ -92,7 +92,7 @@ TEST_F(OwnedMockRootSetupTest, ALinkInsideKeepsTheRootRegistered) {
   std::string root = create();
   std::string folder = root + "/cache/torch/kernels";
   ASSERT_EQ(symlink("/etc", (folder + "/link").c_str()), 0);
-  CleanerError e = thrownBy([&] { removeOwnedMockRoot(root); });
+  CleanerError e = thrownBy([&] { removeOwnedMockRoot(policy(), root); });
   EXPECT_EQ(e.kind(), CleanerError::Kind::IoError);
   // The guard refuses the link before anything is opened; its folder then stays.
   EXPECT_EQ(e.message(), "Symlinks are not allowed: " + folder + "/link");
@@ -100,7 +100,7 @@ TEST_F(OwnedMockRootSetupTest, ALinkInsideKeepsTheRootRegistered) {
   EXPECT_FALSE(test::pathExists(root + "/Caches"));
   EXPECT_TRUE(isInsideOwnedMockRoot(folder));
   unlink((folder + "/link").c_str());
-  removeOwnedMockRoot(root);  // a later teardown finishes the job
+  removeOwnedMockRoot(policy(), root);  // a later teardown finishes the job
   EXPECT_FALSE(test::pathExists(root));
 }
 
@@ -108,16 +108,16 @@ TEST_F(OwnedMockRootSetupTest, ASensitiveFolderInsideStaysToo) {
   std::string root = create();
   std::string folder = root + "/Logs/DiagnosticReports";
   ASSERT_EQ(mkdir((folder + "/old-backup").c_str(), 0700), 0);
-  CleanerError e = thrownBy([&] { removeOwnedMockRoot(root); });
+  CleanerError e = thrownBy([&] { removeOwnedMockRoot(policy(), root); });
   EXPECT_EQ(e.message(), "Removing " + folder + ": " + systemErrorText(ENOTEMPTY));
   EXPECT_TRUE(test::pathExists(folder + "/old-backup"));
 }
 
 TEST_F(OwnedMockRootSetupTest, OnlyOwnedRootsAreTornDown) {
   test::TempTree foreign(kMockRootPrefix);
-  EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(foreign.root()); }).message(),
+  EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(policy(), foreign.root()); }).message(),
             "Mock root was not created by this process");
-  EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(home); }).message(), "Not an owned temporary mock root");
+  EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(policy(), home); }).message(), "Not an owned temporary mock root");
   std::string root = create();
   EXPECT_EQ(thrownBy([&] { mockTeardownGuard(home + "/x", root); }).message(), "Mock teardown escaped its owned root");
   ASSERT_EQ(symlink("/etc", (root + "/Caches/link").c_str()), 0);

@@ -24,8 +24,8 @@ class RemovalTest : public test::HomeFixture {
       std::vector<std::string> exclusions = {}) {
     auto parent = CoreFileSystem::openParent(path);
     auto parentStatus = statFd(parent->fd.get());
-    return CoreFileSystem::removeTree(parent->fd.get(), parent->name, path, parentStatus->device, 0, path, exclusions,
-                                      tally, keepRoot, progress, validator);
+    return CoreFileSystem::removeTree(policy(), parent->fd.get(), parent->name, path, parentStatus->device, 0, path,
+                                      exclusions, tally, keepRoot, progress, validator);
   }
   RemovalTally tally;
   std::stop_source stop;
@@ -172,17 +172,18 @@ TEST_F(RemovalTest, TheValidatorIsAskedBeforeAndRightBeforeTheUnlink) {
   tally = {};
   CleanerError e = thrownBy([&] {
     auto parent = CoreFileSystem::openParent(home + "/Projects/app");
-    CoreFileSystem::removeCacheTree(parent->fd.get(), "app", home + "/Projects/app", statFd(parent->fd.get())->device,
-                                    0, home + "/Projects/app", {}, tally, false, progress);
+    CoreFileSystem::removeCacheTree(policy(), parent->fd.get(), "app", home + "/Projects/app",
+                                    statFd(parent->fd.get())->device, 0, home + "/Projects/app", {}, tally, false,
+                                    progress);
   });
   EXPECT_EQ(e.message(), "Path is not a recognized cache: " + home + "/Projects/app");
   EXPECT_TRUE(test::pathExists(home + "/Projects/app/file"));
 
   tree.file("home/Library/Caches/com.example/x");
   auto parent = CoreFileSystem::openParent(home + "/Library/Caches/com.example");
-  EXPECT_TRUE(CoreFileSystem::removeLeftoverTree(parent->fd.get(), "com.example", home + "/Library/Caches/com.example",
-                                                 statFd(parent->fd.get())->device, 0,
-                                                 home + "/Library/Caches/com.example", {}, tally, false, progress));
+  EXPECT_TRUE(CoreFileSystem::removeLeftoverTree(policy(), parent->fd.get(), "com.example",
+                                                 home + "/Library/Caches/com.example", statFd(parent->fd.get())->device,
+                                                 0, home + "/Library/Caches/com.example", {}, tally, false, progress));
 }
 
 TEST_F(RemovalTest, ACancelledRemovalReportsWhatItRemoved) {
@@ -232,8 +233,8 @@ TEST_F(RemovalTest, AFileThatCannotBeRemovedIsRecordedAndTheRestGoes) {
         ClosureProgressCallback p([](const ProgressEvent&) {});
         auto parent = CoreFileSystem::openParent(h + "/c");
         try {
-          CoreFileSystem::removeTree(parent->fd.get(), "c", h + "/c", statFd(parent->fd.get())->device, 0, h + "/c", {},
-                                     t, false, p, [](const std::string&) {});
+          CoreFileSystem::removeTree(policy(), parent->fd.get(), "c", h + "/c", statFd(parent->fd.get())->device, 0,
+                                     h + "/c", {}, t, false, p, [](const std::string&) {});
           return false;
         } catch (const CleanerError&) {
         }

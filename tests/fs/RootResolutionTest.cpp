@@ -23,7 +23,7 @@ class RootResolutionTest : public test::HomeFixture {
     PathSpec spec;
     spec.templatePath = templatePath;
     spec.pattern = std::move(pattern);
-    return CoreFileSystem::resolveRoots(spec, {}, warnings);
+    return CoreFileSystem::resolveRoots(policy(), spec, {}, warnings);
   }
   Paths warnings;
   int descriptorsBefore = test::openDescriptorCount();
@@ -135,7 +135,7 @@ TEST_F(RootResolutionTest, AnUnreadableGlobLevelIsOneWarning) {
         PathSpec spec;
         spec.templatePath = "~/P";
         spec.pattern = "*/*";
-        Paths roots = CoreFileSystem::resolveRoots(spec, {}, w);
+        Paths roots = CoreFileSystem::resolveRoots(policy(), spec, {}, w);
         return roots == Paths{h + "/P/b/Cache"} &&
                w == Paths{"Opening directory " + h + "/P/a: " + systemErrorText(EACCES)};
       },
@@ -147,9 +147,9 @@ TEST_F(RootResolutionTest, CancellationStopsBeforeAnythingIsOpened) {
   tree.dir("home/x");
   PathSpec spec;
   spec.templatePath = "~/x";
-  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(spec, test::stoppedToken(), warnings); }),
+  EXPECT_EQ(thrownBy([&] { CoreFileSystem::resolveRoots(policy(), spec, test::stoppedToken(), warnings); }),
             CleanerError::operationCancelled());
-  EXPECT_EQ(CoreFileSystem::resolveRoots(spec, {}, warnings), Paths{home + "/x"});
+  EXPECT_EQ(CoreFileSystem::resolveRoots(policy(), spec, {}, warnings), Paths{home + "/x"});
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
@@ -164,8 +164,8 @@ TEST_F(RootResolutionTest, CancellationMidwayDropsTheRoots) {
   UniqueFd folder = CoreFileSystem::openDirectory(home + "/C");
   Paths results;
   EXPECT_EQ(thrownBy([&] {
-              CoreFileSystem::expandRootGlob(folder.get(), home + "/C", components.size() - 2, test::stoppedToken(),
-                                             components, home, results, warnings);
+              CoreFileSystem::expandRootGlob(policy(), folder.get(), home + "/C", components.size() - 2,
+                                             test::stoppedToken(), components, home, results, warnings);
             }),
             CleanerError::operationCancelled());
   EXPECT_TRUE(results.empty());

@@ -270,8 +270,12 @@ TEST_F(OneTruthTest, TheSweepsTileReviewTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
   FreedesktopTrash trash(h.path(".local/share/Trash"), [] { return std::vector<MountEntry>{}; });
   PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
+  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
   SweepModel::Environment env;
-  env.makeCleaningService = [&trash] { return std::make_shared<CleaningService>(liveCleaningEngine(), &trash); };
+  env.paths = policy;
+  env.makeCleaningService = [&trash, policy] {
+    return std::make_shared<CleaningService>(liveCleaningEngine(policy), &trash);
+  };
   env.trash = &trash;
   env.defaults = &defaults;
   env.workCenter = &h.workCenter;
@@ -297,13 +301,12 @@ TEST_F(OneTruthTest, TheSweepsTileReviewTicksOnlyWhatTheVaultWouldMove) {
       ClosureProgressCallback quiet([](const ProgressEvent&) {});
       Target moving = target;
       moving.enabled = true;
-      const CleanPlan plan = liveCleaningEngine().plan({moving}, quiet);
+      const CleanPlan plan = liveCleaningEngine(policy).plan({moving}, quiet);
       EXPECT_FALSE(plan.paths.empty()) << target.id;
       for (const CleanPath& item : plan.paths) offered.push_back(item.url);
     }
   }
   ASSERT_FALSE(offered.empty());
-  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
   std::vector<std::string> examined = paths;
   examined.insert(examined.end(), offered.begin(), offered.end());
   for (const std::string& path : examined) {

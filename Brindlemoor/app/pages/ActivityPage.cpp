@@ -1,6 +1,7 @@
 #include "app/WindowModels.h"
 #include "app/pages/Plugs.h"
 #include "disk/qt/ActivitySources.h"
+#include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "screens/growth/FreeSpaceChart.h"
 #include "screens/home/ActivityView.h"
@@ -14,7 +15,7 @@ PagePlug activityPage() {
   plug.make = [](const PageContext& context) -> QWidget* {
     WindowModels& models = context.models;
     auto* sources = new GrowthActivitySources(models.growth());
-    ActivityView::Environment environment = ActivityView::Environment::live();
+    ActivityView::Environment environment = ActivityView::Environment::live(models.scan().homeContext().paths);
     WindowModels* window = &models;
     environment.now = [window] { return window->now(); };
     auto* view = new ActivityView(models.journal(), *sources, models.preferences(),

@@ -58,8 +58,7 @@ class CleanerViewModel : public QObject {
 
   // `makeService` gives a new service for each run (the app's one moves
   // through the Trash; tests give fakes).
-  explicit CleanerViewModel(CleanupPreferences preferences,
-                            ServiceFactory makeService = defaultCleaningServiceFactory(), QObject* parent = nullptr);
+  explicit CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, QObject* parent = nullptr);
   ~CleanerViewModel() override;
 
   AppStep step() const { return step_; }

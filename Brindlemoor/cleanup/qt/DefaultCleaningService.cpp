@@ -4,8 +4,9 @@
 
 namespace bm {
 
-std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory() {
-  return [] { return std::make_shared<CleaningService>(liveCleaningEngine()); };
+std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory(
+    std::shared_ptr<const PathPolicy> paths) {
+  return [paths] { return std::make_shared<CleaningService>(liveCleaningEngine(paths)); };
 }
 
 }  // namespace bm

@@ -6,9 +6,12 @@
 namespace bm {
 
 class CleaningService;
+class PathPolicy;
 
 // The service of each caches-page run in the app: the live file-system
-// engine and moves into the user's Trash, all on the run's worker.
-std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory();
+// engine for the home of `paths` and moves into the user's Trash, all on the
+// run's worker.
+std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory(
+    std::shared_ptr<const PathPolicy> paths);
 
 }  // namespace bm

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "disk/qt/ActivitySources.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMPalette.h"
 #include "kit/BMScroll.h"
 #include "kit/BMSurfaces.h"
@@ -41,12 +42,12 @@ QWidget* emptyState() {
 
 }  // namespace
 
-ActivityView::Environment ActivityView::Environment::live() {
+ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.putBack = [](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
-                   PutBackDone done) { bm::putBack(journal, entry, group, std::move(done)); };
+  env.putBack = [paths](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
+                        PutBackDone done) { bm::putBack(journal, entry, group, std::move(done), paths); };
   env.now = Date::now;
-  env.trashFiles = Trash::homeTrashPath() + "/files";
+  env.trashFiles = paths->paths().trash + "/files";
   return env;
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace bm {
 
 class ActivitySources;
 class BMVirtualRows;
+class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class TrashPresence;
@@ -48,13 +50,13 @@ class ActivityView : public QWidget {
     // none is given.
     TrashPresence* presence = nullptr;
 
-    // The shared work center, the system Trash, the home Trash's files/.
-    static Environment live();
+    // The shared work center, the system Trash, the home Trash's files/;
+    // Put Back judges destinations by `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
   ActivityView(ReclaimJournal& journal, ActivitySources& sources, PreferenceStore& preferences, QWidget* chart,
-               std::function<void(BMSection)> onOpen, Environment environment = Environment::live(),
-               QWidget* parent = nullptr);
+               std::function<void(BMSection)> onOpen, Environment environment, QWidget* parent = nullptr);
   ~ActivityView() override;
 
   // The feed as last assembled.

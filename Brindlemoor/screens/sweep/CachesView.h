@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "cleanup/Target.h"
@@ -22,6 +23,7 @@ class QVBoxLayout;
 namespace bm {
 
 class BMCenteredState;
+class PathPolicy;
 class PreferenceStore;
 
 // The All caches page: every catalogue target of at least 10 MB by cache
@@ -36,8 +38,8 @@ class CachesView : public QWidget {
   using StorageProbe = std::function<std::optional<StorageReport>()>;
 
   CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, QWidget* parent = nullptr);
-  // Over the app's preferences and the data volume.
-  explicit CachesView(CleanerViewModel& model, QWidget* parent = nullptr);
+  // Over the app's preferences and the data volume of the home of `paths`.
+  CachesView(CleanerViewModel& model, std::shared_ptr<const PathPolicy> paths, QWidget* parent = nullptr);
   ~CachesView() override;
 
   enum class State { idle, measuring, list, empty, result };

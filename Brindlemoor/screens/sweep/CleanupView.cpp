@@ -327,8 +327,9 @@ void CleanupView::refreshNow() {
       break;
     case Shown::catalog:
       refreshHeader();
-      if (!caches_ && (in_.makeCachesView || in_.cleaner)) {
-        caches_ = in_.makeCachesView ? in_.makeCachesView() : new CachesView(*in_.cleaner);
+      if (!caches_ && (in_.makeCachesView || (in_.cleaner && in_.scan))) {
+        caches_ =
+            in_.makeCachesView ? in_.makeCachesView() : new CachesView(*in_.cleaner, in_.scan->homeContext().paths);
         if (caches_) {
           auto* holder = new QWidget;
           auto* layout = new QVBoxLayout(holder);

@@ -53,7 +53,7 @@ struct SweepPageInputs {
   // The companion's latest departed app with leftovers (null: none known).
   std::function<std::optional<DepartedApp>()> leftoverApps;
   // The All caches page, built once when first shown (null: the page over
-  // `cleaner`, when there is one).
+  // `cleaner` for the home of `scan`, when there are both).
   std::function<QWidget*()> makeCachesView;
   std::function<Date()> now = Date::now;
 };

@@ -326,7 +326,8 @@ QStringList writeSweepTour(const QString& directory) {
 
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
-      SweepModel::Environment::live(fixtureAppsEnvironment()));
+      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()),
+                                    fixtureAppsEnvironment()));
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.

@@ -11,8 +11,8 @@
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMGallery.h"
-#include "platform/Home.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
 
@@ -20,12 +20,12 @@ namespace bm {
 namespace {
 
 // The home folder's footprint, as a finished home scan would know it.
-SystemDataScanFacts measuredScanFacts(const std::string& home) {
+SystemDataScanFacts measuredScanFacts(const PathPolicy& paths) {
   SystemDataScanFacts facts;
-  facts.storage = probeStorage(true, false);
+  facts.storage = probeStorage(paths, true, false);
   std::vector<std::string> warnings;
   try {
-    facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(home, {}, {}, warnings);
+    facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(paths, paths.home(), {}, {}, warnings);
   } catch (const std::exception&) {
   }
   facts.hasScanned = true;
@@ -60,7 +60,7 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
 QStringList writeSystemDataSnapshots(const QString& directory) {
   QDir().mkpath(directory);
   SystemDataScanSource scan;
-  scan.setScanFacts(measuredScanFacts(userHomePath()));
+  scan.setScanFacts(measuredScanFacts(PathPolicy(HomePaths::ofProcess())));
 
   // A center that never gets to measure.
   SystemDataCenter::Environment waiting;

@@ -1,5 +1,6 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "cleanup/qt/DefaultCleaningService.h"
+#include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "sweep/AppsSweepSources.h"
@@ -9,12 +10,18 @@
 namespace bm {
 
 SweepModel::Environment SweepModel::Environment::live() {
-  return live(liveAppsEnvironment());
+  return live(PathPolicy::processShared());
 }
 
-SweepModel::Environment SweepModel::Environment::live(const AppsEnvironment& apps) {
+SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+  return live(std::move(paths), liveAppsEnvironment());
+}
+
+SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                      const AppsEnvironment& apps) {
   Environment env;
-  env.makeCleaningService = defaultCleaningServiceFactory();
+  env.paths = paths;
+  env.makeCleaningService = defaultCleaningServiceFactory(paths);
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
   env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
   env.trash = &Trash::system();

@@ -33,6 +33,7 @@
 namespace bm {
 
 class CleaningService;
+class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class Trash;
@@ -108,10 +109,15 @@ class SweepModel : public QObject {
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
     std::function<Date()> now;
+    // The home the cleaning services judge by; Put Back judges destinations by it.
+    std::shared_ptr<const PathPolicy> paths;
 
+    // The app's, for the home of `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The same for the process's home, until every maker of a Sweep holds a policy.
     static Environment live();
     // The same with the apps tiles read through `apps`.
-    static Environment live(const AppsEnvironment& apps);
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppsEnvironment& apps);
   };
 
   // `store` keeps the record of the last sweep (none in previews);

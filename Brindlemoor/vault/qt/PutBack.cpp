@@ -41,8 +41,13 @@ WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result) {
 }
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
+             std::function<void(const PutBackSummary&)> done, std::shared_ptr<const PathPolicy> policy) {
+  putBack(journal, entryID, group, std::move(done), WorkCenter::shared(), Trash::system(), std::move(policy));
+}
+
+void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done) {
-  putBack(journal, entryID, group, std::move(done), WorkCenter::shared(), Trash::system());
+  putBack(journal, entryID, group, std::move(done), nullptr);
 }
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,

@@ -52,7 +52,7 @@ TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithNoMoveOnThe
     ++moves;
     if (onMainThread()) ++movesOnMain;
   });
-  auto factory = [&] { return std::make_shared<CleaningService>(liveCleaningEngine(), &counted); };
+  auto factory = [&] { return std::make_shared<CleaningService>(liveCleaningEngine(homePolicy), &counted); };
   CleanerViewModel model(preferences, factory);
 
   model.startScan();
@@ -78,7 +78,7 @@ TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithNoMoveOnThe
 
 TEST_F(CleaningOnTheMainThreadTest, DefaultServiceMeasuresTheHome) {
   file(".cache/pip/p", 8192);
-  auto service = defaultCleaningServiceFactory()();
+  auto service = defaultCleaningServiceFactory(homePolicy)();
   auto measured = std::async(std::launch::async, [&] {
     Target pip;
     pip.id = "pip";

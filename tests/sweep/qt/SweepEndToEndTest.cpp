@@ -24,8 +24,8 @@ class SweepEndToEndTest : public test::SweepModelFixture {
   SweepModel::Environment liveEnvironment() {
     SweepModel::Environment env = environment();
     Trash* fixtureTrash = trash.get();
-    env.makeCleaningService = [fixtureTrash] {
-      return std::make_shared<CleaningService>(liveCleaningEngine(), fixtureTrash);
+    env.makeCleaningService = [fixtureTrash, paths = env.paths] {
+      return std::make_shared<CleaningService>(liveCleaningEngine(paths), fixtureTrash);
     };
     env.installers = nullptr;
     env.leftovers = nullptr;

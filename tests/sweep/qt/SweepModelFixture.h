@@ -23,6 +23,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "sweep/SweepCatalog.h"
@@ -201,6 +202,7 @@ class SweepModelFixture : public ::testing::Test {
 
   SweepModel::Environment environment() {
     SweepModel::Environment env;
+    env.paths = test::processPaths();
     auto shared = work;
     Trash* fixtureTrash = trash.get();
     env.makeCleaningService = [shared, fixtureTrash] {
