@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/pages/Plugs.h"
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -111,7 +113,7 @@ TourHolds::TourHolds()
   env.now = clock;
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock](DistributionMode distribution,
                                                                                QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live(paths);
+    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment());
     sweep.makeCleaningService = [paths, parked, gate] {
       return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
     };
@@ -170,6 +172,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
+  deps.makeApps = [](AppState&, QObject* parent) { return makeAppsModelOver(fixtureAppsEnvironment(), parent); };
   return deps;
 }
 

@@ -11,7 +11,8 @@ namespace {
 // sidebar and their reactions read it.
 class AppsWindowModel : public AppsSeam {
  public:
-  explicit AppsWindowModel(QObject* parent) : AppsSeam(parent), model_(UninstallViewModel::Environment::live(), this) {
+  AppsWindowModel(UninstallViewModel::Environment environment, QObject* parent)
+      : AppsSeam(parent), model_(std::move(environment), this) {
     connect(&model_, &UninstallViewModel::changed, this, &AppsSeam::changed);
   }
 
@@ -50,7 +51,11 @@ PagePlug appsPage() {
 }
 
 AppsSeam* makeAppsModel(AppState&, QObject* parent) {
-  return new AppsWindowModel(parent);
+  return new AppsWindowModel(UninstallViewModel::Environment::live(), parent);
+}
+
+AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent) {
+  return new AppsWindowModel(UninstallViewModel::Environment::live(apps), parent);
 }
 
 }  // namespace bm

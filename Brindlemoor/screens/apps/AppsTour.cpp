@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/HomePath.h"
 #include "kit/BMEnvironment.h"
@@ -99,11 +100,7 @@ class TourTrash final : public Trash {
 };
 
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
-  AppsEnvironment apps = AppsEnvironment::live();
-  // A fresh fixture changed just now; the rule that holds back what changed
-  // in the last day looks three days ahead, as the apps tests do.
-  const Date ahead = Date::now().addingSeconds(3 * 86400);
-  apps.now = [ahead] { return ahead; };
+  AppsEnvironment apps = fixtureAppsEnvironment();
   static TourTrash refusing;
   apps.trash = &refusing;
   UninstallViewModel::Environment env =

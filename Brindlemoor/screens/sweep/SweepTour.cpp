@@ -324,12 +324,8 @@ class HeldSweep {
 // looks three days ahead, as the apps tour does, so the removed apps'
 // leftovers show.
 SweepModel::Environment fixtureSweepEnvironment() {
-  SweepModel::Environment env =
-      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
-  AppsEnvironment apps = liveAppsEnvironment();
-  apps.now = [ahead = Date::now().addingSeconds(3 * 86400.0)] { return ahead; };
-  env.leftovers = std::make_shared<LeftoverSweepSource>(std::move(apps));
-  return env;
+  return SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()),
+                                       fixtureAppsEnvironment());
 }
 
 // The page before a Sweep, a day after the last one: a new model reads back

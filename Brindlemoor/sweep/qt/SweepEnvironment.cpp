@@ -14,11 +14,16 @@ SweepModel::Environment SweepModel::Environment::live() {
 }
 
 SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+  return live(std::move(paths), liveAppsEnvironment());
+}
+
+SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                      const AppsEnvironment& apps) {
   Environment env;
   env.paths = paths;
   env.makeCleaningService = defaultCleaningServiceFactory(paths);
-  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(liveAppsEnvironment()));
-  env.leftovers = std::make_shared<LeftoverSweepSource>(liveAppsEnvironment());
+  env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
+  env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
   env.trash = &Trash::system();
   env.defaults = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();

@@ -116,6 +116,8 @@ class SweepModel : public QObject {
     static Environment live(std::shared_ptr<const PathPolicy> paths);
     // The same for the process's home, until every maker of a Sweep holds a policy.
     static Environment live();
+    // The same with the apps tiles read through `apps`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppsEnvironment& apps);
   };
 
   // `store` keeps the record of the last sweep (none in previews);
