@@ -44,6 +44,7 @@
 
 #include "BenchEvents.h"
 #include "BenchTiming.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMReadingShimmer.h"
 #include "kit/BMScanArc.h"
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool allMet = true;
 
-  bm::SweepModel::Environment env = bm::SweepModel::Environment::live();
+  bm::SweepModel::Environment env =
+      bm::SweepModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()));
   auto installers = std::make_shared<HeldInstallers>();
   env.installers = installers;
   bm::SweepModel sweep(

@@ -158,7 +158,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
       if (!*first) *first = read(homeAccess, measureDeveloper);
       return *first;
     };
-    auto service = std::make_shared<SpaceScanService>();
+    auto service = std::make_shared<SpaceScanService>(paths);
     env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
                                                 SpaceScanService::ProgressHandler progress,
                                                 const std::stop_token& stop) {
