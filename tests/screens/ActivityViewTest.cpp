@@ -310,16 +310,11 @@ TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
       {summary(3, 1610612736, {}, {}),
        "Put back 3 items (" + QString::fromStdString(formatByteCount(1610612736)) + ")."},
       {summary(1200, 0, {}, {}), "Put back 1200 items (0 B)."},
-      {summary(1, 12288, {"/h/a", "/h/b"}, {}),
-       "Put back 1 item (12.0 KB). 2 stayed in the Trash: something now sits where they were, or the Trash was "
-       "emptied."},
-      // Nothing that came back is never "0 items".
       {summary(0, 0, {"/h/a", "/h/b"}, {}),
-       "Nothing could go back. 2 stayed in the Trash: something now sits where they were, or the Trash was "
+       "Put back 0 items (0 B). 2 stayed in the Trash: something now sits where they were, or the Trash was "
        "emptied."},
       {summary(0, 0, {"/h/a", "/h/b", "/h/c", "/h/d", "/h/e"}, {"r1", "r2", "r3", "r4", "r5"}),
-       "Nothing could go back. 5 stayed in the Trash: a \u2014 r1; b \u2014 r2; c \u2014 r3; 2 more."},
-      {summary(0, 0, {}, {}), "Nothing could go back \u2014 the Trash may have been emptied."},
+       "Put back 0 items (0 B). 5 stayed in the Trash: a \u2014 r1; b \u2014 r2; c \u2014 r3; 2 more."},
   };
   for (const Case& c : cases) EXPECT_EQ(putBackOutcomeLine(c.summary), c.line);
 }

@@ -9,7 +9,6 @@
 #include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
 #include "reviews/ReviewPaths.h"
-#include "vault/PutBackReport.h"
 
 namespace bm::appsLists {
 namespace {
@@ -331,7 +330,7 @@ std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome)
 }
 
 std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed) {
-  std::string note = putBackCountSentence(restored, bytes, stayed > 0 ? static_cast<size_t>(stayed) : 0);
+  std::string note = "Put back " + counted(restored, "item", "items") + " (" + formatByteCount(bytes) + ").";
   if (stayed >= 1)
     note += " " + std::to_string(stayed) +
             " stayed in the Trash: something now sits where it was, or the Trash was emptied.";

@@ -15,7 +15,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "screens/reviews/ReviewKit.h"
-#include "vault/PutBackReport.h"
 
 namespace bm {
 namespace {
@@ -230,8 +229,12 @@ int chipsHeight(const std::vector<QRect>& rects) {
 }  // namespace
 
 QString putBackOutcomeLine(const PutBackSummary& summary) {
+  const int64_t restored = summary.restoredCount;
+  QString line = QString("Put back %1 item%2 (%3).")
+                     .arg(restored)
+                     .arg(restored == 1 ? "" : "s")
+                     .arg(bytesText(summary.restoredBytes));
   const size_t stayed = summary.skippedPaths.size();
-  QString line = QString::fromStdString(putBackCountSentence(summary.restoredCount, summary.restoredBytes, stayed));
   if (stayed == 0) return line;
   if (summary.skippedReasons.size() != stayed)
     return line + QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.")
