@@ -15,6 +15,7 @@
 
 #include "fs/CoreFileSystem.h"
 #include "fs/FreeableAccumulator.h"
+#include "fs/PathPolicy.h"
 #include "scan/SpaceTreeScanner.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   bm::SpaceTreeScanner scanner;
+  scanner.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
   scanner.options = bm::SpaceScanOptions::standard();
   scanner.budget = 3600;
   bm::SpaceScanResult result = scanner.scan(argv[1]);

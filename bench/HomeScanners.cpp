@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "fs/PathPolicy.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ReviewScope.h"
 #include "scan/ReviewTier.h"
@@ -176,6 +177,7 @@ WalkOutcome runWalklimit(const std::string& binary, const std::string& root) {
 
 WalkOutcome openWorldWith(const std::string& root, int workers, uint64_t* bytes) {
   bm::OpenWorldScanner scanner;
+  scanner.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
   scanner.options = bm::OpenScanOptions{40, 6, 10u << 20, false};
   scanner.budget = 600;
   scanner.streamMinimumBytes = 512u << 20;

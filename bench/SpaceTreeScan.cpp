@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "fs/PathPolicy.h"
 #include "platform/CloneAttributes.h"
 #include "scan/SpaceTreeScanner.h"
 
@@ -39,6 +40,7 @@ using bench::secondsSince;
 
 bm::SpaceScanResult scanOnce(const std::string& root, int processors = 0) {
   bm::SpaceTreeScanner scanner;
+  scanner.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
   scanner.options = bm::SpaceScanOptions::standard();
   scanner.budget = 3600;
   if (processors > 0) scanner.processors = processors;

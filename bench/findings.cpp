@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
 #include "screens/home/FindingDetail.h"
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
   storage.importantAvailable = 64 * 1024 * MiB;
   std::atomic<uint64_t> events{0};
 
-  bm::ScanModel::Environment env = bm::ScanModel::Environment::live();
+  bm::ScanModel::Environment env =
+      bm::ScanModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()));
   env.probeStorage = [storage](bool, bool) { return std::optional<bm::StorageReport>(storage); };
   env.preferences = &preferences;
   env.workCenter = &center;

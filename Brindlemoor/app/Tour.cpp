@@ -130,12 +130,17 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
       if (answer) reply(*answer);
     });
     OnboardingStill still(view, OnboardingStep::companion, DiskAccessProbe(), &notifier);
-    // The desktop is asked before the picture is still: a still picture
-    // asks nobody.
-    if (auto* step = still.findChild<OnbCompanionStep*>()) step->setNotification(companionKeys::notifyLowDisk, true);
+    // The notification switches wait for the tray to be on. The desktop is
+    // asked before the picture is still: a still picture asks nobody.
+    if (auto* step = still.findChild<OnbCompanionStep*>()) {
+      step->setMenuBar(true);
+      step->setNotification(companionKeys::notifyLowDisk, true);
+    }
     settle();
     written += writeStill(directory, "onboarding", name, still, size);
     view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
+    view.models().preferences().setBool(companionKeys::menuBar, false);
+    view.models().companion().applyMenuBarSetting();
   }
   // An assistant found on this computer, ready to connect.
   {

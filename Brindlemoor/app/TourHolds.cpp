@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/pages/Plugs.h"
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -111,7 +113,7 @@ TourHolds::TourHolds()
   env.now = clock;
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock](DistributionMode distribution,
                                                                                QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live(paths);
+    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths));
     sweep.makeCleaningService = [paths, parked, gate] {
       return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
     };
@@ -156,7 +158,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
       if (!*first) *first = read(homeAccess, measureDeveloper);
       return *first;
     };
-    auto service = std::make_shared<SpaceScanService>();
+    auto service = std::make_shared<SpaceScanService>(paths);
     env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
                                                 SpaceScanService::ProgressHandler progress,
                                                 const std::stop_token& stop) {
@@ -170,6 +172,9 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
+  deps.makeApps = [paths](AppState&, QObject* parent) {
+    return makeAppsModelOver(fixtureAppsEnvironment(paths), parent);
+  };
   return deps;
 }
 

@@ -1,14 +1,13 @@
 #include "apps/AppFolders.h"
 
+#include "base/HomePath.h"
 #include "platform/Home.h"
 #include "platform/UserDirectories.h"
 
 namespace bm {
 
 std::string AppFolders::withoutSystemRoot(const std::string& path) const {
-  if (systemRoot.empty() || path.compare(0, systemRoot.size(), systemRoot) != 0) return path;
-  if (path.size() == systemRoot.size()) return "/";
-  return path[systemRoot.size()] == '/' ? path.substr(systemRoot.size()) : path;
+  return pathWithoutRoot(path, systemRoot);
 }
 
 AppFolders AppFolders::live(const std::string& home) {

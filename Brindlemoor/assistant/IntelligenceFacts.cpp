@@ -139,7 +139,9 @@ IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdow
       if (breakdown.overlapBytes > 0) caveat = "Some purgeable files also sit in a named place, so parts overlap.";
       break;
     case Completeness::homeIncomplete:
-      caveat = "The home folder scan stopped at its time limit, so 'unexplained' includes part of it.";
+      caveat = breakdown.homeScanStopped
+                   ? "The home folder scan stopped at its time limit, so 'unexplained' includes part of it."
+                   : "Measuring the system's folders didn't finish, so 'unexplained' includes part of them.";
       break;
     case Completeness::homeNotMeasured:
       caveat = "The home folder hasn't been measured yet, so the total isn't known.";

@@ -20,4 +20,10 @@ std::string expandedHomePath(std::string_view path, std::string_view home) {
   return std::string(path);
 }
 
+std::string pathWithoutRoot(std::string_view path, std::string_view root) {
+  if (root.empty() || !path.starts_with(root)) return std::string(path);
+  if (path.size() == root.size()) return "/";
+  return std::string(path[root.size()] == '/' ? path.substr(root.size()) : path);
+}
+
 }  // namespace bm

@@ -13,4 +13,9 @@ std::string abbreviatedHomePath(std::string_view path, std::string_view home);
 // (also "~user") unchanged.
 std::string expandedHomePath(std::string_view path, std::string_view home);
 
+// A path below `root` (a fixture's stand-in for "/") as the path it stands
+// for: `root` itself is "/", "root/rest" is "/rest"; anything else, or any
+// path when `root` is "", unchanged.
+std::string pathWithoutRoot(std::string_view path, std::string_view root);
+
 }  // namespace bm

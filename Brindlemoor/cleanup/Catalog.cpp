@@ -37,10 +37,10 @@ ModeMetadata cleanModeMetadata() {
       "Review disruptive targets: offline content, diagnostics and build caches may be removed."};
 }
 
-Target customTarget(const std::string& path, const std::string& title, RiskLevel risk) {
+Target customTarget(const PathPolicy& paths, const std::string& path, const std::string& title, RiskLevel risk) {
   std::string normalized;
   try {
-    normalized = normalizeUserPath(path);
+    normalized = paths.normalizeUserPath(path);
   } catch (const CleanerError&) {
     // Unusable as a path: the id hashes the text as given.
     normalized = path;

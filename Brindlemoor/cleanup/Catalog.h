@@ -8,6 +8,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // The one source of cleanup targets for the whole application: the built-in
 // catalogue in its definition order, a new list on every call. appStore
 // leaves out the desktop's own caches ("system_*", "apple_services",
@@ -21,10 +23,10 @@ std::vector<Target> catalogTargets(CleanMode mode, DistributionMode distribution
 // The texts of a clean mode (the same for both modes).
 ModeMetadata cleanModeMetadata();
 
-// A target made from a folder the user chose. Its ids hash the normalised
-// path (so "~/x" and the same folder written from "/" give one id); its
-// subtitle and template keep the text as given. A path that cannot be
-// normalised is hashed as given.
-Target customTarget(const std::string& path, const std::string& title, RiskLevel risk);
+// A target made from a folder the user chose. Its ids hash the path
+// normalised by `paths` (so "~/x" and the same folder written from "/" give
+// one id); its subtitle and template keep the text as given. A path that
+// cannot be normalised is hashed as given.
+Target customTarget(const PathPolicy& paths, const std::string& path, const std::string& title, RiskLevel risk);
 
 }  // namespace bm

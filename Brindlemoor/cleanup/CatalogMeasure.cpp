@@ -110,7 +110,7 @@ ProgressEvent scanningEvent(const Target& target, double fraction, uint64_t byte
 ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Target>& targets,
                                  ProgressCallback& callback) {
   const auto start = std::chrono::steady_clock::now();
-  Measurement m{paths, callback.stopToken()};
+  Measurement m{paths, callback.stopToken(), {}, {}, 0, {}};
 
   std::vector<const Target*> enabled;
   for (const Target& t : targets)

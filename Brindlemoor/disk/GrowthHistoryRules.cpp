@@ -147,7 +147,7 @@ std::vector<FolderSnapshot::Folder> scanSnapshotFolders(const std::vector<Findin
   return folders;
 }
 
-std::vector<FolderSnapshot::Folder> sweepSnapshotFolders(const std::vector<SweepTile>& tiles) {
+std::vector<FolderSnapshot::Folder> sweepSnapshotFolders(const PathPolicy& paths, const std::vector<SweepTile>& tiles) {
   std::vector<FolderSnapshot::Folder> folders;
   for (const SweepTile& tile : tiles) {
     if (!tile.warnings.empty()) continue;
@@ -155,7 +155,7 @@ std::vector<FolderSnapshot::Folder> sweepSnapshotFolders(const std::vector<Sweep
     for (const Target& target : tile.targets) {
       auto size = sizes.find(target.id);
       if (size == sizes.end() || target.paths.empty()) continue;
-      const std::string base = expandCatalogTemplate(target.paths.front().templatePath);
+      const std::string base = paths.expandCatalogTemplate(target.paths.front().templatePath);
       if (!base.starts_with('/')) continue;
       std::string path;
       for (std::string_view component : pathComponents(base)) {

@@ -9,6 +9,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 struct Finding;
 struct SweepTile;
 
@@ -56,8 +58,8 @@ std::optional<WeekGrowth> computeWeekGrowth(const std::vector<GrowthSample>& sam
 std::vector<FolderSnapshot::Folder> scanSnapshotFolders(const std::vector<Finding>& findings,
                                                         const std::string& homePath);
 // The folders of a Sweep snapshot: one per sized target of the tiles without
-// warnings, at its first path ("~" expanded) cut before the first wildcard
-// component.
-std::vector<FolderSnapshot::Folder> sweepSnapshotFolders(const std::vector<SweepTile>& tiles);
+// warnings, at its first path (a catalogue template of the home of `paths`)
+// cut before the first wildcard component.
+std::vector<FolderSnapshot::Folder> sweepSnapshotFolders(const PathPolicy& paths, const std::vector<SweepTile>& tiles);
 
 }  // namespace bm

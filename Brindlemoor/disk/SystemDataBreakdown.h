@@ -24,6 +24,10 @@ struct SystemDataBreakdown {
   // hold no files and are not free to the user either.
   uint64_t reservedBytes = 0;
   Completeness completeness = Completeness::complete;
+  // Why the grade is homeIncomplete: the home scan stopped at its time
+  // limit; false when the home scan finished and a System Data folder was
+  // not measured in full.
+  bool homeScanStopped = false;
 
   bool operator==(const SystemDataBreakdown&) const = default;
 

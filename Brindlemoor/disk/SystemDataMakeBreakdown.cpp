@@ -82,6 +82,7 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
 
   SystemDataBreakdown breakdown;
   breakdown.completeness = gradeOf(input);
+  breakdown.homeScanStopped = breakdown.completeness == Completeness::homeIncomplete && !input.homeComplete;
   breakdown.reservedBytes = report.reservedBytes;
   const uint64_t capacity = report.usableCapacity();
   if (!input.homeBytes || capacity < report.rawFree) {
@@ -110,7 +111,8 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   breakdown.namedBytes = std::min(namedSum, total);
   breakdown.parts = std::move(named);
   breakdown.parts.insert(breakdown.parts.end(), trailing.begin(), trailing.end());
-  breakdown.parts.push_back(unexplainedPart(*breakdown.unexplainedBytes, breakdown.completeness));
+  breakdown.parts.push_back(
+      unexplainedPart(*breakdown.unexplainedBytes, breakdown.completeness, breakdown.homeScanStopped));
   return breakdown;
 }
 

@@ -144,14 +144,15 @@ SystemDataPart otherAccountsPart(int64_t count) {
   return made;
 }
 
-SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness) {
+SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness, bool homeScanStopped) {
   SystemDataPart made = part(Kind::unexplained);
   made.bytes = bytes;
   made.countsTowardNamed = true;
   if (completeness == SystemDataBreakdown::Completeness::limitedBuild)
     made.note = "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
   else if (completeness == SystemDataBreakdown::Completeness::homeIncomplete)
-    made.note = "It includes part of your home folder: the last scan stopped at its time limit.";
+    made.note = homeScanStopped ? "It includes part of your home folder: the last scan stopped at its time limit."
+                                : "It includes part of the system's folders: measuring them didn't finish.";
   return made;
 }
 

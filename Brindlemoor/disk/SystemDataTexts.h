@@ -17,6 +17,9 @@ SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);
 SystemDataPart snapshotsPart(size_t count);
 SystemDataPart unmeasurableAppleIntelligencePart();
 SystemDataPart otherAccountsPart(int64_t count);
-SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness);
+// `homeScanStopped` gives homeIncomplete its reason (the breakdown's field
+// of that name).
+SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness,
+                               bool homeScanStopped = true);
 
 }  // namespace bm::SystemData

@@ -133,10 +133,6 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-std::string checkProtectedOrOutOfHome(const std::string& path) {
-  return checkProtectedOrOutOfHome(PathPolicy::process(), path);
-}
-
 std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path) {
   std::string p = policy.normalizeUserPath(path);
   const std::string& home = policy.home();
@@ -148,10 +144,6 @@ std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::strin
   if (std::optional<std::string> root = ownedMockRootContaining(p)) verifyOwnedMockRoot(*root);
   CoreFileSystem::refuseSymlink(p);
   return p;
-}
-
-void classifyPathScope(const std::string& path) {
-  classifyPathScope(PathPolicy::process(), path);
 }
 
 void classifyPathScope(const PathPolicy& policy, const std::string& path) {
@@ -175,10 +167,6 @@ void classifyPathScope(const PathPolicy& policy, const std::string& path) {
     if (containsRun(pieces, pathComponents(location))) return;
   if (isGroupContainerCachePath(policy, p)) return;
   throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
-}
-
-bool isGroupContainerCachePath(const std::string& path) {
-  return isGroupContainerCachePath(PathPolicy::process(), path);
 }
 
 bool isGroupContainerCachePath(const PathPolicy& policy, const std::string& path) {

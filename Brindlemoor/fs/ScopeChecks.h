@@ -6,28 +6,25 @@ namespace bm {
 
 class PathPolicy;
 
-// Each check judges against the home folder of the path policy it is given;
-// the forms without one use the process's.
+// Each check judges against the home folder of the path policy it is given.
 
 // Whether the core may operate on a path: inside the home folder or an owned
 // mock root, not protected, not the home folder, its Library folder or a
 // trash folder, no link at the end. Returns the normalised path; throws
 // SafetyViolation (or the errors of normalisation and verification).
-std::string checkProtectedOrOutOfHome(const std::string& path);
 std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path);
 
 // The validator of the cache clean: returns when the path is a recognised
 // cache location, throws SafetyViolation otherwise.
-void classifyPathScope(const std::string& path);
 void classifyPathScope(const PathPolicy& policy, const std::string& path);
 
 // The validator of the leftover clean: returns when the path lies below one
-// of the permitted Library locations (not the location itself).
+// of the permitted Library locations (not the location itself). The form
+// without a policy is the process's, until every caller holds one.
 void validateAppLibraryPath(const std::string& path);
 void validateAppLibraryPath(const PathPolicy& policy, const std::string& path);
 
 // A messenger cache folder inside Group Containers.
-bool isGroupContainerCachePath(const std::string& path);
 bool isGroupContainerCachePath(const PathPolicy& policy, const std::string& path);
 
 }  // namespace bm

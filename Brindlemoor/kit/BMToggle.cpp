@@ -45,10 +45,11 @@ BMToggle::BMToggle(bool on, QWidget* parent) : QAbstractButton(parent), position
   setChecked(on);
   setFocusPolicy(Qt::TabFocus);
   setFixedSize(sizeHint());
-  connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
-    moveKnob(checked);
-    update();
-  });
+}
+
+void BMToggle::checkStateSet() {
+  moveKnob(isChecked());
+  update();
 }
 
 void BMToggle::moveKnob(bool on) {

@@ -18,6 +18,9 @@ class BMToggle : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Every change of the state moves the knob, also one made with the
+  // button's signals blocked.
+  void checkStateSet() override;
   // Sets the knob on its way to a new state.
   virtual void moveKnob(bool on);
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -202,6 +203,19 @@ void BMRevealBox::paintEvent(QPaintEvent*) {
   if (!open_)
     QMetaObject::invokeMethod(
         this, [this] { settle(); }, Qt::QueuedConnection);
+}
+
+void setWidgetOpacity(QWidget* widget, double opacity) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (opacity >= 1) {
+    if (effect) widget->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
 }
 
 }  // namespace bm

@@ -83,4 +83,9 @@ class BMRevealBox : public QWidget {
   std::function<void()> onClosed_;
 };
 
+// Draws `widget` and everything in it at `opacity` (0...1). At full opacity
+// it takes its opacity effect off: a widget under such an effect at 1 is
+// drawn blank when its window is rendered into a picture.
+void setWidgetOpacity(QWidget* widget, double opacity);
+
 }  // namespace bm

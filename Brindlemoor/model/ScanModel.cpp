@@ -58,8 +58,8 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
       result_(new ReclaimResult(this)) {
   if (!readStorage_) readStorage_ = env_.probeStorage;
   if (!env_.scanFolder) {
-    auto service = env_.folderAccess ? std::make_shared<SpaceScanService>(*env_.folderAccess)
-                                     : std::make_shared<SpaceScanService>();
+    auto service = env_.folderAccess ? std::make_shared<SpaceScanService>(homeContext_.paths, *env_.folderAccess)
+                                     : std::make_shared<SpaceScanService>(homeContext_.paths);
     env_.scanFolder = [service](const std::string& folder, DistributionMode distribution, double budget,
                                 SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
       return service->scan(folder, distribution, budget, std::move(progress), stop);

@@ -6,6 +6,7 @@
 
 #include "base/CleanerError.h"
 #include "cleanup/Catalog.h"
+#include "fs/PathPolicy.h"
 #include "reviews/ReviewWalk.h"
 
 namespace bm {
@@ -68,11 +69,12 @@ LargeOldReport LargeOldFinder::runFresh() const {
 
 namespace {
 
-LargeOldFinder makeFinder(const std::string& home, DistributionMode distribution, const LargeOldOptions& options,
-                          const std::stop_token& stop, const ReviewProgressHandler& progress) {
+LargeOldFinder makeFinder(const PathPolicy& paths, const std::string& home, DistributionMode distribution,
+                          const LargeOldOptions& options, const std::stop_token& stop,
+                          const ReviewProgressHandler& progress) {
   return LargeOldFinder{ReviewScope::home(home),
                         options,
-                        ReviewCatalogCoverage(catalogTargets(distribution), home),
+                        ReviewCatalogCoverage(catalogTargets(distribution), paths),
                         std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop()),
                         stop,
                         progress};
@@ -80,16 +82,16 @@ LargeOldFinder makeFinder(const std::string& home, DistributionMode distribution
 
 }  // namespace
 
-LargeOldReport LargeOldFinder::findInWalk(const ReviewHomeWalk& walk, DistributionMode distribution,
-                                          const LargeOldOptions& options, const std::stop_token& stop,
-                                          const ReviewProgressHandler& progress) {
-  return makeFinder(walk.home, distribution, options, stop, progress).run(walk.result, walk.started);
+LargeOldReport LargeOldFinder::findInWalk(const PathPolicy& paths, const ReviewHomeWalk& walk,
+                                          DistributionMode distribution, const LargeOldOptions& options,
+                                          const std::stop_token& stop, const ReviewProgressHandler& progress) {
+  return makeFinder(paths, walk.home, distribution, options, stop, progress).run(walk.result, walk.started);
 }
 
-LargeOldReport LargeOldFinder::findInHome(const std::string& home, DistributionMode distribution,
+LargeOldReport LargeOldFinder::findInHome(const PathPolicy& paths, DistributionMode distribution,
                                           const LargeOldOptions& options, const std::stop_token& stop,
                                           const ReviewProgressHandler& progress) {
-  return makeFinder(home, distribution, options, stop, progress).runFresh();
+  return makeFinder(paths, paths.home(), distribution, options, stop, progress).runFresh();
 }
 
 }  // namespace bm

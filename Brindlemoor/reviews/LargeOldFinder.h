@@ -14,6 +14,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // Turns a walk of the home folder into the large-and-old report: files and
 // packages of at least `minimumBytes` outside the catalogue's locations that
 // nobody opened, changed or added since the cutoff, largest first, at most
@@ -31,10 +33,11 @@ struct LargeOldFinder {
   // Walks `scope` itself (packages as items, 6 workers), then runs.
   LargeOldReport runFresh() const;
 
-  static LargeOldReport findInWalk(const ReviewHomeWalk& walk, DistributionMode distribution,
+  // The catalogue's locations are those of the home of `paths`.
+  static LargeOldReport findInWalk(const PathPolicy& paths, const ReviewHomeWalk& walk, DistributionMode distribution,
                                    const LargeOldOptions& options, const std::stop_token& stop,
                                    const ReviewProgressHandler& progress);
-  static LargeOldReport findInHome(const std::string& home, DistributionMode distribution,
+  static LargeOldReport findInHome(const PathPolicy& paths, DistributionMode distribution,
                                    const LargeOldOptions& options, const std::stop_token& stop,
                                    const ReviewProgressHandler& progress);
 };

@@ -15,10 +15,10 @@ std::string withoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets, const std::string& home) {
+ReviewCatalogCoverage::ReviewCatalogCoverage(const std::vector<Target>& targets, const PathPolicy& paths) {
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      std::string folded = foldedForComparison(expandCatalogTemplate(spec.templatePath, home));
+      std::string folded = foldedForComparison(paths.expandCatalogTemplate(spec.templatePath));
       if (!spec.pattern || spec.pattern->empty()) {
         rootSet_.insert(withoutTrailingSlash(folded));
         roots.push_back(std::move(folded));

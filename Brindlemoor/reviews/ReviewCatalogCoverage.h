@@ -10,6 +10,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // The cleanup catalogue's locations in a form that answers, without touching
 // the disk, whether the catalogue covers a path (so the large-and-old review
 // does not offer what the Sweep handles). Paths are compared folded.
@@ -23,9 +25,9 @@ struct ReviewCatalogCoverage {
   std::vector<std::string> roots;  // folded; everything at or below is covered
   std::vector<Patterned> patterned;
 
-  // Every path spec of every target, enabled or not, "~" as `home`;
-  // exclusions unused.
-  ReviewCatalogCoverage(const std::vector<Target>& targets, const std::string& home);
+  // Every path spec of every target, enabled or not, a catalogue template of
+  // the home of `paths`; exclusions unused.
+  ReviewCatalogCoverage(const std::vector<Target>& targets, const PathPolicy& paths);
 
   bool covers(std::string_view path) const;
 

@@ -27,11 +27,15 @@ bool patternHolds(std::string_view rest, const std::vector<std::string>& pattern
 }  // namespace
 
 CatalogIndex CatalogIndex::build(const std::vector<Target>& targets) {
+  return build(PathPolicy::process(), targets);
+}
+
+CatalogIndex CatalogIndex::build(const PathPolicy& paths, const std::vector<Target>& targets) {
   CatalogIndex index;
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      Entry entry{expandCatalogTemplate(spec.templatePath),   target.id, target.title, target.risk,
-                  target.narration.value_or(target.subtitle), {}};
+      Entry entry{paths.expandCatalogTemplate(spec.templatePath), target.id, target.title, target.risk,
+                  target.narration.value_or(target.subtitle),     {}};
       if (spec.pattern)
         for (std::string_view component : pathComponents(*spec.pattern)) entry.pattern.emplace_back(component);
       index.entries.push_back(std::move(entry));

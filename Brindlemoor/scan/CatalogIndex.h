@@ -8,6 +8,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // Which catalogue target claims the location that holds a path: one entry
 // per path spec of the catalogue, longest location first. A spec with a
 // pattern claims only what its pattern selects below its template
@@ -28,8 +30,11 @@ struct CatalogIndex {
   // first; stable.
   std::vector<Entry> entries;
 
-  // Every path spec of every target yields an entry; nothing is filtered
-  // (disabled targets included; a wildcard in a template is literal text).
+  // Every path spec of every target yields an entry, its template a place of
+  // the home of `paths`; nothing is filtered (disabled targets included; a
+  // wildcard in a template is literal text).
+  static CatalogIndex build(const PathPolicy& paths, const std::vector<Target>& targets);
+  // The same for the process's home, until every caller holds a policy.
   static CatalogIndex build(const std::vector<Target>& targets);
 
   // The first entry whose prefix holds `path` (equal to it or below it at a

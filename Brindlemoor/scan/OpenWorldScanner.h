@@ -25,6 +25,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class WorkQueue;
 
 // Work handed to an idle worker of an open-world scan: a subfolder, opened
@@ -80,6 +81,9 @@ struct OpenWorldScanner {
   uint64_t streamMinimumBytes = 0;
   UptimeClock clock = systemUptimeClock();
   int processors = activeProcessorCount();
+  // The home whose catalogue the findings are matched against; "~" in a
+  // root is its home folder.
+  std::shared_ptr<const PathPolicy> paths;
 
   // Cancelled: the callback's stop token.
   bool isCancelled() const;
@@ -117,9 +121,10 @@ struct OpenWorldScanner {
 };
 
 // The open-world scan of `roots` with a 30-second budget, reporting files
-// and items from 512 MiB at once.
-OpenScanResult runOpenWorldScan(const std::vector<std::string>& roots, DistributionMode distribution,
-                                const OpenScanOptions& options, std::shared_ptr<ProgressCallback> callback);
+// and items from 512 MiB at once, for the home of `paths`.
+OpenScanResult runOpenWorldScan(std::shared_ptr<const PathPolicy> paths, const std::vector<std::string>& roots,
+                                DistributionMode distribution, const OpenScanOptions& options,
+                                std::shared_ptr<ProgressCallback> callback);
 
 // Orders two paths as canonically composed Unicode (byte order for ASCII).
 bool pathTextLess(const std::string& a, const std::string& b);

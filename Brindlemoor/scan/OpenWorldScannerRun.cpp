@@ -23,7 +23,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
   const Date startDate = Date::now();
   const uint64_t start = clock();
   const uint64_t budgetNs = budgetNanoseconds(budget);
-  const CatalogIndex index = CatalogIndex::build(catalogTargets(distribution));
+  const CatalogIndex index = CatalogIndex::build(*paths, catalogTargets(distribution));
   raiseOpenFileLimit();
 
   ScanPartial accumulated;
@@ -36,7 +36,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
     }
     std::string path;
     try {
-      path = normalizeUserPath(root);
+      path = paths->normalizeUserPath(root);
     } catch (const std::exception& error) {
       accumulated.warnings.push_back(ScanWarning::cannotRead(root, error.what()));
       continue;
@@ -125,9 +125,11 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
   return result;
 }
 
-OpenScanResult runOpenWorldScan(const std::vector<std::string>& roots, DistributionMode distribution,
-                                const OpenScanOptions& options, std::shared_ptr<ProgressCallback> callback) {
+OpenScanResult runOpenWorldScan(std::shared_ptr<const PathPolicy> paths, const std::vector<std::string>& roots,
+                                DistributionMode distribution, const OpenScanOptions& options,
+                                std::shared_ptr<ProgressCallback> callback) {
   OpenWorldScanner scanner;
+  scanner.paths = std::move(paths);
   scanner.distribution = distribution;
   scanner.options = options;
   scanner.callback = std::move(callback);

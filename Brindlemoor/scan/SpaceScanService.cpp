@@ -5,7 +5,7 @@
 
 namespace bm {
 
-SpaceScanService::SpaceScanService() {
+SpaceScanService::SpaceScanService(std::shared_ptr<const PathPolicy> paths) : paths_(std::move(paths)) {
   access_.start = [count = openAccesses_](const std::string&) {
     ++*count;
     return true;
@@ -13,7 +13,8 @@ SpaceScanService::SpaceScanService() {
   access_.stop = [count = openAccesses_](const std::string&) { --*count; };
 }
 
-SpaceScanService::SpaceScanService(FolderAccess access) : access_(std::move(access)) {}
+SpaceScanService::SpaceScanService(std::shared_ptr<const PathPolicy> paths, FolderAccess access)
+    : paths_(std::move(paths)), access_(std::move(access)) {}
 
 CleaningError SpaceScanService::cleaningError(const CleanerError& error) {
   if (error.isCancellation()) return CleaningError::cancelled();
@@ -39,6 +40,7 @@ SpaceScanResult SpaceScanService::scan(const std::string& folder, DistributionMo
   } release{access_, folder, accessing};
 
   SpaceTreeScanner scanner;
+  scanner.paths = paths_;
   scanner.distribution = distribution;
   scanner.options = SpaceScanOptions::standard();
   scanner.callback = std::move(callback);

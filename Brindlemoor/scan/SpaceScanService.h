@@ -14,6 +14,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // The one door through which the scan model starts the home space scan:
 // holds the folder's security-scoped access for the scan, runs the space tree scanner with the standard options and
 // turns the core's errors into the ones the scan model shows.
@@ -28,8 +30,9 @@ class SpaceScanService {
     std::function<void(const std::string& folder)> stop;
   };
 
-  SpaceScanService();
-  explicit SpaceScanService(FolderAccess access);
+  // Scans judged by `paths` (its home's catalogue and "~").
+  explicit SpaceScanService(std::shared_ptr<const PathPolicy> paths);
+  SpaceScanService(std::shared_ptr<const PathPolicy> paths, FolderAccess access);
 
   // Measures `folder` within `budget` seconds; progress comes on the
   // scanner's threads. `stop` is the run's own (whoever starts a scan makes
@@ -47,6 +50,7 @@ class SpaceScanService {
   static CleaningError cleaningError(const CleanerError& error);
 
  private:
+  std::shared_ptr<const PathPolicy> paths_;
   FolderAccess access_;
   std::shared_ptr<std::atomic<int>> openAccesses_ = std::make_shared<std::atomic<int>>(0);
 };

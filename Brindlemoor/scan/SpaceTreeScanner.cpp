@@ -52,10 +52,11 @@ void SpaceTreeScanner::report(const ProgressEvent& event) const {
   if (callback) callback->report(event);
 }
 
-SpaceScanResult SpaceTreeScanner::run(const std::string& root, DistributionMode distribution,
-                                      const SpaceScanOptions& options, std::optional<double> budget,
-                                      std::shared_ptr<ProgressCallback> callback) {
+SpaceScanResult SpaceTreeScanner::run(std::shared_ptr<const PathPolicy> paths, const std::string& root,
+                                      DistributionMode distribution, const SpaceScanOptions& options,
+                                      std::optional<double> budget, std::shared_ptr<ProgressCallback> callback) {
   SpaceTreeScanner scanner;
+  scanner.paths = std::move(paths);
   scanner.distribution = distribution;
   scanner.options = options;
   scanner.callback = std::move(callback);
@@ -73,7 +74,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
 
   std::string root;
   try {
-    root = normalizeUserPath(path);
+    root = paths->normalizeUserPath(path);
   } catch (const CleanerError& error) {
     return SpaceScanResult::empty(path, cannotRead(path, error), start);
   }
@@ -89,7 +90,8 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   }
   report(makeScanningProgress(root, 0));
 
-  OpenWorldScanner lister{distribution, options.findings, callback, budget, streamMinimumBytes, clock, processors};
+  OpenWorldScanner lister{distribution, options.findings, callback, budget, streamMinimumBytes,
+                          clock,        processors,       paths};
   OpenWorldScanner::TopLevel top;
   try {
     top = lister.enumerateTopLevel(root);
@@ -112,7 +114,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
 
   SpaceNode tree = applyNodeBudget(buildRoot(root, top.items, drained.results));
   std::vector<Finding> findings = lister.makeFindings(drained.partial.topFiles, drained.partial.directoryTotals,
-                                                      CatalogIndex::build(catalogTargets(distribution)));
+                                                      CatalogIndex::build(*paths, catalogTargets(distribution)));
   report(makeCompletionProgress(Phase::scanning, drained.partial.totalBytes));
 
   const double elapsed = Date::now().secondsSince(start) * 1000.0;

@@ -119,6 +119,9 @@ struct SpaceTreeScanner {
   // bounds the workers.
   UptimeClock clock = systemUptimeClock();
   int processors = activeProcessorCount();
+  // The home whose catalogue the findings are matched against; "~" in the
+  // scanned path is its home folder.
+  std::shared_ptr<const PathPolicy> paths;
 
   // Throws CleanerError OperationCancelled when cancelled; every other
   // failure comes back as a result with a warning.
@@ -126,7 +129,8 @@ struct SpaceTreeScanner {
 
   // A scanner with these values (30 seconds without a budget, 512 MiB
   // streaming threshold) and its scan.
-  static SpaceScanResult run(const std::string& root, DistributionMode distribution, const SpaceScanOptions& options,
+  static SpaceScanResult run(std::shared_ptr<const PathPolicy> paths, const std::string& root,
+                             DistributionMode distribution, const SpaceScanOptions& options,
                              std::optional<double> budget, std::shared_ptr<ProgressCallback> callback);
 
   // The callback's stop token.

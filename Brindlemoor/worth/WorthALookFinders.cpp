@@ -19,9 +19,9 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
   finders.walkHome = [](const std::string& home, const std::stop_token& stop, const ReviewProgressHandler& progress) {
     return ReviewHomeWalk::make(home, kWalkBudget, stop, progress);
   };
-  finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token& stop) {
+  finders.findLargeOld = [paths](const ReviewHomeWalk& walk, const std::stop_token& stop) {
     // This search reports no progress of its own: its dating stage never shows.
-    return LargeOldFinder::findInWalk(walk, DistributionMode::direct, LargeOldOptions{}, stop, {});
+    return LargeOldFinder::findInWalk(*paths, walk, DistributionMode::direct, LargeOldOptions{}, stop, {});
   };
   finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const std::stop_token& stop,
                                   const ReviewProgressHandler& progress) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/Tour.h"
 #include "app/onboarding/CompanionStep.h"
 #include "app/onboarding/DiskAccessProbe.h"
 #include "app/onboarding/OnboardingFlow.h"
@@ -294,7 +295,8 @@ struct FlowWorld {
   BMAuroraBackground window;
   OnboardingFlow* flow = nullptr;
 
-  explicit FlowWorld(BMScheme scheme) {
+  explicit FlowWorld(BMScheme scheme, bool trayOn = false) {
+    if (trayOn) preferences.store.setBool(companionKeys::menuBar, true);
     IntelligenceCenter::Environment environment;
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
@@ -428,6 +430,53 @@ TEST_P(OnboardingRenderingTest, AtTheDefaultSizeNoStepCutsItsText) {
   EXPECT_LE(lines.size(), 5);
   const QString shown = lines.join(' ').simplified();
   EXPECT_TRUE(shown.endsWith(QString::fromUtf8("in Settings \u203a Intelligence."))) << shown.toStdString();
+}
+
+// Pixels of `text` in `picture` that stand apart from the ground at its
+// corner: none when the text was not drawn.
+int inkOf(const QImage& picture, QWidget& window, BMText& text) {
+  const QRect box(text.mapTo(&window, QPoint(0, 0)), text.size());
+  const int ground = qGray(picture.pixel(box.topLeft()));
+  int inked = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      if (qAbs(qGray(picture.pixel(x, y)) - ground) > 60) ++inked;
+  return inked;
+}
+
+// With the tray on, the rows under its switch and the companion's preview
+// are drawn in a still picture: switched on before the picture as in the
+// tour, or on since the step opened.
+TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTraySwitchOpens) {
+  const bool dark = GetParam() == BMScheme::dark;
+  for (bool switchedBefore : {true, false}) {
+    FlowWorld world(GetParam(), !switchedBefore);
+    world.goTo(OnboardingStep::companion);
+    auto* step = world.flow->findChild<OnbCompanionStep*>();
+    ASSERT_TRUE(step);
+    if (switchedBefore) {
+      renderContext::set(&world.window, {GetParam(), false, std::nullopt, false});
+      step->setMenuBar(true);
+      step->setNotification(companionKeys::notifyLowDisk, true);
+      // While the desktop is asked the switch shows on.
+      auto* warn = static_cast<BMSwitch*>(step->switchFor(companionKeys::notifyLowDisk));
+      EXPECT_TRUE(warn->isChecked());
+      EXPECT_EQ(warn->knobPosition(), 1);
+    }
+    const QImage picture = renderStill(world.window, QSize(960, 660), dark);
+    test::snapshotWidget(world.window, QString("onboarding-tray-on-%1-%2").arg(switchedBefore).arg(dark));
+    for (const char* words :
+         {"Open at login", "Warn me when 10 GB is left", "Growth appears after a day of watching"}) {
+      BMText* text = nullptr;
+      for (BMText* candidate : step->findChildren<BMText*>())
+        if (candidate->text() == words) text = candidate;
+      ASSERT_TRUE(text) << words;
+      EXPECT_GT(inkOf(picture, world.window, *text), 40) << words << (switchedBefore ? ", switched on" : ", opened on");
+    }
+    // Each switch's knob stands where its state is.
+    for (BMSwitch* toggle : step->findChildren<BMSwitch*>())
+      EXPECT_EQ(toggle->knobPosition(), toggle->isChecked() ? 1 : 0) << toggle->accessibleName().toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OnboardingRenderingTest, testing::Values(BMScheme::light, BMScheme::dark));

@@ -193,6 +193,14 @@ TEST(IntelligenceFactsTest, SystemDataSummary) {
   breakdown.completeness = Completeness::homeNotMeasured;
   EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
             "The home folder hasn't been measured yet, so the total isn't known.");
+  // An incomplete breakdown names its true reason.
+  breakdown.completeness = Completeness::homeIncomplete;
+  breakdown.homeScanStopped = true;
+  EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
+            "The home folder scan stopped at its time limit, so 'unexplained' includes part of it.");
+  breakdown.homeScanStopped = false;
+  EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
+            "Measuring the system's folders didn't finish, so 'unexplained' includes part of them.");
 }
 
 TEST(IntelligenceFactsTest, DaysAreTheUsersCalendarDay) {

@@ -5,7 +5,9 @@
 
 #include "cleanup/BuiltInCatalog.h"
 #include "cleanup/Catalog.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -336,8 +338,9 @@ namespace bm {
 namespace {
 
 TEST(CustomTargetTest, IdHashesTheNormalisedPathWhileTextsKeepTheGivenOne) {
-  const Target tilde = customTarget("~/Projects/build/", "Build", RiskLevel::disruptive);
-  const Target written = customTarget(userHomePath() + "//Projects/build", "Build", RiskLevel::disruptive);
+  const PathPolicy paths(HomePaths{"/home/ann", "/home/ann/.local/share/Trash"}, {});
+  const Target tilde = customTarget(paths, "~/Projects/build/", "Build", RiskLevel::disruptive);
+  const Target written = customTarget(paths, "/home/ann//Projects/build", "Build", RiskLevel::disruptive);
   EXPECT_EQ(tilde.id, written.id);
   EXPECT_NE(tilde.subtitle, written.subtitle);
   EXPECT_EQ(tilde.subtitle, "~/Projects/build/");
@@ -358,7 +361,7 @@ TEST(CustomTargetTest, IdHashesTheNormalisedPathWhileTextsKeepTheGivenOne) {
 }
 
 TEST(CustomTargetTest, UnnormalisablePathHashesTheTextAsGiven) {
-  const Target relative = customTarget("relative/x", "X", RiskLevel::safe);
+  const Target relative = customTarget(*test::processPaths(), "relative/x", "X", RiskLevel::safe);
   EXPECT_EQ(relative.id, "custom_v2_a50eb0de0ae3edcf4ae9c5ee14f59e5e6a4c62855c652d3d0d24360b62fe6d35");
 }
 

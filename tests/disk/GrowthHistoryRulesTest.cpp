@@ -3,9 +3,10 @@
 #include "GrowthTestSupport.h"
 #include "disk/GrowthHistoryRules.h"
 #include "disk/GrowthMath.h"
-#include "platform/Home.h"
+#include "fs/PathPolicy.h"
 #include "scan/Finding.h"
 #include "scan/SpaceNode.h"
+#include "support/FixturePaths.h"
 #include "sweep/SweepTile.h"
 
 namespace bm {
@@ -255,7 +256,7 @@ TEST(FolderSnapshotFolders, FromScanFindings) {
 }
 
 TEST(FolderSnapshotFolders, FromSweepTiles) {
-  const std::string home = userHomePath();
+  const std::string home = "/home/someone";
   auto target = [](const std::string& id, const std::string& title, std::vector<std::string> templates) {
     Target t;
     t.id = id;
@@ -284,7 +285,7 @@ TEST(FolderSnapshotFolders, FromSweepTiles) {
   again.targets = {tile.targets[1]};
   again.perTarget = {{"derived", 9}};
 
-  const auto folders = sweepSnapshotFolders({tile, warned, again});
+  const auto folders = sweepSnapshotFolders(*test::pathsOf(home), {tile, warned, again});
   const std::vector<FolderSnapshot::Folder> expected = {
       FolderSnapshot::Folder("Groups", "target:groups", home + "/Library/Group Containers", 1),
       FolderSnapshot::Folder("DerivedData", "target:derived", home + "/Library/Developer/Xcode/DerivedData", 2),

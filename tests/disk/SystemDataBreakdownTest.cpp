@@ -274,11 +274,15 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
   const std::string limited =
       "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
   const std::string stopped = "It includes part of your home folder: the last scan stopped at its time limit.";
+  // A home scan that finished is not blamed for a System Data folder that
+  // could not be measured in full.
+  const std::string unfinished = "It includes part of the system's folders: measuring them didn't finish.";
   for (const Case& c : {Case{false, false, 10, true, true, Completeness::limitedBuild, limited},
                         Case{true, false, 10, true, true, Completeness::limitedBuild, limited},
                         Case{true, true, std::nullopt, false, false, Completeness::homeNotMeasured, std::nullopt},
                         Case{true, true, 10, false, true, Completeness::homeIncomplete, stopped},
-                        Case{true, true, 10, true, false, Completeness::homeIncomplete, stopped},
+                        Case{true, true, 10, true, false, Completeness::homeIncomplete, unfinished},
+                        Case{true, true, 10, false, false, Completeness::homeIncomplete, stopped},
                         Case{true, true, 10, true, true, Completeness::complete, std::nullopt}}) {
     SystemDataInput input;
     input.report = reportOf(1000, 400);
@@ -291,6 +295,7 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
     }
     SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
     EXPECT_EQ(breakdown.completeness, c.grade);
+    EXPECT_EQ(breakdown.homeScanStopped, c.grade == Completeness::homeIncomplete && !c.homeComplete);
     if (c.home) {
       EXPECT_EQ(partOf(breakdown, Kind::unexplained).note, c.note);
     }

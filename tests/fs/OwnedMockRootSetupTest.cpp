@@ -71,7 +71,7 @@ TEST_F(OwnedMockRootSetupTest, CreatesTheMockTreeAndRegistersIt) {
     }
     // Every folder but the logs one is a recognised cache.
     if (std::string(folder) != "Logs/DiagnosticReports") {
-      EXPECT_NO_THROW(classifyPathScope(root + "/" + folder)) << folder;
+      EXPECT_NO_THROW(classifyPathScope(policy(), root + "/" + folder)) << folder;
     }
   }
   EXPECT_EQ(total, 18432000u);

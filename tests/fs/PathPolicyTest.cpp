@@ -3,6 +3,7 @@
 #include "base/BundleIdentifier.h"
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "fs/PathPolicy.h"
 
@@ -40,11 +41,11 @@ TEST(Utf8ContainsTest, EdgeCases) {
 class PathPolicyTest : public test::HomeFixture {};
 
 TEST_F(PathPolicyTest, NormalizeUserPath) {
-  EXPECT_EQ(normalizeUserPath("~"), home);
-  EXPECT_EQ(normalizeUserPath("~/"), home);
-  EXPECT_EQ(normalizeUserPath("~/Library//Caches/"), home + "/Library/Caches");
-  EXPECT_EQ(normalizeUserPath("/"), "/");
-  EXPECT_EQ(normalizeUserPath("//x//y/"), "/x/y");
+  EXPECT_EQ(policy().normalizeUserPath("~"), home);
+  EXPECT_EQ(policy().normalizeUserPath("~/"), home);
+  EXPECT_EQ(policy().normalizeUserPath("~/Library//Caches/"), home + "/Library/Caches");
+  EXPECT_EQ(policy().normalizeUserPath("/"), "/");
+  EXPECT_EQ(policy().normalizeUserPath("//x//y/"), "/x/y");
 
   struct Refusal {
     std::string path;
@@ -61,7 +62,7 @@ TEST_F(PathPolicyTest, NormalizeUserPath) {
   };
   for (const Refusal& r : refusals) {
     try {
-      normalizeUserPath(r.path);
+      policy().normalizeUserPath(r.path);
       ADD_FAILURE() << "accepted " << r.path;
     } catch (const CleanerError& e) {
       EXPECT_EQ(e.kind(), r.kind) << r.path;
@@ -109,16 +110,16 @@ TEST_F(PathPolicyTest, ProtectedLocations) {
       {"/srv/Credentials", true, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isProtectedPath(c.path, true), c.withNames) << c.path;
-    EXPECT_EQ(isProtectedPath(c.path, false), c.withoutNames) << c.path;
+    EXPECT_EQ(policy().isProtectedPath(c.path, true), c.withNames) << c.path;
+    EXPECT_EQ(policy().isProtectedPath(c.path, false), c.withoutNames) << c.path;
   }
 }
 
 TEST_F(PathPolicyTest, NonAsciiPathsAreComparedPrecomposed) {
   // "Dokumenté" spelled decomposed on one side and precomposed on the other.
   std::string decomposed = home + "/DOKUMENTE\xcc\x81/x";
-  EXPECT_FALSE(isProtectedPath(decomposed, false));
-  EXPECT_TRUE(isProtectedPath(home + "/Documents/Cafe\xcc\x81", false));
+  EXPECT_FALSE(policy().isProtectedPath(decomposed, false));
+  EXPECT_TRUE(policy().isProtectedPath(home + "/Documents/Cafe\xcc\x81", false));
 }
 
 class AccentedHomeTest : public ::testing::Test {
@@ -128,10 +129,10 @@ class AccentedHomeTest : public ::testing::Test {
 
 TEST_F(AccentedHomeTest, PrecomposedHomeMatchesDecomposedPath) {
   std::string precomposedHome = tree.dir("Jos\xc3\xa9");
-  setUserHomePathForTesting(precomposedHome);
+  const std::shared_ptr<const PathPolicy> policy = test::pathsOf(precomposedHome);
   std::string decomposed = tree.root() + "/Jose\xcc\x81/Documents/x";
-  EXPECT_TRUE(isProtectedPath(decomposed, false));
-  EXPECT_TRUE(isProtectedPath(tree.root() + "/JOS\xc3\x89/documents", false));
+  EXPECT_TRUE(policy->isProtectedPath(decomposed, false));
+  EXPECT_TRUE(policy->isProtectedPath(tree.root() + "/JOS\xc3\x89/documents", false));
 }
 
 class XdgFoldersTest : public test::HomeFixture {
@@ -148,13 +149,13 @@ class XdgFoldersTest : public test::HomeFixture {
 };
 
 TEST_F(XdgFoldersTest, UserFoldersAreProtected) {
-  EXPECT_TRUE(isProtectedPath(home + "/Dokumente/Brief.odt", false));
-  EXPECT_TRUE(isProtectedPath(home + "/dokumente", false));
-  EXPECT_TRUE(isProtectedPath("/srv/musik/a.flac", false));
-  EXPECT_TRUE(isProtectedPath(home + "/Mes Vide\xcc\x81os/clip", false));
-  EXPECT_FALSE(isProtectedPath(home + "/x", false));
+  EXPECT_TRUE(policy().isProtectedPath(home + "/Dokumente/Brief.odt", false));
+  EXPECT_TRUE(policy().isProtectedPath(home + "/dokumente", false));
+  EXPECT_TRUE(policy().isProtectedPath("/srv/musik/a.flac", false));
+  EXPECT_TRUE(policy().isProtectedPath(home + "/Mes Vide\xcc\x81os/clip", false));
+  EXPECT_FALSE(policy().isProtectedPath(home + "/x", false));
   // A folder set to the home folder itself disables it; it never protects the home.
-  EXPECT_FALSE(isProtectedPath(home + "/Library/Caches", false));
+  EXPECT_FALSE(policy().isProtectedPath(home + "/Library/Caches", false));
 }
 
 TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
@@ -169,13 +170,13 @@ TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
 }
 
 TEST_F(PathPolicyTest, ReservedCleanRoots) {
-  EXPECT_TRUE(isReservedCleanRoot(home + "/Library/Caches/"));
-  EXPECT_TRUE(isReservedCleanRoot("/x/DerivedData"));
-  EXPECT_TRUE(isReservedCleanRoot("/x/.cache"));
-  EXPECT_TRUE(isReservedCleanRoot(home + "/Library/Logs"));
-  EXPECT_TRUE(isReservedCleanRoot(home + "/library/logs"));
-  EXPECT_FALSE(isReservedCleanRoot(home + "/Library/Logs/DiagnosticReports"));
-  EXPECT_FALSE(isReservedCleanRoot("/x/Caches2"));
+  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/Library/Caches/"));
+  EXPECT_TRUE(policy().isReservedCleanRoot("/x/DerivedData"));
+  EXPECT_TRUE(policy().isReservedCleanRoot("/x/.cache"));
+  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/Library/Logs"));
+  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/library/logs"));
+  EXPECT_FALSE(policy().isReservedCleanRoot(home + "/Library/Logs/DiagnosticReports"));
+  EXPECT_FALSE(policy().isReservedCleanRoot("/x/Caches2"));
 }
 
 // A policy made for another home folder and Trash judges against them, not
@@ -208,12 +209,6 @@ TEST_F(PathPolicyTest, APolicyJudgesAgainstTheHomeItWasMadeFor) {
     EXPECT_EQ(policy.isTrashFolderOrAncestor(c.path), c.trashThere) << c.path;
     EXPECT_EQ(policy.isReservedCleanRoot(c.path), c.reservedThere) << c.path;
   }
-  // The process's policy still follows the process's home folder.
-  EXPECT_EQ(PathPolicy::process().home(), home);
-  EXPECT_TRUE(isProtectedPath(home + "/Documents/a.txt", false));
-  EXPECT_FALSE(isProtectedPath(other + "/Documents/a.txt", false));
-  EXPECT_TRUE(PathPolicy::process().isTrashFolderOrAncestor(home + "/.local/share/Trash"));
-  EXPECT_FALSE(PathPolicy::process().isTrashFolderOrAncestor(other + "/data/Trash"));
 }
 
 TEST(BundleIdentifierTest, Shapes) {
@@ -293,7 +288,7 @@ TEST_F(PathPolicyTest, AFixtureHomeKeepsTheDefaultXdgFolders) {
   setUserHomePathForTesting(tree.dir("fixture"));
   const std::string expected = userHomePath() + "/.cache/pip";
   EXPECT_TRUE(movedXdgBases().empty());
-  EXPECT_EQ(expandCatalogTemplate("~/.cache/pip"), expected);
+  EXPECT_EQ(PathPolicy(HomePaths::ofProcess()).expandCatalogTemplate("~/.cache/pip"), expected);
   unsetenv("XDG_CACHE_HOME");
 }
 

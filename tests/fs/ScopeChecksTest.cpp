@@ -112,27 +112,28 @@ TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
       {home + "/not/there/yet", ""},
   };
   expectScopeCases(
-      cases, [](const std::string& path) { return checkProtectedOrOutOfHome(path); },
-      [](const std::string& path) { return normalizeUserPath(path); });
-  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome("x"); }).kind(), CleanerError::Kind::InvalidPath);
+      cases, [this](const std::string& path) { return checkProtectedOrOutOfHome(policy(), path); },
+      [this](const std::string& path) { return policy().normalizeUserPath(path); });
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), "x"); }).kind(), CleanerError::Kind::InvalidPath);
 }
 
 TEST_F(ScopeChecksTest, MockRootsAreInScopeWhileTheyVerify) {
   std::string file = mock.file("Caches/com.test.app1/f");
-  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(file); }).message(), "Protected or out-of-home path: " + file);
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), file); }).message(),
+            "Protected or out-of-home path: " + file);
   registerRoot(mock.root());
-  EXPECT_EQ(checkProtectedOrOutOfHome(file), file);
-  EXPECT_NO_THROW(classifyPathScope(mock.path("Caches/com.test.app1")));
-  EXPECT_EQ(thrownBy([&] { classifyPathScope(mock.root()); }).message(),
+  EXPECT_EQ(checkProtectedOrOutOfHome(policy(), file), file);
+  EXPECT_NO_THROW(classifyPathScope(policy(), mock.path("Caches/com.test.app1")));
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), mock.root()); }).message(),
             "Path is not a recognized cache: " + mock.root());
-  EXPECT_EQ(thrownBy([&] { classifyPathScope(mock.path("Stuff/x")); }).message(),
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), mock.path("Stuff/x")); }).message(),
             "Path is not a recognized cache: " + mock.path("Stuff/x"));
   // A root whose registered identity no longer holds takes its paths out of scope.
   {
     std::lock_guard lock(ownedMockRoots().lock);
     ownedMockRoots().roots[mock.root()].inode += 1;
   }
-  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(file); }).message(),
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), file); }).message(),
             "Mock root is missing or its identity changed");
 }
 
@@ -186,30 +187,32 @@ TEST_F(ScopeChecksTest, ClassifyPathScope) {
   for (const Case& c : cases) {
     std::string path = home + "/" + c.relative;
     if (c.accepted) {
-      EXPECT_NO_THROW(classifyPathScope(path)) << c.relative;
+      EXPECT_NO_THROW(classifyPathScope(policy(), path)) << c.relative;
     } else {
-      CleanerError e = thrownBy([&] { classifyPathScope(path); });
+      CleanerError e = thrownBy([&] { classifyPathScope(policy(), path); });
       EXPECT_EQ(e.message(), "Path is not a recognized cache: " + path);
     }
   }
-  EXPECT_EQ(thrownBy([&] { classifyPathScope(home); }).message(), "Protected or out-of-home path: " + home);
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), home); }).message(), "Protected or out-of-home path: " + home);
 }
 
 TEST_F(ScopeChecksTest, GroupContainerCachePaths) {
   const std::string base = home + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/";
-  EXPECT_TRUE(isGroupContainerCachePath(base + "Wallpapers"));
-  EXPECT_TRUE(isGroupContainerCachePath(base + "trlottie-animations/x"));
-  EXPECT_FALSE(isGroupContainerCachePath(base));
-  EXPECT_FALSE(isGroupContainerCachePath(home + "/Library/Group Containers/X.ru.keepcoder.TelegramX/appstore/logs"));
-  EXPECT_FALSE(isGroupContainerCachePath("/elsewhere/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/logs"));
+  EXPECT_TRUE(isGroupContainerCachePath(policy(), base + "Wallpapers"));
+  EXPECT_TRUE(isGroupContainerCachePath(policy(), base + "trlottie-animations/x"));
+  EXPECT_FALSE(isGroupContainerCachePath(policy(), base));
+  EXPECT_FALSE(
+      isGroupContainerCachePath(policy(), home + "/Library/Group Containers/X.ru.keepcoder.TelegramX/appstore/logs"));
+  EXPECT_FALSE(
+      isGroupContainerCachePath(policy(), "/elsewhere/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/logs"));
 }
 
 TEST_F(ScopeChecksTest, ValidateAppLibraryPath) {
-  EXPECT_NO_THROW(validateAppLibraryPath(home + "/Library/Caches/com.example.app"));
-  EXPECT_NO_THROW(validateAppLibraryPath(home + "/Library/Preferences/ByHost/com.example.plist"));
+  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/Library/Caches/com.example.app"));
+  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/Library/Preferences/ByHost/com.example.plist"));
   for (std::string refused : {home + "/Library/Caches", home + "/library/caches", home + "/Library/Preferences/ByHost",
                               home + "/library/caches/com.example.app", home + "/Library/Fonts/x"}) {
-    CleanerError e = thrownBy([&] { validateAppLibraryPath(refused); });
+    CleanerError e = thrownBy([&] { validateAppLibraryPath(policy(), refused); });
     EXPECT_EQ(e.message(), "Not a specific app path under a permitted Library location: " + refused);
   }
 }

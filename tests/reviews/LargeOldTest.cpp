@@ -8,6 +8,7 @@
 #include "platform/Home.h"
 #include "reviews/LargeOldFinder.h"
 #include "reviews/ProtectionReason.h"
+#include "support/FixturePaths.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
 
@@ -100,7 +101,7 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
           targetOf({{"~/.npm", std::nullopt}}),
           targetOf({{"/srv/slash/", std::nullopt}}),
       },
-      home);
+      *test::pathsOf(home));
   const std::pair<std::string, bool> cases[] = {
       {"/Users/Ann/Library/Caches", true},
       {"/Users/Ann/Library/Caches/x/y", true},
@@ -121,10 +122,10 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
       {"/srv/slashed", false},
   };
   for (const auto& [path, covered] : cases) EXPECT_EQ(coverage.covers(path), covered) << path;
-  EXPECT_FALSE(ReviewCatalogCoverage({}, home).covers("/anything"));
-  EXPECT_TRUE(ReviewCatalogCoverage({targetOf({{"~", std::nullopt}})}, home).covers(home + "/x"));
+  EXPECT_FALSE(ReviewCatalogCoverage({}, *test::pathsOf(home)).covers("/anything"));
+  EXPECT_TRUE(ReviewCatalogCoverage({targetOf({{"~", std::nullopt}})}, *test::pathsOf(home)).covers(home + "/x"));
   // "~" is the home the coverage is made for, not the process's.
-  const ReviewCatalogCoverage elsewhere({targetOf({{"~/.cache", std::nullopt}})}, "/fixture/ann");
+  const ReviewCatalogCoverage elsewhere({targetOf({{"~/.cache", std::nullopt}})}, *test::pathsOf("/fixture/ann"));
   EXPECT_TRUE(elsewhere.covers("/fixture/ann/.cache/x"));
   EXPECT_FALSE(elsewhere.covers(home + "/.cache/x"));
 }
@@ -218,7 +219,7 @@ class LargeOldFinderTest : public ::testing::Test {
     options.now = Date::fromSeconds(kNow);
     return LargeOldFinder{ReviewScope::home("/h"),
                           options,
-                          ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}, "/h"),
+                          ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}, *test::pathsOf("/h")),
                           reader,
                           {},
                           {}};

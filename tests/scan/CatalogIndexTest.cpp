@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Home.h"
+#include "fs/PathPolicy.h"
 #include "scan/CatalogIndex.h"
 
 namespace bm {
@@ -23,12 +23,12 @@ Target target(std::string id, std::vector<std::string> templates, std::optional<
 
 class CatalogIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override { setUserHomePathForTesting("/home/ann"); }
+  const PathPolicy paths{HomePaths{"/home/ann", "/home/ann/.local/share/Trash"}, {}};
 };
 
 TEST_F(CatalogIndexTest, TemplatesBecomePrefixesLongestFirst) {
-  CatalogIndex index =
-      CatalogIndex::build({target("home", {"~"}), target("caches", {"~/Library/Caches", "/var/tmp/x"}, "Narrated")});
+  CatalogIndex index = CatalogIndex::build(
+      paths, {target("home", {"~"}), target("caches", {"~/Library/Caches", "/var/tmp/x"}, "Narrated")});
   ASSERT_EQ(index.entries.size(), 3u);
   EXPECT_EQ(index.entries[0].prefix, "/home/ann/Library/Caches");
   EXPECT_EQ(index.entries[0].narration, "Narrated");
@@ -40,7 +40,7 @@ TEST_F(CatalogIndexTest, TemplatesBecomePrefixesLongestFirst) {
 
 TEST_F(CatalogIndexTest, LookupTable) {
   CatalogIndex index = CatalogIndex::build(
-      {target("home", {"~"}), target("caches", {"~/Library/Caches"}), target("wild", {"~/Library/*/Logs"})});
+      paths, {target("home", {"~"}), target("caches", {"~/Library/Caches"}), target("wild", {"~/Library/*/Logs"})});
   struct Case {
     const char* path;
     const char* expected;  // nullptr: nothing
@@ -68,13 +68,13 @@ TEST_F(CatalogIndexTest, LookupTable) {
 }
 
 TEST_F(CatalogIndexTest, EqualPrefixesKeepCatalogueOrder) {
-  CatalogIndex index = CatalogIndex::build({target("first", {"~/a"}), target("second", {"~/a"})});
+  CatalogIndex index = CatalogIndex::build(paths, {target("first", {"~/a"}), target("second", {"~/a"})});
   ASSERT_NE(index.lookup("/home/ann/a/x"), nullptr);
   EXPECT_EQ(index.lookup("/home/ann/a/x")->targetId, "first");
 }
 
 TEST_F(CatalogIndexTest, EmptyIndexFindsNothing) {
-  CatalogIndex index = CatalogIndex::build({});
+  CatalogIndex index = CatalogIndex::build(paths, {});
   EXPECT_EQ(index.lookup("/home/ann"), nullptr);
   EXPECT_EQ(index.lookup("/"), nullptr);
 }
@@ -87,11 +87,11 @@ TEST_F(CatalogIndexTest, PatternsClaimOnlyWhatTheyPick) {
     t.paths[0].pattern = std::move(pattern);
     return t;
   };
-  CatalogIndex index = CatalogIndex::build({patterned("gpu", "~/.config/google-chrome", "*/GPUCache"),
-                                            target("shader", {"~/.config/google-chrome/ShaderCache"}),
-                                            patterned("menu", "~/.cache", "ksycoca6_*"),
-                                            patterned("fonts", "~/.var/app", "*/cache/fontconfig"),
-                                            patterned("studio", "~/.cache/Google", "AndroidStudio*/caches")});
+  CatalogIndex index = CatalogIndex::build(
+      paths, {patterned("gpu", "~/.config/google-chrome", "*/GPUCache"),
+              target("shader", {"~/.config/google-chrome/ShaderCache"}), patterned("menu", "~/.cache", "ksycoca6_*"),
+              patterned("fonts", "~/.var/app", "*/cache/fontconfig"),
+              patterned("studio", "~/.cache/Google", "AndroidStudio*/caches")});
   struct Case {
     const char* path;
     const char* expected;

@@ -14,6 +14,7 @@
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
 #include "scan/OpenWorldScanner.h"
+#include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 
@@ -81,7 +82,11 @@ class OpenWorldScanTest : public ::testing::Test {
   TempTree tree;
   std::string root;
   std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();
-  OpenWorldScanner scanner;
+  OpenWorldScanner scanner = [] {
+    OpenWorldScanner made;
+    made.paths = test::processPaths();
+    return made;
+  }();
 };
 
 TEST_F(OpenWorldScanTest, MeasuresATreeAndRollsFolderTotalsUpToTheRoot) {
@@ -407,7 +412,8 @@ TEST_F(OpenWorldScanTest, BindMountsAreNotEnteredEither) {
 
 TEST_F(OpenWorldScanTest, RunOpenWorldScanUsesTheStandardBudgetAndStreamSize) {
   tree.sizedFile("root/f.bin", 5000);
-  OpenScanResult result = runOpenWorldScan({root}, DistributionMode::direct, OpenScanOptions{5, 6, 1, false}, callback);
+  OpenScanResult result = runOpenWorldScan(test::processPaths(), {root}, DistributionMode::direct,
+                                           OpenScanOptions{5, 6, 1, false}, callback);
   EXPECT_TRUE(result.warnings.empty());
   EXPECT_TRUE(callback->bigItems().empty());
   EXPECT_EQ(result.topFindings[0].url, root);

@@ -9,6 +9,7 @@
 #include "base/CleanerError.h"
 #include "platform/Home.h"
 #include "scan/OpenWorldScanner.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -19,6 +20,7 @@ using test::TempTree;
 
 OpenWorldScanner makeScanner(uint32_t topN = 10, uint64_t minNodeBytes = 0) {
   OpenWorldScanner scanner;
+  scanner.paths = test::processPaths();
   scanner.options = OpenScanOptions{topN, 6, minNodeBytes, false};
   scanner.callback = std::make_shared<RecordingCallback>();
   scanner.budget = 30;
@@ -119,7 +121,7 @@ TEST_F(OpenWorldScannerTest, FindingsAreRankedDeduplicatedAndMatched) {
   PathSpec spec;
   spec.templatePath = "~/.cache";
   caches.paths = {spec};
-  const CatalogIndex index = CatalogIndex::build({caches});
+  const CatalogIndex index = CatalogIndex::build(*test::processPaths(), {caches});
 
   OpenWorldScanner scanner = makeScanner(4, 100);
   std::vector<ScanPartial::FileNode> files{{"/home/ann/.cache/big.bin", 500, 480, 7, 8},

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "scan/SpaceScanService.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -20,7 +21,7 @@ class SpaceScanServiceTest : public ::testing::Test {
 };
 
 TEST_F(SpaceScanServiceTest, AScanAfterAStoppedOneRunsToItsEnd) {
-  SpaceScanService service;
+  SpaceScanService service(test::processPaths());
   std::stop_source first;
   first.request_stop();
   EXPECT_THROW(service.scan(home, DistributionMode::direct, 30, nullptr, first.get_token()), CleaningError);
@@ -37,12 +38,12 @@ TEST_F(SpaceScanServiceTest, AScanAfterAStoppedOneRunsToItsEnd) {
 TEST_F(SpaceScanServiceTest, StoppingSurfacesAsCancelledAndReleasesAccess) {
   std::stop_source stop;
   int starts = 0, stops = 0;
-  SpaceScanService service({[&](const std::string& folder) {
-                              EXPECT_EQ(folder, home);
-                              ++starts;
-                              return true;
-                            },
-                            [&](const std::string&) { ++stops; }});
+  SpaceScanService service(test::processPaths(), {[&](const std::string& folder) {
+                                                    EXPECT_EQ(folder, home);
+                                                    ++starts;
+                                                    return true;
+                                                  },
+                                                  [&](const std::string&) { ++stops; }});
   bool caught = false;
   try {
     // The first event is the start of the scan: stop it there.
@@ -60,7 +61,8 @@ TEST_F(SpaceScanServiceTest, StoppingSurfacesAsCancelledAndReleasesAccess) {
 
 TEST_F(SpaceScanServiceTest, AFolderWithoutAGrantIsScannedAllTheSame) {
   int stops = 0;
-  SpaceScanService service({[](const std::string&) { return false; }, [&](const std::string&) { ++stops; }});
+  SpaceScanService service(test::processPaths(),
+                           {[](const std::string&) { return false; }, [&](const std::string&) { ++stops; }});
   SpaceScanResult result = service.scan(home, DistributionMode::appStore, 30, nullptr);
   EXPECT_GT(result.tree.root.bytes, 0u);
   EXPECT_EQ(stops, 0);

@@ -18,6 +18,7 @@
 #include "platform/CloneAttributes.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
+#include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
@@ -85,6 +86,7 @@ SpaceScanOptions smallOptions() {
 SpaceTreeScanner scannerWith(const SpaceScanOptions& options, int processors,
                              std::shared_ptr<ProgressCallback> callback = nullptr) {
   SpaceTreeScanner scanner;
+  scanner.paths = test::processPaths();
   scanner.options = options;
   scanner.processors = processors;
   scanner.budget = 600;
@@ -782,6 +784,7 @@ TEST_F(ScannerEdges, WorkersWhoseThreadsCannotStartAreNotWaitedFor) {
 TEST(SpaceTreeAssembly, BuildRootPutsSplitFoldersBackTogether) {
   constexpr uint64_t GB = 1'000'000'000, MB = 1'000'000;
   SpaceTreeScanner scanner;
+  scanner.paths = test::processPaths();
   scanner.options = SpaceScanOptions{3, 3000, MB, 50, OpenScanOptions{40, 6, 10 * MB, true}};
   std::vector<SpaceTreeScanner::WorkItem> items = {{"/nowhere/h/file", 1, false},
                                                    {"/nowhere/h/A", 1, true},
@@ -845,6 +848,7 @@ TEST(SpaceTreeAssembly, NodeBudgetKeepsTheBiggestThenTheShallowest) {
     return n;
   };
   SpaceTreeScanner scanner;
+  scanner.paths = test::processPaths();
   scanner.options.nodeBudget = 3;
   SpaceNode root = node("/r", 11, {node("/r/A", 10, {node("/r/A/A1", 6), node("/r/A/A2", 4)}), node("/r/B", 1)});
   SpaceNode cut = scanner.applyNodeBudget(root);
@@ -877,6 +881,7 @@ TEST(SpaceTreeAssembly, WalkDirectoryOfSomethingThatIsNoFolder) {
   test::TempTree tree;
   std::string file = tree.file("plain", "x");
   SpaceTreeScanner scanner;
+  scanner.paths = test::processPaths();
   ScanPartial partial;
   SpaceTreeScanner::WorkerState state;
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

@@ -16,6 +16,7 @@
 #include "scan/OpenWorldScanner.h"
 #include "scan/ReviewTierWalker.h"
 #include "scan/SpaceTreeScanner.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -79,6 +80,8 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
       SCOPED_TRACE(std::to_string(workers) + " workers" + (eager ? ", everything shared out" : ""));
 
       OpenWorldScanner open;
+
+      open.paths = test::processPaths();
       open.options = OpenScanOptions{40, 6, 1, false};
       open.budget = 600;
       open.streamMinimumBytes = UINT64_MAX;
@@ -88,6 +91,8 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
       EXPECT_EQ(opened.totalPhysicalBytes, total);
 
       SpaceTreeScanner space;
+
+      space.paths = test::processPaths();
       space.budget = 600;
       space.processors = workers;
       const SpaceScanResult spaced = space.scan(root);
@@ -133,6 +138,8 @@ TEST(WalkCountsLargeFolder, IsOneItemAndCountsTheSameWhateverTheWorkers) {
   const uint64_t entries = entriesBelow(root);
 
   OpenWorldScanner open;
+
+  open.paths = test::processPaths();
   const OpenWorldScanner::TopLevel top = open.enumerateTopLevel(root);
   std::vector<OpenWorldScanner::WorkItem> items = top.items;
   std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
@@ -162,6 +169,8 @@ TEST(WalkCountsLargeFolder, IsOneItemAndCountsTheSameWhateverTheWorkers) {
     EXPECT_EQ(opened.totalPhysicalBytes, total);
 
     SpaceTreeScanner space;
+
+    space.paths = test::processPaths();
     space.budget = 600;
     space.processors = workers;
     SpaceScanResult spaced = space.scan(root);

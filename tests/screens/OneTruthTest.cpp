@@ -218,7 +218,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
-  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
+  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
   LargeOldOptions options;
   options.minimumBytes = MiB;
   // Files are born today: judged two years on, all of them are a year and

@@ -165,7 +165,7 @@ LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEv
 }
 
 TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
-  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
+  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
   LargeOldReview sheet(model, "/h", [] {});
   EXPECT_EQ(sheet.headlineText(), "Nothing large has gone unopened for a year.");
   EXPECT_TRUE(sheet.notes().empty());

@@ -104,9 +104,11 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   // A quarter of the Today page shows the whole line, arrow included.
   card.resize(224, 160);
   test::renderWidget(card);
-  for (const BMText* text : card.findChildren<BMText*>())
-    if (text->text() == card.summary())
+  for (const BMText* text : card.findChildren<BMText*>()) {
+    if (text->text() == card.summary()) {
       EXPECT_FALSE(text->visibleLines(text->width()).join(' ').contains(QChar(0x2026)));
+    }
+  }
 
   SystemDataScanFacts facts = scan.scanFacts();
   facts.knownHomeFootprintBytes.reset();

@@ -1,6 +1,5 @@
 #include "app/onboarding/CompanionStep.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,6 +19,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMToggle.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
 #include "platform/LoginItem.h"
@@ -253,7 +253,6 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   picture->setSpacing(14);
   picture->addWidget(new TrayItemPicture(scan_), 0, Qt::AlignRight);
   window_ = new CompanionWindowPicture(scan_);
-  window_->setGraphicsEffect(new QGraphicsOpacityEffect(window_));
   picture->addWidget(window_, 0, Qt::AlignRight);
   picture->addStretch(1);
 
@@ -291,13 +290,8 @@ QString OnbCompanionStep::noteText() const {
 void OnbCompanionStep::refresh() {
   const bool on = menuBar_->isChecked();
   dependents_->setEnabled(on);
-  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(dependents_->graphicsEffect());
-  if (!dim) {
-    dim = new QGraphicsOpacityEffect(dependents_);
-    dependents_->setGraphicsEffect(dim);
-  }
-  dim->setOpacity(on ? 1.0 : 0.5);
-  static_cast<QGraphicsOpacityEffect*>(window_->graphicsEffect())->setOpacity(on ? 1.0 : 0.55);
+  setWidgetOpacity(dependents_, on ? 1.0 : 0.5);
+  setWidgetOpacity(window_, on ? 1.0 : 0.55);
   note_->setText(noteText());
   note_->setColor(permission_ == NotificationAsk::asking ? BMPalette::inkAt(0.82) : BMPalette::inkTertiary());
 }

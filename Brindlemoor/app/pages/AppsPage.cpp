@@ -11,8 +11,8 @@ namespace {
 // sidebar and their reactions read it.
 class AppsWindowModel : public AppsSeam {
  public:
-  AppsWindowModel(std::shared_ptr<const PathPolicy> paths, QObject* parent)
-      : AppsSeam(parent), model_(UninstallViewModel::Environment::live(std::move(paths)), this) {
+  AppsWindowModel(UninstallViewModel::Environment environment, QObject* parent)
+      : AppsSeam(parent), model_(std::move(environment), this) {
     connect(&model_, &UninstallViewModel::changed, this, &AppsSeam::changed);
   }
 
@@ -51,7 +51,11 @@ PagePlug appsPage() {
 }
 
 AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
-  return new AppsWindowModel(std::move(paths), parent);
+  return new AppsWindowModel(UninstallViewModel::Environment::live(std::move(paths)), parent);
+}
+
+AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent) {
+  return new AppsWindowModel(UninstallViewModel::Environment::live(apps), parent);
 }
 
 }  // namespace bm

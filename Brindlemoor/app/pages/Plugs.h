@@ -15,6 +15,7 @@ namespace bm {
 class AIReviewModel;
 class AppState;
 class AppsSeam;
+struct AppsEnvironment;
 class AssistantReviewSeam;
 class IntelligenceCenter;
 class PathPolicy;
@@ -31,6 +32,8 @@ PagePlug activityPage();  // ActivityPage.cpp
 // The apps model of a window; nothing until the Apps screen exists (the Apps
 // page then shows the placeholder). AppsPage.cpp.
 AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
+// The same over other apps surroundings (the tour's fixture home).
+AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent);
 // The space map's model of a window. SpaceMapPage.cpp.
 SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
 // The space map's assistant over a review model and center (the window's

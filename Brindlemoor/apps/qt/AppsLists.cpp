@@ -180,14 +180,20 @@ std::optional<std::string> whoRemovesIt(const InstalledApp& app) {
   return std::nullopt;
 }
 
+std::string ShownPaths::shown(const std::string& path) const {
+  std::string system = pathWithoutRoot(path, systemRoot);
+  return system != path ? system : abbreviatedHomePath(path, home);
+}
+
 std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
                                                  const std::optional<LeftoverScanResult>& leftovers, bool bundleMovable,
-                                                 const std::string& home) {
+                                                 const ShownPaths& paths) {
   std::vector<AppsDetailItem> items;
   AppsDetailItem bundle;
   bundle.id = app.bundlePath;
   bundle.kind = AppsDetailItem::Kind::bundle;
-  bundle.displayPath = app.kind == AppKind::bundle ? app.bundlePath : abbreviatedHomePath(app.bundlePath, home);
+  bundle.displayPath =
+      app.kind == AppKind::bundle ? pathWithoutRoot(app.bundlePath, paths.systemRoot) : paths.shown(app.bundlePath);
   const std::optional<std::string> removedElsewhere = whoRemovesIt(app);
   const bool movable = bundleMovable && !removedElsewhere;
   if (removedElsewhere)
@@ -206,7 +212,7 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
     AppsDetailItem item;
     item.id = leftover.path;
     item.kind = AppsDetailItem::Kind::leftover;
-    item.displayPath = abbreviatedHomePath(leftover.path, home);
+    item.displayPath = paths.shown(leftover.path);
     item.meaning = leftoverLocationDescription(leftover.locationId);
     item.bytes = leftover.bytes;
     if (leftover.locationId == "extra") {
@@ -229,7 +235,7 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
   return items;
 }
 
-std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, const std::string& home) {
+std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, const ShownPaths& paths) {
   std::vector<AppsDetailItem> items;
   items.reserve(app.entries.size());
   for (const OrphanLeftoverEntry& entry : app.entries) {
@@ -237,7 +243,7 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
     AppsDetailItem item;
     item.id = entry.path;
     item.kind = AppsDetailItem::Kind::orphan;
-    item.displayPath = abbreviatedHomePath(entry.path, home);
+    item.displayPath = paths.shown(entry.path);
     item.meaning = leftoverLocationDescription(entry.locationId);
     item.match = entry.locationId == "containers" && app.containerRecordPath
                      ? "bundle ID match \u00b7 its container\u2019s record names " + app.name
@@ -255,12 +261,11 @@ bool isTicked(const AppsDetailItem& item, const std::set<std::string>& toggled) 
 }
 
 std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& moved,
-                                      const std::map<std::string, uint64_t>& bytesByPath, const std::string& home) {
+                                      const std::map<std::string, uint64_t>& bytesByPath, const ShownPaths& paths) {
   std::vector<AppsMovedLine> lines;
   for (const auto& [before, after] : moved) {
     auto bytes = bytesByPath.find(before);
-    lines.push_back(
-        {before, abbreviatedHomePath(before, home), fileNameOf(after), bytes == bytesByPath.end() ? 0 : bytes->second});
+    lines.push_back({before, paths.shown(before), fileNameOf(after), bytes == bytesByPath.end() ? 0 : bytes->second});
   }
   std::stable_sort(lines.begin(), lines.end(), [](const AppsMovedLine& a, const AppsMovedLine& b) {
     if (a.bytes != b.bytes) return a.bytes > b.bytes;
@@ -269,7 +274,7 @@ std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& 
   return lines;
 }
 
-UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const std::string& home) {
+UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const ShownPaths& paths) {
   for (auto moved = outcome.movedPaths.begin(); moved != outcome.movedPaths.end();) {
     if (moved->first != moved->second) {
       ++moved;
@@ -281,7 +286,7 @@ UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome
       outcome.movedBytes = outcome.movedBytes >= bytes->second ? outcome.movedBytes - bytes->second : 0;
       outcome.bytesByPath.erase(bytes);
     }
-    outcome.notes.push_back(abbreviatedHomePath(path, home) + " could not be moved.");
+    outcome.notes.push_back(paths.shown(path) + " could not be moved.");
     moved = outcome.movedPaths.erase(moved);
   }
   if (outcome.movedPaths.empty()) outcome.appMoved = false;
@@ -289,7 +294,7 @@ UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome
 }
 
 AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const std::string& appName, bool leftovers,
-                          const std::string& home) {
+                          const ShownPaths& paths) {
   AppsMoveResult result;
   result.id = Uuid::random();
   result.appName = appName;
@@ -297,7 +302,7 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
   result.movedBytes = outcome.movedBytes;
   result.journalEntryID = outcome.journalEntryID;
   result.canPutBack = (result.movedCount >= 1 && outcome.canPutBack) || result.movedCount >= 2;
-  result.lines = movedLines(outcome.movedPaths, outcome.bytesByPath, home);
+  result.lines = movedLines(outcome.movedPaths, outcome.bytesByPath, paths);
   result.notes = outcome.notes;
   if (outcome.appMoved)
     result.headline = appName + " is in the Trash";

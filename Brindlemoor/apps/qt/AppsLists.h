@@ -64,13 +64,22 @@ std::vector<AppsRow> rows(AppsFilter filter, const std::vector<InstalledApp>& so
 // Larger first, equal sizes by composed path; stable.
 std::vector<Leftover> leftoverDetailOrder(std::vector<Leftover> leftovers);
 
+// Where the apps screen shows its paths from: "~/…" below the home folder,
+// and below a fixture's system root (the tour, tests) the system path that
+// the folder stands for.
+struct ShownPaths {
+  std::string home;
+  std::string systemRoot;  // "" on a real system
+  std::string shown(const std::string& path) const;
+};
+
 // The app itself, then what it keeps, largest first. `bundleMovable` is
 // false when the bundle's folder belongs to another user.
 std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
                                                  const std::optional<LeftoverScanResult>& leftovers, bool bundleMovable,
-                                                 const std::string& home);
+                                                 const ShownPaths& paths);
 // One line per entry of a removed app, in plan order.
-std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, const std::string& home);
+std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, const ShownPaths& paths);
 
 // A line is ticked when it is selectable and its default, flipped when
 // toggled, is on.
@@ -78,16 +87,16 @@ bool isTicked(const AppsDetailItem& item, const std::set<std::string>& toggled);
 
 // One line per item that moved, largest first, equal sizes by path.
 std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& moved,
-                                      const std::map<std::string, uint64_t>& bytesByPath, const std::string& home);
+                                      const std::map<std::string, uint64_t>& bytesByPath, const ShownPaths& paths);
 
 // A mover's report with any item whose place in the Trash is its own path
 // taken out of the moves (it did not move) and told in a note instead.
-UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const std::string& home);
+UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const ShownPaths& paths);
 
 // What a move's outcome shows. `appName` names the app; `leftovers` tells a
 // move of a removed app's leftovers from an uninstall.
 AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const std::string& appName, bool leftovers,
-                          const std::string& home);
+                          const ShownPaths& paths);
 // The work-center job's closing line, and whether it failed.
 struct JobClosing {
   std::string line;

@@ -10,4 +10,10 @@ namespace bm {
 // of `paths`, the user's Trash and the shared journal.
 AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths);
 
+// The same over a fixture home made moments ago, as the tour draws it: the
+// clock that plans leftovers runs three days ahead, so the rule that holds
+// back what changed in the last day lets the fixture's leftovers show, alike
+// in the Apps screen and in the Sweep.
+AppsEnvironment fixtureAppsEnvironment(std::shared_ptr<const PathPolicy> paths);
+
 }  // namespace bm

@@ -69,11 +69,15 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
   };
   env.bundleMovable = ownerMayMove;
   env.home = apps.folders.home;
+  env.systemRoot = apps.folders.systemRoot;
   return env;
 }
 
 UninstallViewModel::Environment UninstallViewModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
-  const AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
+  return live(liveAppsEnvironment(std::move(paths)));
+}
+
+UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& apps) {
   Environment env = over(apps, AppScanner::Environment::live(apps.folders));
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.putBack = [](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {

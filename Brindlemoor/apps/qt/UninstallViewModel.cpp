@@ -273,7 +273,7 @@ bool UninstallViewModel::isRunning() const {
 }
 
 std::vector<AppsDetailItem> UninstallViewModel::installedDetailItems(const InstalledApp& app) const {
-  return appsLists::installedDetailItems(app, detailLeftovers_, !unmovableBundles_.count(app.id), env_.home);
+  return appsLists::installedDetailItems(app, detailLeftovers_, !unmovableBundles_.count(app.id), shownPaths());
 }
 
 const std::vector<AppsDetailItem>& UninstallViewModel::detailItems() const {
@@ -281,7 +281,7 @@ const std::vector<AppsDetailItem>& UninstallViewModel::detailItems() const {
   if (std::optional<InstalledApp> app = selectedInstalledApp())
     detailItems_ = installedDetailItems(*app);
   else if (std::optional<LeftBehindApp> gone = selectedLeftBehindApp())
-    detailItems_ = appsLists::leftBehindDetailItems(*gone, env_.home);
+    detailItems_ = appsLists::leftBehindDetailItems(*gone, shownPaths());
   else
     detailItems_.clear();
   detailValid_ = true;

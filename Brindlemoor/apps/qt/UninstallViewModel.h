@@ -100,6 +100,9 @@ class UninstallViewModel : public QObject {
     PreferenceStore* preferences = nullptr;
     WorkCenter* workCenter = nullptr;
     std::string home;  // paths below it are shown with "~"
+    // Paths below it are shown as the system paths it stands for: "" on a
+    // real system, a fixture's folder in the tour and in tests.
+    std::string systemRoot;
 
     // The services over these surroundings: the scan, measuring, plan and
     // moves, the running check and who may move a bundle. The rest is left
@@ -108,6 +111,8 @@ class UninstallViewModel : public QObject {
     // The application folders of the home of `paths`, the shared journal,
     // Trash, work center and preferences, and the apps model's workers.
     static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The same over other apps surroundings.
+    static Environment live(const AppsEnvironment& apps);
   };
 
   explicit UninstallViewModel(Environment environment, QObject* parent = nullptr);
@@ -171,6 +176,7 @@ class UninstallViewModel : public QObject {
   bool isRunning() const;
   const std::vector<AppsDetailItem>& detailItems() const;
   std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app) const;
+  appsLists::ShownPaths shownPaths() const { return {env_.home, env_.systemRoot}; }
   std::vector<AppsDetailItem> checkedItems() const;
   uint64_t checkedBytes() const;
   bool canMove() const;

@@ -69,7 +69,7 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
   const QString title =
       QString::fromStdString(moveBundle ? "Uninstalling " + app.name : "Moving what " + app.name + " left");
   MoveWork work = [app, moveBundle, items = std::move(items), tokens = detailIdentities_, request,
-                   copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp, home = env_.home] {
+                   copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp, paths = shownPaths()] {
     // Checked once more right before anything moves.
     if (isRunning && std::any_of(copies.begin(), copies.end(), isRunning)) {
       UninstallService::RecycleOutcome refused;
@@ -78,7 +78,7 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
                        "moves."};
       return refused;
     }
-    return appsLists::withoutUnmoved(move(app, moveBundle, items, app.fileIdentity, tokens, request), home);
+    return appsLists::withoutUnmoved(move(app, moveBundle, items, app.fileIdentity, tokens, request), paths);
   };
   runMove(title, std::move(work), [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
     model.landUninstall(app, outcome);
@@ -99,7 +99,7 @@ void UninstallViewModel::landUninstall(const InstalledApp& app, const UninstallS
       std::erase_if(apps, [&app](const InstalledApp& each) { return each.id == app.id; });
     });
   setToggled({});
-  setResult(appsLists::moveResult(outcome, app.name, false, env_.home));
+  setResult(appsLists::moveResult(outcome, app.name, false, shownPaths()));
   if (!outcome.appMoved) {
     auto still =
         std::find_if(apps_.begin(), apps_.end(), [&app](const InstalledApp& each) { return each.id == app.id; });
@@ -116,7 +116,7 @@ void UninstallViewModel::moveLeftBehind(const LeftBehindApp& app) {
     if (ticked.count(entry.path)) entries.push_back(entry);
   UninstallService::JournalRequest request{"Leftovers of " + app.name, JournalEntry::Kind::leftovers, "Leftovers"};
   MoveWork work = [entries = std::move(entries), nonce = *leftBehindNonce_, request, move = env_.recycleLeftBehind,
-                   home = env_.home] { return appsLists::withoutUnmoved(move(entries, nonce, request), home); };
+                   paths = shownPaths()] { return appsLists::withoutUnmoved(move(entries, nonce, request), paths); };
   runMove(QString::fromStdString("Moving what " + app.name + " left"), std::move(work),
           [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
             model.landLeftBehindMove(app, outcome);
@@ -134,7 +134,7 @@ void UninstallViewModel::landLeftBehindMove(const LeftBehindApp& app, const Unin
     setLeftBehind(std::move(apps));
   }
   setToggled({});
-  setResult(appsLists::moveResult(outcome, app.name, true, env_.home));
+  setResult(appsLists::moveResult(outcome, app.name, true, shownPaths()));
 }
 
 // --- Put Back ---------------------------------------------------------------

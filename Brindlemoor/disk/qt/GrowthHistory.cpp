@@ -137,8 +137,8 @@ void GrowthHistory::recordScanFolders(const std::vector<Finding>& findings, cons
   addSnapshot({date, FolderSnapshot::Source::scan, scanSnapshotFolders(findings, homePath)});
 }
 
-void GrowthHistory::recordSweepFolders(const std::vector<SweepTile>& tiles, Date date) {
-  addSnapshot({date, FolderSnapshot::Source::sweep, sweepSnapshotFolders(tiles)});
+void GrowthHistory::recordSweepFolders(const PathPolicy& paths, const std::vector<SweepTile>& tiles, Date date) {
+  addSnapshot({date, FolderSnapshot::Source::sweep, sweepSnapshotFolders(paths, tiles)});
 }
 
 void GrowthHistory::addSnapshot(const FolderSnapshot& snapshot) {

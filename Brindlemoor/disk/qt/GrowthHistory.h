@@ -20,6 +20,7 @@
 namespace bm {
 
 class GrowthHistoryStore;
+class PathPolicy;
 struct Finding;
 struct SweepTile;
 
@@ -104,9 +105,10 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   std::optional<int64_t> growth(const std::string& path) const override;
 
   // Snapshots after a finished home scan (the folders of the space tree, or
-  // of the findings directly in the home folder) and after a Sweep.
+  // of the findings directly in the home folder) and after a Sweep of the
+  // home of `paths`.
   void recordScanFolders(const std::vector<Finding>& findings, const std::string& homePath, Date date);
-  void recordSweepFolders(const std::vector<SweepTile>& tiles, Date date);
+  void recordSweepFolders(const PathPolicy& paths, const std::vector<SweepTile>& tiles, Date date);
   // Merges a snapshot (one without folders changes nothing), then refreshes
   // and saves.
   void addSnapshot(const FolderSnapshot& snapshot);

@@ -4,13 +4,15 @@
 
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
+#include "fs/PathPolicy.h"
 #include "platform/FileManager.h"
 #include "reviews/LargeOldFinder.h"
 
 namespace bm {
 
-LargeOldReviewModel::LargeOldReviewModel(ReviewProtectionCheck protection, QObject* parent)
-    : QObject(parent), protectionCheck_(std::move(protection)) {}
+LargeOldReviewModel::LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths, ReviewProtectionCheck protection,
+                                         QObject* parent)
+    : QObject(parent), paths_(std::move(paths)), protectionCheck_(std::move(protection)) {}
 
 LargeOldReviewModel::~LargeOldReviewModel() {
   jobs_.stop();
@@ -46,10 +48,11 @@ void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribut
   using Outcome = std::pair<std::optional<LargeOldReport>, std::map<std::string, VaultDenyReason>>;
   jobs_.start<Outcome>(
       this,
-      [walk = std::move(walk), distribution, options, check = protectionCheck_](const std::stop_token& stop) {
+      [paths = paths_, walk = std::move(walk), distribution, options,
+       check = protectionCheck_](const std::stop_token& stop) {
         Outcome outcome;
         try {
-          outcome.first = LargeOldFinder::findInWalk(walk, distribution, options, stop, {});
+          outcome.first = LargeOldFinder::findInWalk(*paths, walk, distribution, options, stop, {});
         } catch (const CleanerError&) {
           return outcome;
         }

@@ -25,7 +25,9 @@ class LargeOldReviewModel : public QObject {
  public:
   // `protection` tells what the vault would refuse to move (the sheet
   // shields exactly that).
-  explicit LargeOldReviewModel(ReviewProtectionCheck protection, QObject* parent = nullptr);
+  // The catalogue's locations left out are those of the home of `paths`.
+  LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths, ReviewProtectionCheck protection,
+                      QObject* parent = nullptr);
   ~LargeOldReviewModel() override;
 
   const ReviewPhase& phase() const { return phase_; }
@@ -69,6 +71,7 @@ class LargeOldReviewModel : public QObject {
   std::optional<LargeOldReport> report_;
   std::map<std::string, VaultDenyReason> protection_;
   VaultReviewSession session_;
+  std::shared_ptr<const PathPolicy> paths_;
   ReviewProtectionCheck protectionCheck_;
   ReviewJobs jobs_;
 };

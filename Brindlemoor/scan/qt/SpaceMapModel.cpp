@@ -179,7 +179,7 @@ std::shared_ptr<const SpaceOwnerResolver> SpaceMapModel::ownerResolver() {
 }
 
 const CatalogIndex& SpaceMapModel::catalogIndex() {
-  if (!catalogStore_) catalogStore_ = CatalogIndex::build(env_.catalogTargets(distribution_));
+  if (!catalogStore_) catalogStore_ = CatalogIndex::build(*env_.paths, env_.catalogTargets(distribution_));
   return *catalogStore_;
 }
 

@@ -1,12 +1,12 @@
 #include "screens/apps/AppsTexts.h"
 
-#include <QLocale>
 #include <cmath>
 
 #include "apps/AppFactsTexts.h"
 #include "apps/qt/AppsLists.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
+#include "platform/NumberText.h"
 
 namespace bm::appsTexts {
 namespace {
@@ -84,7 +84,7 @@ QString emptySentence(const UninstallViewModel& model) {
 }
 
 QString smallTracesText(int64_t count, uint64_t bytes, bool showing) {
-  const QString grouped = QLocale().toString(static_cast<qlonglong>(count));
+  const QString grouped = QString::fromStdString(numberText::grouped(count));
   if (showing) return QStringLiteral("Hide the %1 smaller trace%2").arg(grouped, count == 1 ? "" : "s");
   return QStringLiteral("Plus %1 smaller trace%2, under 1 MB each \u00b7 %3 in all")
       .arg(grouped, count == 1 ? "" : "s", bytesText(bytes));

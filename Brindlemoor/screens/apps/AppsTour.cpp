@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/HomePath.h"
 #include "fs/PathPolicy.h"
@@ -100,11 +101,7 @@ class TourTrash final : public Trash {
 };
 
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
-  AppsEnvironment apps = AppsEnvironment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
-  // A fresh fixture changed just now; the rule that holds back what changed
-  // in the last day looks three days ahead, as the apps tests do.
-  const Date ahead = Date::now().addingSeconds(3 * 86400);
-  apps.now = [ahead] { return ahead; };
+  AppsEnvironment apps = fixtureAppsEnvironment(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   static TourTrash refusing;
   apps.trash = &refusing;
   UninstallViewModel::Environment env =

@@ -367,7 +367,7 @@ struct FindingsFixture {
       // same in every run.
       env.now = [] { return Date::fromSeconds(1'765'000'000); };
     }
-    if (met.timeLimit || !met.skipped.empty()) env.scanFolder = meeting(met, home);
+    if (met.timeLimit || !met.skipped.empty()) env.scanFolder = meeting(met, home, paths);
     if (met.unreadableHome) {
       // The tour runs with every right to read, so a file stands where the
       // home folder should be: the scan cannot list it, as it cannot list a
@@ -389,21 +389,22 @@ struct FindingsFixture {
   }
 
   // The real scan of the home folder, reporting what `met` says besides.
-  static ScanModel::ScanFolder meeting(const ScanMet& met, const std::string& home) {
+  static ScanModel::ScanFolder meeting(const ScanMet& met, const std::string& home,
+                                       const std::shared_ptr<const PathPolicy>& paths) {
     std::vector<ScanWarning> warnings;
     for (const std::string& relative : met.skipped)
       warnings.push_back(ScanWarning::cannotRead(home + "/" + relative, "Permission denied"));
-    return
-        [warnings, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution, double budget,
-                                              SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
-          SpaceScanResult result = SpaceScanService().scan(folder, distribution, budget, std::move(progress), stop);
-          for (const ScanWarning& warning : warnings) {
-            result.openScan.warnings.push_back(warning);
-            result.tree.warnings.push_back(warning);
-          }
-          if (timeLimit) endAtTimeLimit(result);
-          return result;
-        };
+    return [warnings, paths, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution,
+                                                        double budget, SpaceScanService::ProgressHandler progress,
+                                                        const std::stop_token& stop) {
+      SpaceScanResult result = SpaceScanService(paths).scan(folder, distribution, budget, std::move(progress), stop);
+      for (const ScanWarning& warning : warnings) {
+        result.openScan.warnings.push_back(warning);
+        result.tree.warnings.push_back(warning);
+      }
+      if (timeLimit) endAtTimeLimit(result);
+      return result;
+    };
   }
 
   ~FindingsFixture() {

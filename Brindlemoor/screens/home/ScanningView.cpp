@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
+#include "platform/NumberText.h"
 
 namespace bm {
 namespace {
@@ -266,8 +266,12 @@ double ScanningView::fraction(double elapsed, double budget) {
   return std::clamp(elapsed / std::max(budget, 1.0), 0.0, 1.0);
 }
 
+QString ScanningView::scannedCountText(int64_t count) {
+  return QString::fromStdString(numberText::grouped(count));
+}
+
 void ScanningView::apply() {
-  count_->setText(QLocale().toString(static_cast<qlonglong>(scan_.scannedCount())));
+  count_->setText(scannedCountText(scan_.scannedCount()));
   const bool inFolder = scan_.currentPath().has_value();
   nowIn_->setVisible(inFolder);
   path_->setVisible(inFolder);

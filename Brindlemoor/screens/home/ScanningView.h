@@ -26,6 +26,8 @@ class ScanningView : public QWidget {
   static QString lookText(double elapsed, double budget);
   // The share of the bar in accent, 0 to 1.
   static double fraction(double elapsed, double budget);
+  // The items looked at, grouped with "," whatever the locale.
+  static QString scannedCountText(int64_t count);
 
   // Parts, for tests.
   BMRollingNumber* countText() const { return count_; }

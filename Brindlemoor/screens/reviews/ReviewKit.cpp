@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
 #include "platform/DateText.h"
+#include "platform/NumberText.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -273,9 +273,7 @@ QString dayAndTimeText(double secondsSince1970, Date now) {
 }
 
 QString groupedCount(int64_t count) {
-  QString digits = QString::number(count < 0 ? -count : count);
-  for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, ',');
-  return count < 0 ? "-" + digits : digits;
+  return QString::fromStdString(numberText::grouped(count));
 }
 
 QString plainCount(int64_t count) {

@@ -180,7 +180,8 @@ QStringList writeReviewsTour(const QString& directory) {
   writeBoth(written, directory, "duplicates", "empty",
             [&] { return std::make_unique<DuplicatesReview>(*empty, [] {}); });
 
-  auto largeOld = std::make_shared<LargeOldReviewModel>(protection);
+  auto largeOld =
+      std::make_shared<LargeOldReviewModel>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), protection);
   largeOld->setReport(largeOldFixture());
   largeOld->setPhase(ReviewPhase::done());
   largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});

@@ -1,7 +1,6 @@
 #include "screens/sweep/BMSweepingPanel.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -24,6 +23,7 @@
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
 #include "platform/Home.h"
+#include "platform/NumberText.h"
 #include "sweep/qt/SweepModel.h"
 
 namespace bm {
@@ -352,8 +352,7 @@ std::array<QString, 3> BMSweepingPanel::centreTexts(uint64_t itemsSeen, uint64_t
                                                     double elapsedSeconds) {
   const QString elapsed = elapsedText(elapsedSeconds);
   if (itemsSeen > 0) {
-    QLocale grouping(QLocale::English, QLocale::UnitedStates);
-    return {"looked at", grouping.toString(static_cast<qulonglong>(itemsSeen)),
+    return {"looked at", QString::fromStdString(numberText::grouped(static_cast<int64_t>(itemsSeen))),
             QString::fromUtf8("items \u00b7 ") + elapsed};
   }
   return {"measured", qs(formatByteCount(measuredBytes)),

@@ -325,11 +325,7 @@ class HeldSweep {
 // leftovers show.
 SweepModel::Environment fixtureSweepEnvironment() {
   const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
-  SweepModel::Environment env = SweepModel::Environment::live(paths);
-  AppsEnvironment apps = liveAppsEnvironment(paths);
-  apps.now = [ahead = Date::now().addingSeconds(3 * 86400.0)] { return ahead; };
-  env.leftovers = std::make_shared<LeftoverSweepSource>(std::move(apps));
-  return env;
+  return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths));
 }
 
 // The page before a Sweep, a day after the last one: a new model reads back

@@ -1,7 +1,6 @@
 #include "screens/worth/WorthALookCard.h"
 
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include "kit/BMRollingNumber.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMText.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 
 namespace bm {
@@ -98,17 +98,7 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
   setFocusPolicy(state.enabled ? Qt::StrongFocus : Qt::NoFocus);
   if (!state.enabled) setHovering(false);
   // Waiting dims the card unless it runs.
-  const double opacity = state.waiting && !state.running ? 0.6 : 1.0;
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-  if (opacity < 1) {
-    if (!effect) {
-      effect = new QGraphicsOpacityEffect(this);
-      setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
-  } else if (effect) {
-    setGraphicsEffect(nullptr);
-  }
+  setWidgetOpacity(this, state.waiting && !state.running ? 0.6 : 1.0);
   setAccessibleName(state.title + QStringLiteral(", ") + state.detail +
                     (trailingText().isEmpty() ? QString() : QStringLiteral(", ") + trailingText()));
   setAccessibleDescription(state.enabled ? QStringLiteral("Opens the review") : QString());

@@ -10,10 +10,15 @@
 namespace bm {
 
 SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+  const AppsEnvironment apps = liveAppsEnvironment(paths);
+  return live(std::move(paths), apps);
+}
+
+SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                      const AppsEnvironment& apps) {
   Environment env;
   env.paths = paths;
   env.makeCleaningService = defaultCleaningServiceFactory(paths);
-  const AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
   env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
   env.trash = &Trash::system();

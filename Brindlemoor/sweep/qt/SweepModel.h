@@ -115,6 +115,8 @@ class SweepModel : public QObject {
 
     // The app's, for the home of `paths`.
     static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The same with the apps tiles read through `apps`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppsEnvironment& apps);
   };
 
   // `store` keeps the record of the last sweep (none in previews);

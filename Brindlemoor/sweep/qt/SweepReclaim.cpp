@@ -1,4 +1,3 @@
-#include <QLocale>
 #include <QPointer>
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
+#include "platform/NumberText.h"
 #include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
@@ -189,9 +189,9 @@ void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
   result_->finish(env_.now());
   WorkCenter::Job::Outcome outcome;
   if (movedCount() > 0) {
-    outcome =
-        WorkCenter::Job::Outcome::done(QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
-                                           .arg(bytesText(movedBytes()), QLocale().toString(qint64(movedCount()))));
+    outcome = WorkCenter::Job::Outcome::done(
+        QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
+            .arg(bytesText(movedBytes()), QString::fromStdString(numberText::grouped(movedCount()))));
   } else {
     outcome =
         WorkCenter::Job::Outcome::failed(QString::fromStdString(nothingMovedText(recordOfProblems(reclaimErrors()))));

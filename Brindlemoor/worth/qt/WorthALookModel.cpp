@@ -59,7 +59,7 @@ struct WorthALookModel::ProgressSlot {
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
-      largeOld_(vaultReviewProtection(env_.paths)),
+      largeOld_(env_.paths, vaultReviewProtection(env_.paths)),
       duplicates_(vaultReviewProtection(env_.paths)),
       snapshots_(env_.finders.snapshots, env_.workCenter) {
   if (env_.home.empty()) env_.home = env_.paths->home();

@@ -188,7 +188,7 @@ TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
                     leftover("diagnostic_reports", "/home/u/Library/Logs/DiagnosticReports/Bar-1.ips", 10),
                     leftover("extra", "/home/u/Library/Extra", 900),
                     leftover("application_support", "/home/u/Library/Application Support/Bar", 50)};
-  const std::vector<AppsDetailItem> items = installedDetailItems(bar, scan, true, "/home/u");
+  const std::vector<AppsDetailItem> items = installedDetailItems(bar, scan, true, {"/home/u", ""});
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, bar.bundlePath, "The app itself",
                                       std::nullopt, std::nullopt, 5000, true, true}));
@@ -210,13 +210,13 @@ TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
 
   // A second copy: everything starts unticked with a caution.
   bar.otherCopies = 1;
-  const std::vector<AppsDetailItem> shared = installedDetailItems(bar, scan, true, "/home/u");
+  const std::vector<AppsDetailItem> shared = installedDetailItems(bar, scan, true, {"/home/u", ""});
   EXPECT_EQ(shared[3].caution, "the other copy of Bar uses it too");
   EXPECT_FALSE(shared[3].defaultOn);
   EXPECT_FALSE(shared[1].caution);
 
   // A bundle in a folder of another user cannot be ticked.
-  const AppsDetailItem locked = installedDetailItems(bar, std::nullopt, false, "/home/u").front();
+  const AppsDetailItem locked = installedDetailItems(bar, std::nullopt, false, {"/home/u", ""}).front();
   EXPECT_FALSE(locked.selectable);
   EXPECT_FALSE(locked.defaultOn);
   EXPECT_EQ(locked.meaning,
@@ -237,7 +237,7 @@ TEST(AppsListsTest, TheDetailOfALeftBehindApp) {
   };
   foo.entries = {entry("containers", false), entry("group_containers", true), entry("caches", true),
                  entry("application_support", true)};
-  std::vector<AppsDetailItem> items = leftBehindDetailItems(foo, "/home/u");
+  std::vector<AppsDetailItem> items = leftBehindDetailItems(foo, {"/home/u", ""});
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].match, "bundle ID match");
   EXPECT_EQ(items[0].displayPath, "~/Library/containers");
@@ -247,7 +247,7 @@ TEST(AppsListsTest, TheDetailOfALeftBehindApp) {
   EXPECT_TRUE(items[2].defaultOn);
   EXPECT_TRUE(items[3].caution);
   foo.containerRecordPath = "/Applications/Foo.app";
-  items = leftBehindDetailItems(foo, "/home/u");
+  items = leftBehindDetailItems(foo, {"/home/u", ""});
   EXPECT_EQ(items[0].match, "bundle ID match \u00b7 its container\u2019s record names Foo");
   EXPECT_EQ(items[1].match, "bundle ID match");
 }
@@ -265,7 +265,7 @@ TEST(AppsListsTest, MovedLinesGoLargestFirstThenByPath) {
                   {"/home/u/B", "/t/files/B.2"},
                   {"/home/u/big", "/t/files/big"},
                   {"/home/u/none", "/t/files/none"}},
-                 {{"/home/u/b", 10}, {"/home/u/B", 10}, {"/home/u/big", 99}}, "/home/u");
+                 {{"/home/u/b", 10}, {"/home/u/B", 10}, {"/home/u/big", 99}}, {"/home/u", ""});
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], (AppsMovedLine{"/home/u/big", "~/big", "big", 99}));
   EXPECT_EQ(lines[1].id, "/home/u/B");   // upper case sorts first
@@ -278,17 +278,17 @@ TEST(AppsListsTest, MovedLinesGoLargestFirstThenByPath) {
 TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
   UninstallService::RecycleOutcome outcome = outcomeOf(
       {{"/home/u/a", "/t/files/a"}, {"/home/u/stayed", "/home/u/stayed"}}, {{"/home/u/a", 5}, {"/home/u/stayed", 7}});
-  outcome = withoutUnmoved(outcome, "/home/u");
+  outcome = withoutUnmoved(outcome, {"/home/u", ""});
   EXPECT_EQ(outcome.movedPaths.size(), 1u);
   EXPECT_EQ(outcome.movedBytes, 5u);
   EXPECT_EQ(outcome.notes, std::vector<std::string>{"~/stayed could not be moved."});
-  const AppsMoveResult result = moveResult(outcome, "Foo", false, "/home/u");
+  const AppsMoveResult result = moveResult(outcome, "Foo", false, {"/home/u", ""});
   ASSERT_EQ(result.lines.size(), 1u);
   EXPECT_NE(result.lines.front().trashName, "moved by Finder");
 
   UninstallService::RecycleOutcome app = outcomeOf({{"/A/Foo.app", "/A/Foo.app"}}, {{"/A/Foo.app", 9}});
   app.appMoved = true;
-  app = withoutUnmoved(app, "/home/u");
+  app = withoutUnmoved(app, {"/home/u", ""});
   EXPECT_FALSE(app.appMoved);
   EXPECT_TRUE(app.movedPaths.empty());
 }
@@ -296,11 +296,11 @@ TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
 TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   UninstallService::RecycleOutcome one = outcomeOf({{"/a", "/t/a"}}, {{"/a", 1024}});
   UninstallService::RecycleOutcome two = outcomeOf({{"/a", "/t/a"}, {"/b", "/t/b"}}, {{"/a", 1024}, {"/b", 1024}});
-  EXPECT_EQ(moveResult(one, "Foo", false, "/h").headline, "1 item of Foo is in the Trash");
-  EXPECT_EQ(moveResult(two, "Foo", false, "/h").headline, "2 items of Foo are in the Trash");
-  EXPECT_EQ(moveResult(two, "Foo", true, "/h").headline, "What Foo left is in the Trash");
+  EXPECT_EQ(moveResult(one, "Foo", false, {"/h", ""}).headline, "1 item of Foo is in the Trash");
+  EXPECT_EQ(moveResult(two, "Foo", false, {"/h", ""}).headline, "2 items of Foo are in the Trash");
+  EXPECT_EQ(moveResult(two, "Foo", true, {"/h", ""}).headline, "What Foo left is in the Trash");
   two.appMoved = true;
-  EXPECT_EQ(moveResult(two, "Foo", false, "/h").headline, "Foo is in the Trash");
+  EXPECT_EQ(moveResult(two, "Foo", false, {"/h", ""}).headline, "Foo is in the Trash");
   EXPECT_EQ(jobClosing(one).line, "1 item \u00b7 1.0 KB went to the Trash. Put it back from Activity.");
   EXPECT_EQ(jobClosing(two).line, "2 items \u00b7 2.0 KB went to the Trash. Put it back from Activity.");
   EXPECT_FALSE(jobClosing(two).failed);
@@ -308,8 +308,8 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   // Put Back is offered with one moved item only when the move says it can.
   one.canPutBack = false;
   two.canPutBack = false;
-  EXPECT_FALSE(moveResult(one, "Foo", false, "/h").canPutBack);
-  EXPECT_TRUE(moveResult(two, "Foo", false, "/h").canPutBack);
+  EXPECT_FALSE(moveResult(one, "Foo", false, {"/h", ""}).canPutBack);
+  EXPECT_TRUE(moveResult(two, "Foo", false, {"/h", ""}).canPutBack);
 
   UninstallService::RecycleOutcome none;
   EXPECT_EQ(nothingMovedMessage(none), "Nothing moved — your disk is exactly as it was.");

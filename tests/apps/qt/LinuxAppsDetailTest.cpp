@@ -50,7 +50,8 @@ TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
   for (const Case& c : cases) {
     const InstalledApp each = app(apps, c.identifier);
     const LeftoverScanResult scan = service.scanLeftovers(each, {}, {});
-    const std::vector<AppsDetailItem> items = appsLists::installedDetailItems(each, scan, true, fixture.home());
+    const std::vector<AppsDetailItem> items =
+        appsLists::installedDetailItems(each, scan, true, {fixture.home(), linux.systemRoot()});
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.front().selectable, !c.text) << c.identifier;
     if (c.text) {
@@ -69,6 +70,45 @@ TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
   EXPECT_TRUE(test::pathExists(notes.bundlePath));
 }
 
+// An app of the system's folders shows the system path it is found at, also
+// when a fixture's folder stands in for the system's root; the home folder's
+// paths keep their "~".
+TEST_F(LinuxAppsDetailTest, SystemPathsShowWithoutTheFixturesSystemRoot) {
+  linux.addFlatpak({.id = "org.example.Maps", .name = "Maps", .system = true});
+  linux.addPackage({.entry = "org.example.Viewer.desktop", .name = "Viewer", .exec = "viewer", .package = "viewer"});
+  linux.addSnap({.name = "spotify", .title = "Spotify"});
+  fixture.tree().file("home/.config/viewer/x", "data");
+  const std::vector<InstalledApp> apps = installed();
+  UninstallService service(environment());
+  service.setInstalledApps(apps);
+  const appsLists::ShownPaths paths{fixture.home(), linux.systemRoot()};
+  struct Case {
+    const char* identifier;
+    const char* shownPrefix;
+  };
+  const Case cases[] = {{"org.example.Maps", "/var/lib/flatpak/"},
+                        {"org.example.Viewer", "/usr/share/applications/"},
+                        {"snap.spotify", "/var/lib/snapd/desktop/applications/"}};
+  for (const Case& c : cases) {
+    const InstalledApp each = app(apps, c.identifier);
+    ASSERT_TRUE(each.bundlePath.starts_with(linux.systemRoot() + "/")) << each.bundlePath;
+    const std::vector<AppsDetailItem> items =
+        appsLists::installedDetailItems(each, service.scanLeftovers(each, {}, {}), true, paths);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().displayPath, each.bundlePath.substr(linux.systemRoot().size())) << c.identifier;
+    EXPECT_TRUE(items.front().displayPath.starts_with(c.shownPrefix)) << items.front().displayPath;
+    for (const AppsDetailItem& item : items) EXPECT_FALSE(item.displayPath.starts_with(fixture.home())) << item.id;
+  }
+  // What a move reports names the same paths.
+  std::map<std::string, std::string> shown;
+  for (const AppsMovedLine& line : appsLists::movedLines({{app(apps, "org.example.Viewer").bundlePath, "/t/files/v"},
+                                                          {fixture.home() + "/.config/viewer", "/t/files/viewer"}},
+                                                         {}, paths))
+    shown[line.trashName] = line.displayPath;
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"v", "/usr/share/applications/org.example.Viewer.desktop"},
+                                                       {"viewer", "~/.config/viewer"}}));
+}
+
 // An AppImage's detail ticks the app, its menu entry and that entry's icon;
 // folders found by its name only when the user ticks them.
 TEST_F(LinuxAppsDetailTest, AnAppImageTicksItselfAndItsMenuEntry) {
@@ -81,8 +121,8 @@ TEST_F(LinuxAppsDetailTest, AnAppImageTicksItselfAndItsMenuEntry) {
   const InstalledApp obsidian = app(apps, "appimage.obsidian");
   UninstallService service(environment());
   service.setInstalledApps(apps);
-  const std::vector<AppsDetailItem> items =
-      appsLists::installedDetailItems(obsidian, service.scanLeftovers(obsidian, {}, {}), true, fixture.home());
+  const std::vector<AppsDetailItem> items = appsLists::installedDetailItems(
+      obsidian, service.scanLeftovers(obsidian, {}, {}), true, {fixture.home(), linux.systemRoot()});
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].meaning, "The app itself");
   EXPECT_EQ(items[0].displayPath, "~/Applications/Obsidian-1.6.7.AppImage");

@@ -125,7 +125,7 @@ LargeOldItem item(std::string path, uint64_t bytes) {
 }
 
 TEST(LargeOldReviewModelTest, TicksFollowTheStageTheReportAndTheVault) {
-  LargeOldReviewModel model{vaultReviewProtection(test::processPaths())};
+  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
   LargeOldReport report;
   report.items = {item("/h/a.mov", 10), item("/h/b.mov", 20), item("/h/c.mov", 30)};
   model.setReport(report);

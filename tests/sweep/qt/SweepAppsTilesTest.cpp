@@ -1,5 +1,7 @@
+#include <map>
 #include <optional>
 
+#include "apps/UninstallService.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "support/AppHome.h"
 #include "support/FixturePaths.h"
@@ -26,13 +28,13 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
     apps->keep("org.removed.editor", "caches", 40960);
   }
 
-  AppsEnvironment appsEnvironment() {
+  AppsEnvironment appsEnvironment(double aheadSeconds = 3 * 86400) {
     AppsEnvironment env;
     env.folders = apps->folders();
     env.paths = test::pathsOf(apps->home());
     Trash* trashOfApps = appTrash.get();
     env.trash = trashOfApps;
-    const Date later = Date::now().addingSeconds(3 * 86400);
+    const Date later = Date::now().addingSeconds(aheadSeconds);
     env.now = [later] { return later; };
     return env;
   }
@@ -81,6 +83,26 @@ TEST_F(SweepAppsTilesTest, InstallerAndLeftoverTilesShowAndTheInstallerMoves) {
   const PutBackSummary back = putBack(*model);
   EXPECT_EQ(back.restoredCount, 1);
   EXPECT_TRUE(test::pathExists(installer));
+}
+
+// The leftovers tile and the Apps screen's left-behind list read one truth:
+// over the same home at the same time they name the same leftovers, and
+// both hold back what changed in the last day.
+TEST_F(SweepAppsTilesTest, TheLeftoversTileAndTheAppsScreenAgree) {
+  for (double ahead : {3.0 * 86400, 0.0}) {
+    const SweepLeftoverPlan tile = LeftoverSweepSource(appsEnvironment(ahead)).planForSweep();
+    const LeftBehindPlan screen = UninstallService(appsEnvironment(ahead)).planLeftBehind({});
+    std::map<std::string, std::pair<size_t, uint64_t>> inTile, onScreen;
+    for (const SweepLeftoverGroup& group : tile.groups)
+      inTile[group.bundleIdentifier] = {group.entryCount, group.bytes};
+    for (const LeftBehindApp& app : screen.apps) {
+      uint64_t bytes = 0;
+      for (const OrphanLeftoverEntry& entry : app.entries) bytes += entry.physicalBytes;
+      onScreen[app.bundleIdentifier] = {app.entries.size(), bytes};
+    }
+    EXPECT_EQ(inTile, onScreen) << ahead;
+    EXPECT_EQ(inTile.size(), ahead > 0 ? 1u : 0u) << ahead;
+  }
 }
 
 }  // namespace

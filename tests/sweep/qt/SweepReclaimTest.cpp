@@ -187,8 +187,9 @@ TEST_F(SweepReclaimTest, AReclaimOvertakenOrOrphanedLeavesNoJobRunning) {
   work->planGate->open();
 }
 
-TEST_F(SweepReclaimTest, TheClosingLineGroupsTheItemCountInTheUsersLocale) {
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+// With "," whatever the locale, so the count never reads as a decimal.
+TEST_F(SweepReclaimTest, TheClosingLineGroupsTheItemCountWithCommas) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   installers->answer = SweepInstallerSource::Moved{1 << 20, 1234, {}, {}};
   auto model = makeModel();
   sweep(*model);
