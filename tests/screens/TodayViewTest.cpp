@@ -17,6 +17,7 @@
 #include "screens/today/TodaySweepCard.h"
 #include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
+#include "support/ShownTexts.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -362,6 +363,38 @@ TEST_F(TodayViewTest, CapacityShowsTheStorageReport) {
   EXPECT_TRUE(capacity.showsSpinner());
   EXPECT_TRUE(capacity.centreLines().isEmpty());
   EXPECT_TRUE(capacity.legendRows().empty());
+}
+
+// After a home scan stopped at its time limit every legend cell reads
+// whole, "System + unread" with its bytes included, and none is lost.
+TEST(TodayLegendTest, CellsReadWholeAfterAScanStoppedShort) {
+  constexpr uint64_t GB = 1'000'000'000;
+  StorageReport storage;
+  storage.totalCapacity = 251 * GB;
+  storage.importantAvailable = 4'800'000'000;
+  storage.rawFree = 4'800'000'000;
+  storage.reservedBytes = 156 * GB;
+  StorageBarInputs inputs;
+  inputs.storage = &storage;
+  inputs.hasScanned = true;
+  inputs.wasTruncated = true;
+  inputs.home = 914'000'000;
+  inputs.apps = 574'000'000;
+  inputs.outside = [] { return 31 * GB; };
+  TodayFacts facts;
+  facts.storage = storage;
+  facts.segments = storageBarPieces(inputs);
+  ASSERT_EQ(facts.segments.size(), 5u);
+
+  TodayCapacity capacity;
+  capacity.setFacts(facts);
+  capacity.resize(300, 460);
+  test::renderWidget(capacity);
+  EXPECT_EQ(test::cutTexts(capacity).join(" / ").toStdString(), "");
+  QStringList cells;
+  for (const QStringList& row : capacity.legendRows()) cells += row;
+  EXPECT_EQ(cells.size(), 5) << cells.join(" | ").toStdString();
+  EXPECT_TRUE(cells.join(" | ").contains("System + unread")) << cells.join(" | ").toStdString();
 }
 
 }  // namespace
