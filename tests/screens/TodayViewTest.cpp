@@ -17,10 +17,12 @@
 #include "screens/today/TodaySweepCard.h"
 #include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
+#include "support/FixturePaths.h"
 #include "support/ShownTexts.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -305,6 +307,30 @@ TEST(TodayCardsRowTest, LongTitlesStayWholeOnOneLine) {
       EXPECT_EQ(label->visibleLines(label->width()), QStringList{title}) << c.width << " " << title.toStdString();
     }
   }
+}
+
+// Once a Put Back from Activity brought everything of the reclaim back, the
+// card keeps what was moved and says, in Activity's words, that it came back.
+TEST_F(TodayViewTest, SweepCardSaysWhenEverythingCameBack) {
+  TodayView& view = open();
+  sweep(*model);
+  reclaim(*model);
+  model->returnToResults();
+  settle();
+  TodaySweepCard& card = *view.sweepCard();
+  const uint64_t moved = model->reclaimedBytes();
+  ASSERT_GT(moved, 0u);
+  EXPECT_EQ(card.heading().toStdString(), formatByteCount(moved) + " went to the Trash");
+
+  std::optional<PutBackSummary> back;
+  bm::putBack(
+      journal, *model->journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; }, center,
+      *trash, test::processPaths());
+  ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+  ASSERT_GT(back->restoredCount, 0);
+  settle();
+  EXPECT_EQ(card.heading().toStdString(), formatByteCount(moved) + " moved \u00b7 all came back");
+  EXPECT_EQ(card.explanation(), "All put back: nothing of it is in the Trash now.");
 }
 
 TEST_F(TodayViewTest, LargeReclaimAsksFirst) {
