@@ -495,8 +495,8 @@ class ShellTour {
   // folders after every scan switched on: Today while the assistant reviews
   // the fixture home's big folder (held before it reads the folder), then
   // with the review done and the Sweep page with what it suggested. The
-  // fixture home's Claude Code is a stand-in program. The later pictures
-  // are drawn without an assistant again.
+  // fixture home's Claude Code is a stand-in program. Then the assistant is
+  // switched off again; what it suggested stays, as it does in the app.
   void takeAssistantReview() {
     WindowModels& models = view_.models();
     IntelligenceCenter& intelligence = models.intelligence();

@@ -464,7 +464,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 case "$schema" in
-  *suggestions*) answer='{"suggestions":[{"id":"e1","title":"One benchmark run'"'"'s disk images","reason":"Scratch disks a finished benchmark run wrote; nothing reads them once the results are saved.","comesBack":"Running the benchmark again makes them again","risk":"low"}],"keep":[]}' ;;
+  *suggestions*) answer='{"suggestions":[{"id":"e1","title":"A finished benchmark run'"'"'s scratch disk","reason":"Scratch disks a finished benchmark run wrote; nothing reads them once the results are saved.","comesBack":"Running the benchmark again makes them again","risk":"low"}],"keep":[]}' ;;
   *topic*) answer='{"answer":"Most of this home is one benchmark run'"'"'s scratch disks in Projects.","topic":"space"}' ;;
   *) answer='{"sentence":"Files a program keeps for itself, made again when they are needed."}' ;;
 esac
