@@ -6,7 +6,9 @@
 // still in the Trash), and the caches of a Linux home as real programs leave
 // them. The tree stays on disk; the caller removes it.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -424,6 +426,77 @@ void addRemovedApps(bm::test::AppHome& fixture, double now) {
                 viewer + "\",\"firstSeen\":" + std::to_string(static_cast<int64_t>(now - 60 * kDay)) + "}]}");
 }
 
+// Claude Code as the tour's assistant: a stand-in program beside the fake
+// package tools that tells its version, its sign-in and its options as
+// Claude Code does, and answers a task with the JSON report Claude Code
+// prints, shaped by the task's schema. Claude Code's installer links its
+// program into ~/.local/bin, which ~/.profile puts first on the login PATH.
+void addAssistant(bm::test::AppHome& fixture) {
+  bm::test::LinuxAppHome linux(fixture);
+  const std::string program = linux.addTool("claude", R"sh(case "$1" in
+  --version) echo '2.1.4 (Claude Code)'; exit 0 ;;
+  auth) echo '{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"pro"}'; exit 0 ;;
+  --help) cat <<'EOF'
+Usage: claude [options] [command] [prompt]
+
+Claude Code - starts an interactive session by default, use -p/--print for
+non-interactive output
+
+Options:
+  -p, --print                      Print response and exit (useful for pipes)
+  --output-format <format>         Output format (only works with --print): "text", "json" or "stream-json"
+  --json-schema <schema>           JSON Schema for structured output validation
+  --system-prompt <prompt>         System prompt to use for the session
+  --tools <tools...>               Specify the list of available tools from the built-in set
+  --permission-mode <mode>         Permission mode to use for the session
+  --strict-mcp-config              Only use MCP servers from --mcp-config
+  --no-session-persistence         Disable session persistence
+  -h, --help                       Display help for command
+EOF
+  exit 0 ;;
+  -p) ;;
+  *) echo "error: unknown option '$1'" >&2; exit 1 ;;
+esac
+cat >/dev/null
+schema=
+while [ $# -gt 0 ]; do
+  [ "$1" = --json-schema ] && schema=$2
+  shift
+done
+case "$schema" in
+  *suggestions*) answer='{"suggestions":[{"id":"e1","title":"A finished benchmark run'"'"'s scratch disk","reason":"Scratch disks a finished benchmark run wrote; nothing reads them once the results are saved.","comesBack":"Running the benchmark again makes them again","risk":"low"}],"keep":[]}' ;;
+  *topic*) answer='{"answer":"Most of this home is one benchmark run'"'"'s scratch disks in Projects.","topic":"space"}' ;;
+  *) answer='{"sentence":"Files a program keeps for itself, made again when they are needed."}' ;;
+esac
+printf '{"type":"result","subtype":"success","is_error":false,"num_turns":1,"result":"","structured_output":%s}\n' "$answer"
+)sh");
+  fixture.tree().symlink(program, "home/.local/bin/claude");
+  fixture.tree().file("home/.profile",
+                      "# ~/.profile: executed by the command interpreter for login shells.\n\n"
+                      "# set PATH so it includes user's private bin if it exists\n"
+                      "if [ -d \"$HOME/.local/bin\" ] ; then\n    PATH=\"$HOME/.local/bin:$PATH\"\nfi\n");
+}
+
+// What the assistant's review of big folders looks at: a folder of 5 GiB
+// and more that no catalogue target knows, the scratch disks of a
+// benchmark run weeks ago, allocated as a benchmark preallocates them
+// (without writing their blocks).
+void addBigFolder(bm::test::AppHome& fixture, double now) {
+  bm::test::TempTree& tree = fixture.tree();
+  tree.file("home/Projects/pixel-lab/bench-runs/2024-11-02/results.csv", "run,frames,seconds\n1,2400,312.4\n");
+  const std::pair<const char*, off_t> disks[] = {{"scratch-1.img", 2'000 * off_t{kMB}},
+                                                 {"scratch-2.img", 1'850 * off_t{kMB}},
+                                                 {"scratch-3.img", 1'700 * off_t{kMB}}};
+  for (const auto& [name, bytes] : disks) {
+    const std::string path = tree.file(std::string("home/Projects/pixel-lab/bench-runs/2024-11-02/") + name, "");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fallocate(fd, 0, 0, bytes) != 0)
+      std::fprintf(stderr, "%s could not be allocated: the assistant's review finds no big folder\n", path.c_str());
+    if (fd >= 0) ::close(fd);
+  }
+  fixture.age(fixture.home() + "/Projects/pixel-lab/bench-runs/2024-11-02", now - 40 * kDay);
+}
+
 // What Worth a look exists to show: the same document kept twice, its
 // content its own, so no other file of the fixture matches it. (Large and
 // old files cannot be made: a file born today is never old.)
@@ -452,6 +525,8 @@ int main(int argc, char** argv) {
   addMoreApps(fixture, recent);
   addRemovedApps(fixture, now);
   fixture.tree().file("home/.local/share/recently-used.xbel", recent.text());
+  addAssistant(fixture);
+  addBigFolder(fixture, now);
   addWorthALook(fixture, now);
   addOfferedCaches(fixture.tree());
   addNeverOfferedNeighbours(fixture.tree());
