@@ -177,7 +177,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.assistantReview = [this, clock]() -> AssistantReviewSeam& {
     if (!reviewSeam_) {
-      AIReviewModel::Environment env = AIReviewModel::Environment::system(true);
+      AIReviewModel::Environment env = AIReviewModel::Environment::system(true, paths_);
       env.now = clock;
       env.measure = [gate = folderReview_, measure = env.measure](
                         const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
@@ -185,7 +185,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
         return measure(path, deadline, stop);
       };
       reviews_ = std::make_unique<AIReviewModel>(std::move(env));
-      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, IntelligenceCenter::shared(), nullptr));
+      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, IntelligenceCenter::shared(paths_), nullptr));
     }
     return *reviewSeam_;
   };
