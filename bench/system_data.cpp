@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   std::printf("quick probe: median %.3f ms, slowest %.3f ms (200 runs)\n", median(probes) * 1000,
               *std::max_element(probes.begin(), probes.end()) * 1000);
 
-  bm::SystemData::MeasureEnvironment environment = bm::SystemData::MeasureEnvironment::live();
+  bm::SystemData::MeasureEnvironment environment = bm::SystemData::MeasureEnvironment::live(paths.home());
   std::printf("-- this system\n");
   compare(environment, walklimit, rounds);
   if (!makeFixture(fixture)) return 1;

@@ -110,6 +110,8 @@ bool BrindlemoorApp::start() {
   if (instance_->claim() == SingleInstance::Role::secondary) return false;
   // The shared centres judge by the one policy made here, before anything
   // reaches them.
+  GrowthHistory::shared(paths_->home());
+  SystemDataCenter::shared(paths_->home());
   CompanionCenter::shared(paths_);
   IntelligenceCenter::shared(paths_);
   AIReviewModel::shared(paths_);

@@ -43,8 +43,8 @@ WindowModels::Dependencies WindowModels::Dependencies::live(std::shared_ptr<cons
   deps.assistantReview = [paths]() -> AssistantReviewSeam& { return bm::assistantReview(paths); };
   deps.journal = []() -> ReclaimJournal& { return ReclaimJournal::shared(); };
   deps.workCenter = []() -> WorkCenter& { return WorkCenter::shared(); };
-  deps.growth = []() -> GrowthHistory& { return GrowthHistory::shared(); };
-  deps.systemData = []() -> SystemDataCenter& { return SystemDataCenter::shared(); };
+  deps.growth = [paths]() -> GrowthHistory& { return GrowthHistory::shared(paths->home()); };
+  deps.systemData = [paths]() -> SystemDataCenter& { return SystemDataCenter::shared(paths->home()); };
   deps.intelligence = [paths]() -> IntelligenceCenter& { return IntelligenceCenter::shared(paths); };
   deps.companion = [paths]() -> CompanionCenter& { return CompanionCenter::shared(paths); };
   deps.preferences = []() -> PreferenceStore& { return PreferenceStore::shared(); };

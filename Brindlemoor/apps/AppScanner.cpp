@@ -107,7 +107,10 @@ AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders)
   return environment;
 }
 
-AppScanner::AppScanner(Environment environment) : env_(std::move(environment)) {}
+AppScanner::AppScanner(Environment environment) : env_(std::move(environment)) {
+  if (!env_.paths)
+    env_.paths = std::make_shared<const PathPolicy>(HomePaths{env_.home, env_.home + "/.local/share/Trash"});
+}
 
 std::vector<std::string> AppScanner::defaultRoots(const AppFolders& folders) {
   return {folders.applications, folders.applications + "/Utilities", folders.homeApplications()};
@@ -125,7 +128,7 @@ std::optional<std::string> AppScanner::developerName(const std::optional<std::st
   return text;
 }
 
-uint64_t AppScanner::bundleAllocatedSize(const std::string& path, std::stop_token stop) {
+uint64_t AppScanner::bundleAllocatedSize(const PathPolicy& paths, const std::string& path, std::stop_token stop) {
   std::optional<OpenedParent> parent;
   try {
     parent = CoreFileSystem::openParent(path);
@@ -139,8 +142,8 @@ uint64_t AppScanner::bundleAllocatedSize(const std::string& path, std::stop_toke
   std::vector<std::string> warnings;
   uint64_t total = 0;
   try {
-    CoreFileSystem::walkFootprint(parent->fd.get(), parent->name, path, folder->device, 0, stop, warnings, path, {},
-                                  ledger, {}, total);
+    CoreFileSystem::walkFootprint(paths, parent->fd.get(), parent->name, path, folder->device, 0, stop, warnings, path,
+                                  {}, ledger, {}, total);
   } catch (const std::exception&) {
     // A bundle that cannot be walked, or a stop: what was counted so far.
   }
@@ -202,7 +205,7 @@ std::optional<InstalledApp> AppScanner::makeInstalledApp(const std::string& bund
   app.lastUsedDate = record.lastUsed;
   app.spotlightIndexed = record.indexed;
   app.addedDate = record.added;
-  app.appSize = bundleAllocatedSize(bundlePath);
+  app.appSize = bundleAllocatedSize(*env_.paths, bundlePath);
   std::optional<FileStatus> container = statPath(env_.home + "/Library/Containers/" + identifier);
   app.isSandboxed = container && container->isDirectory();
   std::optional<FileStatus> bundle = statPath(bundlePath);
@@ -431,7 +434,7 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
     break;
   }
   if (linux.icon) app.iconFile = findIconFile(*linux.icon, {{deploy + "/export/share/icons/hicolor"}, {}});
-  app.appSize = bundleAllocatedSize(deploy);
+  app.appSize = bundleAllocatedSize(*env_.paths, deploy);
   const std::string active = deploy.substr(0, deploy.rfind('/')) + "/active";
   if (std::optional<FileStatus> link = statPath(active); link && link->born) app.addedDate = dateOf(*link->born);
 }

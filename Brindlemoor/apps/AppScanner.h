@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -26,6 +27,7 @@ struct SpotlightRecord {
   bool operator==(const SpotlightRecord&) const = default;
 };
 
+class PathPolicy;
 class ProcessRunner;
 
 // The installed apps: the Linux apps of the folders (Flatpak apps, AppImages,
@@ -48,6 +50,8 @@ class AppScanner {
     std::function<RecentlyUsedList()> recentlyUsedList = {};
     // Asks the package database (RPM); the system's runner when null.
     ProcessRunner* runner = nullptr;
+    // The rules a bundle's size is measured by; when null, those of `home`.
+    std::shared_ptr<const PathPolicy> paths = nullptr;
 
     static Environment live(const AppFolders& folders);
   };
@@ -69,7 +73,7 @@ class AppScanner {
   static std::optional<std::string> bundleIconFile(const std::string& bundlePath);
   // The bundle's allocated bytes, each multiply-linked file once, other
   // mounts skipped.
-  static uint64_t bundleAllocatedSize(const std::string& path, std::stop_token stop = {});
+  static uint64_t bundleAllocatedSize(const PathPolicy& paths, const std::string& path, std::stop_token stop = {});
 
   // The first <release version> of an AppStream file, and its developer's
   // name (<developer><name>, else <developer_name>).

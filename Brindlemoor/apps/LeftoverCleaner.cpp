@@ -123,8 +123,8 @@ class Clean {
     RemovalTally tally;
     bool removed = false;
     try {
-      removed = CoreFileSystem::removeLeftoverTree(parent->fd.get(), parent->name, path, parentStatus.device, 0, path,
-                                                   exclusions, tally, false, progress_);
+      removed = CoreFileSystem::removeLeftoverTree(paths_, parent->fd.get(), parent->name, path, parentStatus.device, 0,
+                                                   path, exclusions, tally, false, progress_);
     } catch (const std::exception& error) {
       if (isCancellation(error) || isLeftoverWorkCancelled(progress_)) {
         add(tally, false);  // what went before the stop is reported

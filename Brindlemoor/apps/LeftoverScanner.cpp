@@ -179,7 +179,8 @@ class Scan {
     try {
       check();
       std::optional<FileStatus> measured;
-      const uint64_t bytes = CoreFileSystem::measureLeftoverPath(path, {}, result_.warnings, progress_, &measured);
+      const uint64_t bytes =
+          CoreFileSystem::measureLeftoverPath(paths_, path, {}, result_.warnings, progress_, &measured);
       checkCancelled(progress_);
       if (measured) token = deviceInodeText(measured->device, measured->inode);
       return bytes;

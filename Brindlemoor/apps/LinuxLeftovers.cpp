@@ -168,7 +168,7 @@ class Scan {
       } else {
         validateAppLibraryPath(paths_, path);
       }
-      bytes = CoreFileSystem::measureLeftoverPath(path, {}, result_.warnings, progress_, &measured);
+      bytes = CoreFileSystem::measureLeftoverPath(paths_, path, {}, result_.warnings, progress_, &measured);
       checkCancelled(progress_);
     } catch (const std::exception& error) {
       throwIfLeftoverWorkCancelled(error, progress_);

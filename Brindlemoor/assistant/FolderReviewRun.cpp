@@ -48,7 +48,7 @@ InventoryNode collectReviewTree(const PathPolicy& paths, const std::string& path
   HardlinkLedger ledger;
   bool finished = true;
   int retained = 0;
-  InventoryNode tree = CoreFileSystem::buildInventoryTree(parent->fd.get(), parent->name, normalized, *status, 0,
+  InventoryNode tree = CoreFileSystem::buildInventoryTree(paths, parent->fd.get(), parent->name, normalized, *status, 0,
                                                           ledger, deadline, finished, retained, kReviewTreeDepthLimit,
                                                           kReviewTreeNodeBudget, kReviewDetailFloor, stop);
   tree.isComplete = finished && tree.isComplete;

@@ -11,6 +11,7 @@
 
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/PathPolicy.h"
 #include "platform/UniqueFd.h"
 #include "platform/Volume.h"
 
@@ -116,8 +117,8 @@ bool isReadable(const std::string& path) {
   return fd.get() >= 0;
 }
 
-void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const std::stop_token& stop,
-                     LocationResults& results, std::optional<uint64_t> dataDevice) {
+void measureLocation(const PathPolicy& paths, size_t index, const std::vector<LocationSpec>& rows,
+                     const std::stop_token& stop, LocationResults& results, std::optional<uint64_t> dataDevice) {
   const LocationSpec& row = rows[index];
   if (stop.stop_requested()) {
     std::lock_guard guard(results.lock);
@@ -137,7 +138,7 @@ void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const 
   std::optional<uint64_t> bytes;
   try {
     std::vector<std::string> warnings;
-    bytes = CoreFileSystem::measureFootprint(row.path, row.excludes, stop, warnings);
+    bytes = CoreFileSystem::measureFootprint(paths, row.path, row.excludes, stop, warnings);
   } catch (const std::exception&) {
   }
   std::lock_guard guard(results.lock);

@@ -12,6 +12,10 @@
 
 #include "disk/SystemDataPart.h"
 
+namespace bm {
+class PathPolicy;
+}
+
 namespace bm::SystemData {
 
 using Kind = SystemDataPart::Kind;
@@ -64,8 +68,9 @@ struct LocationResults {
 
 // Measures row `index` into `results`. A row on another device than
 // `dataDevice` (when given) is not part of the data volume and counts
-// nothing; a stopped or failed walk clears `complete`.
-void measureLocation(size_t index, const std::vector<LocationSpec>& rows, const std::stop_token& stop,
-                     LocationResults& results, std::optional<uint64_t> dataDevice);
+// nothing; a stopped or failed walk clears `complete`. `paths` leaves the
+// home's protected places out.
+void measureLocation(const PathPolicy& paths, size_t index, const std::vector<LocationSpec>& rows,
+                     const std::stop_token& stop, LocationResults& results, std::optional<uint64_t> dataDevice);
 
 }  // namespace bm::SystemData

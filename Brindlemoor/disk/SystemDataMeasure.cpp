@@ -7,6 +7,7 @@
 #include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
 #include "disk/APFSVolumes.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/ProcessRunner.h"
 #include "scan/ParallelWalk.h"
@@ -24,9 +25,9 @@ std::string usersFolderOf(std::string home) {
 
 }  // namespace
 
-MeasureEnvironment MeasureEnvironment::live() {
+MeasureEnvironment MeasureEnvironment::live(std::string home) {
   MeasureEnvironment environment;
-  environment.homePath = userHomePath();
+  environment.homePath = std::move(home);
   struct stat st;
   if (::stat(environment.homePath.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
   environment.dataVolumeDevice = volumeDevice(environment.homePath);
@@ -42,12 +43,14 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   std::vector<LocationSpec> rows = locationTable(environment.root);
   rows.push_back({std::nullopt, (environment.root == "/" ? "" : environment.root) + "/Applications", {}});
 
+  // The home's own rules leave its protected places out of every row.
+  const PathPolicy paths(HomePaths{environment.homePath, environment.homePath + "/.local/share/Trash"});
   LocationResults results;
   WorkQueue queue(rows.size());
   raiseOpenFileLimit();
   runConcurrently(walkWorkerCount(environment.workers, activeProcessorCount(), rows.size()), [&](int) {
     while (std::optional<size_t> index = queue.next())
-      measureLocation(*index, rows, limited.token(), results, environment.dataDevice);
+      measureLocation(paths, *index, rows, limited.token(), results, environment.dataDevice);
   });
 
   SystemDataMeasurement measurement;

@@ -33,9 +33,9 @@ struct MeasureEnvironment {
   std::function<Date()> now = Date::now;
   int workers = 1;  // at most this many rows are walked at once
 
-  // The live system: "/", the home folder and its device, the password
-  // database, the process runner and one worker per processor.
-  static MeasureEnvironment live();
+  // The live system: "/", the home folder `home` and its device, the
+  // password database, the process runner and one worker per processor.
+  static MeasureEnvironment live(std::string home);
 };
 
 // Measures every location in parallel until done, stopped or 45 s (on the

@@ -77,7 +77,7 @@ CleanerError CoreFileSystem::posixErrorMessage(const std::string& operation, con
 }
 
 std::optional<OpenedParent> CoreFileSystem::openParent(const std::string& path) {
-  std::string normalised = normalizeUserPath(path);
+  std::string normalised = normalizeAbsolutePath(path);
   if (normalised == "/") throw CleanerError::safetyViolation("The filesystem root cannot be operated on");
   UniqueFd current = openSearchNoFollow(AT_FDCWD, "/");
   if (!current) throw posixErrorMessage("Opening", "/", errno);

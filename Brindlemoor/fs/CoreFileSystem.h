@@ -121,29 +121,13 @@ uint64_t measureLeftoverPath(const PathPolicy& policy, const std::string& path,
                              const std::vector<std::string>& exclusions, std::vector<std::string>& warnings,
                              ProgressCallback& progress, std::optional<FileStatus>* measured = nullptr);
 
-// The same for the process's home, until every caller holds a policy.
-void walkFootprint(int parentFd, const std::string& name, const std::string& path,
-                   std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
-                   std::vector<std::string>& warnings, const std::string& root,
-                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger, const VisitedProgress& progress,
-                   uint64_t& total);
-uint64_t measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
-                          const std::stop_token& stop, std::vector<std::string>& warnings);
-uint64_t measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
-                             std::vector<std::string>& warnings, ProgressCallback& progress,
-                             std::optional<FileStatus>* measured = nullptr);
-
 // --- Root resolution ------------------------------------------------------
 
 // The entries that a path spec (template and optional relative glob) names
-// on disk now, inside the home folder or an owned mock root: unique, sorted,
+// on disk now, inside the home folder of `policy` or an owned mock root: unique, sorted,
 // reached from "/" without following links, protected ones left out.
 // Problems with `spec` are appended to `warnings`; only cancellation and a
 // "/" that cannot be opened throw.
-std::vector<std::string> resolveRoots(const PathSpec& spec, const std::stop_token& stop,
-                                      std::vector<std::string>& warnings);
-// The same for the home folder of `policy`, whose rules leave out the
-// protected entries.
 std::vector<std::string> resolveRoots(const PathPolicy& policy, const PathSpec& spec, const std::stop_token& stop,
                                       std::vector<std::string>& warnings);
 
@@ -207,12 +191,6 @@ InventoryNode buildInventoryTree(const PathPolicy& policy, int parentFd, const s
                                  std::chrono::system_clock::time_point deadline, bool& finished, int& retainedCount,
                                  int maxRetainedDepth, int maxRetainedNodes, uint64_t minRetainedBytes,
                                  std::stop_token task = {});
-// The same for the process's home, until every caller holds a policy.
-InventoryNode buildInventoryTree(int parentFd, const std::string& name, const std::string& path,
-                                 const FileStatus& metadata, int depth, HardlinkLedger& ledger,
-                                 std::chrono::system_clock::time_point deadline, bool& finished, int& retainedCount,
-                                 int maxRetainedDepth, int maxRetainedNodes, uint64_t minRetainedBytes,
-                                 std::stop_token task = {});
 
 // --- Direct removal -------------------------------------------------------
 
@@ -242,11 +220,6 @@ bool removeCacheTree(const PathPolicy& policy, int parentFd, const std::string& 
                      ProgressCallback& progress);
 // removeTree validated as an app's Library folder (validateAppLibraryPath).
 bool removeLeftoverTree(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
-                        std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
-                        const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                        ProgressCallback& progress);
-// The same for the process's home, until every caller holds a policy.
-bool removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
                         std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                         const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                         ProgressCallback& progress);

@@ -131,24 +131,4 @@ uint64_t CoreFileSystem::measureLeftoverPath(const PathPolicy& policy, const std
   return measure(policy, progress.stopToken(), path, exclusions, warnings, measured);
 }
 
-void CoreFileSystem::walkFootprint(int parentFd, const std::string& name, const std::string& path,
-                                   std::optional<uint64_t> expectedDevice, int depth, const std::stop_token& stop,
-                                   std::vector<std::string>& warnings, const std::string& root,
-                                   const std::vector<std::string>& exclusions, HardlinkLedger& ledger,
-                                   const VisitedProgress& progress, uint64_t& total) {
-  walkFootprint(PathPolicy::process(), parentFd, name, path, expectedDevice, depth, stop, warnings, root, exclusions,
-                ledger, progress, total);
-}
-
-uint64_t CoreFileSystem::measureFootprint(const std::string& path, const std::vector<std::string>& exclusions,
-                                          const std::stop_token& stop, std::vector<std::string>& warnings) {
-  return measureFootprint(PathPolicy::process(), path, exclusions, stop, warnings);
-}
-
-uint64_t CoreFileSystem::measureLeftoverPath(const std::string& path, const std::vector<std::string>& exclusions,
-                                             std::vector<std::string>& warnings, ProgressCallback& progress,
-                                             std::optional<FileStatus>* measured) {
-  return measureLeftoverPath(PathPolicy::process(), path, exclusions, warnings, progress, measured);
-}
-
 }  // namespace bm

@@ -24,7 +24,7 @@ CloneAttributes withoutCloneInformation(const FileStatus& metadata) {
 void traverse(const std::stop_token& stop, const std::string& path, std::optional<FileIdentity> expected,
               std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
   throwIfStopped(stop);
-  std::string normalised = normalizeUserPath(path);
+  std::string normalised = normalizeAbsolutePath(path);
   std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalised);
   if (!parent) return;
   std::optional<FileStatus> start = CoreFileSystem::statEntry(parent->fd.get(), parent->name, normalised);

@@ -80,13 +80,4 @@ InventoryNode CoreFileSystem::buildInventoryTree(const PathPolicy& policy, int p
   return node;
 }
 
-InventoryNode CoreFileSystem::buildInventoryTree(int parentFd, const std::string& name, const std::string& path,
-                                                 const FileStatus& metadata, int depth, HardlinkLedger& ledger,
-                                                 std::chrono::system_clock::time_point deadline, bool& finished,
-                                                 int& retainedCount, int maxRetainedDepth, int maxRetainedNodes,
-                                                 uint64_t minRetainedBytes, std::stop_token task) {
-  return buildInventoryTree(PathPolicy::process(), parentFd, name, path, metadata, depth, ledger, deadline, finished,
-                            retainedCount, maxRetainedDepth, maxRetainedNodes, minRetainedBytes, std::move(task));
-}
-
 }  // namespace bm

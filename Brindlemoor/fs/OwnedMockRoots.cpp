@@ -17,11 +17,11 @@ OwnedMockRootRegistry& ownedMockRoots() {
 std::string resolvedTemporaryDirectory() {
   std::optional<std::string> resolved = realPath(temporaryDirectoryPath());
   if (!resolved) throw CleanerError::ioError("Could not resolve the temporary directory");
-  return normalizeUserPath(*resolved);
+  return normalizeAbsolutePath(*resolved);
 }
 
 std::string verifyOwnedMockRoot(const std::string& path) {
-  std::string normalised = normalizeUserPath(path);
+  std::string normalised = normalizeAbsolutePath(path);
   std::string temporary = resolvedTemporaryDirectory();
   size_t slash = normalised.rfind('/');
   std::string parent = slash == 0 ? "/" : normalised.substr(0, slash);

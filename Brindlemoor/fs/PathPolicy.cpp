@@ -1,10 +1,8 @@
 #include "fs/PathPolicy.h"
 
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/CleanerError.h"
@@ -30,6 +28,9 @@ std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
 }
 
 std::string normalizedWithHome(std::string_view path, std::string_view home) {
+  // Without a home, "~/x" would read as "/x".
+  if (home.empty() && (path == "~" || path.starts_with("~/")))
+    throw CleanerError::invalidPath("An absolute path without NUL bytes is required");
   std::string expanded = expandedHomePath(path, home);
   if (expanded.empty() || expanded[0] != '/' || expanded.find('\0') != std::string::npos)
     throw CleanerError::invalidPath("An absolute path without NUL bytes is required");
@@ -102,45 +103,6 @@ PathPolicy::PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolde
   trashFolders_ = trashFoldersAndAncestors(home, normalisedHomeTrash(paths_));
 }
 
-namespace {
-
-struct ProcessPolicy {
-  const std::string* homeSource = nullptr;
-  std::shared_ptr<const PathPolicy> policy;
-};
-
-// Built once per home folder: tests may point the home folder elsewhere, and
-// the policy follows it. Superseded policies stay alive (references may be in
-// use).
-const ProcessPolicy& processPolicy() {
-  static std::atomic<const ProcessPolicy*> current{nullptr};
-  static std::mutex buildLock;
-  static std::vector<std::unique_ptr<const ProcessPolicy>> built;
-  const std::string& home = userHomePath();
-  const ProcessPolicy* p = current.load(std::memory_order_acquire);
-  if (p && p->homeSource == &home) return *p;
-  std::lock_guard lock(buildLock);
-  p = current.load(std::memory_order_acquire);
-  if (p && p->homeSource == &home) return *p;
-  auto made = std::make_unique<ProcessPolicy>();
-  made->homeSource = &home;
-  made->policy = std::make_shared<const PathPolicy>(HomePaths{home, Trash::homeTrashPath(), movedXdgBases()});
-  p = made.get();
-  built.push_back(std::move(made));
-  current.store(p, std::memory_order_release);
-  return *p;
-}
-
-}  // namespace
-
-const PathPolicy& PathPolicy::process() {
-  return *processPolicy().policy;
-}
-
-std::shared_ptr<const PathPolicy> PathPolicy::processShared() {
-  return processPolicy().policy;
-}
-
 std::string PathPolicy::expandHomeTilde(std::string_view path) const {
   return expandedHomePath(path, paths_.home);
 }
@@ -156,7 +118,7 @@ std::string PathPolicy::expandCatalogTemplate(std::string_view templatePath) con
 }
 
 std::string PathPolicy::normalizeUserPath(std::string_view path) const {
-  return normalizedWithHome(path, paths_.home);
+  return bm::normalizeUserPath(path, paths_.home);
 }
 
 bool PathPolicy::isProtectedFolded(std::string_view folded, bool includeSensitiveNames) const {
@@ -205,22 +167,12 @@ bool PathPolicy::isReservedCleanRoot(std::string_view path) const {
   return lowercased(path) == lowercased(paths_.home + "/Library/Logs");
 }
 
-std::string expandCatalogTemplate(std::string_view templatePath) {
-  return PathPolicy::process().expandCatalogTemplate(templatePath);
-}
-
-std::string expandCatalogTemplate(std::string_view templatePath, std::string_view home) {
-  const PathPolicy& policy = PathPolicy::process();
-  return policy.home() == home ? policy.expandCatalogTemplate(templatePath) : expandedHomePath(templatePath, home);
-}
-
-// Not through the process's policy: building it normalises the user's folders.
-std::string normalizeUserPath(std::string_view path) {
-  return normalizedWithHome(path, userHomePath());
-}
-
 std::string normalizeUserPath(std::string_view path, std::string_view home) {
   return normalizedWithHome(path, home);
+}
+
+std::string normalizeAbsolutePath(std::string_view path) {
+  return normalizedWithHome(path, {});
 }
 
 bool pathIsWithin(std::string_view path, std::string_view folder) {
@@ -228,14 +180,6 @@ bool pathIsWithin(std::string_view path, std::string_view folder) {
   if (path.size() < folder.size()) return false;
   if (std::memcmp(path.data(), folder.data(), folder.size()) != 0) return false;
   return path.size() == folder.size() || path[folder.size()] == '/';
-}
-
-bool isProtectedPath(std::string_view path, bool includeSensitiveNames) {
-  return PathPolicy::process().isProtectedPath(path, includeSensitiveNames);
-}
-
-bool isReservedCleanRoot(std::string_view path) {
-  return PathPolicy::process().isReservedCleanRoot(path);
 }
 
 std::vector<std::string_view> pathComponents(std::string_view path) {

@@ -12,7 +12,8 @@ namespace bm {
 
 // The one policy every subsystem asks before it touches a path, for one home
 // folder and its Trash: its tables are built at construction; immutable, safe
-// to share between threads. The free functions below ask the process's.
+// to share between threads. The app makes the one of the user's home at
+// start-up and hands it down; nothing below asks the process for its home.
 class PathPolicy {
  public:
   // The user's XDG folders are read from the home's user-dirs.dirs.
@@ -20,25 +21,31 @@ class PathPolicy {
   // With the user's XDG folders given (absolute, normalised).
   PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolders);
 
-  // The policy of the process's home folder, built on first use and again
-  // when a test points the home folder elsewhere; never destroyed.
-  static const PathPolicy& process();
-  // The same, for holders that also take policies of their own.
-  static std::shared_ptr<const PathPolicy> processShared();
-
   const HomePaths& paths() const { return paths_; }
   const std::string& home() const { return paths_.home; }
 
   // "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
   std::string expandHomeTilde(std::string_view path) const;
-  // As the free functions of the same names, for this home folder.
+  // A catalogue template as a path, the one place that turns one into the
+  // other: "~" expanded, then a template below ~/.cache, ~/.config,
+  // ~/.local/share or ~/.local/state rebased onto the folder its XDG
+  // variable names instead (as the paths given say). Anything else as
+  // expandHomeTilde.
   std::string expandCatalogTemplate(std::string_view templatePath) const;
+  // normalizeUserPath with "~" standing for this home folder.
   std::string normalizeUserPath(std::string_view path) const;
+  // Whether the path, folded (NFC for non-ASCII, then lower case), lies at
+  // or under one of the protected home locations (the core's places of the
+  // protected-places table and the user's XDG folders) or, with
+  // `includeSensitiveNames`, has a component that marks secrets.
   bool isProtectedPath(std::string_view path, bool includeSensitiveNames) const;
   // Whether the trash folders or one of their ancestors below the home
   // folder is named (they are refused like the home folder itself). The
   // path must be normalised.
   bool isTrashFolderOrAncestor(std::string_view path) const;
+  // A cache root that a clean never removes whole: last component
+  // "caches", "cache", ".cache" or "deriveddata" (any case), or home +
+  // "/Library/Logs".
   bool isReservedCleanRoot(std::string_view path) const;
 
  private:
@@ -51,34 +58,17 @@ class PathPolicy {
   std::vector<std::string> trashFolders_;  // trash folders and their ancestors below home
 };
 
-// A catalogue template as a path, the one place that turns one into the
-// other: "~" expanded, then a template below ~/.cache, ~/.config,
-// ~/.local/share or ~/.local/state rebased onto the folder its XDG variable
-// names instead (never with a fixture home). Anything else as
-// expandHomeTilde. The second form rebases only for the process's own home.
-std::string expandCatalogTemplate(std::string_view templatePath);
-std::string expandCatalogTemplate(std::string_view templatePath, std::string_view home);
-
-// The one absolute form of a user path: "~" expanded, repeated and trailing
-// slashes dropped. Throws CleanerError InvalidPath for a relative path or one
-// holding NUL, SafetyViolation for a "." or ".." component.
-std::string normalizeUserPath(std::string_view path);
-// The same with "~" standing for `home`.
+// The one absolute form of a user path: "~" expanded to `home`, repeated
+// and trailing slashes dropped. Throws CleanerError InvalidPath for a
+// relative path or one holding NUL (or "~" with no home), SafetyViolation
+// for a "." or ".." component.
 std::string normalizeUserPath(std::string_view path, std::string_view home);
+// The same for a path that must already be absolute: "~" is refused.
+std::string normalizeAbsolutePath(std::string_view path);
 
 // Whether `path` equals `folder` or lies below it, byte for byte, the
 // boundary at "/". The path comes first.
 bool pathIsWithin(std::string_view path, std::string_view folder);
-
-// Whether the path, folded (NFC for non-ASCII, then lower case), lies at or
-// under one of the protected home locations (the core's places of the
-// protected-places table and the user's XDG folders) or, with
-// `includeSensitiveNames`, has a component that marks secrets.
-bool isProtectedPath(std::string_view path, bool includeSensitiveNames);
-
-// A cache root that a clean never removes whole: last component "caches",
-// "cache", ".cache" or "deriveddata" (any case), or home + "/Library/Logs".
-bool isReservedCleanRoot(std::string_view path);
 
 // The pieces of a path between "/" separators, empty pieces dropped.
 std::vector<std::string_view> pathComponents(std::string_view path);

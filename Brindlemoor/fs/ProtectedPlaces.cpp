@@ -103,7 +103,7 @@ std::vector<std::string> userFolders(const std::string& home) {
   std::vector<std::string> folders;
   for (const std::string& folder : userDirectories(home)) {
     try {
-      folders.push_back(normalizeUserPath(folder));
+      folders.push_back(normalizeUserPath(folder, home));
     } catch (const CleanerError& error) {
       logLine("PathPolicy", std::string("A user folder is not protected: ") + error.what());
     }
@@ -122,7 +122,7 @@ std::vector<std::string> trashFoldersAndAncestors(const std::string& home, const
 
 std::string normalisedHomeTrash(const HomePaths& paths) {
   try {
-    return normalizeUserPath(expandedHomePath(paths.trash, paths.home));
+    return normalizeUserPath(paths.trash, paths.home);
   } catch (const CleanerError&) {
     return {};
   }

@@ -110,12 +110,4 @@ bool CoreFileSystem::removeLeftoverTree(const PathPolicy& policy, int parentFd, 
                     progress, [&policy](const std::string& checked) { validateAppLibraryPath(policy, checked); });
 }
 
-bool CoreFileSystem::removeLeftoverTree(int parentFd, const std::string& name, const std::string& path,
-                                        std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
-                                        const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
-                                        ProgressCallback& progress) {
-  return removeLeftoverTree(PathPolicy::process(), parentFd, name, path, expectedDevice, depth, rootPath, exclusions,
-                            tally, keepRoot, progress);
-}
-
 }  // namespace bm

@@ -134,11 +134,6 @@ std::optional<std::string> literalGlobComponent(const std::string& component) {
   return literal;
 }
 
-std::vector<std::string> CoreFileSystem::resolveRoots(const PathSpec& spec, const std::stop_token& stop,
-                                                      std::vector<std::string>& warnings) {
-  return resolve(PathPolicy::process(), stop, spec, warnings);
-}
-
 std::vector<std::string> CoreFileSystem::resolveRoots(const PathPolicy& policy, const PathSpec& spec,
                                                       const std::stop_token& stop, std::vector<std::string>& warnings) {
   return resolve(policy, stop, spec, warnings);

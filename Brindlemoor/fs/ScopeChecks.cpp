@@ -178,10 +178,6 @@ bool isGroupContainerCachePath(const PathPolicy& policy, const std::string& path
   return k.size() >= 5 && k[2].rfind("account-", 0) == 0 && k[3] == "postbox" && k[4] == "media";
 }
 
-void validateAppLibraryPath(const std::string& path) {
-  validateAppLibraryPath(PathPolicy::process(), path);
-}
-
 void validateAppLibraryPath(const PathPolicy& policy, const std::string& path) {
   std::string p = checkProtectedOrOutOfHome(policy, path);
   const std::string& home = policy.home();

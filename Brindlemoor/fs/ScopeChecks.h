@@ -19,9 +19,7 @@ std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::strin
 void classifyPathScope(const PathPolicy& policy, const std::string& path);
 
 // The validator of the leftover clean: returns when the path lies below one
-// of the permitted Library locations (not the location itself). The form
-// without a policy is the process's, until every caller holds one.
-void validateAppLibraryPath(const std::string& path);
+// of the permitted Library locations (not the location itself).
 void validateAppLibraryPath(const PathPolicy& policy, const std::string& path);
 
 // A messenger cache folder inside Group Containers.

@@ -30,7 +30,7 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();
-  env.outsideHomeBytes = [] { return SystemDataCenter::shared().outsideHomeBytes(); };
+  env.outsideHomeBytes = [home = paths->home()] { return SystemDataCenter::shared(home).outsideHomeBytes(); };
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(paths->home());
   env.trashFolder = paths->paths().trash;

@@ -20,7 +20,7 @@ std::string fileNameOf(std::string_view path) {
 
 std::string normalisedFolderPath(const std::string& path) {
   try {
-    return normalizeUserPath(path);
+    return normalizeAbsolutePath(path);
   } catch (const std::exception&) {
     return path;
   }

@@ -12,8 +12,8 @@ std::string parentFolderOf(std::string_view path);
 // The last component of a path, trailing "/" ignored ("" for "/").
 std::string fileNameOf(std::string_view path);
 
-// The path with "~" expanded and repeated or trailing "/" dropped; as given
-// when it is not a usable absolute path.
+// The path with repeated or trailing "/" dropped; as given when it is not a
+// usable absolute path.
 std::string normalisedFolderPath(const std::string& path);
 
 }  // namespace bm

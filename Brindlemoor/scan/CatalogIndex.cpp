@@ -26,10 +26,6 @@ bool patternHolds(std::string_view rest, const std::vector<std::string>& pattern
 
 }  // namespace
 
-CatalogIndex CatalogIndex::build(const std::vector<Target>& targets) {
-  return build(PathPolicy::process(), targets);
-}
-
 CatalogIndex CatalogIndex::build(const PathPolicy& paths, const std::vector<Target>& targets) {
   CatalogIndex index;
   for (const Target& target : targets) {

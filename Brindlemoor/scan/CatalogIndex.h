@@ -34,8 +34,6 @@ struct CatalogIndex {
   // the home of `paths`; nothing is filtered (disabled targets included; a
   // wildcard in a template is literal text).
   static CatalogIndex build(const PathPolicy& paths, const std::vector<Target>& targets);
-  // The same for the process's home, until every caller holds a policy.
-  static CatalogIndex build(const std::vector<Target>& targets);
 
   // The first entry whose prefix holds `path` (equal to it or below it at a
   // "/") and, with a pattern, whose components below the prefix begin with

@@ -42,7 +42,7 @@ ReviewWalkResult ReviewTierWalker::run() const {
   for (const std::string& root : scope.roots) {
     std::string path;
     try {
-      path = normalizeUserPath(root);
+      path = normalizeAbsolutePath(root);
     } catch (const std::exception&) {
       planningWarnings.push_back("Cannot read " + root + ": not an absolute path");
       continue;

@@ -30,7 +30,7 @@ namespace {
 
 TrashRestore::ParentDirectory TrashRestore::openParentDirectory(const std::string& path, bool createMissing,
                                                                 MadeFolders* made) {
-  const std::string normalized = normalizeUserPath(path);
+  const std::string normalized = normalizeAbsolutePath(path);
   const size_t slash = normalized.rfind('/');
   if (normalized == "/" || slash == std::string::npos) throwErrno(EINVAL);
   MadeFolders ours;

@@ -58,7 +58,7 @@ struct ParentDirectory {
 // `createMissing`, missing folders are made with mode 0700 (and recorded in
 // `made`, when given, so that they can be taken away again). Throws
 // std::system_error with the POSIX code (EINVAL for "/"); an invalid path
-// throws the CleanerError of normalizeUserPath.
+// throws the CleanerError of normalizeAbsolutePath.
 ParentDirectory openParentDirectory(const std::string& path, bool createMissing, MadeFolders* made = nullptr);
 
 // "device:inode" of the object at `path` (a final link is described itself);

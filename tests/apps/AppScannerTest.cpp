@@ -9,6 +9,7 @@
 #include "apps/AppScanner.h"
 #include "base/LstatIdentityToken.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -110,11 +111,11 @@ TEST_F(AppScannerTest, AccessTimesOfTheProgramCountWhereTheMountKeepsThem) {
 
 TEST_F(AppScannerTest, AHardLinkedFileCountsOnceAndAStopEndsTheScan) {
   const std::string app = fixture.addBundle(apps, "Links.app", {.identifier = "org.sample.links", .bytes = 100000});
-  const uint64_t once = AppScanner::bundleAllocatedSize(app);
+  const uint64_t once = AppScanner::bundleAllocatedSize(*test::pathsOf(fixture.home()), app);
   fixture.tree().hardlink("Applications/Links.app/Contents/Resources/data.bin",
                           "Applications/Links.app/Contents/Resources/twin.bin");
-  EXPECT_EQ(AppScanner::bundleAllocatedSize(app), once);
-  EXPECT_EQ(AppScanner::bundleAllocatedSize(apps + "/Missing.app"), 0u);
+  EXPECT_EQ(AppScanner::bundleAllocatedSize(*test::pathsOf(fixture.home()), app), once);
+  EXPECT_EQ(AppScanner::bundleAllocatedSize(*test::pathsOf(fixture.home()), apps + "/Missing.app"), 0u);
 
   std::stop_source stop;
   stop.request_stop();

@@ -10,6 +10,7 @@
 #include "disk/SystemDataMeasure.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Volume.h"
+#include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
 
@@ -176,8 +177,9 @@ class MeasureLocationTest : public ::testing::Test {
             {Kind::appleIntelligence, tree.path("linked-models"), {}},
             {Kind::appleIntelligence, tree.path("missing-models"), {}}};
   }
+  std::shared_ptr<const PathPolicy> paths = test::pathsOf("/home/nobody");
   void measureAll(const std::stop_token& stop, std::optional<uint64_t> dataDevice) {
-    for (size_t i = 0; i < rows.size(); ++i) measureLocation(i, rows, stop, results, dataDevice);
+    for (size_t i = 0; i < rows.size(); ++i) measureLocation(*paths, i, rows, stop, results, dataDevice);
   }
   test::TempTree tree;
   uint64_t device = 0;
@@ -209,8 +211,8 @@ TEST_F(MeasureLocationTest, AStopBeforeOrDuringAWalkKeepsTheOtherRowsAndMarksItI
   EXPECT_FALSE(results.appleIntelligenceUnreadable);
 
   LocationResults during;
-  measureLocation(1, rows, {}, during, device);
-  measureLocation(0, rows, stoppedToken(), during, device);
+  measureLocation(*paths, 1, rows, {}, during, device);
+  measureLocation(*paths, 0, rows, stoppedToken(), during, device);
   EXPECT_FALSE(during.complete);
   ASSERT_EQ(during.locations.size(), 1u);
   EXPECT_GE(during.locations[Kind::systemCaches], 32u * 1024);

@@ -155,7 +155,7 @@ TEST(AssistantViewTextsTest, ConsentSampleOfAFolder) {
     children.push_back(node("/home/ana/Projects/" + std::string(name), kGiB, 0));
   children[0].latestChange = 1'710'000'000;
   const SpaceNode tree = node(kHome, 90 * kGiB, 0, {node("/home/ana/Projects", 40 * kGiB, 0, children)});
-  const CatalogIndex index = CatalogIndex::build({});
+  const CatalogIndex index = CatalogIndex::build(*test::pathsOf(kHome), {});
 
   const auto nodes = consentNodes(AIConsentRequest::folder("/home/ana/Projects"), &tree, index, *test::pathsOf(kHome));
   ASSERT_EQ(nodes.size(), 5u);

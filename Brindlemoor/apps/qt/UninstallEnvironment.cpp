@@ -78,10 +78,12 @@ UninstallViewModel::Environment UninstallViewModel::Environment::live(std::share
 }
 
 UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& apps) {
-  Environment env = over(apps, AppScanner::Environment::live(apps.folders));
+  AppScanner::Environment scanning = AppScanner::Environment::live(apps.folders);
+  scanning.paths = apps.paths;
+  Environment env = over(apps, std::move(scanning));
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-  env.putBack = [](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
-    bm::putBack(ReclaimJournal::shared(), entry, std::nullopt, std::move(done));
+  env.putBack = [paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+    bm::putBack(ReclaimJournal::shared(), entry, std::nullopt, std::move(done), paths);
   };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();

@@ -282,7 +282,8 @@ void AIReviewModel::pruneSelection() {
 std::shared_ptr<const CatalogIndex> AIReviewModel::sharedCatalogIndex(DistributionMode distribution) {
   if (!catalogCache_ || catalogCache_->first != distribution) {
     const auto targets = env_.catalogue ? env_.catalogue(distribution) : std::vector<Target>{};
-    catalogCache_.emplace(distribution, std::make_shared<const CatalogIndex>(CatalogIndex::build(targets)));
+    catalogCache_.emplace(distribution,
+                          std::make_shared<const CatalogIndex>(CatalogIndex::build(*env_.paths, targets)));
   }
   return catalogCache_->second;
 }

@@ -39,7 +39,7 @@ std::vector<std::string> trashFilesFolders() {
 CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
   env.preferences = &PreferenceStore::shared();
-  env.startReadings = [] { GrowthHistory::shared().startTimer(); };
+  env.startReadings = [home = paths->home()] { GrowthHistory::shared(home).startTimer(); };
   env.makeSweep = [paths](DistributionMode distribution, QObject* parent) {
     return new SweepModel(
         distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); },
@@ -88,7 +88,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     return Trash::system().measure(bounds);
   };
   env.emptyTrash = [] { return Trash::system().empty(); };
-  env.growth = &GrowthHistory::shared();
+  env.growth = &GrowthHistory::shared(paths->home());
   env.notifier = [] { return &Notifier::current(); };
   env.localTime = localTimeOf;
   return env;

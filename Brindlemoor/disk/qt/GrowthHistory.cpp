@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "disk/GrowthHistoryRules.h"
@@ -23,10 +24,10 @@ std::optional<QString> qtText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-GrowthHistory::Environment GrowthHistory::Environment::live() {
+GrowthHistory::Environment GrowthHistory::Environment::live(std::string home) {
   Environment env;
   env.now = [] { return Date::now(); };
-  env.readVolume = [](Date date) { return bm::readVolume(userHomePath(), date); };
+  env.readVolume = [home = std::move(home)](Date date) { return bm::readVolume(home, date); };
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
 }
@@ -46,9 +47,20 @@ GrowthHistory::~GrowthHistory() {
   if (store_) store_->flush();
 }
 
+namespace {
+
+GrowthHistory* sharedHistory = nullptr;
+
+}  // namespace
+
+GrowthHistory& GrowthHistory::shared(const std::string& home) {
+  if (!sharedHistory) sharedHistory = new GrowthHistory(defaultFilePath(), Environment::live(home));
+  return *sharedHistory;
+}
+
 GrowthHistory& GrowthHistory::shared() {
-  static GrowthHistory* history = new GrowthHistory(defaultFilePath());
-  return *history;
+  if (!sharedHistory) throw std::logic_error("The growth history was reached before start-up made it.");
+  return *sharedHistory;
 }
 
 std::optional<std::string> GrowthHistory::defaultFilePath() {

@@ -53,7 +53,8 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
     // Runs work off the main thread.
     std::function<void(std::function<void()>)> runInBackground;
 
-    static Environment live();
+    // The volume of `home`, the workers.
+    static Environment live(std::string home);
   };
   using ReadingHandler = std::function<void(const GrowthSample&)>;
 
@@ -64,11 +65,13 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // and readings and snapshots that arrive meanwhile are kept once it is.
   // Without a path the history has no file: it stays empty and takes no
   // readings.
-  explicit GrowthHistory(std::optional<std::string> filePath, Environment environment = Environment::live(),
-                         QObject* parent = nullptr);
+  GrowthHistory(std::optional<std::string> filePath, Environment environment, QObject* parent = nullptr);
   ~GrowthHistory() override;
 
-  // Made on first use with defaultFilePath().
+  // The one of the process, made by the first call with defaultFilePath()
+  // over the volume of `home`; later calls return it.
+  static GrowthHistory& shared(const std::string& home);
+  // The one made before; throws std::logic_error when none was.
   static GrowthHistory& shared();
   // growth.json in the application's data folder; nothing when that folder
   // cannot be had.

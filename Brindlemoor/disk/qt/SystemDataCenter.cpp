@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <limits>
+#include <stdexcept>
 
 #include "disk/SystemDataMeasure.h"
 #include "platform/PreferenceStore.h"
@@ -9,10 +10,10 @@
 
 namespace bm {
 
-SystemDataCenter::Environment SystemDataCenter::Environment::live() {
+SystemDataCenter::Environment SystemDataCenter::Environment::live(std::string home) {
   Environment env;
-  env.measure = [](const std::stop_token& stop) {
-    return SystemData::measure(stop, SystemData::MeasureEnvironment::live());
+  env.measure = [home = std::move(home)](const std::stop_token& stop) {
+    return SystemData::measure(stop, SystemData::MeasureEnvironment::live(home));
   };
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.now = Date::now;
@@ -20,9 +21,20 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live() {
   return env;
 }
 
+namespace {
+
+SystemDataCenter* sharedCenter = nullptr;
+
+}  // namespace
+
+SystemDataCenter& SystemDataCenter::shared(const std::string& home) {
+  if (!sharedCenter) sharedCenter = new SystemDataCenter(Environment::live(home));
+  return *sharedCenter;
+}
+
 SystemDataCenter& SystemDataCenter::shared() {
-  static SystemDataCenter* center = new SystemDataCenter(Environment::live());
-  return *center;
+  if (!sharedCenter) throw std::logic_error("System Data was reached before start-up made it.");
+  return *sharedCenter;
 }
 
 SystemDataCenter::SystemDataCenter(Environment environment, QObject* parent)

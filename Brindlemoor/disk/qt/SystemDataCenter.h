@@ -43,10 +43,14 @@ class SystemDataCenter : public QObject {
     std::function<Date()> now;
     PreferenceStore* preferences = nullptr;
 
-    static Environment live();
+    // Measures the system around the home folder `home`.
+    static Environment live(std::string home);
   };
 
-  // The center of the process, made on first use.
+  // The center of the process, made by the first call for the home folder
+  // `home`; later calls return it.
+  static SystemDataCenter& shared(const std::string& home);
+  // The one made before; throws std::logic_error when none was.
   static SystemDataCenter& shared();
 
   explicit SystemDataCenter(Environment environment, QObject* parent = nullptr);

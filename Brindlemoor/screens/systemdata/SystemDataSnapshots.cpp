@@ -61,7 +61,8 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
 QStringList writeSystemDataSnapshots(const QString& directory) {
   QDir().mkpath(directory);
   SystemDataScanSource scan;
-  scan.setScanFacts(measuredScanFacts(PathPolicy(HomePaths::ofProcess())));
+  const PathPolicy paths(HomePaths::ofProcess());
+  scan.setScanFacts(measuredScanFacts(paths));
 
   // A center that never gets to measure.
   SystemDataCenter::Environment waiting;
@@ -69,7 +70,7 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
   waiting.now = Date::now;
   SystemDataCenter idle(waiting);
 
-  SystemDataCenter& center = SystemDataCenter::shared();
+  SystemDataCenter& center = SystemDataCenter::shared(paths.home());
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 

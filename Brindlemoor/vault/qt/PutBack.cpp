@@ -1,6 +1,7 @@
 #include "vault/qt/PutBack.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
@@ -46,14 +47,10 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
 }
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
-             std::function<void(const PutBackSummary&)> done) {
-  putBack(journal, entryID, group, std::move(done), nullptr);
-}
-
-void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
              std::shared_ptr<const PathPolicy> policy, std::vector<std::string> applicationFolders) {
-  if (!policy) policy = PathPolicy::processShared();
+  // Never judged by the process's own home: the caller names the home.
+  if (!policy) throw std::invalid_argument("Put Back needs the path policy of its home");
   // Which items take part is decided when the run starts, after the runs of
   // the same entry before it: what they put back is not asked for again.
   const bool waits = journal.isPuttingBack(entryID);

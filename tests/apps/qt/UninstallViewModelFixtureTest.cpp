@@ -45,8 +45,8 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
     UninstallViewModel::Environment env =
         UninstallViewModel::Environment::over(apps, AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
     env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-    env.putBack = [this](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
-      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, nullptr,
+    env.putBack = [this, paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths,
                   {fixture.applications()});
     };
     env.preferences = preferences.get();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorthALookHarness.h"
+#include "support/FixturePaths.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
 
@@ -91,7 +92,9 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   ASSERT_EQ(entry.items.size(), 1u);
   EXPECT_EQ(entry.items[0].originalPath, old);
   bool back = false;
-  putBack(ReclaimJournal::shared(), entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; });
+  putBack(
+      ReclaimJournal::shared(), entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; },
+      test::processPaths());
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));
 
