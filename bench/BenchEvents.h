@@ -15,10 +15,11 @@ namespace bench {
 
 // Runs the event loop for `seconds`, counting only what happens after the
 // first quarter second (the screen settling into its state); returns the
-// processor milliseconds a second it took. `Counter` has `ignored` (the
-// object whose events it leaves out) and `reset()`.
+// processor milliseconds a second it took (the calling thread's alone in
+// `ownCpu` when given). `Counter` has `ignored` (the object whose events it
+// leaves out) and `reset()`.
 template <typename Counter>
-double idleFor(Counter& counter, double seconds) {
+double idleFor(Counter& counter, double seconds, double* ownCpu = nullptr) {
   QEventLoop loop;
   QTimer stop;
   stop.setSingleShot(true);
@@ -27,10 +28,11 @@ double idleFor(Counter& counter, double seconds) {
   stop.start(250);
   loop.exec();
   counter.reset();
-  const double cpu = processSeconds();
+  const double cpu = processSeconds(), own = threadSeconds();
   stop.start(static_cast<int>(seconds * 1000));
   loop.exec();
   counter.ignored = nullptr;
+  if (ownCpu) *ownCpu = (threadSeconds() - own) * 1e3 / seconds;
   return (processSeconds() - cpu) * 1e3 / seconds;
 }
 

@@ -49,6 +49,13 @@ inline double processSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Processor seconds of the calling thread.
+inline double threadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   size_t n = values.size();

@@ -17,11 +17,12 @@
 //             ticks
 //   screens   each page of the sidebar, then each onboarding step on its own,   < 10 ms/s,
 //             shown for IDLE_SECONDS / 10 (at least 3 s) once settled:            0 paints
-//             processor time, main-thread time, paints, timer ticks and the
-//             workers' wake-ups (context switches of every other thread).
+//             processor time, the main thread's processor time, paints, timer
+//             ticks and the workers' wake-ups (context switches of every other
+//             thread).
 //             The welcome step's illustration is an animation (a lens gliding
-//             over a still picture at most 30 frames a second): it paints, and
-//             is held to                                                         < 30 ms/s
+//             over a still picture at most 30 frames a second): it paints, is
+//             measured over most of its loop (15 s) and held to                  < 30 ms/s
 //             Once its loop has played (the clock moved on) it rests on its
 //             still frame, and the step is measured again:                       < 10 ms/s,
 //                                                                                 0 paints
@@ -29,6 +30,13 @@
 //             step shows (8 ticks: the time the main thread spends handling
 //             events, all of it counted against the probe); its ticks while
 //             the step is hidden                                                  0
+//
+//   bench_shell --welcome [ROOT] [SECONDS]   only the welcome step while its
+//             illustration plays (for a profiler), held to                     < 30 ms/s
+//   bench_shell --frames   one loop of the illustration drawn frame by frame
+//             into an image, on the GUI thread and on a thread of Qt's pool
+//             (there the raster engine draws in line; on any other thread it
+//             hands tall fills to the pool and waits), at 1x and 2x
 // Exits 1 when a figure misses its target.
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,6 +48,9 @@
 #include <QEvent>
 #include <QImage>
 #include <QMap>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -134,8 +145,8 @@ BenchApplication& benchApp() {
 }
 
 // Processor milliseconds a second of the whole process, after settling.
-double runFor(double seconds) {
-  return bench::idleFor(benchApp(), seconds);
+double runFor(double seconds, double* mainCpu = nullptr) {
+  return bench::idleFor(benchApp(), seconds, mainCpu);
 }
 
 QString receiverList() {
@@ -160,8 +171,8 @@ long workerWakeups() {
 }
 
 struct Quiet {
-  double cpu = 0;   // ms a second, the whole process
-  double main = 0;  // ms a second, the main thread's events
+  double cpu = 0;      // ms a second, the whole process
+  double mainCpu = 0;  // ms a second, the main thread's processor time
   int paints = 0;
   int ticks = 0;
   long wakeups = 0;  // the workers', over the run
@@ -173,8 +184,7 @@ Quiet quietOf(double seconds) {
   runFor(1.0);
   const long before = workerWakeups();
   Quiet quiet;
-  quiet.cpu = runFor(seconds);
-  quiet.main = benchApp().busySeconds * 1e3 / seconds;
+  quiet.cpu = runFor(seconds, &quiet.mainCpu);
   quiet.paints = benchApp().paints;
   quiet.ticks = benchApp().timers;
   quiet.wakeups = workerWakeups() - before;
@@ -299,6 +309,58 @@ double launchOnce(const char* self) {
   return seconds;
 }
 
+// One loop of the welcome illustration drawn frame by frame at 30 frames a
+// second, each frame only where it changed: wall and processor milliseconds
+// a frame (the processor time counts every thread).
+struct FrameCost {
+  double wall = 0, cpu = 0;
+};
+FrameCost heroFrameCost(double ratio) {
+  const QSizeF size(432, 243);
+  QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  bm::HeroCanvas::StillCache cache;
+  {
+    QPainter painter(&image);
+    bm::HeroCanvas::paint(painter, size, 0, &cache);
+  }
+  const int frames = static_cast<int>(bm::BMHeroLoop::kLoopSeconds * 30);
+  const Clock::time_point start = Clock::now();
+  const double cpu = processSeconds();
+  for (int frame = 1; frame <= frames; ++frame) {
+    const double time = frame / 30.0;
+    QPainter painter(&image);
+    painter.setClipRegion(bm::HeroCanvas::changedArea(size, time - 1 / 30.0, time));
+    bm::HeroCanvas::paint(painter, size, time, &cache);
+  }
+  return {secondsSince(start) * 1e3 / frames, (processSeconds() - cpu) * 1e3 / frames};
+}
+
+// The same on a thread of Qt's pool, where the view draws its frames.
+FrameCost heroFrameCostInPool(double ratio) {
+  FrameCost cost;
+  QSemaphore done;
+  QThreadPool::globalInstance()->start([&] {
+    cost = heroFrameCost(ratio);
+    done.release();
+  });
+  done.acquire();
+  return cost;
+}
+
+// The onboarding window as the app shows it, on `step`.
+void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep step) {
+  bm::OnboardingFlow::Dependencies dependencies{&bm::PreferenceStore::shared(), &view.models().intelligence(),
+                                                bm::DiskAccessProbe(), bm::OnbCompanionStep::Services::live()};
+  dependencies.companion.companion = &view.models().companion();
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
+  window.resize(960, 660);
+  window.show();
+  window.activateWindow();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,8 +368,23 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc > 1 && std::string(argv[1]) == "--launch") return launchChild(argc, argv, 3);
 
-  const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-shell";
-  const double idleSeconds = argc > 2 ? std::atof(argv[2]) : 60.0;
+  // --welcome: only the welcome step while its illustration plays, for
+  // IDLE_SECONDS (a run to profile).
+  if (argc > 1 && std::string(argv[1]) == "--frames") {
+    QApplication app(argc, argv);
+    setUpApplication();
+    for (double ratio : {1.0, 2.0}) {
+      heroFrameCost(ratio);  // warm
+      const FrameCost gui = heroFrameCost(ratio), pool = heroFrameCostInPool(ratio);
+      std::printf("welcome frame at %.0fx: GUI thread %6.3f ms (processor %6.3f ms), pool thread %6.3f ms (%6.3f ms)\n",
+                  ratio, gui.wall, gui.cpu, pool.wall, pool.cpu);
+    }
+    return 0;
+  }
+  const bool welcomeOnly = argc > 1 && std::string(argv[1]) == "--welcome";
+  const int first = welcomeOnly ? 2 : 1;
+  const std::string root = argc > first ? argv[first] : "/tmp/bm-bench-shell";
+  const double idleSeconds = argc > first + 1 ? std::atof(argv[first + 1]) : 60.0;
   const std::string home = root + "/home";
   std::filesystem::create_directories(root);
   setenv("BM_HOME", home.c_str(), 1);
@@ -319,11 +396,12 @@ int main(int argc, char** argv) {
   };
 
   std::vector<double> launches;
-  for (int round = 0; round < 7; ++round) launches.push_back(launchOnce("/proc/self/exe"));
-  const double launch = median(launches) * 1e3;
-  std::printf("launch to first paint  %8.1f ms   (<= 500 ms)   %s   [%.0f ... %.0f ms]\n", launch,
-              verdict(launch <= 500), *std::min_element(launches.begin(), launches.end()) * 1e3,
-              *std::max_element(launches.begin(), launches.end()) * 1e3);
+  for (int round = 0; round < (welcomeOnly ? 0 : 7); ++round) launches.push_back(launchOnce("/proc/self/exe"));
+  const double launch = welcomeOnly ? 0 : median(launches) * 1e3;
+  if (!welcomeOnly)
+    std::printf("launch to first paint  %8.1f ms   (<= 500 ms)   %s   [%.0f ... %.0f ms]\n", launch,
+                verdict(launch <= 500), *std::min_element(launches.begin(), launches.end()) * 1e3,
+                *std::max_element(launches.begin(), launches.end()) * 1e3);
 
   BenchApplication app(argc, argv);
   setUpApplication();
@@ -336,6 +414,21 @@ int main(int argc, char** argv) {
   do runFor(0.5);
   while (!bm::WorkerPool::shared().idle() && secondsSince(started) < 300);
   std::printf("start-up work on the workers ended after %.1f s\n", secondsSince(started));
+
+  if (welcomeOnly) {
+    bm::BMAuroraBackground window;
+    showOnboardingStep(window, view, bm::OnboardingStep::welcome);
+    const Quiet quiet = quietOf(idleSeconds);
+    std::printf(
+        "welcome step playing    %7.2f ms/s (< 30 ms/s)  %s   main thread %.2f ms/s, %d paints, %d ticks, "
+        "%ld wake-ups\n",
+        quiet.cpu, verdict(quiet.cpu < 30), quiet.mainCpu, quiet.paints, quiet.ticks, quiet.wakeups);
+    std::printf("    %s\n", qPrintable(quiet.receivers));
+    window.hide();
+    QTimer::singleShot(0, &brindlemoor, [&brindlemoor] { brindlemoor.quit(); });
+    QApplication::exec();
+    return allMet ? 0 : 1;
+  }
 
   bm::BMSidebar& sidebar = *view.sidebar();
   const double sidebarIdle = renderMedian(sidebar);
@@ -368,7 +461,7 @@ int main(int argc, char** argv) {
   auto report = [&](const QString& name, const Quiet& quiet, double cpuTarget, bool paintsAllowed) {
     const bool met = quiet.cpu < cpuTarget && (paintsAllowed || quiet.paints == 0);
     std::printf("  %-22s %7.2f ms/s  main %6.2f ms/s  %4d paints  %4d ticks  %5ld wake-ups  %s\n", qPrintable(name),
-                quiet.cpu, quiet.main, quiet.paints, quiet.ticks, quiet.wakeups, verdict(met));
+                quiet.cpu, quiet.mainCpu, quiet.paints, quiet.ticks, quiet.wakeups, verdict(met));
     if (!quiet.receivers.isEmpty() && (quiet.paints || quiet.ticks))
       std::printf("      %s\n", qPrintable(quiet.receivers));
   };
@@ -386,18 +479,10 @@ int main(int argc, char** argv) {
   brindlemoor.mainWindow().hide();
   for (int i = 0; i < bm::kOnboardingStepCount; ++i) {
     const auto step = static_cast<bm::OnboardingStep>(i);
-    bm::OnboardingFlow::Dependencies dependencies{&bm::PreferenceStore::shared(), &view.models().intelligence(),
-                                                  bm::DiskAccessProbe(), bm::OnbCompanionStep::Services::live()};
-    dependencies.companion.companion = &view.models().companion();
     bm::BMAuroraBackground window;
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
-    window.resize(960, 660);
-    window.show();
-    window.activateWindow();
+    showOnboardingStep(window, view, step);
     const bool welcome = step == bm::OnboardingStep::welcome;
-    report(QString("onboarding step %1").arg(i + 1), quietOf(screenSeconds), welcome ? 30 : 10, welcome);
+    report(QString("onboarding step %1").arg(i + 1), quietOf(welcome ? 15 : screenSeconds), welcome ? 30 : 10, welcome);
     if (welcome) {
       // The clock two loops ahead: the illustration's one loop has played,
       // it rests on its still frame and the step is as quiet as any other.

@@ -26,6 +26,7 @@
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingProgress.h"
+#include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "companion/CompanionPreferences.h"
 #include "companion/qt/CompanionCenter.h"
@@ -304,6 +305,7 @@ class ShellTour {
     takeJobCard();
     takeCompanion();
     takeDepartedApp();
+    takeAssistantReview();
 
     reclaimAndPutBack(*sweep);
     takeStoppedShort();
@@ -486,6 +488,41 @@ class ShellTour {
     take("today", "departed-app", BMSection::today);
     // The later pictures show the row without it.
     companion.dismissDeparted(companion.leftoverApps()->id());
+    settle();
+  }
+
+  // Claude Code chosen once the full scan is in, and the review of big
+  // folders after every scan switched on: Today while the assistant reviews
+  // the fixture home's big folder (held before it reads the folder), then
+  // with the review done and the Sweep page with what it suggested. The
+  // fixture home's Claude Code is a stand-in program. Then the assistant is
+  // switched off again; what it suggested stays, as it does in the app.
+  void takeAssistantReview() {
+    WindowModels& models = view_.models();
+    IntelligenceCenter& intelligence = models.intelligence();
+    AIReviewModel* reviews = models.assistantReview().reviews();
+    if (!reviews) return;
+    const std::optional<IntelligenceProvider> chosen = intelligence.provider();
+    intelligence.setProvider(IntelligenceProvider::claudeCode);
+    reviews->setMode(AIReviewMode::automatic);
+    const auto held = [&] {
+      const int64_t asking = std::min<int64_t>(reviews->automaticTotal(), AIReviewModel::maxConcurrentReviews);
+      return reviews->isAutomaticRunning() && asking > 0 && holds_.folderReview().waiting() == asking;
+    };
+    if (!waitFor(held)) {
+      note("the assistant's review of big folders held part-way");
+    } else {
+      take("today", "ai-reviewing", BMSection::today);
+      holds_.folderReview().open();
+      if (!waitFor([&] { return !reviews->isAutomaticRunning() && models.stages().isComplete(); })) {
+        note("the assistant's review of big folders to finish");
+      } else {
+        take("today", "ai-reviewed", BMSection::today);
+        take("main", "cleanup-ai-reviewed", BMSection::cleanup);
+      }
+    }
+    reviews->setMode(std::nullopt);
+    intelligence.setProvider(chosen);
     settle();
   }
 

@@ -4,8 +4,11 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/Seams.h"
 #include "app/pages/Plugs.h"
 #include "apps/qt/LiveAppsEnvironment.h"
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -81,6 +84,7 @@ TourHolds::TourHolds()
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
       fullScan_(std::make_shared<TourGate>()),
+      folderReview_(std::make_shared<TourGate>()),
       state_(std::make_unique<QTemporaryDir>()) {
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   CompanionCenter::Environment env = CompanionCenter::Environment::live();
@@ -142,6 +146,7 @@ void TourHolds::release() {
   parked_->open();
   quickLook_->open();
   fullScan_->open();
+  folderReview_->open();
 }
 
 WindowModels::Dependencies TourHolds::dependencies() {
@@ -169,6 +174,20 @@ WindowModels::Dependencies TourHolds::dependencies() {
     };
     return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
                          parent);
+  };
+  deps.assistantReview = [this, clock]() -> AssistantReviewSeam& {
+    if (!reviewSeam_) {
+      AIReviewModel::Environment env = AIReviewModel::Environment::system(true);
+      env.now = clock;
+      env.measure = [gate = folderReview_, measure = env.measure](
+                        const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
+        gate->wait(stop);
+        return measure(path, deadline, stop);
+      };
+      reviews_ = std::make_unique<AIReviewModel>(std::move(env));
+      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, IntelligenceCenter::shared(), nullptr));
+    }
+    return *reviewSeam_;
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };

@@ -13,6 +13,8 @@ class QTemporaryDir;
 
 namespace bm {
 
+class AIReviewModel;
+class AssistantReviewSeam;
 class CompanionCenter;
 class PathPolicy;
 class ReclaimJournal;
@@ -37,8 +39,10 @@ class TourGate {
 // The window's models for the snapshot tour: the app's own, over the fixture
 // home, except that the Sweep's quick look holds its developer tools and
 // downloads apps fetch again part-way, and the full scan waits before it
-// starts, until the tour has drawn those moments; the window, the Sweep, the
-// scan, the companion and the journal (kept in memory) read the tour's clock.
+// starts, and the assistant's review of a folder waits before it reads the
+// folder, until the tour has drawn those moments; the window, the Sweep, the
+// scan, the assistant's review, the companion and the journal (kept in
+// memory) read the tour's clock.
 class TourHolds {
  public:
   TourHolds();
@@ -52,7 +56,8 @@ class TourHolds {
   TourGate& parked() { return *parked_; }
   TourGate& quickLook() { return *quickLook_; }
   TourGate& fullScan() { return *fullScan_; }
-  // Opens both, so nothing is left waiting.
+  TourGate& folderReview() { return *folderReview_; }
+  // Opens them all, so nothing is left waiting.
   void release();
   // From now on the home scan stops at its time limit, as it does on a home
   // too big to walk in time.
@@ -70,10 +75,13 @@ class TourHolds {
   std::shared_ptr<TourGate> parked_;
   std::shared_ptr<TourGate> quickLook_;
   std::shared_ptr<TourGate> fullScan_;
+  std::shared_ptr<TourGate> folderReview_;
   std::shared_ptr<std::atomic<bool>> scansStopShort_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<QTemporaryDir> state_;  // the companion's file
   std::unique_ptr<CompanionCenter> companion_;
   std::unique_ptr<ReclaimJournal> journal_;
+  std::unique_ptr<AIReviewModel> reviews_;
+  std::unique_ptr<AssistantReviewSeam> reviewSeam_;
 };
 
 }  // namespace bm

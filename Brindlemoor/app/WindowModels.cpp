@@ -15,6 +15,7 @@
 #include "model/ScanModel.h"
 #include "model/ScanModelSystemData.h"
 #include "platform/PreferenceStore.h"
+#include "scan/SpaceTree.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
@@ -61,6 +62,12 @@ WindowModels::WindowModels(AppState& appState, Dependencies dependencies, QObjec
       spaceMap_(deps_.makeSpaceMap ? deps_.makeSpaceMap(this) : nullptr),
       systemDataSource_(new SystemDataScanSource(this)) {
   followScanModel(*scan_, *systemDataSource_);
+  hasScanned_ = scan_->hasScanned();
+  connect(scan_, &ScanModel::hasScannedChanged, this, [this] {
+    const bool old = hasScanned_;
+    hasScanned_ = scan_->hasScanned();
+    if (!old && hasScanned_) recordScanSnapshot();
+  });
   for (auto changed : {&ScanModel::isScanningChanged, &ScanModel::elapsedChanged, &ScanModel::scannedCountChanged})
     connect(scan_, changed, this, &WindowModels::scheduleStagesCheck);
   for (auto changed : {&SweepPipeline::startedAtChanged, &SweepPipeline::fullRequestedChanged,
@@ -102,6 +109,30 @@ void WindowModels::followSweep() {
   for (auto changed : {&SweepModel::stageChanged, &SweepModel::fractionChanged, &SweepModel::finishedKindsChanged,
                        &SweepModel::moduleFractionsChanged})
     connect(sweep_, changed, this, &WindowModels::scheduleStagesCheck);
+  // The stage too: the last kind may finish before the stage turns to
+  // results.
+  for (auto changed : {&SweepModel::sweptAtChanged, &SweepModel::finishedKindsChanged, &SweepModel::stageChanged})
+    connect(sweep_, changed, this, &WindowModels::recordSweepSnapshot);
+}
+
+void WindowModels::recordScanSnapshot() {
+  // An incomplete scan would read as shrinking folders.
+  if (scan_->wasTruncated()) return;
+  const std::shared_ptr<const SpaceTree>& tree = scan_->spaceTree();
+  if (tree && !tree->isTruncated) {
+    FolderSnapshot snapshot{now(), FolderSnapshot::Source::scan, {}};
+    FolderSnapshot::collectFolders(tree->root, 1, snapshot.folders);
+    growth().addSnapshot(snapshot);
+  } else {
+    growth().recordScanFolders(scan_->findings(), scan_->homeContext().home, now());
+  }
+}
+
+void WindowModels::recordSweepSnapshot() {
+  // Several signals of one Sweep land in one snapshot: the history replaces
+  // a snapshot of the same source taken minutes before.
+  if (!sweep_ || sweep_->stage() != SweepStage::results || sweep_->tiles().empty()) return;
+  growth().recordSweepFolders(*scan_->homeContext().paths, sweep_->tiles(), sweep_->sweptAt().value_or(now()));
 }
 
 BMSweepStages WindowModels::stages() const {

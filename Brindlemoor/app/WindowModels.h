@@ -32,7 +32,8 @@ class WorthALookSeam;
 // reactions reach them through. The scan model, the pipeline, Worth a look
 // and the space map belong to the window; setUp() adds the cleaner and apps
 // models and takes the companion's shared Sweep. The shared instances of the
-// process are reached here too, so tests can hand in their own.
+// process are reached here too, so tests can hand in their own. Finished home
+// scans and Sweeps leave their folder sizes in the growth history.
 class WindowModels : public QObject {
   Q_OBJECT
 
@@ -99,6 +100,10 @@ class WindowModels : public QObject {
 
  private:
   void followSweep();
+  // Folder sizes for the growth history after a complete home scan and
+  // after a Sweep with results.
+  void recordScanSnapshot();
+  void recordSweepSnapshot();
   void scheduleStagesCheck();
   void checkStages();
 
@@ -112,6 +117,7 @@ class WindowModels : public QObject {
   SweepModel* sweep_ = nullptr;
   CleanerViewModel* cleaner_ = nullptr;
   AppsSeam* uninstall_ = nullptr;
+  bool hasScanned_ = false;
   BMSweepStages lastStages_;
   bool stagesCheckQueued_ = false;
 };

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QWindow>
 #include <cmath>
 
 #include "kit/BMEnvironment.h"
@@ -296,6 +299,17 @@ void paintLens(QPainter& painter) {
   painter.restore();
 }
 
+void prepare(StillCache& cache, const QSizeF& size, double ratio) {
+  const double pixels = fitScale(size) * ratio;
+  if (cache.scale == pixels && !cache.scene.isNull()) return;
+  cache.scale = pixels;
+  cache.scene = stillScene(pixels);
+  cache.scene.setDevicePixelRatio(ratio);
+  cache.magnified = stillScene(pixels * kMagnification);
+  cache.lens = lensPicture(pixels);
+  cache.lens.setDevicePixelRatio(ratio);
+}
+
 void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache) {
   const double s = fitScale(size);
   const double ratio = painter.device()->devicePixelRatioF();
@@ -313,15 +327,7 @@ void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache
   // With a cache the still picture is drawn once per size (text layout and
   // curves are the costly part); each frame lays its two copies down and
   // lights the stop.
-  const double pixels = s * ratio;
-  if (cache && (cache->scale != pixels || cache->scene.isNull())) {
-    cache->scale = pixels;
-    cache->scene = stillScene(pixels);
-    cache->scene.setDevicePixelRatio(ratio);
-    cache->magnified = stillScene(pixels * kMagnification);
-    cache->lens = lensPicture(pixels);
-    cache->lens.setDevicePixelRatio(ratio);
-  }
+  if (cache) prepare(*cache, size, ratio);
   if (cache) {
     // Pixel for pixel: a plain copy of what the frame's region needs.
     painter.save();
@@ -413,8 +419,15 @@ double BMHeroLoop::restingTime(double from) {
 }
 
 // Only what moved is drawn again: where the lens was and is, and the stop
-// that lights up. The last tick lands on the resting frame and stops.
+// that lights up. The last tick lands on the resting frame and stops. A
+// window that is not on screen gets no paints: the loop waits for the next
+// one, which starts it again.
 void BMHeroLoop::tick() {
+  QWindow* shownIn = window()->windowHandle();
+  if (!shownIn || !shownIn->isExposed() || !window()->isActiveWindow()) {
+    ticker_.stop();
+    return;
+  }
   const double before = frameTime_;
   frameTime_ = std::min(BMFrameClock::shared().now(), restAt_);
   if (frameTime_ >= restAt_) {
@@ -432,7 +445,29 @@ bool BMHeroLoop::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void BMHeroLoop::paintEvent(QPaintEvent*) {
+void BMHeroLoop::compose(const QRegion& area, double time) {
+  // Qt's raster engine hands every fill taller than a few dozen rows to its
+  // thread pool and waits for it, unless the painting thread is one of that
+  // pool's: for these small areas the hand-offs cost many times the drawing
+  // itself. So the frame is drawn on one of the pool's threads, in one go.
+  HeroCanvas::prepare(still_, size(), frame_.devicePixelRatio());
+  auto draw = [this, &area, time] {
+    QPainter painter(&frame_);
+    painter.setClipRegion(area);
+    HeroCanvas::paint(painter, size(), time, &still_);
+  };
+  QSemaphore drawn;
+  if (QThreadPool::globalInstance()->tryStart([&] {
+        draw();
+        drawn.release();
+      }))
+    drawn.acquire();
+  else
+    draw();
+  shownTime_ = time;
+}
+
+void BMHeroLoop::paintEvent(QPaintEvent* event) {
   const BMEnvironment environment = renderContext::of(this);
   bool still = environment.reduceMotion || environment.snapshotMode;
   if (!still && !resting_ && !ticker_.isActive()) {
@@ -443,8 +478,33 @@ void BMHeroLoop::paintEvent(QPaintEvent*) {
     resting_ = frameTime_ >= restAt_;
   }
   still = still || resting_;
+  const double time = still ? kHeroStillTime : frameTime_;
+
+  // The frame as it stands is kept, and drawn again only where it changes.
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  QRegion changed;
+  if (frame_.size() != pixels || frame_.devicePixelRatio() != ratio) {
+    frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
+    changed = rect();
+  } else if (time != shownTime_) {
+    changed = HeroCanvas::changedArea(size(), shownTime_, time);
+  }
+  if (!changed.isEmpty()) compose(changed, time);
+  // A change beyond this paint's area shows on the next one.
+  const QRegion later = changed - event->region();
+  if (!later.isEmpty()) update(later);
+
   QPainter painter(this);
-  HeroCanvas::paint(painter, size(), still ? kHeroStillTime : frameTime_, &still_);
+  for (const QRect& part : event->region()) {
+    // One rectangle at a time: each is a plain copy of the frame's pixels.
+    painter.save();
+    painter.setClipRect(part);
+    painter.drawImage(QRectF(part), frame_, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    painter.restore();
+  }
+
   const bool running = !still && isVisible() && window()->isActiveWindow();
   if (running && !ticker_.isActive()) ticker_.start();
   if (!running && ticker_.isActive()) ticker_.stop();

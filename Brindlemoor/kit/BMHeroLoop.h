@@ -20,6 +20,10 @@ struct StillCache {
   double scale = 0;
   QImage scene, magnified, lens;
 };
+// Draws the cache's pictures for a canvas of `size` at `ratio` device pixels
+// a point, unless it holds them already. Needs the GUI thread (text); once
+// prepared, `paint` with the cache draws no text and may run on any thread.
+void prepare(StillCache& cache, const QSizeF& size, double ratio);
 void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache = nullptr);
 // What differs between the frames at two times, in the canvas's coordinates.
 QRegion changedArea(const QSizeF& size, double from, double to);
@@ -53,9 +57,13 @@ class BMHeroLoop : public QWidget {
 
  private:
   void tick();
+  // Draws the frame at `time` into `frame_` within `area`.
+  void compose(const QRegion& area, double time);
 
   QTimer ticker_{this};
   double frameTime_ = 0;  // the time the frame on screen shows
+  QImage frame_;          // the picture as shown, in device pixels
+  double shownTime_ = 0;  // the time `frame_` shows
   double restAt_ = -1;    // when this showing's loop ends, once started
   bool resting_ = false;
   HeroCanvas::StillCache still_;

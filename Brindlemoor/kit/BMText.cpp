@@ -204,6 +204,19 @@ Styled elide(const Styled& text, double width, BMText::Truncation mode, const QF
   return candidate(low);
 }
 
+// The length a line starting at `start` keeps when the `length` characters
+// laid out for it end on a slash that begins a word (" /opt" broken after
+// its slash): everything before that slash, so the path moves down whole.
+// 0: the line stays as laid out.
+int lengthBeforeOpeningSlash(const QString& text, int start, int length) {
+  const int end = start + length;
+  if (end >= text.size()) return 0;
+  int last = end - 1;
+  while (last > start && text[last].isSpace()) --last;
+  if (last <= start || text[last] != '/' || !text[last - 1].isSpace()) return 0;
+  return last - start;
+}
+
 QString plainLine(QString text) {
   text.replace('\n', ' ');
   text.replace(QChar::LineSeparator, ' ');
@@ -415,6 +428,8 @@ BMText::Laid BMText::makeLayout(double width, std::optional<BMScheme> scheme) co
   std::vector<std::pair<int, int>> spans;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(std::max(1.0, width));
+    if (const int kept = lengthBeforeOpeningSlash(whole.text, line.textStart(), line.textLength()); kept > 0)
+      line.setNumColumns(kept);
     spans.emplace_back(line.textStart(), line.textLength());
   }
   layout.endLayout();

@@ -147,9 +147,9 @@ std::vector<ConfirmTrashSheet::Item> trashItems(int count) {
   constexpr uint64_t MB = 1024ull * 1024;
   std::vector<ConfirmTrashSheet::Item> items;
   const char* names[] = {
-      "DerivedData",  "com.apple.Safari.SafeBrowsing",
+      "go-build",     "mesa_shader_cache",
       "node_modules", "A folder with a very long name that loses its middle to an ellipsis in the row",
-      "Caches",       "ollama-models"};
+      "thumbnails",   "ollama-models"};
   for (int i = 0; i < count; ++i)
     items.push_back({QUuid::createUuid(), names[i % 6], static_cast<uint64_t>((i * 7919 % 4000 + 12) * MB)});
   return items;
@@ -318,7 +318,7 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
   entries.push_back({"flow-layout", 300, [] {
                        auto* holder = new QWidget();
                        auto* flow = new BMFlowLayout(8, 8, holder);
-                       for (const char* title : {"Xcode", "npm", "Browsers", "Docker images", "Gradle", "Slack",
+                       for (const char* title : {"JetBrains", "npm", "Browsers", "Docker images", "Gradle", "Slack",
                                                  "Installers already used", "Logs"})
                          flow->addWidget(chip(title));
                        return holder;

@@ -111,6 +111,27 @@ TEST(HeroLoop, EachFrameRedrawsOnlyWhatChanged) {
   }
 }
 
+// What the view shows is the canvas at the clock's time, frame after frame,
+// though each frame draws only what changed.
+TEST(HeroLoop, ShowsTheCanvasAtTheClocksTime) {
+  double clock = 100 * BMHeroLoop::kLoopSeconds + 2.5;
+  BMFrameClock::shared().setTimeSource([&clock] { return clock; });
+  ShownHero shown;
+  CountingHero* hero = shown.hero;
+  shown.window.layout()->setContentsMargins(0, 0, 0, 0);
+  hero->setFixedSize(432, 243);
+  ASSERT_TRUE(test::waitUntil([&] { return shown.window.isActiveWindow() && hero->paints > 0; }));
+  HeroCanvas::StillCache cache;
+  for (int frame = 0; frame < 12; ++frame) {
+    const int before = hero->paints;
+    clock += 0.3;  // travelling and resting
+    ASSERT_TRUE(test::waitUntil([&] { return hero->paints > before; })) << frame;
+    const QImage shownFrame = hero->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_LE(largestDifference(shownFrame, heroFrame(clock, cache)), 3) << frame;
+  }
+  BMFrameClock::shared().setTimeSource(nullptr);
+}
+
 // The loop plays once in each showing and rests on the still frame: a
 // welcome left on screen stops painting. Shown again, it plays again.
 TEST(HeroLoop, PlaysOnceThenRestsOnTheStillFrame) {

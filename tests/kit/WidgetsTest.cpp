@@ -100,6 +100,22 @@ TEST(Text, LimitsLinesAndTruncates) {
   EXPECT_NEAR(spaced.heightForLineWidth(150) - plain, 2.0 * (spaced.visibleLines(150).size() - 1), 0.01);
 }
 
+// A line never ends on the slash that opens a path: at every width "/opt"
+// and "/usr/local" keep their opening slash, and nothing is lost.
+TEST(Text, PathsKeepTheirOpeningSlash) {
+  const QString sentence = "Toolchains installed by hand in /usr/local and /opt, outside your home folder.";
+  BMText text(sentence, BMType::system(12), BMPalette::ink());
+  // From the width of the longest word up.
+  for (int width = 100; width <= 520; ++width) {
+    const QStringList lines = text.visibleLines(width);
+    for (const QString& line : lines)
+      EXPECT_FALSE(line == "/" || line.endsWith(" /")) << width << ": " << lines.join(" | ").toStdString();
+    QString joined = lines.join(' ');
+    joined.replace("/ ", "/");
+    EXPECT_EQ(joined.toStdString(), sentence.toStdString()) << width;
+  }
+}
+
 TEST(Text, ShrinksBeforeTruncating) {
   BMText title("Sweep finished in 1:05", BMType::system(12), BMPalette::ink());
   title.setMaxLines(1);

@@ -71,6 +71,7 @@ class OpenWorldScanTest : public ::testing::Test {
   void TearDown() override {
     DatalessPredicate::setForTesting(nullptr);
     setDirectoryEntryTypesHiddenForTesting(false);
+    setUserHomePathForTesting(savedHome);
   }
 
   const Finding* finding(const OpenScanResult& result, const std::string& path) {
@@ -79,6 +80,7 @@ class OpenWorldScanTest : public ::testing::Test {
     return nullptr;
   }
 
+  const std::string savedHome = userHomePath();
   TempTree tree;
   std::string root;
   std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();

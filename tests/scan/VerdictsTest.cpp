@@ -104,8 +104,14 @@ TEST(Verdicts, ContextOfAnotherHomeUsesItsOwnTrash) {
   EXPECT_EQ(displayVerdict("/nowhere/ann/.data/Trash/files/a.iso", false, std::nullopt, true, ann),
             BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/nowhere/ann/.data", false, std::nullopt, true, ann), BMVerdict::protectedItem);
-  EXPECT_EQ(displayVerdict(HomePaths::ofProcess().trash + "/files/a.iso", false, std::nullopt, true, ann),
+  // Another home's Trash is not hers: it reads as anything else outside her
+  // home.
+  EXPECT_EQ(displayVerdict("/nowhere/bob/.local/share/Trash/files/a.iso", false, std::nullopt, true, ann),
             BMVerdict::yours);
+  // Nor is the process's, wherever the program's home lies at the moment (a
+  // home below a system root is refused by her vault for that reason alone).
+  EXPECT_NE(displayVerdict(HomePaths::ofProcess().trash + "/files/a.iso", false, std::nullopt, true, ann),
+            BMVerdict::yoursAlready);
 }
 
 TEST(Verdicts, XdgUserDirectoriesBelowHomeOnly) {

@@ -13,6 +13,7 @@
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
 #include "kit/BMTransitions.h"
+#include "kit/Explanations.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
@@ -21,6 +22,7 @@
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 #include "support/FixturePaths.h"
+#include "support/ShownTexts.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -246,6 +248,31 @@ TEST_F(FindingsViewTest, TheDetailPaneAndTheSelectionBarEaseOpenAndShutUnlessMot
     ASSERT_TRUE(test::waitUntil([&] { return pane->content() == nullptr && bar->content() == nullptr; }));
     EXPECT_EQ(pane->fraction(), 0);
     EXPECT_EQ(bar->fraction(), 0);
+  }
+}
+
+// Every row's explanation reads whole, the long one of Downloads included,
+// in the page of the tour's window and of the smallest one.
+TEST_F(FindingsViewTest, RowExplanationsReadWholeAtEveryPageWidth) {
+  file("Downloads/setup.run", 12 * kMiB);
+  file("Projects/build/out.bin", 6 * kMiB);
+  scan();
+  ASSERT_NE(listed("/Downloads"), nullptr);
+  view->show();
+  ASSERT_EQ(view->page(), FindingsView::Page::list);
+  for (int width : {1240 - 234, 1024 - 234}) {
+    view->resize(width, 640);
+    ASSERT_TRUE(test::waitUntil([n = 0]() mutable { return ++n > 3; }));
+    const QList<FindingRow*> rows = view->findChildren<FindingRow*>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (const FindingRow* row : rows) {
+      const QString explanation = QString::fromStdString(plainExplanation(row->finding(), model->homeContext()));
+      const BMText* shown = nullptr;
+      for (const BMText* text : row->findChildren<BMText*>())
+        if (text->text() == explanation) shown = text;
+      ASSERT_NE(shown, nullptr) << explanation.toStdString();
+      EXPECT_EQ(test::whyCut(*shown).toStdString(), "") << width << ": " << explanation.toStdString();
+    }
   }
 }
 

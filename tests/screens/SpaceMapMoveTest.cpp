@@ -9,10 +9,12 @@
 #include "cleanup/Catalog.h"
 #include "kit/BMButton.h"
 #include "kit/BMResultView.h"
+#include "kit/BMText.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "model/ScanModelHarness.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
+#include "screens/map/SpaceMapVerdictPill.h"
 #include "screens/map/SpaceMapView.h"
 #include "support/FixturePaths.h"
 
@@ -150,6 +152,39 @@ TEST_F(SpaceMapMoveTest, CancelInTheSheetMovesNothing) {
   EXPECT_TRUE(exists(project + "/frames.bin"));
   EXPECT_TRUE(h.journal.entries().empty());
   EXPECT_EQ(view->state(), SpaceMapView::State::map);
+}
+
+// The home folder itself: the vault never moves it whole, and the pill and
+// the sentence beside it say the same, once.
+TEST_F(SpaceMapMoveTest, TheHomeFolderReadsAsAPlaceThatNeverMovesWhole) {
+  const std::optional<int64_t> index = map->nodeIndex("p:" + h.home);
+  ASSERT_TRUE(index);
+  map->select(*index);
+  SpaceMapInspector* inspector = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    inspector = view->inspector();
+    return inspector && inspector->index() == *index;
+  }));
+  std::vector<BMVerdict> pills;
+  std::vector<QString> texts;
+  // What the inspector shows once its content is on screen.
+  ASSERT_TRUE(waitUntil([&] {
+    pills.clear();
+    texts.clear();
+    for (const SpaceMapVerdictPill* pill : inspector->findChildren<SpaceMapVerdictPill*>())
+      if (pill->isVisibleTo(inspector)) pills.push_back(pill->verdict());
+    for (const BMText* text : inspector->findChildren<BMText*>())
+      if (text->isVisibleTo(inspector)) texts.push_back(text->text());
+    return !texts.empty();
+  }));
+  auto shows = [&](const QString& sentence) { return std::count(texts.begin(), texts.end(), sentence) > 0; };
+
+  EXPECT_EQ(pills, std::vector<BMVerdict>{BMVerdict::protectedItem});
+  const QString place = QStringLiteral(
+      "A folder Linux and your apps rely on, so Brindlemoor never moves it whole. Zoom in to see what's inside.");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), place), 1);
+  EXPECT_FALSE(shows(QStringLiteral("A folder Brindlemoor doesn't recognise \u2014 open it before deciding.")));
+  EXPECT_EQ(buttonStartingWith(inspector, QStringLiteral("Move to Trash")), nullptr);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <QAbstractButton>
 #include <QLayout>
+#include <QVBoxLayout>
+#include <map>
+#include <set>
 
 #include "base/ByteFormat.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepTileView.h"
+#include "support/ShownTexts.h"
 #include "support/WidgetSnapshot.h"
+#include "sweep/SweepRecord.h"
 #include "sweep/qt/SweepModelFixture.h"
 
 namespace bm {
@@ -160,6 +165,63 @@ TEST_F(SweepPageTest, NarrowPagesPutFewerTilesInARow) {
     if (auto* tile = qobject_cast<BMSweepTileView*>(cell)) {
       EXPECT_LE(tile->wholeTitleWidth(), tile->width());
     }
+  }
+}
+
+// Tiles side by side share one height, whatever their detail lines take.
+TEST_F(SweepPageTest, TilesInARowShareOneHeight) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  for (int width : {1000, 1024 - 234}) {
+    view.resize(width, 760);
+    settle();
+    std::map<int, std::set<int>> heights;
+    for (QWidget* cell : view.gridCells())
+      if (qobject_cast<BMSweepTileView*>(cell)) heights[cell->y()].insert(cell->height());
+    ASSERT_FALSE(heights.empty());
+    for (const auto& [y, row] : heights) EXPECT_EQ(row.size(), 1u) << "the row at " << y << " at " << width;
+  }
+}
+
+// The last sweep's title reads whole on the idle page: at the size the
+// snapshot tour draws it, and in the page of the smallest window.
+TEST_F(SweepPageTest, IdleTitleReadsWholeDownToTheSmallestWindow) {
+  SweepRecord record;
+  record.date = Date::fromSeconds(Date::now().secondsSince1970 - 26 * 3600);
+  record.tiles = {{"developer", "Developer junk", 228'000'000, true}, {"trash", "Already in your Trash", 4096, false}};
+  prefs.setData(SweepModel::lastRecordKey, *encodeSweepRecord(record));
+  model = makeModel();
+  const QString title = QString::fromStdString("Last Sweep: " + formatByteCount(228'000'000) + " could come back");
+
+  struct Size {
+    int width;
+    int height;  // 0: as tall as the page asks at that width
+  };
+  for (const Size size : {Size{1000, 0}, Size{1024 - 234, 640}, Size{1024 - 234, 0}}) {
+    SweepPageInputs inputs;
+    inputs.sweep = model.get();
+    // Framed as the tour frames a picture.
+    QWidget frame;
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* view = new CleanupView(inputs);
+    layout->addWidget(view);
+    frame.ensurePolished();
+    layout->activate();
+    const int width = size.width + 48;
+    frame.resize(width, size.height > 0               ? size.height + 48
+                        : layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                      : frame.sizeHint().height());
+    test::renderWidget(frame);
+    layout->activate();
+    ASSERT_EQ(view->shown(), CleanupView::Shown::idle);
+    const BMText* shown = nullptr;
+    for (const BMText* text : view->findChildren<BMText*>())
+      if (text->text() == title) shown = text;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(test::whyCut(*shown).toStdString(), "") << size.width << " x " << size.height;
+    EXPECT_EQ(test::cutTexts(*view).join(" / ").toStdString(), "") << size.width << " x " << size.height;
   }
 }
 

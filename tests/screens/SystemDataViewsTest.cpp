@@ -16,6 +16,7 @@
 #include "screens/systemdata/SystemDataSheet.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 #include "screens/systemdata/SystemDataSwatch.h"
+#include "support/ShownTexts.h"
 #include "support/WidgetSnapshot.h"
 
 namespace bm {
@@ -120,6 +121,28 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   card.show();  // back within ten minutes: no new walk
   settle();
   EXPECT_EQ(measures, 1);
+}
+
+// In a quarter of the Today page, down to the smallest window's, the
+// summary keeps to its three lines and reads whole: names give way before
+// the unexplained bytes and the arrow do.
+TEST_F(ViewsTest, CardSummaryKeepsToThreeLinesInAQuarterOfTheTodayPage) {
+  measureNow();
+  SystemDataCard card(&scan, {}, center.get());
+  for (int width : {320, 224, 190}) {
+    card.resize(width, card.heightForWidth(width));
+    test::renderWidget(card);
+    card.resize(width, card.heightForWidth(width));
+    test::renderWidget(card);
+    const BMText* summary = nullptr;
+    for (const BMText* text : card.findChildren<BMText*>())
+      if (text->text() == card.summary()) summary = text;
+    ASSERT_NE(summary, nullptr);
+    EXPECT_LE(summary->visibleLines(summary->width()).size(), 3) << width;
+    EXPECT_EQ(test::whyCut(*summary).toStdString(), "") << width;
+    EXPECT_TRUE(card.summary().startsWith("43% named: system caches")) << card.summary().toStdString();
+    EXPECT_TRUE(card.summary().endsWith(QString::fromUtf8("8.5 GB unexplained. \u2192"))) << width;
+  }
 }
 
 TEST_F(ViewsTest, SheetShowsMeasuringUntilTheFirstMeasurementThenTheParts) {

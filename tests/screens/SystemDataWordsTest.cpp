@@ -67,6 +67,29 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
   }
 }
 
+// A narrow card names fewer parts, keeping their order and the close.
+TEST(SystemDataCardWords, FewerNamesKeepTheirOrderAndTheClose) {
+  const std::vector<SystemDataPart> parts = {sized(Kind::systemCaches, 3 * GB), sized(Kind::updates, 1 * GB),
+                                             sized(Kind::developerTools, 2 * GB)};
+  const SystemDataBreakdown measured = breakdownOf(parts, 17 * GB, 6 * GB);
+  const SystemDataBreakdown unsized = breakdownOf(parts, std::nullopt, 6 * GB, Completeness::homeNotMeasured);
+  struct Case {
+    SystemDataBreakdown breakdown;
+    size_t names;
+    std::string summary;
+  };
+  for (const Case& c : {
+           Case{measured, 2, "35% named: system caches, package downloads. 11.0 GB unexplained. \u2192"},
+           Case{measured, 1, "35% named: system caches. 11.0 GB unexplained. \u2192"},
+           Case{measured, 0, "35% named: 11.0 GB unexplained. \u2192"},
+           Case{measured, 5,
+                "35% named: system caches, package downloads, developer tools. 11.0 GB unexplained. \u2192"},
+           Case{unsized, 1, "System caches. Scan your home folder to size the rest. \u2192"},
+           Case{unsized, 0, "Scan your home folder to size the rest. \u2192"},
+       })
+    EXPECT_EQ(cardSummary(c.breakdown, c.names), c.summary) << c.names;
+}
+
 TEST(SystemDataCardWords, TheShareNeverClaimsAllWhileSomethingIsUnexplained) {
   struct Case {
     uint64_t total, named;

@@ -193,6 +193,43 @@ TEST(TodayRules, HeadingsAndExplanations) {
   EXPECT_TRUE(R::sweepCardExplanation(moved).startsWith(QString::fromUtf8("The Sweep is still reading \u2014")));
 }
 
+// Only a last reclaim that came back whole, and that alone counts in the
+// reclaimed bytes, reads as all come back; the card then keeps its bytes.
+TEST(TodayRules, EverythingPutBackKeepsWhatWasMoved) {
+  const auto entry = [](std::vector<bool> restored) {
+    JournalEntry made;
+    for (bool back : restored) {
+      TrashedItem item;
+      item.bytes = 1000;
+      item.restored = back;
+      made.items.push_back(item);
+    }
+    return made;
+  };
+  struct Case {
+    const char* name;
+    std::optional<JournalEntry> last;
+    uint64_t reclaimed;
+    std::optional<uint64_t> back;
+  };
+  for (const Case& c : {
+           Case{"no reclaim", std::nullopt, 0, std::nullopt},
+           Case{"still in the Trash", entry({true, false}), 2000, std::nullopt},
+           Case{"all back", entry({true, true}), 2000, 2000},
+           Case{"all back, the Sweep's own Put Back counted part", entry({true, true}), 1000, 2000},
+           Case{"an earlier reclaim still counts", entry({true, true}), 5000, std::nullopt},
+           Case{"nothing moved", entry({}), 0, std::nullopt},
+       })
+    EXPECT_EQ(R::allPutBackBytes(c.last, c.reclaimed), c.back) << c.name;
+
+  TodayFacts moved = facts(SweepStage::results, {}, 2000);
+  moved.stages = stages(Phase::done(), Phase::done(), Phase::off());
+  moved.allPutBackBytes = 2000;
+  EXPECT_EQ(R::sweepCardHeading(moved), bytes(2000) + QString::fromUtf8(" moved \u00b7 all came back"));
+  EXPECT_EQ(R::sweepCardExplanation(moved), "All put back: nothing of it is in the Trash now.");
+  EXPECT_EQ(R::quickSummary(moved), bytes(2000) + QString::fromUtf8(" moved \u00b7 all came back"));
+}
+
 TEST(TodayRules, RowTitlesFollowTheTiles) {
   TodayFacts value =
       facts(SweepStage::results,

@@ -17,9 +17,12 @@
 #include "screens/today/TodaySweepCard.h"
 #include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
+#include "support/FixturePaths.h"
+#include "support/ShownTexts.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -306,6 +309,30 @@ TEST(TodayCardsRowTest, LongTitlesStayWholeOnOneLine) {
   }
 }
 
+// Once a Put Back from Activity brought everything of the reclaim back, the
+// card keeps what was moved and says, in Activity's words, that it came back.
+TEST_F(TodayViewTest, SweepCardSaysWhenEverythingCameBack) {
+  TodayView& view = open();
+  sweep(*model);
+  reclaim(*model);
+  model->returnToResults();
+  settle();
+  TodaySweepCard& card = *view.sweepCard();
+  const uint64_t moved = model->reclaimedBytes();
+  ASSERT_GT(moved, 0u);
+  EXPECT_EQ(card.heading().toStdString(), formatByteCount(moved) + " went to the Trash");
+
+  std::optional<PutBackSummary> back;
+  bm::putBack(
+      journal, *model->journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; }, center,
+      *trash, test::processPaths());
+  ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+  ASSERT_GT(back->restoredCount, 0);
+  settle();
+  EXPECT_EQ(card.heading().toStdString(), formatByteCount(moved) + " moved \u00b7 all came back");
+  EXPECT_EQ(card.explanation(), "All put back: nothing of it is in the Trash now.");
+}
+
 TEST_F(TodayViewTest, LargeReclaimAsksFirst) {
   TodayView& view = open();
   TodayFacts facts = todayTourFacts("confirm");
@@ -362,6 +389,38 @@ TEST_F(TodayViewTest, CapacityShowsTheStorageReport) {
   EXPECT_TRUE(capacity.showsSpinner());
   EXPECT_TRUE(capacity.centreLines().isEmpty());
   EXPECT_TRUE(capacity.legendRows().empty());
+}
+
+// After a home scan stopped at its time limit every legend cell reads
+// whole, "System + unread" with its bytes included, and none is lost.
+TEST(TodayLegendTest, CellsReadWholeAfterAScanStoppedShort) {
+  constexpr uint64_t GB = 1'000'000'000;
+  StorageReport storage;
+  storage.totalCapacity = 251 * GB;
+  storage.importantAvailable = 4'800'000'000;
+  storage.rawFree = 4'800'000'000;
+  storage.reservedBytes = 156 * GB;
+  StorageBarInputs inputs;
+  inputs.storage = &storage;
+  inputs.hasScanned = true;
+  inputs.wasTruncated = true;
+  inputs.home = 914'000'000;
+  inputs.apps = 574'000'000;
+  inputs.outside = [] { return 31 * GB; };
+  TodayFacts facts;
+  facts.storage = storage;
+  facts.segments = storageBarPieces(inputs);
+  ASSERT_EQ(facts.segments.size(), 5u);
+
+  TodayCapacity capacity;
+  capacity.setFacts(facts);
+  capacity.resize(300, 460);
+  test::renderWidget(capacity);
+  EXPECT_EQ(test::cutTexts(capacity).join(" / ").toStdString(), "");
+  QStringList cells;
+  for (const QStringList& row : capacity.legendRows()) cells += row;
+  EXPECT_EQ(cells.size(), 5) << cells.join(" | ").toStdString();
+  EXPECT_TRUE(cells.join(" | ").contains("System + unread")) << cells.join(" | ").toStdString();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Makes a fixture home for the snapshot tour and prints its path: Linux apps
-// (Flatpaks, an AppImage, a package's and a snap's entries, in the home and
-// in the system tree "system" beside it, with fake package tools in "bin"),
-// apps in ~/Applications with icons and what they keep in ~/Library, the
+// (Flatpaks, AppImages, packages' and a snap's entries, in the home and in
+// the system tree "system" beside it, with fake package tools in "bin") and
+// what each keeps in ~/.config, ~/.local/share, ~/.cache and ~/.var/app, the
 // desktop's recently used list, what removed apps left behind (one of them
 // still in the Trash), and the caches of a Linux home as real programs leave
 // them. The tree stays on disk; the caller removes it.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -81,6 +83,16 @@ std::string isoDate(double secondsSince1970) {
   return text;
 }
 
+// As the desktop writes a .trashinfo's DeletionDate: local time.
+std::string localTimestamp(double secondsSince1970) {
+  const time_t seconds = static_cast<time_t>(secondsSince1970);
+  tm parts{};
+  localtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  return text;
+}
+
 using SizedFiles = std::initializer_list<std::pair<const char*, size_t>>;
 
 // Files of real data below the fixture's home folder.
@@ -150,13 +162,6 @@ void addNeverOfferedNeighbours(bm::test::TempTree& tree) {
                        });
   tree.symlink("../.local/share/Steam", "home/.steam/steam");
 }
-
-struct App {
-  const char* file;
-  bm::test::BundleSpec spec;
-  std::vector<std::pair<const char*, size_t>> keeps;  // location, bytes
-  double openedDaysAgo;                               // negative: no record
-};
 
 // The Linux apps of the home and of the system tree beside it
 // (BM_SYSTEM_ROOT): an AppImage with its menu entry and data, a Flatpak with
@@ -258,6 +263,240 @@ void addLinuxApps(bm::test::AppHome& fixture, double now) {
   linux.addTool("rpm", "echo 'rpm: no RPM database here' >&2\nexit 1\n");
 }
 
+// The desktop's recently used list (recently-used.xbel) as GLib writes it:
+// files the user opened, and with which program.
+class RecentlyUsed {
+ public:
+  explicit RecentlyUsed(double now) : now_(now) {}
+
+  // The file itself, opened `daysAgo` (an AppImage started from the file
+  // manager).
+  void opened(const std::string& path, double daysAgo) {
+    bookmarks_ += "  <bookmark href=\"file://" + path + "\" added=\"" + isoDate(now_ - 400 * kDay) + "\" modified=\"" +
+                  isoDate(now_ - 400 * kDay) + "\" visited=\"" + isoDate(now_ - daysAgo * kDay) + "\"/>\n";
+  }
+  // A document opened `daysAgo` with the program `exec` runs.
+  void openedWith(const std::string& document, const std::string& application, const std::string& exec,
+                  double daysAgo) {
+    const std::string when = isoDate(now_ - daysAgo * kDay);
+    bookmarks_ += "  <bookmark href=\"file://" + document + "\" added=\"" + when + "\" modified=\"" + when +
+                  "\" visited=\"" + when +
+                  "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+                  "        <bookmark:applications>\n          <bookmark:application name=\"" +
+                  application + "\" exec=\"&apos;" + exec + " %u&apos;\" modified=\"" + when +
+                  "\" count=\"1\"/>\n        </bookmark:applications>\n      </metadata>\n    </info>\n"
+                  "  </bookmark>\n";
+  }
+  std::string text() const {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+           "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+           "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n" +
+           bookmarks_ + "</xbel>\n";
+  }
+
+ private:
+  double now_;
+  std::string bookmarks_;
+};
+
+// More apps of the kinds a Linux home holds, each with what it keeps where
+// such an app keeps it: AppImages with their menu entries and their folders
+// in ~/.config, ~/.local/share, ~/.cache and ~/.local/state (one of them a
+// second copy in ~/AppImages), a Flatpak mail app that starts at login, and
+// two packages. When each was last opened is in the recently used list.
+void addMoreApps(bm::test::AppHome& fixture, RecentlyUsed& recent) {
+  bm::test::LinuxAppHome linux(fixture);
+  bm::test::TempTree& tree = fixture.tree();
+  const std::string home = fixture.home();
+
+  struct Kept {
+    bm::test::LinuxAppHome::AppImage image;
+    std::vector<std::pair<const char*, size_t>> files;
+    double openedDaysAgo;
+  };
+  const Kept images[] = {
+      {{.file = "Sketchbook-2.3.0-x86_64.AppImage",
+        .bytes = 26'400 * kKB,
+        .entryName = "Sketchbook",
+        .entryVersion = "2.3.0",
+        .entryStem = "appimagekit_7c21-Sketchbook",
+        .icon = iconPng(QColor(167, 139, 250), QColor(109, 74, 232), 0),
+        .wmClass = "sketchbook"},
+       {{".local/share/Sketchbook/brushes/library.db", 6'316 * kKB},
+        {".cache/sketchbook/thumbnails/canvas-cache.bin", 12'600 * kKB},
+        {".config/Sketchbook/settings.json", 24 * kKB},
+        {".local/state/Sketchbook/logs/session.log", 212 * kKB}},
+       2},
+      {{.file = "Notes-Pro-4.1.0.AppImage",
+        .bytes = 9'700 * kKB,
+        .entryName = "Notes Pro",
+        .entryVersion = "4.1.0",
+        .entryStem = "appimagekit_b812-Notes_Pro",
+        .icon = iconPng(QColor(255, 200, 120), QColor(230, 140, 40), 3)},
+       {{".config/Notes Pro/Local Storage/leveldb/000003.log", 1'100 * kKB},
+        {".config/Notes Pro/config.json", 12 * kKB},
+        {".local/state/Notes Pro/crashes/2024-05-01-101010.dmp", 316 * kKB}},
+       21},
+      // The same app twice: the newer copy in ~/AppImages, an older one left
+      // in ~/Applications.
+      {{.file = "Studio-1.9.2.AppImage",
+        .bytes = 14'900 * kKB,
+        .root = home + "/AppImages",
+        .icon = iconPng(QColor(43, 184, 160), QColor(30, 120, 110), 0)},
+       {{".cache/Studio/GPUCache/data_1", 2'300 * kKB}},
+       9},
+      {{.file = "Studio-1.8.0.AppImage", .bytes = 13'300 * kKB}, {}, -1},
+  };
+  for (const Kept& kept : images) {
+    const std::string path = linux.addAppImage(kept.image);
+    for (const auto& [file, bytes] : kept.files) tree.sizedFile(std::string("home/") + file, bytes);
+    if (kept.openedDaysAgo >= 0) recent.opened(path, kept.openedDaysAgo);
+  }
+
+  linux.addFlatpak({.id = "org.mozilla.Thunderbird",
+                    .name = "Thunderbird",
+                    .version = "128.5.0esr",
+                    .developer = "Mozilla",
+                    .icon = iconPng(QColor(103, 195, 243), QColor(43, 140, 196), 1),
+                    .bytes = 19'600 * kKB,
+                    .commit = "7b1d0e"});
+  writeHomeFiles(
+      tree,
+      {
+          {".var/app/org.mozilla.Thunderbird/cache/thunderbird/q1w2.default-release/cache2/entries/F1", 31'200 * kKB},
+          {".var/app/org.mozilla.Thunderbird/.thunderbird/q1w2.default-release/global-messages-db.sqlite", 2'600 * kKB},
+          {".var/app/org.mozilla.Thunderbird/.thunderbird/q1w2.default-release/cookies.sqlite", 44 * kKB},
+      });
+  tree.file("home/.config/autostart/org.mozilla.Thunderbird.desktop",
+            bm::test::LinuxAppHome::entryText("Thunderbird", "/usr/bin/flatpak run org.mozilla.Thunderbird",
+                                              {{"X-GNOME-Autostart-enabled", "true"}}));
+
+  linux.addPackage({.entry = "net.photolab.PhotoLab.desktop",
+                    .name = "Photo Lab",
+                    .exec = "photolab %F",
+                    .package = "photolab",
+                    .version = "5.0.2-1",
+                    .installedKiB = 40 * 1024});
+  tree.file("system/usr/share/icons/hicolor/256x256/apps/net.photolab.PhotoLab.png",
+            iconPng(QColor(240, 140, 192), QColor(181, 38, 113), 2));
+  tree.sizedFile("home/.cache/photolab/previews/index.db", 4'400 * kKB);
+  tree.sizedFile("home/.config/photolab/photolabrc", 16 * kKB);
+  recent.openedWith(home + "/Pictures/harbour.jpg", "Photo Lab", "photolab", 300);
+
+  linux.addPackage({.entry = "dev.termplus.TerminalPlus.desktop",
+                    .name = "Terminal Plus",
+                    .exec = "terminal-plus",
+                    .package = "terminal-plus",
+                    .version = "0.9.4-1",
+                    .installedKiB = 3 * 1024});
+}
+
+// What removed apps left: the folders of uninstalled Flatpaks (the software
+// centre keeps them), and the settings and data of an AppImage that went to
+// the Trash, which Brindlemoor listed when it was still installed.
+void addRemovedApps(bm::test::AppHome& fixture, double now) {
+  bm::test::TempTree& tree = fixture.tree();
+  const std::string home = fixture.home();
+  const std::pair<const char*, std::vector<std::pair<const char*, size_t>>> flatpaks[] = {
+      {"org.gone.Editor",
+       {{"cache/editor/index.bin", 8'200 * kKB}, {"config/editor.conf", 20 * kKB}, {"data/cookies.sqlite", 4 * kKB}}},
+      {"org.boxed.Boxer", {{"data/boxes/default.img", 2'100 * kKB}}},
+      {"com.keeper.Game", {{"data/saves/slot1.sav", 5'100 * kKB}, {"config/game.cfg", 28 * kKB}}},
+      {"com.tiny.One", {{"config/one.conf", 4 * kKB}}},
+      {"com.tiny.Two", {{"cache/two/index", 100 * kKB}}},
+      {"com.tiny.Three", {{"data/three.db", 20 * kKB}}},
+  };
+  for (const auto& [id, files] : flatpaks) {
+    const std::string folder = std::string(".var/app/") + id;
+    for (const auto& [file, bytes] : files) tree.sizedFile("home/" + folder + "/" + file, bytes);
+    fixture.age(home + "/" + folder, now - 30 * kDay);
+  }
+
+  const std::string viewer = home + "/Applications/Viewer_Pro-2.1.AppImage";
+  tree.sizedFile("home/.local/share/Trash/files/Viewer_Pro-2.1.AppImage", 11'300 * kKB);
+  tree.file("home/.local/share/Trash/info/Viewer_Pro-2.1.AppImage.trashinfo",
+            "[Trash Info]\nPath=" + viewer + "\nDeletionDate=" + localTimestamp(now - 2 * kDay) + "\n");
+  tree.sizedFile("home/.local/share/Viewer Pro/library/catalog.db", 3'200 * kKB);
+  tree.sizedFile("home/.config/Viewer Pro/viewer.ini", 8 * kKB);
+  fixture.age(home + "/.local/share/Viewer Pro", now - 5 * kDay);
+  fixture.age(home + "/.config/Viewer Pro", now - 5 * kDay);
+  tree.file("home/.local/share/Brindlemoor/seen-apps.json",
+            "{\"version\":1,\"apps\":[{\"identifier\":\"appimage.viewerpro\",\"name\":\"Viewer Pro\",\"names\":"
+            "[\"Viewer Pro\"],\"path\":\"" +
+                viewer + "\",\"firstSeen\":" + std::to_string(static_cast<int64_t>(now - 60 * kDay)) + "}]}");
+}
+
+// Claude Code as the tour's assistant: a stand-in program beside the fake
+// package tools that tells its version, its sign-in and its options as
+// Claude Code does, and answers a task with the JSON report Claude Code
+// prints, shaped by the task's schema. Claude Code's installer links its
+// program into ~/.local/bin, which ~/.profile puts first on the login PATH.
+void addAssistant(bm::test::AppHome& fixture) {
+  bm::test::LinuxAppHome linux(fixture);
+  const std::string program = linux.addTool("claude", R"sh(case "$1" in
+  --version) echo '2.1.4 (Claude Code)'; exit 0 ;;
+  auth) echo '{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"pro"}'; exit 0 ;;
+  --help) cat <<'EOF'
+Usage: claude [options] [command] [prompt]
+
+Claude Code - starts an interactive session by default, use -p/--print for
+non-interactive output
+
+Options:
+  -p, --print                      Print response and exit (useful for pipes)
+  --output-format <format>         Output format (only works with --print): "text", "json" or "stream-json"
+  --json-schema <schema>           JSON Schema for structured output validation
+  --system-prompt <prompt>         System prompt to use for the session
+  --tools <tools...>               Specify the list of available tools from the built-in set
+  --permission-mode <mode>         Permission mode to use for the session
+  --strict-mcp-config              Only use MCP servers from --mcp-config
+  --no-session-persistence         Disable session persistence
+  -h, --help                       Display help for command
+EOF
+  exit 0 ;;
+  -p) ;;
+  *) echo "error: unknown option '$1'" >&2; exit 1 ;;
+esac
+cat >/dev/null
+schema=
+while [ $# -gt 0 ]; do
+  [ "$1" = --json-schema ] && schema=$2
+  shift
+done
+case "$schema" in
+  *suggestions*) answer='{"suggestions":[{"id":"e1","title":"A finished benchmark run'"'"'s scratch disk","reason":"Scratch disks a finished benchmark run wrote; nothing reads them once the results are saved.","comesBack":"Running the benchmark again makes them again","risk":"low"}],"keep":[]}' ;;
+  *topic*) answer='{"answer":"Most of this home is one benchmark run'"'"'s scratch disks in Projects.","topic":"space"}' ;;
+  *) answer='{"sentence":"Files a program keeps for itself, made again when they are needed."}' ;;
+esac
+printf '{"type":"result","subtype":"success","is_error":false,"num_turns":1,"result":"","structured_output":%s}\n' "$answer"
+)sh");
+  fixture.tree().symlink(program, "home/.local/bin/claude");
+  fixture.tree().file("home/.profile",
+                      "# ~/.profile: executed by the command interpreter for login shells.\n\n"
+                      "# set PATH so it includes user's private bin if it exists\n"
+                      "if [ -d \"$HOME/.local/bin\" ] ; then\n    PATH=\"$HOME/.local/bin:$PATH\"\nfi\n");
+}
+
+// What the assistant's review of big folders looks at: a folder of 5 GiB
+// and more that no catalogue target knows, the scratch disks of a
+// benchmark run weeks ago, allocated as a benchmark preallocates them
+// (without writing their blocks).
+void addBigFolder(bm::test::AppHome& fixture, double now) {
+  bm::test::TempTree& tree = fixture.tree();
+  tree.file("home/Projects/pixel-lab/bench-runs/2024-11-02/results.csv", "run,frames,seconds\n1,2400,312.4\n");
+  const std::pair<const char*, off_t> disks[] = {{"scratch-1.img", 2'000 * off_t{kMB}},
+                                                 {"scratch-2.img", 1'850 * off_t{kMB}},
+                                                 {"scratch-3.img", 1'700 * off_t{kMB}}};
+  for (const auto& [name, bytes] : disks) {
+    const std::string path = tree.file(std::string("home/Projects/pixel-lab/bench-runs/2024-11-02/") + name, "");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fallocate(fd, 0, 0, bytes) != 0)
+      std::fprintf(stderr, "%s could not be allocated: the assistant's review finds no big folder\n", path.c_str());
+    if (fd >= 0) ::close(fd);
+  }
+  fixture.age(fixture.home() + "/Projects/pixel-lab/bench-runs/2024-11-02", now - 40 * kDay);
+}
+
 // What Worth a look exists to show: the same document kept twice, its
 // content its own, so no other file of the fixture matches it. (Large and
 // old files cannot be made: a file born today is never old.)
@@ -280,92 +519,14 @@ int main(int argc, char** argv) {
   fixture.tree().keep();
   const double now = static_cast<double>(std::time(nullptr));
 
-  const std::vector<App> apps = {
-      {"Sketchbook.app",
-       {.identifier = "org.sketchbook.Sketchbook",
-        .name = "Sketchbook",
-        .copyright = "© 2024 Sketchbook Labs",
-        .bytes = 24 * kMB,
-        .icon = iconPng(QColor(167, 139, 250), QColor(109, 74, 232), 0)},
-       {{"application_support", 6 * kMB},
-        {"caches", 12 * kMB},
-        {"containers", 3 * kMB},
-        {"preferences", 20 * kKB},
-        {"saved_state", 8 * kKB},
-        {"logs", 200 * kKB}},
-       2},
-      {"Mailbird.app",
-       {.identifier = "com.mailbird.Mailbird",
-        .name = "Mailbird",
-        .copyright = "Copyright 2023 Mailbird Inc.",
-        .bytes = 18 * kMB,
-        .icon = iconPng(QColor(103, 195, 243), QColor(43, 140, 196), 1)},
-       {{"caches", 30 * kMB},
-        {"group_containers", 2 * kMB},
-        {"http_storages", kMB},
-        {"cookies", 40 * kKB},
-        {"launch_agents", 4 * kKB}},
-       0},
-      {"Notes Pro.app",
-       {.identifier = "net.notespro.NotesPro",
-        .name = "Notes Pro",
-        .bytes = 9 * kMB,
-        .icon = iconPng(QColor(255, 200, 120), QColor(230, 140, 40), 3)},
-       {{"application_support", kMB}, {"preferences", 8 * kKB}},
-       21},
-      {"Photo Lab.app",
-       {.identifier = "net.photolab.PhotoLab",
-        .name = "Photo Lab",
-        .bytes = 40 * kMB,
-        .icon = iconPng(QColor(240, 140, 192), QColor(181, 38, 113), 2)},
-       {{"caches", 4 * kMB}, {"preferences", 12 * kKB}},
-       300},
-      {"Studio.app",
-       {.identifier = "io.studio.Studio",
-        .name = "Studio",
-        .bytes = 14 * kMB,
-        .icon = iconPng(QColor(43, 184, 160), QColor(30, 120, 110), 0)},
-       {{"caches", 2 * kMB}},
-       9},
-      {"Studio 2.app", {.identifier = "io.studio.Studio", .name = "Studio", .bytes = 12 * kMB}, {}, -1},
-      {"Terminal Plus.app",
-       {.identifier = "dev.termplus.TerminalPlus", .name = "Terminal Plus", .bytes = 3 * kMB},
-       {},
-       -1},
-  };
-  const std::string folder = fixture.homeApplications();
   fixture.tree().dir("home/Applications");
-  std::string recent =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
-      "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n";
-  for (const App& app : apps) {
-    const std::string bundle = fixture.addBundle(folder, app.file, app.spec);
-    for (const auto& [location, bytes] : app.keeps) fixture.keep(app.spec.identifier, location, bytes);
-    if (app.openedDaysAgo >= 0)
-      recent += "  <bookmark href=\"file://" + bundle + "/Contents/Info.plist\" added=\"" + isoDate(now - 400 * kDay) +
-                "\" visited=\"" + isoDate(now - app.openedDaysAgo * kDay) + "\"/>\n";
-  }
-  // Crash reports, matched to Notes Pro by its name only.
-  fixture.keep("Notes Pro", "diagnostic_reports", 300 * kKB);
-  fixture.keep("Notes Pro", "crash_reporter", 4 * kKB);
-  fixture.tree().file("home/.local/share/recently-used.xbel", recent + "</xbel>\n");
-
-  // What removed apps left behind.
-  fixture.keep("org.gone.Editor", "caches", 8 * kMB);
-  fixture.keep("org.gone.Editor", "preferences", 16 * kKB);
-  fixture.keep("org.gone.Editor", "cookies", 4 * kKB);
-  fixture.keep("net.trashed.Viewer", "containers", 3 * kMB);
-  fixture.keep("net.trashed.Viewer", "preferences", 8 * kKB);
-  fixture.trashBundle("Viewer.app", {.identifier = "net.trashed.Viewer", .displayName = "Viewer Pro"}, now - 2 * kDay);
-  fixture.keep("org.boxed.Boxer", "containers", 2 * kMB);
-  fixture.addContainerRecord("org.boxed.Boxer", "/Applications/Boxed Tool.app");
-  fixture.keep("com.keeper.Game", "application_support", 5 * kMB);
-  fixture.keep("com.keeper.Game", "saved_state", 8 * kKB);
-  fixture.keep("com.tiny.One", "preferences", 4 * kKB);
-  fixture.keep("com.tiny.Two", "caches", 100 * kKB);
-  fixture.keep("com.tiny.Three", "saved_state", 20 * kKB);
-
+  RecentlyUsed recent(now);
   addLinuxApps(fixture, now);
+  addMoreApps(fixture, recent);
+  addRemovedApps(fixture, now);
+  fixture.tree().file("home/.local/share/recently-used.xbel", recent.text());
+  addAssistant(fixture);
+  addBigFolder(fixture, now);
   addWorthALook(fixture, now);
   addOfferedCaches(fixture.tree());
   addNeverOfferedNeighbours(fixture.tree());

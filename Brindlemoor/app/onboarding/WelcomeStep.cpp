@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "kit/BMEnvironment.h"
@@ -25,26 +26,47 @@ class HeroFrame : public QWidget {
   HeroFrame() {
     setFixedSize(432, 243);
     setProperty(BMShadowUnderlay::hostProperty, true);
-    new BMShadowUnderlay(
+    underlay_ = new BMShadowUnderlay(
         this, [this] { return continuousRoundedRect(rect(), 22); },
         [this] {
           return std::vector<BMShadow>{{BMPalette::shadowSoft().in(renderContext::of(this)), 34, {0, 18}}};
         });
     auto* hero = new BMHeroLoop(this);
     hero->setGeometry(rect());
-    hero->setMask(QRegion(continuousRoundedRect(rect(), 22).toFillPolygon().toPolygon()));
-    new BMOverlay(this, [](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
+    hero->setMask(heroArea());
+    // The hairline lies within a few pixels of the edge: the overlay takes
+    // no part in repainting the illustration's inside.
+    auto* edge = new BMOverlay(this, [](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
       painter.setRenderHint(QPainter::Antialiasing);
       strokeInside(painter, rect, 22, BMPalette::panelStroke().in(environment), 1);
     });
+    edge->setMask(QRegion(rect()) - roundedArea(QRectF(rect()).adjusted(3, 3, -3, -3), 19));
   }
 
  protected:
+  // The illustration covers its area with opaque pixels: the shadow under
+  // the card is never seen there, so each of its frames leaves the shadow
+  // alone.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!underlay_ || underlay_->parentWidget() == nullptr) return;
+    const QPoint at = mapTo(underlay_->parentWidget(), QPoint(0, 0)) - underlay_->pos();
+    underlay_->setMask(QRegion(underlay_->rect()) - heroArea().translated(at));
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(continuousRoundedRect(QRectF(rect()), 22), BMPalette::panelFill().in(renderContext::of(this)));
   }
+
+ private:
+  static QRegion roundedArea(const QRectF& rect, double radius) {
+    return QRegion(continuousRoundedRect(rect, radius).toFillPolygon().toPolygon());
+  }
+  QRegion heroArea() const { return roundedArea(QRectF(rect()), 22); }
+
+  QPointer<BMShadowUnderlay> underlay_;
 };
 
 class IconTile : public QWidget {

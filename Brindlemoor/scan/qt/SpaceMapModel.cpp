@@ -398,7 +398,11 @@ std::optional<BMVerdict> SpaceMapModel::pathVerdict(int64_t index, const ScanMod
       entry != frees_.end() && entry->second.kind == SpaceFreesState::Kind::refused)
     return BMVerdict::protectedItem;
   if (scan.deniedPaths().contains(finding->url)) return BMVerdict::protectedItem;
-  return scan.verdict(*finding);
+  const BMVerdict verdict = scan.verdict(*finding);
+  // The home folder and the places apps rely on never move whole, so they
+  // read as protected (the Trash folder keeps its own word).
+  if (verdict != BMVerdict::yoursAlready && isHomeFolderPath(finding->url)) return BMVerdict::protectedItem;
+  return verdict;
 }
 
 bool SpaceMapModel::isReclaimable(int64_t index, const ScanModel& scan) {

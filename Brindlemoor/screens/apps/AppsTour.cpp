@@ -107,7 +107,7 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
       UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders));
   const std::string home = env.home;
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-  env.isRunning = [](const std::string& path) { return path.ends_with("/Notes Pro.app"); };
+  env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
   env.uninstallApp = [home](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
                             const std::optional<std::string>&, const std::map<std::string, std::string>&,
                             const UninstallService::JournalRequest&) {

@@ -61,9 +61,9 @@ struct Fixture {
 
     CompanionStore store;
     DepartedApp app;
-    app.bundleIdentifier = "org.phototool.PhotoTool";
+    app.bundleIdentifier = "appimage.phototool";
     app.name = "PhotoTool";
-    app.path = "/Applications/PhotoTool.app";
+    app.path = "/home/ada/Applications/PhotoTool-3.2.AppImage";
     app.departedAt = Date{fixtureNow - 2 * day};
     app.nextCheck = app.departedAt;
     app.wentToTrash = true;

@@ -93,7 +93,9 @@ FindingRow::FindingRow(const Finding& finding, uint64_t reference, ScanModel& sc
   texts->addLayout(titleLine);
   auto* explanation = new BMText(QString::fromStdString(plainExplanation(finding, scan_.homeContext())),
                                  BMType::footnote(), BMPalette::inkSecondary(), line_);
-  explanation->setMaxLines(1);
+  // Wraps rather than lose its end: the longer explanations (Downloads)
+  // are wider than the row leaves them.
+  explanation->setMaxLines(0);
   texts->addWidget(explanation);
   line->addLayout(texts, 1);
 

@@ -103,6 +103,7 @@ void SpaceMapInspector::rebuildNow() {
     content_->deleteLater();
   }
   content_ = nullptr;
+  shownSentence_.clear();
   // Only the snapshot the model shows may be read through the model.
   if (!map_ || !scan_ || !graph_ || map_->graph() != graph_ || index_ < 0 ||
       static_cast<size_t>(index_) >= graph_->nodes.size())
@@ -206,6 +207,7 @@ void SpaceMapInspector::addAssistantAndFacts(QVBoxLayout* column) {
     line->setLineSpacing(2.5);
     line->setMaxLines(3);
     column->addWidget(line);
+    shownSentence_ = *sentence;
   }
   if (root) {
     if (actions_.makeReviewBox)
@@ -422,7 +424,9 @@ void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
       const std::string path = *node.path;
       connect(move, &QAbstractButton::clicked, this, [this, path] { moveWhole(path); });
       column->addWidget(move);
-    } else if (const std::optional<QString> reason = mi::protectedPlaceText(context)) {
+    } else if (const std::optional<QString> reason = mi::protectedPlaceText(context);
+               reason && *reason != shownSentence_) {
+      // Said once: the sentence above may already be this reason.
       column->addWidget(text(*reason, BMType::system(12), BMPalette::inkSecondary(), content_));
     }
   }

@@ -70,6 +70,7 @@ class SpaceMapInspector : public SpaceMapPanel {
   std::shared_ptr<const SpaceMapGraph> graph_;
   int64_t index_ = -1;
   QWidget* content_ = nullptr;
+  QString shownSentence_;  // the plain-words sentence of the current content
   bool rebuildQueued_ = false;
 };
 

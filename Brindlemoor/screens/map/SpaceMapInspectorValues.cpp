@@ -162,7 +162,11 @@ std::optional<QString> nodeExplanation(const Context& context) {
     case Kind::file: {
       const std::optional<Finding> entry = context.map.catalogEntry(context.index);
       if (!entry) return std::nullopt;
-      QString sentence = qs(plainExplanation(*entry, context.scan.homeContext()));
+      // The home folder and the places apps rely on: the sentence says why
+      // they stay, as their pill does, instead of calling them unknown.
+      const bool staysWhole = context.map.isHomeFolderPath(entry->url) &&
+                              context.map.pathVerdict(context.index, context.scan) == BMVerdict::protectedItem;
+      QString sentence = staysWhole ? neverMovedWholeText() : qs(plainExplanation(*entry, context.scan.homeContext()));
       if (node.isCollapsed) sentence += QStringLiteral(" Measured whole \u2014 the map stops six levels down.");
       return sentence;
     }
@@ -356,14 +360,17 @@ bool isTrashFolder(const std::string& path, const HomeContext& home) {
          std::all_of(name.begin() + 7, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
+QString neverMovedWholeText() {
+  return QStringLiteral("A folder ") + QString::fromUtf8(systemNames::operatingSystem) +
+         QStringLiteral(" and your apps rely on, so Brindlemoor never moves it whole. Zoom in to see what's inside.");
+}
+
 std::optional<QString> protectedPlaceText(const Context& context) {
   const Node& node = context.node();
   if (!node.path) return std::nullopt;
   const std::string& path = *node.path;
   const QString files = QString::fromUtf8(systemNames::fileManager);
-  if (context.map.isHomeFolderPath(path))
-    return QString::fromUtf8(systemNames::operatingSystem).prepend(QStringLiteral("A folder ")) +
-           QStringLiteral(" and your apps rely on, so Brindlemoor never moves it whole. Zoom in to see what's inside.");
+  if (context.map.isHomeFolderPath(path)) return neverMovedWholeText();
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;
   const QString textD = QStringLiteral("Brindlemoor won't move this one automatically \u2014 reveal it in ") + files +

@@ -70,6 +70,8 @@ std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const
 std::set<std::string> neverSuggestSet(const std::string& raw);
 std::optional<std::string> withNeverSuggest(const std::string& raw, const std::string& path);
 
+// Why the home folder and the places apps rely on stay where they are.
+QString neverMovedWholeText();
 // Why a node stays (no move button); nothing when there is no sentence.
 std::optional<QString> protectedPlaceText(const Context& context);
 

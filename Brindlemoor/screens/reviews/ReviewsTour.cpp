@@ -71,13 +71,12 @@ DuplicateReport duplicatesFixture() {
   return report;
 }
 
-LargeOldItem largeAt(const std::string& relative, uint64_t bytes, LastUseEvidence::Kind kind, double daysAgo,
-                     bool isPackage = false) {
+LargeOldItem largeAt(const std::string& relative, uint64_t bytes, LastUseEvidence::Kind kind, double daysAgo) {
   const std::string path = home(relative);
   return LargeOldItem{path,
                       bytes,
                       classifyLargeOldKind(path),
-                      isPackage,
+                      false,
                       {kind, Date::fromSeconds(kTourNow - daysAgo * kDay)},
                       2049,
                       std::hash<std::string>{}(path)};
@@ -89,11 +88,11 @@ LargeOldReport largeOldFixture() {
   report.items = {
       largeAt("Videos/Wedding/Ceremony full.mkv", 8'400 * kMB, Kind::opened, 900),
       largeAt("VMs/windows-11-dev.qcow2", 6'100 * kMB, Kind::fileTimesOnly, 640),
-      largeAt("Downloads/Xcode_15.4.xip", 3'300 * kMB, Kind::fileTimesOnly, 500),
+      largeAt("Downloads/DaVinci_Resolve_18.6.6_Linux.zip", 3'300 * kMB, Kind::fileTimesOnly, 500),
       largeAt("Videos/GoPro/GX010233.MP4", 2'900 * kMB, Kind::opened, 410),
       largeAt("Downloads/backup-2022.tar.gz", 1'200 * kMB, Kind::opened, 700),
       largeAt("Documents/Thesis/dataset-raw.h5", 640 * kMB, Kind::fileTimesOnly, 800),
-      largeAt("Music/Logic Sessions.bundle", 420 * kMB, Kind::opened, 520, true),
+      largeAt("Music/Ardour/Album demo/export/Album demo (master).wav", 420 * kMB, Kind::opened, 520),
   };
   report.scannedCount = 183'402;
   report.truncated = true;
@@ -185,7 +184,8 @@ QStringList writeReviewsTour(const QString& directory) {
   largeOld->setReport(largeOldFixture());
   largeOld->setPhase(ReviewPhase::done());
   largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});
-  largeOld->session().setSelection({home("VMs/windows-11-dev.qcow2"), home("Downloads/Xcode_15.4.xip")});
+  largeOld->session().setSelection(
+      {home("VMs/windows-11-dev.qcow2"), home("Downloads/DaVinci_Resolve_18.6.6_Linux.zip")});
   writeBoth(written, directory, "large-old", "sheet",
             [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
 

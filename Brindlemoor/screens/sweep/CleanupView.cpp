@@ -135,9 +135,12 @@ QWidget* CleanupView::buildIdle() {
   column->setSpacing(18);
   column->addStretch(1);
   column->addWidget(new CleanupArt(idle), 0, Qt::AlignHCenter);
+  // The title spans the column and centres its own lines: the column then
+  // asks its height at the width it really gets, so a title that wraps in a
+  // narrow window shows every line.
   idleTitle_ = new BMText({}, BMType::display(), BMPalette::ink(), idle);
   idleTitle_->setAlignment(Qt::AlignHCenter);
-  column->addWidget(idleTitle_, 0, Qt::AlignHCenter);
+  column->addWidget(idleTitle_);
   idleDetail_ = new BMText({}, BMType::body(), BMPalette::inkSecondary(), idle);
   idleDetail_->setAlignment(Qt::AlignHCenter);
   idleDetail_->setMaxLines(3);
@@ -479,7 +482,9 @@ void CleanupView::refreshGrid() {
           cell->setObjectName("filler");
         }
         cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-        rowLayout->addWidget(cell, 1, Qt::AlignTop);
+        // Tiles take the row's height, so a tile with a longer detail never
+        // stands taller than its neighbours; the filler stays a line.
+        rowLayout->addWidget(cell, 1, cell->objectName() == "filler" ? Qt::AlignTop : Qt::Alignment());
       }
       grid_->addLayout(rowLayout);
     }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMCardTitle.h"
@@ -19,6 +20,9 @@ namespace bm {
 namespace {
 
 constexpr double kRadius = 14;
+constexpr int kSummaryLines = 3;
+// The column's insets at the sides.
+constexpr int kInset = 16;
 
 }  // namespace
 
@@ -39,7 +43,7 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
   outer->addWidget(panel);
 
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(16, 14, 16, 14);
+  column->setContentsMargins(kInset, 14, kInset, 14);
   column->setSpacing(6);
   column->addWidget(new BMCardTitle("System Data, explained"));
   headline_ = new BMText({}, BMType::system(20, QFont::DemiBold), BMPalette::ink());
@@ -49,9 +53,7 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
   column->addWidget(headline_);
   summary_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary());
   summary_->setLineSpacing(2);
-  // Three names, the unexplained bytes and the arrow take four lines at a
-  // quarter of the Today page.
-  summary_->setMaxLines(4);
+  summary_->setMaxLines(kSummaryLines);
   column->addWidget(summary_);
   column->addStretch(1);
   focusRing_ = new BMOverlay(this, [this](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
@@ -76,11 +78,24 @@ QString SystemDataCard::summary() const {
 }
 
 void SystemDataCard::refresh() {
-  const std::optional<SystemDataBreakdown> breakdown = follower_->breakdown();
-  headline_->setText(QString::fromStdString(SystemDataWords::cardHeadline(breakdown)));
-  summary_->setText(QString::fromStdString(SystemDataWords::cardSummary(breakdown)));
-  setAccessibleName("System Data, explained. " + headline_->text() + ". " + summary_->text());
+  breakdown_ = follower_->breakdown();
+  headline_->setText(QString::fromStdString(SystemDataWords::cardHeadline(breakdown_)));
+  fitSummary();
   updateGeometry();
+}
+
+void SystemDataCard::fitSummary() {
+  const int width = std::max(1, this->width() - 2 * kInset);
+  BMText probe({}, summary_->textFont(), BMPalette::inkSecondary());
+  probe.setLineSpacing(2);
+  QString summary;
+  for (size_t names = 3;; --names) {
+    summary = QString::fromStdString(SystemDataWords::cardSummary(breakdown_, names));
+    probe.setText(summary);
+    if (names == 0 || probe.visibleLines(width).size() <= kSummaryLines) break;
+  }
+  summary_->setText(summary);
+  setAccessibleName("System Data, explained. " + headline_->text() + ". " + summary);
 }
 
 QSize SystemDataCard::sizeHint() const {
@@ -93,6 +108,11 @@ QSize SystemDataCard::minimumSizeHint() const {
 
 int SystemDataCard::heightForWidth(int width) const {
   return layout()->totalHeightForWidth(width);
+}
+
+void SystemDataCard::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  fitSummary();
 }
 
 void SystemDataCard::showEvent(QShowEvent* event) {

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <functional>
+#include <optional>
+
+#include "disk/SystemDataBreakdown.h"
 
 namespace bm {
 
@@ -32,17 +35,22 @@ class SystemDataCard : public QAbstractButton {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void refresh();
+  // The summary with as many names as keep it to three lines at the card's
+  // width.
+  void fitSummary();
 
   SystemDataFollower* follower_;
   std::function<void()> onOpenStorage_;
   BMText* headline_;
   BMText* summary_;
+  std::optional<SystemDataBreakdown> breakdown_;
   QWidget* focusRing_;
 };
 

@@ -65,7 +65,7 @@ int cardNamedShare(const SystemDataBreakdown& breakdown) {
   return share == 100 && breakdown.unexplainedBytes.value_or(0) > 0 ? 99 : share;
 }
 
-std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown) {
+std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
   if (!breakdown)
     return std::string("Naming what ") + systemNames::operatingSystem + " files under System Data. Reads only.";
   if (breakdown->completeness == Completeness::limitedBuild)
@@ -73,7 +73,8 @@ std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown) {
 
   std::vector<std::string> names;
   for (const SystemDataPart& part : breakdown->parts)
-    if (part.kind != Kind::unexplained && names.size() < 3) names.push_back(phrase(part.kind));
+    if (part.kind != Kind::unexplained && names.size() < std::min<size_t>(maxNames, 3))
+      names.push_back(phrase(part.kind));
 
   std::string line;
   if (breakdown->totalBytes && *breakdown->totalBytes > 0) {

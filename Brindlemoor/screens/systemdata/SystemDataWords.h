@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@ namespace bm::SystemDataWords {
 // --- Card ---------------------------------------------------------------
 
 std::string cardHeadline(const std::optional<SystemDataBreakdown>& breakdown);
-std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown);
+// `maxNames`: at most this many names (of three); a narrow card names fewer
+// so that its line keeps to three lines.
+std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames = 3);
 // The named share in whole percent; 99 rather than 100 while anything is
 // unexplained.
 int cardNamedShare(const SystemDataBreakdown& breakdown);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "kit/BMCapacityRing.h"
 #include "kit/BMPaint.h"
@@ -46,9 +47,12 @@ class TodaySwatch : public QWidget {
   BMStorageSegment segment_;
 };
 
+constexpr int kCellWidth = 140;
+constexpr int kCellSpacing = 20;
+
 QWidget* legendCell(const BMStorageSegment& segment, QWidget* parent) {
   auto* cell = new QWidget(parent);
-  cell->setFixedWidth(140);
+  cell->setFixedWidth(kCellWidth);
   auto* line = new QHBoxLayout(cell);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(7);
@@ -66,6 +70,11 @@ QWidget* legendCell(const BMStorageSegment& segment, QWidget* parent) {
   bytes->setObjectName("bytes");
   line->addWidget(bytes);
   cell->setAccessibleName(segment.label + ", " + bytes->text());
+  // A label and bytes wider than half the legend ("System + unread" in a
+  // wide font) get both halves rather than lose the label's end.
+  const int whole = 8 + 7 + static_cast<int>(std::ceil(label->naturalWidth())) + 7 + 6 + 7 +
+                    static_cast<int>(std::ceil(bytes->naturalWidth()));
+  if (whole > kCellWidth) cell->setFixedWidth(2 * kCellWidth + kCellSpacing);
   return cell;
 }
 
@@ -109,7 +118,7 @@ TodayCapacity::TodayCapacity(QWidget* parent) : QWidget(parent) {
   legend_ = new QWidget(this);
   grid_ = new QGridLayout(legend_);
   grid_->setContentsMargins(0, 0, 0, 0);
-  grid_->setHorizontalSpacing(20);
+  grid_->setHorizontalSpacing(kCellSpacing);
   grid_->setVerticalSpacing(8);
   column->addWidget(legend_, 0, Qt::AlignHCenter);
   column->addStretch(1);
@@ -144,8 +153,21 @@ void TodayCapacity::setSegments(const std::vector<StorageBarPiece>& pieces) {
     delete item->widget();
     delete item;
   }
-  for (size_t i = 0; i < segments.size(); ++i)
-    grid_->addWidget(legendCell(segments[i], legend_), static_cast<int>(i / 2), static_cast<int>(i % 2));
+  // Two to a row; a cell that needs both halves has a row to itself.
+  int row = 0;
+  int column = 0;
+  for (const BMStorageSegment& segment : segments) {
+    QWidget* cell = legendCell(segment, legend_);
+    if (cell->width() <= kCellWidth) {
+      grid_->addWidget(cell, row, column);
+      column = 1 - column;
+      row += column == 0 ? 1 : 0;
+      continue;
+    }
+    if (column == 1) ++row;
+    grid_->addWidget(cell, row++, 0, 1, 2);
+    column = 0;
+  }
   legend_->setVisible(!segments.empty());
 }
 
@@ -167,6 +189,7 @@ std::vector<QStringList> TodayCapacity::legendRows() const {
     for (int column = 0; column < 2; ++column) {
       QLayoutItem* item = grid_->itemAtPosition(row, column);
       if (!item || !item->widget()) continue;
+      if (column == 1 && item == grid_->itemAtPosition(row, 0)) continue;  // one cell across the row
       auto* label = item->widget()->findChild<BMText*>("label");
       auto* bytes = item->widget()->findChild<BMText*>("bytes");
       cells << label->text() + " " + bytes->text();

@@ -20,6 +20,13 @@ bool stageCardsRun(const BMSweepStages& stages) {
   return stages.full.isRunning() || stages.ai.isRunning();
 }
 
+// The moved state's heading: what went to the Trash, or, once all of it
+// was put back, what was moved and that it came back, in Activity's words.
+QString movedHeading(const TodayFacts& facts) {
+  if (facts.allPutBackBytes) return byteText(*facts.allPutBackBytes) + QString::fromUtf8(" moved \u00b7 all came back");
+  return byteText(facts.reclaimedBytes) + " went to the Trash";
+}
+
 }  // namespace
 
 bool canSweepAgain(const TodayFacts& facts) {
@@ -35,8 +42,16 @@ std::optional<QString> quickSummary(const TodayFacts& facts) {
   if (facts.stages.quick.kind == Phase::Kind::waiting) return std::nullopt;
   if (facts.stage == SweepStage::sweeping) return std::nullopt;
   if (const uint64_t ready = SweepTotals::readyBytes(facts.tiles); ready > 0) return byteText(ready) + " can come back";
-  if (facts.reclaimedBytes > 0) return byteText(facts.reclaimedBytes) + " went to the Trash";
+  if (facts.reclaimedBytes > 0) return movedHeading(facts);
   return std::nullopt;
+}
+
+std::optional<uint64_t> allPutBackBytes(const std::optional<JournalEntry>& lastReclaim, uint64_t reclaimedBytes) {
+  if (!lastReclaim || lastReclaim->items.empty() || lastReclaim->remainingCount() > 0) return std::nullopt;
+  uint64_t moved = 0;
+  for (const TrashedItem& item : lastReclaim->items) moved = saturatingAdd(moved, item.bytes);
+  if (reclaimedBytes > moved) return std::nullopt;
+  return moved;
 }
 
 std::optional<double> quickDuration(const TodayFacts& facts) {
@@ -87,7 +102,7 @@ QString sweepCardHeading(const TodayFacts& facts) {
     case TodaySweepCardState::measuring:
       return "Looking for what can come back";
     case TodaySweepCardState::moved:
-      return byteText(facts.reclaimedBytes) + " went to the Trash";
+      return movedHeading(facts);
     case TodaySweepCardState::ready:
       return byteText(SweepTotals::readyBytes(facts.tiles)) + " can come back";
     case TodaySweepCardState::lastSweep:
@@ -103,6 +118,7 @@ QString sweepCardExplanation(const TodayFacts& facts) {
     case TodaySweepCardState::measuring:
       return "Caches, build products, installers and leftovers. Nothing moves while it reads.";
     case TodaySweepCardState::moved:
+      if (facts.allPutBackBytes) return "All put back: nothing of it is in the Trash now.";
       if (stageCardsRun(facts.stages))
         return QString::fromUtf8(
             "The Sweep is still reading \u2014 more appears here as it\u2019s found. Put back from Activity at any "

@@ -32,6 +32,9 @@ struct TodayFacts {
   std::optional<SweepRecord> lastRecord;
   std::set<Kind> selection;
   uint64_t reclaimedBytes = 0;
+  // What the last reclaim moved, once every item of it came back (a Put
+  // Back from Activity leaves reclaimedBytes as it was).
+  std::optional<uint64_t> allPutBackBytes;
   double fraction = 0;
   std::optional<double> lastDuration;
   std::optional<Date> startedAt;
@@ -156,6 +159,11 @@ uint64_t freeBytes(const StorageReport& storage);
 bool resultsOnScreen(const TodayFacts& facts);
 std::optional<TodayCentreNote> centreNote(const TodayFacts& facts);
 QString shortLegendLabel(const QString& label);
+
+// What the last reclaim (its journal entry) moved once all of it came back;
+// nothing while any of it is in the Trash, or while an earlier reclaim still
+// counts in the reclaimed bytes.
+std::optional<uint64_t> allPutBackBytes(const std::optional<JournalEntry>& lastReclaim, uint64_t reclaimedBytes);
 
 // The cards row.
 std::vector<TodayCardEntry> cardList(size_t extraCards, bool departedApp, bool leftoversTile);

@@ -236,8 +236,12 @@ TodayFacts TodayView::readFacts() const {
   if (inputs_.movableSuggestionBytes) facts.movableSuggestionBytes = inputs_.movableSuggestionBytes();
   if (inputs_.assistant) facts.provider = inputs_.assistant->provider();
   if (inputs_.departed) facts.hasDepartedApp = inputs_.departed->leftoverApp().has_value();
-  if (inputs_.journal)
+  if (inputs_.journal) {
     facts.recentMovedBytes = TodayRules::recentMovedBytes(inputs_.journal->nonEmptyEntries(), facts.now);
+    if (inputs_.sweep && inputs_.sweep->journalEntryID())
+      facts.allPutBackBytes =
+          TodayRules::allPutBackBytes(inputs_.journal->entry(*inputs_.sweep->journalEntryID()), facts.reclaimedBytes);
+  }
   // The relative time of the last sweep reads the clock; nothing else does,
   // so a page that only ages is not redrawn for it.
   if (facts_.lastRecord == facts.lastRecord && TodayRules::sweepCardState(facts) != TodaySweepCardState::lastSweep)

@@ -136,7 +136,12 @@ QStringList writeWorthTour(const QString& directory) {
   busy.finders = fixtureFinders(hold);
   WorthALookModel working(busy);
   working.start();
-  settle([&] { return working.walkProgress().has_value(); });
+  // Only the walk is held: the snapshot listing, which is not, has answered
+  // before the picture.
+  settle([&] {
+    return working.walkProgress().has_value() && working.snapshotsPhase().kind != ReviewPhase::Kind::running &&
+           working.snapshotsPhase().kind != ReviewPhase::Kind::notRun;
+  });
   writeBoth(written, directory, "card-working", [&] { return std::make_unique<RowHost>(working, 1000); });
   hold->release();
 
