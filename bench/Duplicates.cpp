@@ -56,6 +56,7 @@
 
 #include "BenchTiming.h"
 #include "cleanup/Catalog.h"
+#include "fs/PathPolicy.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/LargeOldFinder.h"
 
@@ -308,9 +309,10 @@ void largeOldPass() {
     c.modified = c.born = c.accessed = now - 86400;  // all young: the reader is never asked
     walk.candidates.push_back(c);
   }
+  const bm::PathPolicy homeU(bm::HomePaths{"/home/u", "/home/u/.local/share/Trash"});
   bm::LargeOldFinder finder{bm::ReviewScope::home("/home/u"),
                             {},
-                            bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), "/home/u"),
+                            bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), homeU),
                             nullptr,
                             {},
                             nullptr};

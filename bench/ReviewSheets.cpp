@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QImage>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMType.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
+#include "reviews/qt/ReviewProtection.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 
@@ -57,15 +60,16 @@ bm::LargeOldReport manyItems() {
   return report;
 }
 
-template <typename Sheet, typename Model>
-void measure(const char* name, Model& model, const std::string& tickPath) {
+template <typename Sheet, typename Model, typename Make>
+void measure(const char* name, Model& model, const std::string& tickPath, Make make) {
   std::vector<double> builds;
   for (int round = 0; round < 5; ++round) {
     const auto start = Clock::now();
-    Sheet sheet(model, [] {});
+    std::unique_ptr<Sheet> built = make();
     builds.push_back(secondsSince(start));
   }
-  Sheet sheet(model, [] {});
+  std::unique_ptr<Sheet> made = make();
+  Sheet& sheet = *made;
   sheet.setAttribute(Qt::WA_DontShowOnScreen);
   sheet.resize(820, 640);
   sheet.show();
@@ -90,13 +94,16 @@ void measure(const char* name, Model& model, const std::string& tickPath) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bm::loadAppFonts();
-  bm::DuplicatesReviewModel duplicates;
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{"/home/u", "/home/u/.local/share/Trash"});
+  bm::DuplicatesReviewModel duplicates{bm::vaultReviewProtection(paths)};
   duplicates.setReport(manyGroups());
   duplicates.setPhase(bm::ReviewPhase::done());
   measure<bm::DuplicatesReview>("duplicates sheet, 1,000 groups × 3 copies", duplicates,
-                                "/home/u/folder1/sub/file0.bin");
-  bm::LargeOldReviewModel largeOld;
+                                "/home/u/folder1/sub/file0.bin",
+                                [&] { return std::make_unique<bm::DuplicatesReview>(duplicates, [] {}); });
+  bm::LargeOldReviewModel largeOld{paths, bm::vaultReviewProtection(paths)};
   largeOld.setReport(manyItems());
-  measure<bm::LargeOldReview>("large-and-old sheet, 500 items", largeOld, "/home/u/Videos/clip0.mov");
+  measure<bm::LargeOldReview>("large-and-old sheet, 500 items", largeOld, "/home/u/Videos/clip0.mov",
+                              [&] { return std::make_unique<bm::LargeOldReview>(largeOld, paths->home(), [] {}); });
   return 0;
 }

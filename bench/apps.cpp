@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "apps/InstalledBundleCatalog.h"
 #include "apps/InstallerService.h"
 #include "apps/OrphanLeftoverPlanner.h"
+#include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "vault/Nonce.h"
@@ -134,8 +136,8 @@ int main(int argc, char** argv) {
   folders.downloads = home + "/Downloads";
 
   // Catalogue.
-  const double catalogue = medianSeconds(7, [&] { bm::scanInstalledBundles({folders.applications}); });
-  const int catalogueFds = peakDescriptors([&] { bm::scanInstalledBundles({folders.applications}); });
+  const double catalogue = medianSeconds(7, [&] { bm::scanInstalledBundles(folders.home, {folders.applications}); });
+  const int catalogueFds = peakDescriptors([&] { bm::scanInstalledBundles(folders.home, {folders.applications}); });
   std::printf("catalogue of 300 bundles: median %.1f ms (target <= 300), %d descriptors (target <= 5)\n",
               catalogue * 1000, catalogueFds);
 
@@ -168,7 +170,8 @@ int main(int argc, char** argv) {
 
   // Orphan plan.
   const bm::Date later = bm::Date::now().addingSeconds(3 * 86400);
-  const bm::OrphanLeftoverPlanner planner = bm::OrphanLeftoverPlanner::makeDefault(folders, later);
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
+  const bm::OrphanLeftoverPlanner planner = bm::OrphanLeftoverPlanner::makeDefault(folders, paths, later);
   size_t groups = 0;
   const double orphans =
       medianSeconds(7, [&] { groups = planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}).groups.size(); });
@@ -182,6 +185,7 @@ int main(int argc, char** argv) {
   bm::FreedesktopTrash trash(home + "/.local/share/Trash", [] { return std::vector<bm::MountEntry>{}; });
   bm::AppsEnvironment env;
   env.folders = folders;
+  env.paths = paths;
   bm::ReclaimJournal journal(std::nullopt);
   env.journal = &journal;
   env.trash = &trash;

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "assistant/ProviderCommandLine.h"
 #include "assistant/ProviderProbe.h"
 #include "base/ByteFormat.h"
+#include "fs/PathPolicy.h"
 #include "platform/Date.h"
 #include "platform/Home.h"
 #include "platform/ProcessRunner.h"
@@ -121,7 +123,7 @@ void parallelProbe(const std::string& home) {
   writeFile(home + "/login", "#!/bin/sh\nexec /bin/sh -c \"$2\"\n", 0755);
   bm::AssistantContext context;
   context.runner = &bm::ProcessRunner::system();
-  context.home = home;
+  context.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
   context.userName = "bench";
   context.appEnvironment = {{"HOME", home}};
   context.loginShell = home + "/login";

@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
   storage.importantAvailable = 64 * 1024 * MiB;
   std::atomic<uint64_t> events{0};
 
-  bm::ScanModel::Environment env =
-      bm::ScanModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()));
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, work + "/Trash"});
+  bm::ScanModel::Environment env = bm::ScanModel::Environment::live(paths);
   env.probeStorage = [storage](bool, bool) { return std::optional<bm::StorageReport>(storage); };
   env.preferences = &preferences;
   env.workCenter = &center;
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     throw bm::CleaningError::cancelled();
   };
   bm::ScanModel model(
-      std::make_shared<bm::VaultService>(bm::VaultService::makeDefault()), &journal,
+      std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths)), &journal,
       [storage](bool, bool) { return std::optional<bm::StorageReport>(storage); }, env);
   bm::LastChangedDates dates([](const std::string&) { return std::optional<bm::Date>(); });
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,8 @@ void reviewPipeline() {
   std::vector<std::string> roots;
   for (const std::string& system : vaultSystemRoots())
     if (!pathIsWithin(home, system)) roots.push_back(system);
-  const VaultPolicy policy(home, roots, VCSIgnoreCheck::live());
+  const auto paths = std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash"});
+  const VaultPolicy policy(paths, roots, VCSIgnoreCheck::live());
   std::vector<double> planTimes;
   const SuggestionPlanner planner = [&](const std::vector<std::string>& paths) {
     const auto start = Clock::now();
@@ -140,9 +142,9 @@ void reviewPipeline() {
   std::vector<double> prepareTimes;
   const Timing ms = medianMilliseconds(9, [&] {
     const auto start = Clock::now();
-    const PreparedFolderReview review = prepareFolderReview(root, tree, home, Date::now());
+    const PreparedFolderReview review = prepareFolderReview(root, tree, *paths, Date::now());
     prepareTimes.push_back(secondsSince(start) * 1000);
-    const VerifiedAnswer checked = checkFolderReviewAnswer(review, answer, catalogue, planner, Date::now());
+    const VerifiedAnswer checked = checkFolderReviewAnswer(review, answer, catalogue, planner, *paths, Date::now());
     entries = review.entries.size();
     movable = checked.suggestions.size();
   });
@@ -171,8 +173,9 @@ void verifyLargeGroups() {
     entries.push_back(std::move(entry));
     suggestions.push_back(says("e" + std::to_string(g)));
   }
+  const PathPolicy paths(HomePaths{"/r", "/r/.local/share/Trash"});
   const Timing ms = medianMilliseconds(9, [&] {
-    const VerifiedAnswer answer = verifyFolderReviewAnswer(suggestions, {}, root, entries, Date::now());
+    const VerifiedAnswer answer = verifyFolderReviewAnswer(suggestions, {}, root, entries, paths, Date::now());
     if (answer.suggestions.size() != 16) std::printf("unexpected: %zu suggestions\n", answer.suggestions.size());
   });
   report("verifying 16 suggestions over groups of 5,000", ms, 50);
@@ -205,10 +208,11 @@ void reviewableFolders() {
   }
   std::printf("  (%lld nodes)\n", static_cast<long long>(root.nodeCount()));
   const CatalogIndex catalogue;
+  const PathPolicy paths(HomePaths{home, home + "/.local/share/Trash"});
   size_t listed = 0;
   const Timing ms = medianMilliseconds(21, [&] {
     std::vector<SpaceNode> found;
-    collectReviewableFolders(root, 0, kAutomaticReviewThreshold, home, kAutomaticReviewDepthLimit, found, catalogue);
+    collectReviewableFolders(root, 0, kAutomaticReviewThreshold, paths, kAutomaticReviewDepthLimit, found, catalogue);
     listed = found.size();
   });
   std::printf("  (%zu folders listed)\n", listed);
@@ -218,7 +222,8 @@ void reviewableFolders() {
 // 4. The Ask facts of a scan with 10,000 findings; with `personalFirst`
 // all but the last 16 are personal, so every finding is looked at.
 void askFactsOf(bool personalFirst) {
-  const std::string home = userHomePath();
+  const std::string home = "/home/bench";
+  const HomeContext context = HomeContext::of(HomePaths{home, home + "/.local/share/Trash"});
   AskScanFacts scan;
   scan.hasScanned = true;
   scan.homeBytes = 300 * kGiB;
@@ -233,10 +238,10 @@ void askFactsOf(bool personalFirst) {
     finding.physicalBytes = (10000 - i) * kMiB;
     scan.rankedFindings.push_back(std::move(finding));
   }
-  const AskPathTests tests{[](std::string_view path) { return isTrashPath(path); },
-                           [](const Finding& finding) { return isPersonalDataPath(finding); }};
+  const AskPathTests tests{[&](std::string_view path) { return isTrashPath(path, context); },
+                           [&](const Finding& finding) { return isPersonalDataPath(finding, context); }};
   const Timing ms = medianMilliseconds(21, [&] {
-    const IntelligenceFacts::Ask facts = makeAskFacts(scan, nullptr, std::nullopt, std::nullopt, home, tests);
+    const IntelligenceFacts::Ask facts = makeAskFacts(scan, nullptr, std::nullopt, std::nullopt, *context.paths, tests);
     if (!facts.biggestItems) std::printf("unexpected: no items\n");
   });
   report(personalFirst ? "Ask facts for 10,000 findings, the first 9,984 personal" : "Ask facts for 10,000 findings",

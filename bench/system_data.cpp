@@ -27,6 +27,7 @@
 #include "BenchTiming.h"
 #include "disk/StorageProbe.h"
 #include "disk/SystemDataMeasure.h"
+#include "fs/PathPolicy.h"
 #include "scan/ParallelWalk.h"
 
 namespace {
@@ -132,10 +133,11 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   const std::string fixture = argc > 3 ? argv[3] : std::string(home ? home : "/root") + "/.cache/bm-bench-systemdata";
 
+  const bm::PathPolicy paths(bm::HomePaths::ofProcess());
   std::vector<double> probes;
   for (int i = 0; i < 200; ++i) {
     auto start = Clock::now();
-    auto report = bm::probeStorage(true, false);
+    auto report = bm::probeStorage(paths, true, false);
     probes.push_back(secondsSince(start));
     if (!report) return 1;
   }

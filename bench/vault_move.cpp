@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -202,7 +204,9 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
   const bm::Uuid entry = journal.beginEntry("Findings", bm::JournalEntry::Kind::findings);
   journal.addObserver([] {});  // a window that hears of each change
 
-  const bm::VaultPolicy policy(home, systemRoots(), bm::VCSIgnoreCheck{});
+  const bm::VaultPolicy policy(
+      std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"}), systemRoots(),
+      bm::VCSIgnoreCheck{});
   bm::FreedesktopTrash trash(home + "/.local/share/Trash");
   const bm::VaultService service([&](const std::vector<std::string>& p, const std::vector<std::string>& r,
                                      const bm::VaultMeterRef& m) { return policy.makePlan(p, r, m); },
@@ -421,7 +425,9 @@ int main(int argc, char** argv) {
     makeFiles(folders.back(), 10000);
   }
   std::printf("made 200,000 files in %.1f s\n", secondsSince(start));
-  const bm::VaultPolicy policy(home, systemRoots(), bm::VCSIgnoreCheck{});
+  const bm::VaultPolicy policy(
+      std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"}), systemRoots(),
+      bm::VCSIgnoreCheck{});
   const bm::VaultPlan plan = policy.makePlan(folders, {home}, nullptr);
   for (const bm::VaultPlanItem& item : plan.items)
     if (item.denied) std::printf("  refused %s: %s\n", item.resolvedPath.c_str(), bm::toString(*item.denied));

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,9 +37,11 @@
 #include "BenchTiming.h"
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
+#include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "vault/VaultPolicy.h"
 #include "vault/VaultService.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookCards.h"
@@ -134,7 +137,7 @@ struct Finders {
   std::atomic<bool> refuseAll{false};
   std::vector<double> protectionSeconds;
 
-  bm::WorthALookFinders make() {
+  bm::WorthALookFinders make(std::shared_ptr<const bm::PathPolicy> paths) {
     bm::WorthALookFinders finders;
     finders.walkHome = [this](const std::string& root, const std::stop_token& stop,
                               const bm::ReviewProgressHandler& progress) {
@@ -163,9 +166,10 @@ struct Finders {
     finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
                                       const bm::ReviewProgressHandler&) { return bm::DuplicateReport{}; };
     finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
-    finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string& home) {
+    auto vault = std::make_shared<const bm::VaultPolicy>(bm::VaultPolicy::defaultPolicy(std::move(paths)));
+    finders.protectionReasons = [this, vault](const std::vector<std::string>& paths, const std::string& home) {
       const Clock::time_point start = Clock::now();
-      std::map<std::string, bm::VaultDenyReason> refused = bm::protectionReasons(paths, home);
+      std::map<std::string, bm::VaultDenyReason> refused = vault->refusals(paths, home);
       if (refuseAll)
         for (const std::string& path : paths) refused.emplace(path, bm::VaultDenyReason::protectedUserDir);
       std::lock_guard lock(mutex);
@@ -213,8 +217,10 @@ int main(int argc, char** argv) {
   Finders finders;
   bm::WorkCenter center;
   bm::WorthALookModel::Environment env;
-  env.finders = finders.make();
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
+  env.finders = finders.make(paths);
   env.workCenter = &center;
+  env.paths = paths;
   env.home = home;
   bm::WorthALookModel model(std::move(env));
   const auto settled = [&] { return !model.isRunning() && model.protectionChecked(); };
@@ -294,7 +300,7 @@ int main(int argc, char** argv) {
       items[i].physicalBytes = items[i].displayedBytes = 1'000'000;
     }
     QWidget host;
-    auto* list = new bm::ReviewConfirmList(&host);
+    auto* list = new bm::ReviewConfirmList(home, &host);
     list->setItems(items);
     host.resize(600, 400);
     host.show();

@@ -24,6 +24,7 @@
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
 #include "app/WindowModels.h"
+#include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "companion/qt/CompanionCenter.h"
@@ -107,6 +108,11 @@ bool BrindlemoorApp::start() {
   }
   instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), stateFolder, this);
   if (instance_->claim() == SingleInstance::Role::secondary) return false;
+  // The shared centres judge by the one policy made here, before anything
+  // reaches them.
+  CompanionCenter::shared(paths_);
+  IntelligenceCenter::shared(paths_);
+  AIReviewModel::shared(paths_);
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 
   QApplication::setQuitOnLastWindowClosed(false);

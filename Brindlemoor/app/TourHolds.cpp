@@ -87,7 +87,7 @@ TourHolds::TourHolds()
       folderReview_(std::make_shared<TourGate>()),
       state_(std::make_unique<QTemporaryDir>()) {
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
-  CompanionCenter::Environment env = CompanionCenter::Environment::live();
+  CompanionCenter::Environment env = CompanionCenter::Environment::live(paths_);
   // The tour's companion keeps its file in a folder of its own. It remembers
   // one app: the fixture home's Flatpak com.example.Gone, removed ten days
   // ago, whose leftovers it has not looked for yet (the tour asks it to).
@@ -95,7 +95,7 @@ TourHolds::TourHolds()
     DepartedApp gone;
     gone.bundleIdentifier = "com.example.Gone";
     gone.name = "Gone";
-    gone.path = userHomePath() + "/.local/share/flatpak/app/com.example.Gone";
+    gone.path = paths_->home() + "/.local/share/flatpak/app/com.example.Gone";
     gone.departedAt = now().addingSeconds(-10 * 86400.0);
     gone.wentToTrash = false;
     gone.nextCheck = gone.departedAt;
@@ -113,11 +113,11 @@ TourHolds::TourHolds()
   // The fixture home was made just now, and leftovers changed in the last
   // day are held back: the planner looks three days ahead, as the apps tour
   // does.
-  env.planLeftovers = CompanionCenter::plannedLeftovers([] { return Date::now().addingSeconds(3 * 86400.0); });
+  env.planLeftovers = CompanionCenter::plannedLeftovers(paths_, [] { return Date::now().addingSeconds(3 * 86400.0); });
   env.now = clock;
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock](DistributionMode distribution,
                                                                                QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment());
+    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths));
     sweep.makeCleaningService = [paths, parked, gate] {
       return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
     };
@@ -177,7 +177,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.assistantReview = [this, clock]() -> AssistantReviewSeam& {
     if (!reviewSeam_) {
-      AIReviewModel::Environment env = AIReviewModel::Environment::system(true);
+      AIReviewModel::Environment env = AIReviewModel::Environment::system(true, paths_);
       env.now = clock;
       env.measure = [gate = folderReview_, measure = env.measure](
                         const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
@@ -185,13 +185,15 @@ WindowModels::Dependencies TourHolds::dependencies() {
         return measure(path, deadline, stop);
       };
       reviews_ = std::make_unique<AIReviewModel>(std::move(env));
-      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, IntelligenceCenter::shared(), nullptr));
+      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, IntelligenceCenter::shared(paths_), nullptr));
     }
     return *reviewSeam_;
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
-  deps.makeApps = [](AppState&, QObject* parent) { return makeAppsModelOver(fixtureAppsEnvironment(), parent); };
+  deps.makeApps = [paths](AppState&, QObject* parent) {
+    return makeAppsModelOver(fixtureAppsEnvironment(paths), parent);
+  };
   return deps;
 }
 

@@ -70,7 +70,7 @@ class TourHolds {
   void advance(double seconds);
 
  private:
-  std::shared_ptr<const PathPolicy> paths_;  // the tour's home, read at start
+  std::shared_ptr<const PathPolicy> paths_;  // the tour's home, as start-up would make it
   std::shared_ptr<std::atomic<double>> clock_;
   std::shared_ptr<TourGate> parked_;
   std::shared_ptr<TourGate> quickLook_;

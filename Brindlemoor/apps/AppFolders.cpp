@@ -10,8 +10,8 @@ std::string AppFolders::withoutSystemRoot(const std::string& path) const {
   return pathWithoutRoot(path, systemRoot);
 }
 
-AppFolders AppFolders::live() {
-  AppFolders folders = linuxDefaults(userHomePath(), systemRootPath());
+AppFolders AppFolders::live(const std::string& home) {
+  AppFolders folders = linuxDefaults(home, systemRootPath());
   folders.downloads = userDownloadDirectory(folders.home);
   return folders;
 }

@@ -38,9 +38,9 @@ struct AppFolders {
   // A path as the package databases name it: without the system root.
   std::string withoutSystemRoot(const std::string& path) const;
 
-  // userHomePath(), its XDG download folder, and the Linux app folders of a
-  // real system, rooted at $BM_SYSTEM_ROOT when that is set (read once).
-  static AppFolders live();
+  // `home`, its XDG download folder, and the Linux app folders of a real
+  // system, rooted at $BM_SYSTEM_ROOT when that is set (read once).
+  static AppFolders live(const std::string& home);
   // The Linux app folders of `home`, rooted at `systemRoot`.
   static AppFolders linuxDefaults(const std::string& home, const std::string& systemRoot) {
     AppFolders folders;

@@ -217,7 +217,7 @@ std::vector<InstalledApp> AppScanner::scan(const std::vector<std::string>& roots
   for (const std::string& root : roots) {
     std::string folder;
     try {
-      folder = normalizeUserPath(root);
+      folder = normalizeUserPath(root, env_.home);
     } catch (const std::exception&) {
       continue;
     }

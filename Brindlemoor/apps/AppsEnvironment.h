@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +11,15 @@
 
 namespace bm {
 
+class PathPolicy;
 class ReclaimJournal;
 class Trash;
 
 // What the apps services need of their surroundings; tests give a fixture.
 struct AppsEnvironment {
   AppFolders folders;
+  // What may be touched, judged for the folders' home; every service needs it.
+  std::shared_ptr<const PathPolicy> paths;
   ReclaimJournal* journal = nullptr;  // none: the shared journal
   Trash* trash = nullptr;             // none: the user's Trash
   std::function<Date()> now;
@@ -23,8 +27,12 @@ struct AppsEnvironment {
   // on Linux): its own data is no leftover.
   std::optional<std::string> ownBundleIdentifier;
 
-  // The live folders, the user's Trash, the shared journal, the clock.
-  static AppsEnvironment live();
+  // The live folders of the home of `paths`, the user's Trash, the shared
+  // journal, the clock.
+  static AppsEnvironment live(std::shared_ptr<const PathPolicy> paths);
+
+  // The path policy; throws std::logic_error when none was given.
+  const PathPolicy& policy() const;
 
   ReclaimJournal& journalOrShared() const;
   Trash& trashOrSystem() const;

@@ -52,7 +52,7 @@ std::optional<std::string> resolveLinkTarget(const std::string& target, const st
 
 class CatalogWalk {
  public:
-  CatalogWalk(std::stop_token stop) : stop_(std::move(stop)) {}
+  CatalogWalk(std::string home, std::stop_token stop) : home_(std::move(home)), stop_(std::move(stop)) {}
 
   InstalledBundleCatalog run(const std::vector<std::string>& roots) {
     std::unordered_map<std::string, InstalledBundleCatalog::RootStatus> walked;
@@ -61,7 +61,7 @@ class CatalogWalk {
       using RootStatus = InstalledBundleCatalog::RootStatus;
       std::string path;
       try {
-        path = normalizeUserPath(root);
+        path = normalizeUserPath(root, home_);
       } catch (const CleanerError&) {
         catalog_.rootStatus.push_back(RootStatus::unreadable);
         continue;
@@ -207,14 +207,16 @@ class CatalogWalk {
     catalog_.bundles.push_back(std::move(link));
   }
 
+  std::string home_;
   std::stop_token stop_;
   InstalledBundleCatalog catalog_;
 };
 
 }  // namespace
 
-InstalledBundleCatalog scanInstalledBundles(const std::vector<std::string>& roots, std::stop_token stop) {
-  InstalledBundleCatalog catalog = CatalogWalk(std::move(stop)).run(roots);
+InstalledBundleCatalog scanInstalledBundles(const std::string& home, const std::vector<std::string>& roots,
+                                            std::stop_token stop) {
+  InstalledBundleCatalog catalog = CatalogWalk(home, std::move(stop)).run(roots);
   for (const InstalledBundle& bundle : catalog.bundles) {
     if (bundle.displayName && !bundle.displayName->empty())
       catalog.names.insert(foldedForComparison(*bundle.displayName));
@@ -265,7 +267,7 @@ std::vector<std::string> linuxNameValues(const LinuxApp& app) {
 InstalledBundleCatalog scanInstalledApps(const AppFolders& folders, const std::vector<std::string>& roots,
                                          std::stop_token stop) {
   const LinuxAppListing listing = listLinuxApps(folders, stop);
-  InstalledBundleCatalog bundles = scanInstalledBundles(roots, stop);
+  InstalledBundleCatalog bundles = scanInstalledBundles(folders.home, roots, stop);
   InstalledBundleCatalog catalog;
   catalog.notes = listing.notes;
   catalog.warnings = listing.warnings;

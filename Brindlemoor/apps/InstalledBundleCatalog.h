@@ -55,10 +55,11 @@ struct InstalledBundleCatalog {
   bool operator==(const InstalledBundleCatalog&) const = default;
 };
 
-// Walks each root (and its plain sub-folders, one level) without following
-// links. With a stop that can be requested, throws CleanerError
+// Walks each root (and its plain sub-folders, one level; "~" is `home`)
+// without following links. With a stop that can be requested, throws CleanerError
 // OperationCancelled ("Operation cancelled") once it is, and returns nothing.
-InstalledBundleCatalog scanInstalledBundles(const std::vector<std::string>& roots, std::stop_token stop = {});
+InstalledBundleCatalog scanInstalledBundles(const std::string& home, const std::vector<std::string>& roots,
+                                            std::stop_token stop = {});
 
 // The installed Linux apps of the folders first, then the bundles of `roots`:
 // the identifiers index every Flatpak id of both installations, every

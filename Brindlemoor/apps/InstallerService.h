@@ -26,7 +26,7 @@ class InstallerService {
     bool operator==(const Reclaimed&) const = default;
   };
 
-  explicit InstallerService(AppsEnvironment environment = AppsEnvironment::live());
+  explicit InstallerService(AppsEnvironment environment);
 
   // The lane of the download folder against the system's and the home
   // folder's application folders.

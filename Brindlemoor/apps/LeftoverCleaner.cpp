@@ -33,12 +33,12 @@ std::vector<std::string> pathsBelow(const std::string& path, const std::vector<s
   return below;
 }
 
-std::vector<std::string> normalizedUnselectedPaths(const std::vector<Leftover>& leftovers) {
+std::vector<std::string> normalizedUnselectedPaths(const std::vector<Leftover>& leftovers, const PathPolicy& paths) {
   std::vector<std::string> kept;
   for (const Leftover& leftover : leftovers) {
     if (leftover.selected) continue;
     try {
-      kept.push_back(normalizeUserPath(leftover.path));
+      kept.push_back(paths.normalizeUserPath(leftover.path));
     } catch (const CleanerError& error) {
       throw CleanerError::safetyViolation(
           std::string("Cannot clean leftovers because an unselected path is invalid: ") + error.what());
@@ -51,14 +51,15 @@ std::vector<std::string> normalizedUnselectedPaths(const std::vector<Leftover>& 
 
 class Clean {
  public:
-  explicit Clean(ProgressCallback& progress) : progress_(progress), started_(uptimeNanoseconds()) {}
+  Clean(const PathPolicy& paths, ProgressCallback& progress)
+      : paths_(paths), progress_(progress), started_(uptimeNanoseconds()) {}
 
   void run(const std::vector<Leftover>& leftovers) {
     std::vector<const Leftover*> selected;
     for (const Leftover& leftover : leftovers)
       if (leftover.selected) selected.push_back(&leftover);
     checkCancelled();
-    kept_ = normalizedUnselectedPaths(leftovers);
+    kept_ = normalizedUnselectedPaths(leftovers, paths_);
     checkCancelled();
     const double count = static_cast<double>(std::max<size_t>(selected.size(), 1));
     for (size_t i = 0; i < selected.size(); ++i) {
@@ -93,9 +94,9 @@ class Clean {
     std::string path;
     try {
       if (leftover.locationId == "extra") throw CleanerError::safetyViolation(kReadOnlyExtra);
-      path = normalizeUserPath(leftover.path);
+      path = paths_.normalizeUserPath(leftover.path);
       if (!handled_.insert(path).second || isInsideAnyPath(path, kept_)) return;
-      validateAppLibraryPath(path);
+      validateAppLibraryPath(paths_, path);
     } catch (const std::exception& error) {
       return record(leftover, error);
     }
@@ -108,9 +109,9 @@ class Clean {
     std::optional<OpenedParent> parent;
     FileStatus parentStatus;
     try {
-      path = normalizeUserPath(given);
-      validateAppLibraryPath(path);
-      if (isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, exclusions)) return;
+      path = paths_.normalizeUserPath(given);
+      validateAppLibraryPath(paths_, path);
+      if (paths_.isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, exclusions)) return;
       parent = CoreFileSystem::openParent(path);
       if (!parent) return;
       std::optional<FileStatus> status = statFd(parent->fd.get());
@@ -140,6 +141,7 @@ class Clean {
     for (CleanError& error : tally.errors) result_.errors.push_back(std::move(error));
   }
 
+  const PathPolicy& paths_;
   ProgressCallback& progress_;
   const uint64_t started_;
   std::vector<std::string> kept_;
@@ -149,8 +151,9 @@ class Clean {
 
 }  // namespace
 
-LeftoverCleanResult cleanLeftoverPaths(const std::vector<Leftover>& leftovers, ProgressCallback& progress) {
-  Clean clean(progress);
+LeftoverCleanResult cleanLeftoverPaths(const std::vector<Leftover>& leftovers, const PathPolicy& paths,
+                                       ProgressCallback& progress) {
+  Clean clean(paths, progress);
   try {
     clean.run(leftovers);
   } catch (const CleanerError& error) {

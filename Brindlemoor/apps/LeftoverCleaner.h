@@ -8,6 +8,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // How a stopped leftover clean ends: still CleanerError OperationCancelled,
@@ -24,9 +25,10 @@ class LeftoverCleanCancelled : public CleanerError {
 
 // Deletes the selected leftovers of one app in place (no Trash, no journal)
 // and keeps every unselected one, also inside a selected folder; never a
-// read-only extra. Nothing in the app calls it: what a user starts goes to
+// read-only extra, judged against `paths`. Nothing in the app calls it: what a user starts goes to
 // the Trash. Throws SafetyViolation before deleting anything when an
 // unselected path is invalid, and LeftoverCleanCancelled when stopped.
-LeftoverCleanResult cleanLeftoverPaths(const std::vector<Leftover>& leftovers, ProgressCallback& progress);
+LeftoverCleanResult cleanLeftoverPaths(const std::vector<Leftover>& leftovers, const PathPolicy& paths,
+                                       ProgressCallback& progress);
 
 }  // namespace bm

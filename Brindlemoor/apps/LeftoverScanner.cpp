@@ -56,20 +56,20 @@ std::vector<std::string> sortedUnique(std::vector<std::string> values) {
   return values;
 }
 
-std::vector<std::string> resolveLeftoverTemplate(const std::string& pattern, std::vector<std::string>& warnings,
-                                                 ProgressCallback& progress) {
+std::vector<std::string> resolveLeftoverTemplate(const PathPolicy& policy, const std::string& pattern,
+                                                 std::vector<std::string>& warnings, ProgressCallback& progress) {
   PathSpec spec;
   spec.templatePath = pattern;
   spec.enabled = true;
-  std::vector<std::string> paths = CoreFileSystem::resolveRoots(spec, progress.stopToken(), warnings);
+  std::vector<std::string> paths = CoreFileSystem::resolveRoots(policy, spec, progress.stopToken(), warnings);
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
 class Scan {
  public:
-  Scan(const std::string& bundleId, const std::string& appName, ProgressCallback& progress)
-      : progress_(progress), started_(monotonicMilliseconds()) {
+  Scan(const std::string& bundleId, const std::string& appName, const PathPolicy& paths, ProgressCallback& progress)
+      : paths_(paths), progress_(progress), started_(monotonicMilliseconds()) {
     result_.bundleId = bundleId;
     result_.appName = appName;
   }
@@ -128,7 +128,7 @@ class Scan {
     for (const std::string& pattern : leftoverSearchTemplates(location)) {
       std::vector<std::string> paths;
       try {
-        paths = resolveLeftoverTemplate(filled(pattern, prepared), result_.warnings, progress_);
+        paths = resolveLeftoverTemplate(paths_, filled(pattern, prepared), result_.warnings, progress_);
       } catch (const std::exception& error) {
         throwIfLeftoverWorkCancelled(error, progress_);
         result_.warnings.push_back("Could not resolve " + location.label + ": " + error.what());
@@ -139,7 +139,7 @@ class Scan {
         if (!acceptsLeaf(location, path, value)) continue;
         if (!taken_.insert(path).second) continue;
         std::optional<std::string> token;
-        std::optional<uint64_t> bytes = measure(path, token, [&] { validateAppLibraryPath(path); });
+        std::optional<uint64_t> bytes = measure(path, token, [&] { validateAppLibraryPath(paths_, path); });
         if (bytes)
           result_.leftovers.push_back({location.id, location.label, path, *bytes, location.category, true, token});
       }
@@ -150,7 +150,7 @@ class Scan {
     checkCancelled(progress_);
     std::vector<std::string> paths;
     try {
-      paths = resolveLeftoverTemplate(extra.templatePath, result_.warnings, progress_);
+      paths = resolveLeftoverTemplate(paths_, extra.templatePath, result_.warnings, progress_);
     } catch (const std::exception& error) {
       throwIfLeftoverWorkCancelled(error, progress_);
       result_.warnings.push_back("Could not resolve " + extra.label + ": " + error.what());
@@ -159,7 +159,7 @@ class Scan {
     for (const std::string& path : paths) {
       checkCancelled(progress_);
       if (!taken_.insert(path).second) continue;
-      if (isProtectedPath(path, true)) {
+      if (paths_.isProtectedPath(path, true)) {
         result_.warnings.push_back("Skipped protected path: " + path);
         continue;
       }
@@ -190,6 +190,7 @@ class Scan {
     }
   }
 
+  const PathPolicy& paths_;
   ProgressCallback& progress_;
   const uint64_t started_;
   LeftoverScanResult result_;
@@ -199,8 +200,8 @@ class Scan {
 }  // namespace
 
 LeftoverScanResult scanLeftoverLocations(const std::string& bundleId, const std::string& appName,
-                                         ProgressCallback& progress) {
-  return Scan(bundleId, appName, progress).run();
+                                         const PathPolicy& paths, ProgressCallback& progress) {
+  return Scan(bundleId, appName, paths, progress).run();
 }
 
 std::string escapeLeftoverMatchValue(const std::string& value) {

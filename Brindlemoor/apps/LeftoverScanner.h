@@ -9,11 +9,12 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // What one installed app keeps in the leftover locations: each location's
 // template filled with the app's identifier or names, expanded to the paths
-// that exist, checked and measured. Reads only. Problems cost a value or a
+// that exist, checked and measured against `paths`. Reads only. Problems cost a value or a
 // path and leave a warning; only a stop ends it (CleanerError
 // OperationCancelled, nothing returned).
 //
@@ -24,7 +25,7 @@ class ProgressCallback;
 // reports "{match}-*.ips" or "{match}_*.ips", crash reporter settings
 // "{match}_*.plist", per-host settings "{match}.<host>.plist".
 LeftoverScanResult scanLeftoverLocations(const std::string& bundleId, const std::string& appName,
-                                         ProgressCallback& progress);
+                                         const PathPolicy& paths, ProgressCallback& progress);
 
 // A match value ready for a template: glob characters escaped. Throws
 // CleanerError SafetyViolation "Invalid leftover match value" for a blank

@@ -23,9 +23,9 @@ void checkCancelled(ProgressCallback& progress) {
 }
 
 // "~/.config/{match}" → home/.config, or the folder $XDG_CONFIG_HOME names.
-std::string folderOf(const LeftoverLocation& location, const std::string& home) {
+std::string folderOf(const LeftoverLocation& location, const PathPolicy& paths) {
   const std::string& pattern = location.templatePath;
-  return expandCatalogTemplate(pattern.substr(0, pattern.rfind('/')), home);
+  return paths.expandCatalogTemplate(pattern.substr(0, pattern.rfind('/')));
 }
 
 std::string suffixOf(const LeftoverLocation& location) {
@@ -36,9 +36,9 @@ std::string suffixOf(const LeftoverLocation& location) {
 
 class Scan {
  public:
-  Scan(const InstalledApp& app, const std::vector<InstalledApp>& installed, const std::string& home,
+  Scan(const InstalledApp& app, const std::vector<InstalledApp>& installed, const PathPolicy& paths,
        ProgressCallback& progress)
-      : app_(app), installed_(installed), home_(home), progress_(progress) {
+      : app_(app), installed_(installed), paths_(paths), progress_(progress) {
     result_.bundleId = app.bundleIdentifier;
     result_.appName = app.name;
   }
@@ -87,7 +87,7 @@ class Scan {
 
   void scanLocation(const LeftoverLocation& location) {
     if (!rowApplies(location)) return;
-    const std::string folder = folderOf(location, home_);
+    const std::string folder = folderOf(location, paths_);
     const std::string suffix = suffixOf(location);
     for (MatchStrategy strategy : location.matchBy) {
       if (strategy == MatchStrategy::bundleId && app_.kind != AppKind::appImage)
@@ -161,12 +161,12 @@ class Scan {
     uint64_t bytes = 0;
     try {
       if (shownOnly) {
-        if (isProtectedPath(path, true)) {
+        if (paths_.isProtectedPath(path, true)) {
           result_.warnings.push_back("Skipped protected path: " + path);
           return;
         }
       } else {
-        validateAppLibraryPath(path);
+        validateAppLibraryPath(paths_, path);
       }
       bytes = CoreFileSystem::measureLeftoverPath(path, {}, result_.warnings, progress_, &measured);
       checkCancelled(progress_);
@@ -190,7 +190,7 @@ class Scan {
 
   const InstalledApp& app_;
   const std::vector<InstalledApp>& installed_;
-  const std::string& home_;
+  const PathPolicy& paths_;
   ProgressCallback& progress_;
   LeftoverScanResult result_;
   std::set<std::string> taken_;
@@ -236,8 +236,8 @@ std::string readOnlyLabel(const std::string& label) {
 }
 
 LeftoverScanResult scanLinuxLeftovers(const InstalledApp& app, const std::vector<InstalledApp>& installed,
-                                      const std::string& home, ProgressCallback& progress) {
-  return Scan(app, installed, home, progress).run();
+                                      const PathPolicy& paths, ProgressCallback& progress) {
+  return Scan(app, installed, paths, progress).run();
 }
 
 }  // namespace bm

@@ -9,6 +9,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // What a Linux app keeps in the home folder, by its kind:
@@ -21,10 +22,10 @@ class ProgressCallback;
 // A folder that another installed app's name also matches is shown
 // read-only ("also used by NAME") and never ticked. The folders the desktop
 // shares between apps (~/.config/autostart, ~/.local/share/icons …) never
-// match a name. Reads only; only a stop ends it (CleanerError
+// match a name. Judged against `paths`, for its home. Reads only; only a stop ends it (CleanerError
 // OperationCancelled).
 LeftoverScanResult scanLinuxLeftovers(const InstalledApp& app, const std::vector<InstalledApp>& installed,
-                                      const std::string& home, ProgressCallback& progress);
+                                      const PathPolicy& paths, ProgressCallback& progress);
 
 // The folders below ~/.config, ~/.local/share, ~/.cache and ~/.local/state
 // that the desktop and every app share, folded ("applications", "icons",

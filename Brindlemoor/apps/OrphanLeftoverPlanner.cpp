@@ -10,27 +10,29 @@
 #include "platform/Unicode.h"
 
 namespace bm {
-OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::string home, std::vector<std::string> applicationRoots,
+OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::shared_ptr<const PathPolicy> paths,
+                                             std::vector<std::string> applicationRoots,
                                              const std::vector<LeftoverLocation>& locations, Date now)
-    : home_(std::move(home)), applicationRoots_(std::move(applicationRoots)), now_(now), policy_(HomePaths{home_, {}}) {
+    : policy_(std::move(paths)), applicationRoots_(std::move(applicationRoots)), now_(now) {
   for (const LeftoverLocation& location : locations)
-    if (auto rule = OrphanLocationRule::fromLocation(location, home_)) rules_.push_back(std::move(*rule));
+    if (auto rule = OrphanLocationRule::fromLocation(location, *policy_)) rules_.push_back(std::move(*rule));
   // Leftovers in the vault's app-data folders may be offered: they are where
   // apps keep their own data.
   for (const ProtectedPlace& place : protectedPlaces())
     if (place.has(PlaceUse::vault) && !place.has(PlaceUse::appData))
-      foldedVaultDirectories_.push_back(foldedForComparison(home_ + "/" + std::string(place.relative)));
+      foldedVaultDirectories_.push_back(foldedForComparison(home() + "/" + std::string(place.relative)));
 }
 
-OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folders, Date now) {
+OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folders,
+                                                         std::shared_ptr<const PathPolicy> paths, Date now) {
   std::vector<LeftoverLocation> locations;
   for (LeftoverLocation& location : linuxLeftoverLocations())
     if (location.id != "snap_data") locations.push_back(std::move(location));
   for (LeftoverLocation& location : leftoverLocations()) locations.push_back(std::move(location));
-  OrphanLeftoverPlanner planner(
-      folders.home, {folders.applications, folders.homeApplications(), folders.systemApplications}, locations, now);
+  OrphanLeftoverPlanner planner(paths, {folders.applications, folders.homeApplications(), folders.systemApplications},
+                                locations, now);
   planner.setLinuxFolders(folders);
-  planner.setSeenApps(SeenApps(SeenApps::pathFor(folders)).load());
+  planner.setSeenApps(SeenApps(SeenApps::pathFor(*paths)).load());
   return planner;
 }
 
@@ -44,7 +46,7 @@ bool OrphanLeftoverPlanner::isPlatformIdentifier(std::string_view key) {
 }
 
 bool OrphanLeftoverPlanner::isProtected(const std::string& path) const {
-  if (policy_.isProtectedPath(path, true)) return true;
+  if (policy_->isProtectedPath(path, true)) return true;
   const std::string folded = foldedForComparison(path);
   for (const std::string& folder : foldedVaultDirectories_)
     if (pathIsWithin(folded, folder)) return true;

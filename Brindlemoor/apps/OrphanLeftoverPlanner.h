@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -37,13 +38,15 @@ class OrphanLeftoverPlanner {
     std::string path;  // rule directory + "/" + name
   };
 
-  OrphanLeftoverPlanner(std::string home, std::vector<std::string> applicationRoots,
+  // For the home of `paths`, judged by that policy.
+  OrphanLeftoverPlanner(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> applicationRoots,
                         const std::vector<LeftoverLocation>& locations, Date now);
 
-  // The planner of every caller: the folders' home, their Linux apps and
+  // The planner of every caller: the home of `paths` (the folders' own), their Linux apps and
   // application folders (system, home, system apps), the Linux locations then
   // the Library ones, and the AppImages Brindlemoor saw (seen-apps.json).
-  static OrphanLeftoverPlanner makeDefault(const AppFolders& folders, Date now);
+  static OrphanLeftoverPlanner makeDefault(const AppFolders& folders, std::shared_ptr<const PathPolicy> paths,
+                                           Date now);
 
   // The Linux apps count as installed too (their ids, entries and names).
   void setLinuxFolders(AppFolders folders) { linuxFolders_ = std::move(folders); }
@@ -54,7 +57,8 @@ class OrphanLeftoverPlanner {
   const std::vector<SeenApp>& seenApps() const { return seenApps_; }
   const std::optional<AppFolders>& linuxFolders() const { return linuxFolders_; }
 
-  const std::string& home() const { return home_; }
+  const std::string& home() const { return policy_->home(); }
+  const PathPolicy& paths() const { return *policy_; }
   const std::vector<std::string>& applicationRoots() const { return applicationRoots_; }
   const std::vector<OrphanLocationRule>& rules() const { return rules_; }
   Date now() const { return now_; }
@@ -84,12 +88,11 @@ class OrphanLeftoverPlanner {
   static bool isPlatformIdentifier(std::string_view lowercasedKey);
 
  private:
-  std::string home_;
+  std::shared_ptr<const PathPolicy> policy_;
   std::vector<std::string> applicationRoots_;
   std::vector<OrphanLocationRule> rules_;
   Date now_;
   std::vector<std::string> foldedVaultDirectories_;
-  PathPolicy policy_;  // for home_, so a planner for another home judges by that home
   std::optional<AppFolders> linuxFolders_;
   std::vector<SeenApp> seenApps_;
 };

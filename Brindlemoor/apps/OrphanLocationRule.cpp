@@ -27,7 +27,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 std::optional<OrphanLocationRule> OrphanLocationRule::fromLocation(const LeftoverLocation& location,
-                                                                   const std::string& home) {
+                                                                   const PathPolicy& paths) {
   if (std::find(location.matchBy.begin(), location.matchBy.end(), MatchStrategy::bundleId) == location.matchBy.end())
     return std::nullopt;
   if (location.id == "group_containers") return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<OrphanLocationRule> OrphanLocationRule::fromLocation(const Leftove
     form.suffix = foldedForComparison(after);
   }
   // A moved XDG folder ($XDG_CONFIG_HOME …) is listed where it is.
-  return OrphanLocationRule{location, expandCatalogTemplate("~/" + folder, home), form};
+  return OrphanLocationRule{location, paths.expandCatalogTemplate("~/" + folder), form};
 }
 
 std::optional<std::string> OrphanLocationRule::identifierFromName(std::string_view name) const {

@@ -8,6 +8,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // One leftover location as a folder to list, and the form in which names
 // there carry a bundle identifier.
 struct OrphanLocationRule {
@@ -19,14 +21,14 @@ struct OrphanLocationRule {
   };
 
   LeftoverLocation location;
-  std::string directory;  // home + "/" + the template's folder part
+  std::string directory;  // the template's folder part, expanded by the home's path policy
   NameForm form;
 
   // The rule of a location matched by bundle identifier whose template is
   // "~/<folder>/{match}<rest>" with a plain folder part and a rest that is
   // empty, ".*.plist" or free of glob characters; nothing otherwise (and
   // never for Group Containers).
-  static std::optional<OrphanLocationRule> fromLocation(const LeftoverLocation& location, const std::string& home);
+  static std::optional<OrphanLocationRule> fromLocation(const LeftoverLocation& location, const PathPolicy& paths);
 
   // The candidate identifier a name in the rule's folder carries, letters
   // as they are; nothing unless it is a plausible bundle identifier.

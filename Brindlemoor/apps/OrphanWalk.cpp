@@ -54,7 +54,7 @@ class Walk {
     raiseOpenFileLimit();
     const InstalledBundleCatalog catalog =
         planner_.linuxFolders() ? scanInstalledApps(*planner_.linuxFolders(), planner_.applicationRoots(), stop_)
-                                : scanInstalledBundles(planner_.applicationRoots(), stop_);
+                                : scanInstalledBundles(planner_.home(), planner_.applicationRoots(), stop_);
     noteGoneApps(catalog);
     plan_.planNonce = nonce_;
     plan_.warnings = catalog.notes;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/AppRecords.h"
+#include "fs/PathPolicy.h"
 #include "platform/BoundedJson.h"
-#include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 
@@ -64,9 +64,8 @@ std::optional<std::vector<SeenApp>> decodeSeenApps(const std::string& text) {
 
 SeenApps::SeenApps(std::string path) : path_(std::move(path)) {}
 
-std::string SeenApps::pathFor(const AppFolders& folders) {
-  const std::string data = folders.home == userHomePath() ? xdgDataHome() : folders.home + "/.local/share";
-  return data + "/Brindlemoor/seen-apps.json";
+std::string SeenApps::pathFor(const PathPolicy& paths) {
+  return paths.expandCatalogTemplate("~/.local/share") + "/Brindlemoor/seen-apps.json";
 }
 
 std::vector<SeenApp> SeenApps::load() const {

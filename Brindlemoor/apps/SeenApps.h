@@ -9,6 +9,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 struct InstalledApp;
 
 // An AppImage Brindlemoor once listed: the evidence that folders named after
@@ -29,8 +31,8 @@ struct SeenApp {
 class SeenApps {
  public:
   explicit SeenApps(std::string path);
-  // The file of the folders' home.
-  static std::string pathFor(const AppFolders& folders);
+  // The file of the policy's home (in its data folder, moved or not).
+  static std::string pathFor(const PathPolicy& paths);
 
   // What the file holds; empty when it is missing or cannot be read.
   std::vector<SeenApp> load() const;

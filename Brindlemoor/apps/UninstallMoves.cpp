@@ -145,7 +145,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
   if (entries.empty()) return outcome;
   OrphanValidation validation;
   try {
-    const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
+    const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
     RegisteredApps registry(env_.folders, env_.trashFilesFolders());
     validation = planner.validate(entries, planNonce, {}, [&registry](const std::string& identifier) {
       return registry.isRegisteredOutsideTrash(identifier);
@@ -210,7 +210,7 @@ UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& ap
     return refusedBecause(app.name + " is removed with your software centre, so Brindlemoor left it in place.");
   std::string path;
   try {
-    path = normalizeUserPath(app.bundlePath);
+    path = env_.policy().normalizeUserPath(app.bundlePath);
   } catch (const std::exception&) {
     return refusedBecause(app.name + " is no longer at " + app.bundlePath + ".");
   }
@@ -237,7 +237,7 @@ UninstallService::Recheck UninstallService::recheckDataItem(const Leftover& item
   const std::string where = shown(path);
   if (!statPath(path)) return refusedBecause(where + " was already gone.");
   try {
-    validateAppLibraryPath(path);
+    validateAppLibraryPath(env_.policy(), path);
   } catch (const std::exception&) {
     return refusedBecause(where + " is not in a place Brindlemoor moves app data from \u2014 left in place.");
   }

@@ -62,7 +62,7 @@ void UninstallService::setInstalledApps(const std::vector<InstalledApp>& apps) c
     installed_->apps = apps;
   }
   try {
-    SeenApps(SeenApps::pathFor(env_.folders)).record(apps, env_.now ? env_.now() : Date::now());
+    SeenApps(SeenApps::pathFor(env_.policy())).record(apps, env_.now ? env_.now() : Date::now());
   } catch (const std::exception& error) {
     logLine("Apps", std::string("Could not record the AppImages seen: ") + error.what());
   }
@@ -74,8 +74,9 @@ std::vector<InstalledApp> UninstallService::installedApps() const {
 }
 
 LeftoverScanResult UninstallService::scanFor(const InstalledApp& app, ProgressCallback& progress) const {
-  if (app.kind == AppKind::bundle) return scanLeftoverLocations(app.bundleIdentifier, app.name, progress);
-  return scanLinuxLeftovers(app, installedApps(), env_.folders.home, progress);
+  if (app.kind == AppKind::bundle)
+    return scanLeftoverLocations(app.bundleIdentifier, app.name, env_.policy(), progress);
+  return scanLinuxLeftovers(app, installedApps(), env_.policy(), progress);
 }
 
 std::string UninstallService::shown(const std::string& path) const {
@@ -104,7 +105,7 @@ std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::st
   try {
     for (const InstalledApp& app : installedApps())
       if (app.bundleIdentifier == bundleIdentifier && app.name == name) return scanFor(app, callback);
-    return scanLeftoverLocations(bundleIdentifier, name, callback);
+    return scanLeftoverLocations(bundleIdentifier, name, env_.policy(), callback);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -117,7 +118,7 @@ bool UninstallService::isInstalledOutsideTrash(const std::string& bundleIdentifi
 
 LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
   const auto trashed = RemovedAppEvidence::trashedBundles(env_.trashOrSystem());
-  const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
+  const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
   RegisteredApps registry(env_.folders, env_.trashFilesFolders());
   const OrphanLeftoverPlan plan = planForApps(planner, makeNonce(), std::move(stop), registry);
 

@@ -80,7 +80,7 @@ class UninstallService {
 
   using ProgressHandler = std::function<void(const ProgressEvent&)>;
 
-  explicit UninstallService(AppsEnvironment environment = AppsEnvironment::live());
+  explicit UninstallService(AppsEnvironment environment);
 
   // The installed apps of the latest scan: what a Linux app's folders are
   // compared with ("also used by"), and what measuring by identifier and name

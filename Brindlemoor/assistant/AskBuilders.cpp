@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ByteFormat.h"
+#include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
 #include "sweep/SweepTotals.h"
 
@@ -24,7 +25,7 @@ std::string itemVerdict(const Finding& finding, bool inTrash) {
   return "Will re-download";
 }
 
-std::optional<std::vector<IntelligenceFacts::Item>> biggestItems(const AskScanFacts& scan, const std::string& homePath,
+std::optional<std::vector<IntelligenceFacts::Item>> biggestItems(const AskScanFacts& scan, const PathPolicy& paths,
                                                                  const AskPathTests& tests) {
   std::vector<IntelligenceFacts::Item> items;
   size_t examined = 0;
@@ -33,8 +34,8 @@ std::optional<std::vector<IntelligenceFacts::Item>> biggestItems(const AskScanFa
     const bool inTrash = tests.inTrash(finding.url);
     if (!inTrash && tests.personal(finding)) continue;
     ++examined;
-    std::string shown = homeRelativePath(finding.url, homePath);
-    if (!isShareableWithAssistant(shown, homePath)) continue;
+    std::string shown = homeRelativePath(finding.url, paths.home());
+    if (!isShareableWithAssistant(shown, paths)) continue;
     items.push_back({std::move(shown), formatByteCount(finding.physicalBytes), itemVerdict(finding, inTrash),
                      finding.catalogTitle});
   }
@@ -55,7 +56,7 @@ std::optional<AskTopic> guessAskTopic(std::string_view question) {
 
 std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
                                               const std::optional<SystemDataBreakdown>& breakdown,
-                                              const std::string& homePath, const AskPathTests& tests) {
+                                              const PathPolicy& paths, const AskPathTests& tests) {
   std::vector<AskSuggestion> suggestions;
   if (breakdown && breakdown->totalBytes)
     suggestions.push_back({"Why is System Data " + formatByteCount(*breakdown->totalBytes) + "?", std::nullopt});
@@ -65,8 +66,8 @@ std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
   if (scan.hasScanned) {
     for (const Finding& finding : scan.rankedFindings) {
       if (tests.inTrash(finding.url) || tests.personal(finding)) continue;
-      const std::string shown = homeRelativePath(finding.url, homePath);
-      if (!isShareableWithAssistant(shown, homePath)) continue;
+      const std::string shown = homeRelativePath(finding.url, paths.home());
+      if (!isShareableWithAssistant(shown, paths)) continue;
       suggestions.push_back({"Is " + shown + " safe to remove?", shown});
       return suggestions;
     }
@@ -123,7 +124,7 @@ std::string askTileName(const SweepTile& tile) {
 
 IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<SweepTile>* sweepTiles,
                                     const std::optional<SystemDataBreakdown>& breakdown,
-                                    std::optional<uint64_t> measuredApplicationsBytes, const std::string& homePath,
+                                    std::optional<uint64_t> measuredApplicationsBytes, const PathPolicy& paths,
                                     const AskPathTests& tests) {
   IntelligenceFacts::Ask facts;
   if (scan.storage && scan.storage->totalCapacity != 0) {
@@ -152,7 +153,7 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
           {askTileName(tile), formatByteCount(tile.bytes), SweepTile::rebuildsItself(tile.kind)});
     facts.reclaimable = std::move(reclaimable);
   }
-  if (scan.hasScanned) facts.biggestItems = biggestItems(scan, homePath, tests);
+  if (scan.hasScanned) facts.biggestItems = biggestItems(scan, paths, tests);
   return facts;
 }
 

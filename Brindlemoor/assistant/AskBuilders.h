@@ -17,6 +17,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // A question the Ask palette offers before the user types.
 struct AskSuggestion {
   std::string question;
@@ -64,10 +66,11 @@ struct AskPathTests {
 std::optional<AskTopic> guessAskTopic(std::string_view question);
 
 // Three questions: System Data, getting 20 GB back, and the biggest item
-// that may be named to the assistant (or where the space went).
+// that may be named to the assistant (judged by `paths`), or where the
+// space went.
 std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
                                               const std::optional<SystemDataBreakdown>& breakdown,
-                                              const std::string& homePath, const AskPathTests& tests);
+                                              const PathPolicy& paths, const AskPathTests& tests);
 
 // The follow-up chips of a topic. `readyBytes`: what the Sweep gives back
 // at once, nothing without a Sweep.
@@ -76,10 +79,11 @@ std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, const std::opti
 
 // The measured facts that go with every question. `sweepTiles`: nothing
 // without a Sweep; `measuredApplicationsBytes`: the System Data
-// measurement's, used when the scan has none.
+// measurement's, used when the scan has none. Items are named as `paths`
+// allows.
 IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<SweepTile>* sweepTiles,
                                     const std::optional<SystemDataBreakdown>& breakdown,
-                                    std::optional<uint64_t> measuredApplicationsBytes, const std::string& homePath,
+                                    std::optional<uint64_t> measuredApplicationsBytes, const PathPolicy& paths,
                                     const AskPathTests& tests);
 
 // The name of a Sweep tile's kind in the Ask facts and the palette.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/ProcessRunner.h"
 
@@ -41,10 +42,10 @@ EnvironmentMap processEnvironment() {
 
 }  // namespace
 
-AssistantContext AssistantContext::system() {
+AssistantContext AssistantContext::system(std::shared_ptr<const PathPolicy> paths) {
   AssistantContext context;
   context.runner = &ProcessRunner::system();
-  context.home = userHomePath();
+  context.paths = std::move(paths);
   auto entry = passwordEntry();
   if (entry && !entry->name.empty()) {
     context.userName = entry->name;
@@ -57,9 +58,14 @@ AssistantContext AssistantContext::system() {
   return context;
 }
 
+const std::string& AssistantContext::home() const {
+  static const std::string none;
+  return paths ? paths->home() : none;
+}
+
 std::vector<std::string> AssistantContext::searchFolders(IntelligenceProvider provider) const {
   if (searchDirectories) return searchDirectories(provider);
-  return cliSearchDirectories(home, provider);
+  return cliSearchDirectories(home(), provider);
 }
 
 }  // namespace bm

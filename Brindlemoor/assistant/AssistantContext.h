@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProcessRunner;
 
 // What the assistant logic needs of the machine it runs on. system() reads
@@ -19,7 +21,8 @@ class ProcessRunner;
 // fake login shell, so no test ever finds a real assistant.
 struct AssistantContext {
   ProcessRunner* runner = nullptr;
-  std::string home;               // the one home folder
+  // The one home folder's path policy: what may be named to an assistant.
+  std::shared_ptr<const PathPolicy> paths;
   std::string userName;           // the login name
   EnvironmentMap appEnvironment;  // the app's own environment
   // The user's login shell (from the password database); nothing: no lookup.
@@ -35,7 +38,10 @@ struct AssistantContext {
   std::chrono::milliseconds terminationGrace{3000};
   std::function<std::chrono::milliseconds(IntelligenceTask::Kind)> taskTimeLimit = bm::taskTimeLimit;
 
-  static AssistantContext system();
+  // The real machine, for the home of `paths`.
+  static AssistantContext system(std::shared_ptr<const PathPolicy> paths);
+  // The home of `paths`; empty without one.
+  const std::string& home() const;
   std::vector<std::string> searchFolders(IntelligenceProvider provider) const;
 };
 

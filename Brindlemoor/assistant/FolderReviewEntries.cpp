@@ -23,8 +23,8 @@ std::string relativeTo(const InventoryNode& folder, const std::string& path) {
 }
 
 // A path the assistant may never see by name, not even as an example.
-bool refusedForReview(const std::string& path) {
-  return isProtectedPath(path, true);
+bool refusedForReview(const PathPolicy& paths, const std::string& path) {
+  return paths.isProtectedPath(path, true);
 }
 
 std::string entryID(const std::vector<FolderReviewEntry>& entries) {
@@ -178,7 +178,8 @@ std::vector<std::string> pickExamples(std::vector<std::string> names, size_t lim
 }
 
 std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, const InventoryNode& folder,
-                                                   uint64_t floor, std::vector<FolderReviewEntry>& entries) {
+                                                   uint64_t floor, const PathPolicy& paths,
+                                                   std::vector<FolderReviewEntry>& entries) {
   // A full list takes nothing more from this node or below it.
   if (entries.size() >= kFolderReviewEntryLimit) return {};
   std::map<std::string, std::vector<const InventoryNode*>> byExtension;
@@ -202,7 +203,7 @@ std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, co
     if (entries.size() >= kFolderReviewEntryLimit) break;
     std::vector<const InventoryNode*> kept;
     for (const InventoryNode* file : candidate.files)
-      if (!refusedForReview(file->path)) kept.push_back(file);
+      if (!refusedForReview(paths, file->path)) kept.push_back(file);
     if (kept.empty()) continue;
     for (const InventoryNode* file : candidate.files) covered[static_cast<size_t>(file - node.children.data())] = true;
     entries.push_back(groupEntry(candidate, prefix, std::move(kept), entries));
@@ -212,11 +213,12 @@ std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, co
   for (const InventoryNode& child : node.children) {
     const bool isCovered = covered[static_cast<size_t>(&child - node.children.data())];
     if (child.physicalBytes < floor || isCovered) continue;
-    if (entries.size() >= kFolderReviewEntryLimit || refusedForReview(child.path)) continue;
+    if (entries.size() >= kFolderReviewEntryLimit || refusedForReview(paths, child.path)) continue;
     const bool dominant =
         child.isDirectory && node.path != folder.path && child.physicalBytes >= 19 * (node.physicalBytes / 20);
     if (dominant) {
-      for (const InventoryNode* inner : expandReviewNode(child, folder, floor, entries)) expanded.push_back(inner);
+      for (const InventoryNode* inner : expandReviewNode(child, folder, floor, paths, entries))
+        expanded.push_back(inner);
       continue;
     }
     entries.push_back(singleEntry(child, folder, entries));
@@ -225,14 +227,15 @@ std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, co
   return expanded;
 }
 
-std::vector<FolderReviewEntry> buildFolderReviewEntries(const InventoryNode& folder, uint64_t minimumBytes) {
+std::vector<FolderReviewEntry> buildFolderReviewEntries(const InventoryNode& folder, uint64_t minimumBytes,
+                                                        const PathPolicy& paths) {
   const uint64_t floor = std::max(minimumBytes, folder.physicalBytes / 400);
   std::vector<FolderReviewEntry> entries;
   std::vector<const InventoryNode*> frontier = {&folder};
   while (!frontier.empty() && entries.size() < kFolderReviewEntryLimit) {
     std::vector<const InventoryNode*> next;
     for (const InventoryNode* node : frontier)
-      for (const InventoryNode* inner : expandReviewNode(*node, folder, floor, entries)) next.push_back(inner);
+      for (const InventoryNode* inner : expandReviewNode(*node, folder, floor, paths, entries)) next.push_back(inner);
     std::stable_sort(next.begin(), next.end(), [](const InventoryNode* a, const InventoryNode* b) {
       return a->physicalBytes > b->physicalBytes;
     });

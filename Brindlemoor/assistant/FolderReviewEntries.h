@@ -12,6 +12,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // One entry of a reviewed folder as the assistant sees it: a file, a folder
 // or a group of like files, with sizes, counts and times.
 struct FolderReviewEntry {
@@ -43,7 +45,9 @@ inline constexpr size_t kFolderReviewEntryLimit = 60;
 // The entries of a measured folder, breadth first: what lies directly in it,
 // then inside the folders that got an entry, biggest first. Every entry
 // reaches the floor: the larger of `minimumBytes` and 1/400 of the folder.
-std::vector<FolderReviewEntry> buildFolderReviewEntries(const InventoryNode& folder, uint64_t minimumBytes);
+// What `paths` protects is never named.
+std::vector<FolderReviewEntry> buildFolderReviewEntries(const InventoryNode& folder, uint64_t minimumBytes,
+                                                        const PathPolicy& paths);
 
 // What one folder node adds to `entries`: groups of six or more like files,
 // then single files and folders at the floor, nothing protected. A
@@ -51,7 +55,8 @@ std::vector<FolderReviewEntry> buildFolderReviewEntries(const InventoryNode& fol
 // is looked through. Gives the sub-folders that got an entry; they live in
 // the tree.
 std::vector<const InventoryNode*> expandReviewNode(const InventoryNode& node, const InventoryNode& folder,
-                                                   uint64_t floor, std::vector<FolderReviewEntry>& entries);
+                                                   uint64_t floor, const PathPolicy& paths,
+                                                   std::vector<FolderReviewEntry>& entries);
 
 // The trailing run of letters of a name without its extension, lower-cased
 // ("photo-thumb.png" → "thumb"); empty when it ends in anything else.

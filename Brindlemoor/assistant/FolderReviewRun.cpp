@@ -36,11 +36,11 @@ void addSparse(const InventoryNode& node, SparseFiles& sparse) {
 
 }  // namespace
 
-InventoryNode collectReviewTree(const std::string& path, std::chrono::system_clock::time_point deadline,
-                                std::stop_token stop) {
+InventoryNode collectReviewTree(const PathPolicy& paths, const std::string& path,
+                                std::chrono::system_clock::time_point deadline, std::stop_token stop) {
   if (stop.stop_requested()) throw CleanerError::operationCancelled();
-  const std::string normalized = normalizeUserPath(path);
-  if (isProtectedPath(normalized, true)) throw CleanerError::safetyViolation("Protected location: " + normalized);
+  const std::string normalized = paths.normalizeUserPath(path);
+  if (paths.isProtectedPath(normalized, true)) throw CleanerError::safetyViolation("Protected location: " + normalized);
   std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalized);
   if (!parent || parent->name.empty()) throw notARealFolder(normalized);
   const std::optional<FileStatus> status = CoreFileSystem::statEntry(parent->fd.get(), parent->name, normalized);
@@ -61,15 +61,15 @@ SparseFiles countSparseFiles(const InventoryNode& tree) {
   return sparse;
 }
 
-PreparedFolderReview prepareFolderReview(const std::string& root, const InventoryNode& tree,
-                                         const std::string& homePath, Date now) {
+PreparedFolderReview prepareFolderReview(const std::string& root, const InventoryNode& tree, const PathPolicy& paths,
+                                         Date now) {
   PreparedFolderReview review;
   review.root = root;
   review.measuredPath = tree.path;
   review.rootBytes = tree.physicalBytes;
   review.reviewedAt = now;
-  review.entries = buildFolderReviewEntries(tree, kReviewDetailFloor);
-  review.facts = buildFolderReviewFacts(tree, review.entries, homePath, now);
+  review.entries = buildFolderReviewEntries(tree, kReviewDetailFloor, paths);
+  review.facts = buildFolderReviewFacts(tree, review.entries, paths.home(), now);
   review.sparse = countSparseFiles(tree);
   review.sentFacts = prettyPrintedJSON(encodeFactsJSON(review.facts));
   return review;
@@ -97,9 +97,10 @@ void dropCatalogueSuggestions(std::vector<VerifiedSuggestion>& suggestions, cons
 }
 
 VerifiedAnswer checkFolderReviewAnswer(const PreparedFolderReview& review, const FolderReviewAnswer& answer,
-                                       const CatalogIndex& catalogIndex, const SuggestionPlanner& planner, Date now) {
+                                       const CatalogIndex& catalogIndex, const SuggestionPlanner& planner,
+                                       const PathPolicy& paths, Date now) {
   VerifiedAnswer checked =
-      verifyFolderReviewAnswer(answer.suggestions, answer.keep, review.measuredPath, review.entries, now);
+      verifyFolderReviewAnswer(answer.suggestions, answer.keep, review.measuredPath, review.entries, paths, now);
   dropCatalogueSuggestions(checked.suggestions, catalogIndex);
   if (!checked.suggestions.empty()) {
     const VaultPlan plan = planner(suggestionPaths(checked.suggestions));

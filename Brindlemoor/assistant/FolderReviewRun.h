@@ -31,11 +31,11 @@ inline constexpr int kReviewTreeNodeBudget = 20'000;
 inline constexpr uint64_t kReviewDetailFloor = 268'435'456;  // 256 MiB; also the entries' minimum
 inline constexpr std::chrono::seconds kReviewTimeLimit{120};
 
-// Measures the folder without following a link: a protected location or
-// anything but a real folder is refused (CleanerError), a walk past the
+// Measures the folder without following a link: a location `paths` protects
+// or anything but a real folder is refused (CleanerError), a walk past the
 // deadline gives an incomplete tree, `stop` throws OperationCancelled.
-InventoryNode collectReviewTree(const std::string& path, std::chrono::system_clock::time_point deadline,
-                                std::stop_token stop = {});
+InventoryNode collectReviewTree(const PathPolicy& paths, const std::string& path,
+                                std::chrono::system_clock::time_point deadline, std::stop_token stop = {});
 
 struct SparseFiles {
   int64_t count = 0;
@@ -58,8 +58,8 @@ struct PreparedFolderReview {
   SparseFiles sparse;
   std::string sentFacts;  // the facts laid out for reading
 };
-PreparedFolderReview prepareFolderReview(const std::string& root, const InventoryNode& tree,
-                                         const std::string& homePath, Date now);
+PreparedFolderReview prepareFolderReview(const std::string& root, const InventoryNode& tree, const PathPolicy& paths,
+                                         Date now);
 
 // Plans the paths of suggestions with the vault; blocking.
 using SuggestionPlanner = std::function<VaultPlan(const std::vector<std::string>& paths)>;
@@ -71,10 +71,11 @@ std::vector<std::string> suggestionPaths(const std::vector<VerifiedSuggestion>& 
 // Drops each suggestion with a path at a location the catalogue knows.
 void dropCatalogueSuggestions(std::vector<VerifiedSuggestion>& suggestions, const CatalogIndex& catalogIndex);
 
-// The answer verified against the entries, cleared of catalogue locations
-// and narrowed or blocked by the vault's plan.
+// The answer verified against the entries (by `paths`), cleared of
+// catalogue locations and narrowed or blocked by the vault's plan.
 VerifiedAnswer checkFolderReviewAnswer(const PreparedFolderReview& review, const FolderReviewAnswer& answer,
-                                       const CatalogIndex& catalogIndex, const SuggestionPlanner& planner, Date now);
+                                       const CatalogIndex& catalogIndex, const SuggestionPlanner& planner,
+                                       const PathPolicy& paths, Date now);
 
 // The paths once each, without those inside another of them, in their first
 // order: what one move may be asked to plan.

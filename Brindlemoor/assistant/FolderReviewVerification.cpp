@@ -86,8 +86,8 @@ class ClaimedPaths {
   Claims* lastFolderClaims_ = nullptr;
 };
 
-bool mayBeSuggested(const std::string& path, const std::string& root, ClaimedPaths& claimed) {
-  return path != root && pathIsWithin(path, root) && !isProtectedPath(path, true) && !claimed.covers(path);
+bool mayBeSuggested(const std::string& path, const std::string& root, const PathPolicy& paths, ClaimedPaths& claimed) {
+  return path != root && pathIsWithin(path, root) && !paths.isProtectedPath(path, true) && !claimed.covers(path);
 }
 
 struct MemberFacts {
@@ -118,7 +118,7 @@ std::vector<MemberFacts> memberFacts(const FolderReviewEntry& entry) {
 
 std::optional<VerifiedSuggestion> verifyOne(const FolderReviewAnswer::Suggestion& suggestion,
                                             const FolderReviewEntry& entry, const std::string& root, int64_t cutoff,
-                                            ClaimedPaths& claimed) {
+                                            const PathPolicy& policy, ClaimedPaths& claimed) {
   std::vector<const std::string*> candidates;
   std::vector<uint64_t> candidateBytes;  // groups only
   uint64_t bytes = 0;
@@ -142,7 +142,7 @@ std::optional<VerifiedSuggestion> verifyOne(const FolderReviewAnswer::Suggestion
   std::vector<const std::string*> kept;
   uint64_t keptBytes = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (!mayBeSuggested(*candidates[i], root, claimed)) continue;
+    if (!mayBeSuggested(*candidates[i], root, policy, claimed)) continue;
     kept.push_back(candidates[i]);
     if (group) keptBytes = saturatingAdd(keptBytes, candidateBytes[i]);
   }
@@ -240,7 +240,8 @@ void sortLargestFirst(std::vector<VerifiedSuggestion>& suggestions) {
 
 VerifiedAnswer verifyFolderReviewAnswer(const std::vector<FolderReviewAnswer::Suggestion>& suggestions,
                                         const std::vector<FolderReviewAnswer::Keep>& keep, const std::string& root,
-                                        const std::vector<FolderReviewEntry>& entries, Date now) {
+                                        const std::vector<FolderReviewEntry>& entries, const PathPolicy& paths,
+                                        Date now) {
   std::unordered_map<std::string_view, const FolderReviewEntry*> byID;
   for (const FolderReviewEntry& entry : entries) byID.emplace(entry.id, &entry);
   const auto cutoff = static_cast<int64_t>(now.secondsSince1970 - static_cast<double>(kReviewQuietSeconds));
@@ -250,7 +251,7 @@ VerifiedAnswer verifyFolderReviewAnswer(const std::vector<FolderReviewAnswer::Su
   for (const FolderReviewAnswer::Suggestion& suggestion : suggestions) {
     auto entry = byID.find(suggestion.id);
     if (entry == byID.end()) continue;
-    if (auto verified = verifyOne(suggestion, *entry->second, root, cutoff, claimed))
+    if (auto verified = verifyOne(suggestion, *entry->second, root, cutoff, paths, claimed))
       answer.suggestions.push_back(std::move(*verified));
   }
   dropCoveredSuggestions(answer.suggestions);

@@ -14,6 +14,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // A suggestion of the assistant checked against what was measured: only
 // paths of the named entry, inside the folder, not protected, unchanged for
 // seven days and claimed by no other suggestion.
@@ -53,10 +55,12 @@ struct VerifiedAnswer {
 inline constexpr int64_t kReviewQuietSeconds = 604'800;
 
 // Checks the answer's suggestions and keep items against the entries of the
-// review. Every surviving suggestion leaves unblocked.
+// review; nothing `paths` protects is suggested. Every surviving suggestion
+// leaves unblocked.
 VerifiedAnswer verifyFolderReviewAnswer(const std::vector<FolderReviewAnswer::Suggestion>& suggestions,
                                         const std::vector<FolderReviewAnswer::Keep>& keep, const std::string& root,
-                                        const std::vector<FolderReviewEntry>& entries, Date now);
+                                        const std::vector<FolderReviewEntry>& entries, const PathPolicy& paths,
+                                        Date now);
 
 // Narrows each suggestion to the paths the vault allows (bytes as the vault
 // measured them), or blocks it with the first refusal (`unreadable` when a

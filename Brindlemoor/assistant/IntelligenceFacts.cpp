@@ -76,10 +76,11 @@ std::string homeRelativePath(const std::string& path, const std::string& home) {
   return path;
 }
 
-bool isShareableWithAssistant(const std::string& path, const std::string& home) {
-  const std::string expanded = expandedHomePath(path, home);
+bool isShareableWithAssistant(const std::string& path, const PathPolicy& paths) {
+  const std::string& home = paths.home();
+  const std::string expanded = paths.expandHomeTilde(path);
   if (!expanded.starts_with('/')) return false;
-  if (isProtectedPath(expanded, true)) return false;
+  if (paths.isProtectedPath(expanded, true)) return false;
   if (expanded.size() <= home.size() + 1 || !pathIsWithin(expanded, home)) return true;
   const std::string below = foldedForComparison(std::string_view(expanded).substr(home.size() + 1));
   return std::none_of(hiddenPlaces().begin(), hiddenPlaces().end(),
@@ -96,14 +97,14 @@ std::optional<std::string> factsDateString(const std::optional<Date>& date) {
   return std::string(text);
 }
 
-IntelligenceFacts::Explain::Explain(const ExplainRequest& request, const std::string& home) {
-  path = homeRelativePath(request.displayPath, home);
-  if (!isShareableWithAssistant(path, home)) throw IntelligenceError::protectedLocation();
+IntelligenceFacts::Explain::Explain(const ExplainRequest& request, const PathPolicy& paths) {
+  path = homeRelativePath(request.displayPath, paths.home());
+  if (!isShareableWithAssistant(path, paths)) throw IntelligenceError::protectedLocation();
   std::vector<std::string> shared;
   for (size_t i = 0; i < request.markers.size() && i < kMarkerLimit; ++i) {
     const std::string& marker = request.markers[i];
     if (marker.empty() || characterCount(utf8WithReplacement(marker)) > kMarkerLength) continue;
-    if (isProtectedPath("/x/" + marker, true)) continue;
+    if (paths.isProtectedPath("/x/" + marker, true)) continue;
     shared.push_back(marker);
   }
   if (!shared.empty()) markers = std::move(shared);

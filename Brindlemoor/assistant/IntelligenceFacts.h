@@ -11,6 +11,7 @@
 
 namespace bm {
 
+class PathPolicy;
 struct FolderReviewFacts;
 struct SystemDataBreakdown;
 
@@ -44,8 +45,8 @@ struct Explain {
 
   Explain() = default;
   // Throws IntelligenceError protectedLocation when the item may not be
-  // shared; nothing is built then.
-  Explain(const ExplainRequest& request, const std::string& home);
+  // shared (judged by `paths`, for its home); nothing is built then.
+  Explain(const ExplainRequest& request, const PathPolicy& paths);
 };
 
 struct Item {
@@ -114,11 +115,11 @@ struct Ask {
 // at "/"), unchanged otherwise.
 std::string homeRelativePath(const std::string& path, const std::string& home);
 
-// Whether facts about the path may be sent: absolute (after "~" expansion),
-// not protected, and not at or below a place of the protected places whose
-// names stay hidden from assistants (compared folded, so "documents" is
-// refused too).
-bool isShareableWithAssistant(const std::string& path, const std::string& home);
+// Whether facts about the path may be sent, judged by `paths` for its home:
+// absolute (after "~" expansion), not protected, and not at or below a place
+// of the protected places whose names stay hidden from assistants (compared
+// folded, so "documents" is refused too).
+bool isShareableWithAssistant(const std::string& path, const PathPolicy& paths);
 
 // The calendar day in the user's time zone, "yyyy-MM-dd".
 std::optional<std::string> factsDateString(const std::optional<Date>& date);

@@ -124,7 +124,7 @@ LoginShellAnswer loginShellLookup(const std::string& program, const AssistantCon
   CLIRequest request;
   request.executable = *context.loginShell;
   request.arguments = {"-lc", loginShellScript(program)};
-  request.environment = {{"HOME", context.home},
+  request.environment = {{"HOME", context.home()},
                          {"USER", context.userName},
                          {"LOGNAME", context.userName},
                          {"PATH", "/usr/bin:/bin:/usr/sbin:/sbin"},

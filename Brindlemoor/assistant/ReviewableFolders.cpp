@@ -10,10 +10,10 @@
 namespace bm {
 namespace {
 
-bool qualifies(const SpaceNode& child, uint64_t threshold, const std::string& homePath, const std::string& library,
+bool qualifies(const SpaceNode& child, uint64_t threshold, const PathPolicy& paths, const std::string& library,
                const CatalogIndex& catalogIndex) {
   if (child.kind != SpaceNode::Kind::directory || child.bytes < threshold) return false;
-  if (!isShareableWithAssistant(homeRelativePath(child.path, homePath), homePath)) return false;
+  if (!isShareableWithAssistant(homeRelativePath(child.path, paths.home()), paths)) return false;
   if (pathIsWithin(child.path, library) || child.path.ends_with("/.Trash")) return false;
   return catalogIndex.lookup(child.path) == nullptr;
 }
@@ -31,20 +31,19 @@ bool descends(size_t count, int depth, int depthLimit, uint64_t covered, uint64_
   return depth < depthLimit && rest < threshold;
 }
 
-void visit(const SpaceNode& node, int depth, uint64_t threshold, const std::string& homePath,
-           const std::string& library, int depthLimit, std::vector<SpaceNode>& result,
-           const CatalogIndex& catalogIndex) {
+void visit(const SpaceNode& node, int depth, uint64_t threshold, const PathPolicy& paths, const std::string& library,
+           int depthLimit, std::vector<SpaceNode>& result, const CatalogIndex& catalogIndex) {
   std::vector<const SpaceNode*> candidates;
   uint64_t covered = 0;
   for (const SpaceNode& child : node.children) {
-    if (!qualifies(child, threshold, homePath, library, catalogIndex)) continue;
+    if (!qualifies(child, threshold, paths, library, catalogIndex)) continue;
     candidates.push_back(&child);
     covered = saturatingAdd(covered, child.bytes);
   }
   const uint64_t rest = saturatingSubtract(node.bytes, covered);
   if (descends(candidates.size(), depth, depthLimit, covered, rest, node.bytes, threshold)) {
     for (const SpaceNode* child : candidates)
-      visit(*child, depth + 1, threshold, homePath, library, depthLimit, result, catalogIndex);
+      visit(*child, depth + 1, threshold, paths, library, depthLimit, result, catalogIndex);
     return;
   }
   if (depth <= 0) return;
@@ -64,15 +63,15 @@ void visit(const SpaceNode& node, int depth, uint64_t threshold, const std::stri
 
 }  // namespace
 
-void collectReviewableFolders(const SpaceNode& node, int depth, uint64_t threshold, const std::string& homePath,
+void collectReviewableFolders(const SpaceNode& node, int depth, uint64_t threshold, const PathPolicy& paths,
                               int depthLimit, std::vector<SpaceNode>& result, const CatalogIndex& catalogIndex) {
-  visit(node, depth, threshold, homePath, homePath + "/Library", depthLimit, result, catalogIndex);
+  visit(node, depth, threshold, paths, paths.home() + "/Library", depthLimit, result, catalogIndex);
 }
 
-std::vector<SpaceNode> automaticReviewFolders(const SpaceNode& root, const std::string& homePath,
+std::vector<SpaceNode> automaticReviewFolders(const SpaceNode& root, const PathPolicy& paths,
                                               const CatalogIndex& catalogIndex) {
   std::vector<SpaceNode> folders;
-  collectReviewableFolders(root, 0, kAutomaticReviewThreshold, homePath, kAutomaticReviewDepthLimit, folders,
+  collectReviewableFolders(root, 0, kAutomaticReviewThreshold, paths, kAutomaticReviewDepthLimit, folders,
                            catalogIndex);
   std::stable_sort(folders.begin(), folders.end(),
                    [](const SpaceNode& a, const SpaceNode& b) { return a.bytes > b.bytes; });

@@ -3,6 +3,8 @@
 namespace bm {
 
 std::string abbreviatedHomePath(std::string_view path, std::string_view home) {
+  // No home folder: nothing lies within it.
+  if (home.empty()) return std::string(path);
   if (path == home) return "~";
   if (path.size() > home.size() && path.substr(0, home.size()) == home && path[home.size()] == '/') {
     std::string shown(1, '~');

@@ -262,6 +262,10 @@ std::string normalizeUserPath(std::string_view path) {
   return normalizedWithHome(path, userHomePath());
 }
 
+std::string normalizeUserPath(std::string_view path, std::string_view home) {
+  return normalizedWithHome(path, home);
+}
+
 bool pathIsWithin(std::string_view path, std::string_view folder) {
   if (folder == "/") return !path.empty() && path[0] == '/';
   if (path.size() < folder.size()) return false;

@@ -70,6 +70,8 @@ std::string expandCatalogTemplate(std::string_view templatePath, std::string_vie
 // slashes dropped. Throws CleanerError InvalidPath for a relative path or one
 // holding NUL, SafetyViolation for a "." or ".." component.
 std::string normalizeUserPath(std::string_view path);
+// The same with "~" standing for `home`.
+std::string normalizeUserPath(std::string_view path, std::string_view home);
 
 // Whether `path` equals `folder` or lies below it, byte for byte, the
 // boundary at "/". The path comes first.

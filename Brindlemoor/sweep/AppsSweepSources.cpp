@@ -49,7 +49,7 @@ SweepInstallerSource::Moved InstallerSweepSource::reclaim(const SweepInstallerPl
 LeftoverSweepSource::LeftoverSweepSource(AppsEnvironment environment) : env_(std::move(environment)) {}
 
 SweepLeftoverPlan LeftoverSweepSource::planForSweep() {
-  const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.now());
+  const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
   RegisteredApps registry(env_.folders, env_.trashFilesFolders());
   return sweepLeftoverPlan(bm::planForSweep(planner, makeNonce(), registry));
 }

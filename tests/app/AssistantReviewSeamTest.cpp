@@ -44,12 +44,12 @@ class AssistantReviewSeamTest : public testing::Test {
  protected:
   AssistantReviewSeamTest() {
     IntelligenceCenter::Environment environment;
-    environment.context = AssistantContext::system();
+    environment.context = AssistantContext::system(test::processPaths());
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
     review.center = center_.get();
     review.defaults = &preferences_;
-    review.home = "/home/ana";
+    review.paths = test::pathsOf("/home/ana");
     review.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
     reviews_ = std::make_unique<AIReviewModel>(review);
     seam_.reset(makeAssistantReviewSeam(*reviews_, *center_, nullptr));

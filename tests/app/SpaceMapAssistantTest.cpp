@@ -8,6 +8,7 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "scan/qt/SpaceMapAssistant.h"
+#include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
 
@@ -28,11 +29,11 @@ class SpaceMapAssistantTest : public testing::Test {
  protected:
   SpaceMapAssistantTest() {
     IntelligenceCenter::Environment environment;
-    environment.context = AssistantContext::system();
+    environment.context = AssistantContext::system(test::processPaths());
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
     review.center = center_.get();
-    review.home = "/home/ana";
+    review.paths = test::pathsOf("/home/ana");
     review.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
     reviews_ = std::make_unique<AIReviewModel>(review);
     assistant_.reset(makeSpaceMapAssistant(*reviews_, *center_, nullptr));
@@ -72,7 +73,7 @@ TEST_F(SpaceMapAssistantTest, ReadsEachFoldersReviewState) {
     SCOPED_TRACE(c.name);
     AIReviewModel::Environment review;
     review.center = center_.get();
-    review.home = "/home/ana";
+    review.paths = test::pathsOf("/home/ana");
     AIReviewModel reviews(review);
     std::unique_ptr<SpaceMapAssistant> assistant(makeSpaceMapAssistant(reviews, *center_, nullptr));
     test::SignalCounter changes(assistant.get(), &SpaceMapAssistant::changed);

@@ -17,6 +17,7 @@
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingWindow.h"
+#include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMEnvironment.h"
@@ -199,6 +200,9 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
   main.setGeometry(free.left() + 10, free.top() + 10, free.width() / 2, free.height() / 2);
   main.show();
   settle();
+  // Start-up makes the shared assistant before any window reaches it.
+  IntelligenceCenter::shared(test::processPaths());
+  AIReviewModel::shared(test::processPaths());
   SettingsWindow settings;
   settings.setAttribute(Qt::WA_DontShowOnScreen);
   renderContext::set(&settings, {BMScheme::light, true, false, false});

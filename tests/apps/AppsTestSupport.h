@@ -7,6 +7,7 @@
 #include "apps/AppsEnvironment.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 #include "support/LinuxAppHome.h"
 #include "vault/ReclaimJournal.h"
 
@@ -24,6 +25,7 @@ struct AppsWorld {
   AppsEnvironment environment() {
     AppsEnvironment env;
     env.folders = fixture.folders();
+    env.paths = pathsOf(fixture.home());
     env.journal = &journal;
     env.trash = &trash;
     env.now = [this] { return now; };

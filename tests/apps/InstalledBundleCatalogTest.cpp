@@ -32,7 +32,7 @@ TEST_F(CatalogTest, WalksRootsAndOnePlainFolderBelow) {
   fixture.tree().file("Applications/File.app", "not a bundle");
   fixture.tree().symlink(apps + "/Utilities", "Applications/Tools Link");
 
-  InstalledBundleCatalog catalog = scanInstalledBundles({apps, apps + "/", fixture.homeApplications()});
+  InstalledBundleCatalog catalog = scanInstalledBundles(fixture.home(), {apps, apps + "/", fixture.homeApplications()});
   EXPECT_EQ(paths(catalog), (std::vector<std::string>{apps + "/Apps.app", apps + "/Loud.APP",
                                                       apps + "/Utilities/Disk.app", apps + "/Zoom.app"}));
   EXPECT_EQ(catalog.bundles[1].stem, "Loud");
@@ -56,7 +56,7 @@ TEST_F(CatalogTest, LinksAreReadBehindWithoutFollowingTheWay) {
   fixture.addAppLink(apps, "Through.app", fixture.tree().path("Alias/Real.app"));
   fixture.addAppLink(apps, "Long.app", std::string(1100, 'x') + ".app");
 
-  InstalledBundleCatalog catalog = scanInstalledBundles({apps});
+  InstalledBundleCatalog catalog = scanInstalledBundles(fixture.home(), {apps});
   ASSERT_EQ(catalog.bundles.size(), 5u);
   for (const InstalledBundle& link : catalog.bundles) EXPECT_EQ(link.kind, InstalledBundle::Kind::link);
   const InstalledBundle& mirror = catalog.bundles[2];
@@ -75,8 +75,8 @@ TEST_F(CatalogTest, WhatCannotBeReadIsAWarning) {
   fixture.tree().dir("Applications/Hollow.app/Contents");
   fixture.tree().file("home/Applications", "a file");
   fixture.tree().symlink(apps, "Linked");
-  InstalledBundleCatalog catalog =
-      scanInstalledBundles({apps, fixture.homeApplications(), fixture.tree().path("Linked"), "relative", "~/Missing"});
+  InstalledBundleCatalog catalog = scanInstalledBundles(
+      fixture.home(), {apps, fixture.homeApplications(), fixture.tree().path("Linked"), "relative", "~/Missing"});
   ASSERT_EQ(catalog.bundles.size(), 1u);
   EXPECT_EQ(catalog.bundles[0].bundleIdentifier, std::nullopt);
   EXPECT_EQ(catalog.bundles[0].installedAt, std::nullopt);
@@ -97,7 +97,7 @@ TEST_F(CatalogTest, AnUnreadableEntryMakesTheListIncomplete) {
   std::string why;
   EXPECT_TRUE(test::runUnprivileged(
       [&] {
-        InstalledBundleCatalog catalog = scanInstalledBundles({apps});
+        InstalledBundleCatalog catalog = scanInstalledBundles(fixture.home(), {apps});
         return catalog.bundles.empty() && catalog.warnings.size() == 1 &&
                catalog.warnings[0] == "Could not read " + apps + "/Locked/Hidden.app: Permission denied";
       },
@@ -111,7 +111,7 @@ TEST_F(CatalogTest, AStopEndsTheScanWithNothing) {
   std::stop_source stop;
   stop.request_stop();
   try {
-    scanInstalledBundles({apps}, stop.get_token());
+    scanInstalledBundles(fixture.home(), {apps}, stop.get_token());
     FAIL() << "no stop";
   } catch (const CleanerError& error) {
     EXPECT_TRUE(error.isCancellation());

@@ -11,12 +11,14 @@
 #include "base/LstatIdentityToken.h"
 #include "base/ProgressCallback.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
 
 struct LeftoverScannerTest : ::testing::Test {
   test::AppHome fixture;
+  std::shared_ptr<const PathPolicy> paths = test::pathsOf(fixture.home());
   std::vector<ProgressEvent> events;
   std::stop_source stop;
   ClosureProgressCallback progress{[this](const ProgressEvent& event) { events.push_back(event); }, stop.get_token()};
@@ -50,7 +52,7 @@ TEST_F(LeftoverScannerTest, ANameMustEndAtADelimiter) {
   fixture.tree().sizedFile("home/Library/Logs/DiagnosticReports/Codex.ips", 100);
 
   // Visual Studio Code is looked for under the name "Code" too.
-  LeftoverScanResult scan = scanLeftoverLocations("com.foo.bar", "Code", progress);
+  LeftoverScanResult scan = scanLeftoverLocations("com.foo.bar", "Code", *paths, progress);
   std::sort(ours.begin(), ours.end());
   EXPECT_EQ(pathsOf(scan), ours);
 }
@@ -60,7 +62,7 @@ TEST_F(LeftoverScannerTest, ANameMustEndAtADelimiter) {
 TEST_F(LeftoverScannerTest, EachLeftoverCarriesTheIdentityOfWhatWasMeasured) {
   const std::string folder = fixture.keep("com.foo.bar", "caches", 5000);
   const std::string file = fixture.keep("com.foo.bar", "preferences", 300);
-  LeftoverScanResult scan = scanLeftoverLocations("com.foo.bar", "Bar", progress);
+  LeftoverScanResult scan = scanLeftoverLocations("com.foo.bar", "Bar", *paths, progress);
   ASSERT_EQ(scan.leftovers.size(), 2u);
   for (const Leftover& leftover : scan.leftovers) {
     EXPECT_EQ(leftover.identityToken, lstatIdentityToken(leftover.path)) << leftover.path;
@@ -113,10 +115,10 @@ TEST_F(LeftoverScannerTest, MatchValuesAreCheckedAndEscaped) {
 
   const std::string literal = fixture.keep("Photo [Pro]", "logs");
   fixture.keep("Photo P", "logs");
-  LeftoverScanResult scan = scanLeftoverLocations("org.sample.photo", "Photo [Pro]", progress);
+  LeftoverScanResult scan = scanLeftoverLocations("org.sample.photo", "Photo [Pro]", *paths, progress);
   EXPECT_EQ(pathsOf(scan), std::vector<std::string>{literal});
 
-  LeftoverScanResult blank = scanLeftoverLocations("", "  ", progress);
+  LeftoverScanResult blank = scanLeftoverLocations("", "  ", *paths, progress);
   const size_t refusals =
       std::count(blank.warnings.begin(), blank.warnings.end(), "Skipped match value: Invalid leftover match value");
   EXPECT_EQ(refusals, 16u + 2u);  // every row once for the identifier, the name rows once more
@@ -126,7 +128,7 @@ TEST_F(LeftoverScannerTest, OverridesAndProgress) {
   fixture.keep("com.docker.docker", "containers");
   const std::string support = fixture.keep("Docker Desktop", "application_support");
   const std::string cache = fixture.keep("com.docker.docker", "caches");
-  LeftoverScanResult scan = scanLeftoverLocations("com.docker.docker", "Docker", progress);
+  LeftoverScanResult scan = scanLeftoverLocations("com.docker.docker", "Docker", *paths, progress);
   EXPECT_EQ(pathsOf(scan), (std::vector<std::string>{support, cache}));
   ASSERT_EQ(events.size(), 17u);
   EXPECT_EQ(events[4].targetID, "containers");        // still announced
@@ -140,14 +142,14 @@ TEST_F(LeftoverScannerTest, OverridesAndProgress) {
 
 TEST_F(LeftoverScannerTest, ProtectedNamesAreNeverListed) {
   fixture.keep("Backup Assistant", "logs");
-  LeftoverScanResult scan = scanLeftoverLocations("org.sample.backup", "Backup Assistant", progress);
+  LeftoverScanResult scan = scanLeftoverLocations("org.sample.backup", "Backup Assistant", *paths, progress);
   EXPECT_TRUE(scan.leftovers.empty());
 }
 
 TEST_F(LeftoverScannerTest, AStopEndsTheScan) {
   fixture.keep("org.sample.tool", "caches");
   stop.request_stop();
-  EXPECT_THROW(scanLeftoverLocations("org.sample.tool", "Tool", progress), CleanerError);
+  EXPECT_THROW(scanLeftoverLocations("org.sample.tool", "Tool", *paths, progress), CleanerError);
 }
 
 TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemovedWhenStopped) {
@@ -160,7 +162,7 @@ TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemove
       {"preferences", "Preferences", prefs, 0, LeftoverCategory::preferences, true},
       {"extra", "Extra (read-only)", fixture.home() + "/x", 0, LeftoverCategory::appData, true},
   };
-  LeftoverCleanResult result = cleanLeftoverPaths(leftovers, progress);
+  LeftoverCleanResult result = cleanLeftoverPaths(leftovers, *paths, progress);
   EXPECT_TRUE(test::pathExists(inner));
   EXPECT_FALSE(test::pathExists(cache + "/data.bin"));
   EXPECT_FALSE(test::pathExists(prefs));
@@ -171,7 +173,7 @@ TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemove
 
   std::vector<Leftover> invalid = {{"caches", "Caches", "relative", 0, LeftoverCategory::cache, false}};
   try {
-    cleanLeftoverPaths(invalid, progress);
+    cleanLeftoverPaths(invalid, *paths, progress);
     ADD_FAILURE();
   } catch (const CleanerError& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -191,7 +193,7 @@ TEST_F(LeftoverScannerTest, TheCleanerKeepsUnselectedItemsAndCarriesWhatItRemove
       },
       stop.get_token());
   try {
-    cleanLeftoverPaths(two, stopping);
+    cleanLeftoverPaths(two, *paths, stopping);
     ADD_FAILURE() << "no stop";
   } catch (const LeftoverCleanCancelled& stopped) {
     EXPECT_EQ(stopped.removed().itemsRemoved, 1u);

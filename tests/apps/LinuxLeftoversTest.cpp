@@ -10,6 +10,7 @@
 #include "apps/UninstallService.h"
 #include "fs/PathPolicy.h"
 #include "platform/StateFile.h"
+#include "support/FixturePaths.h"
 #include "vault/Nonce.h"
 #include "vault/TrashRestore.h"
 
@@ -34,7 +35,8 @@ struct LinuxLeftoversTest : ::testing::Test {
     return path;
   }
   OrphanLeftoverPlan plan() {
-    const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(linux.folders(), world.now);
+    const OrphanLeftoverPlanner planner =
+        OrphanLeftoverPlanner::makeDefault(linux.folders(), test::pathsOf(world.fixture.home()), world.now);
     RegisteredApps registry(linux.folders(), world.trash.trashDirectories());
     return planForApps(planner, makeNonce(), {}, registry);
   }

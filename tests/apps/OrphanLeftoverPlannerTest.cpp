@@ -8,6 +8,7 @@
 #include "base/CleanerError.h"
 #include "platform/CloneAttributes.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -19,7 +20,8 @@ struct OrphanPlannerTest : ::testing::Test {
   // Every item made now changed now (its status-change time cannot be set
   // back), so the planner looks from three days later.
   Date later = Date::now().addingSeconds(3 * kDay);
-  OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(fixture.folders(), later);
+  OrphanLeftoverPlanner planner =
+      OrphanLeftoverPlanner::makeDefault(fixture.folders(), test::pathsOf(fixture.home()), later);
 
   OrphanLeftoverPlanner::Found found(const std::string& ruleId, const std::string& name) {
     for (const OrphanLocationRule& rule : planner.rules())
@@ -174,8 +176,9 @@ TEST_F(OrphanPlannerTest, ARecentChangeHoldsBackTheWholeApp) {
   fixture.keep("org.gone.tool", "caches");
   const FileTimestamp changed = *measure("caches", "org.gone.tool").lastChanged;
   auto planAt = [&](double secondsAfterChange) {
-    OrphanLeftoverPlanner at = OrphanLeftoverPlanner::makeDefault(
-        fixture.folders(), dateFromFileTimestamp(changed).addingSeconds(secondsAfterChange));
+    OrphanLeftoverPlanner at =
+        OrphanLeftoverPlanner::makeDefault(fixture.folders(), test::pathsOf(fixture.home()),
+                                           dateFromFileTimestamp(changed).addingSeconds(secondsAfterChange));
     return at.plan("n-2", std::nullopt, true, {}, {});
   };
   OrphanLeftoverPlan recent = planAt(kDay - 1);
@@ -240,7 +243,8 @@ TEST_F(OrphanValidationTest, ApprovesOnlyWhatIsUnchanged) {
   fixture.tree().file(rewritten.substr(fixture.tree().root().size() + 1) + "/Data/deep/file", "new contents");
 
   // Looked at again a day after those changes.
-  OrphanLeftoverPlanner dayLater = OrphanLeftoverPlanner::makeDefault(fixture.folders(), later.addingSeconds(kDay));
+  OrphanLeftoverPlanner dayLater =
+      OrphanLeftoverPlanner::makeDefault(fixture.folders(), test::pathsOf(fixture.home()), later.addingSeconds(kDay));
   OrphanValidation validation = validate(entries, dayLater);
   ASSERT_EQ(validation.approved.size(), 1u);
   EXPECT_EQ(validation.approved[0],
@@ -259,7 +263,8 @@ TEST_F(OrphanValidationTest, PassesOnTheFreshWalksReasons) {
   ASSERT_EQ(entries.size(), 1u);
   // Changed within the last day of the validation.
   fixture.tree().file(prefs.substr(fixture.tree().root().size() + 1), "changed");
-  OrphanLeftoverPlanner today = OrphanLeftoverPlanner::makeDefault(fixture.folders(), Date::now());
+  OrphanLeftoverPlanner today =
+      OrphanLeftoverPlanner::makeDefault(fixture.folders(), test::pathsOf(fixture.home()), Date::now());
   EXPECT_EQ(reasonIn(validate(entries, today), prefs), OrphanRefusal::recentlyModified);
   // Installed again.
   fixture.addBundle(fixture.applications(), "Back.app", {.identifier = "org.back.tool"});

@@ -4,6 +4,7 @@
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/OrphanLocationRule.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -12,12 +13,12 @@ using Kind = OrphanLocationRule::NameForm::Kind;
 
 std::optional<OrphanLocationRule> ruleOf(const std::string& id) {
   for (const LeftoverLocation& location : leftoverLocations())
-    if (location.id == id) return OrphanLocationRule::fromLocation(location, "/home/ann");
+    if (location.id == id) return OrphanLocationRule::fromLocation(location, *test::pathsOf("/home/ann"));
   return std::nullopt;
 }
 
 TEST(OrphanLocationRuleTest, TheTableGivesTwelveRulesInOrder) {
-  OrphanLeftoverPlanner planner("/home/ann", {}, leftoverLocations(), Date::now());
+  OrphanLeftoverPlanner planner(test::pathsOf("/home/ann"), {}, leftoverLocations(), Date::now());
   std::vector<std::string> ids;
   for (const OrphanLocationRule& rule : planner.rules()) ids.push_back(rule.location.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"application_support", "caches", "preferences", "preferences_byhost",
@@ -36,11 +37,14 @@ TEST(OrphanLocationRuleTest, OnlyPlainTemplatesMakeRules) {
       "~/Library/Caches/x{match}", "~/Library/Caches/{match}[0-9]",
   };
   for (const char* pattern : refused)
-    EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", pattern, {MatchStrategy::bundleId}, {}}, "/h")) << pattern;
-  EXPECT_FALSE(
-      OrphanLocationRule::fromLocation({"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName}, {}}, "/h"));
+    EXPECT_FALSE(
+        OrphanLocationRule::fromLocation({"x", "X", pattern, {MatchStrategy::bundleId}, {}}, *test::pathsOf("/h")))
+        << pattern;
+  EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName}, {}},
+                                                *test::pathsOf("/h")));
   EXPECT_TRUE(OrphanLocationRule::fromLocation(
-      {"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName, MatchStrategy::bundleId}, {}}, "/h"));
+      {"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName, MatchStrategy::bundleId}, {}},
+      *test::pathsOf("/h")));
 }
 
 TEST(OrphanLocationRuleTest, NamesYieldIdentifiers) {
@@ -76,7 +80,7 @@ TEST(OrphanLocationRuleTest, HostIdentifierParts) {
 }
 
 TEST(OrphanLocationRuleTest, VaultFoldersLessTheFourWhereAppsKeepData) {
-  OrphanLeftoverPlanner planner("/Users/Ann", {}, leftoverLocations(), Date::now());
+  OrphanLeftoverPlanner planner(test::pathsOf("/Users/Ann"), {}, leftoverLocations(), Date::now());
   const auto& folders = planner.foldedVaultDirectories();
   // Application Support and Containers, and Linux's ~/.config and ~/.local/share.
   EXPECT_EQ(folders.size(), 21u);

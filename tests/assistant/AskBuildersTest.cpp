@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "assistant/AskBuilders.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
 
 const std::string H = "/home/ana";
+const PathPolicy& paths() {
+  static const auto policy = test::pathsOf(H);
+  return *policy;
+}
 constexpr uint64_t GB = 1024ull * 1024 * 1024;
 
 Finding finding(const std::string& path, uint64_t bytes, bool personal = false) {
@@ -76,20 +81,21 @@ TEST(AskBuildersTest, TopicsAreGuessedFromPlainSubstrings) {
 
 TEST(AskBuildersTest, SuggestionsAskAboutWhatMayBeNamed) {
   const AskPathTests tests = pathTests();
-  EXPECT_EQ(questions(makeAskSuggestions({}, std::nullopt, H, tests)),
+  EXPECT_EQ(questions(makeAskSuggestions({}, std::nullopt, paths(), tests)),
             (Texts{"What is System Data on this computer?", "What can I safely remove to get 20 GB back?",
                    "Where did my space go?"}));
-  EXPECT_EQ(makeAskSuggestions({}, breakdown(12 * GB), H, tests)[0].question, "Why is System Data 12.0 GB?");
-  EXPECT_EQ(makeAskSuggestions({}, breakdown(std::nullopt), H, tests)[0].question,
+  EXPECT_EQ(makeAskSuggestions({}, breakdown(12 * GB), paths(), tests)[0].question, "Why is System Data 12.0 GB?");
+  EXPECT_EQ(makeAskSuggestions({}, breakdown(std::nullopt), paths(), tests)[0].question,
             "What is System Data on this computer?");
 
-  const auto picked = makeAskSuggestions(
-      scanned({finding(H + "/Photos", 90 * GB, true), finding(H + "/.cache/pip", 30 * GB)}), std::nullopt, H, tests);
+  const auto picked =
+      makeAskSuggestions(scanned({finding(H + "/Photos", 90 * GB, true), finding(H + "/.cache/pip", 30 * GB)}),
+                         std::nullopt, paths(), tests);
   EXPECT_EQ(picked[2], (AskSuggestion{"Is ~/.cache/pip safe to remove?", "~/.cache/pip"}));
 
   const auto none = makeAskSuggestions(
       scanned({finding(H + "/.Trash/x", 90 * GB), finding(H + "/Documents/y", 10 * GB), finding(H + "/.ssh", GB)}),
-      std::nullopt, H, tests);
+      std::nullopt, paths(), tests);
   EXPECT_EQ(none[2], (AskSuggestion{"Where did my space go?", std::nullopt}));
 }
 
@@ -143,7 +149,7 @@ SweepTile tile(SweepTile::Kind kind, uint64_t bytes, std::map<std::string, uint6
 
 TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   const AskPathTests tests = pathTests();
-  const IntelligenceFacts::Ask nothing = makeAskFacts({}, nullptr, std::nullopt, std::nullopt, H, tests);
+  const IntelligenceFacts::Ask nothing = makeAskFacts({}, nullptr, std::nullopt, std::nullopt, paths(), tests);
   EXPECT_EQ(nothing, IntelligenceFacts::Ask{});
 
   AskScanFacts scan = scanned({finding(H + "/.cache", 3 * GB)});
@@ -156,7 +162,7 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   report.snapshots.resize(3);
   scan.storage = report;
   scan.applicationsBytes = 0;
-  const auto facts = makeAskFacts(scan, nullptr, breakdown(5 * GB), 9 * GB, H, tests);
+  const auto facts = makeAskFacts(scan, nullptr, breakdown(5 * GB), 9 * GB, paths(), tests);
   ASSERT_TRUE(facts.disk);
   EXPECT_EQ(facts.disk->capacity, "500 GB");
   EXPECT_EQ(facts.disk->free, "0 B") << "purgeable above what is available";
@@ -169,7 +175,7 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   EXPECT_EQ(facts.reclaimable, std::nullopt);
 
   scan.applicationsBytes.reset();
-  EXPECT_EQ(makeAskFacts(scan, nullptr, std::nullopt, 9 * GB, H, tests).apps, "9.0 GB");
+  EXPECT_EQ(makeAskFacts(scan, nullptr, std::nullopt, 9 * GB, paths(), tests).apps, "9.0 GB");
 }
 
 TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
@@ -178,7 +184,7 @@ TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
       tile(SweepTile::Kind::redownloads, GB, {{"local_llm_models", GB}, {"other", 0}}),
       tile(SweepTile::Kind::trash, 0),
   };
-  const auto facts = makeAskFacts({}, &tiles, std::nullopt, std::nullopt, H, pathTests());
+  const auto facts = makeAskFacts({}, &tiles, std::nullopt, std::nullopt, paths(), pathTests());
   ASSERT_TRUE(facts.reclaimable);
   EXPECT_EQ(facts.reclaimable->total, "2.0 GB");
   EXPECT_EQ(facts.reclaimable->groups,
@@ -198,7 +204,7 @@ TEST(AskBuildersTest, BiggestItemsAreExaminedSixteenAndSentTwelve) {
   ranked.insert(ranked.begin(), finding(H + "/Photos", 200 * GB, true));
   Finding trashed = finding(H + "/.Trash/old", 150 * GB, true);
   ranked.insert(ranked.begin() + 1, trashed);
-  const auto facts = makeAskFacts(scanned(ranked), nullptr, std::nullopt, std::nullopt, H, pathTests());
+  const auto facts = makeAskFacts(scanned(ranked), nullptr, std::nullopt, std::nullopt, paths(), pathTests());
   ASSERT_TRUE(facts.biggestItems);
   ASSERT_EQ(facts.biggestItems->size(), 12u);
   EXPECT_EQ((*facts.biggestItems)[0].path, "~/.Trash/old");
@@ -212,11 +218,13 @@ TEST(AskBuildersTest, BiggestItemsAreExaminedSixteenAndSentTwelve) {
   cache.catalogTitle = "Caches";
   Finding models = cache;
   models.risk = RiskLevel::disruptive;
-  const auto verdicts = makeAskFacts(scanned({cache, models}), nullptr, std::nullopt, std::nullopt, H, pathTests());
+  const auto verdicts =
+      makeAskFacts(scanned({cache, models}), nullptr, std::nullopt, std::nullopt, paths(), pathTests());
   EXPECT_EQ((*verdicts.biggestItems)[0].verdict, "Rebuilds itself");
   EXPECT_EQ((*verdicts.biggestItems)[0].title, "Caches");
   EXPECT_EQ((*verdicts.biggestItems)[1].verdict, "Will re-download");
-  EXPECT_EQ(makeAskFacts(scanned({}), nullptr, std::nullopt, std::nullopt, H, pathTests()).biggestItems, std::nullopt);
+  EXPECT_EQ(makeAskFacts(scanned({}), nullptr, std::nullopt, std::nullopt, paths(), pathTests()).biggestItems,
+            std::nullopt);
 }
 
 }  // namespace

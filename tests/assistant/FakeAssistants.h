@@ -12,6 +12,7 @@
 #include "assistant/AssistantContext.h"
 #include "assistant/IntelligenceError.h"
 #include "platform/ProcessRunner.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm::test {
@@ -101,7 +102,7 @@ class FakeAssistants {
   AssistantContext context() const {
     AssistantContext c;
     c.runner = &ProcessRunner::system();
-    c.home = home_.root();
+    c.paths = pathsOf(home_.root());
     c.userName = "ann";
     c.appEnvironment = {{"HOME", home_.root()}, {"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
     c.loginShell = home_.path("shell/login");

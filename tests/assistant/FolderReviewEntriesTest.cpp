@@ -2,6 +2,7 @@
 
 #include "ReviewTrees.h"
 #include "assistant/FolderReviewEntries.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -54,7 +55,7 @@ TEST(FolderReviewEntriesTest, TheFloorIsTheMinimumOrA400thOfTheFolder) {
   };
   for (const Case& c : cases) {
     InventoryNode folder = reviewFolder(R, {reviewFile(R + "/big.bin", c.childBytes)}, c.folderBytes - c.childBytes);
-    const auto entries = buildFolderReviewEntries(folder, kMinimum);
+    const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
     EXPECT_EQ(entries.size(), c.listed ? 1u : 0u) << c.folderBytes << " " << c.childBytes;
   }
 }
@@ -62,7 +63,7 @@ TEST(FolderReviewEntriesTest, TheFloorIsTheMinimumOrA400thOfTheFolder) {
 TEST(FolderReviewEntriesTest, SingleEntriesCarryTheirOwnFacts) {
   InventoryNode folder = reviewFolder(R, {reviewFile(R + "/disk.img", kGiB, 1'700'000'000, 4 * kGiB),
                                           reviewFolder(R + "/build", {reviewFile(R + "/build/o.bin", kGiB)})});
-  const auto entries = buildFolderReviewEntries(folder, kMinimum);
+  const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].id, "e1");
   EXPECT_EQ(entries[0].kind, FolderReviewEntry::Kind::file);
@@ -99,7 +100,7 @@ TEST(FolderReviewEntriesTest, LikeFilesBecomeGroups) {
   };
   for (const Case& c : cases) {
     InventoryNode folder = reviewFolder(R, c.children);
-    const auto entries = buildFolderReviewEntries(folder, kMinimum);
+    const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
     EXPECT_EQ(paths(entries), c.expected) << c.name;
   }
 }
@@ -109,7 +110,7 @@ TEST(FolderReviewEntriesTest, AGroupListsWhatItHolds) {
   logs[2].oldest = 0;
   logs[3].oldest = 1'500'000'000;
   InventoryNode folder = reviewFolder(R, {reviewFolder(R + "/logs", logs, 0)});
-  const auto entries = buildFolderReviewEntries(folder, kMinimum);
+  const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
   ASSERT_EQ(entries.size(), 2u);
   const FolderReviewEntry& group = entries[1];
   EXPECT_EQ(group.kind, FolderReviewEntry::Kind::group);
@@ -127,7 +128,7 @@ TEST(FolderReviewEntriesTest, ProtectedFilesAreNeverNamed) {
   std::vector<InventoryNode> zips = files(R, "old#.zip", 6, 60 * kMiB);
   zips.push_back(reviewFile(R + "/credentials-old.zip", 300 * kMiB));
   InventoryNode folder = reviewFolder(R, zips);
-  const auto entries = buildFolderReviewEntries(folder, kMinimum);
+  const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
   ASSERT_EQ(entries.size(), 1u) << "the refused file gets no entry of its own";
   const FolderReviewEntry& group = entries[0];
   EXPECT_EQ(group.members.size(), 6u);
@@ -138,14 +139,15 @@ TEST(FolderReviewEntriesTest, ProtectedFilesAreNeverNamed) {
 
   // A group of refused files only is no group, and covers nothing.
   InventoryNode secrets = reviewFolder(R, files(R, "secrets#.key", 6, 60 * kMiB));
-  EXPECT_TRUE(buildFolderReviewEntries(secrets, kMinimum).empty());
+  EXPECT_TRUE(buildFolderReviewEntries(secrets, kMinimum, *test::processPaths()).empty());
 }
 
 TEST(FolderReviewEntriesTest, AGroupMemberNeverStandsAlone) {
   std::vector<InventoryNode> logs = files(R, "run#.log", 5, 10 * kMiB);
   logs.push_back(reviewFile(R + "/huge.log", kGiB));
   InventoryNode folder = reviewFolder(R, logs);
-  EXPECT_EQ(paths(buildFolderReviewEntries(folder, kMinimum)), std::vector<std::string>{"*.log"});
+  EXPECT_EQ(paths(buildFolderReviewEntries(folder, kMinimum, *test::processPaths())),
+            std::vector<std::string>{"*.log"});
 }
 
 TEST(FolderReviewEntriesTest, TheListGrowsBreadthFirstBiggestFolderFirst) {
@@ -153,7 +155,7 @@ TEST(FolderReviewEntriesTest, TheListGrowsBreadthFirstBiggestFolderFirst) {
   InventoryNode large =
       reviewFolder(R + "/Media", {reviewFile(R + "/Media/a.mov", 2 * kGiB), reviewFile(R + "/Media/b.mov", kGiB)});
   InventoryNode folder = reviewFolder(R, {small, large, reviewFile(R + "/x.iso", 2 * kGiB)}, 5 * kGiB);
-  const auto entries = buildFolderReviewEntries(folder, kMinimum);
+  const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
   EXPECT_EQ(paths(entries),
             (std::vector<std::string>{"Media", "x.iso", "Archive", "Media/a.mov", "Media/b.mov", "Archive/2019.tar"}));
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].id, "e" + std::to_string(i + 1));
@@ -164,7 +166,7 @@ TEST(FolderReviewEntriesTest, ANearlyWholeSubFolderIsLookedThrough) {
       reviewFolder(R + "/a/b", {reviewFile(R + "/a/b/c.bin", 2 * kGiB), reviewFile(R + "/a/b/d.bin", kGiB)});
   InventoryNode a = reviewFolder(R + "/a", {inner}, 100 * kMiB);  // b holds 96 % of a
   InventoryNode folder = reviewFolder(R, {a}, 0);
-  EXPECT_EQ(paths(buildFolderReviewEntries(folder, kMinimum)),
+  EXPECT_EQ(paths(buildFolderReviewEntries(folder, kMinimum, *test::processPaths())),
             (std::vector<std::string>{"a", "a/b/c.bin", "a/b/d.bin"}))
       << "a gets its entry (the reviewed folder is never looked through); a/b is looked through";
 }
@@ -175,7 +177,7 @@ TEST(FolderReviewEntriesTest, NoMoreThanSixtyEntries) {
     children.push_back(
         reviewFolder(R + "/f" + std::to_string(i), {reviewFile(R + "/f" + std::to_string(i) + "/x", kGiB)}));
   InventoryNode folder = reviewFolder(R, children);
-  const auto entries = buildFolderReviewEntries(folder, kMinimum);
+  const auto entries = buildFolderReviewEntries(folder, kMinimum, *test::processPaths());
   ASSERT_EQ(entries.size(), 60u);
   EXPECT_EQ(entries.back().id, "e60");
   for (const auto& entry : entries) EXPECT_EQ(entry.kind, FolderReviewEntry::Kind::folder) << "no second pass";
@@ -186,7 +188,7 @@ TEST(FolderReviewEntriesTest, AFullListTakesOneMoreGroupAndNothingElse) {
   InventoryNode node = reviewFolder(
       R, join(files(R, "a#.log", 6, 100 * kMiB), files(R, "b#.txt", 6, 60 * kMiB), files(R, "c#.csv", 6, 50 * kMiB),
               std::vector<InventoryNode>{reviewFile(R + "/big.bin", kGiB)}));
-  EXPECT_TRUE(expandReviewNode(node, node, kMinimum, entries).empty());
+  EXPECT_TRUE(expandReviewNode(node, node, kMinimum, *test::processPaths(), entries).empty());
   ASSERT_EQ(entries.size(), 60u);
   EXPECT_EQ(entries.back().id, "e60");
   EXPECT_EQ(entries.back().relativePath, "*.log") << "the biggest group first";

@@ -4,6 +4,7 @@
 #include "assistant/FolderReviewRun.h"
 #include "base/CleanerError.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -17,7 +18,7 @@ using test::TempTree;
 std::string failureOf(const std::string& path, std::chrono::system_clock::time_point deadline,
                       std::stop_token stop = {}) {
   try {
-    collectReviewTree(path, deadline, stop);
+    collectReviewTree(*test::processPaths(), path, deadline, stop);
   } catch (const CleanerError& error) {
     return error.message();
   }
@@ -32,14 +33,15 @@ TEST(FolderReviewRunTest, MeasuresARealFolder) {
   TempTree tree;
   tree.sizedFile("Projects/a.bin", 64 * 1024);
   tree.sizedFile("Projects/sub/b.bin", 32 * 1024);
-  const InventoryNode measured = collectReviewTree(tree.path("Projects") + "/", later());
+  const InventoryNode measured = collectReviewTree(*test::processPaths(), tree.path("Projects") + "/", later());
   EXPECT_EQ(measured.path, tree.path("Projects")) << "normalised";
   EXPECT_TRUE(measured.isDirectory);
   EXPECT_TRUE(measured.isComplete);
   EXPECT_EQ(measured.fileCount, 2u);
   EXPECT_GE(measured.physicalBytes, 96u * 1024);
 
-  const InventoryNode cut = collectReviewTree(tree.path("Projects"), std::chrono::system_clock::now());
+  const InventoryNode cut =
+      collectReviewTree(*test::processPaths(), tree.path("Projects"), std::chrono::system_clock::now());
   EXPECT_FALSE(cut.isComplete) << "a walk past its deadline is incomplete, not an error";
 }
 
@@ -88,7 +90,8 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   const InventoryNode tree = reviewFolder(R, {reviewFolder(R + "/build", {reviewFile(R + "/build/x.o", kGiB, 1'000)}),
                                               reviewFolder(R + "/cache", {reviewFile(R + "/cache/y", kGiB, 1'000)}),
                                               reviewFile(R + "/old.iso", 2 * kGiB, 1'000)});
-  const PreparedFolderReview review = prepareFolderReview(R, tree, "/home/x", Date::fromSeconds(1'700'000'000));
+  const PreparedFolderReview review =
+      prepareFolderReview(R, tree, *test::pathsOf("/home/x"), Date::fromSeconds(1'700'000'000));
   ASSERT_FALSE(review.entries.empty());
   EXPECT_NE(review.sentFacts.find("\n  \"complete\": true"), std::string::npos);
   std::map<std::string, std::string> idOf;
@@ -113,8 +116,8 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   for (const char* path : {"build", "cache", "old.iso"})
     answer.suggestions.push_back({idOf.at(path), path, "old", "", "low"});
   answer.keep.push_back({idOf.at("build/x.o"), "used"});
-  const VerifiedAnswer checked =
-      checkFolderReviewAnswer(review, answer, catalogue, planner, Date::fromSeconds(1'700'000'000));
+  const VerifiedAnswer checked = checkFolderReviewAnswer(review, answer, catalogue, planner, *test::pathsOf("/home/x"),
+                                                         Date::fromSeconds(1'700'000'000));
   EXPECT_EQ(planned, (std::vector<std::string>{R + "/old.iso", R + "/build"}))
       << "the catalogue's folder never reaches the vault";
   ASSERT_EQ(checked.suggestions.size(), 2u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assistant/FolderReviewVerification.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -48,7 +49,7 @@ FolderReviewAnswer::Suggestion says(const std::string& id, const std::string& ti
 VerifiedAnswer verify(const std::vector<FolderReviewAnswer::Suggestion>& suggestions,
                       const std::vector<FolderReviewEntry>& entries,
                       const std::vector<FolderReviewAnswer::Keep>& keep = {}) {
-  return verifyFolderReviewAnswer(suggestions, keep, R, entries, Date::fromSeconds(kNow));
+  return verifyFolderReviewAnswer(suggestions, keep, R, entries, *test::processPaths(), Date::fromSeconds(kNow));
 }
 
 std::vector<std::string> ids(const std::vector<VerifiedSuggestion>& suggestions) {

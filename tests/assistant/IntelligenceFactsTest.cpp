@@ -9,6 +9,7 @@
 #include "assistant/IntelligenceFacts.h"
 #include "disk/SystemDataBreakdown.h"
 #include "platform/Home.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -45,7 +46,31 @@ TEST(IntelligenceFactsTest, SharesOnlyWhatMayBeNamed) {
       {"Library/Caches", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isShareableWithAssistant(c.path, home()), c.shareable) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(isShareableWithAssistant(c.path, *test::processPaths()), c.shareable) << c.path;
+}
+
+// Another home folder is judged by its own policy: its places are hidden,
+// "~" is its home, and the process's home is no longer special.
+TEST(IntelligenceFactsTest, AnotherHomeIsJudgedByItsOwnPolicy) {
+  const std::string other = "/srv/fixture-homes/ann";
+  ASSERT_NE(home(), other);
+  const auto paths = test::pathsOf(other);
+  struct Case {
+    std::string path;
+    bool shareable;
+  };
+  const Case cases[] = {
+      {other + "/projects/build", true},
+      {other + "/Documents/a.txt", false},
+      {other + "/downloads/x.iso", false},
+      {"~/Desktop/b", false},
+      {"~/.cache/pip", true},
+      {other + "/.ssh/id_ed25519", false},
+      {home() + "/Documents/a.txt", true},  // outside this home: not one of its places
+  };
+  for (const Case& c : cases) EXPECT_EQ(isShareableWithAssistant(c.path, *paths), c.shareable) << c.path;
+  EXPECT_EQ(IntelligenceFacts::Explain(request(other + "/projects/build"), *paths).path, "~/projects/build");
+  EXPECT_THROW(IntelligenceFacts::Explain(request(other + "/Music/x"), *paths), IntelligenceError);
 }
 
 TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
@@ -54,7 +79,7 @@ TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
   r.catalogVerdict = "Rebuilds itself";
   r.ownerBundleID = "org.example.App";
   r.markers = {"", "cache", std::string(64, 'm'), std::string(65, 'n'), "aws-credentials", "a", "b", "c", "ninth"};
-  IntelligenceFacts::Explain facts(r, home());
+  IntelligenceFacts::Explain facts(r, *test::processPaths());
   EXPECT_EQ(facts.path, "~/Library/Caches/org.example");
   EXPECT_EQ(facts.size, "8.5 MB");
   ASSERT_TRUE(facts.markers);
@@ -67,12 +92,12 @@ TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
   ExplainRequest bare = request(home() + "/notes.bin");
   bare.physicalBytes = 0;
   bare.markers = {"", ""};
-  EXPECT_EQ(encodeExplainFactsJSON(IntelligenceFacts::Explain(bare, home())),
+  EXPECT_EQ(encodeExplainFactsJSON(IntelligenceFacts::Explain(bare, *test::processPaths())),
             R"({"kind":"file","path":"~/notes.bin","size":"0 B"})");
 
   for (const std::string& path : {home() + "/Documents/a.txt", std::string("relative/x")}) {
     try {
-      IntelligenceFacts::Explain refused(request(path), home());
+      IntelligenceFacts::Explain refused(request(path), *test::processPaths());
       ADD_FAILURE() << path;
     } catch (const IntelligenceError& error) {
       EXPECT_EQ(error, IntelligenceError::protectedLocation());
@@ -83,7 +108,7 @@ TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
 // One name that is not UTF-8 must not empty the whole document.
 TEST(IntelligenceFactsTest, NamesThatAreNotUtf8AreWrittenWithReplacement) {
   ExplainRequest r = request(home() + "/build/caf\xe9");
-  EXPECT_EQ(encodeExplainFactsJSON(IntelligenceFacts::Explain(r, home())),
+  EXPECT_EQ(encodeExplainFactsJSON(IntelligenceFacts::Explain(r, *test::processPaths())),
             "{\"kind\":\"file\",\"path\":\"~/build/caf\uFFFD\",\"size\":\"8.5 MB\"}");
   FolderReviewFacts facts;
   facts.folder = "~/w";

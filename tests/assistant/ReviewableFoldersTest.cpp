@@ -2,6 +2,7 @@
 
 #include "ReviewTrees.h"
 #include "assistant/ReviewableFolders.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -11,10 +12,14 @@ using test::spaceFile;
 using test::spaceFolder;
 
 const std::string H = "/home/ana";
+const PathPolicy& homePolicy() {
+  static const auto policy = test::pathsOf(H);
+  return *policy;
+}
 
 std::vector<std::string> collect(const SpaceNode& root, const CatalogIndex& index = {}) {
   std::vector<SpaceNode> found;
-  collectReviewableFolders(root, 0, kAutomaticReviewThreshold, H, kAutomaticReviewDepthLimit, found, index);
+  collectReviewableFolders(root, 0, kAutomaticReviewThreshold, homePolicy(), kAutomaticReviewDepthLimit, found, index);
   std::vector<std::string> paths;
   for (const SpaceNode& node : found) {
     EXPECT_TRUE(node.children.empty()) << "listed without children";
@@ -98,7 +103,7 @@ TEST(ReviewableFoldersTest, TheAutomaticListIsLargestFirst) {
   SpaceNode home = spaceFolder(
       H, 0, {spaceFolder(H + "/a", 6 * kGiB), spaceFolder(H + "/b", 9 * kGiB), spaceFolder(H + "/c", 7 * kGiB)});
   Paths paths;
-  for (const SpaceNode& node : automaticReviewFolders(home, H, {})) paths.push_back(node.path);
+  for (const SpaceNode& node : automaticReviewFolders(home, homePolicy(), {})) paths.push_back(node.path);
   EXPECT_EQ(paths, (Paths{H + "/b", H + "/c", H + "/a"}));
 }
 

@@ -18,6 +18,7 @@
 #include "screens/assistant/AssistantViewTexts.h"
 #include "screens/assistant/IntelligenceViews.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
+#include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
@@ -156,7 +157,7 @@ TEST(AssistantViewTextsTest, ConsentSampleOfAFolder) {
   const SpaceNode tree = node(kHome, 90 * kGiB, 0, {node("/home/ana/Projects", 40 * kGiB, 0, children)});
   const CatalogIndex index = CatalogIndex::build({});
 
-  const auto nodes = consentNodes(AIConsentRequest::folder("/home/ana/Projects"), &tree, index, kHome);
+  const auto nodes = consentNodes(AIConsentRequest::folder("/home/ana/Projects"), &tree, index, *test::pathsOf(kHome));
   ASSERT_EQ(nodes.size(), 5u);
   const QStringList lines = consentSample(nodes, kHome).split('\n');
   ASSERT_EQ(lines.size(), 5);
@@ -167,8 +168,10 @@ TEST(AssistantViewTextsTest, ConsentSampleOfAFolder) {
 
   const QString fixed = consentSample({}, kHome);
   EXPECT_TRUE(fixed.startsWith("Folder and file names inside each big folder,\n"));
-  EXPECT_TRUE(consentNodes(AIConsentRequest::folder("/home/ana/Elsewhere"), &tree, index, kHome).empty());
-  EXPECT_TRUE(consentNodes(AIConsentRequest::folder("/home/ana/Projects"), nullptr, index, kHome).empty());
+  EXPECT_TRUE(
+      consentNodes(AIConsentRequest::folder("/home/ana/Elsewhere"), &tree, index, *test::pathsOf(kHome)).empty());
+  EXPECT_TRUE(
+      consentNodes(AIConsentRequest::folder("/home/ana/Projects"), nullptr, index, *test::pathsOf(kHome)).empty());
 }
 
 TEST(AssistantViewTextsTest, ConsentColumnIsCappedAndPathsCut) {
@@ -229,7 +232,7 @@ class AssistantViewsTest : public testing::Test {
     AIReviewModel::Environment review;
     review.center = center_.get();
     review.defaults = &preferences_;
-    review.home = kHome;
+    review.paths = test::pathsOf(kHome);
     review.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
     review.submit = [this](std::function<void()> work) { pool_.start(std::move(work)); };
     review.measure = [](const std::string& path, auto, std::stop_token) -> InventoryNode {

@@ -76,7 +76,7 @@ class ReclaimTest : public test::SweepModelFixture {
     AIReviewModel::Environment reviewEnv;
     reviewEnv.center = assistant.get();
     reviewEnv.defaults = &prefs;
-    reviewEnv.home = home;
+    reviewEnv.paths = test::pathsOf(home);
     reviewEnv.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
     reviewEnv.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     reviewEnv.measure = [](const std::string& path, auto, std::stop_token) -> InventoryNode {

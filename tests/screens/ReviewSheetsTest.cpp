@@ -166,7 +166,7 @@ LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEv
 
 TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
   LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
-  LargeOldReview sheet(model, [] {});
+  LargeOldReview sheet(model, "/h", [] {});
   EXPECT_EQ(sheet.headlineText(), "Nothing large has gone unopened for a year.");
   EXPECT_TRUE(sheet.notes().empty());
   LargeOldReport found;
@@ -291,7 +291,7 @@ TEST(ReviewConfirmOverlayTest, TheReviewBehindTheCardNeverShowsThrough) {
       review.resize(760, 560);
       auto* page = new InkLines(&review);
       page->setGeometry(review.rect());
-      auto* overlay = new ReviewConfirmOverlay(session, &review);
+      auto* overlay = new ReviewConfirmOverlay(session, "/h", &review);
       overlay->setGeometry(review.rect());
       review.show();
       QApplication::processEvents();

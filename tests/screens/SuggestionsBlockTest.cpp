@@ -14,6 +14,7 @@
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISuggestionsBlock.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "support/FixturePaths.h"
 
 namespace bm {
 namespace {
@@ -54,7 +55,7 @@ class SuggestionsBlockTest : public testing::Test {
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
     review.center = center_.get();
-    review.home = h_.home;
+    review.paths = test::pathsOf(h_.home);
     review.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
     review.submit = [this](std::function<void()> work) { pool_.start(std::move(work)); };
     review.measure = [](const std::string& path, auto, std::stop_token) -> InventoryNode {

@@ -50,8 +50,8 @@ PagePlug appsPage() {
   return plug;
 }
 
-AppsSeam* makeAppsModel(AppState&, QObject* parent) {
-  return new AppsWindowModel(UninstallViewModel::Environment::live(), parent);
+AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
+  return new AppsWindowModel(UninstallViewModel::Environment::live(std::move(paths)), parent);
 }
 
 AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent) {

@@ -74,9 +74,9 @@ AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, Intelligenc
   return new SharedReviewSeam(reviews, center, parent);
 }
 
-AssistantReviewSeam& assistantReview() {
+AssistantReviewSeam& assistantReview(const std::shared_ptr<const PathPolicy>& paths) {
   static AssistantReviewSeam* review =
-      makeAssistantReviewSeam(AIReviewModel::shared(), IntelligenceCenter::shared(), nullptr);
+      makeAssistantReviewSeam(AIReviewModel::shared(paths), IntelligenceCenter::shared(paths), nullptr);
   return *review;
 }
 

@@ -31,7 +31,7 @@ PagePlug activityPage();  // ActivityPage.cpp
 
 // The apps model of a window; nothing until the Apps screen exists (the Apps
 // page then shows the placeholder). AppsPage.cpp.
-AppsSeam* makeAppsModel(AppState& appState, QObject* parent);
+AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
 // The same over other apps surroundings (the tour's fixture home).
 AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent);
 // The space map's model of a window. SpaceMapPage.cpp.
@@ -41,9 +41,10 @@ SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject
 SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
 WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent);
-// The process's assistant review of big folders, and the seam over any
-// review model (tests). AssistantReviewPlug.cpp.
-AssistantReviewSeam& assistantReview();
+// The process's assistant review of big folders (its shared models made for
+// the home of `paths` when they are not yet), and the seam over any review
+// model (tests). AssistantReviewPlug.cpp.
+AssistantReviewSeam& assistantReview(const std::shared_ptr<const PathPolicy>& paths);
 AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 
 // The Sweep screens' overlays over the whole window: the after-reclaim

@@ -83,9 +83,9 @@ class SpaceMapPlug : public SpaceMapSeam {
  public:
   SpaceMapPlug(std::shared_ptr<const PathPolicy> paths, QObject* parent)
       : SpaceMapSeam(parent),
-        model_(new SpaceMapModel(SpaceMapModel::Environment::live(std::move(paths)), this)),
-        reviews_(AIReviewModel::shared()),
-        center_(IntelligenceCenter::shared()) {
+        model_(new SpaceMapModel(SpaceMapModel::Environment::live(paths), this)),
+        reviews_(AIReviewModel::shared(paths)),
+        center_(IntelligenceCenter::shared(paths)) {
     if (auto* models = qobject_cast<WindowModels*>(parent)) model_->follow(models->scan());
     // Made after the map model, so it is deleted after it too.
     model_->setAssistant(makeSpaceMapAssistant(reviews_, center_, this));

@@ -4,6 +4,7 @@
 #include "app/PageContext.h"
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
+#include "fs/PathPolicy.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/reviews/SnapshotsReview.h"
@@ -18,7 +19,7 @@ namespace {
 class WorthALook final : public WorthALookSeam {
  public:
   WorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent)
-      : WorthALookSeam(parent), model_(environment(std::move(paths)), this) {
+      : WorthALookSeam(parent), home_(paths->home()), model_(environment(std::move(paths)), this) {
     connect(&model_, &WorthALookModel::changed, this, &WorthALookSeam::changed);
     connect(&model_, &WorthALookModel::chooseFolderRequested, this, &WorthALook::chooseFolder);
   }
@@ -35,7 +36,7 @@ class WorthALook final : public WorthALookSeam {
       QWidget* sheet = nullptr;
       switch (review) {
         case WorthALookReview::largeOld:
-          sheet = new LargeOldReview(model_.largeOldModel(), actions.dismissSheet);
+          sheet = new LargeOldReview(model_.largeOldModel(), home_, actions.dismissSheet);
           break;
         case WorthALookReview::duplicates:
           sheet = new DuplicatesReview(model_.duplicatesModel(), actions.dismissSheet);
@@ -68,6 +69,7 @@ class WorthALook final : public WorthALookSeam {
     model_.pickDuplicateFolder(dialog.selectedFiles().front().toStdString());
   }
 
+  const std::string home_;  // folders below it are shown with "~"
   WorthALookModel model_;
 };
 

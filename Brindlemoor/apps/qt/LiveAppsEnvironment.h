@@ -1,17 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include "apps/AppsEnvironment.h"
 
 namespace bm {
 
-// The apps services' surroundings in the app: the live folders, the user's
-// Trash and the shared journal.
-AppsEnvironment liveAppsEnvironment();
+// The apps services' surroundings in the app: the live folders of the home
+// of `paths`, the user's Trash and the shared journal.
+AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths);
 
 // The same over a fixture home made moments ago, as the tour draws it: the
 // clock that plans leftovers runs three days ahead, so the rule that holds
 // back what changed in the last day lets the fixture's leftovers show, alike
 // in the Apps screen and in the Sweep.
-AppsEnvironment fixtureAppsEnvironment();
+AppsEnvironment fixtureAppsEnvironment(std::shared_ptr<const PathPolicy> paths);
 
 }  // namespace bm

@@ -73,8 +73,8 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
   return env;
 }
 
-UninstallViewModel::Environment UninstallViewModel::Environment::live() {
-  return live(liveAppsEnvironment());
+UninstallViewModel::Environment UninstallViewModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+  return live(liveAppsEnvironment(std::move(paths)));
 }
 
 UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& apps) {

@@ -108,18 +108,20 @@ class UninstallViewModel : public QObject {
     // moves, the running check and who may move a bundle. The rest is left
     // to the caller.
     static Environment over(const AppsEnvironment& apps, AppScanner::Environment scanning);
-    // The application folders, the shared journal, Trash, work center and
-    // preferences, and the apps model's workers.
-    static Environment live();
+    // The application folders of the home of `paths`, the shared journal,
+    // Trash, work center and preferences, and the apps model's workers.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
     // The same over other apps surroundings.
     static Environment live(const AppsEnvironment& apps);
   };
 
-  explicit UninstallViewModel(Environment environment = Environment::live(), QObject* parent = nullptr);
+  explicit UninstallViewModel(Environment environment, QObject* parent = nullptr);
   ~UninstallViewModel() override;
 
   // Stored properties.
   const std::vector<InstalledApp>& apps() const { return apps_; }
+  // The home folder paths are shown against.
+  const std::string& home() const { return env_.home; }
   const std::vector<LeftBehindApp>& leftBehind() const { return leftBehind_; }
   const std::set<std::string>& keptLeftBehind() const { return keptLeftBehind_; }
   AppsFilter filter() const { return filter_; }

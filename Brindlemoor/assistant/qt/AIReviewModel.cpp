@@ -2,13 +2,12 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <stdexcept>
 
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
-#include "platform/HomePaths.h"
 #include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
@@ -24,6 +23,8 @@ struct AIReviewModel::Derived {
 };
 
 namespace {
+
+AIReviewModel* sharedModel = nullptr;
 
 bool inRoot(const VerifiedSuggestion& suggestion, const std::optional<std::string>& root) {
   return !root || suggestion.root == *root;
@@ -47,26 +48,36 @@ uint64_t AIFolderResult::suggestedBytes() const {
   return total;
 }
 
-AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting) {
+AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting,
+                                                              std::shared_ptr<const PathPolicy> paths) {
   Environment environment;
   environment.defaults = persisting ? &PreferenceStore::shared() : nullptr;
-  // A shared instance, made on first use: the process's home folder.
-  auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
-  environment.home = paths->home();
-  environment.measure = collectReviewTree;
+  environment.paths = paths;
+  environment.measure = [paths](const std::string& path, std::chrono::system_clock::time_point deadline,
+                                std::stop_token stop) { return collectReviewTree(*paths, path, deadline, stop); };
   environment.plan = defaultSuggestionPlanner(std::move(paths));
   environment.catalogue = [](DistributionMode distribution) { return catalogTargets(distribution); };
   return environment;
 }
 
 AIReviewModel::AIReviewModel(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
+  if (!env_.paths) throw std::invalid_argument("The assistant's review was given no path policy.");
   if (!env_.submit) env_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   if (!env_.now) env_.now = Date::now;
 }
 
+AIReviewModel& AIReviewModel::shared(std::shared_ptr<const PathPolicy> paths) {
+  if (!sharedModel) sharedModel = new AIReviewModel(Environment::system(true, std::move(paths)));
+  return *sharedModel;
+}
+
 AIReviewModel& AIReviewModel::shared() {
-  static AIReviewModel* model = new AIReviewModel(Environment::system(true));
-  return *model;
+  if (!sharedModel) throw std::logic_error("The assistant's review was reached before start-up made it.");
+  return *sharedModel;
+}
+
+const std::string& AIReviewModel::home() const {
+  return env_.paths->home();
 }
 
 IntelligenceCenter& AIReviewModel::center() const {

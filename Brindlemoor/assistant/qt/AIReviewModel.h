@@ -27,6 +27,7 @@
 namespace bm {
 
 class IntelligenceCenter;
+class PathPolicy;
 class PreferenceStore;
 
 // When the assistant reviews big folders: after every full scan, or only
@@ -134,7 +135,8 @@ class AIReviewModel : public QObject {
   struct Environment {
     IntelligenceCenter* center = nullptr;  // nothing: the shared center
     PreferenceStore* defaults = nullptr;   // nothing: the mode is never stored
-    std::string home;
+    // The home's path policy: what may be reviewed and named; required.
+    std::shared_ptr<const PathPolicy> paths;
     // Blocking; on a worker.
     std::function<InventoryNode(const std::string& path, std::chrono::system_clock::time_point deadline,
                                 std::stop_token stop)>
@@ -145,18 +147,23 @@ class AIReviewModel : public QObject {
     std::function<Date()> now;                          // called on workers too
     std::chrono::seconds reviewTimeLimit = kReviewTimeLimit;
 
-    // The real machine; with `persisting` the shared preferences.
-    static Environment system(bool persisting);
+    // The real machine, for the home of `paths`; with `persisting` the
+    // shared preferences.
+    static Environment system(bool persisting, std::shared_ptr<const PathPolicy> paths);
   };
 
   explicit AIReviewModel(Environment environment, QObject* parent = nullptr);
   ~AIReviewModel() override;
 
-  // The app's one model, made on first use (on the main thread).
+  // The app's one model, made by the first call (on the main thread), which
+  // brings start-up's path policy; later calls return that one.
+  static AIReviewModel& shared(std::shared_ptr<const PathPolicy> paths);
+  // The one made; throws std::logic_error before start-up made it.
   static AIReviewModel& shared();
 
-  // The home folder paths are shown against.
-  const std::string& home() const { return env_.home; }
+  // The home folder paths are shown against, and its path policy.
+  const std::string& home() const;
+  const PathPolicy& paths() const { return *env_.paths; }
 
   // Stored properties.
   const AIReviewStates& states() const { return states_; }

@@ -35,9 +35,9 @@ namespace {
 // The path as the review measures it, so that the state's key and its
 // suggestions' root agree; as given when it is no user path at all (its
 // review then fails with the reason).
-std::string reviewRoot(const std::string& path) {
+std::string reviewRoot(const PathPolicy& paths, const std::string& path) {
   try {
-    return normalizeUserPath(path);
+    return paths.normalizeUserPath(path);
   } catch (const std::exception&) {
     return path;
   }
@@ -57,7 +57,7 @@ bool AIReviewModel::isUnderWay(const std::string& root) const {
 
 void AIReviewModel::reviewFolder(const std::string& path, DistributionMode distribution) {
   if (!center().provider()) return;
-  const std::string root = reviewRoot(path);
+  const std::string root = reviewRoot(*env_.paths, path);
   if (isUnderWay(root)) return;
   startReview(root, sharedCatalogIndex(distribution), lifetime_.get_token(), {});
 }
@@ -113,12 +113,12 @@ void AIReviewModel::finish(const std::shared_ptr<Job>& job) {
 
 void AIReviewModel::measure(const std::shared_ptr<Job>& job) {
   const auto deadline = std::chrono::system_clock::now() + env_.reviewTimeLimit;
-  env_.submit([self = QPointer<AIReviewModel>(this), job, deadline, measureTree = env_.measure, home = env_.home,
+  env_.submit([self = QPointer<AIReviewModel>(this), job, deadline, measureTree = env_.measure, paths = env_.paths,
                now = env_.now, stop = lifetime_.get_token()] {
     std::optional<PreparedFolderReview> prepared;
     std::string failure;
     try {
-      prepared = prepareFolderReview(job->root, measureTree(job->root, deadline, stop), home, now());
+      prepared = prepareFolderReview(job->root, measureTree(job->root, deadline, stop), *paths, now());
     } catch (const std::exception& error) {
       failure = describeIntelligenceError(error);
     }
@@ -165,8 +165,8 @@ void AIReviewModel::check(const std::shared_ptr<Job>& job, std::shared_ptr<const
                           FolderResult result, FolderReviewAnswer answer) {
   if (!isNewest(*job)) return finish(job);
   env_.submit([self = QPointer<AIReviewModel>(this), job, prepared = std::move(prepared), result = std::move(result),
-               answer = std::move(answer), plan = env_.plan, now = env_.now]() mutable {
-    VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *job->index, plan, now());
+               answer = std::move(answer), plan = env_.plan, paths = env_.paths, now = env_.now]() mutable {
+    VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *job->index, plan, *paths, now());
     result.suggestions = std::move(checked.suggestions);
     result.kept = std::move(checked.kept);
     postToMainThread(self, [self, job, result = std::move(result)]() mutable {
@@ -182,7 +182,7 @@ void AIReviewModel::reviewBigFoldersAfterScan(const SpaceNode& root, Distributio
   if (!center().provider() || mode() != Mode::automatic || isAutomaticRunning_) return;
   auto run = std::make_shared<AutomaticRun>();
   run->index = sharedCatalogIndex(distribution);
-  for (const SpaceNode& folder : automaticReviewFolders(root, env_.home, *run->index))
+  for (const SpaceNode& folder : automaticReviewFolders(root, *env_.paths, *run->index))
     run->folders.push_back(folder.path);
   assignNotifying(this, automaticTotal_, static_cast<int64_t>(run->folders.size()),
                   &AIReviewModel::automaticTotalChanged);

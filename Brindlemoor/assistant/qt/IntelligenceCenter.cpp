@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <stdexcept>
 
 #include "assistant/AssistantTaskRun.h"
 #include "assistant/AssistantText.h"
@@ -37,6 +38,8 @@ struct IntelligenceCenter::ExplainFlight {
 
 namespace {
 
+IntelligenceCenter* sharedCenter = nullptr;
+
 IntelligenceError failureOf(const std::exception& error) {
   if (const auto* own = dynamic_cast<const IntelligenceError*>(&error)) return *own;
   return IntelligenceError::providerFailed(describeIntelligenceError(error));
@@ -49,9 +52,10 @@ bool quotesAnUnmeasuredSize(const std::string& text, const std::string& facts) {
 
 }  // namespace
 
-IntelligenceCenter::Environment IntelligenceCenter::Environment::system(bool persisting) {
+IntelligenceCenter::Environment IntelligenceCenter::Environment::system(bool persisting,
+                                                                        std::shared_ptr<const PathPolicy> paths) {
   Environment environment;
-  environment.context = AssistantContext::system();
+  environment.context = AssistantContext::system(std::move(paths));
   if (persisting) {
     environment.preferences = &PreferenceStore::shared();
     environment.cacheFile = IntelligenceCache::defaultFilePath();
@@ -79,9 +83,14 @@ IntelligenceCenter::~IntelligenceCenter() {
   for (auto& [key, flight] : inflight_) flight->stop.request_stop();
 }
 
+IntelligenceCenter& IntelligenceCenter::shared(std::shared_ptr<const PathPolicy> paths) {
+  if (!sharedCenter) sharedCenter = new IntelligenceCenter(Environment::system(true, std::move(paths)));
+  return *sharedCenter;
+}
+
 IntelligenceCenter& IntelligenceCenter::shared() {
-  static IntelligenceCenter* center = new IntelligenceCenter(Environment::system(true));
-  return *center;
+  if (!sharedCenter) throw std::logic_error("The assistant was reached before start-up made it.");
+  return *sharedCenter;
 }
 
 void IntelligenceCenter::later(std::function<void()> task) {
@@ -322,8 +331,10 @@ void IntelligenceCenter::explain(const ExplainRequest& request, std::stop_token 
   if (!provider_) return fail(IntelligenceError::notConnected());
   const IntelligenceProvider provider = *provider_;
   std::optional<IntelligenceFacts::Explain> facts;
+  // Without a home's policy nothing may be named.
+  if (!environment_.context.paths) return fail(IntelligenceError::protectedLocation());
   try {
-    facts.emplace(request, environment_.context.home);
+    facts.emplace(request, *environment_.context.paths);
   } catch (const IntelligenceError& error) {
     return fail(error);
   }

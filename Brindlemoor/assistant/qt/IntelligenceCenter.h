@@ -26,6 +26,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class PreferenceStore;
 
 // The outcome of one assistant call: a value, or the failure whose what()
@@ -80,15 +81,18 @@ class IntelligenceCenter : public QObject {
     std::function<Date()> now = Date::now;
     std::chrono::milliseconds cacheSaveDelay{2000};
 
-    // The real machine; with `persisting` the shared preferences and the
-    // cache file under the application's folder.
-    static Environment system(bool persisting);
+    // The real machine, for the home of `paths`; with `persisting` the
+    // shared preferences and the cache file under the application's folder.
+    static Environment system(bool persisting, std::shared_ptr<const PathPolicy> paths);
   };
 
   explicit IntelligenceCenter(Environment environment, QObject* parent = nullptr);
   ~IntelligenceCenter() override;
 
-  // The app's one center, created on first use (on the main thread).
+  // The app's one center, made by the first call (on the main thread), which
+  // brings start-up's path policy; later calls return that one.
+  static IntelligenceCenter& shared(std::shared_ptr<const PathPolicy> paths);
+  // The one made; throws std::logic_error before start-up made it.
   static IntelligenceCenter& shared();
 
   bool persisting() const { return environment_.preferences != nullptr; }

@@ -2,12 +2,14 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <stdexcept>
 
 #include "apps/AppFolders.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "companion/DepartedApps.h"
 #include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
@@ -24,6 +26,8 @@ namespace bm {
 
 namespace {
 
+CompanionCenter* sharedCenter = nullptr;
+
 std::vector<std::string> trashFilesFolders() {
   std::vector<std::string> folders;
   for (const std::string& folder : Trash::system().trashDirectories()) folders.push_back(folder + "/files");
@@ -32,19 +36,21 @@ std::vector<std::string> trashFilesFolders() {
 
 }  // namespace
 
-CompanionCenter::Environment CompanionCenter::Environment::live() {
+CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
   env.preferences = &PreferenceStore::shared();
   env.startReadings = [] { GrowthHistory::shared().startTimer(); };
-  env.makeSweep = [](DistributionMode distribution, QObject* parent) {
+  env.makeSweep = [paths](DistributionMode distribution, QObject* parent) {
     return new SweepModel(
-        distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); }, parent);
+        distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); },
+        SweepModel::Environment::live(paths), parent);
   };
   env.now = [] { return Date::now(); };
   env.storePath = defaultStorePath();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-  env.startWatcher = [](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<void> {
-    const AppFolders folders = AppFolders::live();
+  env.startWatcher = [home = paths->home()](DiskWatcher::Handler handler,
+                                            std::string& problem) -> std::shared_ptr<void> {
+    const AppFolders folders = AppFolders::live(home);
     std::vector<std::string> own;
     for (auto folder : {applicationSupportPath, applicationConfigPath}) {
       try {
@@ -59,7 +65,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
     if (!watcher->start(&problem)) return nullptr;
     return watcher;
   };
-  env.captureApps = [] { return InstalledAppsSnapshot::capture(AppFolders::live()); };
+  env.captureApps = [home = paths->home()] { return InstalledAppsSnapshot::capture(AppFolders::live(home)); };
   env.trashHoldsApp = [](const std::string& appPath) -> std::optional<bool> {
     try {
       return bm::trashHoldsApp(appPath, Trash::system().list());
@@ -75,7 +81,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
     }
     return false;
   };
-  env.planLeftovers = plannedLeftovers(Date::now);
+  env.planLeftovers = plannedLeftovers(paths, Date::now);
   env.measureTrash = [](std::stop_token stop) {
     TrashMeasureBounds bounds;
     bounds.stop = std::move(stop);
@@ -89,11 +95,11 @@ CompanionCenter::Environment CompanionCenter::Environment::live() {
 }
 
 std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCenter::plannedLeftovers(
-    std::function<Date()> now) {
-  return [now = std::move(now)](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
+    std::shared_ptr<const PathPolicy> paths, std::function<Date()> now) {
+  return [paths = std::move(paths), now = std::move(now)](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
     try {
-      const AppFolders folders = AppFolders::live();
-      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, now());
+      const AppFolders folders = AppFolders::live(paths->home());
+      const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, paths, now());
       RegisteredApps registry(folders, trashFilesFolders());
       return planForApps(planner, makeNonce(), std::move(stop), registry);
     } catch (const std::exception& error) {
@@ -139,9 +145,14 @@ CompanionCenter::~CompanionCenter() {
   flushSaves();
 }
 
+CompanionCenter& CompanionCenter::shared(std::shared_ptr<const PathPolicy> paths) {
+  if (!sharedCenter) sharedCenter = new CompanionCenter(Environment::live(std::move(paths)));
+  return *sharedCenter;
+}
+
 CompanionCenter& CompanionCenter::shared() {
-  static CompanionCenter* center = new CompanionCenter(Environment::live());
-  return *center;
+  if (!sharedCenter) throw std::logic_error("The companion was reached before start-up made it.");
+  return *sharedCenter;
 }
 
 Date CompanionCenter::now() const {

@@ -430,7 +430,7 @@ std::optional<int64_t> SpaceMapModel::growth(int64_t index) const {
 
 bool SpaceMapModel::isExplainable(const std::string& path) const {
   // Names from personal folders and secret stores never reach an assistant.
-  return isShareableWithAssistant(abbreviatedHomePath(path, env_.home), env_.home);
+  return isShareableWithAssistant(path, *env_.paths);
 }
 
 void SpaceMapModel::explainRequest(int64_t index, const ScanModel& scan) {

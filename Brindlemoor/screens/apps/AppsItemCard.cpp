@@ -47,7 +47,8 @@ void revealInFiles(QWidget* context, const std::string& path) {
   revealInFileManager(context, {path});
 }
 
-AppsItemRow::AppsItemRow(const AppsDetailItem& item, std::function<void()> toggle, QWidget* parent)
+AppsItemRow::AppsItemRow(const AppsDetailItem& item, const std::string& home, std::function<void()> toggle,
+                         QWidget* parent)
     : QWidget(parent), item_(item), toggle_(std::move(toggle)) {
   setFocusPolicy(Qt::TabFocus);
   auto* row = new QHBoxLayout(this);
@@ -56,7 +57,7 @@ AppsItemRow::AppsItemRow(const AppsDetailItem& item, std::function<void()> toggl
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   // Every path reads against the home, as the other rows and the result do.
-  const std::string shown = abbreviatedHomePath(item.displayPath, userHomePath());
+  const std::string shown = abbreviatedHomePath(item.displayPath, home);
   auto* path = new BMText(QString::fromStdString(shown), BMType::mono(12), BMPalette::ink(), this);
   path->setMaxLines(1);
   path->setTruncation(BMText::Truncation::middle);
@@ -138,7 +139,7 @@ AppsItemCard::AppsItemCard(UninstallViewModel& model, std::optional<QString> loa
   for (size_t i = 0; i < items.size(); ++i) {
     const AppsDetailItem item = items[i];
     auto* row = new AppsItemRow(
-        item, [this, item] { model_.toggleItem(item); }, this);
+        item, model_.home(), [this, item] { model_.toggleItem(item); }, this);
     rows_.push_back(row);
     stack->addWidget(row);
     if (i + 1 < items.size() || loading) stack->addWidget(new CardSeparator(this));

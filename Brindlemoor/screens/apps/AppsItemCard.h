@@ -12,15 +12,16 @@ namespace bm {
 class BMText;
 class UninstallViewModel;
 
-// One tickable line of a detail: the tick box, the path (cut in the middle,
-// the full path as its tooltip), what it is, why it matched, a caution, and
+// One tickable line of a detail: the tick box, the path (below `home` with
+// "~", cut in the middle, the full path as its tooltip), what it is, why it matched, a caution, and
 // its size. A click flips the tick when the item can be ticked now; its
 // context menu shows the item in the file manager.
 class AppsItemRow : public QWidget {
   Q_OBJECT
 
  public:
-  AppsItemRow(const AppsDetailItem& item, std::function<void()> toggle, QWidget* parent = nullptr);
+  AppsItemRow(const AppsDetailItem& item, const std::string& home, std::function<void()> toggle,
+              QWidget* parent = nullptr);
   void setState(bool checked, bool enabled);
   bool checked() const { return checked_; }
   const AppsDetailItem& item() const { return item_; }

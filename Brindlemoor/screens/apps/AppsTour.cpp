@@ -14,6 +14,7 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/HomePath.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
@@ -100,7 +101,7 @@ class TourTrash final : public Trash {
 };
 
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
-  AppsEnvironment apps = fixtureAppsEnvironment();
+  AppsEnvironment apps = fixtureAppsEnvironment(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   static TourTrash refusing;
   apps.trash = &refusing;
   UninstallViewModel::Environment env =

@@ -1,7 +1,10 @@
 #include "screens/assistant/AskSources.h"
 
+#include <stdexcept>
+
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
+#include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
 #include "scan/Verdicts.h"
 #include "sweep/SweepTotals.h"
@@ -21,14 +24,20 @@ IntelligenceCenter& AskSources::intelligence() const {
   return center ? *center : IntelligenceCenter::shared();
 }
 
+const PathPolicy& AskSources::paths() const {
+  const std::shared_ptr<const PathPolicy>& paths = intelligence().context().paths;
+  if (!paths) throw std::logic_error("The assistant was given no path policy.");
+  return *paths;
+}
+
 IntelligenceFacts::Ask AskSources::facts() const {
   const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
-  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(),
-                      intelligence().context().home, pathTests);
+  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(), paths(),
+                      pathTests);
 }
 
 std::vector<AskSuggestion> AskSources::suggestions() const {
-  return makeAskSuggestions(scanFacts(), breakdown(), intelligence().context().home, pathTests);
+  return makeAskSuggestions(scanFacts(), breakdown(), paths(), pathTests);
 }
 
 std::vector<AskChip> AskSources::chips(std::optional<AskTopic> topic) const {

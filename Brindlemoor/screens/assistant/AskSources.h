@@ -11,6 +11,7 @@
 namespace bm {
 
 class IntelligenceCenter;
+class PathPolicy;
 class ScanModel;
 class SweepModel;
 class SystemDataSource;
@@ -29,6 +30,8 @@ struct AskSources {
   std::optional<SystemDataBreakdown> breakdown() const;
   std::optional<uint64_t> measuredApplicationsBytes() const;
   IntelligenceCenter& intelligence() const;
+  // The assistant's path policy: what may be named.
+  const PathPolicy& paths() const;
 
   // The facts of one question, measured now.
   IntelligenceFacts::Ask facts() const;

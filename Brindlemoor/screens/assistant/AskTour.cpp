@@ -10,6 +10,7 @@
 #include "assistant/qt/AskModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
@@ -121,7 +122,7 @@ QStringList writeAskTour(const QString& directory) {
   QStringList written;
 
   IntelligenceCenter::Environment environment;
-  environment.context = AssistantContext::system();
+  environment.context = AssistantContext::system(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   IntelligenceCenter center(environment);
   center.setProvider(IntelligenceProvider::claudeCode);
   FixtureSystemData systemData;

@@ -163,10 +163,10 @@ QString inspectorNote(const AIFolderResult& result) {
 }
 
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const std::string& home) {
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths) {
   if (!tree) return {};
   if (request.kind == AIConsentRequest::Kind::automatic) {
-    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, home, catalogIndex);
+    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex);
     if (folders.size() > 6) folders.resize(6);
     return folders;
   }

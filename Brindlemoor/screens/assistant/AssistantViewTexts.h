@@ -15,6 +15,8 @@
 
 namespace bm {
 
+class PathPolicy;
+
 // The words of the assistant's views, apart from their widgets so that each
 // rule can be checked on its own.
 namespace assistantText {
@@ -42,9 +44,10 @@ QString inspectorHeader(const AIFolderResult& result);
 QString inspectorNote(const AIFolderResult& result);
 
 // The consent sheet's sample of what the assistant would see: the nodes of
-// a request, then their lines (or the fixed description when there are none).
+// a request (an automatic one's as `paths` allows), then their lines (or the
+// fixed description when there are none).
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const std::string& home);
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths);
 QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& home);
 
 // The sent-facts sheet's line under its title.

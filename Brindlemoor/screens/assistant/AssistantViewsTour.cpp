@@ -9,6 +9,7 @@
 
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
@@ -162,13 +163,14 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   QStringList written;
 
   IntelligenceCenter::Environment centerEnvironment;
-  centerEnvironment.context = AssistantContext::system();
+  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  centerEnvironment.context = AssistantContext::system(paths);
   IntelligenceCenter center(centerEnvironment);
   center.setProvider(IntelligenceProvider::claudeCode);
 
   AIReviewModel::Environment reviewEnvironment;
   reviewEnvironment.center = &center;
-  reviewEnvironment.home = userHomePath();
+  reviewEnvironment.paths = paths;
   reviewEnvironment.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
   AIReviewModel reviews(reviewEnvironment);
   const AIFolderResult projects = projectsResult();
@@ -184,7 +186,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
     return onGround(sheet, 688);
   });
   writeBoth(written, folder, "sent-facts", {608, 400},
-            [&] { return onGround(new AISentFactsSheet(projects, reviewEnvironment.home, {}, now), 608); });
+            [&] { return onGround(new AISentFactsSheet(projects, paths->home(), {}, now), 608); });
   writeBoth(written, folder, "folder-card", {720, 200},
             [&] { return onGround(new AIFolderCard(projects, reviews), 720); });
   // The block reads a scan model that never scans or moves here.

@@ -77,7 +77,7 @@ std::optional<std::string> reviewRoot(const Context& context) {
   if (context.map.assistant().hasReviewState(path)) return path;
   const std::string& home = context.map.home();
   if (node.bytes < gib || path == home || !pathIsWithin(path, home)) return std::nullopt;
-  if (!isShareableWithAssistant(abbreviatedHomePath(path, home), home)) return std::nullopt;
+  if (!context.map.isExplainable(path)) return std::nullopt;
   if (pathIsWithin(path, home + "/Library") || isTrashPath(path, context.scan.homeContext())) return std::nullopt;
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (entry && entry->verdict == CatalogVerdict::catalogued) return std::nullopt;

@@ -166,7 +166,7 @@ QWidget* DuplicatesReview::buildBar() {
 
 QWidget* DuplicatesReview::buildOverlay() {
   if (model_.session().stage() != Stage::confirming) return nullptr;
-  return new ReviewConfirmOverlay(model_.session(), this);
+  return new ReviewConfirmOverlay(model_.session(), model_.scope().home, this);
 }
 
 bool DuplicatesReview::closesOnEscape() const {

@@ -44,8 +44,9 @@ class KindTile : public QWidget {
 
 }  // namespace
 
-LargeOldReview::LargeOldReview(LargeOldReviewModel& model, std::function<void()> onClose, QWidget* parent)
-    : ReviewSheet(std::move(onClose), parent), model_(model) {
+LargeOldReview::LargeOldReview(LargeOldReviewModel& model, std::string home, std::function<void()> onClose,
+                               QWidget* parent)
+    : ReviewSheet(std::move(onClose), parent), model_(model), home_(std::move(home)) {
   contentSpacing = 16;
   header()->setExplanation(
       "Files of 50 MB or more in your folders whose last-opened date — from the desktop’s recently used list and "
@@ -149,7 +150,7 @@ void LargeOldReview::buildContent(QWidget* column) {
                              .arg(plural(count, "item", "items"), byteText(report->bytesOfKind(kind))));
     for (size_t i = 0; i < items.size(); ++i) {
       if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
-      auto* row = new LargeOldRow(model_, items[i], section);
+      auto* row = new LargeOldRow(model_, items[i], home_, section);
       section->rows()->addWidget(row);
       rows_.push_back(row);
     }
@@ -189,7 +190,7 @@ QWidget* LargeOldReview::buildBar() {
 
 QWidget* LargeOldReview::buildOverlay() {
   if (model_.session().stage() != Stage::confirming) return nullptr;
-  return new ReviewConfirmOverlay(model_.session(), this);
+  return new ReviewConfirmOverlay(model_.session(), home_, this);
 }
 
 bool LargeOldReview::closesOnEscape() const {
@@ -220,7 +221,7 @@ const char* LargeOldRow::kindSymbol(const LargeOldItem& item) {
   return item.isPackage ? "shippingbox" : "doc";
 }
 
-LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, QWidget* parent)
+LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, const std::string& home, QWidget* parent)
     : ReviewRowFrame(BMPalette::accentWashFaint(), parent), model_(model), item_(std::move(item)) {
   const auto protection = model_.protection().find(item_.path);
   const bool isProtected = protection != model_.protection().end();
@@ -236,7 +237,7 @@ LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, QWidget*
   auto* title = new BMText(name, BMType::bodyStrong(), BMPalette::ink(), this);
   title->setMaxLines(1);
   title->setTruncation(BMText::Truncation::middle);
-  auto* folder = new BMText(QString::fromStdString(abbreviatedHomePath(parentFolderOf(item_.path), userHomePath())),
+  auto* folder = new BMText(QString::fromStdString(abbreviatedHomePath(parentFolderOf(item_.path), home)),
                             BMType::mono(11), BMPalette::inkTertiary(), this);
   folder->setMaxLines(1);
   folder->setTruncation(BMText::Truncation::middle);

@@ -18,8 +18,9 @@ class ReviewMoveBar;
 class LargeOldReview : public ReviewSheet {
   Q_OBJECT
  public:
-  explicit LargeOldReview(LargeOldReviewModel& model, std::function<void()> onClose = nullptr,
-                          QWidget* parent = nullptr);
+  // Folders below `home` are shown with "~".
+  LargeOldReview(LargeOldReviewModel& model, std::string home, std::function<void()> onClose = nullptr,
+                 QWidget* parent = nullptr);
 
   QString headlineText() const;
   // Symbol and text of each note, in order.
@@ -42,6 +43,7 @@ class LargeOldReview : public ReviewSheet {
   void refreshSection(Section& section);
 
   LargeOldReviewModel& model_;
+  const std::string home_;
   std::vector<Section> sections_;
   std::vector<LargeOldRow*> rows_;
   ReviewMoveBar* bar_ = nullptr;
@@ -52,7 +54,7 @@ class LargeOldReview : public ReviewSheet {
 class LargeOldRow : public ReviewRowFrame {
   Q_OBJECT
  public:
-  LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, QWidget* parent = nullptr);
+  LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, const std::string& home, QWidget* parent = nullptr);
   void refresh();
   static const char* kindSymbol(const LargeOldItem& item);
 

@@ -184,7 +184,7 @@ class TotalRow : public QWidget {
 
 }  // namespace
 
-ReviewConfirmList::ReviewConfirmList(QWidget* parent) : QWidget(parent) {
+ReviewConfirmList::ReviewConfirmList(std::string home, QWidget* parent) : QWidget(parent), home_(std::move(home)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -223,8 +223,7 @@ void ReviewConfirmList::paintEvent(QPaintEvent* event) {
     const QString name =
         nameMetrics.elidedText(QString::fromStdString(lastComponent(item.resolvedPath)), Qt::ElideMiddle, textWidth);
     const QString folder = folderMetrics.elidedText(
-        QString::fromStdString(abbreviatedHomePath(parentOf(item.resolvedPath), userHomePath())), Qt::ElideMiddle,
-        textWidth);
+        QString::fromStdString(abbreviatedHomePath(parentOf(item.resolvedPath), home_)), Qt::ElideMiddle, textWidth);
     const double nameTop = top + 8;
     painter.setFont(nameFont);
     painter.setPen(ink);
@@ -238,7 +237,7 @@ void ReviewConfirmList::paintEvent(QPaintEvent* event) {
   }
 }
 
-ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, QWidget* parent)
+ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, std::string home, QWidget* parent)
     : QWidget(parent), session_(session), backdrop_(new BMBackdrop(this)) {
   setProperty(BMShadowUnderlay::hostProperty, true);
   setFocusPolicy(Qt::StrongFocus);
@@ -266,7 +265,7 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, QWidget*
   auto* box = new QVBoxLayout(listBox_);
   box->setContentsMargins(1, 1, 1, 1);
   box->setSpacing(0);
-  list_ = new ReviewConfirmList(listBox_);
+  list_ = new ReviewConfirmList(std::move(home), listBox_);
   auto* scroll = new BMScroll(nullptr, listBox_);
   scroll_ = scroll;
   scroll->setFixedHeight(kScrollHeight);

@@ -54,7 +54,8 @@ class ReviewMoveBar : public ReviewBarFrame {
 class ReviewConfirmList : public QWidget {
   Q_OBJECT
  public:
-  explicit ReviewConfirmList(QWidget* parent = nullptr);
+  // Folders below `home` are shown with "~".
+  explicit ReviewConfirmList(std::string home, QWidget* parent = nullptr);
   void setItems(std::vector<VaultPlanItem> items);
   QSize sizeHint() const override;
   static constexpr int rowHeight = 46;
@@ -63,6 +64,7 @@ class ReviewConfirmList : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const std::string home_;
   std::vector<VaultPlanItem> items_;
 };
 
@@ -72,7 +74,8 @@ class ReviewConfirmList : public QWidget {
 class ReviewConfirmOverlay : public QWidget {
   Q_OBJECT
  public:
-  ReviewConfirmOverlay(VaultReviewSession& session, QWidget* parent);
+  // Folders below `home` are shown with "~".
+  ReviewConfirmOverlay(VaultReviewSession& session, std::string home, QWidget* parent);
   void refresh();
   QString titleText() const;
   QString totalText() const;

@@ -373,7 +373,7 @@ void BMSweepingPanel::refresh() {
   const SweepModel& sweep = *sweep_;
   ring_->setShares(sweep.fraction(), static_cast<double>(sweep.finishedKinds().size()) / 6.0);
   refreshCentre();
-  path_->setText(sweep.currentPath() ? qs(abbreviatedHomePath(*sweep.currentPath(), userHomePath()))
+  path_->setText(sweep.currentPath() ? qs(abbreviatedHomePath(*sweep.currentPath(), sweep.home()))
                                      : QString::fromUtf8("Starting\u2026"));
   for (size_t i = 0; i < kRows.size(); ++i) {
     const auto fraction = sweep.moduleFractions().find(kRows[i].kind);

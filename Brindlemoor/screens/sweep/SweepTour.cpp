@@ -324,8 +324,8 @@ class HeldSweep {
 // looks three days ahead, as the apps tour does, so the removed apps'
 // leftovers show.
 SweepModel::Environment fixtureSweepEnvironment() {
-  return SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()),
-                                       fixtureAppsEnvironment());
+  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths));
 }
 
 // The page before a Sweep, a day after the last one: a new model reads back

@@ -9,12 +9,9 @@
 
 namespace bm {
 
-SweepModel::Environment SweepModel::Environment::live() {
-  return live(PathPolicy::processShared());
-}
-
 SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
-  return live(std::move(paths), liveAppsEnvironment());
+  const AppsEnvironment apps = liveAppsEnvironment(paths);
+  return live(std::move(paths), apps);
 }
 
 SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths,

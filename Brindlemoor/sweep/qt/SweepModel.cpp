@@ -4,6 +4,7 @@
 
 #include "apps/InstallerService.h"
 #include "cleanup/CleaningService.h"
+#include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SystemNames.h"
 #include "platform/Trash.h"
@@ -16,10 +17,6 @@
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
-
-SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
-                       QObject* parent)
-    : SweepModel(distribution, store, std::move(skippedTargets), Environment::live(), parent) {}
 
 SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
                        Environment environment, QObject* parent)
@@ -36,6 +33,11 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
       env_(std::move(environment)) {
   relayParts();
   if (store_) loadLastRecord();
+}
+
+const std::string& SweepModel::home() const {
+  static const std::string none;
+  return env_.paths ? env_.paths->home() : none;
 }
 
 SweepModel::~SweepModel() {

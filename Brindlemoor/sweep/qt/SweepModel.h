@@ -109,13 +109,12 @@ class SweepModel : public QObject {
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
     std::function<Date()> now;
-    // The home the cleaning services judge by; Put Back judges destinations by it.
+    // The home the cleaning services judge by; Put Back judges destinations
+    // by it, and paths below it are shown with "~".
     std::shared_ptr<const PathPolicy> paths;
 
     // The app's, for the home of `paths`.
     static Environment live(std::shared_ptr<const PathPolicy> paths);
-    // The same for the process's home, until every maker of a Sweep holds a policy.
-    static Environment live();
     // The same with the apps tiles read through `apps`.
     static Environment live(std::shared_ptr<const PathPolicy> paths, const AppsEnvironment& apps);
   };
@@ -123,8 +122,6 @@ class SweepModel : public QObject {
   // `store` keeps the record of the last sweep (none in previews);
   // `skippedTargets` answers the targets left out of every sweep (normally
   // loadSkippedTargets).
-  SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
-             QObject* parent = nullptr);
   SweepModel(DistributionMode distribution, PreferenceStore* store, SkippedTargetsReader skippedTargets,
              Environment environment, QObject* parent = nullptr);
   ~SweepModel() override;
@@ -150,6 +147,8 @@ class SweepModel : public QObject {
   std::optional<Date> startedAt() const { return run_->startedAt(); }
   double fraction() const { return progress_->fraction(); }
   const std::optional<std::string>& currentPath() const { return progress_->currentPath(); }
+  // The home folder paths are shown against; empty without a policy.
+  const std::string& home() const;
   const KindSet& finishedKinds() const { return progress_->finishedKinds(); }
   uint64_t measuredBytes() const { return progress_->measuredBytes(); }
   uint64_t itemsSeen() const { return progress_->itemsSeen(); }

@@ -17,6 +17,7 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/CleanerError.h"
 #include "platform/PreferenceStore.h"
+#include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 
 namespace bm::test {
@@ -126,7 +127,7 @@ class ReviewModelFixture : public testing::Test {
     AIReviewModel::Environment env;
     env.center = center_.get();
     env.defaults = &preferences_;
-    env.home = "/home/ana";
+    env.paths = test::pathsOf("/home/ana");
     env.measure = [this](const std::string& path, auto, std::stop_token) { return measuring_.measure(path); };
     env.plan = [this](const std::vector<std::string>& paths) {
       std::lock_guard lock(planMutex_);

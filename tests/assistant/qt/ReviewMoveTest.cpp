@@ -27,7 +27,7 @@ class ReviewMoveTest : public test::ReviewModelFixture {
 
   AIReviewModel::Environment movingEnvironment() {
     AIReviewModel::Environment env = environment();
-    env.home = scan_.home;
+    env.paths = test::pathsOf(scan_.home);
     env.plan = [](const std::vector<std::string>& paths) {
       std::vector<std::string> roots;
       for (const std::string& root : vaultSystemRoots())

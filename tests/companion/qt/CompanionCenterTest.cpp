@@ -9,6 +9,7 @@
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -443,8 +444,8 @@ TEST(CompanionCenter, AFixtureAppThatLeavesIsMeasured) {
   env.trashHoldsApp = [](const std::string&) -> std::optional<bool> { return std::nullopt; };
   env.planLeftovers = [&](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
     // Three days on, so nothing counts as just modified.
-    const OrphanLeftoverPlanner planner =
-        OrphanLeftoverPlanner::makeDefault(home.folders(), Date::now().addingSeconds(3 * 86400));
+    const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(home.folders(), test::pathsOf(home.home()),
+                                                                             Date::now().addingSeconds(3 * 86400));
     RegisteredApps registry(planner.applicationRoots(), {home.trash() + "/files"});
     return planForApps(planner, makeNonce(), std::move(stop), registry);
   };

@@ -4,6 +4,7 @@
 #include "apps/UninstallService.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "support/AppHome.h"
+#include "support/FixturePaths.h"
 #include "sweep/AppsSweepSources.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -30,6 +31,7 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
   AppsEnvironment appsEnvironment(double aheadSeconds = 3 * 86400) {
     AppsEnvironment env;
     env.folders = apps->folders();
+    env.paths = test::pathsOf(apps->home());
     Trash* trashOfApps = appTrash.get();
     env.trash = trashOfApps;
     const Date later = Date::now().addingSeconds(aheadSeconds);
