@@ -77,6 +77,7 @@ struct Timed {
 
 Timed scanTimed(const std::string& root) {
   bm::SpaceTreeScanner scanner;
+  scanner.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
   scanner.options = bm::SpaceScanOptions::standard();
   scanner.budget = 3600;
   scanner.deferCloneFigures = true;

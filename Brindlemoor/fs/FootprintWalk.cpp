@@ -27,14 +27,17 @@ struct FootprintWalk {
   // `folder` is the status of the folder holding the entry when the walk read
   // it (not for the starting entry): a bind mount keeps its source's device,
   // so only the mount tells it apart.
+  // `wholePath`: whether the entry's whole path must be tested; below a
+  // folder that holds no protected location only the entry's name can make it
+  // protected, which spares a test of every full path.
   void walk(int parentFd, const std::string& name, std::string& path, std::optional<uint64_t> expectedDevice, int depth,
-            const FileStatus* folder = nullptr) {
+            const FileStatus* folder = nullptr, bool wholePath = true) {
     throwIfStopped(stop);
     if (depth > kDepthLimit) {
       warnings.push_back("Traversal depth limit: " + path);
       return;
     }
-    if (policy.isProtectedPath(path, true)) return;
+    if (wholePath ? policy.isProtectedPath(path, true) : PathPolicy::isSensitiveName(name)) return;
     if (!exclusions.empty() && CoreFileSystem::matchesExclusion(path, root, exclusions)) return;
     std::optional<FileStatus> status = CoreFileSystem::statEntry(parentFd, name, path);
     if (!status || status->isSymlink()) return;
@@ -53,11 +56,12 @@ struct FootprintWalk {
 
     UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *status);
     std::vector<std::string> names = CoreFileSystem::readDirectoryNames(fd.get(), path, stop);
+    const bool childrenWholePath = wholePath && policy.holdsProtectedBelow(path);
     const size_t length = path.size();
     for (const std::string& child : names) {
       path.append(1, '/').append(child);
       try {
-        walk(fd.get(), child, path, status->device, depth + 1, &*status);
+        walk(fd.get(), child, path, status->device, depth + 1, &*status, childrenWholePath);
       } catch (const CleanerError& error) {
         CoreFileSystem::throwIfCancelled(error, stop);
         warnings.push_back(error.message());

@@ -82,6 +82,26 @@ bool hasSensitiveComponent(std::string_view p) {
   return false;
 }
 
+// `text` lower-cased into `buffer` (or `heap` when longer), ASCII only.
+std::string_view asciiLowered(std::string_view text, char (&buffer)[1024], std::string& heap) {
+  char* out = buffer;
+  if (text.size() > sizeof buffer) {
+    heap.resize(text.size());
+    out = heap.data();
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return std::string_view(out, text.size());
+}
+
+// Whether a location lies strictly below `folder` (both folded).
+bool reachesBelow(std::string_view location, std::string_view folder) {
+  if (folder == "/") return location.size() > 1;
+  return location.size() > folder.size() + 1 && hasPrefixAtBoundary(location, folder);
+}
+
 }  // namespace
 
 PathPolicy::PathPolicy(HomePaths paths) : PathPolicy(paths, userFolders(paths.home)) {}
@@ -138,16 +158,39 @@ bool PathPolicy::isProtectedPath(std::string_view path, bool includeSensitiveNam
   // ASCII: lower-case into a stack buffer, no allocation for ordinary paths.
   char buffer[1024];
   std::string heap;
-  char* out = buffer;
-  if (path.size() > sizeof buffer) {
-    heap.resize(path.size());
-    out = heap.data();
+  return isProtectedFolded(asciiLowered(path, buffer, heap), includeSensitiveNames);
+}
+
+bool PathPolicy::holdsProtectedBelow(std::string_view folder) const {
+  char buffer[1024];
+  std::string heap;
+  std::string nonAscii;
+  std::string_view folded;
+  if (containsNonASCII(folder)) {
+    nonAscii = foldedForComparison(folder);
+    folded = nonAscii;
+  } else {
+    folded = asciiLowered(folder, buffer, heap);
   }
-  for (size_t i = 0; i < path.size(); ++i) {
-    char c = path[i];
-    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-  }
-  return isProtectedFolded(std::string_view(out, path.size()), includeSensitiveNames);
+  for (const std::string& prefix : elsewhere_)
+    if (reachesBelow(prefix, folded)) return true;
+  if (belowHome_.empty()) return false;
+  const std::string_view homeSlash = foldedHomeSlash_;
+  const std::string_view foldedHome = homeSlash == "/" ? homeSlash : homeSlash.substr(0, homeSlash.size() - 1);
+  // The home folder and its ancestors hold every location below home.
+  if (folded == foldedHome || reachesBelow(foldedHome, folded)) return true;
+  if (folded.size() <= homeSlash.size() || folded.compare(0, homeSlash.size(), homeSlash) != 0) return false;
+  const std::string_view rest = folded.substr(homeSlash.size());
+  for (const std::string& location : belowHome_)
+    if (reachesBelow(location, rest)) return true;
+  return false;
+}
+
+bool PathPolicy::isSensitiveName(std::string_view name) {
+  if (containsNonASCII(name)) return hasSensitiveComponent(foldedForComparison(name));
+  char buffer[1024];
+  std::string heap;
+  return hasSensitiveComponent(asciiLowered(name, buffer, heap));
 }
 
 bool PathPolicy::isTrashFolderOrAncestor(std::string_view path) const {

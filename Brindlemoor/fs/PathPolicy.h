@@ -39,6 +39,13 @@ class PathPolicy {
   // protected-places table and the user's XDG folders) or, with
   // `includeSensitiveNames`, has a component that marks secrets.
   bool isProtectedPath(std::string_view path, bool includeSensitiveNames) const;
+  // For walks that ask about every entry: below a folder found unprotected,
+  // an entry is protected exactly when it is a protected location itself or
+  // its own name marks secrets. Whether a protected location lies strictly
+  // below `folder` (if none does, only names are left to test).
+  bool holdsProtectedBelow(std::string_view folder) const;
+  // Whether one path component marks secrets, as `isProtectedPath` tests each.
+  static bool isSensitiveName(std::string_view name);
   // Whether the trash folders or one of their ancestors below the home
   // folder is named (they are refused like the home folder itself). The
   // path must be normalised.

@@ -73,6 +73,25 @@ TEST_F(FootprintWalkTest, LinksSpecialFilesProtectedAndExcludedEntries) {
   EXPECT_EQ(ledger.visited, 5u);  // m, big-target, kept, pipe, sub (the link is not visited)
 }
 
+// Protected places deep in the tree and secret-marking names at any depth are
+// left out, whichever way the walk tests the entries on its way down.
+TEST_F(FootprintWalkTest, AWalkOfTheHomeLeavesOutProtectedPlacesAtEveryDepth) {
+  const std::vector<std::string> counted = {
+      tree.sizedFile("home/.config/app/settings", 9000),
+      tree.sizedFile("home/.gradle/caches/x.jar", 9000),
+      tree.sizedFile("home/Projects/app/build/out.o", 9000),
+      tree.sizedFile("home/.cache/thumbnails/large/t.png", 9000),
+  };
+  for (const char* left : {"home/.config/git/config", "home/.CONFIG/GIT/ignore", "home/.gradle/gradle.properties",
+                           "home/Documents/letter", "home/Projects/app/.ssh/id", "home/Projects/deep/a/b/Backups/x",
+                           "home/.cache/thumbnails/my-tokens/y", "home/Projects/.aws/credentials"})
+    tree.sizedFile(left, 30000);
+  uint64_t expected = 0;
+  for (const std::string& file : counted) expected += physicalBytes(file);
+  EXPECT_EQ(CoreFileSystem::measureFolder(policy(), home, {}, warnings), expected);
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(FootprintWalkTest, StartingPathsThatMeasureZeroWithoutWarnings) {
   tree.sizedFile("home/Documents/letter", 9000);
   tree.sizedFile("home/real/x", 9000);

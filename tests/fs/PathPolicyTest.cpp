@@ -71,6 +71,80 @@ TEST_F(PathPolicyTest, NormalizeUserPath) {
   }
 }
 
+// A walk tests a folder's children by name alone once the folder is found
+// unprotected and holds no protected location: that must give the answer the
+// whole-path test gives for every child.
+TEST_F(PathPolicyTest, AWalksNameTestAgreesWithTheWholePathTest) {
+  const std::vector<std::string> folders = {
+      "/",
+      "/home",
+      home,
+      home + "/Projects",
+      home + "/Projects/app/node_modules",
+      home + "/.config",
+      home + "/.CONFIG",
+      home + "/.gradle",
+      home + "/.cache",
+      home + "/.cache/thumbnails/large",
+      home + "/Library",
+      home + "/Library/Safari",
+      home + "/Library/Containers",
+      home + "/Café",
+      home + "/Cafe\xcc\x81/x",
+      "/opt/tools",
+  };
+  const std::vector<std::string> names = {
+      "git",
+      "Git",
+      "gradle.properties",
+      "init.d",
+      "Documents",
+      "documents",
+      "Videos",
+      "Safari",
+      "History.db",
+      "com.docker.docker",
+      "file.txt",
+      ".ssh",
+      ".aws",
+      ".awsome",
+      "my-keychain-db",
+      "Backups",
+      "TOKENS.json",
+      ".env.local",
+      "Secrets",
+      "ordinary",
+      "\xc3\x89t\xc3\xa9",
+      "Keychains",
+  };
+  for (const std::string& folder : folders) {
+    if (policy().isProtectedPath(folder, true) || policy().holdsProtectedBelow(folder)) continue;
+    for (const std::string& name : names) {
+      const std::string child = (folder == "/" ? "" : folder) + "/" + name;
+      EXPECT_EQ(PathPolicy::isSensitiveName(name), policy().isProtectedPath(child, true)) << child;
+    }
+  }
+  struct Case {
+    std::string folder;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"/", true},
+      {"/home", home.starts_with("/home/")},
+      {home, true},
+      {home + "/.config", true},  // .config/git
+      {home + "/.Config", true},  // folded as the whole-path test folds
+      {home + "/.gradle", true},  // .gradle/gradle.properties
+      {home + "/Library/Safari", true},
+      {home + "/Projects", false},
+      {home + "/.cache", false},
+      {home + "/.config/git", false},  // protected itself; nothing further below
+      {home + "/.configs", false},
+      {"/opt/tools", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(policy().holdsProtectedBelow(c.folder), c.holds) << c.folder;
+}
+
 TEST_F(PathPolicyTest, ExpandHomeTildeOnlyExpandsTheLeadingTilde) {
   const PathPolicy policy(HomePaths::ofProcess());
   EXPECT_EQ(policy.expandHomeTilde("~"), home);
