@@ -511,7 +511,9 @@ int main(int argc, char** argv) {
   step.hide();
   runFor(2.0);  // a check in flight lands
   runFor(4 * bm::OnbDiskAccessStep::kCheckIntervalMs / 1000.0);
-  const int hiddenTicks = app.timers;
+  // Qt's pixmap cache ages its entries on a timer of its own until it is
+  // empty: not a tick of the step's.
+  const int hiddenTicks = app.timers - app.receivers.value(QStringLiteral("QPMCache"));
   std::printf("access probe            %7.3f ms/tick (<= 1 ms) %s   hidden: %d ticks (0) %s\n", perTick,
               verdict(perTick <= 1), hiddenTicks, verdict(hiddenTicks == 0));
   std::printf("    shown: %s\n", qPrintable(probeReceivers));
