@@ -32,12 +32,14 @@ void sortNames(std::vector<std::string>& names, bool anyNonAscii) {
   for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
-std::vector<std::string> listNames(int fd, const std::string& path, const std::stop_token& stop) {
+// Calls `take(name, length)` for each entry but "." and "..", refusing a
+// name that is not valid UTF-8; whether any name was not ASCII.
+template <typename Take>
+bool eachName(int fd, const std::string& path, const std::stop_token& stop, Take take) {
   // The caller's descriptor may have been listed before; start from the first
   // entry. Callers use it only as a base for *at calls, so its offset is free.
   if (::lseek(fd, 0, SEEK_SET) < 0) throw CoreFileSystem::posixErrorMessage("Reading directory", path, errno);
   DirectoryStream stream = DirectoryStream::borrowing(fd);
-  std::vector<std::string> names;
   bool anyNonAscii = false;
   while (true) {
     throwIfStopped(stop);
@@ -60,8 +62,15 @@ std::vector<std::string> listNames(int fd, const std::string& path, const std::s
         throw CleanerError::safetyViolation("Directory contains a filename that is not valid UTF-8: " + path);
       anyNonAscii = true;
     }
-    names.emplace_back(name, length);
+    take(name, length);
   }
+  return anyNonAscii;
+}
+
+std::vector<std::string> listNames(int fd, const std::string& path, const std::stop_token& stop) {
+  std::vector<std::string> names;
+  const bool anyNonAscii =
+      eachName(fd, path, stop, [&](const char* name, size_t length) { names.emplace_back(name, length); });
   sortNames(names, anyNonAscii);
   return names;
 }
@@ -119,6 +128,16 @@ void CoreFileSystem::refuseSymlink(const std::string& path) {
   if (!parent) return;
   std::optional<FileStatus> status = statEntry(parent->fd.get(), parent->name, path);
   if (status && status->isSymlink()) throw CleanerError::safetyViolation("Symlinks are not allowed: " + path);
+}
+
+void CoreFileSystem::readDirectoryNamesUnsorted(int fd, const std::string& path, const std::stop_token& stop,
+                                                PackedNames& names) {
+  names.bytes.clear();
+  names.starts.clear();
+  eachName(fd, path, stop, [&](const char* name, size_t length) {
+    names.starts.push_back(static_cast<uint32_t>(names.bytes.size()));
+    names.bytes.append(name, length + 1);  // with its NUL
+  });
 }
 
 std::vector<std::string> CoreFileSystem::readDirectoryNames(int fd, const std::string& path,

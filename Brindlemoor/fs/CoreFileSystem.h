@@ -78,6 +78,21 @@ void refuseSymlink(const std::string& path);
 // caller's descriptor stays open. Throws OperationCancelled once `stop` is.
 std::vector<std::string> readDirectoryNames(int fd, const std::string& path, const std::stop_token& stop = {});
 
+// The same names in the order the file system lists them, packed into one
+// buffer, each followed by a NUL: for walks whose result does not depend on
+// the order, without an allocation per name. `names` is reused.
+struct PackedNames {
+  std::string bytes;
+  std::vector<uint32_t> starts;
+  size_t size() const { return starts.size(); }
+  std::string_view operator[](size_t i) const {
+    const uint32_t start = starts[i];
+    const uint32_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<uint32_t>(bytes.size() - 1);
+    return std::string_view(bytes.data() + start, end - start);
+  }
+};
+void readDirectoryNamesUnsorted(int fd, const std::string& path, const std::stop_token& stop, PackedNames& names);
+
 // Whether a path found by a walk from `root` is excluded by any pattern: an
 // absolute pattern by case-insensitive containment, a relative one as a
 // literal substring, a glob of one component, or a glob of the path

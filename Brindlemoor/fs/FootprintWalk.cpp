@@ -1,5 +1,7 @@
 #include <fcntl.h>
 
+#include <deque>
+
 #include "base/Cancellation.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
@@ -21,6 +23,11 @@ struct FootprintWalk {
   const VisitedProgress& progress;
   uint64_t& total;
   FileStatus* top = nullptr;  // the starting entry's status, when asked for
+  struct Level {
+    CoreFileSystem::PackedNames names;
+    std::string child;
+  };
+  std::deque<Level> levels;  // stable while deeper levels are added
 
   // `path` is a buffer the walk appends child names to and trims again, so a
   // deep walk does not allocate a path per entry.
@@ -55,10 +62,16 @@ struct FootprintWalk {
     if (!status->isDirectory()) return;
 
     UniqueFd fd = openVerifiedDirectory(parentFd, name, path, *status);
-    std::vector<std::string> names = CoreFileSystem::readDirectoryNames(fd.get(), path, stop);
+    // The total does not depend on the order: names as the file system lists
+    // them, in buffers kept per depth, so a walk allocates nothing per entry.
+    if (levels.size() <= static_cast<size_t>(depth)) levels.resize(depth + 1);
+    Level& level = levels[depth];
+    CoreFileSystem::readDirectoryNamesUnsorted(fd.get(), path, stop, level.names);
     const bool childrenWholePath = wholePath && policy.holdsProtectedBelow(path);
     const size_t length = path.size();
-    for (const std::string& child : names) {
+    for (size_t i = 0; i < level.names.size(); ++i) {
+      std::string& child = level.child;
+      child.assign(level.names[i]);
       path.append(1, '/').append(child);
       try {
         walk(fd.get(), child, path, status->device, depth + 1, &*status, childrenWholePath);
@@ -77,8 +90,8 @@ void runWalk(const PathPolicy& policy, const std::stop_token& stop, int parentFd
              HardlinkLedger& ledger, const VisitedProgress& progress, uint64_t& total, FileStatus* top = nullptr) {
   std::string buffer = path;
   buffer.reserve(path.size() + 256);
-  FootprintWalk{policy, stop, warnings, root, exclusions, ledger, progress, total, top}.walk(parentFd, name, buffer,
-                                                                                             expectedDevice, depth);
+  FootprintWalk{policy, stop, warnings, root, exclusions, ledger, progress, total, top, {}}.walk(parentFd, name, buffer,
+                                                                                                 expectedDevice, depth);
 }
 
 uint64_t measure(const PathPolicy& policy, const std::stop_token& stop, const std::string& path,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "fs/CoreFileSystem.h"
@@ -147,6 +148,35 @@ TEST_F(CoreFileSystemTest, ListingIsSortedAndKeepsTheCallersDescriptor) {
   // Listing again through the same descriptor sees everything again.
   EXPECT_EQ(CoreFileSystem::readDirectoryNames(full.get(), tree.path("full")), expected);
   EXPECT_EQ(fcntl(full.get(), F_GETFD), FD_CLOEXEC);
+}
+
+// The walk's unsorted listing holds the same names, each whole, and a buffer
+// reused for a smaller folder holds only that folder's names.
+TEST_F(CoreFileSystemTest, AnUnsortedListingHoldsTheSameNamesInOneBuffer) {
+  for (const char* name : {"full/b", "full/a", "full/.hidden", "full/a-much-longer-name-than-fits-inline.dat",
+                           "full/e\xcc\x81", "small/only"})
+    tree.file(name);
+  UniqueFd full = CoreFileSystem::openDirectory(tree.path("full"));
+  CoreFileSystem::PackedNames names;
+  CoreFileSystem::readDirectoryNamesUnsorted(full.get(), tree.path("full"), {}, names);
+  std::vector<std::string> listed;
+  for (size_t i = 0; i < names.size(); ++i) listed.emplace_back(names[i]);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> sorted = CoreFileSystem::readDirectoryNames(full.get(), tree.path("full"));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listed, sorted);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i].data()[names[i].size()], '\0');
+
+  UniqueFd small = CoreFileSystem::openDirectory(tree.path("small"));
+  CoreFileSystem::readDirectoryNamesUnsorted(small.get(), tree.path("small"), {}, names);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "only");
+
+  tree.file("bad/\xff\xfe");
+  UniqueFd bad = CoreFileSystem::openDirectory(tree.path("bad"));
+  CleanerError e =
+      thrownBy([&] { CoreFileSystem::readDirectoryNamesUnsorted(bad.get(), tree.path("bad"), {}, names); });
+  EXPECT_EQ(e.kind(), Kind::SafetyViolation);
 }
 
 TEST_F(CoreFileSystemTest, ListingRefusesNamesThatAreNotUtf8) {
