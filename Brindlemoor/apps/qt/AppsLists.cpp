@@ -245,7 +245,11 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
     item.kind = AppsDetailItem::Kind::orphan;
     item.displayPath = paths.shown(entry.path);
     item.meaning = leftoverLocationDescription(entry.locationId);
-    item.match = entry.locationId == "containers" && app.containerRecordPath
+    // Folders under ~/Library carry a bundle identifier; a Linux app's
+    // folders (~/.var/app, XDG folders, menu entries) carry its app ID.
+    const bool bundleFolder = item.displayPath.starts_with("~/Library/");
+    item.match = !bundleFolder ? "app ID match"
+                 : entry.locationId == "containers" && app.containerRecordPath
                      ? "bundle ID match \u00b7 its container\u2019s record names " + app.name
                      : "bundle ID match";
     if (holdsUserData) item.caution = "may hold things you made \u2014 look first";

@@ -250,6 +250,17 @@ TEST(AppsListsTest, TheDetailOfALeftBehindApp) {
   items = leftBehindDetailItems(foo, {"/home/u", ""});
   EXPECT_EQ(items[0].match, "bundle ID match \u00b7 its container\u2019s record names Foo");
   EXPECT_EQ(items[1].match, "bundle ID match");
+
+  // A removed Flatpak's folder and menu entry carry its app ID, not a bundle's.
+  LeftBehindApp gone = foo;
+  gone.containerRecordPath.reset();
+  gone.entries = {entry("flatpak_data", true), entry("menu_entry", false)};
+  gone.entries[0].path = "/home/u/.var/app/com.foo";
+  gone.entries[1].path = "/home/u/.local/share/applications/com.foo.desktop";
+  items = leftBehindDetailItems(gone, {"/home/u", ""});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].match, "app ID match");
+  EXPECT_EQ(items[1].match, "app ID match");
 }
 
 UninstallService::RecycleOutcome outcomeOf(std::map<std::string, std::string> moved,
