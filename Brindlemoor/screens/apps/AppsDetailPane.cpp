@@ -306,8 +306,8 @@ void AppsDetailPane::buildEmpty(const Shape& shape) {
   title->setMaxLines(0);
   column->addWidget(title);
   auto* explanation = new BMText(
-      QStringLiteral("Brindlemoor measures what an app keeps outside its bundle \u2014 caches, containers, settings "
-                     "and logs. Looking changes nothing."),
+      QStringLiteral("Brindlemoor measures what an app keeps outside itself \u2014 caches, settings, data and logs. "
+                     "Looking changes nothing."),
       BMType::body(), BMPalette::inkAt(0.7), holder);
   explanation->setAlignment(Qt::AlignHCenter);
   explanation->setMaxLines(0);
