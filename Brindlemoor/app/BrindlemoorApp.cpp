@@ -99,6 +99,15 @@ BrindlemoorApp::~BrindlemoorApp() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
+// The shared centres judge by the one policy start-up made.
+void BrindlemoorApp::makeSharedCentres(const std::shared_ptr<const PathPolicy>& paths) {
+  GrowthHistory::shared(paths->home());
+  SystemDataCenter::shared(paths->home());
+  CompanionCenter::shared(paths);
+  IntelligenceCenter::shared(paths);
+  AIReviewModel::shared(paths);
+}
+
 bool BrindlemoorApp::start() {
   QString stateFolder;
   try {
@@ -108,13 +117,7 @@ bool BrindlemoorApp::start() {
   }
   instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), stateFolder, this);
   if (instance_->claim() == SingleInstance::Role::secondary) return false;
-  // The shared centres judge by the one policy made here, before anything
-  // reaches them.
-  GrowthHistory::shared(paths_->home());
-  SystemDataCenter::shared(paths_->home());
-  CompanionCenter::shared(paths_);
-  IntelligenceCenter::shared(paths_);
-  AIReviewModel::shared(paths_);
+  makeSharedCentres(paths_);
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 
   QApplication::setQuitOnLastWindowClosed(false);

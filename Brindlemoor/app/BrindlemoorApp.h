@@ -41,6 +41,8 @@ class BrindlemoorApp : public QObject {
   // (unless a login-item launch starts quietly in the tray). False when
   // another Brindlemoor was asked to reopen instead: this process ends.
   bool start();
+  // Makes the shared centres for the one home, before anything reaches them.
+  static void makeSharedCentres(const std::shared_ptr<const PathPolicy>& paths);
 
   MainWindow& mainWindow();
   SettingsWindow& settingsWindow();

@@ -6,8 +6,6 @@
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "app/Tour.h"
-#include "assistant/qt/AIReviewModel.h"
-#include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMGallery.h"
 #include "kit/BMType.h"
@@ -29,8 +27,7 @@ namespace {
 int runSnapshotTour(const QString& directory) {
   // The tour's assistant judges by the home it starts in, as the app's would.
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
-  bm::IntelligenceCenter::shared(paths);
-  bm::AIReviewModel::shared(paths);
+  bm::BrindlemoorApp::makeSharedCentres(paths);
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
     QStringList files = bm::writeShellTour(directory, appState);
