@@ -81,6 +81,19 @@ std::optional<uint64_t> finishedBytes(Kind kind, const KindSet& finishedKinds,
   return it == moduleBytes.end() ? 0 : it->second;
 }
 
+std::optional<LastReclaimPutBack> lastReclaimPutBack(const std::optional<JournalEntry>& lastReclaim,
+                                                     uint64_t reclaimedBytes) {
+  if (!lastReclaim) return std::nullopt;
+  const int64_t still = lastReclaim->remainingCount();
+  if (still == static_cast<int64_t>(lastReclaim->items.size())) return std::nullopt;
+  LastReclaimPutBack facts;
+  for (const TrashedItem& item : lastReclaim->items) facts.movedBytes = saturatingAdd(facts.movedBytes, item.bytes);
+  if (reclaimedBytes > facts.movedBytes) return std::nullopt;
+  facts.stillInTrashBytes = lastReclaim->remainingBytes();
+  facts.stillInTrashCount = still;
+  return facts;
+}
+
 SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> sweptAt,
                        std::optional<double> lastDuration, uint64_t itemsSeen, Date now) {
   SweepRecord record;

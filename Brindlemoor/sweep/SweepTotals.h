@@ -10,6 +10,7 @@
 #include "sweep/SweepRecord.h"
 #include "sweep/SweepStage.h"
 #include "sweep/SweepTile.h"
+#include "vault/JournalEntry.h"
 
 namespace bm {
 
@@ -37,6 +38,20 @@ std::vector<Kind> stillMeasuringKinds(SweepStage stage, const std::map<Kind, dou
                                       const KindSet& finishedKinds);
 std::optional<uint64_t> finishedBytes(Kind kind, const KindSet& finishedKinds,
                                       const std::map<Kind, uint64_t>& moduleBytes);
+
+// The last reclaim as its journal entry stands once Put Back (from Activity
+// or the Reclaim moment) brought anything of it home: what it moved and what
+// is still in the Trash. None while nothing came back, or while an earlier
+// reclaim still counts in the reclaimed bytes.
+struct LastReclaimPutBack {
+  uint64_t movedBytes = 0;
+  uint64_t stillInTrashBytes = 0;
+  int64_t stillInTrashCount = 0;
+  bool allCameBack() const { return stillInTrashCount == 0; }
+  bool operator==(const LastReclaimPutBack&) const = default;
+};
+std::optional<LastReclaimPutBack> lastReclaimPutBack(const std::optional<JournalEntry>& lastReclaim,
+                                                     uint64_t reclaimedBytes);
 
 // The record of the tiles as they stand: every tile but the Trash and the
 // empty ones.

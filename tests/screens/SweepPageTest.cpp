@@ -9,10 +9,12 @@
 #include "kit/BMText.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepTileView.h"
+#include "support/FixturePaths.h"
 #include "support/ShownTexts.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/SweepRecord.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -40,6 +42,7 @@ class SweepPageTest : public test::SweepModelFixture {
   CleanupView& open() {
     SweepPageInputs inputs;
     inputs.sweep = model.get();
+    inputs.journal = &journal;
     inputs.onSweep = [this] { model->start(); };
     inputs.onOpen = [this](BMSection section) { opened.push_back(section); };
     page = std::make_unique<CleanupView>(inputs);
@@ -223,6 +226,48 @@ TEST_F(SweepPageTest, IdleTitleReadsWholeDownToTheSmallestWindow) {
     EXPECT_EQ(test::whyCut(*shown).toStdString(), "") << size.width << " x " << size.height;
     EXPECT_EQ(test::cutTexts(*view).join(" / ").toStdString(), "") << size.width << " x " << size.height;
   }
+}
+
+// A Put Back from Activity leaves the Sweep's figures as they were; the
+// header reads the journal and says what came back, as Today's card does.
+TEST_F(SweepPageTest, HeaderSaysWhatPutBackFromActivityBroughtHome) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  reclaim(*model);
+  model->returnToResults();
+  settle();
+  const uint64_t moved = model->reclaimedBytes();
+  ASSERT_GT(moved, 0u);
+  ASSERT_EQ(model->readyBytes(), 0u);
+  EXPECT_EQ(view.headerTitle().toStdString(), formatByteCount(moved) + " went to the Trash");
+  const Uuid entry = *model->journalEntryID();
+  const std::vector<std::string> groups = journal.entry(entry)->groups();
+  ASSERT_GE(groups.size(), 2u);
+
+  const auto putBackFromActivity = [&](const std::optional<std::string>& group) {
+    std::optional<PutBackSummary> back;
+    bm::putBack(
+        journal, entry, group, [&](const PutBackSummary& summary) { back = summary; }, center, *trash,
+        test::processPaths());
+    ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+    ASSERT_GT(back->restoredCount, 0);
+    settle();
+  };
+  putBackFromActivity(groups.front());
+  const uint64_t still = journal.entry(entry)->remainingBytes();
+  ASSERT_GT(still, 0u);
+  EXPECT_EQ(view.headerTitle().toStdString(), formatByteCount(still) + " is still in the Trash");
+  EXPECT_EQ(view.headerDetail().toStdString().rfind(formatByteCount(moved) + " went to the Trash; " +
+                                                        formatByteCount(moved - still) +
+                                                        " came back. Put the rest back from Activity at any time.",
+                                                    0),
+            0u);
+
+  putBackFromActivity(std::nullopt);
+  EXPECT_EQ(view.headerTitle().toStdString(), formatByteCount(moved) + " moved \u00b7 all came back");
+  EXPECT_EQ(view.headerDetail().toStdString().rfind("All put back: nothing of it is in the Trash now.", 0), 0u);
+  EXPECT_EQ(model->reclaimedBytes(), moved);
 }
 
 TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {

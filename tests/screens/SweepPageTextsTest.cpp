@@ -61,6 +61,48 @@ TEST(SweepPageTexts, SweepSummary) {
   EXPECT_EQ(sweepSummary(3 * GB, 0, " x").detail, "Put it back from Activity at any time. x");
 }
 
+// After everything was reclaimed, what Put Back brought home of the last
+// reclaim decides the title: all of it, part of it, or none.
+TEST(SweepPageTexts, SweepSummaryAfterPutBack) {
+  // `count` items of a GB each, the first `back` of them put back.
+  const auto entry = [](size_t count, size_t back) {
+    JournalEntry made;
+    made.items.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      made.items[i].bytes = GB;
+      made.items[i].restored = i < back;
+    }
+    return made;
+  };
+  struct Case {
+    const char* name;
+    std::optional<JournalEntry> last;
+    uint64_t reclaimed;
+    uint64_t ready;
+    const char* title;
+    const char* detail;
+  };
+  for (const Case& c : {
+           Case{"nothing came back", entry(3, 0), 3 * GB, 0, "3.0 GB went to the Trash",
+                "Put it back from Activity at any time. x"},
+           Case{"all came back", entry(3, 3), 3 * GB, 0, "3.0 GB moved \u00b7 all came back",
+                "All put back: nothing of it is in the Trash now. x"},
+           Case{"one came back", entry(3, 1), 3 * GB, 0, "2.0 GB is still in the Trash",
+                "3.0 GB went to the Trash; 1.0 GB came back. Put the rest back from Activity at any time. x"},
+           Case{"an earlier reclaim still counts", entry(3, 3), 5 * GB, 0, "5.0 GB went to the Trash",
+                "Put it back from Activity at any time. x"},
+           Case{"ready tiles again", entry(3, 3), 3 * GB, GB, "1.0 GB can come back",
+                "Ticked groups rebuild or download again on their own. x"},
+           Case{"no journal entry", std::nullopt, 3 * GB, 0, "3.0 GB went to the Trash",
+                "Put it back from Activity at any time. x"},
+       }) {
+    const TitleAndDetail summary =
+        sweepSummary(c.reclaimed, c.ready, " x", SweepTotals::lastReclaimPutBack(c.last, c.reclaimed));
+    EXPECT_EQ(summary.title, c.title) << c.name;
+    EXPECT_EQ(summary.detail, c.detail) << c.name;
+  }
+}
+
 TEST(SweepPageTexts, CatalogSummary) {
   const Date now = Date::fromSeconds(1'765'000'000);
   Target one;

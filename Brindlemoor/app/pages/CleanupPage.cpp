@@ -21,6 +21,7 @@ PagePlug cleanupPage() {
     inputs.scan = &models.scan();
     inputs.cleaner = models.cleaner();
     inputs.assistant = &models.intelligence();
+    inputs.journal = &models.journal();
     inputs.onSweep = context.actions.startSweep;
     inputs.onReclaim = context.actions.reclaim;
     inputs.onOpen = context.actions.open;

@@ -33,6 +33,7 @@
 #include "screens/sweep/SweepReclaimBar.h"
 #include "screens/sweep/SweepTileView.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
 
 static void initSweepResources() {
   Q_INIT_RESOURCE(sweep);
@@ -125,7 +126,15 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
     for (auto signal :
          {&AIReviewModel::selectionChanged, &AIReviewModel::statesChanged, &AIReviewModel::moveInProgressChanged})
       connect(in_.review, signal, this, &CleanupView::scheduleRefresh);
+  if (in_.journal)
+    journalObserver_ = in_.journal->addObserver([self = QPointer<CleanupView>(this)] {
+      if (self) self->scheduleRefresh();
+    });
   refreshNow();
+}
+
+CleanupView::~CleanupView() {
+  if (in_.journal && journalObserver_) in_.journal->removeObserver(journalObserver_);
 }
 
 QWidget* CleanupView::buildIdle() {
@@ -380,8 +389,11 @@ void CleanupView::refreshHeader() {
     const uint64_t yours = sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes() : 0);
     const std::optional<IntelligenceProvider> provider =
         in_.assistant ? in_.assistant->provider() : std::optional<IntelligenceProvider>();
+    std::optional<SweepTotals::LastReclaimPutBack> putBack;
+    if (in_.journal && sweep.journalEntryID())
+      putBack = SweepTotals::lastReclaimPutBack(in_.journal->entry(*sweep.journalEntryID()), sweep.reclaimedBytes());
     text = sweepPage::sweepSummary(sweep.reclaimedBytes(), sweep.readyBytes(),
-                                   sweepPage::neverTickedText(suggested, yours, provider, folder));
+                                   sweepPage::neverTickedText(suggested, yours, provider, folder), putBack);
     headerTitle_->setMinimumScaleFactor(1);
   }
   headerTitle_->setText(qs(text.title));

@@ -26,6 +26,7 @@ class BMSweepingPanel;
 class BMText;
 class CleanerViewModel;
 class IntelligenceCenter;
+class ReclaimJournal;
 class ScanModel;
 class SweepDecisionSection;
 class SweepModel;
@@ -37,6 +38,9 @@ struct SweepPageInputs {
   ScanModel* scan = nullptr;
   CleanerViewModel* cleaner = nullptr;
   IntelligenceCenter* assistant = nullptr;  // null: no assistant chosen
+  // What Put Back from Activity brought home of the last reclaim (null: the
+  // header only knows the Sweep's own figures).
+  ReclaimJournal* journal = nullptr;
   // The assistant's review of big folders (null: none): its movable
   // suggestions for the header, ticks and move flags, and its suggestions
   // block (null: none).
@@ -68,6 +72,7 @@ class CleanupView : public QWidget {
 
  public:
   explicit CleanupView(SweepPageInputs inputs, QWidget* parent = nullptr);
+  ~CleanupView() override;
 
   bool showsCatalog() const { return showsCatalog_; }
   void setShowsCatalog(bool shows);
@@ -135,6 +140,7 @@ class CleanupView : public QWidget {
   std::optional<QString> trashNote_;
   Shown shown_ = Shown::nothing;
   bool refreshQueued_ = false;
+  uint64_t journalObserver_ = 0;
 
   QStackedWidget* stages_;
   QWidget* idle_;

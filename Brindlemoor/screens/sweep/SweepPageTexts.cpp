@@ -70,10 +70,20 @@ std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::o
   return {};
 }
 
-TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked) {
-  if (everythingReclaimed(reclaimedBytes, readyBytes))
+TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked,
+                            const std::optional<SweepTotals::LastReclaimPutBack>& putBack) {
+  if (everythingReclaimed(reclaimedBytes, readyBytes)) {
+    if (putBack && putBack->allCameBack())
+      return {formatByteCount(putBack->movedBytes) + " moved \u00b7 all came back",
+              "All put back: nothing of it is in the Trash now." + neverTicked};
+    if (putBack)
+      return {formatByteCount(putBack->stillInTrashBytes) + " is still in the Trash",
+              formatByteCount(putBack->movedBytes) + " went to the Trash; " +
+                  formatByteCount(putBack->movedBytes - putBack->stillInTrashBytes) +
+                  " came back. Put the rest back from Activity at any time." + neverTicked};
     return {formatByteCount(reclaimedBytes) + " went to the Trash",
             "Put it back from Activity at any time." + neverTicked};
+  }
   return {formatByteCount(readyBytes) + " can come back",
           "Ticked groups rebuild or download again on their own." + neverTicked};
 }

@@ -12,6 +12,7 @@
 #include "platform/Date.h"
 #include "sweep/SweepRecord.h"
 #include "sweep/SweepTile.h"
+#include "sweep/SweepTotals.h"
 
 namespace bm {
 
@@ -33,7 +34,10 @@ uint64_t yoursToLookAtBytes(const std::vector<SweepTile>& tiles, uint64_t worthB
 std::optional<std::string> suggestedFolderName(const std::vector<std::string>& roots);
 std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::optional<IntelligenceProvider> provider,
                             const std::optional<std::string>& folder);
-TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked);
+// Once everything was reclaimed, `putBack` (what Put Back brought home of the
+// last reclaim) turns the title to what came back, in Activity's words.
+TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked,
+                            const std::optional<SweepTotals::LastReclaimPutBack>& putBack = std::nullopt);
 // The header row over All caches.
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
                               Date now);

@@ -47,11 +47,9 @@ std::optional<QString> quickSummary(const TodayFacts& facts) {
 }
 
 std::optional<uint64_t> allPutBackBytes(const std::optional<JournalEntry>& lastReclaim, uint64_t reclaimedBytes) {
-  if (!lastReclaim || lastReclaim->items.empty() || lastReclaim->remainingCount() > 0) return std::nullopt;
-  uint64_t moved = 0;
-  for (const TrashedItem& item : lastReclaim->items) moved = saturatingAdd(moved, item.bytes);
-  if (reclaimedBytes > moved) return std::nullopt;
-  return moved;
+  const auto back = SweepTotals::lastReclaimPutBack(lastReclaim, reclaimedBytes);
+  if (!back || !back->allCameBack()) return std::nullopt;
+  return back->movedBytes;
 }
 
 std::optional<double> quickDuration(const TodayFacts& facts) {
