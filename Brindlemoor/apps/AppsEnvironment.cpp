@@ -9,11 +9,24 @@
 namespace bm {
 
 AppsEnvironment AppsEnvironment::live(std::shared_ptr<const PathPolicy> paths) {
+  AppFolders folders = AppFolders::live(paths->home());
+  return over(std::move(folders), std::move(paths));
+}
+
+AppsEnvironment AppsEnvironment::over(AppFolders folders, std::shared_ptr<const PathPolicy> paths) {
   AppsEnvironment environment;
-  environment.folders = AppFolders::live(paths->home());
+  environment.folders = std::move(folders);
   environment.paths = std::move(paths);
-  environment.now = [] { return Date::now(); };
+  // A real system has no system root; only a fixture's tree stands in for one.
+  if (environment.folders.systemRoot.empty())
+    environment.now = [] { return Date::now(); };
+  else
+    environment.now = fixtureClock();
   return environment;
+}
+
+std::function<Date()> AppsEnvironment::fixtureClock() {
+  return [] { return Date::now().addingSeconds(3 * 86400); };
 }
 
 const PathPolicy& AppsEnvironment::policy() const {

@@ -30,6 +30,14 @@ struct AppsEnvironment {
   // The live folders of the home of `paths`, the user's Trash, the shared
   // journal, the clock.
   static AppsEnvironment live(std::shared_ptr<const PathPolicy> paths);
+  // The same over `folders`. Over a fixture's system tree the clock is
+  // fixtureClock(): the fixture home beside it was made moments ago.
+  static AppsEnvironment over(AppFolders folders, std::shared_ptr<const PathPolicy> paths);
+  // Three days ahead of the wall clock. Every folder of a fixture made
+  // moments ago changed status "now" (a status-change time cannot be set
+  // back), so the rule that holds back leftovers changed within the last day
+  // would hide them all; ahead of it, the fixture's removed apps show.
+  static std::function<Date()> fixtureClock();
 
   // The path policy; throws std::logic_error when none was given.
   const PathPolicy& policy() const;

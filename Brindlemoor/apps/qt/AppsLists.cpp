@@ -33,24 +33,8 @@ uint64_t leftBehindBytes(const LeftBehindApp& app) {
   return total;
 }
 
-int listRank(AppKind kind) {
-  switch (kind) {
-    case AppKind::flatpakUser:
-    case AppKind::flatpakSystem:
-    case AppKind::appImage:
-      return 0;
-    case AppKind::package:
-    case AppKind::snap:
-      return 1;
-    case AppKind::bundle:
-      return 2;
-  }
-  return 2;
-}
-
 void sortInstalledApps(std::vector<InstalledApp>& apps) {
   std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) {
-    if (listRank(a.kind) != listRank(b.kind)) return listRank(a.kind) < listRank(b.kind);
     const uint64_t left = appTotalBytes(a), right = appTotalBytes(b);
     if (left != right) return left > right;
     return a.name < b.name;

@@ -27,11 +27,9 @@ inline constexpr uint64_t kSmallLeftBehindBytes = 1'048'576;
 uint64_t appTotalBytes(const InstalledApp& app);
 uint64_t leftBehindBytes(const LeftBehindApp& app);
 
-// Flatpak apps and AppImages first, then packages and snaps, then app
-// bundles; within each, larger total first, equal totals by name in
+// Larger total first, whatever kind of app, equal totals by name in
 // code-point order; stable.
 void sortInstalledApps(std::vector<InstalledApp>& apps);
-int listRank(AppKind kind);
 
 // Who removes an app Brindlemoor does not move itself (a Flatpak, a package,
 // a snap): the sentence of its disabled "The app itself" line.

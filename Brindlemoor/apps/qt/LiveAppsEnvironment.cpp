@@ -8,8 +8,7 @@ AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths) {
 
 AppsEnvironment fixtureAppsEnvironment(std::shared_ptr<const PathPolicy> paths) {
   AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
-  const Date ahead = Date::now().addingSeconds(3 * 86400);
-  apps.now = [ahead] { return ahead; };
+  apps.now = AppsEnvironment::fixtureClock();
   return apps;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "apps/AppFolders.h"
+#include "apps/AppsEnvironment.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "companion/DepartedApps.h"
 #include "disk/GrowthHistoryRules.h"
@@ -81,7 +82,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     }
     return false;
   };
-  env.planLeftovers = plannedLeftovers(paths, Date::now);
+  env.planLeftovers = plannedLeftovers(paths, AppsEnvironment::live(paths).now);
   env.measureTrash = [](std::stop_token stop) {
     TrashMeasureBounds bounds;
     bounds.stop = std::move(stop);

@@ -133,9 +133,9 @@ TEST_F(LinuxAppsDetailTest, AnAppImageTicksItselfAndItsMenuEntry) {
   EXPECT_FALSE(ticked.at("~/.config/obsidian"));
 }
 
-// Linux apps come first in the list: Flatpaks and AppImages, then packages
-// and snaps, then app bundles, each by size.
-TEST(LinuxAppsListTest, LinuxFormatsComeFirst) {
+// The list goes by size alone: a snap or a package the software centre
+// removes is listed among the others by what it takes, not after them.
+TEST(LinuxAppsListTest, EveryKindOfAppIsListedBySizeAlone) {
   auto made = [](const char* name, AppKind kind, uint64_t bytes) {
     InstalledApp app;
     app.id = app.name = name;
@@ -149,7 +149,7 @@ TEST(LinuxAppsListTest, LinuxFormatsComeFirst) {
   appsLists::sortInstalledApps(apps);
   std::vector<std::string> order;
   for (const InstalledApp& app : apps) order.push_back(app.name);
-  EXPECT_EQ(order, (std::vector<std::string>{"Flatpak", "Image", "Snap", "Package", "Bundle"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Bundle", "Snap", "Package", "Flatpak", "Image"}));
 }
 
 }  // namespace
