@@ -51,7 +51,9 @@ void BMSheetHost::place() {
 }
 
 void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
-  if (sheet_) sheet_->deleteLater();
+  // The sheet that goes stays a child until the event loop deletes it:
+  // hidden now, or it would show under the new one.
+  if (sheet_) retire(sheet_);
   sheet_ = sheet;
   onEscape_ = std::move(onEscape);
   sheet->setParent(this);
@@ -75,9 +77,14 @@ void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
   update();
 }
 
+void BMSheetHost::retire(QWidget* sheet) {
+  sheet->hide();
+  sheet->deleteLater();
+}
+
 void BMSheetHost::dismiss() {
   if (!sheet_) return;
-  sheet_->deleteLater();
+  retire(sheet_);
   sheet_ = nullptr;
   onEscape_ = nullptr;
   backdrop_->clear();
