@@ -310,12 +310,8 @@ void largeOldPass() {
     walk.candidates.push_back(c);
   }
   const bm::PathPolicy homeU(bm::HomePaths{"/home/u", "/home/u/.local/share/Trash"});
-  bm::LargeOldFinder finder{bm::ReviewScope::home("/home/u"),
-                            {},
-                            bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), homeU),
-                            nullptr,
-                            {},
-                            nullptr};
+  bm::LargeOldFinder finder{
+      {}, bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), homeU), nullptr, {}, nullptr};
   std::vector<double> times;
   for (int round = 0; round < 7; ++round) {
     const auto start = Clock::now();

@@ -30,7 +30,6 @@
 #include "assistant/ReviewableFolders.h"
 #include "fs/GitIgnoreCheck.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "scan/Verdicts.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"

@@ -188,7 +188,9 @@ PermissionStatusView::PermissionStatusView(Folders folders, CanList canList, QWi
   rows->addWidget(
       makeRow("Home folder", "Needed to find the biggest things on your disk.", &home_.trailing, &home_.fixLine));
   rows->addWidget(new Divider);
-  rows->addWidget(makeRow("Applications", "Needed to list installed apps and what they leave behind.", &apps_.trailing,
+  // The folders apps are installed in (Flatpak, AppImage, desktop entries),
+  // not one Applications folder.
+  rows->addWidget(makeRow("App folders", "Needed to list installed apps and what they leave behind.", &apps_.trailing,
                           &apps_.fixLine));
   column->addWidget(card);
 

@@ -81,7 +81,13 @@ QString sectionName(BMSection section) {
 }
 
 void settle() {
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    // What went (a sheet, an offer) is gone before the next picture, as the
+    // event loop would have deleted it by then: a sheet still on its way out
+    // keeps the next one from being offered.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // The onboarding at one step over the window's background; without a step

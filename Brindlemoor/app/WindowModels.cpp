@@ -15,7 +15,6 @@
 #include "model/ScanModel.h"
 #include "model/ScanModelSystemData.h"
 #include "platform/PreferenceStore.h"
-#include "scan/SpaceTree.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
@@ -118,14 +117,7 @@ void WindowModels::followSweep() {
 void WindowModels::recordScanSnapshot() {
   // An incomplete scan would read as shrinking folders.
   if (scan_->wasTruncated()) return;
-  const std::shared_ptr<const SpaceTree>& tree = scan_->spaceTree();
-  if (tree && !tree->isTruncated) {
-    FolderSnapshot snapshot{now(), FolderSnapshot::Source::scan, {}};
-    FolderSnapshot::collectFolders(tree->root, 1, snapshot.folders);
-    growth().addSnapshot(snapshot);
-  } else {
-    growth().recordScanFolders(scan_->findings(), scan_->homeContext().home, now());
-  }
+  growth().recordScanFolders(scan_->spaceTree().get(), scan_->findings(), scan_->homeContext().home, now());
 }
 
 void WindowModels::recordSweepSnapshot() {

@@ -8,7 +8,6 @@
 #include "base/SaturatingAdd.h"
 #include "disk/APFSVolumes.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "platform/ProcessRunner.h"
 #include "scan/ParallelWalk.h"
 #include "scan/WorkQueue.h"

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/FileStatus.h"
@@ -23,7 +22,51 @@ struct HardlinkLedger {
     }
   };
 
-  std::unordered_map<Key, uint64_t, KeyHash> sightings;
+  // Sighting counts per file in one open-addressed table of a power-of-two
+  // size, at most 3/4 full, probed linearly: a tree of nothing but links
+  // sends every file here, and a sighting allocates nothing and mostly
+  // touches one slot.
+  class Counts {
+   public:
+    // The key's count after one more sighting. `hash` is mixed(key).
+    uint64_t add(const Key& key) { return add(key, mixed(key)); }
+    uint64_t add(const Key& key, uint64_t hash);
+    // 0 for a key never seen.
+    uint64_t of(const Key& key) const;
+    // Sets the key's count; 0 forgets the key.
+    void set(const Key& key, uint64_t count);
+    size_t size() const { return used_; }
+    // The same keys with the same counts, whatever the table's layout.
+    bool operator==(const Counts& other) const;
+
+    // Every bit of the key reaches every bit of the hash (the 64-bit
+    // finaliser of MurmurHash3), so neither slots nor shards of a shared
+    // ledger crowd together.
+    static uint64_t mixed(const Key& key) {
+      uint64_t h = key.inode ^ (key.device * 0xC2B2AE3D27D4EB4Full);
+      h ^= h >> 33;
+      h *= 0xFF51AFD7ED558CCDull;
+      h ^= h >> 33;
+      h *= 0xC4CEB9FE1A85EC53ull;
+      h ^= h >> 33;
+      return h;
+    }
+
+   private:
+    struct Slot {
+      Key key;
+      uint64_t count = 0;  // 0: a free slot
+    };
+    // The key's slot, or the free slot where it would go.
+    size_t find(const Key& key, uint64_t hash) const;
+    void grow();
+    void eraseAt(size_t at);
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
+
+  Counts sightings;
   uint64_t visited = 0;
 
   // True for a file with fewer than two links or at the first sighting of a

@@ -327,8 +327,8 @@ void paint(QPainter& painter, const QSizeF& size, double time, StillCache* cache
   // With a cache the still picture is drawn once per size (text layout and
   // curves are the costly part); each frame lays its two copies down and
   // lights the stop.
-  if (cache) prepare(*cache, size, ratio);
   if (cache) {
+    prepare(*cache, size, ratio);
     // Pixel for pixel: a plain copy of what the frame's region needs.
     painter.save();
     painter.setWorldTransform(QTransform::fromTranslate(offset.x(), offset.y()) * base);

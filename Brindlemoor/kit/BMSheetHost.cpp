@@ -1,7 +1,6 @@
 #include "kit/BMSheetHost.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMShadow.h"
 #include "kit/BMSurfaces.h"
+#include "kit/BMTransitions.h"
 
 namespace bm {
 
@@ -51,7 +51,9 @@ void BMSheetHost::place() {
 }
 
 void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
-  if (sheet_) sheet_->deleteLater();
+  // The sheet that goes stays a child until the event loop deletes it:
+  // hidden now, or it would show under the new one.
+  if (sheet_) retire(sheet_);
   sheet_ = sheet;
   onEscape_ = std::move(onEscape);
   sheet->setParent(this);
@@ -75,9 +77,14 @@ void BMSheetHost::present(QWidget* sheet, std::function<void()> onEscape) {
   update();
 }
 
+void BMSheetHost::retire(QWidget* sheet) {
+  sheet->hide();
+  sheet->deleteLater();
+}
+
 void BMSheetHost::dismiss() {
   if (!sheet_) return;
-  sheet_->deleteLater();
+  retire(sheet_);
   sheet_ = nullptr;
   onEscape_ = nullptr;
   backdrop_->clear();
@@ -90,16 +97,7 @@ void BMSheetHost::paintEvent(QPaintEvent*) {
   const double shown = shown_.value();
   QPainter painter(this);
   painter.fillRect(rect(), appearanceAdaptiveColor(environment.scheme, 0x000000, 0.42 * shown, 0x1D1836, 0.22 * shown));
-  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(sheet_->graphicsEffect())) {
-    if (shown >= 1)
-      sheet_->setGraphicsEffect(nullptr);
-    else
-      effect->setOpacity(shown);
-  } else if (shown < 1) {
-    auto* fade = new QGraphicsOpacityEffect(sheet_);
-    fade->setOpacity(shown);
-    sheet_->setGraphicsEffect(fade);
-  }
+  setWidgetOpacity(sheet_, shown);
   if (shown_.isMoving()) BMFrameClock::shared().requestFrame(this);
 }
 

@@ -38,6 +38,7 @@ class BMSheetHost : public QWidget {
 
  private:
   void place();
+  static void retire(QWidget* sheet);
 
   QPointer<QWidget> sheet_;
   std::function<void()> onEscape_;

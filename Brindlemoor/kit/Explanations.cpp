@@ -75,6 +75,10 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
       return "Your own files. Brindlemoor points at them and never decides for you.";
     case KnownPlace::library:
       return "Where apps keep their caches, containers and support files.";
+    case KnownPlace::settingsFolder:
+      return "Where apps keep their settings, each app in a folder of its own.";
+    case KnownPlace::dataFolder:
+      return "Where apps keep their data. Your Trash lives here too.";
     case KnownPlace::packageDependencies:
       return "Package dependencies — one npm install rebuilds them.";
     case KnownPlace::repositoryHistory:

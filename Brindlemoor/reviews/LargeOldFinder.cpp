@@ -7,7 +7,6 @@
 #include "base/CleanerError.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
-#include "reviews/ReviewWalk.h"
 
 namespace bm {
 
@@ -60,38 +59,13 @@ LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarte
   return report;
 }
 
-LargeOldReport LargeOldFinder::runFresh() const {
-  const Date started = Date::now();
-  const ReviewWalkResult walk =
-      walkForReview(scope, options.minimumBytes, ReviewPackageHandling::asItems, false, options.budget, stop, progress);
-  return run(walk, started);
-}
-
-namespace {
-
-LargeOldFinder makeFinder(const PathPolicy& paths, const std::string& home, DistributionMode distribution,
-                          const LargeOldOptions& options, const std::stop_token& stop,
-                          const ReviewProgressHandler& progress) {
-  return LargeOldFinder{ReviewScope::home(home),
-                        options,
-                        ReviewCatalogCoverage(catalogTargets(distribution), paths),
-                        std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop()),
-                        stop,
-                        progress};
-}
-
-}  // namespace
-
 LargeOldReport LargeOldFinder::findInWalk(const PathPolicy& paths, const ReviewHomeWalk& walk,
                                           DistributionMode distribution, const LargeOldOptions& options,
                                           const std::stop_token& stop, const ReviewProgressHandler& progress) {
-  return makeFinder(paths, walk.home, distribution, options, stop, progress).run(walk.result, walk.started);
-}
-
-LargeOldReport LargeOldFinder::findInHome(const PathPolicy& paths, DistributionMode distribution,
-                                          const LargeOldOptions& options, const std::stop_token& stop,
-                                          const ReviewProgressHandler& progress) {
-  return makeFinder(paths, paths.home(), distribution, options, stop, progress).runFresh();
+  const LargeOldFinder finder{options, ReviewCatalogCoverage(catalogTargets(distribution), paths),
+                              std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop()), stop,
+                              progress};
+  return finder.run(walk.result, walk.started);
 }
 
 }  // namespace bm

@@ -10,7 +10,6 @@
 #include "reviews/LastOpenedReading.h"
 #include "reviews/ReviewCatalogCoverage.h"
 #include "scan/ReviewHomeWalk.h"
-#include "scan/ReviewScope.h"
 
 namespace bm {
 
@@ -21,7 +20,6 @@ class PathPolicy;
 // nobody opened, changed or added since the cutoff, largest first, at most
 // `maximumItems`. The cheap tests come first; the reader is asked last.
 struct LargeOldFinder {
-  ReviewScope scope;  // for runFresh only
   LargeOldOptions options;
   ReviewCatalogCoverage coverage;
   std::shared_ptr<const LastOpenedReading> reader;
@@ -30,14 +28,9 @@ struct LargeOldFinder {
 
   // Throws CleanerError OperationCancelled (no partial report).
   LargeOldReport run(const ReviewWalkResult& walk, Date walkStarted) const;
-  // Walks `scope` itself (packages as items, 6 workers), then runs.
-  LargeOldReport runFresh() const;
 
   // The catalogue's locations are those of the home of `paths`.
   static LargeOldReport findInWalk(const PathPolicy& paths, const ReviewHomeWalk& walk, DistributionMode distribution,
-                                   const LargeOldOptions& options, const std::stop_token& stop,
-                                   const ReviewProgressHandler& progress);
-  static LargeOldReport findInHome(const PathPolicy& paths, DistributionMode distribution,
                                    const LargeOldOptions& options, const std::stop_token& stop,
                                    const ReviewProgressHandler& progress);
 };

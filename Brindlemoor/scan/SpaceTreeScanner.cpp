@@ -52,19 +52,6 @@ void SpaceTreeScanner::report(const ProgressEvent& event) const {
   if (callback) callback->report(event);
 }
 
-SpaceScanResult SpaceTreeScanner::run(std::shared_ptr<const PathPolicy> paths, const std::string& root,
-                                      DistributionMode distribution, const SpaceScanOptions& options,
-                                      std::optional<double> budget, std::shared_ptr<ProgressCallback> callback) {
-  SpaceTreeScanner scanner;
-  scanner.paths = std::move(paths);
-  scanner.distribution = distribution;
-  scanner.options = options;
-  scanner.callback = std::move(callback);
-  scanner.budget = budget.value_or(30);
-  scanner.streamMinimumBytes = 536'870'912;
-  return scanner.scan(root);
-}
-
 SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   const Date start = Date::now();
   const uint64_t startUptime = clock();

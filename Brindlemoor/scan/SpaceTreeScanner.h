@@ -127,12 +127,6 @@ struct SpaceTreeScanner {
   // failure comes back as a result with a warning.
   SpaceScanResult scan(const std::string& path) const;
 
-  // A scanner with these values (30 seconds without a budget, 512 MiB
-  // streaming threshold) and its scan.
-  static SpaceScanResult run(std::shared_ptr<const PathPolicy> paths, const std::string& root,
-                             DistributionMode distribution, const SpaceScanOptions& options,
-                             std::optional<double> budget, std::shared_ptr<ProgressCallback> callback);
-
   // The callback's stop token.
   bool isCancelled() const;
   void report(const ProgressEvent& event) const;

@@ -94,6 +94,11 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
   for (std::string_view own : {"Documents", "Desktop", "Pictures", "Movies", "Videos", "Music"})
     if (relative == own) return KnownPlace::ownFiles;
   if (relative == "Library") return KnownPlace::library;
+  // A Linux home keeps its apps' folders in these instead.
+  for (std::string_view apps : {".var", ".var/app", "snap"})
+    if (relative == apps) return KnownPlace::library;
+  if (relative == ".config") return KnownPlace::settingsFolder;
+  if (relative == ".local" || relative == ".local/share") return KnownPlace::dataFolder;
   if (name == "node_modules") return KnownPlace::packageDependencies;
   if (name == ".git") return KnownPlace::repositoryHistory;
   if (name == "deriveddata") return KnownPlace::buildProducts;
@@ -105,6 +110,9 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
   if (startsWith("library/caches") || startsWith(".cache/") || name == ".cache" || name == "caches")
     return KnownPlace::cacheFolder;
   if (startsWith("library/mobile documents")) return KnownPlace::cloudDrive;
+  // A Flatpak's or a snap's own folder, and one app's folder in the XDG ones.
+  if (startsWith(".var/app/") || startsWith("snap/")) return KnownPlace::appContainer;
+  if (startsWith(".config/") || startsWith(".local/share/")) return KnownPlace::appData;
   return std::nullopt;
 }
 

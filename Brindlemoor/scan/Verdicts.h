@@ -43,6 +43,8 @@ enum class KnownPlace {
   downloads,
   ownFiles,
   library,
+  settingsFolder,
+  dataFolder,
   packageDependencies,
   repositoryHistory,
   buildProducts,

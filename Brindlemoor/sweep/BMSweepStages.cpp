@@ -29,7 +29,8 @@ std::string BMSweepStages::summaryText() const {
   if (quick.isRunning()) return stageText("Quick look", quick);
   if (full.isRunning()) return stageText("Full scan", full);
   if (ai.isRunning())
-    return "AI review \u00b7 " + std::to_string(aiFolders.done) + " of " + std::to_string(aiFolders.total) + " folders";
+    return "AI review \u00b7 " + std::to_string(aiFolders.done) + " of " + std::to_string(aiFolders.total) +
+           (aiFolders.total == 1 ? " folder" : " folders");
   return isComplete() ? "Sweep complete" : "Sweep";
 }
 

@@ -134,7 +134,7 @@ std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string&
   const std::string folded = foldedPath(path);
   if (auto reason = placeDenyReason(path, folded)) return reason;
   if (hasLibraryMarker(folded)) return VaultDenyReason::photosLibraryInternal;
-  for (std::string_view piece : pathPieces(path)) {
+  for (std::string_view piece : pathComponents(path)) {
     const std::string component = foldedPath(piece);
     if (hasSecretName(component)) return VaultDenyReason::protectedUserDir;
   }

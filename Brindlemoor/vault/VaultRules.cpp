@@ -145,23 +145,11 @@ const std::vector<std::string>& vaultSystemRoots() {
   return list;
 }
 
-std::vector<std::string_view> pathPieces(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  size_t at = 0;
-  while (at < path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > at) pieces.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return pieces;
-}
-
 std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view requested) {
   if (requested.empty() || requested.front() != '/') return VaultDenyReason::outsideGrantedScope;
   if (requested.find('\0') != std::string_view::npos) return VaultDenyReason::outsideGrantedScope;
 
-  const std::vector<std::string_view> pieces = pathPieces(requested);
+  const std::vector<std::string_view> pieces = pathComponents(requested);
   for (std::string_view piece : pieces)
     if (piece == "." || piece == "..") return VaultDenyReason::symlinkInPath;
 

@@ -49,9 +49,6 @@ const std::vector<std::string>& vaultSystemRoots();
 // letters and digits); every other character separates.
 std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords);
 
-// The pieces of a path split at "/", empty pieces dropped.
-std::vector<std::string_view> pathPieces(std::string_view path);
-
 // The canonical form of a requested path, resolved without following links:
 // every prefix is lstat'ed and must not be a link. A relative path or one with
 // a NUL byte is outsideGrantedScope, "." or ".." is symlinkInPath, a prefix

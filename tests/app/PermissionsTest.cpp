@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/PermissionsPane.h"
+#include "kit/BMText.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -37,6 +38,11 @@ TEST(PermissionsTest, ReadableFoldersShowGrantedOnceThePaneHasLooked) {
   EXPECT_EQ(pane.state(BookmarkType::home), State::granted);
   EXPECT_EQ(pane.state(BookmarkType::applications), State::granted);  // the missing folder is not counted
   EXPECT_TRUE(pane.fixText(BookmarkType::home).isEmpty());
+  // The second row names the app folders it looked in.
+  QStringList shown;
+  for (const BMText* text : pane.findChildren<BMText*>()) shown << text->text();
+  EXPECT_TRUE(shown.contains("App folders")) << shown.join(" | ").toStdString();
+  EXPECT_FALSE(shown.contains("Applications"));
 }
 
 TEST(PermissionsTest, AnUnreadableFolderSaysWhatToRun) {

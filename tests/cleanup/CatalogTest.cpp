@@ -6,7 +6,6 @@
 #include "cleanup/BuiltInCatalog.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "support/FixturePaths.h"
 
 namespace bm {

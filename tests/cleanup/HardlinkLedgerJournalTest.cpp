@@ -30,8 +30,8 @@ TEST(HardlinkLedgerJournalTest, RollbackRestoresCountsAndVisitedExactly) {
   ledger.rollback(point);
 
   EXPECT_EQ(ledger, before);
-  EXPECT_EQ(ledger.sightings.count({7, 2}), 0u);  // a key first seen after the checkpoint is gone again
-  EXPECT_EQ(ledger.sightings.at({7, 1}), 1u);
+  EXPECT_EQ(ledger.sightings.of({7, 2}), 0u);  // a key first seen after the checkpoint is gone again
+  EXPECT_EQ(ledger.sightings.of({7, 1}), 1u);
   EXPECT_FALSE(ledger.recordSighting(linked(1, 3)));
   EXPECT_TRUE(ledger.recordSighting(linked(2)));
 }
@@ -52,13 +52,26 @@ TEST(HardlinkLedgerJournalTest, NestedCheckpointsAndCommitKeepWhatWasAccepted) {
   ledger.checkpoint();
   ledger.recordSighting(linked(4));
   ledger.commit();
-  EXPECT_EQ(ledger.sightings.at({7, 4}), 1u);
+  EXPECT_EQ(ledger.sightings.of({7, 4}), 1u);
   // A new journal starts from the committed counts.
   const HardlinkLedger committed = ledger;
   const HardlinkLedger::Checkpoint again = ledger.checkpoint();
   ledger.recordSighting(linked(4));
   ledger.rollback(again);
   EXPECT_EQ(ledger, committed);
+}
+
+// Forgetting keys leaves every other key reachable, whatever runs of
+// neighbouring slots they were placed in.
+TEST(HardlinkLedgerJournalTest, ForgottenKeysLeaveTheOthersCounted) {
+  HardlinkLedger::Counts counts;
+  for (uint64_t inode = 0; inode < 3000; ++inode) counts.set({7, inode}, inode % 5 + 1);
+  for (uint64_t inode = 0; inode < 3000; inode += 3) counts.set({7, inode}, 0);
+  EXPECT_EQ(counts.size(), 2000u);
+  for (uint64_t inode = 0; inode < 3000; ++inode)
+    ASSERT_EQ(counts.of({7, inode}), inode % 3 == 0 ? 0 : inode % 5 + 1) << inode;
+  EXPECT_EQ(counts.add({7, 3}), 1u);
+  EXPECT_EQ(counts.add({8, 4}), 1u);  // same inode, another device
 }
 
 // The journal against the copies it replaces: a stack of ledger copies, one

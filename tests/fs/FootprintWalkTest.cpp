@@ -44,7 +44,7 @@ TEST_F(FootprintWalkTest, HardLinksCountOnceAndTheLedgerCarriesOver) {
                                 home + "/other", {}, ledger, {}, second);
   EXPECT_EQ(first, physicalBytes(a) + physicalBytes(plain));
   EXPECT_EQ(second, 0u);
-  EXPECT_EQ(ledger.sightings.at({statPath(a)->device, statPath(a)->inode}), 4u);
+  EXPECT_EQ(ledger.sightings.of({statPath(a)->device, statPath(a)->inode}), 4u);
   EXPECT_EQ(ledger.visited, 6u + 2u);  // m, a, plain, sub, b, c; other, d
 }
 

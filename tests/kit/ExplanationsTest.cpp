@@ -54,6 +54,39 @@ TEST(Explanations, LocationRulesInOrder) {
   for (const Case& c : cases) EXPECT_EQ(locationExplanation(c.path, kAnn), c.text) << c.path;
 }
 
+// The folders every Linux home has are known by what they hold, never "a
+// folder Brindlemoor doesn't recognise"; a cache inside one stays a cache.
+TEST(Explanations, LinuxAppFoldersAreKnown) {
+  const std::string library = "Where apps keep their caches, containers and support files.";
+  const std::string container = "One app's private container. Clearing it resets that app to a fresh install.";
+  const std::string appData = "One app's saved data — settings, accounts and libraries live here.";
+  const std::string data = "Where apps keep their data. Your Trash lives here too.";
+  struct Case {
+    const char* path;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"/Users/ann/.config", "Where apps keep their settings, each app in a folder of its own."},
+      {"/Users/ann/.config/obsidian", appData},
+      {"/Users/ann/.local", data},
+      {"/Users/ann/.local/share", data},
+      {"/Users/ann/.local/share/TelegramDesktop", appData},
+      {"/Users/ann/.var", library},
+      {"/Users/ann/.var/app", library},
+      {"/Users/ann/.var/app/org.mozilla.firefox", container},
+      {"/Users/ann/snap", library},
+      {"/Users/ann/snap/firefox", container},
+      {"/Users/ann/snap/firefox/common/.cache", kCache},
+      {"/Users/ann/.config/Code/Cache", appData},
+      {"/Users/ann/.configs", std::nullopt},
+      {"/Users/ann/.local/bin", std::nullopt},
+      {"/opt/.config/x", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(locationExplanation(c.path, kAnn), c.text) << c.path;
+  EXPECT_EQ(findingExplanation("/Users/ann/.local/share/Trash", true, false, std::nullopt, kAnn),
+            "Space you've already decided about — emptying the Trash is what frees it.");
+}
+
 TEST(Explanations, FindingExplanationPrefersNarrationThenTrash) {
   EXPECT_EQ(findingExplanation("/Users/ann/.Trash/x", false, false, std::string("Told."), kAnn), "Told.");
   const std::string trash = "Space you've already decided about — emptying the Trash is what frees it.";

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -130,6 +131,30 @@ TEST(SheetSurfaces, TheBackdropFollowsTheWindowsSize) {
   const QImage image = test::renderWidget(window);
   const QRect band(sheet->mapTo(&window, QPoint(24, 4)), QSize(sheet->width() - 48, 12));
   EXPECT_LE(sharpestStep(image, band), kIllegible);
+}
+
+// A sheet that gives way is deleted on a later turn of the event loop; until
+// then it never shows, neither under the sheet that takes its place nor
+// when the host shows again.
+TEST(SheetSurfaces, ASheetThatGoesNeverShowsUnderTheNext) {
+  StripedPage window({BMScheme::light, true, false, true}, {500, 400});
+  auto* host = new BMSheetHost(&window);
+  QPointer<QWidget> first = makeConfirmDialog(
+      "First", "Message", "Go", {}, [] {}, [] {});
+  host->present(first, [] {});
+  QPointer<QWidget> second = makeConfirmDialog(
+      "Second", "Message", "Go", {}, [] {}, [] {});
+  host->present(second, [] {});
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_TRUE(second->isVisible());
+  host->dismiss();
+  QPointer<QWidget> third = makeConfirmDialog(
+      "Third", "Message", "Go", {}, [] {}, [] {});
+  host->present(third, [] {});
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->isVisible());
+  EXPECT_TRUE(third->isVisible());
 }
 
 TEST(SheetSurfaces, TheImageBlurKeepsAFlatImageAndSpreadsAnEdge) {

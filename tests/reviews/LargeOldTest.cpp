@@ -217,8 +217,7 @@ class LargeOldFinderTest : public ::testing::Test {
   LargeOldFinder finder() {
     LargeOldOptions options;
     options.now = Date::fromSeconds(kNow);
-    return LargeOldFinder{ReviewScope::home("/h"),
-                          options,
+    return LargeOldFinder{options,
                           ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}, *test::pathsOf("/h")),
                           reader,
                           {},

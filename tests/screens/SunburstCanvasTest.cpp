@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
 #include "scan/SpaceMapGraph.h"
 #include "screens/map/SpaceMapPalette.h"
 #include "screens/map/SunburstCanvas.h"
@@ -240,7 +241,7 @@ QImage reference(const SpaceMapGraph& graph, const SpaceWindow& window, double d
   painter.strokePath(outlines, QPen(palette.separator.in(environment), 1.5 * s));
   for (const QPainterPath& segment : amber)
     painter.strokePath(segment, QPen(SpaceMapSuggestionColors::outline(), 1.5 * s));
-  QPen dash(QColor(255, 255, 255, 71), 1.2 * s, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  QPen dash(palette.freeOutline.in(environment), 1.2 * s, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
   dash.setMiterLimit(10);
   dash.setDashPattern({3 * s / dash.widthF(), 4 * s / dash.widthF()});
   for (const QPainterPath& segment : dashed) painter.strokePath(segment, dash);
@@ -300,6 +301,35 @@ TEST(SunburstCanvas, DrawsTheRingsAsQtWouldWithEachOutlineStrokedOnce) {
     EXPECT_GT(painted, 1000);
     EXPECT_LT(differing, painted / 300) << "worst " << worst;
     EXPECT_LE(worst, 128);
+  }
+}
+
+// The volume ring's free space is only a dashed outline: it shows on the
+// window's canvas in both schemes.
+TEST(SunburstCanvas, FreeSpaceOutlineShowsOnTheCanvasInBothSchemes) {
+  SpaceMapGraph graph;
+  const int64_t root = addHandMadeNode(graph, "root", -1, 0, 1);
+  graph.nodes[static_cast<size_t>(root)].kind = Kind::volume;
+  const int64_t free = addHandMadeNode(graph, "free", root, 0, 1);
+  graph.nodes[static_cast<size_t>(free)].kind = Kind::free;
+  for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+    BMEnvironment environment;
+    environment.scheme = scheme;
+    const QColor canvas = BMPalette::canvas().in(environment);
+    QImage shown(300, 300, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(canvas);
+    {
+      QPainter painter(&shown);
+      painter.drawImage(0, 0, SunburstCanvas::render(graph, {}, 300, 1, {}, environment));
+    }
+    int64_t visible = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        visible += std::max({std::abs(c.red() - canvas.red()), std::abs(c.green() - canvas.green()),
+                             std::abs(c.blue() - canvas.blue())}) > 24;
+      }
+    EXPECT_GT(visible, 60) << (scheme == BMScheme::light ? "light" : "dark");
   }
 }
 

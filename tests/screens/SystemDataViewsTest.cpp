@@ -48,6 +48,14 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+// Where the text that reads `shown` ends, in the sheet's coordinates.
+int rightEdgeOf(const QWidget& sheet, const QString& shown) {
+  for (const BMText* text : sheet.findChildren<BMText*>())
+    if (text->text() == shown && text->isVisibleTo(&sheet)) return text->mapTo(&sheet, QPoint(text->width(), 0)).x();
+  ADD_FAILURE() << "no text " << shown.toStdString();
+  return -1;
+}
+
 // A center whose measurement runs at once on the calling thread.
 class ViewsTest : public ::testing::Test {
  protected:
@@ -159,8 +167,12 @@ TEST_F(ViewsTest, SheetShowsMeasuringUntilTheFirstMeasurementThenTheParts) {
   ASSERT_EQ(sheet.findChildren<SystemDataStackedBar*>().size(), 1u);
   // Five parts: four locations and the other accounts; no "more" row.
   EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 5u);
-  // This system offers no settings panes, so no part has a button.
+  // This system offers no settings panes, so no part has a button, and the
+  // sizes end the rows instead of lining up before an empty column.
   EXPECT_TRUE(sheet.findChildren<BMButton*>().empty());
+  sheet.resize(sheet.sizeHint());
+  test::renderWidget(sheet);
+  EXPECT_NEAR(rightEdgeOf(sheet, "3.0 GB"), sheet.width() - 26, 2);
 
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&sheet, &escape);
@@ -186,6 +198,10 @@ TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAskedAndOffersOnlyReachableA
   QList<BMButton*> buttons = sheet.findChildren<BMButton*>();
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("Open Xcode \u203a Components"));
+  // With a button in the list every size lines up before the column of them.
+  sheet.resize(sheet.sizeHint());
+  test::renderWidget(sheet);
+  EXPECT_NEAR(rightEdgeOf(sheet, "30.0 GB"), sheet.width() - 26 - 190 - 12, 2);
 
   QAbstractButton* more = nullptr;
   for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())

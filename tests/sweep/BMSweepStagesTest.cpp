@@ -39,6 +39,7 @@ TEST(BMSweepStagesTest, SummaryReportsTheFirstRunningStage) {
       {stages(Phase::done(), Phase::running(std::nullopt), Phase::waiting()), "Full scan"},
       {stages(Phase::done(), Phase::done(), Phase::running(0.5), true, {0, 0}), "AI review \u00b7 0 of 0 folders"},
       {stages(Phase::done(), Phase::done(), Phase::running(0.5), true, {3, 12}), "AI review \u00b7 3 of 12 folders"},
+      {stages(Phase::done(), Phase::done(), Phase::running(0.5), true, {0, 1}), "AI review \u00b7 0 of 1 folder"},
       {stages(Phase::done(), Phase::done(), Phase::done()), "Sweep complete"},
       {stages(Phase::done(), Phase::done(), Phase::done(), false), "Sweep"},
       {stages(Phase::done(), Phase::done(), Phase::off()), "Sweep complete"},

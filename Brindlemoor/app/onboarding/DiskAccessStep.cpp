@@ -59,15 +59,16 @@ class AccessPicture : public QWidget {
     const BMEnvironment environment = renderContext::of(this);
     const QRectF frame(rect());
     painter.fillPath(continuousRoundedRect(frame, 16), BMPalette::elevated().opacity(0.94).in(environment));
-    // Title bar: three dots and the title.
+    // Title bar: three dots and the title. The window's lines are white on
+    // the dark surface and ink on the light one, where white would vanish.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, int(0.25 * 255)));
+    painter.setBrush(BMPalette::lineNineTenths(0.25).in(environment));
     for (int i = 0; i < 3; ++i) painter.drawEllipse(QRectF(14 + i * 16, 14, 10, 10));
     const QFont titleFont = BMType::system(13);
     drawTextLine(painter, QPointF(14 + 3 * 16 - 6 + 8 + 8, (38 - textLineHeight(titleFont)) / 2),
                  QString(systemNames::fileManager) + " \u203a Home", titleFont,
                  BMPalette::inkSecondary().in(environment));
-    painter.fillRect(QRectF(0, 37, width(), 1), QColor(255, 255, 255, int(0.08 * 255)));
+    painter.fillRect(QRectF(0, 37, width(), 1), BMPalette::lineNineTenths(0.08).in(environment));
     struct Row {
       QString name;
       bool on;
@@ -83,7 +84,7 @@ class AccessPicture : public QWidget {
       paintRow(painter, box, row.name, row.on, row.highlighted, environment);
       y += 46 + 2;
     }
-    strokeInside(painter, frame, 16, QColor(255, 255, 255, int(0.12 * 255)), 1);
+    strokeInside(painter, frame, 16, BMPalette::lineNineTenths(0.12).in(environment), 1);
   }
 
  private:

@@ -19,7 +19,6 @@
 #include "cleanup/ScanResult.h"
 #include "cleanup/Target.h"
 #include "cleanup/qt/CleanupPreferences.h"
-#include "cleanup/qt/DefaultCleaningService.h"
 #include "platform/Date.h"
 #include "platform/qt/NotifyOnChange.h"
 

@@ -13,6 +13,7 @@
 #include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
+#include "scan/SpaceTree.h"
 
 namespace bm {
 namespace {
@@ -145,8 +146,14 @@ std::optional<int64_t> GrowthHistory::growth(const std::string& path) const {
   return GrowthMath::folderGrowth(path, *snapshots_, env_.now());
 }
 
-void GrowthHistory::recordScanFolders(const std::vector<Finding>& findings, const std::string& homePath, Date date) {
-  addSnapshot({date, FolderSnapshot::Source::scan, scanSnapshotFolders(findings, homePath)});
+void GrowthHistory::recordScanFolders(const SpaceTree* tree, const std::vector<Finding>& findings,
+                                      const std::string& homePath, Date date) {
+  FolderSnapshot snapshot{date, FolderSnapshot::Source::scan, {}};
+  if (tree && !tree->isTruncated)
+    FolderSnapshot::collectFolders(tree->root, 1, snapshot.folders);
+  else
+    snapshot.folders = scanSnapshotFolders(findings, homePath);
+  addSnapshot(snapshot);
 }
 
 void GrowthHistory::recordSweepFolders(const PathPolicy& paths, const std::vector<SweepTile>& tiles, Date date) {

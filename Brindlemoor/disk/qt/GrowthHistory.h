@@ -22,6 +22,7 @@ namespace bm {
 class GrowthHistoryStore;
 class PathPolicy;
 struct Finding;
+struct SpaceTree;
 struct SweepTile;
 
 // The memory of free space: a reading of the home folder's volume every 15
@@ -107,10 +108,11 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // The growth of the scan folder whose key is `path`, over about a week.
   std::optional<int64_t> growth(const std::string& path) const override;
 
-  // Snapshots after a finished home scan (the folders of the space tree, or
-  // of the findings directly in the home folder) and after a Sweep of the
-  // home of `paths`.
-  void recordScanFolders(const std::vector<Finding>& findings, const std::string& homePath, Date date);
+  // Snapshots after a finished home scan (the folders of the space tree when
+  // there is a whole one, else of the findings directly in the home folder)
+  // and after a Sweep of the home of `paths`.
+  void recordScanFolders(const SpaceTree* tree, const std::vector<Finding>& findings, const std::string& homePath,
+                         Date date);
   void recordSweepFolders(const PathPolicy& paths, const std::vector<SweepTile>& tiles, Date date);
   // Merges a snapshot (one without folders changes nothing), then refreshes
   // and saves.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +16,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMToggle.h"
+#include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
@@ -115,9 +115,7 @@ QWidget* notice(const QString& message) {
 void dim(QWidget* widget, bool dimmed) {
   if (!dimmed) return;
   widget->setEnabled(false);
-  auto* effect = new QGraphicsOpacityEffect(widget);
-  effect->setOpacity(0.55);
-  widget->setGraphicsEffect(effect);
+  setWidgetOpacity(widget, 0.55);
 }
 
 }  // namespace
@@ -250,7 +248,7 @@ void CompanionSettingsView::buildRows() {
   headerColumn->setSpacing(4);
   headerColumn->addWidget(new BMText("Tray companion", BMType::system(16, QFont::Bold), BMPalette::ink()));
   auto* description = new BMText(
-      "Lives in the tray and speaks up a few times a month. It watches your home folder and Applications with "
+      "Lives in the tray and speaks up a few times a month. It watches your home folder and your apps' folders with "
       "file-system events, wakes only when files change, never touches the network and never deletes anything on "
       "its own \u2014 every action opens a review.",
       BMType::system(12), BMPalette::inkSecondary());

@@ -308,6 +308,8 @@ struct FindingsFixture {
   std::shared_ptr<FreedesktopTrash> trash = std::make_shared<FreedesktopTrash>(trashFolder);
   bool hold = false;
   std::vector<std::function<void()>> held;
+  // The held scan's clock: it moves only when the tour moves it.
+  std::shared_ptr<double> clock = std::make_shared<double>(1'765'000'000);
   std::unique_ptr<ScanModel> model;
 
   std::string path(const std::string& relative) const {
@@ -363,9 +365,9 @@ struct FindingsFixture {
     env.trashFolder = trashFolder + "/files";
     if (heldReports) {
       env.scanFolder = heldScan(heldReports(home));
-      // The clock stands still, so the running scan's time and bar read the
-      // same in every run.
-      env.now = [] { return Date::fromSeconds(1'765'000'000); };
+      // The clock moves only when the tour moves it, so the running scan's
+      // time and bar read the same in every run.
+      env.now = [clock = clock] { return Date::fromSeconds(*clock); };
     }
     if (met.timeLimit || !met.skipped.empty()) env.scanFolder = meeting(met, home, paths);
     if (met.unreadableHome) {
@@ -486,7 +488,9 @@ void writeFindings(Writer& writer) {
           makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
     });
     fixture.model->startScan(DistributionMode::direct, true, 300);
-    settle([&] { return fixture.model->scannedCount() > 0; });
+    // Twelve thousand items take a while: the look is 42 seconds in.
+    *fixture.clock += 42;
+    settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() >= 42; });
     writer.write("scanning", "running", [&] { return fixture.view(); });
     fixture.model->stopScan();
   }

@@ -46,6 +46,8 @@ const SpaceMapPalette& SpaceMapPalette::standard() {
     p.purgeableA = BMPalette::storagePurgeable();
     p.purgeableB = BMPalette::storagePurgeableWash();
     p.separator = BMPalette::canvas();
+    // White dashes vanish on the light canvas: ink there.
+    p.freeOutline = BMPalette::lineNineTenths(0.28);
     return p;
   }();
   return palette;

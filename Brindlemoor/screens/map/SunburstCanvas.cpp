@@ -256,7 +256,7 @@ Counts renderInto(QImage& image, const SpaceMapGraph& graph, const sunburst::Spa
       }
     }
     if (!freeSegments.empty()) {
-      QPen dashed(QColor(255, 255, 255, 71), 1.2 * s, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+      QPen dashed(palette.freeOutline.in(environment), 1.2 * s, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
       dashed.setMiterLimit(10);
       // Qt's dash pattern is in units of the pen width.
       dashed.setDashPattern({3 * s / dashed.widthF(), 4 * s / dashed.widthF()});

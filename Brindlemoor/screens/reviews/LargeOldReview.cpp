@@ -12,7 +12,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
-#include "platform/Home.h"
 #include "platform/SystemNames.h"
 #include "reviews/ProtectionReason.h"
 #include "reviews/ReviewPaths.h"

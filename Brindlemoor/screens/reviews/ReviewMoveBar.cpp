@@ -21,7 +21,6 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkBar.h"
 #include "kit/Explanations.h"
-#include "platform/Home.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "worth/WorthALookRules.h"
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "base/ByteFormat.h"
@@ -235,7 +236,7 @@ void SystemDataSheet::showAll() {
   rebuild();
 }
 
-QWidget* SystemDataSheet::partRow(const SystemDataPart& part) {
+QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool actionColumn) {
   auto* row = new DividedRow;
   row->setMinimumHeight(54);
   QHBoxLayout* line = rowLine(row, 9, 9);
@@ -254,6 +255,7 @@ QWidget* SystemDataSheet::partRow(const SystemDataPart& part) {
   value->setAlignment(Qt::AlignRight);
   value->setFixedWidth(kSizeWidth);
   line->addWidget(value, 0, Qt::AlignVCenter);
+  if (!actionColumn) return row;
 
   auto* actionArea = new QWidget;
   actionArea->setFixedWidth(kActionWidth);
@@ -319,13 +321,17 @@ void SystemDataSheet::rebuild() {
     list->setSpacing(0);
     const SystemDataWords::Split split =
         SystemDataWords::splitParts(SystemDataWords::listableParts(*breakdown), breakdown->totalBytes.value_or(0));
-    for (const SystemDataPart& part : split.shown) list->addWidget(partRow(part));
-    if (!split.further.empty()) {
-      if (showsAll_)
-        for (const SystemDataPart& part : split.further) list->addWidget(partRow(part));
-      else
-        list->addWidget(moreRow(split.further));
-    }
+    const bool moreRowShown = !split.further.empty() && !showsAll_;
+    std::vector<SystemDataPart> listed = split.shown;
+    if (showsAll_) listed.insert(listed.end(), split.further.begin(), split.further.end());
+    // The sizes line up before a column of buttons; where no row has a
+    // button the column would only leave a gap, so the sizes end the rows.
+    const bool actionColumn = moreRowShown || std::any_of(listed.begin(), listed.end(), [this](const auto& part) {
+                                std::optional<Action> action = SystemDataWords::actionFor(part);
+                                return action && isAvailable(*action);
+                              });
+    for (const SystemDataPart& part : listed) list->addWidget(partRow(part, actionColumn));
+    if (moreRowShown) list->addWidget(moreRow(split.further));
     column_->addWidget(parts_);
 
     footnotes_ = new QWidget;

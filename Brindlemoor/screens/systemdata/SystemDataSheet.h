@@ -58,7 +58,7 @@ class SystemDataSheet : public QWidget {
 
  private:
   void rebuild();
-  QWidget* partRow(const SystemDataPart& part);
+  QWidget* partRow(const SystemDataPart& part, bool actionColumn);
   QWidget* moreRow(const std::vector<SystemDataPart>& further);
 
   SystemDataFollower* follower_;
