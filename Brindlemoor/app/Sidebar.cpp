@@ -264,12 +264,21 @@ BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
   refreshNow();
 }
 
+BMSidebar::~BMSidebar() {
+  if (journalObserver_) models_.journal().removeObserver(journalObserver_);
+}
+
 void BMSidebar::watchModels() {
   if (SweepModel* sweep = models_.sweep(); sweep && sweep != watchedSweep_) {
     watchedSweep_ = sweep;
     for (auto changed : {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::itemsSeenChanged,
                          &SweepModel::lastDurationChanged, &SweepModel::reclaimedBytesChanged})
       connect(sweep, changed, this, &BMSidebar::scheduleRefresh);
+    // A Put Back from Activity changes what the Sweep's card says is in the Trash.
+    if (!journalObserver_)
+      journalObserver_ = models_.journal().addObserver([self = QPointer<BMSidebar>(this)] {
+        if (self) self->scheduleRefresh();
+      });
   }
   if (AppsSeam* apps = models_.uninstall(); apps && apps != watchedApps_) {
     watchedApps_ = apps;
@@ -357,9 +366,13 @@ void BMSidebar::refreshJobCard() {
 StatusCardInputs BMSidebar::cardInputs() const {
   StatusCardInputs in;
   in.section = state_.section();
-  if (SweepModel* sweep = models_.sweep())
+  if (SweepModel* sweep = models_.sweep()) {
     in.sweep = StatusCardInputs::Sweep{sweep->stage(),        sweep->itemsSeen(),    sweep->readyBytes(),
                                        sweep->lastDuration(), sweep->tiles().size(), sweep->reclaimedBytes()};
+    if (sweep->journalEntryID())
+      in.sweep->putBack =
+          SweepTotals::lastReclaimPutBack(models_.journal().entry(*sweep->journalEntryID()), sweep->reclaimedBytes());
+  }
   in.stages = models_.stages();
   in.scannedCount = models_.scan().scannedCount();
   in.journalBytes = journalBytes_;

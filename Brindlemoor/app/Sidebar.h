@@ -68,6 +68,9 @@ class BMSidebar : public QWidget {
   Q_OBJECT
  public:
   BMSidebar(WindowModels& models, WindowState& state, QWidget* parent = nullptr);
+  ~BMSidebar() override;
+  // The status card as it shows now; none when the slot is empty.
+  const std::optional<StatusCard>& statusCard() const { return card_; }
 
   SidebarRow* row(BMSection section) const;
   // Works everything out again now (normally coalesced to one per turn).
@@ -100,6 +103,7 @@ class BMSidebar : public QWidget {
   QWidget* cardView_ = nullptr;
   std::optional<StatusCard> card_;
   std::optional<uint64_t> journalBytes_;
+  uint64_t journalObserver_ = 0;
   bool refreshQueued_ = false;
   QPointer<QObject> watchedSweep_;
   QPointer<QObject> watchedApps_;

@@ -41,9 +41,13 @@ StatusCard sweepFinishedCard(const StatusCardInputs::Sweep& sweep) {
                   {},
                   true,
                   std::nullopt};
+  if (sweep.putBack && sweep.putBack->allCameBack()) {
+    card.detail = QString::fromStdString(formatByteCount(sweep.putBack->movedBytes)) + " moved \u00b7 all came back";
+    return card;
+  }
   if (sweep.reclaimedBytes != 0) {
-    card.detail =
-        QString::fromStdString(formatByteCount(sweep.reclaimedBytes)) + " in the Trash \u00b7 put back from Activity";
+    const uint64_t inTrash = sweep.putBack ? sweep.putBack->stillInTrashBytes : sweep.reclaimedBytes;
+    card.detail = QString::fromStdString(formatByteCount(inTrash)) + " in the Trash \u00b7 put back from Activity";
     return card;
   }
   QString items;

@@ -11,6 +11,7 @@
 #include "platform/Date.h"
 #include "sweep/BMSweepStages.h"
 #include "sweep/SweepStage.h"
+#include "sweep/SweepTotals.h"
 
 namespace bm {
 
@@ -26,6 +27,8 @@ struct StatusCardInputs {
     std::optional<double> lastDuration;
     size_t tileCount = 0;
     uint64_t reclaimedBytes = 0;
+    // Once Put Back brought any of the last reclaim home.
+    std::optional<SweepTotals::LastReclaimPutBack> putBack;
   };
   BMSection section = BMSection::today;
   std::optional<Sweep> sweep;

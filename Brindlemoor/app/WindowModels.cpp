@@ -1,5 +1,6 @@
 #include "app/WindowModels.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "app/Seams.h"
@@ -79,7 +80,9 @@ WindowModels::WindowModels(AppState& appState, Dependencies dependencies, QObjec
   lastStages_ = stages();
 }
 
-WindowModels::~WindowModels() = default;
+WindowModels::~WindowModels() {
+  if (journalObserver_) journal().removeObserver(journalObserver_);
+}
 
 void WindowModels::setUp() {
   bool changed = false;
@@ -112,6 +115,11 @@ void WindowModels::followSweep() {
   // results.
   for (auto changed : {&SweepModel::sweptAtChanged, &SweepModel::finishedKindsChanged, &SweepModel::stageChanged})
     connect(sweep_, changed, this, &WindowModels::recordSweepSnapshot);
+  // A Put Back from Activity takes out of the Trash what the Sweep moved: the
+  // Trash tile measured after the reclaim is stale again.
+  journalObserver_ = journal().addObserver([self = QPointer<WindowModels>(this)] {
+    if (self && self->sweep_) self->sweep_->remeasureTrash();
+  });
 }
 
 void WindowModels::recordScanSnapshot() {

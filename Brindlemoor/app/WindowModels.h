@@ -115,6 +115,7 @@ class WindowModels : public QObject {
   SpaceMapSeam* spaceMap_;
   SystemDataScanSource* systemDataSource_;
   SweepModel* sweep_ = nullptr;
+  uint64_t journalObserver_ = 0;
   CleanerViewModel* cleaner_ = nullptr;
   AppsSeam* uninstall_ = nullptr;
   bool hasScanned_ = false;

@@ -5,6 +5,7 @@
 #include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
+#include "base/ByteFormat.h"
 #include "companion/qt/CompanionCenter.h"
 #include "kit/BMButton.h"
 #include "model/AppState.h"
@@ -16,6 +17,7 @@
 #include "support/WidgetInput.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -149,6 +151,42 @@ TEST_F(ReclaimWindowTest, DoneReturnAndEscapeEachCloseTheMomentAndTheNextReclaim
   test::typeKey(QApplication::focusWidget(), Qt::Key_Escape);
   ASSERT_TRUE(closed());
   EXPECT_EQ(installers->reclaims, 1);
+}
+
+// A Put Back from Activity brings home what the Sweep moved: the page's Trash
+// tile is measured again and the sidebar's card no longer says it is in the
+// Trash.
+TEST_F(ReclaimWindowTest, PutBackFromActivityPutsTheTrashTileAndTheSidebarCardRight) {
+  sweep(sweepModel());
+  const std::optional<SweepTile> before = sweepModel().tileForKind(SweepTile::Kind::trash);
+  BMReclaimMoment* shown = reclaimOnly(SweepTile::Kind::developer);
+  ASSERT_TRUE(shown);
+  test::clickAt(shown->doneButton(), shown->doneButton()->rect().center());
+  ASSERT_TRUE(closed());
+  const uint64_t moved = sweepModel().reclaimedBytes();
+  ASSERT_GT(moved, 0u);
+  const auto trashTileBytes = [&] {
+    const std::optional<SweepTile> tile = sweepModel().tileForKind(SweepTile::Kind::trash);
+    return tile ? tile->bytes : 0;
+  };
+  ASSERT_TRUE(waitUntil([&] { return trashTileBytes() >= moved; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<StatusCard>& card = view->sidebar()->statusCard();
+    return card && card->detail ==
+                       QString::fromStdString(formatByteCount(moved)) + " in the Trash \u00b7 put back from Activity";
+  }));
+
+  std::optional<PutBackSummary> back;
+  bm::putBack(
+      journal, *sweepModel().journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; },
+      center, *trash, test::processPaths());
+  ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+  ASSERT_GT(back->restoredCount, 0);
+  EXPECT_TRUE(waitUntil([&] { return trashTileBytes() == (before ? before->bytes : 0); }));
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<StatusCard>& card = view->sidebar()->statusCard();
+    return card && card->detail == QString::fromStdString(formatByteCount(moved)) + " moved \u00b7 all came back";
+  })) << view->sidebar()->statusCard().value_or(StatusCard{}).detail.toStdString();
 }
 
 }  // namespace

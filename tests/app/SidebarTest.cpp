@@ -129,6 +129,12 @@ TEST(SidebarTest, StatusCardRules) {
   EXPECT_EQ(chooseStatusCard(in)->detail, "12K items looked at \u00b7 nothing moved yet");
   in.sweep->reclaimedBytes = 2'000'000;
   EXPECT_EQ(chooseStatusCard(in)->detail, "1.9 MB in the Trash \u00b7 put back from Activity");
+  // Put Back from Activity brought part of it home, then all of it.
+  in.sweep->putBack = SweepTotals::LastReclaimPutBack{2'000'000, 500'000, 1};
+  EXPECT_EQ(chooseStatusCard(in)->detail, "488 KB in the Trash \u00b7 put back from Activity");
+  in.sweep->putBack = SweepTotals::LastReclaimPutBack{2'000'000, 0, 0};
+  EXPECT_EQ(chooseStatusCard(in)->detail, "1.9 MB moved \u00b7 all came back");
+  in.sweep->putBack.reset();
 
   in.section = S::activity;
   EXPECT_EQ(chooseStatusCard(in)->title, "History stays on this computer");

@@ -149,6 +149,8 @@ TEST(StageCards, ReviewNamesTheChosenAssistant) {
 
   Cards running(stages(Phase::done(), Phase::done(), Phase::running(0.4), {0, 0}), &assistant);
   EXPECT_EQ(texts(running.card(2)).at(1), "0 of 0 folders");
+  Cards one(stages(Phase::done(), Phase::done(), Phase::running(0.4), {0, 1}), &assistant);
+  EXPECT_EQ(texts(one.card(2)).at(1), "0 of 1 folder");
 
   Cards done(stages(Phase::done(), Phase::done(), Phase::done()), &assistant);
   EXPECT_EQ(texts(done.card(2)).size(), 3);  // no status

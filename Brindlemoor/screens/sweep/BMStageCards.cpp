@@ -320,7 +320,10 @@ QString BMStageCards::fullStatusText(const BMSweepStages& stages) {
 QString BMStageCards::aiStatusText(const BMSweepStages& stages, std::optional<IntelligenceProvider> provider) {
   switch (stages.ai.kind) {
     case Kind::running:
-      return QString("%1 of %2 folders").arg(stages.aiFolders.done).arg(stages.aiFolders.total);
+      return QString("%1 of %2 %3")
+          .arg(stages.aiFolders.done)
+          .arg(stages.aiFolders.total)
+          .arg(stages.aiFolders.total == 1 ? "folder" : "folders");
     case Kind::waiting:
       if (stages.quick.kind == Kind::done) return "after the full scan";
       return provider ? QString::fromUtf8(displayName(*provider)) : QString("Your assistant");

@@ -305,6 +305,8 @@ class HeldSweep {
  private:
   SweepModel::Environment environment() {
     SweepModel::Environment env;
+    // The home the path line is written against, as the window's Sweep has it.
+    env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
     Trash* trash = &trash_;
     env.makeCleaningService = [trash] { return std::make_shared<CleaningService>(heldEngine(), trash); };
     env.installers = std::make_shared<FixedInstallers>();

@@ -188,6 +188,9 @@ class SweepModel : public QObject {
   // Puts the last reclaim back; `done` gets the journal's summary. While the
   // Trash is being emptied nothing is put back (an empty summary).
   void putBack(ReclaimJournal& journal, std::function<void(const PutBackSummary&)> done = {});
+  // Measures the Trash again and puts its tile right: after a reclaim, and
+  // after a Put Back from elsewhere.
+  void remeasureTrash();
   // Empties the Trash as a work-center job; `done` gets nothing when it
   // worked, else the failure line. A call while an emptying runs joins it;
   // one while a Put Back runs is refused, since emptying would delete what
@@ -279,8 +282,6 @@ class SweepModel : public QObject {
   void applyProgress(Kind kind, const ProgressEvent& event, int64_t generation);
   void addTile(SweepTile tile);
   void showResults();
-  // Measures the Trash again after a reclaim and puts its tile right.
-  void remeasureTrash();
 
   // The reclaim run.
   void reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index);
