@@ -265,7 +265,8 @@ BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
 }
 
 BMSidebar::~BMSidebar() {
-  if (journalObserver_) models_.journal().removeObserver(journalObserver_);
+  // The journal outlives the window; its models may already be gone.
+  if (journal_) journal_->removeObserver(journalObserver_);
 }
 
 void BMSidebar::watchModels() {
@@ -275,10 +276,12 @@ void BMSidebar::watchModels() {
                          &SweepModel::lastDurationChanged, &SweepModel::reclaimedBytesChanged})
       connect(sweep, changed, this, &BMSidebar::scheduleRefresh);
     // A Put Back from Activity changes what the Sweep's card says is in the Trash.
-    if (!journalObserver_)
-      journalObserver_ = models_.journal().addObserver([self = QPointer<BMSidebar>(this)] {
+    if (!journal_) {
+      journal_ = &models_.journal();
+      journalObserver_ = journal_->addObserver([self = QPointer<BMSidebar>(this)] {
         if (self) self->scheduleRefresh();
       });
+    }
   }
   if (AppsSeam* apps = models_.uninstall(); apps && apps != watchedApps_) {
     watchedApps_ = apps;
@@ -367,11 +370,17 @@ StatusCardInputs BMSidebar::cardInputs() const {
   StatusCardInputs in;
   in.section = state_.section();
   if (SweepModel* sweep = models_.sweep()) {
-    in.sweep = StatusCardInputs::Sweep{sweep->stage(),        sweep->itemsSeen(),    sweep->readyBytes(),
-                                       sweep->lastDuration(), sweep->tiles().size(), sweep->reclaimedBytes()};
+    std::optional<SweepTotals::LastReclaimPutBack> putBack;
     if (sweep->journalEntryID())
-      in.sweep->putBack =
+      putBack =
           SweepTotals::lastReclaimPutBack(models_.journal().entry(*sweep->journalEntryID()), sweep->reclaimedBytes());
+    in.sweep = StatusCardInputs::Sweep{sweep->stage(),
+                                       sweep->itemsSeen(),
+                                       sweep->readyBytes(),
+                                       sweep->lastDuration(),
+                                       sweep->tiles().size(),
+                                       sweep->reclaimedBytes(),
+                                       putBack};
   }
   in.stages = models_.stages();
   in.scannedCount = models_.scan().scannedCount();

@@ -11,6 +11,7 @@
 namespace bm {
 
 class BMWorkCard;
+class ReclaimJournal;
 class WindowModels;
 class WindowState;
 
@@ -103,6 +104,7 @@ class BMSidebar : public QWidget {
   QWidget* cardView_ = nullptr;
   std::optional<StatusCard> card_;
   std::optional<uint64_t> journalBytes_;
+  ReclaimJournal* journal_ = nullptr;
   uint64_t journalObserver_ = 0;
   bool refreshQueued_ = false;
   QPointer<QObject> watchedSweep_;
