@@ -38,7 +38,9 @@ AppsListColumn::AppsListColumn(UninstallViewModel& model, QWidget* parent) : QWi
   title->setIdealWidth(true);
   subtitle_ = new BMText({}, BMType::body(), BMPalette::inkAt(0.62), this);
   subtitle_->setMonospacedDigits(true);
-  subtitle_->setMaxLines(1);
+  // "Reading Flatpak apps, AppImages and the app menu…" is wider than the
+  // narrowest column beside the title: it wraps rather than being cut.
+  subtitle_->setMaxLines(2);
   header->addWidget(title, 0, Qt::AlignBottom);
   header->addWidget(subtitle_, 1, Qt::AlignBottom);
   stack->addLayout(header);

@@ -149,7 +149,7 @@ class FindingsList : public QWidget {
       layout->addWidget(new Rule(BMPalette::hairlineFaint(), rows_));
     }
     auto* footer = new BMText(
-        "Smaller items aren't listed, so these won't add up to your whole disk. The Overview accounts for the rest.",
+        "Smaller items aren't listed, so these won't add up to your whole disk. Today accounts for the rest.",
         BMType::caption(), BMPalette::inkTertiary(), rows_);
     layout->addWidget(margined(footer, 28, 16, 28, 16, rows_));
     layout->addStretch(1);
