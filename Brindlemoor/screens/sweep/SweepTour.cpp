@@ -391,8 +391,19 @@ QStringList writeSweepTour(const QString& directory) {
   ReclaimJournal journal(state.filePath("journal.json").toStdString());
   std::unique_ptr<ScanModel> scan = storageOnlyScan();
   scan->refreshStorage(true);
+  const auto installersNonce = [&] {
+    const std::optional<SweepTile> tile = sweep.tileForKind(SweepTile::Kind::installers);
+    return tile && tile->installers ? tile->installers->planNonce : std::string();
+  };
   const auto reclaimTicked = [&] {
-    if (sweep.stage() != SweepStage::results) sweep.returnToResults();
+    if (sweep.stage() != SweepStage::results) {
+      // After a Put Back the installers are planned again: reclaim them
+      // under their new plan, as the app does a moment later.
+      const bool replans = sweep.putBackDone() && !installersNonce().empty();
+      const std::string before = installersNonce();
+      sweep.returnToResults();
+      if (replans) waitFor([&] { return installersNonce() != before; }, 10'000);
+    }
     tick();
     sweep.reclaim(journal);
     return waitFor([&] { return sweep.stage() == SweepStage::done && scan->storage(); });

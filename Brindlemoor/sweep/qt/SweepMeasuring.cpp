@@ -159,6 +159,26 @@ void SweepModel::remeasureTrash() {
       });
 }
 
+// An installer's or a leftover's planned identity holds its status-change
+// time, which the Put Back's rename changed: planned again, a second Reclaim
+// of the tiles that came back is not refused.
+void SweepModel::replanAppKinds(const KindSet& kinds) {
+  const int64_t generation = this->generation();
+  QPointer<SweepModel> model(this);
+  const auto land = [model, generation](Kind kind) {
+    return [model, generation, kind](std::optional<SweepTile> tile, std::string) {
+      if (!model || model->generation() != generation || model->stage() != Stage::results || !tile) return;
+      model->tiles_->replace(kind, tile->bytes > 0 ? std::move(tile) : std::nullopt);
+    };
+  };
+  if (auto installers = env_.installers; installers && kinds.count(Kind::installers))
+    runInBackground<SweepTile>(
+        this, [installers] { return installersTile(installers->plan()); }, land(Kind::installers));
+  if (auto leftovers = env_.leftovers; leftovers && kinds.count(Kind::leftovers))
+    runInBackground<SweepTile>(
+        this, [leftovers] { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
+}
+
 void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measured measured) {
   if (run->stopped() || run->generation != generation()) return;
   if (measured.tile)

@@ -242,13 +242,16 @@ std::set<std::string> SweepModel::currentSkipped() const {
 
 void SweepModel::returnToResults() {
   const bool afterReclaim = stage() == Stage::done || stage() == Stage::reclaiming;
-  if (!putBackDone()) tiles_->remove(reclaimingKinds());
+  const bool cameBack = putBackDone();
+  const KindSet reclaimed = reclaimingKinds();
+  if (!cameBack) tiles_->remove(reclaimed);
   result_->setReclaimingKinds({});
   tiles_->setSelection({});
   run_->setStage(Stage::results);
   // The reclaim filled the Trash (a Put Back emptied it again): the tile
   // measured before is stale.
   if (afterReclaim) remeasureTrash();
+  if (afterReclaim && cameBack) replanAppKinds(reclaimed);
 }
 
 // MARK: totals

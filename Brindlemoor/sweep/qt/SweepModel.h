@@ -282,6 +282,8 @@ class SweepModel : public QObject {
   void applyProgress(Kind kind, const ProgressEvent& event, int64_t generation);
   void addTile(SweepTile tile);
   void showResults();
+  // Plans the installers and leftovers among `kinds` again after a Put Back.
+  void replanAppKinds(const KindSet& kinds);
 
   // The reclaim run.
   void reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index);

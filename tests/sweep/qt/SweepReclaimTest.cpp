@@ -245,6 +245,23 @@ TEST_F(SweepReclaimTest, PutBackLowersTheTotalByWhatCameBackAndKeepsTheTiles) {
   EXPECT_TRUE(model->tileForKind(Kind::appCaches));
 }
 
+// The installers came back from the Trash with a new status-change time,
+// which their plan holds as part of each item's identity: the tile that stays
+// is planned again, so a second Reclaim of it is not refused.
+TEST_F(SweepReclaimTest, APutBackPlansTheInstallersAgain) {
+  auto model = makeModel();
+  sweep(*model);
+  ASSERT_TRUE(model->selection().count(Kind::installers));
+  reclaim(*model);
+  ASSERT_GT(putBack(*model).restoredCount, 0);
+  installers->planned.planNonce = "planned after the put back";
+  model->returnToResults();
+  EXPECT_TRUE(test::waitUntil([&] {
+    const std::optional<SweepTile> tile = model->tileForKind(Kind::installers);
+    return tile && tile->installers && tile->installers->planNonce == "planned after the put back";
+  }));
+}
+
 // A Put Back that comes back after the next reclaim began belongs to the
 // earlier reclaim: the newer one is not marked put back, and the total loses
 // only what came back.
