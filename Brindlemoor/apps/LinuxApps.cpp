@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -298,6 +299,14 @@ std::optional<std::string> appImageIdentifier(std::string_view fileName) {
   const std::string loose = InstallerAppMatcher::looseForm(withoutExtension(fileName));
   if (loose.empty()) return std::nullopt;
   return "appimage." + foldedForComparison(loose);
+}
+
+bool isAppImageIdentifier(std::string_view identifier) {
+  constexpr std::string_view prefix = "appimage.";
+  if (identifier.size() <= prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(identifier[i])) != prefix[i]) return false;
+  return true;
 }
 
 std::string appImageName(std::string_view fileName) {

@@ -68,6 +68,9 @@ bool isAppImageName(std::string_view name);
 // "appimage." and the folded loose form of the name without its extension;
 // nothing when that form is empty.
 std::optional<std::string> appImageIdentifier(std::string_view fileName);
+// An identifier made by appImageIdentifier: its app's folders carry its
+// names, never this identifier.
+bool isAppImageIdentifier(std::string_view identifier);
 // The name shown for an AppImage without an integration entry: its loose
 // words, letters as written ("LM-Studio-0.2.31-x86_64.AppImage" gives
 // "LM Studio").

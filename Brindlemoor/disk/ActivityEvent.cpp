@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "apps/LinuxApps.h"
 #include "base/ByteFormat.h"
 #include "platform/DateText.h"
 #include "platform/SystemNames.h"
@@ -130,8 +131,10 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
     else
       title.plain(app.name + " was removed — it left ");
     title.bold(formatByteCount(app.bytes)).plain(" in " + places).into(event);
-    event.detail = activityDateText(app.departedAt, now) + " · matched by " + std::string(systemNames::appId) + " " +
-                   app.bundleIdentifier;
+    event.detail = activityDateText(app.departedAt, now) +
+                   (isAppImageIdentifier(app.bundleIdentifier)
+                        ? " · matched by its recorded name, " + app.name
+                        : " · matched by " + std::string(systemNames::appId) + " " + app.bundleIdentifier);
     event.bundleID = app.bundleIdentifier;
     events.push_back(std::move(event));
   }

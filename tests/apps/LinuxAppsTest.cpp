@@ -15,6 +15,15 @@
 namespace bm {
 namespace {
 
+TEST(AppImageIdentifierTest, IsKnownByItsForm) {
+  const std::optional<std::string> made = appImageIdentifier("Viewer_Pro-2.1.AppImage");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(isAppImageIdentifier(*made));
+  for (const char* id : {"appimage.viewerpro", "AppImage.Obsidian"}) EXPECT_TRUE(isAppImageIdentifier(id)) << id;
+  for (const char* id : {"appimage.", "appimage", "org.gone.Editor", "snap.appimage", ""})
+    EXPECT_FALSE(isAppImageIdentifier(id)) << id;
+}
+
 struct LinuxAppsTest : ::testing::Test {
   test::AppHome fixture;
   test::LinuxAppHome linux{fixture};

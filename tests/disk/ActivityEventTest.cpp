@@ -97,6 +97,10 @@ TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
   }
   EXPECT_EQ(ActivityEvent::departedEvents({app}, now)[0].detail,
             "Yesterday 3:06\u202fPM · matched by app ID com.example.tool");
+  // An AppImage's folders carry its names, not its made-up identifier.
+  DepartedApp image = departedWithLeftovers("appimage.viewerpro", "Viewer Pro", app.departedAt, kGiB, 2);
+  EXPECT_EQ(ActivityEvent::departedEvents({image}, now)[0].detail,
+            "Yesterday 3:06\u202fPM · matched by its recorded name, Viewer Pro");
 }
 
 TEST_F(ActivityEvents, TitleRunsKeepMarkupInNamesAsText) {

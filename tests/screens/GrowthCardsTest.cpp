@@ -209,6 +209,7 @@ TEST(LeftoversCard, EmptyOrOneAppToReview) {
   EXPECT_EQ(reviews, 2);
   EXPECT_EQ(LeftoversCard::placesDetail(0), "Left behind in 0 places, matched by app ID. Review \u2192");
   EXPECT_EQ(LeftoversCard::placesDetail(2), "Left behind in 2 places, matched by app ID. Review \u2192");
+  EXPECT_EQ(LeftoversCard::placesDetail(2, true), "Left behind in 2 places, matched by a recorded name. Review \u2192");
 }
 
 }  // namespace

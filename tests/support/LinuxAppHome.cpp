@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace bm::test {
 
 LinuxAppHome::LinuxAppHome(AppHome& fixture) : fixture_(fixture) {
   fixture_.tree().dir("system/var/lib/dpkg/info");
-  fixture_.tree().file("system/var/lib/dpkg/status", "");
+  // A second view of the same fixture keeps the packages already written.
+  if (!std::filesystem::exists(fixture_.tree().path("system/var/lib/dpkg/status")))
+    fixture_.tree().file("system/var/lib/dpkg/status", "");
   fixture_.tree().dir("bin");
 }
 

@@ -396,7 +396,8 @@ std::optional<DepartedApp> CompanionCenter::leftoverApps() const {
 std::optional<LeftoverAppsSource::LeftoverApp> CompanionCenter::leftoverApp() const {
   std::optional<DepartedApp> app = leftoverApps();
   if (!app) return std::nullopt;
-  return LeftoverApp{QString::fromStdString(leftoverMessage(*app).title), app->bytes, app->places};
+  return LeftoverApp{QString::fromStdString(leftoverMessage(*app).title), app->bytes, app->places,
+                     isAppImageIdentifier(app->bundleIdentifier)};
 }
 
 void CompanionCenter::dismissDeparted(const std::string& lowercasedIdentifier) {

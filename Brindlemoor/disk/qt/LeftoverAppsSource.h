@@ -20,6 +20,8 @@ class LeftoverAppsSource : public QObject {
     QString title;  // the title of its leftovers message: "PhotoTool went to the Trash"
     uint64_t bytes = 0;
     int64_t places = 0;
+    // Its folders were matched by a name recorded for it (an AppImage).
+    bool byRecordedName = false;
     bool operator==(const LeftoverApp&) const = default;
   };
 

@@ -32,9 +32,10 @@ QString LeftoversCard::emptyDetail(bool watching) {
   return watching ? tr("Checked each time you trash an app.") : tr("The tray companion notices apps you trash.");
 }
 
-QString LeftoversCard::placesDetail(int64_t places) {
+QString LeftoversCard::placesDetail(int64_t places, bool byRecordedName) {
   const QString where = places == 1 ? QString("1 place") : QString("%1 places").arg(places);
-  return tr("Left behind in %1, matched by %2. Review \u2192").arg(where, systemNames::appId);
+  return tr("Left behind in %1, matched by %2. Review \u2192")
+      .arg(where, byRecordedName ? QString("a recorded name") : QString(systemNames::appId));
 }
 
 void LeftoversCard::refresh() {
@@ -43,7 +44,7 @@ void LeftoversCard::refresh() {
     title_->setText(shown_->title);
     title_->setDot(BMPalette::assistant());
     headline_->setText(QString::fromStdString(formatByteCount(shown_->bytes)));
-    detail_->setText(placesDetail(shown_->places));
+    detail_->setText(placesDetail(shown_->places, shown_->byRecordedName));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(shown_->title);

@@ -23,7 +23,7 @@ class LeftoversCard : public GrowthCardShell {
   bool showsApp() const { return shown_.has_value(); }
 
   static QString emptyDetail(bool watching);
-  static QString placesDetail(int64_t places);
+  static QString placesDetail(int64_t places, bool byRecordedName = false);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
