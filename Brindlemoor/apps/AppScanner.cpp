@@ -423,6 +423,7 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
              }));
   std::optional<FileStatus> folder = statPath(linux.path);
   app.isUserOwned = linux.kind == AppKind::flatpakUser && folder && folder->uid == ::getuid();
+  app.appSizeKnown = linux.deploy.has_value();
   if (!linux.deploy) return;
   const std::string& deploy = *linux.deploy;
   for (const char* suffix : {".metainfo.xml", ".appdata.xml"}) {
@@ -442,6 +443,7 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
 
 void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
   std::optional<FileStatus> file = statPath(linux.path);
+  app.appSizeKnown = file.has_value();
   if (file) {
     app.appSize = file->allocatedBytes();
     if (file->born) app.addedDate = dateOf(*file->born);
@@ -478,10 +480,12 @@ void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, con
 }
 
 void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
+  app.appSizeKnown = false;
   if (auto facts = sources.packages.find(linux.path); facts != sources.packages.end()) {
     app.packageName = facts->second.name;
     app.version = facts->second.version;
     app.appSize = facts->second.bytes.value_or(0);
+    app.appSizeKnown = facts->second.bytes.has_value();
     if (facts->second.installedAt) app.addedDate = dateOf(*facts->second.installedAt);
   }
   app.iconFile = systemIcon(linux.icon);
@@ -496,6 +500,7 @@ void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, cons
 
 void AppScanner::readSnapFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
   app.packageName = linux.snapName;
+  app.appSizeKnown = false;
   const std::string folder = env_.folders.snapRoot + "/" + linux.snapName;
   std::optional<std::string> revision = readLink(folder + "/current");
   if (revision && isPlainComponent(*revision)) {
@@ -518,6 +523,7 @@ void AppScanner::readSnapFacts(const LinuxApp& linux, InstalledApp& app, const S
     const std::string package = env_.folders.snapPackages + "/" + linux.snapName + "_" + *revision + ".snap";
     if (std::optional<FileStatus> file = statPath(package); file && file->isRegular()) {
       app.appSize = file->allocatedBytes();
+      app.appSizeKnown = true;
       if (file->born) app.addedDate = dateOf(*file->born);
     }
   }

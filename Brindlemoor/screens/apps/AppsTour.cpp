@@ -83,7 +83,8 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
   return outcome;
 }
 
-// The tour's Trash takes nothing.
+// The tour's Trash takes nothing, but what the fixture's Trash holds is
+// read as evidence (an AppImage that went there names its leftovers).
 class TourTrash final : public Trash {
  public:
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
@@ -94,7 +95,7 @@ class TourTrash final : public Trash {
   }
   bool removeInfoFor(const std::string&) override { return false; }
   void putBack(const std::string&, const std::string&) override {}
-  std::vector<std::string> trashDirectories() override { return {}; }
+  std::vector<std::string> trashDirectories() override { return {Trash::homeTrashPath()}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
   std::vector<std::string> empty() override { return {}; }
