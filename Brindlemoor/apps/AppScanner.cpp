@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <unordered_set>
 
@@ -100,16 +101,16 @@ struct AppScanner::Sources {
   std::map<std::string, PackageFacts> packages;  // by desktop entry
 };
 
-AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders) {
-  Environment environment{folders.home, {}, [] { return currentMounts(); }, std::nullopt};
+AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders,
+                                                      std::shared_ptr<const PathPolicy> paths) {
+  Environment environment{std::move(paths), {}, [] { return currentMounts(); }, std::nullopt};
   environment.folders = folders;
   environment.recentlyUsedList = [] { return loadRecentlyUsedList(); };
   return environment;
 }
 
 AppScanner::AppScanner(Environment environment) : env_(std::move(environment)) {
-  if (!env_.paths)
-    env_.paths = std::make_shared<const PathPolicy>(HomePaths{env_.home, env_.home + "/.local/share/Trash"});
+  if (!env_.paths) throw std::logic_error("The app scanner was given no path policy.");
 }
 
 std::vector<std::string> AppScanner::defaultRoots(const AppFolders& folders) {
@@ -206,7 +207,7 @@ std::optional<InstalledApp> AppScanner::makeInstalledApp(const std::string& bund
   app.spotlightIndexed = record.indexed;
   app.addedDate = record.added;
   app.appSize = bundleAllocatedSize(*env_.paths, bundlePath);
-  std::optional<FileStatus> container = statPath(env_.home + "/Library/Containers/" + identifier);
+  std::optional<FileStatus> container = statPath(env_.paths->home() + "/Library/Containers/" + identifier);
   app.isSandboxed = container && container->isDirectory();
   std::optional<FileStatus> bundle = statPath(bundlePath);
   app.isUserOwned = bundle && bundle->uid == ::getuid();
@@ -220,7 +221,7 @@ std::vector<InstalledApp> AppScanner::scan(const std::vector<std::string>& roots
   for (const std::string& root : roots) {
     std::string folder;
     try {
-      folder = normalizeUserPath(root, env_.home);
+      folder = env_.paths->normalizeUserPath(root);
     } catch (const std::exception&) {
       continue;
     }

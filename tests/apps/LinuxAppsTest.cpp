@@ -10,6 +10,7 @@
 #include "base/LstatIdentityToken.h"
 #include "platform/DesktopEntry.h"
 #include "platform/ProcessRunner.h"
+#include "support/FixturePaths.h"
 #include "support/LinuxAppHome.h"
 
 namespace bm {
@@ -36,7 +37,7 @@ struct LinuxAppsTest : ::testing::Test {
     return nullptr;
   }
   std::vector<InstalledApp> scan() {
-    AppScanner::Environment environment{fixture.home(), {}, [this] { return mounts; }, std::nullopt};
+    AppScanner::Environment environment{test::pathsOf(fixture.home()), {}, [this] { return mounts; }, std::nullopt};
     environment.folders = linux.folders();
     environment.recentlyUsedList = [this] { return recent; };
     return AppScanner(environment).scan({}, {});

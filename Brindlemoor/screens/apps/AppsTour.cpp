@@ -106,7 +106,7 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
   static TourTrash refusing;
   apps.trash = &refusing;
   UninstallViewModel::Environment env =
-      UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders));
+      UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
   const std::string home = env.home;
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
