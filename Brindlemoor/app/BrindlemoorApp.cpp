@@ -102,7 +102,7 @@ BrindlemoorApp::~BrindlemoorApp() {
 // The shared centres judge by the one policy start-up made.
 void BrindlemoorApp::makeSharedCentres(const std::shared_ptr<const PathPolicy>& paths) {
   GrowthHistory::shared(paths->home());
-  SystemDataCenter::shared(paths->home());
+  SystemDataCenter::shared(paths);
   CompanionCenter::shared(paths);
   IntelligenceCenter::shared(paths);
   AIReviewModel::shared(paths);

@@ -191,9 +191,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
-  deps.makeApps = [paths](AppState&, QObject* parent) {
-    return makeAppsModelOver(fixtureAppsEnvironment(paths), parent);
-  };
+  deps.makeApps = [paths](QObject* parent) { return makeAppsModelOver(fixtureAppsEnvironment(paths), parent); };
   return deps;
 }
 

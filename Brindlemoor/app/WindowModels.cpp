@@ -37,14 +37,14 @@ WindowModels::Dependencies WindowModels::Dependencies::live(std::shared_ptr<cons
     cleaner->setParent(parent);
     return cleaner;
   };
-  deps.makeApps = [paths](AppState&, QObject* parent) { return makeAppsModel(paths, parent); };
+  deps.makeApps = [paths](QObject* parent) { return makeAppsModel(paths, parent); };
   deps.makeWorth = [paths](QObject* parent) { return makeWorthALook(paths, parent); };
   deps.makeSpaceMap = [paths](QObject* parent) { return makeSpaceMapModel(paths, parent); };
   deps.assistantReview = [paths]() -> AssistantReviewSeam& { return bm::assistantReview(paths); };
   deps.journal = []() -> ReclaimJournal& { return ReclaimJournal::shared(); };
   deps.workCenter = []() -> WorkCenter& { return WorkCenter::shared(); };
   deps.growth = [paths]() -> GrowthHistory& { return GrowthHistory::shared(paths->home()); };
-  deps.systemData = [paths]() -> SystemDataCenter& { return SystemDataCenter::shared(paths->home()); };
+  deps.systemData = [paths]() -> SystemDataCenter& { return SystemDataCenter::shared(paths); };
   deps.intelligence = [paths]() -> IntelligenceCenter& { return IntelligenceCenter::shared(paths); };
   deps.companion = [paths]() -> CompanionCenter& { return CompanionCenter::shared(paths); };
   deps.preferences = []() -> PreferenceStore& { return PreferenceStore::shared(); };
@@ -99,7 +99,7 @@ void WindowModels::setUp() {
     cleaner_->applyCatalogResult(*sweep_->catalogResult(), *sweep_->catalogMeasuredAt());
   if (spaceMap_ && !spaceMap_->hasGrowth()) spaceMap_->setGrowth(&growth());
   if (!uninstall_ && deps_.makeApps) {
-    uninstall_ = deps_.makeApps(appState_, this);
+    uninstall_ = deps_.makeApps(this);
     changed = changed || uninstall_;
   }
   if (!scan_->storage()) scan_->refreshStorage(true);

@@ -41,7 +41,7 @@ class WindowModels : public QObject {
   struct Dependencies {
     std::function<ScanModel*(QObject* parent)> makeScan;
     std::function<CleanerViewModel*(AppState&, QObject* parent)> makeCleaner;
-    std::function<AppsSeam*(AppState&, QObject* parent)> makeApps;
+    std::function<AppsSeam*(QObject* parent)> makeApps;
     std::function<WorthALookSeam*(QObject* parent)> makeWorth;
     std::function<SpaceMapSeam*(QObject* parent)> makeSpaceMap;
     std::function<AssistantReviewSeam&()> assistantReview;

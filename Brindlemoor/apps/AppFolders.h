@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Home.h"
+
 namespace bm {
 
 // The folders the apps services read: the home folder, where Linux apps are
@@ -50,7 +52,8 @@ struct AppFolders {
     folders.systemApplications = systemRoot + "/System/Applications";
     folders.flatpakUser = home + "/.local/share/flatpak";
     folders.flatpakSystem = systemRoot + "/var/lib/flatpak";
-    folders.appImageRoots = {home + "/Applications", home + "/AppImages", home + "/.local/bin"};
+    for (const std::string& name : appImageFolderNames()) folders.appImageRoots.push_back(home + "/" + name);
+    folders.appImageRoots.push_back(home + "/.local/bin");
     folders.systemEntries = {systemRoot + "/usr/share/applications", systemRoot + "/usr/local/share/applications"};
     folders.snapEntries = systemRoot + "/var/lib/snapd/desktop/applications";
     folders.snapRoot = systemRoot + "/snap";

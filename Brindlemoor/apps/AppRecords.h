@@ -51,6 +51,9 @@ struct InstalledApp {
   bool spotlightIndexed = false;  // a last-used source covers the bundle: no date means never opened
   std::optional<Date> addedDate;
   uint64_t appSize = 0;
+  // False when nothing tells the app's size (a desktop entry no package
+  // owns, a package without its installed size): `appSize` is then 0.
+  bool appSizeKnown = true;
   std::optional<AppData> data;  // absent until measured
   bool isSandboxed = false;
   int64_t otherCopies = 0;

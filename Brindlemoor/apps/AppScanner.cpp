@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <unordered_set>
 
@@ -100,16 +101,16 @@ struct AppScanner::Sources {
   std::map<std::string, PackageFacts> packages;  // by desktop entry
 };
 
-AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders) {
-  Environment environment{folders.home, {}, [] { return currentMounts(); }, std::nullopt};
+AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders,
+                                                      std::shared_ptr<const PathPolicy> paths) {
+  Environment environment{std::move(paths), {}, [] { return currentMounts(); }, std::nullopt};
   environment.folders = folders;
   environment.recentlyUsedList = [] { return loadRecentlyUsedList(); };
   return environment;
 }
 
 AppScanner::AppScanner(Environment environment) : env_(std::move(environment)) {
-  if (!env_.paths)
-    env_.paths = std::make_shared<const PathPolicy>(HomePaths{env_.home, env_.home + "/.local/share/Trash"});
+  if (!env_.paths) throw std::logic_error("The app scanner was given no path policy.");
 }
 
 std::vector<std::string> AppScanner::defaultRoots(const AppFolders& folders) {
@@ -206,7 +207,7 @@ std::optional<InstalledApp> AppScanner::makeInstalledApp(const std::string& bund
   app.spotlightIndexed = record.indexed;
   app.addedDate = record.added;
   app.appSize = bundleAllocatedSize(*env_.paths, bundlePath);
-  std::optional<FileStatus> container = statPath(env_.home + "/Library/Containers/" + identifier);
+  std::optional<FileStatus> container = statPath(env_.paths->home() + "/Library/Containers/" + identifier);
   app.isSandboxed = container && container->isDirectory();
   std::optional<FileStatus> bundle = statPath(bundlePath);
   app.isUserOwned = bundle && bundle->uid == ::getuid();
@@ -220,7 +221,7 @@ std::vector<InstalledApp> AppScanner::scan(const std::vector<std::string>& roots
   for (const std::string& root : roots) {
     std::string folder;
     try {
-      folder = normalizeUserPath(root, env_.home);
+      folder = env_.paths->normalizeUserPath(root);
     } catch (const std::exception&) {
       continue;
     }
@@ -422,6 +423,7 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
              }));
   std::optional<FileStatus> folder = statPath(linux.path);
   app.isUserOwned = linux.kind == AppKind::flatpakUser && folder && folder->uid == ::getuid();
+  app.appSizeKnown = linux.deploy.has_value();
   if (!linux.deploy) return;
   const std::string& deploy = *linux.deploy;
   for (const char* suffix : {".metainfo.xml", ".appdata.xml"}) {
@@ -441,6 +443,7 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
 
 void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
   std::optional<FileStatus> file = statPath(linux.path);
+  app.appSizeKnown = file.has_value();
   if (file) {
     app.appSize = file->allocatedBytes();
     if (file->born) app.addedDate = dateOf(*file->born);
@@ -477,10 +480,12 @@ void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, con
 }
 
 void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
+  app.appSizeKnown = false;
   if (auto facts = sources.packages.find(linux.path); facts != sources.packages.end()) {
     app.packageName = facts->second.name;
     app.version = facts->second.version;
     app.appSize = facts->second.bytes.value_or(0);
+    app.appSizeKnown = facts->second.bytes.has_value();
     if (facts->second.installedAt) app.addedDate = dateOf(*facts->second.installedAt);
   }
   app.iconFile = systemIcon(linux.icon);
@@ -495,6 +500,7 @@ void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, cons
 
 void AppScanner::readSnapFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
   app.packageName = linux.snapName;
+  app.appSizeKnown = false;
   const std::string folder = env_.folders.snapRoot + "/" + linux.snapName;
   std::optional<std::string> revision = readLink(folder + "/current");
   if (revision && isPlainComponent(*revision)) {
@@ -517,6 +523,7 @@ void AppScanner::readSnapFacts(const LinuxApp& linux, InstalledApp& app, const S
     const std::string package = env_.folders.snapPackages + "/" + linux.snapName + "_" + *revision + ".snap";
     if (std::optional<FileStatus> file = statPath(package); file && file->isRegular()) {
       app.appSize = file->allocatedBytes();
+      app.appSizeKnown = true;
       if (file->born) app.addedDate = dateOf(*file->born);
     }
   }

@@ -38,7 +38,9 @@ class ProcessRunner;
 class AppScanner {
  public:
   struct Environment {
-    std::string home;  // where sandbox containers are looked for
+    // The home folder (where sandbox containers are looked for) and the
+    // app's rules for it, which a bundle's size is measured by; required.
+    std::shared_ptr<const PathPolicy> paths;
     std::function<std::unordered_map<std::string, Date>()> recentlyUsed;
     std::function<std::vector<MountEntry>()> mounts;
     // Left out of the list: this application's own bundle, when it runs as one.
@@ -50,12 +52,11 @@ class AppScanner {
     std::function<RecentlyUsedList()> recentlyUsedList = {};
     // Asks the package database (RPM); the system's runner when null.
     ProcessRunner* runner = nullptr;
-    // The rules a bundle's size is measured by; when null, those of `home`.
-    std::shared_ptr<const PathPolicy> paths = nullptr;
 
-    static Environment live(const AppFolders& folders);
+    static Environment live(const AppFolders& folders, std::shared_ptr<const PathPolicy> paths);
   };
 
+  // Throws std::logic_error when the environment holds no path policy.
   explicit AppScanner(Environment environment);
   virtual ~AppScanner() = default;
 

@@ -36,6 +36,7 @@ class OrphanLeftoverPlanner {
     std::string identifier;  // as it stands in the name
     std::string name;
     std::string path;  // rule directory + "/" + name
+    OrphanMatch match = OrphanMatch::identifier;
   };
 
   // For the home of `paths`, judged by that policy.

@@ -39,9 +39,15 @@ const char* toString(OrphanRefusal reason);
 // Exactly one of the 19 case names; nothing for any other text.
 std::optional<OrphanRefusal> parseOrphanRefusal(std::string_view text);
 
+// What ties a leftover to its app: the app's identifier in the item's name,
+// or the item's whole name being one the app was recorded under when
+// Brindlemoor listed it (an AppImage, whose folders carry no identifier).
+enum class OrphanMatch { identifier, recordedName };
+
 // One leftover item of a removed app, offered for the Trash.
 struct OrphanLeftoverEntry {
-  std::string bundleIdentifier;  // as spelled in the item's name
+  std::string bundleIdentifier;  // as spelled in the item's name, or the recorded app's
+  OrphanMatch match = OrphanMatch::identifier;
   std::string locationId;
   std::string locationLabel;
   LeftoverCategory category = LeftoverCategory::appData;

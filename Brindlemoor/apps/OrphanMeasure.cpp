@@ -162,6 +162,7 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
 
   OrphanLeftoverEntry entry;
   entry.bundleIdentifier = found.identifier;
+  entry.match = found.match;
   entry.locationId = found.rule.location.id;
   entry.locationLabel = found.rule.location.label;
   entry.category = found.rule.location.category;

@@ -144,7 +144,8 @@ class Walk {
       if (only_ && !only_->count(key)) continue;
       std::string path = rule.directory + "/" + name;
       if (!seenPaths_.insert(path).second) continue;
-      byKey_[std::move(key)].push_back(Found{rule, std::move(*identifier), name, std::move(path)});
+      byKey_[std::move(key)].push_back(Found{rule, std::move(*identifier), name, std::move(path),
+                                             named ? OrphanMatch::recordedName : OrphanMatch::identifier});
     }
   }
 

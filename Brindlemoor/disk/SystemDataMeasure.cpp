@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
@@ -24,12 +25,13 @@ std::string usersFolderOf(std::string home) {
 
 }  // namespace
 
-MeasureEnvironment MeasureEnvironment::live(std::string home) {
+MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> paths) {
   MeasureEnvironment environment;
-  environment.homePath = std::move(home);
+  const std::string& home = paths->home();
   struct stat st;
-  if (::stat(environment.homePath.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
-  environment.dataVolumeDevice = volumeDevice(environment.homePath);
+  if (::stat(home.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
+  environment.dataVolumeDevice = volumeDevice(home);
+  environment.paths = std::move(paths);
   environment.accounts = passwordDatabaseHomes;
   environment.runner = &ProcessRunner::system();
   environment.workers = activeProcessorCount();
@@ -42,8 +44,8 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   std::vector<LocationSpec> rows = locationTable(environment.root);
   rows.push_back({std::nullopt, (environment.root == "/" ? "" : environment.root) + "/Applications", {}});
 
-  // The home's own rules leave its protected places out of every row.
-  const PathPolicy paths(HomePaths{environment.homePath, environment.homePath + "/.local/share/Trash"});
+  if (!environment.paths) throw std::logic_error("System Data was given no path policy.");
+  const PathPolicy& paths = *environment.paths;
   LocationResults results;
   WorkQueue queue(rows.size());
   raiseOpenFileLimit();
@@ -58,7 +60,7 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   measurement.appleIntelligenceUnreadable = results.appleIntelligenceUnreadable;
   measurement.complete = results.complete;
   measurement.otherAccounts =
-      countOtherAccounts(usersFolderOf(environment.homePath), environment.homePath,
+      countOtherAccounts(usersFolderOf(paths.home()), paths.home(),
                          environment.accounts ? environment.accounts() : std::vector<AccountHome>{});
   measurement.measuredAt = environment.now();
   std::optional<std::vector<APFSVolumeUsage>> volumes;

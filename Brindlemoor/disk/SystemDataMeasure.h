@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProcessRunner;
 
 namespace SystemData {
@@ -21,7 +23,9 @@ namespace SystemData {
 // Where and how one System Data run measures; tests point it at a fixture.
 struct MeasureEnvironment {
   std::string root = "/";  // the system locations lie below it
-  std::string homePath;    // the user's home folder
+  // The user's home folder and the app's rules for it: its protected places
+  // stay out of every row.
+  std::shared_ptr<const PathPolicy> paths;
   // The device of the data volume (the one holding the home folder): rows on
   // another device count nothing. Absent: every row counts.
   std::optional<uint64_t> dataDevice;
@@ -33,9 +37,9 @@ struct MeasureEnvironment {
   std::function<Date()> now = Date::now;
   int workers = 1;  // at most this many rows are walked at once
 
-  // The live system: "/", the home folder `home` and its device, the
+  // The live system: "/", the home folder of `paths` and its device, the
   // password database, the process runner and one worker per processor.
-  static MeasureEnvironment live(std::string home);
+  static MeasureEnvironment live(std::shared_ptr<const PathPolicy> paths);
 };
 
 // Measures every location in parallel until done, stopped or 45 s (on the

@@ -1,5 +1,6 @@
 #include "fs/PathPolicy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,25 @@ namespace bm {
 namespace {
 
 constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
+
+// Below the home folder: the XDG base folders at their defaults, Flatpak's
+// and snap's data folders, and the other system's
+// Library with the folders its apps keep theirs in.
+constexpr const char* kWholeFolders[] = {
+    ".cache",
+    ".config",
+    ".local",
+    ".local/share",
+    ".local/state",
+    ".var",
+    ".var/app",
+    "snap",
+    "Library",
+    "Library/Containers",
+    "Library/Caches",
+    "Library/Application Support",
+    "Library/Group Containers",
+};
 
 std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
   std::string out;
@@ -121,6 +141,10 @@ PathPolicy::PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolde
     if (place.has(PlaceUse::core)) addFolded(home + "/" + std::string(place.relative));
   for (const std::string& folder : xdgFolders) addFolded(folder);
   trashFolders_ = trashFoldersAndAncestors(home, normalisedHomeTrash(paths_));
+  wholeFolders_.push_back(home);
+  for (const char* relative : kWholeFolders) wholeFolders_.push_back(home + "/" + relative);
+  // A base folder moved elsewhere by its XDG variable stays whole there.
+  for (const XdgBase& base : paths_.xdg) wholeFolders_.push_back(base.folder);
 }
 
 std::string PathPolicy::expandHomeTilde(std::string_view path) const {
@@ -197,6 +221,11 @@ bool PathPolicy::isTrashFolderOrAncestor(std::string_view path) const {
   for (const std::string& folder : trashFolders_)
     if (path == folder) return true;
   return false;
+}
+
+bool PathPolicy::staysWhole(std::string_view path) const {
+  if (isTrashFolderOrAncestor(path)) return true;
+  return std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end();
 }
 
 bool PathPolicy::isReservedCleanRoot(std::string_view path) const {

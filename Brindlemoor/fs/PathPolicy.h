@@ -50,6 +50,13 @@ class PathPolicy {
   // folder is named (they are refused like the home folder itself). The
   // path must be normalised.
   bool isTrashFolderOrAncestor(std::string_view path) const;
+  // Whether the path is the home folder, one of the folders the desktop and
+  // every app rely on being there (the XDG base folders wherever they lead,
+  // ~/.local, where Flatpaks and snaps keep their data, the other system's
+  // Library and its app folders) or the Trash with its ancestors: never
+  // moved whole, though what lies in them may be. Exact text of a
+  // normalised path, as Linux names folders.
+  bool staysWhole(std::string_view path) const;
   // A cache root that a clean never removes whole: last component
   // "caches", "cache", ".cache" or "deriveddata" (any case), or home +
   // "/Library/Logs".
@@ -63,6 +70,7 @@ class PathPolicy {
   std::vector<std::string> belowHome_;     // folded locations relative to the home folder
   std::vector<std::string> elsewhere_;     // folded absolute prefixes outside the home folder
   std::vector<std::string> trashFolders_;  // trash folders and their ancestors below home
+  std::vector<std::string> wholeFolders_;  // the home and the folders that stay whole, trash ones aside
 };
 
 // The one absolute form of a user path: "~" expanded to `home`, repeated

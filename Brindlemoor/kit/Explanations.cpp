@@ -51,6 +51,63 @@ const std::vector<GroupFragments>& groupFragments() {
   return table;
 }
 
+// A folder directly in the home whose name begins with "." belongs to a
+// program: every Linux program keeps its own there. Secret stores and what
+// the vault protects as personal are never taken for one.
+bool isProgramFolder(std::string_view path, bool isDir, const HomeContext& context) {
+  const std::string_view home = context.home;
+  if (!isDir || home.empty() || path.size() <= home.size() + 2 || !path.starts_with(home) || path[home.size()] != '/')
+    return false;
+  const std::string_view name = path.substr(home.size() + 1);
+  if (name.front() != '.' || name == ".." || name.find('/') != std::string_view::npos) return false;
+  if (PathPolicy::isSensitiveName(name)) return false;
+  return !context.vault || !isPersonalDataPath(path, context);
+}
+
+std::string programFolderKind(const std::optional<KnownInside>& inside) {
+  return inside && !inside->app.empty() ? inside->app + "'s own folder" : "A program's own folder";
+}
+
+std::string placeKind(KnownPlace place) {
+  switch (place) {
+    case KnownPlace::downloads:
+      return "Your downloads";
+    case KnownPlace::ownFiles:
+      return "Your own files";
+    case KnownPlace::library:
+      return "Where apps keep their files";
+    case KnownPlace::settingsFolder:
+      return "Apps' settings";
+    case KnownPlace::dataFolder:
+      return "Apps' data";
+    case KnownPlace::stateFolder:
+      return "Apps' state";
+    case KnownPlace::appImageFolder:
+      return "Folder of AppImages";
+    case KnownPlace::appImage:
+      return "AppImage";
+    case KnownPlace::packageDependencies:
+      return "Package dependencies";
+    case KnownPlace::repositoryHistory:
+      return "Repository history";
+    case KnownPlace::buildProducts:
+      return "Xcode build products";
+    case KnownPlace::developerTools:
+      return "Xcode developer files";
+    case KnownPlace::appContainer:
+      return "App container";
+    case KnownPlace::deviceBackups:
+      return "Device backups";
+    case KnownPlace::appData:
+      return "App data";
+    case KnownPlace::cacheFolder:
+      return "Cache";
+    case KnownPlace::cloudDrive:
+      return "iCloud Drive files";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string lastPathComponent(std::string_view path) {
@@ -79,6 +136,14 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
       return "Where apps keep their settings, each app in a folder of its own.";
     case KnownPlace::dataFolder:
       return "Where apps keep their data. Your Trash lives here too.";
+    case KnownPlace::stateFolder:
+      return "Where apps keep their state — histories, recent files and logs.";
+    case KnownPlace::appImageFolder:
+      return "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings "
+             "each one keeps.";
+    case KnownPlace::appImage:
+      return "An app kept as a single file (an AppImage). Uninstall it from Apps, which also finds the settings it "
+             "keeps.";
     case KnownPlace::packageDependencies:
       return "Package dependencies — one npm install rebuilds them.";
     case KnownPlace::repositoryHistory:
@@ -103,13 +168,19 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
 }
 
 std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
-                               const std::optional<std::string>& narration, const HomeContext& context) {
+                               const std::optional<std::string>& narration, const HomeContext& context,
+                               const std::optional<KnownInside>& inside) {
   if (narration && !narration->empty()) return *narration;
   if (isTrashPath(path, context)) return "Space you've already decided about — emptying the Trash is what frees it.";
   if (auto location = locationExplanation(path, context)) return *location;
   if (isUserData)
     return isDir ? "Looks like your own files. Review before touching."
                  : "Looks like one of your own files. Review before touching.";
+  if (isProgramFolder(path, isDir, context)) {
+    if (!inside) return "A program's own folder, where it keeps its settings and data. Open it before deciding.";
+    return programFolderKind(inside) + ". Part of it is catalogued (" + inside->title +
+           "); open it before deciding on the rest.";
+  }
   return isDir ? "A folder Brindlemoor doesn't recognise — open it before deciding."
                : "A file Brindlemoor doesn't recognise — open it before deciding.";
 }
@@ -123,7 +194,23 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
 }
 
 std::string plainExplanation(const Finding& finding, const HomeContext& context) {
-  return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration, context);
+  return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration, context,
+                            finding.knownInside);
+}
+
+std::string neverMovedWholeSentence() {
+  return std::string("A folder ") + systemNames::operatingSystem +
+         " and your apps rely on, so Brindlemoor never moves it whole.";
+}
+
+std::string findingKind(const Finding& finding, const HomeContext& context) {
+  if (finding.verdict == CatalogVerdict::catalogued)
+    return "Catalogued — " + finding.catalogTitle.value_or("known cache");
+  if (!finding.isUserData && !isTrashPath(finding.url, context)) {
+    if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
+    if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);
+  }
+  return finding.isDir ? "Folder Brindlemoor doesn't recognise" : "File Brindlemoor doesn't recognise";
 }
 
 std::string locationLine(const Finding& finding, const HomeContext& context) {

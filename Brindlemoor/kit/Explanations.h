@@ -18,9 +18,12 @@ std::string abbreviateHomePath(std::string_view path, const HomeContext& context
 // when no rule matches.
 std::optional<std::string> locationExplanation(std::string_view path, const HomeContext& context);
 
-// The explanation under a home-scan finding, from its facts.
+// The explanation under a home-scan finding, from its facts. A hidden
+// folder directly in the home is a program's own, told with what the
+// catalogue knows inside it.
 std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
-                               const std::optional<std::string>& narration, const HomeContext& context);
+                               const std::optional<std::string>& narration, const HomeContext& context,
+                               const std::optional<KnownInside>& inside = std::nullopt);
 
 // The second line of a finding row: the folder when the row's title is the
 // item's own name, the whole path when a catalogue title stands instead.
@@ -30,6 +33,12 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
 // The same for a finding: its explanation and its row's second line.
 std::string plainExplanation(const Finding& finding, const HomeContext& context);
 std::string locationLine(const Finding& finding, const HomeContext& context);
+// Why the home folder and the folders the system and apps rely on stay:
+// they are never moved whole.
+std::string neverMovedWholeSentence();
+// What a finding is, in a few words: its catalogue title, the place it is,
+// or that Brindlemoor doesn't recognise it.
+std::string findingKind(const Finding& finding, const HomeContext& context);
 
 // The explanation of a cleanup target by its narration, subtitle, tier or risk.
 std::string plainExplanation(const Target& target);

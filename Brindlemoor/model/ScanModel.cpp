@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "base/ByteFormat.h"
 #include "disk/StorageProbe.h"
@@ -30,15 +31,27 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();
-  env.outsideHomeBytes = [home = paths->home()] { return SystemDataCenter::shared(home).outsideHomeBytes(); };
+  env.outsideHomeBytes = [paths] { return SystemDataCenter::shared(paths).outsideHomeBytes(); };
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(paths->home());
-  env.trashFolder = paths->paths().trash;
   env.paths = std::move(paths);
   env.trash = &Trash::system();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
 }
+
+namespace {
+
+// The home's own context; a folder scanned in the home's place (one that
+// cannot be listed, in tests and tours) is judged as a home of its own, so
+// its paths read as that home.
+HomeContext homeContextOf(const ScanModel::Environment& env) {
+  if (!env.paths) throw std::logic_error("The scan model was given no path policy.");
+  if (env.paths->home() == env.homeFolder) return HomeContext::of(env.paths);
+  return HomeContext::of(HomePaths{env.homeFolder, env.paths->paths().trash});
+}
+
+}  // namespace
 
 ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
                      Environment environment, QObject* parent)
@@ -47,13 +60,11 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
       journalStore_(journal),
       readStorage_(std::move(readStorage)),
       env_(std::move(environment)),
-      homeContext_(env_.paths && env_.paths->home() == env_.homeFolder
-                       ? HomeContext::of(env_.paths)
-                       : HomeContext::of(HomePaths{env_.homeFolder, env_.trashFolder})),
+      homeContext_(homeContextOf(env_)),
       session_(new ScanSession(env_.now, this)),
       scanFindings_(new ScanFindings(this)),
       homeStorage_(new HomeStorage(this)),
-      tree_(new ScanSpaceTree(env_.trashFolder, this)),
+      tree_(new ScanSpaceTree(env_.paths->paths().trash, this)),
       flow_(new ReclaimFlow(this)),
       result_(new ReclaimResult(this)) {
   if (!readStorage_) readStorage_ = env_.probeStorage;

@@ -138,11 +138,13 @@ class ScanModel : public QObject {
     std::function<uint64_t()> outsideHomeBytes;
     std::function<Date()> now;
     // The home folder and its rules, which the verdicts ask when the
-    // scanned folder is that home.
+    // scanned folder is that home; its Trash is where moved items are
+    // credited in the space tree. Required.
     std::shared_ptr<const PathPolicy> paths;
-    std::string homeFolder;   // scanned, and the vault's one granted root
-    std::string trashFolder;  // where moved items are credited in the space tree
-    Trash* trash = nullptr;   // where Put Back finds moved items
+    // Scanned, and the vault's one granted root: the home of `paths`, unless
+    // a test or tour scans another folder in its place.
+    std::string homeFolder;
+    Trash* trash = nullptr;  // where Put Back finds moved items
     // Runs blocking work off the main thread.
     std::function<void(std::function<void()>)> runInBackground;
     // Access to the scanned folder around each scan; the space scan

@@ -120,6 +120,11 @@ std::string xdgConfigHome() {
   return xdgFolder("XDG_CONFIG_HOME", "/.config");
 }
 
+const std::vector<std::string>& appImageFolderNames() {
+  static const std::vector<std::string> names = {"Applications", "AppImages"};
+  return names;
+}
+
 std::vector<XdgBase> movedXdgBases() {
   std::vector<XdgBase> bases;
   if (homeIsFixture()) return bases;

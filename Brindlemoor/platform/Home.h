@@ -38,6 +38,10 @@ struct XdgBase {
 // fixture.
 std::vector<XdgBase> movedXdgBases();
 
+// The folders directly in the home where the user keeps AppImages, by name.
+// The apps services look in ~/.local/bin too, which holds other commands.
+const std::vector<std::string>& appImageFolderNames();
+
 // <xdgDataHome>/Brindlemoor, created 0700 when missing. Throws
 // std::runtime_error naming the path and the reason when it cannot be made.
 std::string applicationSupportPath();

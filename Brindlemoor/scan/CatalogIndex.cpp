@@ -30,8 +30,15 @@ CatalogIndex CatalogIndex::build(const PathPolicy& paths, const std::vector<Targ
   CatalogIndex index;
   for (const Target& target : targets) {
     for (const PathSpec& spec : target.paths) {
-      Entry entry{paths.expandCatalogTemplate(spec.templatePath), target.id, target.title, target.risk,
-                  target.narration.value_or(target.subtitle),     {}};
+      Entry entry{paths.expandCatalogTemplate(spec.templatePath),
+                  target.id,
+                  target.title,
+                  target.risk,
+                  target.narration.value_or(target.subtitle),
+                  {},
+                  {}};
+      for (const AppGroup& app : target.apps)
+        if (spec.app && app.id == *spec.app) entry.app = app.name;
       if (spec.pattern)
         for (std::string_view component : pathComponents(*spec.pattern)) entry.pattern.emplace_back(component);
       index.entries.push_back(std::move(entry));
@@ -48,6 +55,17 @@ const CatalogIndex::Entry* CatalogIndex::lookup(std::string_view path) const {
         (entry.pattern.empty() || patternHolds(path.substr(std::min(path.size(), entry.prefix.size())), entry.pattern)))
       return &entry;
   return nullptr;
+}
+
+std::optional<KnownInside> CatalogIndex::inside(std::string_view folder) const {
+  std::optional<KnownInside> known;
+  for (const Entry& entry : entries) {
+    if (entry.prefix.size() <= folder.size() + 1 || !pathIsWithin(entry.prefix, folder)) continue;
+    // Longest first: the last one met lies nearest.
+    const std::string app = known && known->app != entry.app ? std::string() : entry.app;
+    known = KnownInside{app, entry.title};
+  }
+  return known;
 }
 
 }  // namespace bm

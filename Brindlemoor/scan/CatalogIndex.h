@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cleanup/Target.h"
+#include "scan/Finding.h"
 
 namespace bm {
 
@@ -23,6 +25,7 @@ struct CatalogIndex {
     RiskLevel risk = RiskLevel::safe;
     std::string narration;             // the target's narration, else its subtitle
     std::vector<std::string> pattern;  // glob components below the prefix, each matching one component
+    std::string app;                   // the name of the app the path belongs to, else empty
     bool operator==(const Entry&) const = default;
   };
 
@@ -40,6 +43,11 @@ struct CatalogIndex {
   // components the pattern's match; nullptr when none does. The pointer lives as long as
   // the index.
   const Entry* lookup(std::string_view path) const;
+
+  // What the catalogue knows strictly inside `folder`: the title of the
+  // nearest such place and the app all of them belong to (empty when they
+  // name none or several); none when nothing lies inside.
+  std::optional<KnownInside> inside(std::string_view folder) const;
 
   bool operator==(const CatalogIndex&) const = default;
 };

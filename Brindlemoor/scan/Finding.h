@@ -10,6 +10,14 @@ namespace bm {
 
 enum class CatalogVerdict { catalogued, uncatalogued };
 
+// A place the catalogue knows inside a folder: its title and the app it
+// belongs to (empty when none is named).
+struct KnownInside {
+  std::string app;
+  std::string title;
+  bool operator==(const KnownInside&) const = default;
+};
+
 // One item of the ranked result of a home scan: a big file, or a folder with
 // its measured total, matched against the cleanup catalogue.
 struct Finding {
@@ -27,6 +35,7 @@ struct Finding {
   bool actionable = false;
   bool defaultSelected = false;
   std::optional<std::string> narration;
+  std::optional<KnownInside> knownInside;  // a folder's, from the catalogue
 
   bool operator==(const Finding&) const = default;
 };

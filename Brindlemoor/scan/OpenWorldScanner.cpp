@@ -45,6 +45,7 @@ Finding makeFinding(std::string url, uint64_t physical, uint64_t logical, uint64
   } else {
     f.verdict = CatalogVerdict::uncatalogued;
   }
+  if (isDir) f.knownInside = index.inside(url);
   f.isUserData = isSensitiveName(url);
   f.url = std::move(url);
   f.physicalBytes = physical;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fs/PathPolicy.h"
+#include "platform/Home.h"
 #include "platform/UserDirectories.h"
 #include "vault/VaultRules.h"
 
@@ -99,9 +100,17 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
     if (relative == apps) return KnownPlace::library;
   if (relative == ".config") return KnownPlace::settingsFolder;
   if (relative == ".local" || relative == ".local/share") return KnownPlace::dataFolder;
+  if (relative == ".local/state") return KnownPlace::stateFolder;
+  // Where AppImages are kept, and one kept there.
+  for (const std::string& folder : appImageFolderNames()) {
+    if (relative == folder) return KnownPlace::appImageFolder;
+    if (relative.size() > folder.size() + 1 && relative.starts_with(folder) && relative[folder.size()] == '/' &&
+        relative.find('/', folder.size() + 1) == std::string_view::npos && name.ends_with(".appimage"))
+      return KnownPlace::appImage;
+  }
   if (name == "node_modules") return KnownPlace::packageDependencies;
   if (name == ".git") return KnownPlace::repositoryHistory;
-  if (name == "deriveddata") return KnownPlace::buildProducts;
+  if (name == "deriveddata" && startsWith("library/")) return KnownPlace::buildProducts;
   if (startsWith("library/developer")) return KnownPlace::developerTools;
   if (startsWith("library/containers/")) return KnownPlace::appContainer;
   if (startsWith("library/application support/mobilesync")) return KnownPlace::deviceBackups;

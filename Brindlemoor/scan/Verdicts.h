@@ -45,6 +45,9 @@ enum class KnownPlace {
   library,
   settingsFolder,
   dataFolder,
+  stateFolder,
+  appImageFolder,
+  appImage,
   packageDependencies,
   repositoryHistory,
   buildProducts,
@@ -57,7 +60,9 @@ enum class KnownPlace {
 };
 
 // The first known place a path is, or none. Equality tests on the
-// home-relative path are exact; prefix and name tests ignore case.
+// home-relative path are exact; prefix and name tests ignore case. The other
+// system's places are known only inside ~/Library, so no Linux folder is
+// taken for one.
 std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view home);
 
 // What the explanation of a known place promises when the item goes: the

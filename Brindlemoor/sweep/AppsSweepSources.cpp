@@ -1,5 +1,7 @@
 #include "sweep/AppsSweepSources.h"
 
+#include <algorithm>
+
 #include "apps/OrphanLeftoverPlanner.h"
 #include "vault/Nonce.h"
 
@@ -20,8 +22,12 @@ SweepInstallerPlan sweepInstallerPlan(const InstallerPlan& plan) {
 
 SweepLeftoverPlan sweepLeftoverPlan(const OrphanLeftoverPlan& plan) {
   SweepLeftoverPlan tile;
-  for (const OrphanLeftoverGroup& group : plan.groups)
-    tile.groups.push_back({group.bundleIdentifier, group.entries.size(), group.totalBytes});
+  for (const OrphanLeftoverGroup& group : plan.groups) {
+    const bool byName = std::any_of(group.entries.begin(), group.entries.end(), [](const OrphanLeftoverEntry& entry) {
+      return entry.match == OrphanMatch::recordedName;
+    });
+    tile.groups.push_back({group.bundleIdentifier, group.entries.size(), group.totalBytes, byName});
+  }
   tile.totalBytes = plan.totalBytes;
   tile.warnings = plan.warnings;
   return tile;

@@ -12,6 +12,8 @@ struct SweepLeftoverGroup {
   std::string bundleIdentifier;  // as found in the leftover's location
   size_t entryCount = 0;
   uint64_t bytes = 0;
+  // Some item was matched by a name the app was recorded under, not its ID.
+  bool byRecordedName = false;
   bool operator==(const SweepLeftoverGroup&) const = default;
 };
 

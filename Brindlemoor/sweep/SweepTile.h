@@ -60,6 +60,10 @@ struct SweepTile {
   bool isModelsOnly() const;
   // Removed apps behind the leftover groups, counted once per vendor prefix.
   int64_t distinctAppCount() const;
+  // How the leftover groups were tied to their apps, lower-case: by app ID,
+  // and for a gone AppImage by a name Brindlemoor recorded while it was
+  // installed.
+  std::string leftoversMatchText() const;
   // The biggest apps first, ties by name in code-point order.
   std::vector<std::string> topAppNames(size_t limit) const;
 

@@ -76,6 +76,14 @@ int64_t SweepTile::distinctAppCount() const {
   return static_cast<int64_t>(vendors.size());
 }
 
+std::string SweepTile::leftoversMatchText() const {
+  const auto byName = [](const SweepLeftoverGroup& group) { return group.byRecordedName; };
+  const bool someByName = std::any_of(orphans.begin(), orphans.end(), byName);
+  if (!someByName) return "matched by " + std::string(systemNames::appId) + ", never by name";
+  if (std::all_of(orphans.begin(), orphans.end(), byName)) return "matched by a recorded name, never a guess";
+  return "matched by " + std::string(systemNames::appId) + " or a recorded name, never a guess";
+}
+
 std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
   std::vector<std::pair<std::string, uint64_t>> apps;
   for (const auto& [name, appTotal] : appBytes)
@@ -148,8 +156,7 @@ std::string SweepTile::detailText() const {
     }
     case Kind::leftovers: {
       const int64_t count = distinctAppCount();
-      return std::to_string(count) + " removed " + plural(count, "app", "apps") + " \u00B7 matched by " +
-             std::string(systemNames::appId) + ", never by name";
+      return std::to_string(count) + " removed " + plural(count, "app", "apps") + " \u00B7 " + leftoversMatchText();
     }
     case Kind::trash:
       return "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button.";

@@ -122,10 +122,10 @@ std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& p
     if (pathIsWithin(folded, directory.path))
       return isCloudProtectedDirectory(directory.relative) ? VaultDenyReason::cloudStorage
                                                            : VaultDenyReason::protectedUserDir;
-  // The user's XDG folders and secret stores, the Trash with its parents, and
-  // what lies in the Trash when it is not below .local/share.
-  if (paths_->isProtectedPath(path, false) || paths_->isTrashFolderOrAncestor(path) ||
-      pathIsWithin(folded, foldedTrash_))
+  // The user's XDG folders and secret stores, the folders that stay whole
+  // (the Trash with its parents among them), and what lies in the Trash when
+  // it is not below .local/share.
+  if (paths_->isProtectedPath(path, false) || paths_->staysWhole(path) || pathIsWithin(folded, foldedTrash_))
     return VaultDenyReason::protectedUserDir;
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include "apps/AppScanner.h"
 #include "base/LstatIdentityToken.h"
+#include "fs/PathPolicy.h"
 #include "support/AppHome.h"
 #include "support/FixturePaths.h"
 
@@ -20,11 +21,11 @@ struct AppScannerTest : ::testing::Test {
   std::unordered_map<std::string, Date> recentlyUsed;
   std::vector<MountEntry> mounts;
   std::optional<std::string> own;
+  std::shared_ptr<const PathPolicy> paths = test::pathsOf(fixture.home());
 
   std::vector<InstalledApp> scan(std::vector<std::string> roots = {}, std::stop_token stop = {}) {
     if (roots.empty()) roots = {apps};
-    AppScanner scanner(
-        AppScanner::Environment{fixture.home(), [this] { return recentlyUsed; }, [this] { return mounts; }, own});
+    AppScanner scanner(AppScanner::Environment{paths, [this] { return recentlyUsed; }, [this] { return mounts; }, own});
     return scanner.scan(roots, stop);
   }
 };
@@ -59,6 +60,17 @@ TEST_F(AppScannerTest, ListsPlainBundlesLargestFirst) {
   EXPECT_FALSE(first.isSandboxed);
   EXPECT_FALSE(first.data);
   EXPECT_TRUE(first.addedDate);
+}
+
+TEST_F(AppScannerTest, MeasuresABundleByTheAppsPolicy) {
+  const std::string app = fixture.addBundle(apps, "Big.app", {.identifier = "org.sample.big", .name = "Big"});
+  fixture.tree().sizedFile("Applications/Big.app/Contents/Resources/Music/song.flac", 300000);
+  ASSERT_EQ(scan().size(), 1u);
+  EXPECT_GE(scan()[0].appSize, 300000u);
+  // The user named a folder inside the bundle their Music: the policy the
+  // app moves by protects it, and the scanner measures by that same policy.
+  paths = std::make_shared<const PathPolicy>(paths->paths(), std::vector{app + "/Contents/Resources/Music"});
+  EXPECT_LT(scan()[0].appSize, 300000u);
 }
 
 TEST_F(AppScannerTest, NamesDatesAndFlags) {

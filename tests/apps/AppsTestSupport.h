@@ -44,7 +44,7 @@ struct LinuxAppsWorld : AppsWorld {
   }
   // What the scanner lists there.
   std::vector<InstalledApp> installed() {
-    AppScanner::Environment scanning{fixture.home(), {}, {}, std::nullopt};
+    AppScanner::Environment scanning{pathsOf(fixture.home()), {}, {}, std::nullopt};
     scanning.folders = linux.folders();
     return AppScanner(scanning).scan({}, {});
   }

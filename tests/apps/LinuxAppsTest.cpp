@@ -10,6 +10,7 @@
 #include "base/LstatIdentityToken.h"
 #include "platform/DesktopEntry.h"
 #include "platform/ProcessRunner.h"
+#include "support/FixturePaths.h"
 #include "support/LinuxAppHome.h"
 
 namespace bm {
@@ -27,7 +28,7 @@ struct LinuxAppsTest : ::testing::Test {
     return nullptr;
   }
   std::vector<InstalledApp> scan() {
-    AppScanner::Environment environment{fixture.home(), {}, [this] { return mounts; }, std::nullopt};
+    AppScanner::Environment environment{test::pathsOf(fixture.home()), {}, [this] { return mounts; }, std::nullopt};
     environment.folders = linux.folders();
     environment.recentlyUsedList = [this] { return recent; };
     return AppScanner(environment).scan({}, {});
@@ -216,6 +217,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_EQ(package->packageName, "viewer");
   EXPECT_EQ(package->version, "3.1-2");
   EXPECT_EQ(package->appSize, 2048u * 1024);
+  EXPECT_TRUE(package->appSizeKnown);
   EXPECT_TRUE(package->addedDate);
   EXPECT_EQ(package->iconFile, linux.systemRoot() + "/usr/share/icons/hicolor/256x256/apps/org.example.Viewer.png");
   EXPECT_EQ(package->lastUsedDate, Date::fromSeconds(1.72e9));  // "viewer" runs /usr/bin/viewer
@@ -226,6 +228,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_EQ(snap->packageName, "spotify");
   EXPECT_EQ(snap->version, "1.2.3");
   EXPECT_GE(snap->appSize, 70000u);
+  EXPECT_TRUE(snap->appSizeKnown && obsidian->appSizeKnown && flatpak->appSizeKnown);
   EXPECT_EQ(snap->iconFile, linux.systemRoot() + "/snap/spotify/123/meta/gui/icon.png");
   EXPECT_EQ(snap->lastUsedDate, Date::fromSeconds(1.73e9));
 
@@ -256,10 +259,14 @@ TEST_F(LinuxAppsTest, RpmSystemsAskRpmOnThePrivatePath) {
   EXPECT_EQ(draw->packageName, "draw");
   EXPECT_EQ(draw->version, "5.2-1.fc40");
   EXPECT_EQ(draw->appSize, 4096000u);
+  EXPECT_TRUE(draw->appSizeKnown);
   EXPECT_EQ(draw->addedDate, Date::fromSeconds(1700000000));
   const InstalledApp* loose = find(apps, "loose");
   ASSERT_TRUE(loose);
   EXPECT_FALSE(loose->packageName);
+  // No package owns it: its size is not known, never 0 B.
+  EXPECT_FALSE(loose->appSizeKnown);
+  EXPECT_EQ(loose->appSize, 0u);
   // Every file went as one absolute argument; nothing through a shell.
   const std::string asked = test::readFile(log);
   EXPECT_NE(asked.find("-qf|--qf|%{NAME}\\n|" + entry + "|"), std::string::npos) << asked;

@@ -64,6 +64,7 @@ TEST_F(LinuxLeftoversTest, ARemovedFlatpaksFolderIsOfferedUnlessRecentOrWithoutE
   ASSERT_EQ(found.groups[0].entries.size(), 1u);
   EXPECT_EQ(found.groups[0].entries[0].path, fixture.home() + "/.var/app/com.example.Gone");
   EXPECT_EQ(found.groups[0].entries[0].locationId, "flatpak_data");
+  EXPECT_EQ(found.groups[0].entries[0].match, OrphanMatch::identifier);
   const std::string app = fixture.home() + "/.var/app/";
   EXPECT_EQ(refusalOf(found, app + "com.example.Fresh"), OrphanRefusal::recentlyModified);
   EXPECT_EQ(refusalOf(found, app + "net.other.Notes"), OrphanRefusal::installedApp);
@@ -136,6 +137,8 @@ TEST_F(LinuxLeftoversTest, FoldersNamedAfterAGoneAppImageNeedTheRecordThatItWasS
   ASSERT_EQ(gone.entries.size(), 2u);
   EXPECT_EQ(gone.entries[0].path, fixture.home() + "/.cache/sketch");  // larger first
   EXPECT_EQ(gone.entries[1].path, fixture.home() + "/.config/Sketch");
+  // Tied to it by the names it was recorded under, not by an identifier.
+  for (const OrphanLeftoverEntry& entry : gone.entries) EXPECT_EQ(entry.match, OrphanMatch::recordedName);
 
   // Another installed app with one of its names: nothing is offered.
   linux.addPackage({.entry = "com.other.Sketch.desktop", .name = "Sketch", .exec = "sketch", .package = "sketch"});

@@ -19,7 +19,7 @@ struct UninstallServiceTest : ::testing::Test {
   UninstallService service{world.environment()};
 
   InstalledApp installedApp(const std::string& bundlePath) {
-    AppScanner scanner(AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
+    AppScanner scanner(AppScanner::Environment{test::pathsOf(fixture.home()), {}, {}, std::nullopt});
     for (InstalledApp& app : scanner.scan({fixture.applications()}, {}))
       if (app.bundlePath == bundlePath) return app;
     throw std::invalid_argument(bundlePath);

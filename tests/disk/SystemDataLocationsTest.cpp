@@ -8,6 +8,7 @@
 #include "disk/APFSVolumes.h"
 #include "disk/SystemDataLocations.h"
 #include "disk/SystemDataMeasure.h"
+#include "fs/PathPolicy.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Volume.h"
 #include "support/FixturePaths.h"
@@ -273,7 +274,7 @@ class MeasureTest : public ::testing::Test {
     tree.dir("root/home/ada");
     tree.dir("root/home/bob");
     environment.root = tree.path("root");
-    environment.homePath = tree.path("root/home/ada");
+    environment.paths = test::pathsOf(tree.path("root/home/ada"));
     environment.dataDevice = deviceOf(tree.root());
     environment.accounts = [this] {
       return std::vector<AccountHome>{{tree.path("root/home/ada"), 1000}, {tree.path("root/home/bob"), 1001}};
@@ -303,6 +304,19 @@ TEST_F(MeasureTest, MeasuresEveryRowCountsAccountsAndReadsTheVolumes) {
   uint64_t locations = 0;
   for (const auto& [kind, bytes] : measurement.locations) locations += bytes;
   EXPECT_EQ(outsideHomeSum(measurement), locations + 12 + 4 + 2);  // the data volume and Applications stay out
+}
+
+TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {
+  tree.sizedFile("root/var/cache/Pictures/holiday.png", 256 * 1024);
+  const uint64_t counted = measure({}, environment).locations[Kind::systemCaches];
+  EXPECT_GE(counted, (48u + 256) * 1024);
+  // The user named that folder their Pictures: the policy the app moves by
+  // protects it, and the measure walks by that same policy.
+  environment.paths =
+      std::make_shared<const PathPolicy>(environment.paths->paths(), std::vector{tree.path("root/var/cache/Pictures")});
+  const uint64_t left = measure({}, environment).locations[Kind::systemCaches];
+  EXPECT_GE(left, 48u * 1024);
+  EXPECT_LT(left, 72u * 1024);
 }
 
 TEST_F(MeasureTest, WithoutTheDiskUtilityTheVolumeListIsEmptyNotAbsent) {

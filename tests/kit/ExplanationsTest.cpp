@@ -2,6 +2,8 @@
 
 #include "kit/Explanations.h"
 #include "support/FixturePaths.h"
+#include "support/TempTree.h"
+#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -162,6 +164,88 @@ TEST(Explanations, FindingsUseTheHomeTheyAreGiven) {
   finding.catalogTitle = "Foo caches";
   EXPECT_EQ(locationLine(finding, home), "~/Library/Caches/Foo");
   EXPECT_EQ(locationLine(finding, kAnn), finding.url);
+}
+
+}  // namespace
+}  // namespace bm
+
+namespace bm {
+namespace {
+
+// What a Linux home's folders are, said once: the explanation, the kind and
+// the pill agree, a program's hidden folder is its own (what the catalogue
+// knows inside it named), and a secret store never reads as one.
+TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
+  test::TempTree tree;
+  const HomeContext context = HomeContext::of(test::pathsOf(tree.dir("home")));
+  const std::string unknownFolder = "A folder Brindlemoor doesn't recognise — open it before deciding.";
+  const std::string unknownKind = "Folder Brindlemoor doesn't recognise";
+  const std::string appImages =
+      "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings each one "
+      "keeps.";
+  const std::string program = "A program's own folder, where it keeps its settings and data. Open it before deciding.";
+  const KnownInside ollama{"Ollama", "Local LLM models"};
+  struct Case {
+    const char* relative;
+    bool isDir;
+    std::optional<KnownInside> inside;
+    std::string explanation;
+    std::string kind;
+    BMVerdict verdict;
+  };
+  const Case cases[] = {
+      {"Applications", true, std::nullopt, appImages, "Folder of AppImages", BMVerdict::yours},
+      {"AppImages", true, std::nullopt, appImages, "Folder of AppImages", BMVerdict::yours},
+      {"Applications/Obsidian-1.6.7.AppImage", false, std::nullopt,
+       "An app kept as a single file (an AppImage). Uninstall it from Apps, which also finds the settings it keeps.",
+       "AppImage", BMVerdict::yours},
+      {"Applications/old/Tool.AppImage", false, std::nullopt,
+       "A file Brindlemoor doesn't recognise — open it before deciding.", "File Brindlemoor doesn't recognise",
+       BMVerdict::yours},
+      {".ollama", true, ollama,
+       "Ollama's own folder. Part of it is catalogued (Local LLM models); open it before deciding on the rest.",
+       "Ollama's own folder", BMVerdict::yours},
+      {".lmstudio", true, KnownInside{"", "Local LLM models"},
+       "A program's own folder. Part of it is catalogued (Local LLM models); open it before deciding on the rest.",
+       "A program's own folder", BMVerdict::yours},
+      {".cargo", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
+      {".mozilla", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
+      {".bash_history", false, std::nullopt, "A file Brindlemoor doesn't recognise — open it before deciding.",
+       "File Brindlemoor doesn't recognise", BMVerdict::yours},
+      {".mozilla/firefox", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
+      // Keys and secrets are never a program's folder to look into.
+      {".ssh", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".gnupg", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".aws", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".pki", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".password-store", true, std::nullopt, "Looks like your own files. Review before touching.", unknownKind,
+       BMVerdict::protectedItem},
+      {".my-secrets", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      // The folders every app relies on stay whole; what lies in them may go.
+      {".local/state", true, std::nullopt, "Where apps keep their state — histories, recent files and logs.",
+       "Apps' state", BMVerdict::protectedItem},
+      {".cache", true, std::nullopt, kCache, "Cache", BMVerdict::protectedItem},
+      {".cache/foo", true, std::nullopt, kCache, "Cache", BMVerdict::rebuilds},
+      {".config", true, std::nullopt, "Where apps keep their settings, each app in a folder of its own.",
+       "Apps' settings", BMVerdict::protectedItem},
+      {".var/app", true, std::nullopt, "Where apps keep their caches, containers and support files.",
+       "Where apps keep their files", BMVerdict::protectedItem},
+      {".var/app/org.example.Notes", true, std::nullopt,
+       "One app's private container. Clearing it resets that app to a fresh install.", "App container",
+       BMVerdict::yours},
+      // No Xcode here: a folder of that name promises nothing.
+      {"Projects/App/DerivedData", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
+  };
+  for (const Case& c : cases) {
+    Finding finding;
+    finding.url = context.home + "/" + c.relative;
+    finding.isDir = c.isDir;
+    finding.isUserData = isSensitiveName(finding.url);
+    finding.knownInside = c.inside;
+    EXPECT_EQ(plainExplanation(finding, context), c.explanation) << c.relative;
+    EXPECT_EQ(findingKind(finding, context), c.kind) << c.relative;
+    EXPECT_EQ(displayVerdict(finding, context), c.verdict) << c.relative;
+  }
 }
 
 }  // namespace

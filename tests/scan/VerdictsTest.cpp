@@ -53,7 +53,8 @@ TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
       {"/opt/SECRETS/x", true},
       {"/opt/My Credentials", true},
       {"/Users/ann/.local/share/x", true},
-      {"/Users/ann/.local/state", false},
+      {"/Users/ann/.local/state", true},  // stays whole, as the home folder does
+      {"/Users/ann/.local/state/app", false},
       {"/Users/ann/.local", true},  // an ancestor of the Trash, not what lies below it
       {"/Users/ann/.local/lib/python3/x", false},
       {"/Users/ann/.pki/nssdb", true},
@@ -76,9 +77,11 @@ TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
   const Case cases[] = {
       {"/Users/ann/Projects/site/node_modules", false, BMVerdict::redownload},
       {"/Users/ann/Projects/site/node_modules", true, BMVerdict::redownload},
-      {"/Users/ann/.cache", false, BMVerdict::rebuilds},
+      {"/Users/ann/.cache", false, BMVerdict::protectedItem},  // never moved whole
+      {"/Users/ann/.cache/foo", false, BMVerdict::rebuilds},
       {"/Users/ann/Library/Caches/Foo", true, BMVerdict::rebuilds},
-      {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::rebuilds},
+      {"/Users/ann/Library/Developer/Xcode/DerivedData", false, BMVerdict::rebuilds},
+      {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::yours},  // no Xcode to rebuild it
       {"/Users/ann/Projects/site/.git", false, BMVerdict::yours},
       {"/Users/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "apps/qt/AppsLists.h"
 #include "screens/apps/AppsTexts.h"
 
 namespace bm {
@@ -55,6 +56,7 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
     std::optional<AppData> data;
     bool secondary;
     const char* facts;
+    bool sizeKnown = true;
   };
   const AppData seven{1300 * kMB, 7, std::nullopt, false};
   const AppData one{5 * kMB, 1, std::nullopt, false};
@@ -69,6 +71,11 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
       {std::nullopt, true, unavailable, true, "Never opened. The app is 412 MB; what it keeps needs your home folder."},
       {std::nullopt, true, seven, true,
        "Never opened. The app is 412 MB. Its data is shared with the other copy, so nothing below is ticked."},
+      // A package that tells no installed size: no false 0 B.
+      {std::nullopt, true, one, false, "Never opened. The app\u2019s size is unknown, its data 5.0 MB in 1 place.",
+       false},
+      {std::nullopt, true, std::nullopt, false,
+       "Never opened. The app\u2019s size is unknown; measuring what it keeps\u2026", false},
   };
   for (const Case& c : cases) {
     InstalledApp app = installed("Foo.app");
@@ -76,6 +83,10 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
     app.spotlightIndexed = c.indexed;
     app.data = c.data;
     app.isSecondaryCopy = c.secondary;
+    if (!c.sizeKnown) {
+      app.appSize = 0;
+      app.appSizeKnown = false;
+    }
     EXPECT_EQ(appsTexts::installedFacts(app, now), QString::fromUtf8(c.facts));
   }
 }
@@ -107,6 +118,103 @@ TEST(AppsTextsTest, TheLeftBehindExplanation) {
     EXPECT_EQ(appsTexts::leftBehindExplanation(app, c.kept, now), QString::fromUtf8(c.explanation));
   }
   EXPECT_EQ(appsTexts::leftBehindTitle(removed(0)), "Foo left 0 B behind");
+}
+
+// Each item says how it was tied to the app: the app ID in its name (a
+// Flatpak's), or a name a gone AppImage was recorded under.
+TEST(AppsTextsTest, TheLeftBehindTextsSayHowTheItemsWereMatched) {
+  const Date now = Date::now();
+  using enum OrphanMatch;
+  struct Case {
+    const char* what;
+    const char* identifier;
+    const char* name;
+    std::vector<std::pair<const char*, OrphanMatch>> entries;
+    const char* explanation;
+    const char* kept;
+    const char* shield;
+    std::vector<const char*> tags;
+  };
+  const Case cases[] = {
+      {"a Flatpak, by its ID",
+       "org.sample.Foo",
+       "Foo",
+       {{"/home/u/.var/app/org.sample.Foo", identifier},
+        {"/home/u/.local/share/applications/org.sample.Foo.desktop", identifier}},
+       "Foo isn\u2019t installed anymore. These 2 items carry its app ID, org.sample.Foo.",
+       "You kept these for a reinstall. Foo isn\u2019t installed; these 2 items carry its app ID.",
+       "Matched strictly: the app\u2019s ID in the folder\u2019s name, where apps keep their data. Never by a name "
+       "alone \u2014 a screenshot called \u201cFoo export.png\u201d is yours, not Foo\u2019s.",
+       {"app ID match", "app ID match"}},
+      {"an AppImage, by its recorded name",
+       "appimage.viewerpro",
+       "Viewer Pro",
+       {{"/home/u/.local/share/Viewer Pro", recordedName}, {"/home/u/.config/Viewer Pro", recordedName}},
+       "Viewer Pro isn\u2019t installed anymore. These 2 items carry its name, Viewer Pro.",
+       "You kept these for a reinstall. Viewer Pro isn\u2019t installed; these 2 items carry its name.",
+       "Matched strictly: a folder with exactly a name Brindlemoor recorded for the app while it was installed, "
+       "where apps keep settings, data and caches. Never by a loose name \u2014 a screenshot called \u201cViewer "
+       "Pro export.png\u201d is yours, not Viewer Pro\u2019s.",
+       {"name match", "name match"}},
+      {"an AppImage, by two of its recorded names",
+       "appimage.viewerpro",
+       "Viewer Pro",
+       {{"/home/u/.local/share/Viewer Pro", recordedName},
+        {"/home/u/.cache/viewerpro", recordedName},
+        {"/home/u/.config/Viewer Pro", recordedName}},
+       "Viewer Pro isn\u2019t installed anymore. These 3 items carry its names, Viewer Pro and viewerpro.",
+       "You kept these for a reinstall. Viewer Pro isn\u2019t installed; these 3 items carry its names.",
+       "Matched strictly: a folder with exactly a name Brindlemoor recorded for the app while it was installed, "
+       "where apps keep settings, data and caches. Never by a loose name \u2014 a screenshot called \u201cViewer "
+       "Pro export.png\u201d is yours, not Viewer Pro\u2019s.",
+       {"name match", "name match", "name match"}},
+      {"by its ID and by its name",
+       "appimage.viewerpro",
+       "Viewer Pro",
+       {{"/home/u/.config/appimage.viewerpro", identifier}, {"/home/u/.config/Viewer Pro", recordedName}},
+       "Viewer Pro isn\u2019t installed anymore. These 2 items carry its app ID, appimage.viewerpro, or its name, "
+       "Viewer Pro.",
+       "You kept these for a reinstall. Viewer Pro isn\u2019t installed; these 2 items carry its app ID or its "
+       "name.",
+       "Matched strictly: the app\u2019s ID in the folder\u2019s name, or a folder with exactly a name Brindlemoor "
+       "recorded for the app while it was installed. Never by a loose name \u2014 a screenshot called \u201cViewer "
+       "Pro export.png\u201d is yours, not Viewer Pro\u2019s.",
+       {"app ID match", "name match"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeftBehindApp app;
+    app.bundleIdentifier = c.identifier;
+    app.id = QString::fromUtf8(c.identifier).toLower().toStdString();
+    app.name = c.name;
+    for (const auto& [path, match] : c.entries) {
+      OrphanLeftoverEntry entry;
+      entry.bundleIdentifier = c.identifier;
+      entry.locationId = "config";
+      entry.path = path;
+      entry.match = match;
+      app.entries.push_back(entry);
+    }
+    EXPECT_EQ(appsTexts::leftBehindExplanation(app, false, now), QString::fromUtf8(c.explanation));
+    EXPECT_EQ(appsTexts::leftBehindExplanation(app, true, now), QString::fromUtf8(c.kept));
+    EXPECT_EQ(appsTexts::leftBehindShieldNote(app), QString::fromUtf8(c.shield));
+    std::vector<std::string> tags;
+    for (const AppsDetailItem& item : appsLists::leftBehindDetailItems(app, {"/home/u", ""}))
+      tags.push_back(*item.match);
+    EXPECT_EQ(tags, std::vector<std::string>(c.tags.begin(), c.tags.end()));
+    // In the Trash, the sentences tell where the app went, not how.
+    app.trashedBundlePath = "/home/u/.local/share/Trash/files/App.AppImage";
+    EXPECT_EQ(appsTexts::leftBehindExplanation(app, false, now),
+              QString::fromStdString(app.name + " is in the Trash. These " + std::to_string(c.entries.size()) +
+                                     " items belonged to it."));
+  }
+}
+
+TEST(AppsTextsTest, TheEmptyDetailSaysWhetherThereIsAnythingToPick) {
+  EXPECT_EQ(appsTexts::emptyDetailTitle(true, true), "Reading your apps\u2026");
+  EXPECT_EQ(appsTexts::emptyDetailTitle(true, false), "Reading your apps\u2026");
+  EXPECT_EQ(appsTexts::emptyDetailTitle(false, false), "Pick an app to see what belongs to it");
+  EXPECT_EQ(appsTexts::emptyDetailTitle(false, true), "Nothing to pick in this list");
 }
 
 TEST(AppsTextsTest, TheMoveButtonsLabels) {

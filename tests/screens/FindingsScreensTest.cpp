@@ -64,15 +64,15 @@ TEST(FindingDetailTexts, KindByCatalogueAndShape) {
   Finding finding;
   finding.verdict = CatalogVerdict::uncatalogued;
   finding.isDir = true;
-  EXPECT_EQ(FindingDetail::kindText(finding), "Folder Brindlemoor doesn't recognise");
+  EXPECT_EQ(FindingDetail::kindText(finding, HomeContext{}), "Folder Brindlemoor doesn't recognise");
   finding.isDir = false;
-  EXPECT_EQ(FindingDetail::kindText(finding), "File Brindlemoor doesn't recognise");
+  EXPECT_EQ(FindingDetail::kindText(finding, HomeContext{}), "File Brindlemoor doesn't recognise");
   finding.verdict = CatalogVerdict::catalogued;
-  EXPECT_EQ(FindingDetail::kindText(finding), "Catalogued \u2014 known cache");
+  EXPECT_EQ(FindingDetail::kindText(finding, HomeContext{}), "Catalogued \u2014 known cache");
   finding.catalogTitle = "";
-  EXPECT_EQ(FindingDetail::kindText(finding), "Catalogued \u2014 ");
+  EXPECT_EQ(FindingDetail::kindText(finding, HomeContext{}), "Catalogued \u2014 ");
   finding.catalogTitle = "npm cache";
-  EXPECT_EQ(FindingDetail::kindText(finding), "Catalogued \u2014 npm cache");
+  EXPECT_EQ(FindingDetail::kindText(finding, HomeContext{}), "Catalogued \u2014 npm cache");
 
   EXPECT_EQ(FindingDetail::verdictHeading(BMVerdict::protectedItem), "Why it stays: ");
   for (BMVerdict verdict : {BMVerdict::rebuilds, BMVerdict::redownload, BMVerdict::yours, BMVerdict::yoursAlready})

@@ -44,7 +44,9 @@ class FindingsViewTest : public ::testing::Test {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (!pathIsWithin(home, root)) roots.push_back(root);
-    auto policy = [paths = test::pathsOf(home), roots] { return VaultPolicy(paths, roots, VCSIgnoreCheck::live()); };
+    // One policy for the fixture home and its Trash beside it, as start-up makes one.
+    auto paths = std::make_shared<const PathPolicy>(HomePaths{home, tree.path("Trash")});
+    auto policy = [paths, roots] { return VaultPolicy(paths, roots, VCSIgnoreCheck::live()); };
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
           return policy().makePlan(paths, r, meter);
@@ -53,7 +55,7 @@ class FindingsViewTest : public ::testing::Test {
           policy().revalidate(item, nonce, meter);
         },
         &trash);
-    ScanModel::Environment env = ScanModel::Environment::live(test::pathsOf(home));
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;
@@ -62,7 +64,6 @@ class FindingsViewTest : public ::testing::Test {
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
-    env.trashFolder = tree.path("Trash/files");
     env.runInBackground = [this, live = env.runInBackground](std::function<void()> task) {
       if (hold)
         held.push_back(std::move(task));

@@ -64,7 +64,6 @@ class ReclaimTest : public test::SweepModelFixture {
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
-    env.trashFolder = home + "/.local/share/Trash/files";
     scan = std::make_unique<ScanModel>(
         vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
 

@@ -165,8 +165,8 @@ LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEv
 }
 
 TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
-  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
-  LargeOldReview sheet(model, "/h", [] {});
+  LargeOldReviewModel model{test::pathsOf("/h"), vaultReviewProtection(test::pathsOf("/h"))};
+  LargeOldReview sheet(model, [] {});
   EXPECT_EQ(sheet.headlineText(), "Nothing large has gone unopened for a year.");
   EXPECT_TRUE(sheet.notes().empty());
   LargeOldReport found;

@@ -144,6 +144,10 @@ TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
             "Foo, removed today \u00b7 and 2 more \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, departed("com.other", "Other", now), now), leftovers.detailText());
+  // A gone AppImage's folders carry its recorded name, not an ID.
+  leftovers.orphans.push_back({"appimage.viewerpro", 2, 1, true});
+  EXPECT_EQ(tileDetailLine(leftovers, foo, now),
+            "Foo, removed today \u00b7 and 3 more \u00b7 matched by app ID or a recorded name, never a guess");
   leftovers.orphans = {{"com.foo.App", 1, 1}};
   const std::string line = tileDetailLine(
       leftovers, departed("com.foo.app", "Foo", Date::fromSeconds(now.secondsSince1970 - 86400 * 9)), now);

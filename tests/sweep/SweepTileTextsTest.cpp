@@ -22,6 +22,13 @@ SweepTile leftovers(std::vector<std::string> identifiers) {
   return tile;
 }
 
+// Groups tied by ID, then groups of gone AppImages tied by a recorded name.
+SweepTile leftovers(std::vector<std::string> byIdentifier, std::vector<std::string> byName) {
+  SweepTile tile = leftovers(std::move(byIdentifier));
+  for (auto& id : byName) tile.orphans.push_back({id, 2, 10, true});
+  return tile;
+}
+
 TEST(SweepTileTextsTest, JoinNameList) {
   EXPECT_EQ(joinNameList({}), "");
   EXPECT_EQ(joinNameList({"Xcode"}), "Xcode");
@@ -77,6 +84,10 @@ TEST(SweepTileTextsTest, DetailLines) {
       {"leftovers", leftovers({"com.example.one", "com.example.two", "COM.Example.x", "org.other"}),
        "2 removed apps \u00B7 matched by app ID, never by name"},
       {"leftovers, one", leftovers({"Vendor"}), "1 removed app \u00B7 matched by app ID, never by name"},
+      {"leftovers, an AppImage among them", leftovers({"org.gone.Editor"}, {"appimage.viewerpro"}),
+       "2 removed apps \u00B7 matched by app ID or a recorded name, never a guess"},
+      {"leftovers, AppImages only", leftovers({}, {"appimage.viewerpro"}),
+       "1 removed app \u00B7 matched by a recorded name, never a guess"},
       {"trash", trash,
        "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."},
   };

@@ -19,7 +19,7 @@ namespace {
 class WorthALook final : public WorthALookSeam {
  public:
   WorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent)
-      : WorthALookSeam(parent), home_(paths->home()), model_(environment(std::move(paths)), this) {
+      : WorthALookSeam(parent), model_(environment(std::move(paths)), this) {
     connect(&model_, &WorthALookModel::changed, this, &WorthALookSeam::changed);
     connect(&model_, &WorthALookModel::chooseFolderRequested, this, &WorthALook::chooseFolder);
   }
@@ -36,7 +36,7 @@ class WorthALook final : public WorthALookSeam {
       QWidget* sheet = nullptr;
       switch (review) {
         case WorthALookReview::largeOld:
-          sheet = new LargeOldReview(model_.largeOldModel(), home_, actions.dismissSheet);
+          sheet = new LargeOldReview(model_.largeOldModel(), actions.dismissSheet);
           break;
         case WorthALookReview::duplicates:
           sheet = new DuplicatesReview(model_.duplicatesModel(), actions.dismissSheet);
@@ -69,7 +69,6 @@ class WorthALook final : public WorthALookSeam {
     model_.pickDuplicateFolder(dialog.selectedFiles().front().toStdString());
   }
 
-  const std::string home_;  // folders below it are shown with "~"
   WorthALookModel model_;
 };
 

@@ -187,6 +187,7 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
                                    : "The app itself \u00b7 installed by an administrator \u2014 it belongs to another "
                                      "user, so moving it needs their rights";
   bundle.bytes = app.appSize;
+  bundle.bytesKnown = app.appSizeKnown;
   bundle.selectable = movable;
   bundle.defaultOn = movable;
   items.push_back(std::move(bundle));
@@ -230,9 +231,11 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
     item.displayPath = paths.shown(entry.path);
     item.meaning = leftoverLocationDescription(entry.locationId);
     // Folders under ~/Library carry a bundle identifier; a Linux app's
-    // folders (~/.var/app, XDG folders, menu entries) carry its app ID.
+    // folders (~/.var/app, XDG folders, menu entries) carry its app ID, and
+    // a gone AppImage's folders carry a name it was recorded under.
     const bool bundleFolder = item.displayPath.starts_with("~/Library/");
-    item.match = !bundleFolder ? "app ID match"
+    item.match = entry.match == OrphanMatch::recordedName ? "name match"
+                 : !bundleFolder                          ? "app ID match"
                  : entry.locationId == "containers" && app.containerRecordPath
                      ? "bundle ID match \u00b7 its container\u2019s record names " + app.name
                      : "bundle ID match";

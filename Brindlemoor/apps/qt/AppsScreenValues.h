@@ -59,6 +59,7 @@ struct AppsDetailItem {
   std::optional<std::string> match;
   std::optional<std::string> caution;
   uint64_t bytes = 0;
+  bool bytesKnown = true;  // false: no size is shown rather than a false 0 B
   bool selectable = true;
   bool defaultOn = true;
   bool operator==(const AppsDetailItem&) const = default;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "apps/AppScanner.h"
 #include "apps/LinuxApps.h"
@@ -37,6 +38,8 @@ bool ownerMayMove(const std::string& bundlePath) {
 
 UninstallViewModel::Environment UninstallViewModel::Environment::over(const AppsEnvironment& apps,
                                                                       AppScanner::Environment scanning) {
+  if (scanning.paths != apps.paths)
+    throw std::logic_error("The app scanner and the apps services were given different path policies.");
   auto service = std::make_shared<UninstallService>(apps);
   auto scanner = std::make_shared<AppScanner>(std::move(scanning));
   const std::vector<std::string> roots = AppScanner::defaultRoots(apps.folders);
@@ -78,9 +81,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::live(std::share
 }
 
 UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& apps) {
-  AppScanner::Environment scanning = AppScanner::Environment::live(apps.folders);
-  scanning.paths = apps.paths;
-  Environment env = over(apps, std::move(scanning));
+  Environment env = over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.putBack = [paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
     bm::putBack(ReclaimJournal::shared(), entry, std::nullopt, std::move(done), paths);

@@ -106,7 +106,8 @@ class UninstallViewModel : public QObject {
 
     // The services over these surroundings: the scan, measuring, plan and
     // moves, the running check and who may move a bundle. The rest is left
-    // to the caller.
+    // to the caller. The scanner must judge by the services' own policy
+    // (std::logic_error otherwise).
     static Environment over(const AppsEnvironment& apps, AppScanner::Environment scanning);
     // The application folders of the home of `paths`, the shared journal,
     // Trash, work center and preferences, and the apps model's workers.

@@ -10,10 +10,10 @@
 
 namespace bm {
 
-SystemDataCenter::Environment SystemDataCenter::Environment::live(std::string home) {
+SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.measure = [home = std::move(home)](const std::stop_token& stop) {
-    return SystemData::measure(stop, SystemData::MeasureEnvironment::live(home));
+  env.measure = [paths = std::move(paths)](const std::stop_token& stop) {
+    return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
   };
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.now = Date::now;
@@ -27,8 +27,8 @@ SystemDataCenter* sharedCenter = nullptr;
 
 }  // namespace
 
-SystemDataCenter& SystemDataCenter::shared(const std::string& home) {
-  if (!sharedCenter) sharedCenter = new SystemDataCenter(Environment::live(home));
+SystemDataCenter& SystemDataCenter::shared(const std::shared_ptr<const PathPolicy>& paths) {
+  if (!sharedCenter) sharedCenter = new SystemDataCenter(Environment::live(paths));
   return *sharedCenter;
 }
 

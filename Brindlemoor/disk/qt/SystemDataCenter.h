@@ -14,6 +14,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class PreferenceStore;
 
 // The one place where System Data is measured: walks the system locations
@@ -43,13 +44,13 @@ class SystemDataCenter : public QObject {
     std::function<Date()> now;
     PreferenceStore* preferences = nullptr;
 
-    // Measures the system around the home folder `home`.
-    static Environment live(std::string home);
+    // Measures the system around the home folder of `paths`, by its rules.
+    static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
   // The center of the process, made by the first call for the home folder
-  // `home`; later calls return it.
-  static SystemDataCenter& shared(const std::string& home);
+  // of `paths`; later calls return it.
+  static SystemDataCenter& shared(const std::shared_ptr<const PathPolicy>& paths);
   // The one made before; throws std::logic_error when none was.
   static SystemDataCenter& shared();
 

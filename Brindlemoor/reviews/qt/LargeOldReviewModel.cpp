@@ -18,6 +18,10 @@ LargeOldReviewModel::~LargeOldReviewModel() {
   jobs_.stop();
 }
 
+const std::string& LargeOldReviewModel::home() const {
+  return paths_->home();
+}
+
 void LargeOldReviewModel::setPhase(ReviewPhase phase) {
   if (phase == phase_) return;
   phase_ = std::move(phase);

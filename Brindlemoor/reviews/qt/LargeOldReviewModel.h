@@ -30,6 +30,8 @@ class LargeOldReviewModel : public QObject {
                       QObject* parent = nullptr);
   ~LargeOldReviewModel() override;
 
+  // The home folder of the rules it searches by.
+  const std::string& home() const;
   const ReviewPhase& phase() const { return phase_; }
   const std::optional<LargeOldReport>& report() const { return report_; }
   const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }

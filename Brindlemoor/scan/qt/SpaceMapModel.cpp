@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <array>
 
 #include "assistant/IntelligenceFacts.h"
 #include "base/HomePath.h"
@@ -357,16 +356,9 @@ void SpaceMapModel::activate(int64_t index) {
 // --- Node facts ----------------------------------------------------------------
 
 bool SpaceMapModel::isHomeFolderPath(const std::string& path) const {
-  static const std::array<const char*, 6> suffixes = {"",
-                                                      "/Library",
-                                                      "/Library/Containers",
-                                                      "/Library/Application Support",
-                                                      "/Library/Caches",
-                                                      "/Library/Group Containers"};
-  for (const char* suffix : suffixes)
-    if (path == env_.home + suffix) return true;
-  // The Trash and the folders that hold it are refused like the home folder.
-  return pathIsWithin(path, env_.home) && env_.paths->isTrashFolderOrAncestor(path);
+  // The one rule the vault refuses them by, so the map never offers a move
+  // the Trash would refuse.
+  return env_.paths->staysWhole(path);
 }
 
 std::optional<Finding> SpaceMapModel::catalogEntry(int64_t index) {
@@ -385,6 +377,7 @@ std::optional<Finding> SpaceMapModel::catalogEntry(int64_t index) {
     finding.risk = entry->risk;
     if (!entry->narration.empty()) finding.narration = entry->narration;
   }
+  if (finding.isDir) finding.knownInside = catalogIndex().inside(path);
   finding.isUserData = isSensitiveName(path);
   finding.actionable = true;
   finding.defaultSelected = false;

@@ -177,8 +177,9 @@ class SpaceMapModel : public QObject {
   // last one asked for is measured again, the others when asked again.
   void remeasureFrees();
 
-  // The never-offered Trash folders: the home folder and five of its
-  // Library folders.
+  // The folders never offered for the Trash whole: the home folder and the
+  // ones the path policy keeps whole (the XDG base folders, ~/.var/app,
+  // ~/snap, the Trash and its parents, ...).
   bool isHomeFolderPath(const std::string& path) const;
 
  signals:

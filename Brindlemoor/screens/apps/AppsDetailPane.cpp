@@ -153,6 +153,7 @@ AppsDetailPane::Shape AppsDetailPane::shapeNow() const {
     shape.error = model_.errorMessage();
   } else {
     shape.reading = model_.isScanning();
+    shape.title = appsTexts::emptyDetailTitle(shape.reading, model_.rows().empty());
   }
   return shape;
 }
@@ -299,9 +300,7 @@ void AppsDetailPane::buildEmpty(const Shape& shape) {
   column->setSpacing(12);
   column->addStretch(1);
   column->addWidget(new BMObjectArtView("ObjectApps", 110, holder), 0, Qt::AlignHCenter);
-  auto* title = new BMText(shape.reading ? QStringLiteral("Reading your apps\u2026")
-                                         : QStringLiteral("Pick an app to see what belongs to it"),
-                           BMType::system(18, QFont::DemiBold), BMPalette::ink(), holder);
+  auto* title = new BMText(shape.title, BMType::system(18, QFont::DemiBold), BMPalette::ink(), holder);
   title->setAlignment(Qt::AlignHCenter);
   title->setMaxLines(0);
   column->addWidget(title);

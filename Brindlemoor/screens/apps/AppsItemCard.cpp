@@ -78,12 +78,14 @@ AppsItemRow::AppsItemRow(const AppsDetailItem& item, const std::string& home, st
   texts->addWidget(path);
   texts->addWidget(description);
   row->addLayout(texts, 1);
-  auto* size = new BMText(QString::fromStdString(formatByteCount(item.bytes)), BMType::system(14, QFont::Bold),
-                          item.selectable ? BMPalette::ink() : BMPalette::inkAt(0.5), this);
-  size->setMonospacedDigits(true);
-  size->setMaxLines(1);
-  size->setIdealWidth(true);
-  row->addWidget(size, 0, Qt::AlignVCenter);
+  if (item.bytesKnown) {
+    auto* size = new BMText(QString::fromStdString(formatByteCount(item.bytes)), BMType::system(14, QFont::Bold),
+                            item.selectable ? BMPalette::ink() : BMPalette::inkAt(0.5), this);
+    size->setMonospacedDigits(true);
+    size->setMaxLines(1);
+    size->setIdealWidth(true);
+    row->addWidget(size, 0, Qt::AlignVCenter);
+  }
   setAccessibleName(QString::fromStdString(shown + ", " + item.meaning));
   updateAccessibility();
 }

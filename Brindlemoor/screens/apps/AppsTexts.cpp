@@ -23,6 +23,48 @@ QString name(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// How a left-behind app's items were tied to it: by its app ID, by a name
+// it was recorded under (the names as the items carry them, each once), or
+// both.
+struct LeftBehindMatches {
+  bool byIdentifier = false;
+  QStringList names;
+};
+
+LeftBehindMatches matchesOf(const LeftBehindApp& app) {
+  LeftBehindMatches matches;
+  for (const OrphanLeftoverEntry& entry : app.entries) {
+    if (entry.match == OrphanMatch::identifier) {
+      matches.byIdentifier = true;
+      continue;
+    }
+    const QString leaf = name(entry.path.substr(entry.path.rfind('/') + 1));
+    if (!matches.names.contains(leaf)) matches.names << leaf;
+  }
+  // No items at all: what the plan matches by default.
+  if (matches.names.isEmpty()) matches.byIdentifier = true;
+  return matches;
+}
+
+// "A", "A and B", "A, B and C".
+QString joinedNames(const QStringList& names) {
+  if (names.size() <= 1) return names.join(QString());
+  return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+}
+
+// "its app ID", "its name", "its app ID or its name", with their values
+// when asked.
+QString carriedText(const LeftBehindApp& app, bool withValues) {
+  const LeftBehindMatches matches = matchesOf(app);
+  QString identifier = QStringLiteral("its app ID");
+  if (withValues) identifier += QStringLiteral(", %1").arg(name(app.bundleIdentifier));
+  if (matches.names.isEmpty()) return identifier;
+  QString names = matches.names.size() == 1 ? QStringLiteral("its name") : QStringLiteral("its names");
+  if (withValues) names += QStringLiteral(", %1").arg(joinedNames(matches.names));
+  if (!matches.byIdentifier) return names;
+  return identifier + (withValues ? QStringLiteral(", or ") : QStringLiteral(" or ")) + names;
+}
+
 }  // namespace
 
 int listColumnWidth(double pageWidth) {
@@ -107,7 +149,8 @@ QString installedFacts(const InstalledApp& app, Date now) {
     facts = QStringLiteral("Never opened.");
   else
     facts = QStringLiteral("No record of opening it.");
-  facts += QStringLiteral(" The app is %1").arg(bytesText(app.appSize));
+  facts += app.appSizeKnown ? QStringLiteral(" The app is %1").arg(bytesText(app.appSize))
+                            : QStringLiteral(" The app\u2019s size is unknown");
   if (!app.data) return facts + QStringLiteral("; measuring what it keeps\u2026");
   if (app.data->unavailable) return facts + QStringLiteral("; what it keeps needs your home folder.");
   if (app.isSecondaryCopy)
@@ -143,22 +186,41 @@ QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
       n == 1 ? QStringLiteral("This item belonged to it.") : QStringLiteral("These %1 belonged to it.").arg(items);
   const QString shown = name(app.name);
   if (kept)
-    return QStringLiteral("You kept these for a reinstall. %1 isn\u2019t installed; %2 its app ID.")
-        .arg(shown, n == 1 ? QStringLiteral("this item carries") : QStringLiteral("these %1 carry").arg(items));
+    return QStringLiteral("You kept these for a reinstall. %1 isn\u2019t installed; %2 %3.")
+        .arg(shown, n == 1 ? QStringLiteral("this item carries") : QStringLiteral("these %1 carry").arg(items),
+             carriedText(app, false));
   if (app.trashedAt)
     return QStringLiteral("You moved %1 to the Trash %2. %3")
         .arg(shown, name(relativeDayText(*app.trashedAt, now)), belonged);
   if (app.trashedBundlePath) return QStringLiteral("%1 is in the Trash. %2").arg(shown, belonged);
-  return QStringLiteral("%1 isn\u2019t installed anymore. %2 its app ID, %3.")
+  return QStringLiteral("%1 isn\u2019t installed anymore. %2 %3.")
       .arg(shown, n == 1 ? QStringLiteral("This item carries") : QStringLiteral("These %1 carry").arg(items),
-           name(app.bundleIdentifier));
+           carriedText(app, true));
 }
 
 QString leftBehindShieldNote(const LeftBehindApp& app) {
+  const LeftBehindMatches matches = matchesOf(app);
+  const QString how =
+      matches.names.isEmpty()
+          ? QStringLiteral("the app\u2019s ID in the folder\u2019s name, where apps keep their data")
+      : matches.byIdentifier
+          ? QStringLiteral(
+                "the app\u2019s ID in the folder\u2019s name, or a folder with exactly a name Brindlemoor recorded "
+                "for the app while it was installed")
+          : QStringLiteral(
+                "a folder with exactly a name Brindlemoor recorded for the app while it was installed, where apps "
+                "keep settings, data and caches");
+  const QString never = matches.names.isEmpty() ? QStringLiteral("a name alone") : QStringLiteral("a loose name");
   return QStringLiteral(
-             "Matched strictly: the app\u2019s ID in the folder\u2019s name, where apps keep their data. Never by "
-             "a name alone \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
-      .arg(name(app.name));
+             "Matched strictly: %1. Never by %2 \u2014 a screenshot called \u201c%3 export.png\u201d is yours, "
+             "not %3\u2019s.")
+      .arg(how, never, name(app.name));
+}
+
+QString emptyDetailTitle(bool reading, bool listEmpty) {
+  if (reading) return QStringLiteral("Reading your apps\u2026");
+  if (listEmpty) return QStringLiteral("Nothing to pick in this list");
+  return QStringLiteral("Pick an app to see what belongs to it");
 }
 
 QString resultSubtitle(const AppsMoveResult& result) {

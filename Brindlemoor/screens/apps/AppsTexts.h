@@ -41,6 +41,9 @@ QString runningNotice(const InstalledApp& app);
 QString leftBehindTitle(const LeftBehindApp& app);
 QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now);
 QString leftBehindShieldNote(const LeftBehindApp& app);
+// The empty detail's title: reading, an invitation to pick, or nothing to
+// pick when the list shows no rows.
+QString emptyDetailTitle(bool reading, bool listEmpty);
 // Result.
 QString resultSubtitle(const AppsMoveResult& result);
 

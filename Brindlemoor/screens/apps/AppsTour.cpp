@@ -83,7 +83,8 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
   return outcome;
 }
 
-// The tour's Trash takes nothing.
+// The tour's Trash takes nothing, but what the fixture's Trash holds is
+// read as evidence (an AppImage that went there names its leftovers).
 class TourTrash final : public Trash {
  public:
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
@@ -94,7 +95,7 @@ class TourTrash final : public Trash {
   }
   bool removeInfoFor(const std::string&) override { return false; }
   void putBack(const std::string&, const std::string&) override {}
-  std::vector<std::string> trashDirectories() override { return {}; }
+  std::vector<std::string> trashDirectories() override { return {Trash::homeTrashPath()}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
   std::vector<std::string> empty() override { return {}; }
@@ -105,7 +106,7 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
   static TourTrash refusing;
   apps.trash = &refusing;
   UninstallViewModel::Environment env =
-      UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders));
+      UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
   const std::string home = env.home;
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };

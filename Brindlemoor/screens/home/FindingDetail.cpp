@@ -38,12 +38,12 @@ std::optional<Date> lstatModified(const std::string& path) {
 // The verdict paragraph on its rounded ground.
 class VerdictBox : public QWidget {
  public:
-  VerdictBox(BMVerdict verdict, QWidget* parent) : QWidget(parent), verdict_(verdict) {
+  VerdictBox(BMVerdict verdict, const QString& sentence, QWidget* parent) : QWidget(parent), verdict_(verdict) {
     auto* text = new BMText(QString(), this);
     const bool amber = verdict == BMVerdict::redownload;
     text->setRuns({{FindingDetail::verdictHeading(verdict), BMType::system(12.5, QFont::DemiBold),
                     amber ? BMVerdictColors::tint(BMVerdict::redownload) : BMPalette::ink()},
-                   {FindingDetail::verdictSentence(verdict), BMType::system(12.5), BMPalette::inkSecondary()}});
+                   {sentence, BMType::system(12.5), BMPalette::inkSecondary()}});
     text->setMaxLines(5);
     text->setLineSpacing(3);
     auto* layout = new QVBoxLayout(this);
@@ -122,11 +122,12 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   facts->addWidget(new BMMetaCell("Physical size", QString::fromStdString(formatByteCount(finding.physicalBytes)),
                                   QString("— the same number du shows"), facts_),
                    0, Qt::AlignTop);
-  facts->addWidget(new BMMetaCell("Kind", kindText(finding), std::nullopt, facts_), 0, Qt::AlignTop);
+  facts->addWidget(new BMMetaCell("Kind", kindText(finding, scan_.homeContext()), std::nullopt, facts_), 0,
+                   Qt::AlignTop);
   facts->addStretch(1);
   column->addWidget(facts_);
 
-  column->addWidget(new VerdictBox(verdict, this));
+  column->addWidget(new VerdictBox(verdict, verdictSentence(finding, verdict, scan_.homeContext()), this));
 
   auto* actions = new QHBoxLayout();
   actions->setSpacing(10);
@@ -169,10 +170,14 @@ bool FindingDetail::showsLastChanged() const {
   return lastChanged_ != nullptr;
 }
 
-QString FindingDetail::kindText(const Finding& finding) {
-  if (finding.verdict == CatalogVerdict::uncatalogued)
-    return finding.isDir ? "Folder Brindlemoor doesn't recognise" : "File Brindlemoor doesn't recognise";
-  return "Catalogued — " + QString::fromStdString(finding.catalogTitle.value_or("known cache"));
+QString FindingDetail::kindText(const Finding& finding, const HomeContext& context) {
+  return QString::fromStdString(findingKind(finding, context));
+}
+
+QString FindingDetail::verdictSentence(const Finding& finding, BMVerdict verdict, const HomeContext& context) {
+  if (verdict == BMVerdict::protectedItem && context.paths && context.paths->staysWhole(finding.url))
+    return QString::fromStdString(neverMovedWholeSentence());
+  return verdictSentence(verdict);
 }
 
 QString FindingDetail::verdictHeading(BMVerdict verdict) {

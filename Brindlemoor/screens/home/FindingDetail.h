@@ -57,9 +57,12 @@ class FindingDetail : public QWidget {
   FindingDetail(const Finding& finding, BMVerdict verdict, ScanModel& scan, LastChangedDates& dates,
                 QWidget* parent = nullptr);
 
-  static QString kindText(const Finding& finding);
+  static QString kindText(const Finding& finding, const HomeContext& context);
   static QString verdictHeading(BMVerdict verdict);
   static QString verdictSentence(BMVerdict verdict);
+  // The verdict's sentence for this finding: a folder that stays whole says
+  // so instead of calling itself personal data.
+  static QString verdictSentence(const Finding& finding, BMVerdict verdict, const HomeContext& context);
 
   // Parts, for tests.
   BMButton* moveButton() const { return move_; }

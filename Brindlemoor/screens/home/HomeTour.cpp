@@ -362,7 +362,6 @@ struct FindingsFixture {
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
-    env.trashFolder = trashFolder + "/files";
     if (heldReports) {
       env.scanFolder = heldScan(heldReports(home));
       // The clock moves only when the tour moves it, so the running scan's

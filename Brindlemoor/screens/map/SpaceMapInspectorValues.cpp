@@ -361,8 +361,7 @@ bool isTrashFolder(const std::string& path, const HomeContext& home) {
 }
 
 QString neverMovedWholeText() {
-  return QStringLiteral("A folder ") + QString::fromUtf8(systemNames::operatingSystem) +
-         QStringLiteral(" and your apps rely on, so Brindlemoor never moves it whole. Zoom in to see what's inside.");
+  return QString::fromStdString(neverMovedWholeSentence()) + QStringLiteral(" Zoom in to see what's inside.");
 }
 
 std::optional<QString> protectedPlaceText(const Context& context) {

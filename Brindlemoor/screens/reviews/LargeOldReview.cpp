@@ -43,9 +43,8 @@ class KindTile : public QWidget {
 
 }  // namespace
 
-LargeOldReview::LargeOldReview(LargeOldReviewModel& model, std::string home, std::function<void()> onClose,
-                               QWidget* parent)
-    : ReviewSheet(std::move(onClose), parent), model_(model), home_(std::move(home)) {
+LargeOldReview::LargeOldReview(LargeOldReviewModel& model, std::function<void()> onClose, QWidget* parent)
+    : ReviewSheet(std::move(onClose), parent), model_(model), home_(model.home()) {
   contentSpacing = 16;
   header()->setExplanation(
       "Files of 50 MB or more in your folders whose last-opened date — from the desktop’s recently used list and "

@@ -18,9 +18,9 @@ class ReviewMoveBar;
 class LargeOldReview : public ReviewSheet {
   Q_OBJECT
  public:
-  // Folders below `home` are shown with "~".
-  LargeOldReview(LargeOldReviewModel& model, std::string home, std::function<void()> onClose = nullptr,
-                 QWidget* parent = nullptr);
+  // Folders below the model's home folder are shown with "~".
+  explicit LargeOldReview(LargeOldReviewModel& model, std::function<void()> onClose = nullptr,
+                          QWidget* parent = nullptr);
 
   QString headlineText() const;
   // Symbol and text of each note, in order.

@@ -187,7 +187,7 @@ QStringList writeReviewsTour(const QString& directory) {
   largeOld->session().setSelection(
       {home("VMs/windows-11-dev.qcow2"), home("Downloads/DaVinci_Resolve_18.6.6_Linux.zip")});
   writeBoth(written, directory, "large-old", "sheet",
-            [&] { return std::make_unique<LargeOldReview>(*largeOld, userHomePath(), [] {}); });
+            [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
 
   // Linux has no Time Machine utility: local snapshots only ever show
   // their unavailable state here.

@@ -6,7 +6,6 @@
 #include "base/ByteFormat.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
-#include "platform/SystemNames.h"
 
 namespace bm::sweepPage {
 
@@ -124,7 +123,7 @@ std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedAp
   std::string line = departed->name + ", removed " + day;
   if (const int64_t more = tile.distinctAppCount() - 1; more > 0)
     line += " \u00b7 and " + std::to_string(more) + " more";
-  return line + " \u00b7 matched by " + systemNames::appId + ", never by name";
+  return line + " \u00b7 " + tile.leftoversMatchText();
 }
 
 }  // namespace bm::sweepPage

@@ -61,8 +61,8 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
 QStringList writeSystemDataSnapshots(const QString& directory) {
   QDir().mkpath(directory);
   SystemDataScanSource scan;
-  const PathPolicy paths(HomePaths::ofProcess());
-  scan.setScanFacts(measuredScanFacts(paths));
+  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  scan.setScanFacts(measuredScanFacts(*paths));
 
   // A center that never gets to measure.
   SystemDataCenter::Environment waiting;
@@ -70,7 +70,7 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
   waiting.now = Date::now;
   SystemDataCenter idle(waiting);
 
-  SystemDataCenter& center = SystemDataCenter::shared(paths.home());
+  SystemDataCenter& center = SystemDataCenter::shared(paths);
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 

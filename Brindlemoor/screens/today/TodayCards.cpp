@@ -7,7 +7,6 @@
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/GrowthCardShell.h"
-#include "platform/SystemNames.h"
 #include "screens/growth/LeftoversCard.h"
 #include "screens/reviews/ReviewKit.h"
 #include "screens/today/TodayParts.h"
@@ -89,10 +88,12 @@ TodayCardsRow::TodayCardsRow(std::vector<QWidget*> extraCards, LeftoverAppsSourc
 
 void TodayCardsRow::setFacts(const TodayFacts& facts) {
   const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, SweepTile::Kind::leftovers);
-  if (tile && tile->bytes > 0)
+  if (tile && tile->bytes > 0) {
+    QString how = QString::fromStdString(tile->leftoversMatchText());
+    how[0] = how[0].toUpper();
     leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),
-                    byteText(tile->bytes),
-                    QString("Matched by %1, never by name. Review \u2192").arg(systemNames::appId));
+                    byteText(tile->bytes), how + ". Review \u2192");
+  }
   recent_->set("Moved to the Trash, last 30 days", std::nullopt, byteText(facts.recentMovedBytes),
                TodayRules::recentMovesFooter(facts.recentMovedBytes));
   place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));

@@ -147,7 +147,7 @@ QStringList writeWorthTour(const QString& directory) {
 
   model.largeOldReview().setSelection({userHomePath() + "/VMs/windows-11-dev.qcow2"});
   writeBoth(written, directory, "large-old-sheet",
-            [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), userHomePath(), [] {}); });
+            [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   writeBoth(written, directory, "duplicates-sheet",
             [&] { return std::make_unique<DuplicatesReview>(model.duplicatesModel(), [] {}); });
   writeBoth(written, directory, "snapshots-sheet",
@@ -174,7 +174,7 @@ QStringList writeWorthTour(const QString& directory) {
   session.setConfirmation(confirmation);
   session.setStage(VaultReviewSession::Stage::confirming);
   writeBoth(written, directory, "confirm",
-            [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), userHomePath(), [] {}); });
+            [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   session.setStage(VaultReviewSession::Stage::browsing);
 
   settle([] { return WorkerPool::shared().idle(); });

@@ -44,7 +44,7 @@ TEST(LinuxLeftBehindModelTest, AFixturesRemovedFlatpaksShowWhereARealSystemHolds
     AppsEnvironment apps = AppsEnvironment::over(folders, test::pathsOf(fixture.home()));
     apps.journal = &world.journal;
     apps.trash = &world.trash;
-    AppScanner::Environment scanning{fixture.home(), {}, {}, std::nullopt};
+    AppScanner::Environment scanning{apps.paths, {}, {}, std::nullopt};
     scanning.folders = folders;
     UninstallViewModel::Environment env = UninstallViewModel::Environment::over(apps, scanning);
     env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };

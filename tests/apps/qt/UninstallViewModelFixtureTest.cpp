@@ -43,7 +43,7 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
   UninstallViewModel::Environment environment() {
     AppsEnvironment apps = world.environment();
     UninstallViewModel::Environment env =
-        UninstallViewModel::Environment::over(apps, AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
+        UninstallViewModel::Environment::over(apps, AppScanner::Environment{apps.paths, {}, {}, std::nullopt});
     env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     env.putBack = [this, paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
       bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths,

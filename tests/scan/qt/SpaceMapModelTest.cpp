@@ -11,6 +11,7 @@
 #include "support/HeldSharedExtents.h"
 #include "support/SignalCounter.h"
 #include "vault/VaultDenyReason.h"
+#include "vault/VaultPolicy.h"
 
 namespace bm {
 namespace {
@@ -418,8 +419,57 @@ TEST(SpaceMapModel, HomeFolderPaths) {
       {home + "/.local/share/applications", false},
       {home + "/Projects", false},
       {"/", false},
+      // A Linux home's own: the XDG base folders, Flatpak's and snap's.
+      {home + "/.config", true},
+      {home + "/.cache", true},
+      {home + "/.local/state", true},
+      {home + "/.local/bin", false},
+      {home + "/.var", true},
+      {home + "/.var/app", true},
+      {home + "/snap", true},
+      {home + "/.cache/foo", false},
+      {home + "/.Cache", false},
+      {home + "/.var/app/org.example.Notes", false},
+      {home + "/snap/firefox", false},
+      {home + "/Applications", false},
+      {home + "/.ollama", false},
   };
   for (const Case& c : cases) EXPECT_EQ(t.map->isHomeFolderPath(c.path), c.expected) << c.path;
+}
+
+// The map refuses a folder whole exactly where the Trash move would: the
+// folders a Linux home relies on stay, what lies in them may go; a program's
+// hidden folder is told with what the catalogue knows inside it.
+TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
+  MapHarness t;
+  for (const char* file : {".config/notes/settings.bin", ".cache/foo/blob.bin", ".local/state/app/history.bin",
+                           ".var/app/org.example.Notes/data/notes.bin", "snap/firefox/common/blob.bin",
+                           "Applications/Obsidian-1.6.7.AppImage", ".ollama/models/blobs/model.bin"})
+    t.h.file(file, 2 * MiB);
+  t.scan();
+  SpaceMapModel& m = *t.map;
+  const VaultPolicy vault = VaultPolicy::defaultPolicy(test::processPaths());
+  struct Case {
+    const char* relative;
+    bool offered;
+  };
+  const Case cases[] = {
+      {".config", false}, {".cache", false},      {".cache/foo", true},   {".local/state", false},
+      {".local", false},  {".var", false},        {".var/app", false},    {".var/app/org.example.Notes", true},
+      {"snap", false},    {"snap/firefox", true}, {"Applications", true}, {".ollama", true},
+  };
+  for (const Case& c : cases) {
+    const int64_t index = t.indexOf(c.relative);
+    ASSERT_GE(index, 0) << c.relative;
+    EXPECT_EQ(m.isReclaimable(index, *t.h.model), c.offered) << c.relative;
+    const VaultPlan plan = vault.makePlan({t.path(c.relative)}, {t.h.home}, VaultMeterRef{});
+    EXPECT_EQ(!plan.items.at(0).denied.has_value(), c.offered) << c.relative;
+  }
+  const std::optional<Finding> ollama = m.catalogEntry(t.indexOf(".ollama"));
+  ASSERT_TRUE(ollama);
+  EXPECT_EQ(ollama->knownInside, (KnownInside{"Ollama", "Local LLM models"}));
+  EXPECT_EQ(m.pathVerdict(t.indexOf(".ollama"), *t.h.model), BMVerdict::yours);
+  EXPECT_FALSE(m.catalogEntry(t.indexOf(".cache/foo"))->knownInside);
 }
 
 TEST(SpaceMapModel, FreesKeepOnlyTheTwoNewestRequestsWaiting) {

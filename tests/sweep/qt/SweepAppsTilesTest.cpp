@@ -68,6 +68,7 @@ TEST_F(SweepAppsTilesTest, InstallerAndLeftoverTilesShowAndTheInstallerMoves) {
   ASSERT_EQ(leftovers->orphans.size(), 1u);
   EXPECT_EQ(leftovers->orphans[0].bundleIdentifier, "org.removed.editor");
   EXPECT_EQ(leftovers->orphans[0].entryCount, 2u);
+  EXPECT_FALSE(leftovers->orphans[0].byRecordedName);
   EXPECT_GE(leftovers->bytes, 40960u);
 
   for (Kind kind : {Kind::developer, Kind::appCaches})
@@ -103,6 +104,21 @@ TEST_F(SweepAppsTilesTest, TheLeftoversTileAndTheAppsScreenAgree) {
     EXPECT_EQ(inTile, onScreen) << ahead;
     EXPECT_EQ(inTile.size(), ahead > 0 ? 1u : 0u) << ahead;
   }
+}
+
+// A group says it was tied by a recorded name when any of its items was, so
+// the tile does not claim "never by name" for a gone AppImage's folders.
+TEST(SweepLeftoverPlanTest, GroupsKeepHowTheirItemsWereMatched) {
+  OrphanLeftoverPlan plan;
+  OrphanLeftoverEntry byId, byName;
+  byName.match = OrphanMatch::recordedName;
+  plan.groups = {{"org.gone.Editor", {byId, byId}, 20, {}, false},
+                 {"appimage.viewerpro", {byId, byName}, 30, {}, false}};
+  const SweepLeftoverPlan tile = sweepLeftoverPlan(plan);
+  ASSERT_EQ(tile.groups.size(), 2u);
+  EXPECT_FALSE(tile.groups[0].byRecordedName);
+  EXPECT_TRUE(tile.groups[1].byRecordedName);
+  EXPECT_EQ(tile.groups[1].entryCount, 2u);
 }
 
 }  // namespace
