@@ -541,7 +541,7 @@ void BMFallView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void BMFallView::paintTrash(QPainter& painter, const QRectF& frame) {
+void BMFallView::paintTrash(QPainter& painter, const QRectF& frame, const BMEnvironment& environment) {
   // The artwork is 100 × 112; fitted to the frame and resting on its bottom.
   const double scale = std::min(frame.width() / 100, frame.height() / 112);
   const double w = 100 * scale, h = 112 * scale;
@@ -568,8 +568,12 @@ void BMFallView::paintTrash(QPainter& painter, const QRectF& frame) {
     rib.lineTo(x + (x - 50) * 0.06, 98);
     painter.strokePath(rib, QPen(rgbColor(0xFFFFFF, 0.7), 3.2, Qt::SolidLine, Qt::RoundCap));
   }
-  // The open top: a dark mouth with a light rim.
-  painter.fillPath(continuousRoundedRect(QRectF(4, 12, 92, 14), 7), rgbColor(0xF4F0FF));
+  // The open top: a dark mouth in a rim of the ground's own colour, washed
+  // faintly violet, so it is a subtle edge in either scheme (a fixed light
+  // rim glares on the dark ground).
+  const QPainterPath rim = continuousRoundedRect(QRectF(4, 12, 92, 14), 7);
+  painter.fillPath(rim, BMPalette::canvas().in(environment));
+  painter.fillPath(rim, BMPalette::accentWashFaint().in(environment));
   painter.fillPath(continuousRoundedRect(QRectF(10, 15, 80, 8), 4), rgbColor(0x3C2A8C, 0.55));
   painter.restore();
 }
@@ -606,7 +610,7 @@ void BMFallView::paintEvent(QPaintEvent*) {
     }
     BMFrameClock::shared().requestFrame(this);
   }
-  paintTrash(painter, QRectF((w - 0.78 * w) / 2, 0, 0.78 * w, h));
+  paintTrash(painter, QRectF((w - 0.78 * w) / 2, 0, 0.78 * w, h), environment);
 }
 
 }  // namespace bm

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "kit/BMEnvironment.h"
+
 class QPainter;
 
 namespace bm {
@@ -80,7 +82,7 @@ class BMFallView : public QWidget {
   void setActive(bool active);
   QSize sizeHint() const override { return {300, 480}; }
 
-  static void paintTrash(QPainter& painter, const QRectF& frame);
+  static void paintTrash(QPainter& painter, const QRectF& frame, const BMEnvironment& environment);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -66,6 +66,8 @@ BM_TOKEN(appsAccent, 0xC4B5FD, 1, 0x7C4DDB, 1)
 BM_TOKEN(appsAccentText, 0xDDD6FE, 1, 0x5B32B5, 1)
 BM_TOKEN(appsAccentStrong, 0xEDE9FE, 1, 0x4A2699, 1)
 BM_TOKEN(tickInk, 0x1E0B4B, 1, 0x1E0B4B, 1)
+BM_TOKEN(noticeFill, 0x000000, 0.18, 0xFFFFFF, 1)
+BM_TOKEN(noticeEdge, 0xFFFFFF, 0, 0x1D1836, 0.05)
 
 #undef BM_TOKEN
 

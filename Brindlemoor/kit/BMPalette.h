@@ -78,6 +78,10 @@ const BMAdaptiveColor& appsAccent();
 const BMAdaptiveColor& appsAccentText();
 const BMAdaptiveColor& appsAccentStrong();
 const BMAdaptiveColor& tickInk();
+// A notice set into a pane: black at 0.18 in the dark scheme, the card's
+// white with its hairline edge in the light one (black there is a heavy slab).
+const BMAdaptiveColor& noticeFill();
+const BMAdaptiveColor& noticeEdge();
 
 // The same in both schemes: the ink on the sweep orb's light face.
 QColor orbInk();

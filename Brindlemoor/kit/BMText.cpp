@@ -388,33 +388,44 @@ BMText::Laid BMText::makeLayout(double width, std::optional<BMScheme> scheme) co
     laid.width = std::max(laid.width, measured.width);
   };
 
-  if (maxLines_ == 1 || idealWidth_) {
-    Styled line = styled(1, scheme);
-    line.text = plainLine(line.text);
-    double natural = measureLine(line, font_).width;
-    if (idealWidth_ && maxLines_ != 1) {
-      // An ideal-width text keeps its own lines.
+  // The text on one line, shrunk towards the minimum factor until it fits.
+  // Widths do not scale exactly with the size, and a hinted font keeps its
+  // width over a range of sizes: it steps down by at least 2 % each time.
+  struct Shrunk {
+    Styled line;
+    QFont font;
+    bool fits = false;
+  };
+  auto shrunk = [&] {
+    Shrunk result{styled(1, scheme), font_};
+    result.line.text = plainLine(result.line.text);
+    double natural = measureLine(result.line, font_).width;
+    double scale = 1;
+    for (int attempt = 0; attempt < 12 && natural > width && scale > minimumScale_ && natural > 0; ++attempt) {
+      scale = std::max(minimumScale_, std::min(scale * width / natural, scale - 0.02));
+      result.font.setPointSizeF(font_.pointSizeF() * scale);
+      result.line = styled(scale, scheme);
+      result.line.text = plainLine(result.line.text);
+      natural = measureLine(result.line, result.font).width;
     }
-    if (natural > width && minimumScale_ < 1 && natural > 0) {
-      // Widths do not scale exactly with the size, and a hinted font keeps
-      // its width over a range of sizes: step down, by at least 2 % each
-      // time, until it fits or the factor is reached.
-      double scale = 1;
-      QFont scaled = font_;
-      for (int attempt = 0; attempt < 12 && natural > width && scale > minimumScale_; ++attempt) {
-        scale = std::max(minimumScale_, std::min(scale * width / natural, scale - 0.02));
-        scaled.setPointSizeF(font_.pointSizeF() * scale);
-        line = styled(scale, scheme);
-        line.text = plainLine(line.text);
-        natural = measureLine(line, scaled).width;
-      }
-      if (natural > width && !idealWidth_) line = elide(line, width, truncation_, scaled);
-      addLine(line, scaled);
+    result.fits = natural <= width;
+    return result;
+  };
+
+  if (maxLines_ == 1 || idealWidth_) {
+    Shrunk one = shrunk();
+    // An ideal-width text keeps its whole line.
+    if (!one.fits && !idealWidth_) one.line = elide(one.line, width, truncation_, one.font);
+    addLine(one.line, one.font);
+    return laid;
+  }
+  if (minimumScale_ < 1 && !text().contains('\n')) {
+    // A text allowed more lines shrinks onto one first, and wraps at its own
+    // size only when even the smallest size does not fit.
+    if (Shrunk one = shrunk(); one.fits) {
+      addLine(one.line, one.font);
       return laid;
     }
-    if (natural > width && !idealWidth_) line = elide(line, width, truncation_, font_);
-    addLine(line, font_);
-    return laid;
   }
 
   Styled whole = styled(1, scheme);

@@ -51,7 +51,7 @@ unsigned generation();
 }  // namespace textLayoutCache
 
 // The kit's text: plain text only (never markup), in a token colour, with a
-// line limit, extra line spacing, a minimum scale factor for one-line texts,
+// line limit, extra line spacing, a minimum scale factor for one-line fits,
 // truncation at the head, middle or tail, tracking and digits of equal width.
 // A text that wraps has a height for its width.
 class BMText : public QWidget {
@@ -72,7 +72,8 @@ class BMText : public QWidget {
   // 0: no limit. 1: one line, never wrapped.
   void setMaxLines(int lines);
   void setLineSpacing(double points);
-  // One-line texts shrink down to this factor before they are truncated.
+  // A text shrinks onto one line down to this factor before it is
+  // truncated, or, when it may take more lines, before it wraps.
   void setMinimumScaleFactor(double factor);
   void setTruncation(Truncation truncation);
   void setMonospacedDigits(bool on);

@@ -5,8 +5,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMHeroLoop.h"
+#include "kit/BMPalette.h"
 #include "kit/IllustrationMotion.h"
 #include "support/WaitUntil.h"
 
@@ -178,6 +180,38 @@ TEST(HeroLoop, TheRestingMomentShowsTheStillFramesPose) {
     EXPECT_NEAR(a.y, b.y, 1e-6) << from;
     EXPECT_NEAR(a.focus, b.focus, 1e-6) << from;
     EXPECT_EQ(a.stop, b.stop) << from;
+  }
+}
+
+// The Trash of the after-reclaim moment, still, on the window's ground: the
+// rim around its mouth is a subtle edge in both schemes, never a bright band
+// on the dark ground.
+TEST(FallView, TheTrashRimIsASubtleEdgeInBothSchemes) {
+  for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+    BMFallView view(false, 0);
+    renderContext::set(&view, {scheme, true, false, true});
+    view.resize(300, 480);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(BMPalette::canvas().resolve(scheme));
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (const QByteArray dir = qgetenv("BM_TEST_SNAPSHOT_DIR"); !dir.isEmpty())
+      image.save(QString::fromLocal8Bit(dir) + (scheme == BMScheme::dark ? "/fall-dark.png" : "/fall-light.png"));
+
+    // The artwork (100 × 112) fitted into 0.78 of the width, resting on the
+    // bottom; its rim runs from x 4 to 96 at y 12 to 26, the mouth from x 10.
+    const double scale = std::min(0.78 * 300 / 100, 480.0 / 112);
+    const QPointF origin(150 - 50 * scale, 480 - 112 * scale);
+    auto at = [&](double x, double y) { return image.pixel((origin + QPointF(x, y) * scale).toPoint()); };
+    const QRgb rim = at(7, 19), beside = at(1, 19), mouth = at(50, 19);
+    const std::string name = scheme == BMScheme::dark ? "dark" : "light";
+    auto distance = [](QRgb a, QRgb b) {
+      return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    EXPECT_LE(distance(rim, beside), 24) << name;
+    // The mouth still stands out from the rim.
+    EXPECT_GE(distance(rim, mouth), 40) << name;
   }
 }
 

@@ -127,6 +127,30 @@ TEST(Text, ShrinksBeforeTruncating) {
   EXPECT_TRUE(title.visibleLines(natural * 0.7).first().contains(QChar(0x2026)));
 }
 
+// Allowed two lines, a text shrinks onto one while the factor lets it, then
+// wraps at its own size; nothing is cut either way.
+TEST(Text, ShrinksBeforeWrapping) {
+  const QString headline = QString::fromUtf8("Big folders the catalog doesn\u2019t know");
+  BMText text(headline, BMType::system(15, QFont::DemiBold), BMPalette::ink());
+  text.setMaxLines(2);
+  text.setMinimumScaleFactor(0.85);
+  const double natural = text.naturalWidth();
+  const double line = text.heightForLineWidth(natural);
+  struct Case {
+    double share;
+    int lines;
+  };
+  for (const Case& c : {Case{1.0, 1}, Case{0.9, 1}, Case{0.75, 2}}) {
+    const QStringList lines = text.visibleLines(natural * c.share);
+    EXPECT_EQ(lines.size(), c.lines) << c.share;
+    EXPECT_EQ(lines.join(' '), headline) << c.share;
+  }
+  // Shrunk, the one line is lower than the full-size line; wrapped, both
+  // lines are at full size.
+  EXPECT_LT(text.heightForLineWidth(natural * 0.9), line);
+  EXPECT_GE(text.heightForLineWidth(natural * 0.75), 2 * line);
+}
+
 TEST(Text, DigitsOfEqualWidth) {
   const QFont font = BMType::system(13, QFont::DemiBold);
   EXPECT_NEAR(textLineWidth("1111", font, true), textLineWidth("8888", font, true), 0.05);

@@ -10,6 +10,8 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/CleanerError.h"
 #include "kit/BMButton.h"
+#include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "platform/DateText.h"
 #include "platform/PreferenceStore.h"
@@ -467,6 +469,45 @@ TEST_F(AssistantViewsTest, SettingsPaneFollowsTheCenter) {
 
   pane.picker()->row(std::nullopt)->click();
   EXPECT_FALSE(pane.showsReviewBlock());
+}
+
+// The disclosure on the pane's ground: a faint inset in the dark scheme and
+// the card's white with a hairline edge in the light one, never a grey slab.
+TEST(IntelligenceDisclosureTest, SitsLightlyOnThePaneInBothSchemes) {
+  auto distance = [](QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+  };
+  for (BMScheme scheme : {BMScheme::light, BMScheme::dark}) {
+    IntelligenceDisclosure disclosure(IntelligenceProvider::codex);
+    renderContext::set(&disclosure, {scheme, false, false, true});
+    ASSERT_GT(disclosure.heightForWidth(520), 0);
+    disclosure.resize(520, disclosure.heightForWidth(520));
+    disclosure.setAttribute(Qt::WA_DontShowOnScreen);
+    disclosure.show();
+    QApplication::processEvents();
+    const QColor ground = BMPalette::canvas().resolve(scheme);
+    QImage image(disclosure.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    disclosure.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const std::string name = scheme == BMScheme::dark ? "dark" : "light";
+    if (const QByteArray dir = qgetenv("BM_TEST_SNAPSHOT_DIR"); !dir.isEmpty())
+      image.save(QString::fromLocal8Bit(dir) + "/disclosure-" + QString::fromStdString(name) + ".png");
+
+    // Inside the box, left of the lock; and its left edge.
+    const int middle = image.height() / 2;
+    const QRgb fill = image.pixel(6, middle), edge = image.pixel(0, middle);
+    EXPECT_LE(distance(fill, ground.rgb()), 24) << name;
+    if (scheme == BMScheme::light) {
+      EXPECT_LE(distance(fill, qRgb(255, 255, 255)), 2) << name;
+      EXPECT_LT(qGray(edge), qGray(fill)) << name;
+      EXPECT_LE(distance(edge, fill), 24) << name;
+    } else {
+      EXPECT_LT(qGray(fill), qGray(ground.rgb())) << name;  // set into the pane
+    }
+    // The text reads whole: the two paragraphs take the lines they need.
+    for (BMText* text : disclosure.findChildren<BMText*>())
+      EXPECT_GE(text->height() + 0.5, text->heightForLineWidth(text->width())) << name;
+  }
 }
 
 TEST(IntelligenceWindowSupportTest, AnyHookKeepsTheSheetAway) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "assistant/qt/IntelligenceCenter.h"
+#include "kit/BMEnvironment.h"
 #include "kit/BMText.h"
 #include "screens/sweep/BMStageCards.h"
 #include "support/WaitUntil.h"
@@ -157,6 +158,58 @@ TEST(StageCards, ReviewNamesTheChosenAssistant) {
   done.click(2);
   EXPECT_EQ(done.opened, std::vector<BMSection>{BMSection::cleanup});
   test::snapshotWidget(*done.view, "stage-cards-done");
+}
+
+// The rows of `area` in which the text's ink shows (dark pixels on the
+// light card).
+std::vector<int> inkRows(const QImage& image, const QRect& area) {
+  std::vector<int> rows;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 110) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// The row of a 1024-point window is 728 wide, the tour's 760 and the
+// default window's 944: the assistant's long headline reads whole in each,
+// on one line where it fits (shrunk a little at most), else on two.
+TEST(StageCards, HeadlinesReadWholeInTheNarrowestRow) {
+  struct Case {
+    int width;
+    int headlineLines;
+  };
+  for (const Case& c : {Case{728, 2}, Case{760, 2}, Case{944, 1}}) {
+    Cards cards(stages(Phase::done(), Phase::running(0.4), Phase::running(0.25), {3, 12}), nullptr,
+                QString("7.8 GB ready to reclaim"));
+    renderContext::set(cards.view.get(), {BMScheme::light, false, false, true});
+    cards.view->resize(c.width, 150);
+    const QImage image = test::snapshotWidget(*cards.view, QString("stage-cards-%1").arg(c.width));
+    ASSERT_EQ(cards.view->cards().size(), 3u);
+    for (QWidget* card : cards.view->cards()) {
+      for (BMText* text : card->findChildren<BMText*>()) {
+        if (text->isHidden() || text->text().isEmpty()) continue;
+        const std::string name = text->text().toStdString() + " at " + std::to_string(c.width);
+        EXPECT_EQ(text->visibleLines(text->width()).join(' '), text->text()) << name;
+        EXPECT_GE(text->height() + 0.5, text->heightForLineWidth(text->width())) << name;
+        EXPECT_TRUE(card->rect().adjusted(16, 14, -16, -14).contains(QRect(text->mapTo(card, QPoint()), text->size())))
+            << name;
+      }
+    }
+    BMText* headline = nullptr;
+    for (BMText* text : cards.card(2)->findChildren<BMText*>())
+      if (text->text() == QString::fromUtf8("Big folders the catalog doesn\u2019t know")) headline = text;
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->visibleLines(headline->width()).size(), c.headlineLines) << c.width;
+    // The lines are drawn: the ink spans one line's height, or two.
+    const QRect box(headline->mapTo(cards.view.get(), QPoint()), headline->size());
+    const std::vector<int> rows = inkRows(image, box);
+    ASSERT_FALSE(rows.empty()) << c.width;
+    const double line = textLineHeight(headline->textFont());
+    EXPECT_EQ(rows.back() - rows.front() + 1 > 1.4 * line, c.headlineLines == 2) << c.width;
+  }
 }
 
 }  // namespace

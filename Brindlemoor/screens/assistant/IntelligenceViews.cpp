@@ -196,7 +196,8 @@ void IntelligenceProviderPicker::refresh() {
 IntelligenceDisclosure::IntelligenceDisclosure(std::optional<IntelligenceProvider> provider, QWidget* parent)
     : QWidget(parent) {
   auto* ground = new AIPaintedFrame([](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
-    painter.fillPath(continuousRoundedRect(rect, 12), BMPalette::shadeBand().in(environment));
+    painter.fillPath(continuousRoundedRect(rect, 12), BMPalette::noticeFill().in(environment));
+    strokeInside(painter, rect, 12, BMPalette::noticeEdge().in(environment));
   });
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

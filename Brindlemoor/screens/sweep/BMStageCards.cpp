@@ -171,7 +171,9 @@ class StageCard : public QWidget {
     header->addWidget(status_);
     stack->addLayout(header);
     headline_ = new BMText({}, BMType::system(15, QFont::DemiBold), BMPalette::ink(), this);
-    headline_->setMaxLines(1);
+    // One line, shrinking a little; in the narrow three-card row of a small
+    // window the long assistant headline wraps rather than losing its end.
+    headline_->setMaxLines(2);
     headline_->setMinimumScaleFactor(0.85);
     stack->addWidget(headline_);
     strip_ = new StageStrip(this);
