@@ -295,13 +295,18 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
   result.canPutBack = (result.movedCount >= 1 && outcome.canPutBack) || result.movedCount >= 2;
   result.lines = movedLines(outcome.movedPaths, outcome.bytesByPath, paths);
   result.notes = outcome.notes;
-  if (outcome.appMoved)
+  if (outcome.appMoved) {
     result.headline = appName + " is in the Trash";
-  else if (leftovers)
+    result.backHeadline = appName + " is back where it was";
+  } else if (leftovers) {
     result.headline = "What " + appName + " left is in the Trash";
-  else
-    result.headline = counted(result.movedCount, "item", "items") + " of " + appName + " " +
-                      (result.movedCount == 1 ? "is" : "are") + " in the Trash";
+    result.backHeadline = "What " + appName + " left is back where it was";
+  } else {
+    const bool one = result.movedCount == 1;
+    const std::string items = counted(result.movedCount, "item", "items") + " of " + appName;
+    result.headline = items + (one ? " is" : " are") + " in the Trash";
+    result.backHeadline = items + (one ? " is back where it was" : " are back where they were");
+  }
   return result;
 }
 

@@ -71,6 +71,7 @@ struct AppsMovedLine {
   std::string displayPath;
   std::string trashName;  // its name in the Trash
   uint64_t bytes = 0;
+  bool cameBack = false;  // Put Back brought it home
   bool operator==(const AppsMovedLine&) const = default;
 };
 
@@ -80,6 +81,7 @@ struct AppsMoveResult {
   Uuid id;
   std::string appName;
   std::string headline;
+  std::string backHeadline;  // the headline once Put Back brought everything home
   int64_t movedCount = 0;
   uint64_t movedBytes = 0;
   std::optional<Uuid> journalEntryID;

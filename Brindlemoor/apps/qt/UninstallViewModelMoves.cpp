@@ -152,6 +152,11 @@ void UninstallViewModel::landPutBack(AppsMoveResult shown, const PutBackSummary&
   setIsMoving(false);
   shown.putBackNote = appsLists::putBackNote(summary.restoredCount, summary.restoredBytes,
                                              static_cast<int64_t>(summary.skippedPaths.size()));
+  // The result stays on screen: it must not go on saying that what came
+  // back is in the Trash.
+  for (AppsMovedLine& line : shown.lines) line.cameBack = summary.restoredPaths.count(line.id) > 0;
+  if (summary.restoredCount > 0 && summary.skippedPaths.empty() && !shown.backHeadline.empty())
+    shown.headline = shown.backHeadline;
   setResult(std::move(shown));
   setHasScanned(false);
   scanApps();

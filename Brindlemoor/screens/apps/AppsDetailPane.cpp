@@ -45,8 +45,11 @@ class MovedLineRow : public QWidget {
     path->setTruncation(BMText::Truncation::middle);
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* where = new BMText({}, BMType::footnote(), BMPalette::inkAt(0.66), this);
-    where->setRuns({{QStringLiteral("In the Trash \u00b7 "), std::nullopt, std::nullopt},
-                    {text(line.trashName), std::nullopt, BMPalette::appsAccentText()}});
+    if (line.cameBack)
+      where->setText(QStringLiteral("Back where it was"));
+    else
+      where->setRuns({{QStringLiteral("In the Trash \u00b7 "), std::nullopt, std::nullopt},
+                      {text(line.trashName), std::nullopt, BMPalette::appsAccentText()}});
     where->setMaxLines(1);
     where->setTruncation(BMText::Truncation::middle);
     where->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -312,6 +312,12 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_EQ(moveResult(two, "Foo", true, {"/h", ""}).headline, "What Foo left is in the Trash");
   two.appMoved = true;
   EXPECT_EQ(moveResult(two, "Foo", false, {"/h", ""}).headline, "Foo is in the Trash");
+  EXPECT_EQ(moveResult(two, "Foo", false, {"/h", ""}).backHeadline, "Foo is back where it was");
+  two.appMoved = false;
+  EXPECT_EQ(moveResult(one, "Foo", false, {"/h", ""}).backHeadline, "1 item of Foo is back where it was");
+  EXPECT_EQ(moveResult(two, "Foo", false, {"/h", ""}).backHeadline, "2 items of Foo are back where they were");
+  EXPECT_EQ(moveResult(two, "Foo", true, {"/h", ""}).backHeadline, "What Foo left is back where it was");
+  two.appMoved = true;
   EXPECT_EQ(jobClosing(one).line, "1 item \u00b7 1.0 KB went to the Trash. Put it back from Activity.");
   EXPECT_EQ(jobClosing(two).line, "2 items \u00b7 2.0 KB went to the Trash. Put it back from Activity.");
   EXPECT_FALSE(jobClosing(two).failed);

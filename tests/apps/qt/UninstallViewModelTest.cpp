@@ -549,8 +549,30 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   EXPECT_EQ(model->result()->putBackNote,
             "Put back 1 item (1.0 KB). 2 stayed in the Trash: something now sits where it was, or the Trash was "
             "emptied.");
+  // Only what came back says so; with items still in the Trash the headline stays.
+  EXPECT_EQ(model->result()->headline, shown.headline);
+  for (const AppsMovedLine& line : model->result()->lines) EXPECT_EQ(line.cameBack, line.id == a.bundlePath) << line.id;
   EXPECT_FALSE(model->hasScanned());
   EXPECT_TRUE(model->isScanning());
+}
+
+TEST_F(UninstallViewModelTest, AResultWhoseItemsAllCameBackSaysSo) {
+  const InstalledApp a = appNamed("A", 30, 1);
+  scans = {{a}};
+  scanAndSettle();
+  model->select(AppsSelection::installed(a.id));
+  workers.settle();
+  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.app"}, {"/x", "/t/x"}}, 1024); };
+  model->moveChecked();
+  workers.settle();
+  ASSERT_TRUE(model->result());
+  EXPECT_EQ(model->result()->headline, "2 items of A are in the Trash");
+  model->putBack();
+  ASSERT_TRUE(putBackDone);
+  putBackDone(PutBackSummary{2, 1024, {a.bundlePath, "/x"}, {}, {}});
+  ASSERT_TRUE(model->result());
+  EXPECT_EQ(model->result()->headline, "2 items of A are back where they were");
+  for (const AppsMovedLine& line : model->result()->lines) EXPECT_TRUE(line.cameBack) << line.id;
 }
 
 TEST_F(UninstallViewModelTest, EqualValuesAreNotReportedButResultsAlwaysAre) {
