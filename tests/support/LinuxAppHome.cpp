@@ -3,14 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace bm::test {
 
 LinuxAppHome::LinuxAppHome(AppHome& fixture) : fixture_(fixture) {
   fixture_.tree().dir("system/var/lib/dpkg/info");
-  // A second view of the same fixture keeps the packages already written.
-  if (!std::filesystem::exists(fixture_.tree().path("system/var/lib/dpkg/status")))
+  // A second view of the same fixture adds to the packages already written.
+  if (std::ifstream written(fixture_.tree().path("system/var/lib/dpkg/status")); written)
+    status_.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+  else
     fixture_.tree().file("system/var/lib/dpkg/status", "");
   fixture_.tree().dir("bin");
 }
