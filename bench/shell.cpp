@@ -37,6 +37,14 @@
 //             into an image, on the GUI thread and on a thread of Qt's pool
 //             (there the raster engine draws in line; on any other thread it
 //             hands tall fills to the pool and waits), at 1x and 2x
+//
+//   bench_shell --launch-cpu [ROOT] [ROUNDS]   (default 5 rounds)
+//             processor time of a fresh launch until the window is idle (the
+//             first paint done, the workers idle, no System Data measurement
+//             running): with the System Data measurement an earlier launch
+//             kept (fresh)                                                       <= 1 s
+//             beside the same launch with none kept, which measures (the
+//             reference), alternating; medians and the machine's load
 // Exits 1 when a figure misses its target.
 #include <fcntl.h>
 #include <spawn.h>
@@ -72,6 +80,7 @@
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingFlowModel.h"
+#include "disk/qt/SystemDataCenter.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMHeroLoop.h"
 #include "kit/BMSurfaces.h"
@@ -283,6 +292,86 @@ int launchChild(int argc, char** argv, int fd) {
   return QApplication::exec();
 }
 
+// The launched process for --launch-cpu: as launchChild, then on until the
+// window is idle; its processor seconds (every thread) go to `fd` as text.
+// With `forget`, the System Data measurement an earlier launch kept is
+// dropped first, so this launch measures.
+int launchIdleChild(int argc, char** argv, int fd, bool forget) {
+  BenchApplication app(argc, argv);
+  setUpApplication();
+  if (forget) bm::PreferenceStore::shared().remove(bm::SystemDataCenter::lastMeasurementKey);
+  bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
+  bool painted = false;
+  FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
+  if (!brindlemoor.start()) return 1;
+  const Clock::time_point started = Clock::now();
+  auto busy = [&] {
+    return !painted || !bm::WorkerPool::shared().idle() || bm::SystemDataCenter::shared().isMeasuring();
+  };
+  while (busy() && secondsSince(started) < 300) {
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.elapsed() < 20) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  const std::string text = std::to_string(processSeconds());
+  [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
+  ::close(fd);
+  brindlemoor.quit();
+  QTimer::singleShot(0, [] { QApplication::quit(); });
+  return QApplication::exec();
+}
+
+// The processor seconds of one launch to idle (launchIdleChild).
+double launchCpuOnce(const char* self, bool forget) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) std::exit(1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+  std::vector<char*> argv{const_cast<char*>(self), const_cast<char*>(forget ? "--launch-forget" : "--launch-idle"),
+                          nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (text.empty()) {
+    std::fprintf(stderr, "the launched app never became idle\n");
+    std::exit(1);
+  }
+  return std::atof(text.c_str());
+}
+
+int launchCpu(const std::string& root, int rounds) {
+  const std::string home = root + "/home";
+  std::filesystem::create_directories(root);
+  setenv("BM_HOME", home.c_str(), 1);
+  makeHome(home);
+  launchCpuOnce("/proc/self/exe", true);  // keeps a measurement, and warms the cache
+  std::vector<double> fresh, measuring;
+  for (int round = 0; round < rounds; ++round) {
+    fresh.push_back(launchCpuOnce("/proc/self/exe", false));
+    measuring.push_back(launchCpuOnce("/proc/self/exe", true));
+  }
+  std::ifstream loadFile("/proc/loadavg");
+  std::string load;
+  std::getline(loadFile, load);
+  const double kept = median(fresh), none = median(measuring);
+  std::printf("launch to idle, processor time (median of %d, load %s)\n", rounds, load.c_str());
+  std::printf("  with a fresh System Data measurement kept  %6.2f s   (<= 1 s)   %s   [%.2f ... %.2f s]\n", kept,
+              kept <= 1.0 ? "met" : "MISSED", *std::min_element(fresh.begin(), fresh.end()),
+              *std::max_element(fresh.begin(), fresh.end()));
+  std::printf("  with none kept (measures)                  %6.2f s               [%.2f ... %.2f s]\n", none,
+              *std::min_element(measuring.begin(), measuring.end()),
+              *std::max_element(measuring.begin(), measuring.end()));
+  return kept <= 1.0 ? 0 : 1;
+}
+
 // Seconds from starting a fresh process to the end of its first paint.
 double launchOnce(const char* self) {
   int pipeFds[2];
@@ -367,6 +456,10 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc > 1 && std::string(argv[1]) == "--launch") return launchChild(argc, argv, 3);
+  if (argc > 1 && std::string(argv[1]) == "--launch-idle") return launchIdleChild(argc, argv, 3, false);
+  if (argc > 1 && std::string(argv[1]) == "--launch-forget") return launchIdleChild(argc, argv, 3, true);
+  if (argc > 1 && std::string(argv[1]) == "--launch-cpu")
+    return launchCpu(argc > 2 ? argv[2] : "/tmp/bm-bench-shell", argc > 3 ? std::atoi(argv[3]) : 5);
 
   // --welcome: only the welcome step while its illustration plays, for
   // IDLE_SECONDS (a run to profile).

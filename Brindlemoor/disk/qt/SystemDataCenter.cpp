@@ -3,8 +3,12 @@
 #include <QPointer>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "disk/SystemDataMeasure.h"
+#include "disk/SystemDataStored.h"
+#include "platform/BackgroundPriority.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -15,7 +19,18 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
   env.measure = [paths = std::move(paths)](const std::stop_token& stop) {
     return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
   };
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  env.runInBackground = [](std::function<void()> work) {
+    // Its own thread: a pool's worker could not get its priority back.
+    auto run = std::make_shared<std::function<void()>>(std::move(work));
+    try {
+      std::thread([run] {
+        lowerThreadPriority();
+        (*run)();
+      }).detach();
+    } catch (const std::system_error&) {
+      WorkerPool::shared().submit([run] { (*run)(); });
+    }
+  };
   env.now = Date::now;
   env.preferences = &PreferenceStore::shared();
   return env;
@@ -38,7 +53,11 @@ SystemDataCenter& SystemDataCenter::shared() {
 }
 
 SystemDataCenter::SystemDataCenter(Environment environment, QObject* parent)
-    : QObject(parent), env_(std::move(environment)) {}
+    : QObject(parent), env_(std::move(environment)) {
+  if (!env_.preferences) return;
+  if (std::optional<std::string> stored = env_.preferences->dataValue(lastMeasurementKey))
+    measurement_ = SystemData::decodeMeasurement(*stored);
+}
 
 SystemDataCenter::~SystemDataCenter() {
   stop();
@@ -81,6 +100,7 @@ void SystemDataCenter::finishRun(int64_t generation, bool cancelled, SystemDataM
       const uint64_t outside = SystemData::outsideHomeSum(*measurement_);
       const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
       env_.preferences->setInt(lastOutsideHomeKey, static_cast<int64_t>(std::min(outside, largest)));
+      env_.preferences->setData(lastMeasurementKey, SystemData::encodeMeasurement(*measurement_));
     }
   }
   setMeasuring(false);

@@ -19,8 +19,9 @@ class PreferenceStore;
 
 // The one place where System Data is measured: walks the system locations
 // on a worker when asked and the last measurement is too old, keeps the
-// result, remembers across launches what lay outside the home folder, and
-// builds the breakdown the card, the sheet and the Ask palette show.
+// result and its time across launches (shown at once at the next start, and
+// measured again only once it is too old), and builds the breakdown the
+// card, the sheet and the Ask palette show.
 //
 // Lives on the main thread; properties notify only when they change. A run
 // publishes only while it is the newest (its generation) and was not stopped.
@@ -32,6 +33,7 @@ class SystemDataCenter : public QObject {
 
  public:
   static constexpr const char* lastOutsideHomeKey = "bm.systemData.lastOutsideHome";
+  static constexpr const char* lastMeasurementKey = "bm.systemData.lastMeasurement";
   // Every caller asks for a measurement no older than this.
   static constexpr double maxAgeSeconds = 600;
 
@@ -39,7 +41,9 @@ class SystemDataCenter : public QObject {
   struct Environment {
     // Blocking; called on a worker with the run's stop test.
     std::function<SystemDataMeasurement(const std::stop_token& stop)> measure;
-    // Runs blocking work off the main thread.
+    // Runs blocking work off the main thread (the live one: on a thread of
+    // its own at background priority, so a measurement never competes with
+    // the window).
     std::function<void(std::function<void()>)> runInBackground;
     std::function<Date()> now;
     PreferenceStore* preferences = nullptr;
@@ -54,6 +58,7 @@ class SystemDataCenter : public QObject {
   // The one made before; throws std::logic_error when none was.
   static SystemDataCenter& shared();
 
+  // Holds the measurement an earlier launch kept, when there is one.
   explicit SystemDataCenter(Environment environment, QObject* parent = nullptr);
   ~SystemDataCenter() override;
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
+#include "disk/SystemDataStored.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
+#include "platform/BackgroundPriority.h"
 #include "platform/PreferenceStore.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
@@ -36,8 +40,11 @@ class CenterTest : public ::testing::Test {
     env.runInBackground = [this](std::function<void()> work) { queued.push_back(std::move(work)); };
     env.now = [this] { return now; };
     env.preferences = &preferences;
+    environment = env;
     center = std::make_unique<SystemDataCenter>(env);
   }
+  // The next launch: a new center over the same preferences.
+  void relaunch() { center = std::make_unique<SystemDataCenter>(environment); }
   // Runs the oldest queued measurement and lets its result land.
   void runQueued() {
     ASSERT_FALSE(queued.empty());
@@ -53,8 +60,94 @@ class CenterTest : public ::testing::Test {
   int measures = 0;
   bool stoppedWhenMeasuring = false;
   std::deque<std::function<void()>> queued;
+  SystemDataCenter::Environment environment;
   std::unique_ptr<SystemDataCenter> center;
 };
+
+// The next launch shows what the last one measured at once and measures
+// again only once it is too old.
+TEST_F(CenterTest, ALaunchShowsTheKeptMeasurementAndMeasuresOnlyWhenItIsStale) {
+  center->refreshIfStale(600);
+  runQueued();
+  const SystemDataMeasurement kept = *center->measurement();
+
+  now = Date{now.secondsSince1970 + 599};
+  relaunch();
+  ASSERT_TRUE(center->measurement());
+  EXPECT_EQ(center->measurement()->locations, kept.locations);
+  EXPECT_EQ(center->measurement()->volumes, kept.volumes);
+  EXPECT_NEAR(center->measurement()->measuredAt.secondsSince1970, kept.measuredAt.secondsSince1970, 1e-3);
+  EXPECT_EQ(center->outsideHomeBytes(), 107u);
+  center->refreshIfStale(600);
+  EXPECT_FALSE(center->isMeasuring());
+  EXPECT_TRUE(queued.empty());
+  EXPECT_EQ(measures, 1);
+
+  now = Date{now.secondsSince1970 + 1};  // 600 s old
+  relaunch();
+  center->refreshIfStale(600);
+  EXPECT_TRUE(center->isMeasuring());
+  runQueued();
+  EXPECT_EQ(center->measurement()->locations.at(Kind::systemCaches), 200u);
+  EXPECT_EQ(measures, 2);
+}
+
+TEST_F(CenterTest, AKeptMeasurementThatCannotBeReadIsNoMeasurement) {
+  for (
+      const std::string& stored :
+      {std::string("not json"), std::string("{}"),
+       std::string(
+           R"({"locations":{"bogus":1},"appleIntelligenceUnreadable":false,"otherAccounts":0,"complete":true,"measuredAt":1})"),
+       std::string(
+           R"({"locations":{"systemCaches":-1},"appleIntelligenceUnreadable":false,"otherAccounts":0,"complete":true,"measuredAt":1})")}) {
+    preferences.setData(SystemDataCenter::lastMeasurementKey, stored);
+    relaunch();
+    EXPECT_FALSE(center->measurement()) << stored;
+    center->refreshIfStale(600);
+    EXPECT_TRUE(center->isMeasuring()) << stored;
+    runQueued();
+  }
+}
+
+TEST(SystemDataStored, EveryMemberComesBackAsItWasKept) {
+  SystemDataMeasurement measurement;
+  measurement.volumes = std::vector<APFSVolumeUsage>{{"sda2", "root", {"System", "Data"}, 9}, {"sdb1", "sdb1", {}, 0}};
+  measurement.locations = {{Kind::systemCaches, 5}, {Kind::virtualMemory, UINT64_MAX}};
+  measurement.applicationsBytes = 77;
+  measurement.appleIntelligenceUnreadable = true;
+  measurement.otherAccounts = 3;
+  measurement.complete = false;
+  measurement.measuredAt = Date{1'700'000'000};
+  std::optional<SystemDataMeasurement> back = SystemData::decodeMeasurement(SystemData::encodeMeasurement(measurement));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, measurement);
+
+  measurement.volumes.reset();
+  measurement.applicationsBytes.reset();
+  back = SystemData::decodeMeasurement(SystemData::encodeMeasurement(measurement));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, measurement);
+}
+
+// The live center measures on a thread of its own at background priority,
+// never on a pool's worker, whose priority could not be raised again.
+TEST(SystemDataCenterLive, MeasuresOnAThreadOfItsOwnAtBackgroundPriority) {
+  SystemDataCenter::Environment live = SystemDataCenter::Environment::live(nullptr);
+  std::mutex lock;
+  std::condition_variable done;
+  std::optional<std::pair<int, int>> seen;
+  const int mine = threadNice();
+  live.runInBackground([&] {
+    std::lock_guard guard(lock);
+    seen = std::pair{threadNice(), threadDiskPriority()};
+    done.notify_all();
+  });
+  std::unique_lock guard(lock);
+  done.wait(guard, [&] { return seen.has_value(); });
+  EXPECT_EQ(seen->first, std::max(mine, 10));
+  EXPECT_EQ(seen->second, backgroundDiskPriority());
+  EXPECT_EQ(threadNice(), mine);
+}
 
 TEST_F(CenterTest, FirstRequestMeasuresPublishesOnceAndRemembersWhatLayOutside) {
   test::SignalCounter measuring(center.get(), &SystemDataCenter::isMeasuringChanged);
