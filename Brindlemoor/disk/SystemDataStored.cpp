@@ -17,8 +17,8 @@ std::optional<APFSVolumeUsage> decodeVolume(const nlohmann::json& json) {
   auto name = json.find("name");
   auto roles = json.find("roles");
   auto bytes = json.find("bytesInUse");
-  if (device == json.end() || !device->is_string() || name == json.end() || !name->is_string() ||
-      roles == json.end() || !roles->is_array() || bytes == json.end() || !isUnsigned(*bytes))
+  if (device == json.end() || !device->is_string() || name == json.end() || !name->is_string() || roles == json.end() ||
+      !roles->is_array() || bytes == json.end() || !isUnsigned(*bytes))
     return std::nullopt;
   APFSVolumeUsage volume;
   volume.device = device->get<std::string>();
@@ -45,8 +45,10 @@ std::string encodeMeasurement(const SystemDataMeasurement& measurement) {
   if (measurement.volumes) {
     json["volumes"] = nlohmann::ordered_json::array();
     for (const APFSVolumeUsage& volume : *measurement.volumes)
-      json["volumes"].push_back(nlohmann::ordered_json{
-          {"device", volume.device}, {"name", volume.name}, {"roles", volume.roles}, {"bytesInUse", volume.bytesInUse}});
+      json["volumes"].push_back(nlohmann::ordered_json{{"device", volume.device},
+                                                       {"name", volume.name},
+                                                       {"roles", volume.roles},
+                                                       {"bytesInUse", volume.bytesInUse}});
   }
   return json.dump();
 }
@@ -61,8 +63,8 @@ std::optional<SystemDataMeasurement> decodeMeasurement(const std::string& bytes)
   auto complete = json.find("complete");
   auto measuredAt = json.find("measuredAt");
   if (locations == json.end() || !locations->is_object() || unreadable == json.end() || !unreadable->is_boolean() ||
-      accounts == json.end() || !accounts->is_number_integer() || complete == json.end() ||
-      !complete->is_boolean() || measuredAt == json.end() || !measuredAt->is_number())
+      accounts == json.end() || !accounts->is_number_integer() || complete == json.end() || !complete->is_boolean() ||
+      measuredAt == json.end() || !measuredAt->is_number())
     return std::nullopt;
   SystemDataMeasurement measurement;
   for (const auto& [key, value] : locations->items()) {

@@ -135,7 +135,11 @@ void CachedChunks::markNotCached(int64_t offset, int64_t length) {
 }
 
 void CachedChunks::dropFrom(int fd, int64_t fromChunk) const {
-  const auto count = static_cast<int64_t>(cached_.size());
+  dropBetween(fd, fromChunk, static_cast<int64_t>(cached_.size()));
+}
+
+void CachedChunks::dropBetween(int fd, int64_t fromChunk, int64_t toChunk) const {
+  const int64_t count = std::min(static_cast<int64_t>(cached_.size()), toChunk);
   for (int64_t chunk = std::max<int64_t>(fromChunk, 0); chunk < count;) {
     if (cached_[static_cast<size_t>(chunk)]) {
       ++chunk;

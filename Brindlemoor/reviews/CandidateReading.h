@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,10 @@ class CachedChunks {
   void markNotCached(int64_t offset, int64_t length);
   // Drops every chunk from `fromChunk` on that was not cached before.
   void dropFrom(int fd, int64_t fromChunk) const;
+  // The same for the chunks in [fromChunk, toChunk).
+  void dropBetween(int fd, int64_t fromChunk, int64_t toChunk) const;
+  // Every chunk was cached.
+  bool allCached() const { return std::find(cached_.begin(), cached_.end(), false) == cached_.end(); }
 
  private:
   std::vector<bool> cached_;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -196,26 +197,28 @@ std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidat
   return digest;
 }
 
-DuplicateComparer::FullDigest DuplicateComparer::fullDigest(const ReviewCandidate& candidate, uint64_t deadline,
-                                                            std::span<uint8_t> buffer) const {
+DuplicateComparer::FullHash DuplicateComparer::fullHash(const ReviewCandidate& candidate, uint64_t deadline,
+                                                        std::span<uint8_t> buffer) const {
   UniqueFd fd = openCandidate(candidate);
   if (!fd) return {};
-  Sha256 digest;
+  ContentHash hash;
   const int64_t n = clampedSize(candidate.logicalSize);
   const CachedChunks cached(fd.get(), n);
   constexpr auto chunkBytes = static_cast<int64_t>(kChunk);
+  const size_t chunkSize = std::min(buffer.size(), kChunk);
   int64_t offset = 0;
   for (uint64_t chunk = 1; offset < n; ++chunk) {
     if (chunk % 64 == 0 && clock() >= deadline) return {ReadOutcome::outOfTime, {}};
     if (stop.stop_requested()) return {};  // every chunk: a Stop ends the read within milliseconds
-    const int64_t length = std::min<int64_t>(n - offset, chunkBytes);
-    const bool read = digestRegion(fd.get(), offset, length, digest, buffer);
-    if (!cached.cached(offset / chunkBytes)) dropRange(fd.get(), offset, length);
+    const auto length = static_cast<size_t>(std::min<int64_t>(n - offset, static_cast<int64_t>(chunkSize)));
+    const bool read = readRegion(fd.get(), offset, length, buffer.data());
+    if (!cached.cached(offset / chunkBytes)) dropRange(fd.get(), offset, static_cast<int64_t>(length));
     if (!read) return {};
-    offset += length;
+    hash.update(std::span<const uint8_t>(buffer.data(), length));
+    offset += static_cast<int64_t>(length);
   }
   if (!isSameFile(fd.get(), candidate)) return {};
-  return {ReadOutcome::digest, digest.finish()};
+  return {ReadOutcome::digest, hash.finish()};
 }
 
 DuplicateComparer::Units DuplicateComparer::makeUnits(std::span<const uint32_t> indices) const {
@@ -294,7 +297,22 @@ uint64_t DuplicateComparer::savingsEstimate(const std::vector<Unit>& units) cons
   return total;
 }
 
-std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const Sha256Digest& digest, uint64_t size,
+std::string DuplicateComparer::groupId(const Sha256Digest& sample, const std::vector<Unit>& units) const {
+  std::pair<uint64_t, uint64_t> smallest{UINT64_MAX, UINT64_MAX};
+  for (const Unit& unit : units)
+    for (uint32_t index : unit.members) smallest = std::min(smallest, {member(index).device, member(index).inode});
+  Sha256 id;
+  id.update(std::span<const uint8_t>(sample.data(), sample.size()));
+  uint8_t bytes[16];
+  for (int i = 0; i < 8; ++i) {
+    bytes[i] = static_cast<uint8_t>(smallest.first >> (8 * i));
+    bytes[8 + i] = static_cast<uint8_t>(smallest.second >> (8 * i));
+  }
+  id.update(std::span<const uint8_t>(bytes, sizeof bytes));
+  return hexText(id.finish());
+}
+
+std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const std::string& id, uint64_t size,
                                                            const std::vector<Unit>& units,
                                                            const std::vector<std::string>& preferredFolders) const {
   std::vector<DuplicateFile> files;
@@ -323,7 +341,7 @@ std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const Sha256Digest& d
     return a.path < b.path;
   });
   group.files = std::move(files);
-  group.id = hexText(digest);
+  group.id = id;
   group.size = size;
   if (group.extraCopies().empty()) return std::nullopt;
   return group;
@@ -332,21 +350,27 @@ std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const Sha256Digest& d
 namespace {
 
 using Unit = DuplicateComparer::Unit;
-using Buckets = std::vector<std::pair<Sha256Digest, std::vector<Unit>>>;
 
 constexpr int kMostWorkers = 8;
-// More copies than this are confirmed one after another by their digests:
-// side by side, each holds a descriptor for the whole read.
+// More copies than this are sorted file by file by their content hashes on
+// every worker, and only the copies a hash pairs are compared side by side:
+// side by side, each copy holds a descriptor for the whole read.
 constexpr size_t kMostSideBySide = 64;
+// Copies hashed by one task of a group of very many.
+constexpr size_t kFilesPerTask = 4;
+// Copies of at least this size are read in large chunks, and their regions
+// compared by several workers at once where the disk serves reads together
+// or the page cache holds them.
+constexpr int64_t kLargeFile = 64 * 1'048'576;
+constexpr size_t kLargeChunk = 4 * kChunk;
+constexpr int64_t kSmallestRegion = 64 * 1'048'576;
 
-void addToBucket(Buckets& buckets, const Sha256Digest& digest, Unit unit) {
-  auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == digest; });
-  if (it == buckets.end()) {
-    buckets.push_back({digest, {}});
-    it = buckets.end() - 1;
-  }
-  it->second.push_back(std::move(unit));
-}
+// A full-list entry: copies whose samples agree.
+struct FullEntry {
+  uint64_t size = 0;
+  Sha256Digest sample{};
+  std::vector<Unit> units;
+};
 
 // What one run shares between its workers.
 struct RunShared {
@@ -356,36 +380,42 @@ struct RunShared {
   std::atomic<int64_t> compared{0};
 };
 
-// The two 1 MiB buffers of one worker, kept through both stages. Their pages
-// are made in one call rather than one fault at a time (a fault costs a few
+// The two buffers of one worker, kept through both stages. Their pages are
+// made in one call rather than one fault at a time (a fault costs a few
 // microseconds, more on a virtual machine), and never cleared: the reads fill
 // them.
 class WorkerBuffers {
  public:
-  WorkerBuffers() {
-    void* made = ::mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  explicit WorkerBuffers(size_t chunk) : chunk_(chunk) {
+    void* made = ::mmap(nullptr, 2 * chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (made == MAP_FAILED) throw std::bad_alloc();
     bytes_ = static_cast<uint8_t*>(made);
-    first = std::span<uint8_t>(bytes_, kChunk);
-    other = std::span<uint8_t>(bytes_ + kChunk, kChunk);
+    first = std::span<uint8_t>(bytes_, chunk);
+    other = std::span<uint8_t>(bytes_ + chunk, chunk);
   }
-  ~WorkerBuffers() { ::munmap(bytes_, 2 * kChunk); }
+  ~WorkerBuffers() { ::munmap(bytes_, 2 * chunk_); }
   WorkerBuffers(const WorkerBuffers&) = delete;
   WorkerBuffers& operator=(const WorkerBuffers&) = delete;
 
+  size_t chunk() const { return chunk_; }
   std::span<uint8_t> first;
   std::span<uint8_t> other;
 
  private:
+  size_t chunk_;
   uint8_t* bytes_ = nullptr;
 };
 
-// The buffers of each worker, made by the worker when it first needs them.
+// The buffers of each worker, made by the worker when it first needs them,
+// and made larger only for a large file.
 class BuffersByWorker {
  public:
-  WorkerBuffers& of(int worker) {
+  WorkerBuffers& of(int worker, size_t chunk = kChunk) {
     std::unique_ptr<WorkerBuffers>& made = byWorker_.at(static_cast<size_t>(worker));
-    if (!made) made = std::make_unique<WorkerBuffers>();
+    if (!made || made->chunk() < chunk) {
+      made.reset();
+      made = std::make_unique<WorkerBuffers>(chunk);
+    }
     return *made;
   }
 
@@ -393,181 +423,240 @@ class BuffersByWorker {
   std::array<std::unique_ptr<WorkerBuffers>, kMostWorkers> byWorker_;
 };
 
-// The copies of one entry read side by side, 1 MiB at a time: every copy is
-// compared with the first of its class byte for byte; a copy that differs
-// starts a class of its own (its digest goes on from the class's state so
-// far), a copy alone in its class leaves the comparison. Only the first copy
-// of each class is hashed, for the group's id. Each copy's identity is
-// checked when it is opened and again after its last read.
-class SideBySide {
+// One copy opened for the comparison: its descriptor serves every worker
+// that reads a region of it (pread keeps no position).
+struct OpenCopy {
+  const Unit* unit = nullptr;
+  const ReviewCandidate* candidate = nullptr;
+  UniqueFd fd;
+  CachedChunks chunks;
+};
+
+// Opens the first member of each unit, learns which chunks were cached
+// before (the sample's count as not), and keeps those still the files the
+// walk measured.
+std::vector<OpenCopy> openCopies(const DuplicateComparer& comparer, const RunShared& shared, int64_t size,
+                                 std::span<const Unit* const> units) {
+  std::vector<OpenCopy> copies;
+  copies.reserve(units.size());
+  const std::vector<Region> sampled = sampleRegions(size, comparer.options.sampleBytes);
+  for (const Unit* unit : units) {
+    const ReviewCandidate& candidate = comparer.member(unit->members.front());
+    UniqueFd fd = DuplicateComparer::openCandidate(candidate);
+    if (!fd) continue;
+    OpenCopy copy{unit, &candidate, std::move(fd), {}};
+    copy.chunks = CachedChunks(copy.fd.get(), size);
+    const SampleMark mark = shared.marks[unit->members.front()];
+    for (size_t i = 0; i < sampled.size(); ++i)
+      if (mark & (1u << i)) copy.chunks.markNotCached(sampled[i].offset, sampled[i].length);
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+// Compares copies over one range of their bytes, a chunk at a time, every
+// copy against the first of its class byte for byte: a copy that differs
+// starts a class of its own with the copies whose chunk hashes as its does
+// (those are compared within the same row), a copy alone in its class is
+// done. Labels tell the classes apart: equal labels, equal bytes over the
+// range; -1 for a copy that could not be read.
+class RangeComparer {
  public:
   struct Outcome {
     bool complete = true;  // false: the deadline came first
     uint64_t bytesRead = 0;
-    Buckets buckets;  // classes of two or more copies
+    std::vector<int> labels;  // by copy
   };
 
-  SideBySide(const DuplicateComparer& comparer, RunShared& shared, WorkerBuffers& buffers)
+  RangeComparer(const DuplicateComparer& comparer, RunShared& shared, WorkerBuffers& buffers)
       : comparer_(comparer), shared_(shared), buffers_(buffers) {}
 
-  Outcome confirm(uint64_t size, const std::vector<Unit>& units, uint64_t deadline) {
-    Outcome outcome;
-    const int64_t n = clampedSize(size);
-    size_ = n;
-    copies_.clear();
-    copies_.reserve(units.size());
-    Class all;
-    for (const Unit& unit : units) {
-      const ReviewCandidate& candidate = comparer_.member(unit.members.front());
-      UniqueFd fd = DuplicateComparer::openCandidate(candidate);
-      if (!fd) continue;
-      Copy copy;
-      copy.unit = &unit;
-      copy.candidate = &candidate;
-      copy.fd = std::move(fd);
-      copy.chunks = CachedChunks(copy.fd.get(), n);
-      applySampleMark(copy, shared_.marks[unit.members.front()]);
-      all.copies.push_back(copies_.size());
-      copies_.push_back(std::move(copy));
-    }
-    orderForTheDisk(all.copies);
+  // `order`: the copies to compare, the first is compared against. Stops
+  // early, complete, when `abandoned` turns true.
+  Outcome compare(std::vector<OpenCopy>& copies, const std::vector<size_t>& order, int64_t begin, int64_t end,
+                  uint64_t deadline, const std::atomic<bool>* abandoned = nullptr) {
+    copies_ = &copies;
+    outcome_ = Outcome{};
+    outcome_.labels.assign(copies.size(), -1);
+    nextLabel_ = 0;
     classes_.clear();
-    classes_.push_back(std::move(all));
-
-    constexpr auto chunkBytes = static_cast<int64_t>(kChunk);
-    for (int64_t offset = 0; offset < n; offset += chunkBytes) {
-      dropSingles();
+    classes_.push_back(order);
+    // A large file is read in large chunks, so its copies are read in long
+    // sequential runs.
+    const size_t wanted = begin > 0 || end - begin >= kLargeFile ? kLargeChunk : kChunk;
+    const auto chunk = static_cast<int64_t>(std::min(buffers_.chunk(), wanted));
+    for (int64_t offset = begin; offset < end; offset += chunk) {
+      settleSingles();
       if (classes_.empty()) break;
+      if (abandoned && abandoned->load()) break;
       if (comparer_.clock() >= deadline) {
-        outcome.complete = false;
+        outcome_.complete = false;
         break;
       }
-      const auto length = static_cast<size_t>(std::min<int64_t>(n - offset, chunkBytes));
-      for (size_t c = 0; c < classes_.size(); ++c) {
-        if (classes_[c].copies.size() < 2) continue;
-        compareRow(c, offset, length, outcome.bytesRead);
-      }
+      const auto length = static_cast<size_t>(std::min(end - offset, chunk));
+      for (size_t c = 0; c < classes_.size(); ++c)
+        if (classes_[c].size() >= 2) compareRow(c, offset, length);
     }
-    dropSingles();
-    if (!outcome.complete) {
-      for (Copy& copy : copies_)
-        if (copy.fd) leave(copy, 0);
-      return outcome;
+    settleSingles();
+    for (const std::vector<size_t>& group : classes_) {
+      const int label = nextLabel_++;
+      for (size_t index : group) outcome_.labels[index] = label;
     }
-    for (Class& group : classes_) {
-      std::vector<Unit> kept;
-      for (size_t index : group.copies) {
-        Copy& copy = copies_[index];
-        const bool same = DuplicateComparer::isSameFile(copy.fd.get(), *copy.candidate);
-        leave(copy, copy.nextChunk);
-        if (same) kept.push_back(*copy.unit);
-      }
-      if (kept.size() >= 2) outcome.buckets.push_back({group.digest.finish(), std::move(kept)});
-    }
-    return outcome;
+    return std::move(outcome_);
   }
 
  private:
-  struct Copy {
-    const Unit* unit = nullptr;
-    const ReviewCandidate* candidate = nullptr;
-    UniqueFd fd;
-    CachedChunks chunks;
-    int64_t nextChunk = 0;  // the chunks before it were read (and dropped when they were brought in)
-  };
-  struct Class {
-    std::vector<size_t> copies;  // indices into copies_, the first is compared against
-    Sha256 digest;               // of the first copy's bytes so far
-  };
-
-  void applySampleMark(Copy& copy, SampleMark mark) const {
-    const std::vector<Region> regions = sampleRegions(size_, comparer_.options.sampleBytes);
-    for (size_t i = 0; i < regions.size(); ++i)
-      if (mark & (1u << i)) copy.chunks.markNotCached(regions[i].offset, regions[i].length);
-  }
-
-  // On a disk whose reads go one at a time, the copies are read in the order
-  // the disk passes them.
-  void orderForTheDisk(std::vector<size_t>& order) {
-    bool anyOneAtATime = false;
-    for (size_t index : order)
-      anyOneAtATime = anyOneAtATime || shared_.pacing.oneAtATime(copies_[index].candidate->device);
-    if (!anyOneAtATime || order.size() < 3) return;
-    std::vector<std::pair<uint64_t, uint64_t>> place(copies_.size());
-    for (size_t index : order)
-      place[index] = {copies_[index].candidate->device, physicalOffsetOf(copies_[index].fd.get(), 0).value_or(0)};
-    // The first copy stays first: the others are compared against it.
-    std::stable_sort(order.begin() + 1, order.end(), [&](size_t a, size_t b) { return place[a] < place[b]; });
-  }
-
-  // One chunk of copy `index` into `into`; false (and the copy leaves) when
-  // it cannot be read.
-  bool readChunk(size_t index, int64_t offset, size_t length, uint8_t* into, uint64_t& bytesRead) {
+  // One chunk of a copy into `into`; false (and the copy is done, unread)
+  // when it cannot be read.
+  bool readChunk(size_t index, int64_t offset, size_t length, uint8_t* into) {
     if (comparer_.stop.stop_requested()) throw CleanerError::operationCancelled();
-    Copy& copy = copies_[index];
-    const int64_t chunk = offset / static_cast<int64_t>(kChunk);
-    const bool cached = copy.chunks.cached(chunk);
+    OpenCopy& copy = (*copies_)[index];
+    const int64_t firstChunk = offset / CachedChunks::kChunk;
+    const int64_t endChunk = (offset + static_cast<int64_t>(length) + CachedChunks::kChunk - 1) / CachedChunks::kChunk;
+    bool cached = true;
+    for (int64_t c = firstChunk; cached && c < endChunk; ++c) cached = copy.chunks.cached(c);
     bool read = false;
     {
       std::unique_lock<std::mutex> turn;
       if (!cached) turn = shared_.pacing.turn(copy.candidate->device);
       read = readRegion(copy.fd.get(), offset, length, into);
     }
-    if (!cached) dropRange(copy.fd.get(), offset, static_cast<int64_t>(length));
-    copy.nextChunk = chunk + 1;
+    if (!cached) copy.chunks.dropBetween(copy.fd.get(), firstChunk, endChunk);
     if (!read) {
-      leave(copy, chunk);
+      outcome_.labels[index] = -1;
       return false;
     }
-    bytesRead += length;
+    outcome_.bytesRead += length;
     return true;
   }
 
-  void compareRow(size_t c, int64_t offset, size_t length, uint64_t& bytesRead) {
+  void compareRow(size_t c, int64_t offset, size_t length) {
     uint8_t* first = buffers_.first.data();
     uint8_t* other = buffers_.other.data();
-    std::vector<size_t>& copies = classes_[c].copies;
-    while (!copies.empty() && !readChunk(copies.front(), offset, length, first, bytesRead))
-      copies.erase(copies.begin());
-    if (copies.size() < 2) return;
+    std::vector<size_t> copies = std::move(classes_[c]);
+    while (!copies.empty() && !readChunk(copies.front(), offset, length, first)) copies.erase(copies.begin());
+    classes_[c].clear();
+    if (copies.size() < 2) {
+      classes_[c] = std::move(copies);
+      return;
+    }
     std::vector<size_t> same{copies.front()};
-    std::vector<size_t> differing;
+    std::vector<std::pair<ContentHash::Value, size_t>> differing;
     for (size_t i = 1; i < copies.size(); ++i) {
-      if (!readChunk(copies[i], offset, length, other, bytesRead)) continue;
-      (std::memcmp(first, other, length) == 0 ? same : differing).push_back(copies[i]);
+      if (!readChunk(copies[i], offset, length, other)) continue;
+      if (std::memcmp(first, other, length) == 0) {
+        same.push_back(copies[i]);
+        continue;
+      }
+      // Which of the differing copies may agree among themselves: only
+      // those whose chunks hash alike are read again, so a row where every
+      // copy differs costs one read of each.
+      ContentHash hash;
+      hash.update(std::span<const uint8_t>(other, length));
+      differing.emplace_back(hash.finish(), copies[i]);
     }
-    classes_[c].copies = std::move(same);
-    if (!differing.empty()) {
-      // The differing copies agreed with this class so far: their digest goes
-      // on from its state before this chunk. They are compared among
-      // themselves when the row reaches their class.
-      Class split{std::move(differing), classes_[c].digest};
-      classes_.push_back(std::move(split));
+    classes_[c] = std::move(same);
+    std::stable_sort(differing.begin(), differing.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t at = 0; at < differing.size();) {
+      size_t to = at + 1;
+      while (to < differing.size() && differing[to].first == differing[at].first) ++to;
+      std::vector<size_t> split;
+      for (size_t i = at; i < to; ++i) split.push_back(differing[i].second);
+      classes_.push_back(std::move(split));  // one copy: settled before the next row
+      at = to;
     }
-    classes_[c].digest.update(std::span<const uint8_t>(first, length));
   }
 
-  // Classes of one copy are done: that copy has no duplicate.
-  void dropSingles() {
-    for (Class& group : classes_)
-      if (group.copies.size() == 1) leave(copies_[group.copies.front()], copies_[group.copies.front()].nextChunk);
-    std::erase_if(classes_, [](const Class& group) { return group.copies.size() < 2; });
-  }
-
-  // A copy leaves the comparison: what this program brought into the page
-  // cache and did not drop yet (its sample, read-ahead) is dropped.
-  void leave(Copy& copy, int64_t fromChunk) {
-    if (!copy.fd) return;
-    copy.chunks.dropFrom(copy.fd.get(), std::max(fromChunk, copy.nextChunk));
-    copy.fd.reset();
+  // A class of one copy is done: that copy equals no other here.
+  void settleSingles() {
+    for (const std::vector<size_t>& group : classes_)
+      if (group.size() == 1) outcome_.labels[group.front()] = nextLabel_++;
+    std::erase_if(classes_, [](const std::vector<size_t>& group) { return group.size() < 2; });
   }
 
   const DuplicateComparer& comparer_;
   RunShared& shared_;
   WorkerBuffers& buffers_;
-  int64_t size_ = 0;
-  std::vector<Copy> copies_;
-  std::vector<Class> classes_;
+  std::vector<OpenCopy>* copies_ = nullptr;
+  Outcome outcome_;
+  int nextLabel_ = 0;
+  std::vector<std::vector<size_t>> classes_;
+};
+
+// The classes of two or more copies that the labels of every range agree
+// on, in the order of their first copies; copies unreadable in any range or
+// changed since the walk take no part.
+std::vector<std::vector<Unit>> classesOf(std::vector<OpenCopy>& copies, const std::vector<std::vector<int>>& labels) {
+  std::vector<std::pair<std::vector<int>, size_t>> keyed;
+  for (size_t i = 0; i < copies.size(); ++i) {
+    std::vector<int> key;
+    bool readable = copies[i].fd.get() >= 0;
+    for (const std::vector<int>& range : labels) {
+      readable = readable && range[i] >= 0;
+      key.push_back(range[i]);
+    }
+    if (readable && DuplicateComparer::isSameFile(copies[i].fd.get(), *copies[i].candidate))
+      keyed.emplace_back(std::move(key), i);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<size_t, std::vector<Unit>>> classes;
+  for (size_t at = 0; at < keyed.size();) {
+    size_t to = at + 1;
+    while (to < keyed.size() && keyed[to].first == keyed[at].first) ++to;
+    if (to - at >= 2) {
+      std::vector<size_t> members;
+      for (size_t i = at; i < to; ++i) members.push_back(keyed[i].second);
+      std::sort(members.begin(), members.end());
+      std::vector<Unit> units;
+      for (size_t index : members) units.push_back(*copies[index].unit);
+      classes.emplace_back(members.front(), std::move(units));
+    }
+    at = to;
+  }
+  std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::vector<Unit>> ordered;
+  for (auto& [first, units] : classes) ordered.push_back(std::move(units));
+  return ordered;
+}
+
+// Drops what this program brought into the page cache of the copies and
+// closes them.
+void closeCopies(std::vector<OpenCopy>& copies) {
+  for (OpenCopy& copy : copies) {
+    if (!copy.fd) continue;
+    copy.chunks.dropFrom(copy.fd.get(), 0);
+    copy.fd.reset();
+  }
+}
+
+// One full-list entry being confirmed: its tasks run on any worker, the one
+// that ends the last task finishes the entry.
+struct EntryJob {
+  enum class Way { sideBySide, regions, byFile };
+
+  size_t order = 0;  // its place in the score order
+  const FullEntry* entry = nullptr;
+  Way way = Way::sideBySide;
+  uint64_t startedAt = 0;
+  std::vector<OpenCopy> copies;                     // side by side and regions: opened when the entry starts
+  std::vector<size_t> readOrder;                    // of `copies`, the first compared against
+  std::vector<Region> regions;                      // one task each
+  std::vector<std::vector<int>> labels;             // by region
+  std::vector<DuplicateComparer::FullHash> hashes;  // by unit, file by file
+  std::atomic<size_t> tasksLeft{0};
+  std::atomic<bool> abandoned{false};   // a region found every copy different
+  std::atomic<bool> incomplete{false};  // the deadline came first
+  std::atomic<uint64_t> bytesRead{0};
+
+  size_t taskCount() const {
+    return way == Way::byFile ? (entry->units.size() + kFilesPerTask - 1) / kFilesPerTask : regions.size();
+  }
+};
+
+struct EntryResult {
+  bool confirmed = false;  // false: skipped, or not finished in time
+  std::vector<DuplicateGroup> groups;
 };
 
 }  // namespace
@@ -634,6 +723,7 @@ DuplicateReport DuplicateComparer::run() const {
 
   // Sample stage: each worker takes the next size group; one that finds the
   // sample deadline passed ends the stage, and later groups are dropped.
+  using Buckets = std::vector<std::pair<Sha256Digest, std::vector<Unit>>>;
   std::vector<std::optional<Buckets>> sampled(sampleList.size());
   std::atomic<size_t> nextSample{0};
   std::atomic<bool> sampleCut{false};
@@ -677,8 +767,12 @@ DuplicateReport DuplicateComparer::run() const {
         if (digests[i]) ++shared.compared;
       }
       Buckets buckets;
-      for (size_t i = 0; i < count; ++i)
-        if (digests[i]) addToBucket(buckets, *digests[i], std::move(entry.units[i]));
+      for (size_t i = 0; i < count; ++i) {
+        if (!digests[i]) continue;
+        auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == *digests[i]; });
+        if (it == buckets.end()) it = buckets.insert(buckets.end(), {*digests[i], {}});
+        it->second.push_back(std::move(entry.units[i]));
+      }
       for (auto& [digest, units] : buckets)
         if (units.size() < 2) dropSampleOf(units.front());
       std::erase_if(buckets, [](const auto& bucket) { return bucket.second.size() < 2; });
@@ -686,10 +780,10 @@ DuplicateReport DuplicateComparer::run() const {
     }
   });
   bool truncated = candidates.walk.truncated || sampleCut.load();
-  std::vector<SizedUnits> fullList;
+  std::vector<FullEntry> fullList;
   for (size_t i = 0; i < sampleList.size(); ++i)
     if (sampled[i])
-      for (auto& [digest, units] : *sampled[i]) fullList.push_back({sampleList[i].size, std::move(units)});
+      for (auto& [digest, units] : *sampled[i]) fullList.push_back({sampleList[i].size, digest, std::move(units)});
   std::vector<SizedUnits>().swap(sampleList);
   std::vector<std::optional<Buckets>>().swap(sampled);
 
@@ -709,68 +803,246 @@ DuplicateReport DuplicateComparer::run() const {
     return fullList[a.index].size > fullList[b.index].size;
   });
 
-  // Full stage: each worker takes the next entry by score when the shared
-  // read-rate forecast says it can finish in the time left.
+  // Full stage. Workers start entries in score order when the shared
+  // read-rate forecast says they can finish in the time left; a big entry's
+  // tasks go to a queue that idle workers serve before they start another.
+  // Entries are settled in score order whatever order they finish in, so the
+  // group cap counts exactly the groups of the entries before: an entry read
+  // while the cap was being reached leaves its groups unconfirmed.
   const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders(candidates.scope.home);
+  const int fullWorkers = [&] {
+    size_t tasks = 0;
+    for (const FullEntry& entry : fullList) {
+      if (entry.units.size() > kMostSideBySide)
+        tasks += (entry.units.size() + kFilesPerTask - 1) / kFilesPerTask;
+      else if (clampedSize(entry.size) >= kLargeFile)
+        tasks += static_cast<size_t>(clampedSize(entry.size) / kSmallestRegion) + 1;
+      else
+        ++tasks;
+    }
+    return workersFor(tasks);
+  }();
   std::mutex resultLock;
+  std::vector<std::optional<EntryResult>> results(scored.size());
+  size_t settled = 0;
+  int64_t settledGroups = 0;
   std::vector<DuplicateGroup> groups;
-  std::atomic<int64_t> groupCount{0};
   uint64_t unconfirmed = 0;
+  std::atomic<bool> capReached{options.maximumGroups <= 0};
   std::atomic<double> rate{kInitialRate};
   std::atomic<size_t> nextFull{0};
-  auto leaveUnconfirmed = [&](const SizedUnits& entry) {
-    for (const Unit& unit : entry.units) dropSampleOf(unit);
+  std::mutex queueLock;
+  std::deque<std::pair<std::shared_ptr<EntryJob>, size_t>> queue;
+
+  auto settle = [&](size_t at, EntryResult result) {
     std::lock_guard guard(resultLock);
-    unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
-    truncated = true;
+    results[at] = std::move(result);
+    while (settled < results.size() && results[settled]) {
+      EntryResult& next = *results[settled];
+      const FullEntry& entry = fullList[scored[settled].index];
+      if (!next.confirmed || settledGroups >= options.maximumGroups) {
+        unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
+        truncated = true;
+      } else {
+        settledGroups += static_cast<int64_t>(next.groups.size());
+        for (DuplicateGroup& group : next.groups) groups.push_back(std::move(group));
+        if (settledGroups >= options.maximumGroups) capReached = true;
+      }
+      results[settled]->groups.clear();
+      ++settled;
+    }
   };
-  runConcurrently(workersFor(scored.size()), [&](int worker) {
-    WorkerBuffers& buffers = buffersByWorker.of(worker);
-    SideBySide sideBySide(*this, shared, buffers);
+  auto leaveUnconfirmed = [&](size_t at) {
+    for (const Unit& unit : fullList[scored[at].index].units) dropSampleOf(unit);
+    settle(at, EntryResult{});
+  };
+  auto measureRate = [&](const EntryJob& job) {
+    const double elapsed = static_cast<double>(clock() - job.startedAt) / 1e9;
+    if (elapsed > kShortestMeasurement)
+      rate = std::max(static_cast<double>(job.bytesRead.load()) / elapsed, kRateFloor);
+  };
+
+  // The classes of equal copies among those a hash paired: each compared
+  // with the first of its pile, up to kMostSideBySide at a time.
+  auto confirmPiles = [&](const FullEntry& entry, std::vector<std::vector<const Unit*>> piles, WorkerBuffers& buffers,
+                          EntryJob& job) -> std::optional<std::vector<std::vector<Unit>>> {
+    std::vector<std::vector<Unit>> classes;
+    RangeComparer comparer(*this, shared, buffers);
+    const int64_t n = clampedSize(entry.size);
+    for (const std::vector<const Unit*>& pile : piles) {
+      std::vector<Unit> equal;
+      for (size_t at = 1; at < pile.size(); at += kMostSideBySide - 1) {
+        std::vector<const Unit*> batch{pile.front()};
+        for (size_t i = at; i < std::min(pile.size(), at + kMostSideBySide - 1); ++i) batch.push_back(pile[i]);
+        std::vector<OpenCopy> copies = openCopies(*this, shared, n, batch);
+        if (copies.empty() || copies.front().unit != pile.front()) {
+          closeCopies(copies);
+          break;  // the first is gone: this pile has nothing to compare with
+        }
+        std::vector<size_t> readOrder(copies.size());
+        std::iota(readOrder.begin(), readOrder.end(), size_t{0});
+        RangeComparer::Outcome outcome = comparer.compare(copies, readOrder, 0, n, compareDeadline);
+        job.bytesRead += outcome.bytesRead;
+        if (!outcome.complete) {
+          closeCopies(copies);
+          return std::nullopt;
+        }
+        std::vector<std::vector<Unit>> found = classesOf(copies, {outcome.labels});
+        closeCopies(copies);
+        for (std::vector<Unit>& members : found) {
+          if (!(members.front() == *pile.front())) continue;  // paired by the hash alone
+          if (equal.empty()) equal.push_back(members.front());
+          equal.insert(equal.end(), members.begin() + 1, members.end());
+        }
+      }
+      if (equal.size() >= 2) classes.push_back(std::move(equal));
+    }
+    return classes;
+  };
+
+  auto finish = [&](EntryJob& job, WorkerBuffers& buffers) {
+    const FullEntry& entry = *job.entry;
+    std::optional<std::vector<std::vector<Unit>>> classes;
+    if (job.way == EntryJob::Way::byFile) {
+      for (const Unit& unit : entry.units) dropSampleOf(unit);
+      bool complete = true;
+      std::vector<std::pair<ContentHash::Value, const Unit*>> hashed;
+      for (size_t i = 0; i < entry.units.size(); ++i) {
+        if (job.hashes[i].outcome == ReadOutcome::outOfTime) complete = false;
+        if (job.hashes[i].outcome == ReadOutcome::digest) hashed.emplace_back(job.hashes[i].hash, &entry.units[i]);
+      }
+      if (complete && !job.incomplete) {
+        std::stable_sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::vector<const Unit*>> piles;
+        for (size_t at = 0; at < hashed.size();) {
+          size_t to = at + 1;
+          while (to < hashed.size() && hashed[to].first == hashed[at].first) ++to;
+          if (to - at >= 2) {
+            piles.emplace_back();
+            for (size_t i = at; i < to; ++i) piles.back().push_back(hashed[i].second);
+          }
+          at = to;
+        }
+        classes = confirmPiles(entry, std::move(piles), buffers, job);
+      }
+    } else {
+      if (!job.incomplete) classes = classesOf(job.copies, job.labels);
+      closeCopies(job.copies);
+    }
+    measureRate(job);
+    EntryResult result;
+    if (classes) {
+      result.confirmed = true;
+      for (const std::vector<Unit>& units : *classes)
+        if (std::optional<DuplicateGroup> group = makeGroup(groupId(entry.sample, units), entry.size, units, preferred))
+          result.groups.push_back(std::move(*group));
+    }
+    settle(job.order, std::move(result));
+  };
+
+  auto runTask = [&](EntryJob& job, size_t task, int worker) {
+    const FullEntry& entry = *job.entry;
+    if (job.way == EntryJob::Way::byFile) {
+      WorkerBuffers& buffers = buffersByWorker.of(worker);
+      for (size_t i = task * kFilesPerTask; i < std::min(entry.units.size(), (task + 1) * kFilesPerTask); ++i) {
+        if (job.incomplete) break;
+        checkCancel();
+        job.hashes[i] = fullHash(member(entry.units[i].members.front()), compareDeadline, buffers.first);
+        if (job.hashes[i].outcome == ReadOutcome::outOfTime) job.incomplete = true;
+        if (job.hashes[i].outcome == ReadOutcome::digest) job.bytesRead += entry.size;
+      }
+      return;
+    }
+    const Region region = job.regions[task];
+    WorkerBuffers& buffers = buffersByWorker.of(worker, clampedSize(entry.size) >= kLargeFile ? kLargeChunk : kChunk);
+    RangeComparer comparer(*this, shared, buffers);
+    RangeComparer::Outcome outcome = comparer.compare(job.copies, job.readOrder, region.offset,
+                                                      region.offset + region.length, compareDeadline, &job.abandoned);
+    job.bytesRead += outcome.bytesRead;
+    if (!outcome.complete) job.incomplete = true;
+    std::vector<int> counts(outcome.labels.size(), 0);
+    bool anyPair = false;
+    for (int label : outcome.labels)
+      if (label >= 0 && ++counts[static_cast<size_t>(label)] >= 2) anyPair = true;
+    if (!anyPair) job.abandoned = true;  // no two copies agree here: the other regions need not be read
+    job.labels[task] = std::move(outcome.labels);
+  };
+
+  // Starts the entry at `at` in score order, or leaves it unconfirmed.
+  auto start = [&](size_t at) {
+    const FullEntry& entry = fullList[scored[at].index];
+    const double left = secondsLeft(compareDeadline, clock());
+    const double bytes = static_cast<double>(entry.size) * static_cast<double>(entry.units.size());
+    if (capReached.load() || left <= 0 || left < bytes / rate.load()) {
+      leaveUnconfirmed(at);
+      return;
+    }
+    reportProgress(member(entry.units.front().members.front()).path);
+    auto job = std::make_shared<EntryJob>();
+    job->order = at;
+    job->entry = &entry;
+    job->startedAt = clock();
+    const int64_t n = clampedSize(entry.size);
+    if (entry.units.size() > kMostSideBySide) {
+      job->way = EntryJob::Way::byFile;
+      job->hashes.resize(entry.units.size());
+    } else {
+      std::vector<const Unit*> units;
+      for (const Unit& unit : entry.units) units.push_back(&unit);
+      job->copies = openCopies(*this, shared, n, units);
+      job->readOrder.resize(job->copies.size());
+      std::iota(job->readOrder.begin(), job->readOrder.end(), size_t{0});
+      bool together = true;
+      bool cached = true;
+      for (const OpenCopy& copy : job->copies) {
+        together = together && !shared.pacing.oneAtATime(copy.candidate->device);
+        cached = cached && copy.chunks.allCached();
+      }
+      if (!together && job->readOrder.size() >= 3) {
+        // A disk whose reads go one at a time is read in the order it passes the
+        // copies; the first stays first, the others are compared against it.
+        std::vector<std::pair<uint64_t, uint64_t>> place(job->copies.size());
+        for (size_t i = 0; i < job->copies.size(); ++i)
+          place[i] = {job->copies[i].candidate->device, physicalOffsetOf(job->copies[i].fd.get(), 0).value_or(0)};
+        std::stable_sort(job->readOrder.begin() + 1, job->readOrder.end(),
+                         [&](size_t a, size_t b) { return place[a] < place[b]; });
+      }
+      int64_t regions = 1;
+      if (n >= kLargeFile && fullWorkers > 1 && (together || cached))
+        regions = std::clamp<int64_t>(n / kSmallestRegion, 1, 4 * static_cast<int64_t>(fullWorkers));
+      job->way = regions > 1 ? EntryJob::Way::regions : EntryJob::Way::sideBySide;
+      fprintf(stderr, "way %d regions %ld together %d cached %d\n", int(job->way), long(regions), together, cached);
+      const int64_t step = (n / regions + static_cast<int64_t>(kLargeChunk) - 1) / static_cast<int64_t>(kLargeChunk) *
+                           static_cast<int64_t>(kLargeChunk);
+      for (int64_t offset = 0; offset < n || job->regions.empty(); offset += step)
+        job->regions.push_back(Region{offset, std::min(step, n - offset)});
+      job->labels.resize(job->regions.size());
+    }
+    job->tasksLeft = job->taskCount();
+    std::lock_guard guard(queueLock);
+    for (size_t task = 0; task < job->taskCount(); ++task) queue.emplace_back(job, task);
+  };
+
+  runConcurrently(fullWorkers, [&](int worker) {
     while (true) {
+      checkCancel();
+      std::optional<std::pair<std::shared_ptr<EntryJob>, size_t>> task;
+      {
+        std::lock_guard guard(queueLock);
+        if (!queue.empty()) {
+          task = std::move(queue.front());
+          queue.pop_front();
+        }
+      }
+      if (task) {
+        EntryJob& job = *task->first;
+        runTask(job, task->second, worker);
+        if (--job.tasksLeft == 0) finish(job, buffersByWorker.of(worker));
+        continue;
+      }
       const size_t next = nextFull.fetch_add(1);
       if (next >= scored.size()) break;
-      const SizedUnits& entry = fullList[scored[next].index];
-      checkCancel();
-      const double left = secondsLeft(compareDeadline, clock());
-      const double bytes = static_cast<double>(entry.size) * static_cast<double>(entry.units.size());
-      if (groupCount.load() >= options.maximumGroups || left <= 0 || left < bytes / rate.load()) {
-        leaveUnconfirmed(entry);
-        continue;
-      }
-      reportProgress(member(entry.units.front().members.front()).path);
-      const uint64_t startedAt = clock();
-      SideBySide::Outcome outcome;
-      if (entry.units.size() <= kMostSideBySide) {
-        outcome = sideBySide.confirm(entry.size, entry.units, compareDeadline);
-      } else {
-        for (const Unit& unit : entry.units) {
-          checkCancel();
-          FullDigest digest = fullDigest(member(unit.members.front()), compareDeadline, buffers.first);
-          if (digest.outcome == ReadOutcome::unreadable) continue;
-          if (digest.outcome == ReadOutcome::outOfTime) {
-            outcome.complete = false;
-            break;
-          }
-          outcome.bytesRead += entry.size;
-          addToBucket(outcome.buckets, digest.digest, unit);
-        }
-        for (const Unit& unit : entry.units) dropSampleOf(unit);
-      }
-      const double elapsed = static_cast<double>(clock() - startedAt) / 1e9;
-      if (elapsed > kShortestMeasurement) rate = std::max(static_cast<double>(outcome.bytesRead) / elapsed, kRateFloor);
-      if (!outcome.complete) {
-        leaveUnconfirmed(entry);
-        continue;
-      }
-      for (const auto& [digest, units] : outcome.buckets) {
-        if (units.size() < 2) continue;
-        if (std::optional<DuplicateGroup> group = makeGroup(digest, entry.size, units, preferred)) {
-          std::lock_guard guard(resultLock);
-          groups.push_back(std::move(*group));
-          ++groupCount;
-        }
-      }
+      start(next);
     }
   });
   checkCancel();

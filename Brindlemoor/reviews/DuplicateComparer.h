@@ -9,6 +9,7 @@
 
 #include "platform/Sha256.h"
 #include "platform/UniqueFd.h"
+#include "reviews/ContentHash.h"
 #include "reviews/DuplicateModel.h"
 #include "scan/ParallelWalk.h"
 
@@ -18,9 +19,11 @@ namespace bm {
 // links of one inode, clones of one family), told apart by a head-and-tail
 // sample digest within the first half of the budget, then confirmed by
 // reading the copies side by side and comparing their bytes, as long as the
-// measured read rate says a group can finish. Size groups are compared on
-// up to eight workers at once, each with its own buffers. Built, run once,
-// dropped.
+// measured read rate says a group can finish. Up to eight workers share the
+// work: a size group each, and a big group's work between them (a huge
+// file's regions side by side, a group of very many copies file by file).
+// The group cap and the report hold as one worker would have them. Built,
+// run once, dropped.
 struct DuplicateComparer {
   // One physical copy: indices into the candidates' walk, ordered by birth
   // time, path length and path; the first is the one read and reported.
@@ -36,9 +39,9 @@ struct DuplicateComparer {
   };
 
   enum class ReadOutcome { digest, unreadable, outOfTime };
-  struct FullDigest {
+  struct FullHash {
     ReadOutcome outcome = ReadOutcome::unreadable;
-    Sha256Digest digest{};
+    ContentHash::Value hash{};
   };
 
   DuplicateCandidates candidates;
@@ -56,22 +59,27 @@ struct DuplicateComparer {
   Units makeUnits(std::span<const uint32_t> indices) const;
   // What removing every unit but the smallest would free.
   uint64_t savingsEstimate(const std::vector<Unit>& units) const;
-  // A group of the units sharing `digest`, or nothing when no copy beside
-  // the suggested keep would free space.
+  // The id of a group: the sample digest its copies share and the smallest
+  // device and inode among them, hashed (64 hexadecimal digits); several
+  // contents of one sample differ by their copies.
+  std::string groupId(const Sha256Digest& sample, const std::vector<Unit>& units) const;
+  // A group of the units, equal byte for byte, or nothing when no copy
+  // beside the suggested keep would free space.
   // `preferredFolders`: ExactDuplicates::preferredKeepFolders of the home.
   // Copies that stand alone learn their private bytes from the clone
   // attribute reader, so a reflinked copy frees only what it alone holds.
-  std::optional<DuplicateGroup> makeGroup(const Sha256Digest& digest, uint64_t size, const std::vector<Unit>& units,
+  std::optional<DuplicateGroup> makeGroup(const std::string& id, uint64_t size, const std::vector<Unit>& units,
                                           const std::vector<std::string>& preferredFolders) const;
 
   // The size (8 bytes, least significant first), then the whole file when
   // it is at most twice `sampleBytes`, else its head and tail.
   std::optional<Sha256Digest> sampleDigest(const ReviewCandidate& candidate, std::span<uint8_t> buffer) const;
-  // The SHA-256 of the whole file, read in 1 MiB chunks into `buffer`; the
-  // deadline is asked every 64 chunks, the cancel test every chunk; a file that
-  // changed while it was read is unreadable. The run uses it for size groups
-  // with too many copies to read side by side.
-  FullDigest fullDigest(const ReviewCandidate& candidate, uint64_t deadline, std::span<uint8_t> buffer) const;
+  // The content hash of the whole file, read in 1 MiB chunks into `buffer`;
+  // the deadline is asked every 64 chunks, the cancel test every chunk; a
+  // file that changed while it was read is unreadable. The run sorts size
+  // groups with too many copies to read side by side with it, file by file
+  // on every worker, and then compares the bytes of the copies it pairs.
+  FullHash fullHash(const ReviewCandidate& candidate, uint64_t deadline, std::span<uint8_t> buffer) const;
 
   // Opens the candidate read-only without following a link anywhere in its
   // path and without touching its access time, and only when it is still the

@@ -10,6 +10,7 @@
 #include "base/HexString.h"
 #include "platform/CloneAttributes.h"
 #include "reviews/CandidateReading.h"
+#include "reviews/ContentHash.h"
 #include "reviews/DuplicateComparer.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/ReviewsTestSupport.h"
@@ -263,8 +264,8 @@ TEST_F(DuplicateComparerTest, GroupsComeMostSpaceFirst) {
 }
 
 // Copies whose heads and tails agree but whose middles fall into several
-// contents: each content with two or more copies is a group of its own, named
-// by the SHA-256 of its bytes, and a copy alone in its content is none.
+// contents: each content with two or more copies is a group of its own, with
+// an id of its own, and a copy alone in its content is none.
 TEST_F(DuplicateComparerTest, CopiesReadSideBySideSplitIntoTheirContents) {
   const std::string base = patterned(5 * kMiB, 7);
   auto variant = [&](size_t at) {
@@ -275,14 +276,17 @@ TEST_F(DuplicateComparerTest, CopiesReadSideBySideSplitIntoTheirContents) {
   const std::string a = variant(0), b = variant(2 * kMiB + 5), c = variant(4 * kMiB - 3);
   const std::vector<std::string> paths{tree.file("a1", a), tree.file("b1", b), tree.file("a2", a),
                                        tree.file("c1", c), tree.file("b2", b), tree.file("a3", a)};
+  std::optional<std::pair<std::string, std::string>> ids;
   for (int processors : {1, 2, 8}) {
     DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()));
     comparer.processors = processors;
     const DuplicateReport report = comparer.run();
     ASSERT_EQ(report.groups.size(), 2u) << processors;
-    EXPECT_EQ(report.groups[0].id, hexString(sha256(a)));  // three copies free the most
-    EXPECT_EQ(report.groups[0].files.size(), 3u);
-    EXPECT_EQ(report.groups[1].id, hexString(sha256(b)));
+    EXPECT_EQ(report.groups[0].files.size(), 3u);  // three copies free the most
+    EXPECT_NE(report.groups[0].id, report.groups[1].id);
+    if (!ids) ids = std::pair{report.groups[0].id, report.groups[1].id};
+    EXPECT_EQ(report.groups[0].id, ids->first) << processors;  // the same on any worker count
+    EXPECT_EQ(report.groups[1].id, ids->second) << processors;
     std::vector<std::string> second;
     for (const DuplicateFile& file : report.groups[1].files) second.push_back(file.path);
     std::sort(second.begin(), second.end());
@@ -313,22 +317,115 @@ TEST_F(DuplicateComparerTest, TheReportDoesNotDependOnTheWorkers) {
   }
 }
 
-// Size groups of more copies than are read side by side are confirmed by
-// their digests, one copy after another.
-TEST_F(DuplicateComparerTest, AGroupOfVeryManyCopiesIsConfirmedCopyByCopy) {
+// Size groups of more copies than are read side by side are sorted file by
+// file on every worker and the copies that pair up compared byte for byte:
+// two contents of many copies each, and copies alone in theirs.
+TEST_F(DuplicateComparerTest, AGroupOfVeryManyCopiesIsConfirmedFileByFile) {
   const std::string data = patterned(3000, 8);
-  std::vector<std::string> paths;
-  for (int i = 0; i < 70; ++i) paths.push_back(tree.file("many/" + std::to_string(i), data));
   std::string other = data;
   other[1500] = 'x';
-  paths.push_back(tree.file("many/other", other));
+  std::string last = data;
+  last[2999] = 'y';
+  std::vector<std::string> paths;
+  for (int i = 0; i < 70; ++i) paths.push_back(tree.file("many/" + std::to_string(i), data));
+  for (int i = 0; i < 3; ++i) paths.push_back(tree.file("many/other" + std::to_string(i), other));
+  paths.push_back(tree.file("many/last", last));
   DuplicateOptions options;
   options.minimumBytes = 1;
   options.sampleBytes = 64;
-  const DuplicateReport report = compareAll(paths, home(), options);
-  ASSERT_EQ(report.groups.size(), 1u);
-  EXPECT_EQ(report.groups[0].files.size(), 70u);
-  EXPECT_EQ(report.groups[0].id, hexString(sha256(data)));
+  for (int processors : {1, 2, 8}) {
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
+    comparer.processors = processors;
+    const DuplicateReport report = comparer.run();
+    ASSERT_EQ(report.groups.size(), 2u) << processors;
+    EXPECT_EQ(report.groups[0].files.size(), 70u);
+    EXPECT_EQ(report.groups[1].files.size(), 3u);
+    for (const DuplicateGroup& group : report.groups) {
+      EXPECT_EQ(group.id.size(), 64u);
+      EXPECT_EQ(group.id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    }
+    EXPECT_FALSE(report.truncated);
+  }
+}
+
+// Copies of a large file are compared region by region on several workers:
+// a copy that differs only deep inside one region, or only in its last
+// byte, is no duplicate; equal copies are.
+TEST_F(DuplicateComparerTest, LargeCopiesComparedByRegionSplitWhereTheyDiffer) {
+  const off_t size = 200 * static_cast<off_t>(kMiB) + 123;
+  auto sparseWith = [&](const std::string& name, std::vector<std::pair<off_t, char>> bytes) {
+    const std::string path = test::sparseFile(tree, name, size);
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    for (const auto& [at, byte] : bytes) EXPECT_EQ(::pwrite(fd.get(), &byte, 1, at), 1);
+    return path;
+  };
+  const std::vector<std::pair<off_t, char>> marks{{0, 'a'}, {size - 1, 'z'}};
+  auto with = [&](off_t at, char byte) {
+    std::vector<std::pair<off_t, char>> changed = marks;
+    changed.emplace_back(at, byte);
+    return changed;
+  };
+  const std::vector<std::string> paths{
+      sparseWith("Documents/a", with(150 * static_cast<off_t>(kMiB), 'q')), sparseWith("b", with(150 * kMiB, 'q')),
+      sparseWith("c", with(150 * static_cast<off_t>(kMiB) + 1, 'q')), sparseWith("d", with(5 * kMiB, 'q')),
+      sparseWith("e", {{0, 'a'}, {size - 1, 'z'}, {150 * static_cast<off_t>(kMiB), 'q'}, {size - 5000, 'w'}})};
+  DuplicateOptions options;
+  options.sampleBytes = 4096;
+  for (int processors : {1, 2, 8}) {
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
+    comparer.processors = processors;
+    const DuplicateReport report = comparer.run();
+    ASSERT_EQ(report.groups.size(), 1u) << processors;
+    ASSERT_EQ(report.groups[0].files.size(), 2u) << processors;
+    EXPECT_EQ(report.groups[0].files[0].path, paths[0]);
+    EXPECT_EQ(report.groups[0].files[1].path, paths[1]);
+    EXPECT_FALSE(report.truncated);
+  }
+}
+
+// The group cap counts the groups of the entries before each entry in score
+// order, as one worker reading them one after another would: never more
+// entries read into the report because several workers read at once, and
+// truncated exactly when an entry was left out.
+TEST_F(DuplicateComparerTest, TheGroupCapAndTruncatedHoldAtAnyWorkerCount) {
+  std::vector<std::string> paths;
+  // Ten contents of two copies; the first entry by score (the largest) holds
+  // two contents of one sample, so it alone brings two groups.
+  for (unsigned content = 0; content < 10; ++content) {
+    const std::string data = patterned(20000 + (10 - content) * 1000, content + 20);
+    for (unsigned copy = 0; copy < 2; ++copy)
+      paths.push_back(tree.file("c" + std::to_string(content) + "/" + std::to_string(copy), data));
+  }
+  std::string largest = patterned(60000, 40);
+  std::string largestOther = largest;
+  largestOther[30000] = static_cast<char>(largestOther[30000] ^ 0x55);
+  for (const char* name : {"big/a1", "big/a2"}) paths.push_back(tree.file(name, largest));
+  for (const char* name : {"big/b1", "big/b2"}) paths.push_back(tree.file(name, largestOther));
+  struct Case {
+    int64_t cap;
+    size_t groups;
+    bool truncated;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{1, 2, true}, Case{2, 2, true}, Case{3, 3, true}, Case{11, 11, true},
+                        Case{12, 12, false}}) {
+    DuplicateOptions options;
+    options.minimumBytes = 1;
+    options.sampleBytes = 1024;
+    options.maximumGroups = c.cap;
+    std::optional<DuplicateReport> alone;
+    for (int processors : {1, 2, 8}) {
+      for (int round = 0; round < (processors == 1 ? 1 : 4); ++round) {
+        DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
+        comparer.processors = processors;
+        DuplicateReport report = comparer.run();
+        EXPECT_EQ(report.groups.size(), c.groups) << c.cap << " " << processors;
+        EXPECT_EQ(report.truncated, c.truncated) << c.cap << " " << processors;
+        if (!alone) alone = report;
+        report.durationMs = alone->durationMs;
+        EXPECT_EQ(report, *alone) << c.cap << " " << processors;
+      }
+    }
+  }
 }
 
 // A copy that changed after its sample is not read in full: its identity is
@@ -449,7 +546,7 @@ TEST_F(CandidateReadingTest, ALinkAnywhereInThePathIsNeverRead) {
     ReviewCandidate candidate = test::candidateAt(tree.path("real/a"));
     candidate.path = tree.path(relative);
     EXPECT_FALSE(comparer.sampleDigest(candidate, buffer)) << relative;
-    EXPECT_EQ(comparer.fullDigest(candidate, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
+    EXPECT_EQ(comparer.fullHash(candidate, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
   }
 }
 
@@ -519,25 +616,40 @@ TEST_F(CandidateReadingTest, SamplesOfEqualEndsButDifferentSizesDiffer) {
             comparer.sampleDigest(test::candidateAt(tree.file("b", longer)), buffer));
 }
 
-TEST_F(CandidateReadingTest, FullDigestIsTheSha256OfTheContents) {
+// The full hash is the content hash of the whole file, whatever the chunks it
+// was read in, and a change of any one byte changes it.
+TEST_F(CandidateReadingTest, FullHashIsTheContentHashOfEveryByte) {
   const std::string data = patterned(3 * kMiB + 17, 4);
-  const DuplicateComparer::FullDigest full =
-      comparer.fullDigest(test::candidateAt(tree.file("a", data)), UINT64_MAX, buffer);
+  ContentHash whole;
+  whole.update(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  const DuplicateComparer::FullHash full =
+      comparer.fullHash(test::candidateAt(tree.file("a", data)), UINT64_MAX, buffer);
   ASSERT_EQ(full.outcome, DuplicateComparer::ReadOutcome::digest);
-  EXPECT_EQ(full.digest, sha256(data));
-  const DuplicateComparer::FullDigest empty = comparer.fullDigest(test::candidateAt(tree.file("e")), 0, buffer);
+  EXPECT_EQ(full.hash, whole.finish());
+  for (size_t at : {size_t{0}, size_t{31}, size_t{32}, kMiB, data.size() - 17, data.size() - 1}) {
+    std::string changed = data;
+    changed[at] = static_cast<char>(changed[at] ^ 1);
+    const DuplicateComparer::FullHash other =
+        comparer.fullHash(test::candidateAt(tree.file("b" + std::to_string(at), changed)), UINT64_MAX, buffer);
+    EXPECT_NE(other.hash, full.hash) << at;
+  }
+  // A trailing zero byte is not nothing.
+  const DuplicateComparer::FullHash longer =
+      comparer.fullHash(test::candidateAt(tree.file("z", data + std::string(1, '\0'))), UINT64_MAX, buffer);
+  EXPECT_NE(longer.hash, full.hash);
+  const DuplicateComparer::FullHash empty = comparer.fullHash(test::candidateAt(tree.file("e")), 0, buffer);
   EXPECT_EQ(empty.outcome, DuplicateComparer::ReadOutcome::digest);
-  EXPECT_EQ(empty.digest, sha256(""));
+  EXPECT_EQ(empty.hash, ContentHash().finish());
 }
 
 TEST_F(CandidateReadingTest, APassedDeadlineOrACancelStopsAtTheCheckpoint) {
   const ReviewCandidate big = test::candidateAt(test::sparseFile(tree, "big", 65 * kMiB));
-  EXPECT_EQ(comparer.fullDigest(big, 0, buffer).outcome, DuplicateComparer::ReadOutcome::outOfTime);
+  EXPECT_EQ(comparer.fullHash(big, 0, buffer).outcome, DuplicateComparer::ReadOutcome::outOfTime);
   DuplicateComparer cancelling = comparerOf({}, {}, test::stoppedToken());
-  EXPECT_EQ(cancelling.fullDigest(big, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
+  EXPECT_EQ(cancelling.fullHash(big, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::unreadable);
   // Below 64 chunks there is no checkpoint: a late deadline reads through.
   const ReviewCandidate small = test::candidateAt(test::sparseFile(tree, "small", 63 * kMiB));
-  EXPECT_EQ(comparer.fullDigest(small, 0, buffer).outcome, DuplicateComparer::ReadOutcome::digest);
+  EXPECT_EQ(comparer.fullHash(small, 0, buffer).outcome, DuplicateComparer::ReadOutcome::digest);
 }
 
 TEST_F(CandidateReadingTest, ReadingLeavesTheAccessTimeAlone) {
@@ -545,7 +657,7 @@ TEST_F(CandidateReadingTest, ReadingLeavesTheAccessTimeAlone) {
   tree.setTimes("a", 1'000'000'000, 1'600'000'000);  // atime older than mtime: a read would update it
   const ReviewCandidate candidate = test::candidateAt(path);
   ASSERT_TRUE(comparer.sampleDigest(candidate, buffer));
-  ASSERT_EQ(comparer.fullDigest(candidate, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::digest);
+  ASSERT_EQ(comparer.fullHash(candidate, UINT64_MAX, buffer).outcome, DuplicateComparer::ReadOutcome::digest);
   EXPECT_EQ(statPath(path)->accessed.seconds, 1'000'000'000);
 }
 
