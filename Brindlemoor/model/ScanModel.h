@@ -30,6 +30,7 @@
 #include "scan/SpaceTree.h"
 #include "scan/Verdicts.h"
 #include "vault/JournalEntry.h"
+#include "vault/MeasuredWalk.h"
 #include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
@@ -381,6 +382,9 @@ class ScanModel : public QObject {
   std::stop_source planningStop_;  // the plan in flight's
   std::stop_source findingsCheckStop_;
   uint64_t findingsCheckGeneration_ = 0;
+  // What the last scan measured below its folder findings: their check
+  // plans from it instead of walking them again.
+  MeasuredFolders findingWalks_;
   uint64_t journalObserver_ = 0;
   std::set<std::string> journalItemsSeen_;  // trash paths of the items known when the findings came
 };

@@ -127,6 +127,7 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
     OpenScanResult& open = ending.result->openScan;
     tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)));
     scanFindings_->setFindings(std::move(open.topFindings));
+    findingWalks_ = std::move(open.folderWalks);
     checkFindings();
     homeStorage_->setHomeSizes(open.totalPhysicalBytes,
                                ending.result->pendingCloneFigures
@@ -164,11 +165,14 @@ void ScanModel::checkFindings() {
   if (paths.empty()) return;
   QPointer<ScanModel> self(this);
   auto meter = std::make_shared<VaultMeter>(static_cast<int64_t>(paths.size()), VaultMeter::Report{});
+  // The scan has just measured these folders: they are judged by what it
+  // saw below them, not walked again (a move walks them).
+  auto measured = std::make_shared<const MeasuredFolders>(findingWalks_);
   env_.runInBackground([self, vault = vault_, paths = std::move(paths), roots = std::vector{env_.homeFolder}, meter,
-                        generation, stop = findingsCheckStop_.get_token()] {
+                        measured, generation, stop = findingsCheckStop_.get_token()] {
     std::optional<VaultPlan> plan;
     try {
-      plan = vault->plan(paths, roots, meter, stop);
+      plan = vault->plan(paths, roots, meter, stop, measured.get());
     } catch (const std::exception&) {
       return;  // stopped, or no answer: the plan at Move time still judges
     }

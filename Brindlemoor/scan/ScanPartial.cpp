@@ -21,6 +21,10 @@ void ScanPartial::addDirectoryTotal(const std::string& path, uint64_t bytes) {
   total = saturatingAdd(total, bytes);
 }
 
+void ScanPartial::addDirectoryWalk(const std::string& path, const MeasuredWalk& walk, int32_t levels) {
+  directoryWalks[path].add(walk, levels);
+}
+
 void ScanPartial::merge(const ScanPartial& other) {
   ScanPartial copy = other;
   merge(std::move(copy));
@@ -35,6 +39,7 @@ void ScanPartial::merge(ScanPartial&& other) {
   topFiles.insert(topFiles.end(), std::make_move_iterator(other.topFiles.begin()),
                   std::make_move_iterator(other.topFiles.end()));
   for (auto& [path, bytes] : other.directoryTotals) addDirectoryTotal(path, bytes);
+  for (auto& [path, walk] : other.directoryWalks) addDirectoryWalk(path, walk, 0);
   other = ScanPartial{};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/ScanWarning.h"
+#include "vault/MeasuredWalk.h"
 
 namespace bm {
 
@@ -24,6 +25,9 @@ struct ScanPartial {
 
   std::vector<FileNode> topFiles;
   std::unordered_map<std::string, uint64_t> directoryTotals;  // folder path -> bytes below it
+  // What lies below the folders of directoryTotals, for the vault (the
+  // space scan only).
+  MeasuredFolders directoryWalks;
   uint64_t totalBytes = 0;
   uint64_t cloneSharedBytes = 0;
   uint64_t nodeCount = 0;
@@ -40,6 +44,8 @@ struct ScanPartial {
 
   // Adds `bytes` to the total of `path` (saturating).
   void addDirectoryTotal(const std::string& path, uint64_t bytes);
+  // Adds what was measured below a folder `levels` levels below `path`.
+  void addDirectoryWalk(const std::string& path, const MeasuredWalk& walk, int32_t levels);
 
   bool operator==(const ScanPartial&) const = default;
 };

@@ -20,6 +20,7 @@
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
 #include "scan/WorkQueue.h"
+#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -40,6 +41,8 @@ SpaceTreeScanner::ItemResult unreadFolder(const std::string& path, int64_t modif
   unread.node.path = path;
   unread.node.latestChange = modified;
   unread.node.isComplete = false;
+  unread.walk.refused = true;  // the vault's walk would not get in either
+  unread.walk.complete = false;
   return unread;
 }
 
@@ -89,7 +92,9 @@ class SpaceScanWalk {
       }
       ++partial_.nodeCount;
       ++top.entries;
+      ++top.walk.entries;
       if (partial_.nodeCount % checkpointInterval == 0 && checkpoint()) break;
+      if (state_.vault) measureEntry(top, entry->name);
 
       const unsigned char type = entry->type;
       if (type == DT_LNK) continue;
@@ -98,7 +103,10 @@ class SpaceScanWalk {
         continue;
       }
       std::optional<FileStatus> status = statAt(top.reader.fd(), entry->name);
-      if (!status) continue;
+      if (!status) {
+        top.walk.refused = true;  // an entry the vault's walk could not measure either
+        continue;
+      }
       if (status->isRegular())
         fileStep(top, entry->name, *status);
       else if (status->isDirectory() && type == DT_UNKNOWN)
@@ -121,6 +129,7 @@ class SpaceScanWalk {
     frame.latest = task.modified;
     frame.upward = std::move(task.parent);
     frame.slice = task.slice;
+    if (state_.vault) frame.rules = state_.vault->entryRules(frame.path);
     if (state_.stopped) {
       // Never read: an unfinished folder.
       frame.reader.reset();
@@ -140,6 +149,7 @@ class SpaceScanWalk {
   void finishItem(size_t index, const std::string& path, int64_t depth, bool isFolder, ItemResult result) {
     const uint64_t bytes = result.node.bytes;
     const auto maxTreeDepth = static_cast<int64_t>(options_.findings.maxTreeDepth);
+    if (isFolder) recordWalk(path, depth, result.walk);
     if (bytes != 0) {
       if (isFolder && depth >= 0 && depth <= maxTreeDepth) partial_.addDirectoryTotal(path, bytes);
       std::string ancestor = path;
@@ -150,6 +160,19 @@ class SpaceScanWalk {
     }
     if (bytes >= scanner_.streamMinimumBytes) report(makeBigItemProgress(path, bytes));
     if (state_.results) state_.results->emplace(index, std::move(result));
+  }
+
+  // What lies below an item's folder reaches it and every recorded
+  // ancestor, whatever their bytes.
+  void recordWalk(const std::string& path, int64_t depth, const MeasuredWalk& walk) {
+    if (!state_.vault) return;
+    const auto maxTreeDepth = static_cast<int64_t>(options_.findings.maxTreeDepth);
+    if (depth >= 0 && depth <= maxTreeDepth) partial_.addDirectoryWalk(path, walk, 0);
+    std::string ancestor = path;
+    for (int64_t d = depth - 1; d >= 0; --d) {
+      ancestor = SpaceNode::parentPath(ancestor);
+      if (d <= maxTreeDepth) partial_.addDirectoryWalk(ancestor, walk, static_cast<int32_t>(depth - d));
+    }
   }
 
   uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
@@ -191,6 +214,16 @@ class SpaceScanWalk {
  private:
   void report(const ProgressEvent& event) const { scanner_.report(event); }
 
+  // The vault's checks of one entry's name and place (the checks of its
+  // kind follow where it is looked at). Leaves the entry's path in
+  // scratchPath and its folded form, when worked out, in foldedScratch.
+  void measureEntry(Frame& top, const char* name) {
+    joinPathInto(state_.scratchPath, top.path, name);
+    if (isVersionControlFolderName(name) ||
+        state_.vault->deniesEntry(top.rules, state_.scratchPath, name, state_.foldedScratch))
+      top.walk.refused = true;
+  }
+
   // True when the walk must stop (cancelled or at the deadline).
   bool checkpoint() {
     bool stop = false;
@@ -221,7 +254,8 @@ class SpaceScanWalk {
     UniqueFd fd = openFolderAt(top.reader.fd(), name);
     if (!fd) {
       // Gone meanwhile is no loss; one that may not be read leaves its
-      // folder short, as at the top levels.
+      // folder short, as at the top levels. The vault's walk refuses either.
+      top.walk.refused = true;
       if (errno == EACCES || errno == EPERM) unreadBelow(top, name, errno);
       return;
     }
@@ -231,6 +265,7 @@ class SpaceScanWalk {
       return;
     }
     if (isOtherMount(*status, volume)) {
+      top.walk.refused = true;  // the vault never moves a folder with a volume inside
       // A snapshot or subvolume inside may share extents with this one.
       if (status->device != volume.device && isBtrfsSubvolumeRoot(fd.get(), *status))
         state_.clones->recordUnseen(volume.device);
@@ -258,6 +293,7 @@ class SpaceScanWalk {
     child.path = std::move(path);
     child.depth = top.depth + 1;
     child.latest = status->modified.seconds;
+    if (state_.vault) child.rules = state_.vault->entryRules(child.path);
     state_.currentPath = child.path;
     stack.push_back(std::move(child));
   }
@@ -279,9 +315,18 @@ class SpaceScanWalk {
   void unreadBelow(Frame& top, const char* name, int error) {
     partial_.warnings.push_back(ScanWarning::cannotRead(joinPath(top.path, name), systemErrorText(error)));
     top.complete = false;
+    top.walk.refused = true;
+    top.walk.complete = false;
   }
 
   void fileStep(Frame& top, const char* name, const FileStatus& status) {
+    if (state_.vault && !top.walk.sensitiveFile) {
+      // measureEntry left this file's path and folded path.
+      const std::string& folded = state_.foldedScratch;
+      if (folded.empty() ? isSensitiveName(state_.scratchPath)
+                         : isSensitiveFoldedName(folded, top.rules.sensitiveMarkers))
+        top.walk.sensitiveFile = true;
+    }
     const uint64_t bytes = accountFile(top.reader.fd(), name, status, top.path);
     top.total = saturatingAdd(top.total, bytes);
     if (bytes != 0) ++top.files;
@@ -317,6 +362,7 @@ class SpaceScanWalk {
     frame.entries = saturatingAdd(frame.entries, junction.entries);
     if (junction.latest) frame.latest = std::max(frame.latest, *junction.latest);
     frame.complete = frame.complete && junction.complete;
+    frame.walk.add(junction.walk, 0);
     for (SpaceNode& node : junction.kept) frame.kept.push_back(std::move(node));
     junction.kept.clear();
     trim(frame.kept);
@@ -324,8 +370,10 @@ class SpaceScanWalk {
 
   void recordDirectoryTotal(const Frame& frame) {
     if (frame.total != 0 && frame.total >= options_.findings.minNodeBytes && frame.depth >= 0 &&
-        frame.depth <= static_cast<int64_t>(options_.findings.maxTreeDepth))
+        frame.depth <= static_cast<int64_t>(options_.findings.maxTreeDepth)) {
       partial_.addDirectoryTotal(frame.path, frame.total);
+      if (state_.vault) partial_.addDirectoryWalk(frame.path, frame.walk, 0);
+    }
   }
 
   // The top frame was read to its end (or the walk stopped).
@@ -370,13 +418,13 @@ class SpaceScanWalk {
         const size_t index = *frame.itemIndex;
         std::string path = frame.path;
         const int64_t depth = frame.depth;
-        ItemResult result{scanner_.makeNode(frame), frame.entries};
+        ItemResult result{scanner_.makeNode(frame), frame.entries, frame.walk};
         finishItem(index, path, depth, true, std::move(result));
         return;
       }
       if (!frame.upward) {
         if (!stack || stack->empty()) {
-          if (result_) *result_ = ItemResult{scanner_.makeNode(frame), frame.entries};
+          if (result_) *result_ = ItemResult{scanner_.makeNode(frame), frame.entries, frame.walk};
           return;
         }
         Frame& parent = stack->back();
@@ -384,6 +432,7 @@ class SpaceScanWalk {
         parent.files = saturatingAdd(parent.files, frame.files);
         parent.latest = std::max(parent.latest, frame.latest);
         if (!frame.complete) parent.complete = false;
+        parent.walk.add(frame.walk, 1);
         recordDirectoryTotal(frame);
         if (parent.depth < options_.maxDepth && frame.total >= state_.floor && offer(frame.total))
           keep(parent.kept, scanner_.makeNode(frame));
@@ -406,6 +455,7 @@ class SpaceScanWalk {
         junction->files = saturatingAdd(junction->files, frame.files);
         junction->latest = std::max(junction->latest.value_or(frame.latest), frame.latest);
         if (!frame.complete) junction->complete = false;
+        junction->walk.add(frame.walk, frame.slice ? 0 : 1);
         if (node) keep(junction->kept, std::move(*node));
         if (frame.slice) {
           // A slice is part of the folder itself: its entries and kept nodes are the folder's.
@@ -449,6 +499,7 @@ SpaceTreeScanner::ItemResult SpaceTreeScanner::walkDirectory(UniqueFd descriptor
   frame.depth = depth;
   frame.filesOnly = filesOnly;
   frame.latest = modified;
+  if (state.vault) frame.rules = state.vault->entryRules(path);
   state.currentPath = path;
 
   SpaceWorkSharing* sharing = std::exchange(state.sharing, nullptr);  // alone: the result comes back here
@@ -490,6 +541,7 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
     if (!fd) {
       if (errno == EACCES || errno == EPERM)
         partial.warnings.push_back(ScanWarning::cannotRead(item.path, systemErrorText(errno)));
+      walk.recordWalk(item.path, item.depth, unreadFolder(item.path, 0).walk);
       return;
     }
     holder->fd.reset();
@@ -505,6 +557,7 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
     frame.filesOnly = item.shallow;
     frame.latest = status->modified.seconds;
     frame.itemIndex = index;
+    if (state.vault) frame.rules = state.vault->entryRules(item.path);
     state.currentPath = item.path;
     std::vector<SpaceTreeScanner::Frame> stack;
     stack.reserve(16);
@@ -550,6 +603,9 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
   SharedCloneLedger clones;
   SpaceRetention retention(options.nodeBudget, options.minimumNodeBytes);
   SpaceWorkSharing sharing(workers);
+  // Entries inside the home are judged alike whatever system roots hold it.
+  std::optional<VaultPolicy> vault;
+  if (paths) vault.emplace(paths, std::vector<std::string>{}, VCSIgnoreCheck{});
 
   auto runWorker = [&](int) {
     ScanPartial partial;
@@ -564,6 +620,7 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
     state.floor = retention.current();
     state.sharing = &sharing;
     state.results = &mine;
+    state.vault = vault ? &*vault : nullptr;
     while (true) {
       if (!state.stopped && isCancelled()) state.stopped = true;
       if (!state.stopped) {

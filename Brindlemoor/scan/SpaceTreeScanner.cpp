@@ -99,6 +99,17 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
     return warning.kind == ScanWarning::Kind::timeLimit;
   });
 
+  // A volume mounted inside a folder: the vault never moves that folder.
+  for (const std::string& mount : top.otherDevicePaths) {
+    MeasuredWalk inside;
+    inside.refused = true;
+    for (std::string folder = SpaceNode::parentPath(mount); pathIsWithin(folder, root);
+         folder = SpaceNode::parentPath(folder)) {
+      if (auto found = drained.partial.directoryWalks.find(folder); found != drained.partial.directoryWalks.end())
+        found->second.add(inside, 0);
+      if (folder == root) break;
+    }
+  }
   SpaceNode tree = applyNodeBudget(buildRoot(root, top.items, drained.results));
   std::vector<Finding> findings = lister.makeFindings(drained.partial.topFiles, drained.partial.directoryTotals,
                                                       CatalogIndex::build(*paths, catalogTargets(distribution)));
@@ -128,6 +139,10 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
     // Nothing can share extents: an empty ledger holds.
     ExtentLedger::publishSince(ledgerMark, std::make_shared<const ExtentLedger>());
   }
+  for (const Finding& finding : findings)
+    if (finding.isDir)
+      if (auto found = drained.partial.directoryWalks.find(finding.url); found != drained.partial.directoryWalks.end())
+        result.openScan.folderWalks.emplace(finding.url, found->second);
   result.openScan.topFindings = std::move(findings);
   result.openScan.scannedNodeCount = drained.partial.nodeCount;
   result.openScan.warnings = std::move(unique);

@@ -22,6 +22,8 @@
 #include "scan/SpaceNode.h"
 #include "scan/SpaceScanOptions.h"
 #include "scan/SpaceScanResult.h"
+#include "vault/MeasuredWalk.h"
+#include "vault/VaultPolicy.h"
 
 namespace bm {
 
@@ -44,6 +46,7 @@ struct SpaceTreeScanner {
   struct ItemResult {
     SpaceNode node;
     uint64_t entries = 0;
+    MeasuredWalk walk;  // below the item's folder
     bool operator==(const ItemResult&) const = default;
   };
 
@@ -68,6 +71,10 @@ struct SpaceTreeScanner {
     int64_t latest = 0;
     std::vector<SpaceNode> kept;
     bool complete = true;
+    // What the vault's walk of this folder would meet below it, and what
+    // the folder's path decides for its entries.
+    MeasuredWalk walk;
+    VaultPolicy::EntryRules rules;
 
     // Where the finished folder goes when that is not the frame below it on
     // the same stack: the bottom folder of a work item, or a folder whose
@@ -96,6 +103,9 @@ struct SpaceTreeScanner {
     uint64_t floor = 0;  // cached copy of the retention's current
     int offersSinceRefresh = 0;
 
+    // The vault's rules that each entry is measured by; nullptr measures nothing.
+    const VaultPolicy* vault = nullptr;
+    std::string foldedScratch;
     // Idle workers take subfolders from here; nullptr walks alone.
     SpaceWorkSharing* sharing = nullptr;
     // Item results finished by this worker.

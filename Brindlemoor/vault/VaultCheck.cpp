@@ -130,8 +130,19 @@ std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries
   return fingerprintOf(entries, statEntries(fd, entries), changeSeconds);
 }
 
+std::optional<VaultDenyReason> VaultPolicy::measuredDenyReason(const std::string& path, const MeasuredWalk& walk,
+                                                               bool inRepository) const {
+  // The walk's refusals, by what the home's walk saw below the folder.
+  if (isVersionControlFolderName(lastComponent(path))) return VaultDenyReason::gitWorkingTree;
+  if (walk.refused || walk.deepest > maxFolderDepth || static_cast<int64_t>(walk.entries) + 1 > walkEntryLimit.load())
+    return VaultDenyReason::protectedDescendant;
+  if (walk.sensitiveFile && !inRepository) return VaultDenyReason::protectedDescendant;
+  return std::nullopt;
+}
+
 VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
-                                     const std::string& planNonce, const VaultMeterRef& meter) const {
+                                     const std::string& planNonce, const VaultMeterRef& meter,
+                                     const MeasuredFolders* measured) const {
   VaultPlanItem item;
   item.requestedPath = item.resolvedPath = requestedPath;
   item.planNonce = planNonce;
@@ -165,7 +176,18 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   }
 
   fillIdentity(item, *status);
-  if (status->isDirectory()) {
+  const MeasuredWalk* walked = nullptr;
+  if (measured && status->isDirectory()) {
+    auto found = measured->find(path);
+    if (found == measured->end()) found = measured->find(requestedPath);
+    if (found != measured->end() && found->second.complete) walked = &found->second;
+  }
+  if (walked) {
+    item.isDir = true;
+    if (auto reason = measuredDenyReason(path, *walked, repository.has_value())) return refuse(*reason);
+    // No fingerprint: re-validation refuses this item, so only a plan that
+    // walked the folder can move it.
+  } else if (status->isDirectory()) {
     item.isDir = true;
     auto folder = checkFolder(path, *status, repository.has_value(), meter);
     if (auto* reason = std::get_if<VaultDenyReason>(&folder)) return refuse(*reason);

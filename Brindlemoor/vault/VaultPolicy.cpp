@@ -175,7 +175,7 @@ std::string VaultPolicy::expandTilde(const std::string& path) const {
 }
 
 VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                                const VaultMeterRef& meter) const {
+                                const VaultMeterRef& meter, const MeasuredFolders* measured) const {
   raiseOpenFileLimit();
   VaultPlan plan;
   plan.planNonce = makeNonce();
@@ -186,7 +186,7 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   ClassifiedItems classified(paths.size());
   auto worker = [&] {
     while (std::optional<size_t> index = classified.take()) {
-      VaultPlanItem item = checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter);
+      VaultPlanItem item = checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter, measured);
       classified.store(*index, std::move(item));
       if (meter) meter->finishItem();
     }

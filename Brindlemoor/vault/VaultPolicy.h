@@ -15,6 +15,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
+#include "vault/MeasuredWalk.h"
 #include "vault/VaultDenyReason.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
@@ -95,9 +96,12 @@ class VaultPolicy {
   bool deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name, std::string& folded) const;
 
   // Judges one requested path ("~" already expanded). Never throws, never
-  // changes anything on disk.
+  // changes anything on disk. A folder `measured` holds completely is judged
+  // by what was measured below it, not walked; its item has no fingerprint,
+  // so it can never move (a move plans it afresh).
   VaultPlanItem checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
-                          const std::string& planNonce, const VaultMeterRef& meter) const;
+                          const std::string& planNonce, const VaultMeterRef& meter,
+                          const MeasuredFolders* measured = nullptr) const;
   std::variant<VaultDenyReason, FolderCheck> checkFolder(const std::string& path, const FileStatus& status,
                                                          bool inRepository, const VaultMeterRef& meter) const;
   // `statuses`: the direct entries' measurements when already taken.
@@ -115,7 +119,7 @@ class VaultPolicy {
   // order, all with one fresh nonce. Blocks until done; never throws. Roots
   // "~" and "~/..." are expanded; no roots means [home, "/Applications"].
   VaultPlan makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                     const VaultMeterRef& meter) const;
+                     const VaultMeterRef& meter, const MeasuredFolders* measured = nullptr) const;
   // What a plan of `paths` with the one granted root refuses, each refused
   // path once with its reason: what every screen marks as not movable.
   std::map<std::string, VaultDenyReason> refusals(const std::vector<std::string>& paths,
@@ -126,6 +130,9 @@ class VaultPolicy {
               std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
 
   std::string expandTilde(const std::string& path) const;
+  // What checkFolder's walk would refuse in a folder measured as `walk`.
+  std::optional<VaultDenyReason> measuredDenyReason(const std::string& path, const MeasuredWalk& walk,
+                                                    bool inRepository) const;
   // The rules about where a path lies (system roots, the home folder, the
   // protected folders, the Trash), given its folded form.
   std::optional<VaultDenyReason> placeDenyReason(const std::string& path, std::string_view folded) const;

@@ -24,8 +24,11 @@ ExpectedIdentity checkedIdentity(const VaultPlanItem& item) {
 
 }  // namespace
 
-VaultService::VaultService(Planner planner, Validator validator, Trash* trash)
-    : planner_(std::move(planner)), validator_(std::move(validator)), trash_(trash) {}
+VaultService::VaultService(Planner planner, Validator validator, Trash* trash, MeasuredPlanner measured)
+    : planner_(std::move(planner)),
+      validator_(std::move(validator)),
+      measuredPlanner_(std::move(measured)),
+      trash_(trash) {}
 
 VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths) {
   auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
@@ -33,16 +36,23 @@ VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths) 
                                const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter); },
                       [policy](const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
                         policy->revalidate(item, planNonce, meter);
+                      },
+                      nullptr,
+                      [policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
+                               const MeasuredFolders& measured, const VaultMeterRef& meter) {
+                        return policy->makePlan(requested, roots, meter, &measured);
                       });
 }
 
 VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                             const VaultMeterRef& meter, const std::stop_token& stop) const {
+                             const VaultMeterRef& meter, const std::stop_token& stop,
+                             const MeasuredFolders* measured) const {
   throwIfStopped(stop);
   // A stop stops the meter, so the checks in flight refuse the rest at once.
   std::optional<std::stop_callback<std::function<void()>>> stopMeter;
   if (meter) stopMeter.emplace(stop, [meter] { meter->stop(); });
-  VaultPlan result = planner_(paths, roots, meter);
+  VaultPlan result =
+      measured && measuredPlanner_ ? measuredPlanner_(paths, roots, *measured, meter) : planner_(paths, roots, meter);
   throwIfStopped(stop);
   return result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vault/JournalEntry.h"
+#include "vault/MeasuredWalk.h"
 #include "vault/TrashMover.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
@@ -51,6 +52,10 @@ class VaultService {
  public:
   using Planner = std::function<VaultPlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                                           const VaultMeterRef& meter)>;
+  // Plans folders that a walk just measured from those measurements.
+  using MeasuredPlanner =
+      std::function<VaultPlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                              const MeasuredFolders& measured, const VaultMeterRef& meter)>;
   // Throws (CleanerError "vault denied: <reason>") when the item may not move now.
   using Validator =
       std::function<void(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter)>;
@@ -62,7 +67,7 @@ class VaultService {
 
   // The Trash is handed each item with the identity the vault checked, so it
   // moves only that object. None: Trash::system().
-  VaultService(Planner planner, Validator validator, Trash* trash = nullptr);
+  VaultService(Planner planner, Validator validator, Trash* trash = nullptr, MeasuredPlanner measured = {});
 
   // The default vault policy of the home of `paths` plans and re-validates;
   // the user's Trash.
@@ -72,8 +77,12 @@ class VaultService {
   // meter (the checks in flight then refuse the rest at once) and, once the
   // planner returns, this throws CleanerError OperationCancelled; the plan is
   // dropped.
+  // With `measured` (and a measured planner), folders it holds are judged by
+  // what was measured below them instead of being walked: for marking what
+  // a screen may offer, never for a move.
   VaultPlan plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-                 const VaultMeterRef& meter, const std::stop_token& stop = {}) const;
+                 const VaultMeterRef& meter, const std::stop_token& stop = {},
+                 const MeasuredFolders* measured = nullptr) const;
 
   struct MoveRequest {
     std::vector<VaultPlanItem> items;  // as the plan gave them
@@ -92,6 +101,7 @@ class VaultService {
  private:
   Planner planner_;
   Validator validator_;
+  MeasuredPlanner measuredPlanner_;
   Trash* trash_;
 };
 

@@ -119,7 +119,11 @@ inline VaultService fixtureVaultService() {
                       [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                         policy().revalidate(item, nonce, meter);
                       },
-                      nullptr);
+                      nullptr,
+                      [policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                               const MeasuredFolders& measured, const VaultMeterRef& meter) {
+                        return policy().makePlan(paths, roots, meter, &measured);
+                      });
 }
 
 // One scan model over the fixture home with a test work center, an

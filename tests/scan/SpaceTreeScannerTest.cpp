@@ -800,10 +800,10 @@ TEST(SpaceTreeAssembly, BuildRootPutsSplitFoldersBackTogether) {
     return n;
   };
   std::map<size_t, SpaceTreeScanner::ItemResult> results = {
-      {0, {node("/nowhere/h/file", 3 * GB, SpaceNode::Kind::file), 0}},
-      {1, {node("/nowhere/h/A", 100 * MB, SpaceNode::Kind::directory), 4}},
-      {2, {node("/nowhere/h/A/x", 1 * GB, SpaceNode::Kind::directory), 7}},
-      {3, {node("/nowhere/h/A/y", 2 * GB, SpaceNode::Kind::directory), 9}}};
+      {0, {node("/nowhere/h/file", 3 * GB, SpaceNode::Kind::file), 0, {}}},
+      {1, {node("/nowhere/h/A", 100 * MB, SpaceNode::Kind::directory), 4, {}}},
+      {2, {node("/nowhere/h/A/x", 1 * GB, SpaceNode::Kind::directory), 7, {}}},
+      {3, {node("/nowhere/h/A/y", 2 * GB, SpaceNode::Kind::directory), 9, {}}}};
 
   SpaceNode root = scanner.buildRoot("/nowhere/h", items, results);
   EXPECT_EQ(root.bytes, 6100 * MB);
