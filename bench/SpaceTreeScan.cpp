@@ -11,6 +11,21 @@
 //   bench_SpaceTreeScan totals ROOT            one scan with each of 1, 2 and 8 workers: entries and
 //                                              bytes, which must not differ
 //
+//   BM_HOME=ROOT bench_SpaceTreeScan check ROOT [RUNS]
+//                                              the app's check after a home scan beside the scan itself,
+//                                              alternating on a warm cache (medians): the scan's time and
+//                                              processor time; the check as the app runs it now (planned
+//                                              from what the scan measured) and the check that walks every
+//                                              folder finding again (the reference it replaces): time,
+//                                              processor time, entries walked; and the peak resident memory
+//                                              of the scan and of the check after it. Target: the check
+//                                              <= 0.2x the scan's time and calls, its peak <= 1.2x the scan's.
+//   BM_HOME=ROOT bench_SpaceTreeScan check-once ROOT scan|measured|walked
+//                                              one scan, and after it no check, the check as the app runs it,
+//                                              or the walking one: for counting system calls from outside
+//                                              (strace -f -c -e trace=statx,newfstatat,getdents64,openat),
+//                                              the check's own being the difference to `scan`
+//
 // With BM_BENCH_NO_EXTENTS=1 the scan reads no extent maps (a clone reader
 // that answers nothing): what the walk alone costs on btrfs and XFS.
 
@@ -22,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -31,6 +47,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/CloneAttributes.h"
 #include "scan/SpaceTreeScanner.h"
+#include "vault/VaultService.h"
 
 namespace {
 
@@ -130,6 +147,108 @@ int rss(const std::string& root) {
   return 0;
 }
 
+// The resident peak so far, in KiB; `reset` starts a new peak from now.
+long residentPeak(bool reset = false) {
+  if (reset) {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+  }
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct CheckFigures {
+  double seconds = 0, cpu = 0;
+  int64_t entries = 0, refused = 0;
+};
+
+// The check the scan model runs on the actionable findings of a scan.
+CheckFigures checkAfter(const bm::SpaceScanResult& result, const std::string& root, bool measured) {
+  static const bm::VaultService vault =
+      bm::VaultService::makeDefault(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()));
+  std::vector<std::string> paths;
+  for (const bm::Finding& finding : result.openScan.topFindings)
+    if (finding.actionable) paths.push_back(finding.url);
+  auto meter = std::make_shared<bm::VaultMeter>(static_cast<int64_t>(paths.size()), bm::VaultMeter::Report{});
+  CheckFigures figures;
+  const double cpu = processorSeconds();
+  const auto start = Clock::now();
+  const bm::VaultPlan plan = vault.plan(paths, {root}, meter, {}, measured ? &result.openScan.folderWalks : nullptr);
+  figures.seconds = secondsSince(start);
+  figures.cpu = processorSeconds() - cpu;
+  figures.entries = meter->reading().entries;
+  for (const bm::VaultPlanItem& item : plan.items) figures.refused += item.denied ? 1 : 0;
+  return figures;
+}
+
+int check(const std::string& root, int runs) {
+  std::vector<double> scanTime, scanCpu, checkTime, checkCpu, walkTime, walkCpu;
+  CheckFigures lastCheck, lastWalk;
+  long scanPeak = 0, checkPeak = 0;
+  scanOnce(root);  // warm
+  for (int run = 0; run < runs; ++run) {
+    for (bool measured : {true, false}) {
+      residentPeak(true);
+      const long before = residentPeak();
+      double cpu = processorSeconds();
+      auto start = Clock::now();
+      const bm::SpaceScanResult result = scanOnce(root);
+      scanTime.push_back(secondsSince(start));
+      scanCpu.push_back(processorSeconds() - cpu);
+      scanPeak = std::max(scanPeak, residentPeak() - before);
+      residentPeak(true);
+      const long afterScan = residentPeak();
+      const CheckFigures figures = checkAfter(result, root, measured);
+      (measured ? checkTime : walkTime).push_back(figures.seconds);
+      (measured ? checkCpu : walkCpu).push_back(figures.cpu);
+      if (measured) {
+        checkPeak = std::max(checkPeak, residentPeak() - before);
+        lastCheck = figures;
+        (void)afterScan;
+      } else {
+        lastWalk = figures;
+      }
+    }
+  }
+  std::ifstream loadFile("/proc/loadavg");
+  std::string load;
+  std::getline(loadFile, load);
+  const double scan = median(scanTime), checked = median(checkTime), walked = median(walkTime);
+  std::printf("load %s\n", load.c_str());
+  std::printf("scan                     median %.3f s, processor %.2f s\n", scan, median(scanCpu));
+  std::printf(
+      "check (from the scan)    median %.3f s, processor %.3f s, %lld entries walked, %lld refused  "
+      "ratio %.3f (<= 0.2)\n",
+      checked, median(checkCpu), static_cast<long long>(lastCheck.entries), static_cast<long long>(lastCheck.refused),
+      checked / scan);
+  std::printf(
+      "check (walking, before)  median %.3f s, processor %.2f s, %lld entries walked, %lld refused  "
+      "ratio %.2f\n",
+      walked, median(walkCpu), static_cast<long long>(lastWalk.entries), static_cast<long long>(lastWalk.refused),
+      walked / scan);
+  std::printf("peak resident growth     scan %ld KiB, scan and check %ld KiB  ratio %.2f (<= 1.2)\n", scanPeak,
+              checkPeak, scanPeak > 0 ? static_cast<double>(checkPeak) / static_cast<double>(scanPeak) : 0.0);
+  return 0;
+}
+
+int checkOnce(const std::string& root, const std::string& mode) {
+  const bm::SpaceScanResult result = scanOnce(root);
+  if (mode == "scan") return 0;
+  const CheckFigures figures = checkAfter(result, root, mode == "measured");
+  std::printf("%s: %.3f s, %lld entries walked, %lld refused\n", mode.c_str(), figures.seconds,
+              static_cast<long long>(figures.entries), static_cast<long long>(figures.refused));
+  return 0;
+}
+
 void makeFile(const std::string& path, bool withData) {
   int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -186,6 +305,8 @@ int main(int argc, char** argv) {
                    args.size() >= 4 ? args[3] : bench::defaultWalklimit());
   if (args.size() >= 2 && args[0] == "rss") return rss(args[1]);
   if (args.size() >= 2 && args[0] == "totals") return totals(args[1]);
+  if (args.size() >= 2 && args[0] == "check") return check(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 5);
+  if (args.size() >= 3 && args[0] == "check-once") return checkOnce(args[1], args[2]);
   std::fprintf(stderr,
                "usage: bench_SpaceTreeScan generate DIR ENTRIES | compare ROOT [RUNS] [WALKLIMIT] | rss ROOT | "
                "totals ROOT\n");

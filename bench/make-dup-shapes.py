@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""The two shapes of duplicates that a big group makes, for bench_Duplicates --corpus.
+
+  make-dup-shapes.py many DIR   500 files of 4 MiB, each differing from the others by 2 bytes mid-file
+  make-dup-shapes.py huge DIR   3 files of 2 GiB: two identical, the third differing by one byte mid-file
+
+Writes only into DIR, which must not exist yet.
+"""
+import os
+import sys
+
+MiB = 1 << 20
+
+
+def many(folder):
+    base = bytearray(os.urandom(4 * MiB))
+    for i in range(500):
+        data = base[:]
+        data[2 * MiB] = i & 0xFF
+        data[2 * MiB + 1] = i >> 8
+        with open(os.path.join(folder, "f%03d.bin" % i), "wb") as out:
+            out.write(data)
+
+
+def huge(folder):
+    chunk = os.urandom(64 * MiB)
+    for name, changed in (("a.bin", False), ("b.bin", False), ("c.bin", True)):
+        with open(os.path.join(folder, name), "wb") as out:
+            for part in range(32):
+                data = chunk
+                if changed and part == 16:
+                    data = bytearray(chunk)
+                    data[0] ^= 0xFF
+                out.write(bytes([part]) + data[1:])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in ("many", "huge"):
+        sys.exit(__doc__)
+    os.makedirs(sys.argv[2])
+    (many if sys.argv[1] == "many" else huge)(sys.argv[2])
