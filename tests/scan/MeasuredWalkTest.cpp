@@ -63,11 +63,11 @@ TEST_P(MeasuredWalkTest, FindingsRefusedFromTheScanAreThoseTheWalkRefuses) {
     refused[finding.url.substr(home.size() + 1)] = measured.items.at(0).denied.has_value();
   }
   const std::map<std::string, bool> expected{
-      {"clean", false},        {"clean/a", false},      {"clean/a/b", false},   {"clean/c", false},
-      {"gitdeep", true},       {"gitdeep/x", true},     {"gitdeep/x/y", true},  {"secret", true},
-      {"secret/keys", true},   {"sensitive", true},     {"sensitive/docs", true}, {"linkname", true},
-      {"linkname/sub", true},  {"top", true},           {"top/clean1", false},  {"top/dirty", true},
-      {"top/dirty/inner", true}, {"many", true},        {"fifo", false},        {"fifo/here", false}};
+      {"clean", false},          {"clean/a", false},  {"clean/a/b", false},     {"clean/c", false},
+      {"gitdeep", true},         {"gitdeep/x", true}, {"gitdeep/x/y", true},    {"secret", true},
+      {"secret/keys", true},     {"sensitive", true}, {"sensitive/docs", true}, {"linkname", true},
+      {"linkname/sub", true},    {"top", true},       {"top/clean1", false},    {"top/dirty", true},
+      {"top/dirty/inner", true}, {"many", true},      {"fifo", false},          {"fifo/here", false}};
   for (const auto& [folder, isRefused] : expected) {
     ASSERT_TRUE(refused.contains(folder)) << folder;
     EXPECT_EQ(refused.at(folder), isRefused) << folder;
