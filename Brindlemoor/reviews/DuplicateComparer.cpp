@@ -1011,7 +1011,6 @@ DuplicateReport DuplicateComparer::run() const {
       if (n >= kLargeFile && fullWorkers > 1 && (together || cached))
         regions = std::clamp<int64_t>(n / kSmallestRegion, 1, 4 * static_cast<int64_t>(fullWorkers));
       job->way = regions > 1 ? EntryJob::Way::regions : EntryJob::Way::sideBySide;
-      fprintf(stderr, "way %d regions %ld together %d cached %d\n", int(job->way), long(regions), together, cached);
       const int64_t step = (n / regions + static_cast<int64_t>(kLargeChunk) - 1) / static_cast<int64_t>(kLargeChunk) *
                            static_cast<int64_t>(kLargeChunk);
       for (int64_t offset = 0; offset < n || job->regions.empty(); offset += step)

@@ -368,11 +368,19 @@ class SpaceScanWalk {
     trim(frame.kept);
   }
 
+  // What a finished folder's walk measured; not complete when the folder
+  // was not read whole (the time limit, the depth limit, an unread folder).
+  static MeasuredWalk walkOf(const Frame& frame) {
+    MeasuredWalk walk = frame.walk;
+    walk.complete = walk.complete && frame.complete;
+    return walk;
+  }
+
   void recordDirectoryTotal(const Frame& frame) {
     if (frame.total != 0 && frame.total >= options_.findings.minNodeBytes && frame.depth >= 0 &&
         frame.depth <= static_cast<int64_t>(options_.findings.maxTreeDepth)) {
       partial_.addDirectoryTotal(frame.path, frame.total);
-      if (state_.vault) partial_.addDirectoryWalk(frame.path, frame.walk, 0);
+      if (state_.vault) partial_.addDirectoryWalk(frame.path, walkOf(frame), 0);
     }
   }
 
@@ -418,13 +426,13 @@ class SpaceScanWalk {
         const size_t index = *frame.itemIndex;
         std::string path = frame.path;
         const int64_t depth = frame.depth;
-        ItemResult result{scanner_.makeNode(frame), frame.entries, frame.walk};
+        ItemResult result{scanner_.makeNode(frame), frame.entries, walkOf(frame)};
         finishItem(index, path, depth, true, std::move(result));
         return;
       }
       if (!frame.upward) {
         if (!stack || stack->empty()) {
-          if (result_) *result_ = ItemResult{scanner_.makeNode(frame), frame.entries, frame.walk};
+          if (result_) *result_ = ItemResult{scanner_.makeNode(frame), frame.entries, walkOf(frame)};
           return;
         }
         Frame& parent = stack->back();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "ScanTestSupport.h"
@@ -75,6 +77,29 @@ TEST_P(MeasuredWalkTest, FindingsRefusedFromTheScanAreThoseTheWalkRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, MeasuredWalkTest, ::testing::Values(1, 2, 8));
+
+// A scan cut short by its time limit claims no folder it did not read whole:
+// whatever it recorded still agrees with the vault's walk.
+TEST_P(MeasuredWalkTest, AScanCutShortClaimsOnlyWhatItReadWhole) {
+  for (int reads : {3, 6, 12, 24}) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    SpaceTreeScanner scanner;
+    scanner.paths = test::processPaths();
+    scanner.options = SpaceScanOptions{3, 100, 64 * KiB, 2, OpenScanOptions{100, 4, 64 * KiB, true}};
+    scanner.processors = GetParam();
+    scanner.budget = 1;
+    scanner.clock = [calls, reads] { return calls->fetch_add(1) < reads ? uint64_t{0} : uint64_t{1} << 62; };
+    const SpaceScanResult result = scanner.scan(home);
+    const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{});
+    for (const auto& [folder, walk] : result.openScan.folderWalks) {
+      if (folder == home || !walk.complete) continue;
+      const VaultPlan walked = policy.makePlan({folder}, {home}, VaultMeterRef{});
+      const VaultPlan measured = policy.makePlan({folder}, {home}, VaultMeterRef{}, &result.openScan.folderWalks);
+      EXPECT_EQ(measured.items.at(0).denied.has_value(), walked.items.at(0).denied.has_value())
+          << folder << " after " << reads;
+    }
+  }
+}
 
 // A folder the scan could not read whole is walked as before.
 TEST(MeasuredWalkPlanning, AFolderMeasuredIncompletelyIsWalked) {
