@@ -99,6 +99,11 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
     return warning.kind == ScanWarning::Kind::timeLimit;
   });
 
+  // Cut short, the walk may have left items it never started: the folders
+  // made of items (the root and the top-level folders) were not read whole.
+  if (isTruncated)
+    for (auto& [folder, walk] : drained.partial.directoryWalks)
+      if (folder == root || SpaceNode::parentPath(folder) == root) walk.complete = false;
   // A volume mounted inside a folder: the vault never moves that folder.
   for (const std::string& mount : top.otherDevicePaths) {
     MeasuredWalk inside;
