@@ -362,7 +362,8 @@ class ShellTour {
       // The Apps rows ask for their icons as they first paint, and a worker
       // decodes them: the picture waits for every icon asked for.
       if (section == BMSection::apps) {
-        renderStill(window_, kSize, false);
+        StoppedClock clock;
+        drawStill(window_, false, {.size = kSize});
         waitFor([] { return AppsIconCache::shared().idle(); }, 10'000);
       }
     });

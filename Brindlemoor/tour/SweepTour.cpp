@@ -35,6 +35,7 @@
 #include "sweep/qt/SweepModel.h"
 #include "tour/CachesTour.h"
 #include "tour/Gallery.h"
+#include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "worth/WorthALookFinders.h"
