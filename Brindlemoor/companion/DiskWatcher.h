@@ -22,7 +22,7 @@ struct DiskChangeBatch {
 
 // Flags of one file-system event, as the watcher's event source gives them.
 namespace diskEventFlags {
-inline constexpr uint32_t mustScanSubDirs = 0x01;  // a folder could not be watched (watch limit)
+inline constexpr uint32_t mustScanSubDirs = 0x01;  // a folder must be read again
 inline constexpr uint32_t userDropped = 0x02;
 inline constexpr uint32_t kernelDropped = 0x04;  // the event queue overflowed
 inline constexpr uint32_t rootChanged = 0x20;    // a watched root was deleted, moved or unmounted

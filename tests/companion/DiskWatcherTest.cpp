@@ -121,10 +121,13 @@ class Batches {
   }
   // Waits (up to a generous limit, never asserted as a time) for a batch
   // that satisfies `want`.
-  bool waitFor(const std::function<bool(const DiskChangeBatch&)>& want) {
+  // Only batches from the `first` on count.
+  bool waitFor(const std::function<bool(const DiskChangeBatch&)>& want, size_t first = 0) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30),
-                             [&] { return std::any_of(batches_.begin(), batches_.end(), want); });
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return batches_.size() > first &&
+             std::any_of(batches_.begin() + static_cast<std::ptrdiff_t>(first), batches_.end(), want);
+    });
   }
   size_t count() {
     std::lock_guard lock(mutex_);
@@ -218,8 +221,10 @@ TEST(DiskWatcher, ARemovedAppsFolderIsReadAgainAndWatchedWhenItComesBack) {
   ASSERT_TRUE(watcher.start());
   ASSERT_EQ(::rmdir(tree.path("Applications").c_str()), 0);
   EXPECT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.mustRescan && b.applicationsChanged; }));
+  const size_t gone = batches.count();
   tree.dir("Applications");
-  ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications")); }));
+  // Its coming back is seen, and from then on what lands in it.
+  ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications")); }, gone));
   tree.dir("Applications/Bar.app");
   EXPECT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications/Bar.app")); }));
 }
