@@ -70,10 +70,14 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
                                  const VaultMeterRef& meter) { return policy().makePlan(items, roots, meter); },
                              [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                                policy().revalidate(item, nonce, meter);
-                               // The first item moves alone; the others wait for the quit.
+                               // The first item moves alone; the others wait for the
+                               // quit (woken by it at once). The mover checks items
+                               // ahead of the one it moves, so a check also gives up
+                               // after a while: the first move's report may wait for it.
                                if (item.requestedPath != paths[0]) {
                                  std::unique_lock lock(heldMutex);
-                                 held.wait(lock, stopMove.get_token(), [] { return false; });
+                                 held.wait_for(lock, stopMove.get_token(), std::chrono::seconds(5),
+                                               [] { return false; });
                                }
                              },
                              &trash);
