@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
   if (!options.snapshotDirectory.isEmpty()) return runSnapshotTour(options.snapshotDirectory);
 
   bm::BrindlemoorApp brindlemoor(options);
-  if (!brindlemoor.start()) return 0;  // the running Brindlemoor reopens instead
+  if (!brindlemoor.start()) {
+    if (brindlemoor.refusal().isEmpty()) return 0;  // the running Brindlemoor reopens instead
+    std::fprintf(stderr, "Brindlemoor cannot start: %s\n", qPrintable(brindlemoor.refusal()));
+    QMessageBox::critical(nullptr, QStringLiteral("Brindlemoor can\u2019t start"), brindlemoor.refusal());
+    return 1;
+  }
   return QApplication::exec();
 }
