@@ -142,14 +142,13 @@ struct Start {
 
 Start start(const Fixture& f) {
   bm::FreedesktopTrash trash(f.trash, [] { return std::vector<bm::MountEntry>{}; });
-  const bm::PathPolicy policy(bm::HomePaths{f.home, f.trash});
+  const auto judge = bm::interruptedMoveJudge(std::make_shared<const bm::PathPolicy>(bm::HomePaths{f.home, f.trash}));
   Start run;
   const auto begin = Clock::now();
   bm::ReclaimJournal journal(f.support + "/journal.json");
   journal.load();
   run.loadSeconds = secondsSince(begin);
-  run.recovery = journal.recoverInterruptedMoves(
-      trash, [&](const std::string& path) { return bm::interruptedMoveRefusal(policy, path); });
+  run.recovery = journal.recoverInterruptedMoves(trash, judge);
   run.seconds = secondsSince(begin);
   return run;
 }

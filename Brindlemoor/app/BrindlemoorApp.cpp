@@ -1,5 +1,6 @@
 #include "app/BrindlemoorApp.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,13 +80,19 @@ class DialogFolderPicker final : public FolderPicker {
   }
 };
 
-// The one line that says why the app does not start, and what to do.
-QString refusalText(const QString& problem) {
-  return QStringLiteral(
-             "%1.\n\nBrindlemoor keeps the journal of everything it moved to the Trash in this folder, and only one "
-             "Brindlemoor may write it. It changed nothing and will start once the folder and its files are yours "
-             "alone (after a run with sudo, give them back with \u201csudo chown -R %2: <folder>\u201d).")
-      .arg(problem, qEnvironmentVariable("USER", QStringLiteral("$USER")));
+// Why the app does not start, and what to do.
+QString refusalText(const QString& problem, const QString& folder) {
+  QString text = problem + QStringLiteral(
+                               ".\n\nBrindlemoor keeps the journal of everything it moved to the Trash in this "
+                               "folder, and only one Brindlemoor may write it. It changed nothing.");
+  if (problem.contains(QStringLiteral("another user"))) {
+    const passwd* user = ::getpwuid(::geteuid());
+    text += QStringLiteral(
+                " It starts once the folder and its files are yours alone; after a run with sudo, give "
+                "them back with \u201csudo chown -R %1: %2\u201d.")
+                .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid()), folder);
+  }
+  return text;
 }
 
 // The closing line of the job that settles an interrupted move.
@@ -145,13 +152,13 @@ bool BrindlemoorApp::start() {
   const SingleInstance::Role role = instance_->claim();
   if (role == SingleInstance::Role::secondary) return false;
   if (role == SingleInstance::Role::refused) {
-    refusal_ = refusalText(instance_->refusal());
+    refusal_ = refusalText(instance_->refusal(), stateFolder);
     return false;
   }
   // The journal's own lock: a second writer never starts.
   ReclaimJournal& journal = ReclaimJournal::shared();
   if (std::optional<std::string> refused = journal.writerRefusal()) {
-    refusal_ = refusalText(QString::fromStdString(*refused));
+    refusal_ = refusalText(QString::fromStdString(*refused), stateFolder);
     return false;
   }
   makeSharedCentres(paths_);
@@ -199,8 +206,7 @@ bool BrindlemoorApp::start() {
 // move is noted (a move that comes first waits for it); while there is
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
-  journal.settleBeforeMoves(Trash::system(),
-                            [paths = paths_](const std::string& path) { return interruptedMoveRefusal(*paths, path); });
+  journal.settleBeforeMoves(Trash::system(), interruptedMoveJudge(paths_));
   if (!journal.hasNotes()) {
     WorkerPool::shared().submit([&journal] { journal.settleInterruptedMoves(); });
     return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/SaturatingAdd.h"
@@ -444,24 +445,33 @@ ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash, c
   if (!arrived.empty()) {
     mutate([&](Entries& current) {
       HeldItems held(current);
+      // Each entry found once, not looked for per note.
+      std::unordered_map<Uuid, size_t> at;
+      for (size_t i = 0; i < current.size(); ++i) at.emplace(current[i].id, i);
+      bool made = false;
       for (const auto& [note, trashedPath] : arrived) {
         if (held.holds(note)) continue;
         held.add(note);
-        JournalEntry* entry = findIn(current, note.entryID);
-        if (!entry) {
-          JournalEntry made;
-          made.id = note.entryID;
-          made.date = note.entryDate;
-          made.title = note.entryTitle;
-          made.kind = note.entryKind;
-          auto at = std::find_if(current.begin(), current.end(),
-                                 [&](const JournalEntry& other) { return other.date < made.date; });
-          entry = &*current.insert(at, std::move(made));
+        auto found = at.find(note.entryID);
+        if (found == at.end()) {
+          JournalEntry entry;
+          entry.id = note.entryID;
+          entry.date = note.entryDate;
+          entry.title = note.entryTitle;
+          entry.kind = note.entryKind;
+          current.push_back(std::move(entry));
+          found = at.emplace(note.entryID, current.size() - 1).first;
+          made = true;
         }
-        appendTo(*entry, {TrashedItem{note.originalPath, trashedPath, note.bytes, note.identityToken, note.group, false,
-                                      note.targetID}});
+        appendTo(current[found->second], {TrashedItem{note.originalPath, trashedPath, note.bytes, note.identityToken,
+                                                      note.group, false, note.targetID}});
         ++recovery.recoveredItems;
       }
+      // An entry made again goes where its date puts it among the others
+      // (after those of the same date), newest first.
+      if (made)
+        std::stable_sort(current.begin(), current.end(),
+                         [](const JournalEntry& a, const JournalEntry& b) { return a.date > b.date; });
       return recovery.recoveredItems > 0;
     });
   }

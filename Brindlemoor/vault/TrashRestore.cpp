@@ -246,13 +246,19 @@ std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std
   return std::nullopt;
 }
 
-std::optional<std::string> interruptedMoveRefusal(const PathPolicy& policy, const std::string& path) {
-  // Application folders outside the home are not among the places here.
-  const PutBackPlaces places(policy, {});
+std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path) {
   if (std::optional<std::string> refused = putBackRefusal(places, path)) return refused;
-  if (path == policy.home() || !pathIsWithin(path, policy.home()))
-    return "its recorded place is outside your home folder";
+  // Application folders outside the home are no place the app moves from.
+  const std::string& home = places.policy.home();
+  if (path == home || !pathIsWithin(path, home)) return "its recorded place is outside your home folder";
   return std::nullopt;
+}
+
+std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
+    std::shared_ptr<const PathPolicy> policy) {
+  auto places = std::make_shared<const PutBackPlaces>(*policy, std::vector<std::string>{});
+  return
+      [policy = std::move(policy), places](const std::string& path) { return interruptedMoveRefusal(*places, path); };
 }
 
 std::vector<TrashedItem> trashedItemsFromMoves(const std::map<std::string, std::string>& moved,

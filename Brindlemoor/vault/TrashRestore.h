@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -102,11 +103,14 @@ TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& tr
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path);
 
 // Why the app would never have moved an item from `path`: a place outside
-// the home folder of `policy`, or one Put Back brings nothing back to
+// the home folder of `places`, or one Put Back brings nothing back to
 // (putBackRefusal). A note of a move from there, found at start with its
 // item in the Trash, is not taken for the app's: the item stays in the Trash
 // unjournalled. Nothing when the app may have moved it.
-std::optional<std::string> interruptedMoveRefusal(const PathPolicy& policy, const std::string& path);
+std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path);
+// The same judge for the journal's settling, its places read once.
+std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
+    std::shared_ptr<const PathPolicy> policy);
 
 // Whether an item of `entry` not yet put back still lies in the Trash as the
 // object recorded: its identity (`identityOf`, "device:inode" as the journal

@@ -110,9 +110,8 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
     ReclaimJournal journal(journalPath);
     journal.load();
     FreedesktopTrash trash(trashPath, noMounts);
-    const PathPolicy policy(HomePaths{tree.path("home"), trashPath});
-    journal.recoverInterruptedMoves(trash,
-                                    [&](const std::string& path) { return interruptedMoveRefusal(policy, path); });
+    journal.recoverInterruptedMoves(
+        trash, interruptedMoveJudge(std::make_shared<const PathPolicy>(HomePaths{tree.path("home"), trashPath})));
     journal.flush();
     for (const auto& entry : std::filesystem::directory_iterator(tree.path("support"))) {
       const std::string name = entry.path().filename();

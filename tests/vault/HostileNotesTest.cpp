@@ -83,9 +83,9 @@ class HostileNotesTest : public ::testing::TestWithParam<Where> {
     PendingMoves(tree.path("support/journal.pending")).append(notes);
     ReclaimJournal journal(tree.path("support/journal.json"));
     journal.load();
-    const PathPolicy policy(HomePaths{tree.path("home"), tree.path("home/.local/share/Trash")});
-    const ReclaimJournal::Recovery recovery = journal.recoverInterruptedMoves(
-        trash, [&](const std::string& path) { return interruptedMoveRefusal(policy, path); });
+    const ReclaimJournal::Recovery recovery =
+        journal.recoverInterruptedMoves(trash, interruptedMoveJudge(std::make_shared<const PathPolicy>(HomePaths{
+                                                   tree.path("home"), tree.path("home/.local/share/Trash")})));
     journalled = 0;
     for (const JournalEntry& entry : journal.entries()) journalled += static_cast<int>(entry.items.size());
     return recovery;

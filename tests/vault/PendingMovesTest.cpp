@@ -73,9 +73,8 @@ class PendingMovesTest : public ::testing::Test {
 
   // What the app judges a noted move by: the fixture home's places.
   ReclaimJournal::Recovery recover(ReclaimJournal& journal) {
-    const PathPolicy policy(HomePaths{tree.path("home"), trashPath});
     return journal.recoverInterruptedMoves(
-        trash, [&](const std::string& path) { return interruptedMoveRefusal(policy, path); });
+        trash, interruptedMoveJudge(std::make_shared<const PathPolicy>(HomePaths{tree.path("home"), trashPath})));
   }
 
   test::TempTree tree;
@@ -213,7 +212,7 @@ TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
 // first move settles them itself (or waits for the thread that does), so
 // an old note never meets a new move's, and the journal says when it is done.
 TEST_F(PendingMovesTest, MovesWaitForTheNotesOfTheRunBefore) {
-  const PathPolicy policy(HomePaths{tree.path("home"), trashPath});
+  const auto policy = std::make_shared<const PathPolicy>(HomePaths{tree.path("home"), trashPath});
   for (const bool onAnotherThread : {false, true}) {
     SCOPED_TRACE(onAnotherThread ? "settled on another thread" : "settled by the first move");
     std::filesystem::remove(journalPath);
@@ -228,7 +227,7 @@ TEST_F(PendingMovesTest, MovesWaitForTheNotesOfTheRunBefore) {
     EXPECT_TRUE(journal->hasNotes());
     std::atomic<int> heard = 0;
     journal->addObserver([&] { ++heard; });
-    journal->settleBeforeMoves(trash, [&](const std::string& path) { return interruptedMoveRefusal(policy, path); });
+    journal->settleBeforeMoves(trash, interruptedMoveJudge(policy));
     EXPECT_TRUE(journal->isSettling());
     std::thread settling;
     if (onAnotherThread) settling = std::thread([&] { journal->settleInterruptedMoves(); });
