@@ -104,6 +104,6 @@ int main(int argc, char** argv) {
   bm::LargeOldReviewModel largeOld{paths, bm::vaultReviewProtection(paths)};
   largeOld.setReport(manyItems());
   measure<bm::LargeOldReview>("large-and-old sheet, 500 items", largeOld, "/home/u/Videos/clip0.mov",
-                              [&] { return std::make_unique<bm::LargeOldReview>(largeOld, paths->home(), [] {}); });
+                              [&] { return std::make_unique<bm::LargeOldReview>(largeOld, [] {}); });
   return 0;
 }

@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
               catalogue * 1000, catalogueFds);
 
   // Bundle sizes, against the floor walker on the same tree.
-  bm::AppScanner scanner(bm::AppScanner::Environment{home, {}, {}, std::nullopt});
+  const auto homePaths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
+  bm::AppScanner scanner(bm::AppScanner::Environment{homePaths, {}, {}, std::nullopt});
   const double scan = medianSeconds(7, [&] { scanner.scan({folders.applications}, {}); });
   std::printf("installed-app scan (sizes, 6 at once): median %.1f ms\n", scan * 1000);
   if (::access(walklimit.c_str(), X_OK) == 0) {

@@ -28,6 +28,7 @@
 #include "BenchEvents.h"
 #include "BenchTiming.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/apps/AppsListColumn.h"
@@ -203,12 +204,13 @@ int main(int argc, char** argv) {
   bm::ReclaimJournal journal(std::nullopt);
   bm::AppsEnvironment apps;
   apps.folders = fixture.folders();
+  apps.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{fixture.home(), fixture.trash()});
   apps.journal = &journal;
   apps.trash = &trash;
   apps.now = [] { return bm::Date::now(); };
   auto environment = [&] {
-    bm::UninstallViewModel::Environment env = bm::UninstallViewModel::Environment::over(
-        apps, bm::AppScanner::Environment{fixture.home(), {}, {}, std::nullopt});
+    bm::UninstallViewModel::Environment env =
+        bm::UninstallViewModel::Environment::over(apps, bm::AppScanner::Environment{apps.paths, {}, {}, std::nullopt});
     env.runInBackground = [](std::function<void()> work) { bm::WorkerPool::shared().submit(std::move(work)); };
     return env;
   };

@@ -7,13 +7,13 @@
 //                                           beside `du -s DIR/files`
 //   bench_companion trash-fds DIR           the same with the descriptor
 //                                           limit set to those open + depth + 3
-//   bench_companion watch DIR [ROUNDS]      watches for every folder below DIR
-//                                           set up (target: 100,000 in 2 s);
-//                                           run it beside watch-floor
-//   bench_companion watch-floor DIR         the floor: one watch per folder,
-//                                           nothing else
-//   bench_companion burst DIR EVENTS        EVENTS file events below a watched
-//                                           DIR: the watcher thread's CPU over
+//   bench_companion watch DIR [ROUNDS]      the companion's watches over DIR as
+//                                           the home (its apps' folders and
+//                                           Trash): how many beside the home's
+//                                           folders (target: under 50), and
+//                                           their set-up time
+//   bench_companion burst DIR EVENTS        EVENTS file events in the home
+//                                           DIR's AppImage folder: the watcher thread's CPU over
 //                                           the burst (target: 5 % of a core)
 //                                           and the batches (target: one)
 //   bench_companion idle DIR SECONDS        the watcher over a quiet DIR: its
@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "apps/AppFolders.h"
 #include "companion/CompanionStore.h"
 #include "companion/DiskWatcher.h"
 #include "companion/qt/CompanionCenter.h"
@@ -72,7 +73,7 @@ constexpr int kDepth = 4;
 int usage() {
   std::fprintf(stderr,
                "usage: bench_companion tree DIR FOLDERS [FILES] | trash DIR | trash-fds DIR | watch DIR [ROUNDS] |\n"
-               "       watch-floor DIR | burst DIR EVENTS | idle DIR SECONDS | store DIR | popover DIR ROUNDS\n");
+               "       burst DIR EVENTS | idle DIR SECONDS | store DIR | popover DIR ROUNDS\n");
   return 2;
 }
 
@@ -170,14 +171,16 @@ struct Counted {
   std::vector<DiskChangeBatch> batches;
 };
 
+// The companion's watches with DIR as the home.
 DiskWatcher::Options watchOptions(const std::string& dir) {
-  DiskWatcher::Options options;
-  options.roots = {dir};
-  options.watchCap = DiskWatcher::defaultWatchCap() * 2;  // the whole of the system's limit
-  return options;
+  return DiskWatcher::Options::standard(InstalledAppsSnapshot::roots(AppFolders::linuxDefaults(dir, dir + "/system")),
+                                        {dir + "/.local/share/Trash"});
 }
 
 int timeWatchSetup(const std::string& dir, int rounds) {
+  size_t folders = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied))
+    if (entry.is_directory() && !entry.is_symlink()) ++folders;
   std::vector<double> seconds;
   size_t watched = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -188,59 +191,33 @@ int timeWatchSetup(const std::string& dir, int rounds) {
       std::printf("not watching: %s\n", problem.c_str());
       return 1;
     }
-    if (!watcher.waitUntilWatching(std::chrono::minutes(2))) {
-      std::printf("watches not set within 2 minutes\n");
-      return 1;
-    }
     seconds.push_back(bench::secondsSince(start));
     watched = watcher.watchCount();
     watcher.stop();
   }
-  std::printf("%zu folders watched: median %.3f s (min %.3f, max %.3f) over %d round(s)\n", watched,
-              bench::median(seconds), *std::min_element(seconds.begin(), seconds.end()),
-              *std::max_element(seconds.begin(), seconds.end()), rounds);
-  return 0;
-}
-
-// The least any recursive watcher does: list each folder and watch it.
-int watchFloor(const std::string& dir) {
-  const int inotify = ::inotify_init1(IN_CLOEXEC);
-  if (inotify < 0) return 1;
-  const auto start = bench::Clock::now();
-  std::vector<std::string> stack{dir};
-  size_t watched = 0;
-  while (!stack.empty()) {
-    const std::string folder = std::move(stack.back());
-    stack.pop_back();
-    if (::inotify_add_watch(inotify, folder.c_str(), IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) continue;
-    ++watched;
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) continue;
-    while (dirent* entry = ::readdir(listing))
-      if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-        stack.push_back(folder + "/" + entry->d_name);
-    ::closedir(listing);
-  }
-  std::printf("%zu folders watched in %.3f s\n", watched, bench::secondsSince(start));
-  ::close(inotify);
+  std::printf(
+      "%zu folders in the home; %zu watches (target: under 50), set in median %.6f s (min %.6f, max %.6f)"
+      " over %d round(s)\n",
+      folders, watched, bench::median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+      *std::max_element(seconds.begin(), seconds.end()), rounds);
   return 0;
 }
 
 int timeBurst(const std::string& dir, long events) {
+  const fs::path burst = fs::path(dir) / "Applications";
+  fs::create_directories(burst);
   Counted counted;
   DiskWatcher watcher(watchOptions(dir), [&counted](const DiskChangeBatch& batch) {
     std::lock_guard lock(counted.mutex);
     counted.batches.push_back(batch);
   });
-  if (!watcher.start() || !watcher.waitUntilWatching(std::chrono::minutes(2))) return 1;
+  if (!watcher.start()) return 1;
   const std::vector<pid_t> threads = otherThreads();
   auto cpu = [&threads] {
     double total = 0;
     for (pid_t tid : threads) total += threadCpuSeconds(tid);
     return total;
   };
-  const fs::path burst = fs::path(dir) / "burst";
-  fs::create_directories(burst);
   const double cpuBefore = cpu();
   const auto start = bench::Clock::now();
   // Each file gives a creation and a close after writing: two events.
@@ -262,7 +239,7 @@ int timeBurst(const std::string& dir, long events) {
 
 int watchIdle(const std::string& dir, int seconds) {
   DiskWatcher watcher(watchOptions(dir), [](const DiskChangeBatch&) {});
-  if (!watcher.start() || !watcher.waitUntilWatching(std::chrono::minutes(2))) return 1;
+  if (!watcher.start()) return 1;
   const std::vector<pid_t> threads = otherThreads();
   std::vector<std::pair<unsigned long long, unsigned long long>> before;
   for (pid_t tid : threads) before.push_back(threadSchedstat(tid));
@@ -351,14 +328,16 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   const std::string storePath = (fs::path(dir) / "companion.json").string();
   std::ofstream(storePath) << encodeCompanionStore(store);
 
-  GrowthHistory history(growthPath);
+  GrowthHistory history(growthPath, GrowthHistory::Environment::live(dir));
   auto inPool = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   CompanionCenter::Environment env;
   env.preferences = &preferences;
   env.now = [] { return Date::now(); };
   env.storePath = storePath;
   env.runInBackground = inPool;
-  env.startWatcher = [](DiskWatcher::Handler, std::string&) { return std::make_shared<int>(0); };
+  env.startWatcher = [](DiskWatcher::Handler, std::string&) {
+    return std::make_shared<DiskWatcher>(DiskWatcher::Options{}, DiskWatcher::Handler{});
+  };
   const std::string trashPath = (fs::path(dir) / "Trash").string();
   env.measureTrash = [trashPath](std::stop_token stop) {
     TrashMeasureBounds bounds;
@@ -411,7 +390,6 @@ int main(int argc, char** argv) {
   if (mode == "trash") return measureTrash(dir);
   if (mode == "trash-fds") return measureTrashWithFewDescriptors(dir);
   if (mode == "watch") return timeWatchSetup(dir, argc >= 4 ? std::atoi(argv[3]) : 5);
-  if (mode == "watch-floor") return watchFloor(dir);
   if (mode == "burst" && argc == 4) return timeBurst(dir, std::atol(argv[3]));
   if (mode == "idle" && argc == 4) return watchIdle(dir, std::atoi(argv[3]));
   if (mode == "store") return timeStoreLoad(dir);

@@ -143,7 +143,6 @@ int main(int argc, char** argv) {
   env.workCenter = &center;
   env.outsideHomeBytes = [] { return uint64_t{0}; };
   env.homeFolder = home;
-  env.trashFolder = work + "/Trash/files";
   // A scanner that reports as fast as it can until it is stopped.
   env.scanFolder = [&events](const std::string& root, bm::DistributionMode, double,
                              bm::SpaceScanService::ProgressHandler progress,

@@ -133,18 +133,18 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   const std::string fixture = argc > 3 ? argv[3] : std::string(home ? home : "/root") + "/.cache/bm-bench-systemdata";
 
-  const bm::PathPolicy paths(bm::HomePaths::ofProcess());
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
   std::vector<double> probes;
   for (int i = 0; i < 200; ++i) {
     auto start = Clock::now();
-    auto report = bm::probeStorage(paths, true, false);
+    auto report = bm::probeStorage(*paths, true, false);
     probes.push_back(secondsSince(start));
     if (!report) return 1;
   }
   std::printf("quick probe: median %.3f ms, slowest %.3f ms (200 runs)\n", median(probes) * 1000,
               *std::max_element(probes.begin(), probes.end()) * 1000);
 
-  bm::SystemData::MeasureEnvironment environment = bm::SystemData::MeasureEnvironment::live(paths.home());
+  bm::SystemData::MeasureEnvironment environment = bm::SystemData::MeasureEnvironment::live(paths);
   std::printf("-- this system\n");
   compare(environment, walklimit, rounds);
   if (!makeFixture(fixture)) return 1;

@@ -23,8 +23,8 @@
 
 #include "BenchEvents.h"
 #include "BenchTiming.h"
-#include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
+#include "tour/TodayTour.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 namespace bm {
 
 struct LaunchOptions {
-  bool loginItem = false;     // started by the desktop's autostart (--login-item)
-  QString snapshotDirectory;  // BM_SNAPSHOT_DIR: render the windows there and quit
+  bool loginItem = false;  // started by the desktop's autostart (--login-item)
 };
 
 LaunchOptions parseLaunchOptions(const QStringList& arguments);
@@ -16,9 +15,5 @@ LaunchOptions parseLaunchOptions(const QStringList& arguments);
 // made, xcb when an X display is there, offscreen when there is no display
 // at all. Returns a one-line note when it falls back to offscreen.
 QString choosePlatform();
-
-// Renders every visible top-level window to <directory>/<objectName or
-// "window-N">.png. Returns the files written.
-QStringList snapshotWindows(const QString& directory);
 
 }  // namespace bm

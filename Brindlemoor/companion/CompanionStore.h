@@ -31,9 +31,9 @@ struct InstalledAppsSnapshot {
   bool rootsReadable = true;
 
   // The folders whose changes tell that apps came or went: both Flatpak
-  // installations' entry folders, the AppImage folders, the system's and the
-  // snaps' entry folders, then the system's and the home folder's
-  // application folders.
+  // installations' app and entry folders, the AppImage folders, the user's,
+  // the system's and the snaps' entry folders, then the system's and the
+  // home folder's application folders.
   static std::vector<std::string> roots(const AppFolders& folders);
   // The two application folders of bundles.
   static std::vector<std::string> bundleRoots(const AppFolders& folders);

@@ -1,6 +1,5 @@
 #include "companion/DiskWatcher.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,11 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "fs/DirectoryListing.h"
@@ -100,32 +97,40 @@ std::optional<DiskChangeBatch> DiskChangeCollector::flush(int64_t nowMs) {
   return batch;
 }
 
-DiskWatcher::Options DiskWatcher::Options::standard(const std::string& home,
-                                                    const std::vector<std::string>& applicationRoots,
-                                                    const std::vector<std::string>& trashRoots,
-                                                    const std::vector<std::string>& ownFolders) {
+DiskWatcher::Options DiskWatcher::Options::standard(const std::vector<std::string>& applicationRoots,
+                                                    const std::vector<std::string>& trashRoots) {
   Options options;
-  options.roots.push_back(home);
-  for (const auto* list : {&applicationRoots, &trashRoots})
-    for (const std::string& root : *list)
-      if (!isWithinAnyRoot(root, options.roots)) options.roots.push_back(root);
+  auto add = [&](const std::string& folder) {
+    if (std::find(options.folders.begin(), options.folders.end(), folder) == options.folders.end())
+      options.folders.push_back(folder);
+  };
+  for (const std::string& root : applicationRoots) add(root);
+  // What goes to a Trash or leaves it shows in files/ and info/.
+  for (const std::string& trash : trashRoots)
+    for (const std::string& folder : {trash, trash + "/files", trash + "/info"}) add(folder);
   options.applicationRoots = applicationRoots;
   options.trashRoots = trashRoots;
-  for (const char* busy :
-       {"/Library/Caches", "/Library/Developer/Xcode/DerivedData", "/Library/Developer/CoreSimulator/Caches",
-        "/Library/Logs", "/Library/Metadata", "/.cache", "/.npm/_cacache", "/.local/share/flatpak/repo"})
-    options.exclusions.push_back(home + busy);
-  for (const std::string& own : ownFolders) options.exclusions.push_back(own);
-  options.watchCap = defaultWatchCap();
   return options;
 }
 
-size_t DiskWatcher::defaultWatchCap() {
-  std::ifstream in("/proc/sys/fs/inotify/max_user_watches");
-  size_t limit = 0;
-  if (!(in >> limit) || limit == 0) return 65536;
-  return std::min<size_t>(65536, limit / 2);
+namespace {
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// The folder itself when it exists, else its nearest existing parent.
+std::string nearestExisting(std::string path) {
+  while (!isFolder(path)) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/") return {};
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+  return path;
+}
+
+}  // namespace
 
 struct DiskWatcher::Worker {
   Options options;
@@ -134,136 +139,106 @@ struct DiskWatcher::Worker {
   UniqueFd wake;
   std::unordered_map<int, std::string> pathOf;
   std::map<std::string, int> watchOf;
-  std::vector<int> rootWatches;
-  bool capped = false;
   DiskChangeCollector collector;
   std::atomic<size_t> watched{0};
-  std::mutex setupMutex;
-  std::condition_variable setupDone;
-  bool watching = false;
 
   Worker(Options o, Handler h)
       : options(std::move(o)),
         handler(std::move(h)),
         collector(options.applicationRoots, options.trashRoots, monotonicMs(), options.timing) {}
 
-  // False when the cap is reached.
-  bool addWatch(const std::string& path, int* wdOut = nullptr) {
-    if (pathOf.size() >= options.watchCap) return false;
-    int wd = ::inotify_add_watch(inotify.get(), path.c_str(), kWatchMask);
-    if (wd < 0) return errno != ENOSPC;
-    if (auto old = pathOf.find(wd); old != pathOf.end()) watchOf.erase(old->second);
-    pathOf[wd] = path;
-    watchOf[path] = wd;
-    if (wdOut) *wdOut = wd;
-    return true;
+  bool isTarget(const std::string& path) const {
+    return std::find(options.folders.begin(), options.folders.end(), path) != options.folders.end();
   }
 
-  // Watches every folder below `top` (which is watched already); reports a
-  // rescan once when the cap stops it.
-  void addTree(const std::string& top, std::vector<std::string>& paths, std::vector<uint32_t>& flags) {
-    std::vector<std::string> stack{top};
-    while (!stack.empty()) {
-      std::string folder = std::move(stack.back());
-      stack.pop_back();
-      UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!fd) continue;
-      DIR* dir = ::fdopendir(fd.get());
-      if (!dir) continue;
-      fd.release();
-      while (dirent* entry = ::readdir(dir)) {
-        if (isDotOrDotDot(entry->d_name)) continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-          struct stat st {};
-          isDir = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isDir) continue;
-        std::string child = joinPath(folder, entry->d_name);
-        if (isWithinAnyRoot(child, options.exclusions)) continue;
-        if (!addWatch(child)) {
-          if (!capped) {
-            capped = true;
-            paths.push_back(top);
-            flags.push_back(diskEventFlags::mustScanSubDirs);
-          }
-          ::closedir(dir);
-          return;
-        }
-        stack.push_back(std::move(child));
-      }
-      ::closedir(dir);
+  // Watches each folder, or the nearest parent of one still missing, and
+  // drops the watches no longer needed. False with the reason when the
+  // system refuses a watch.
+  bool resolve(std::string* problem = nullptr) {
+    std::set<std::string> wanted;
+    for (const std::string& folder : options.folders) {
+      std::string existing = nearestExisting(folder);
+      if (!existing.empty()) wanted.insert(std::move(existing));
     }
-  }
-
-  void dropTree(const std::string& top) {
-    auto it = watchOf.lower_bound(top);
-    while (it != watchOf.end() && pathIsWithin(it->first, top)) {
+    for (auto it = watchOf.begin(); it != watchOf.end();) {
+      if (wanted.count(it->first)) {
+        ++it;
+        continue;
+      }
       ::inotify_rm_watch(inotify.get(), it->second);
       pathOf.erase(it->second);
       it = watchOf.erase(it);
     }
+    bool allSet = true;
+    for (const std::string& path : wanted) {
+      if (watchOf.count(path)) continue;
+      const int wd = ::inotify_add_watch(inotify.get(), path.c_str(), kWatchMask);
+      if (wd < 0) {
+        if (problem && allSet) *problem = "Watching " + path + ": " + std::strerror(errno);
+        allSet = false;
+        continue;
+      }
+      if (auto old = pathOf.find(wd); old != pathOf.end()) watchOf.erase(old->second);
+      pathOf[wd] = path;
+      watchOf[path] = wd;
+    }
+    watched = watchOf.size();
+    return allSet;
   }
-
-  bool isRoot(int wd) const { return std::find(rootWatches.begin(), rootWatches.end(), wd) != rootWatches.end(); }
 
   void readEvents(std::vector<std::string>& paths, std::vector<uint32_t>& flags) {
     alignas(inotify_event) char buffer[65536];
+    bool reshaped = false;
     for (;;) {
       ssize_t n = ::read(inotify.get(), buffer, sizeof buffer);
-      if (n <= 0) return;
+      if (n <= 0) break;
       for (char* p = buffer; p < buffer + n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(p);
         p += sizeof(inotify_event) + event->len;
         if (event->mask & IN_Q_OVERFLOW) {
           paths.emplace_back();
           flags.push_back(diskEventFlags::kernelDropped);
+          reshaped = true;
           continue;
         }
         auto where = pathOf.find(event->wd);
         if (where == pathOf.end()) continue;
-        const std::string& folder = where->second;
+        const std::string folder = where->second;
+        const bool target = isTarget(folder);
         if (event->mask & IN_IGNORED) {
           watchOf.erase(folder);
           pathOf.erase(where);
+          reshaped = true;
           continue;
         }
-        const uint32_t self = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
-        if (event->mask & self) {
-          paths.push_back(folder);
-          flags.push_back(isRoot(event->wd) ? diskEventFlags::rootChanged : 0);
+        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          // Gone or moved away: what it held must be read again.
+          if (target) {
+            paths.push_back(folder);
+            flags.push_back(diskEventFlags::rootChanged);
+          }
+          reshaped = true;
           continue;
         }
         std::string path = event->len ? joinPath(folder, event->name) : folder;
-        if (event->mask & IN_ISDIR) {
-          if (event->mask & IN_MOVED_FROM) dropTree(path);
-          if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && !isWithinAnyRoot(path, options.exclusions)) {
-            if (addWatch(path))
-              addTree(path, paths, flags);
-            else if (!capped) {
-              capped = true;
-              paths.push_back(path);
-              flags.push_back(diskEventFlags::mustScanSubDirs);
-            }
-          }
-        }
+        const bool folderCameOrWent =
+            (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM));
+        // A parent watched for a folder still missing: only the way to
+        // that folder matters.
+        bool onTheWay = false;
+        if (folderCameOrWent)
+          for (const std::string& wanted : options.folders)
+            if (pathIsWithin(wanted, path)) onTheWay = true;
+        if (folderCameOrWent && onTheWay) reshaped = true;
+        if (!target && !onTheWay) continue;
         paths.push_back(std::move(path));
         flags.push_back(0);
       }
     }
+    if (reshaped) resolve();
   }
 
   void run() {
-    {
-      std::vector<std::string> paths;
-      std::vector<uint32_t> flags;
-      for (int wd : rootWatches) addTree(pathOf[wd], paths, flags);
-      if (!paths.empty()) collector.handleEvents(paths, flags, monotonicMs());
-      watched = pathOf.size();
-      std::lock_guard lock(setupMutex);
-      watching = true;
-      setupDone.notify_all();
-    }
     for (;;) {
       int timeout = -1;
       if (auto deadline = collector.flushDeadline())
@@ -277,7 +252,6 @@ struct DiskWatcher::Worker {
         std::vector<uint32_t> flags;
         readEvents(paths, flags);
         if (!paths.empty()) collector.handleEvents(paths, flags, monotonicMs());
-        watched = pathOf.size();
         // Events come in bursts: let them gather so one read takes many
         // instead of waking for each (no batch is due sooner anyway).
         pollfd pause{wake.get(), POLLIN, 0};
@@ -308,25 +282,12 @@ bool DiskWatcher::start(std::string* problem) {
     if (problem) *problem = std::string("eventfd: ") + std::strerror(errno);
     return false;
   }
-  for (const std::string& root : options_.roots) {
-    struct stat st {};
-    if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    int wd = -1;
-    if (!worker->addWatch(root, &wd) || wd < 0) {
-      if (problem) *problem = "Watching " + root + ": " + std::strerror(errno ? errno : ENOSPC);
-      return false;
-    }
-    worker->rootWatches.push_back(wd);
-  }
+  // The watches are set here, before the thread runs: the thread alone
+  // changes them afterwards.
+  if (!worker->resolve(problem)) return false;
   worker_ = worker;
   thread_ = std::thread([worker] { worker->run(); });
   return true;
-}
-
-bool DiskWatcher::waitUntilWatching(std::chrono::milliseconds limit) const {
-  if (!worker_) return false;
-  std::unique_lock lock(worker_->setupMutex);
-  return worker_->setupDone.wait_for(lock, limit, [&] { return worker_->watching; });
 }
 
 size_t DiskWatcher::watchCount() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +22,7 @@ struct DiskChangeBatch {
 
 // Flags of one file-system event, as the watcher's event source gives them.
 namespace diskEventFlags {
-inline constexpr uint32_t mustScanSubDirs = 0x01;  // a folder could not be watched (watch limit)
+inline constexpr uint32_t mustScanSubDirs = 0x01;  // a folder must be read again
 inline constexpr uint32_t userDropped = 0x02;
 inline constexpr uint32_t kernelDropped = 0x04;  // the event queue overflowed
 inline constexpr uint32_t rootChanged = 0x20;    // a watched root was deleted, moved or unmounted
@@ -71,23 +70,22 @@ class DiskChangeCollector {
   int64_t lastFlushMs_;
 };
 
-// Watches the home folder, the application folders and the Trash folders
-// with inotify (recursive watches up to a cap) and hands batches to its
-// handler on its own thread. Changes below the excluded folders (busy caches,
-// the app's own data and settings) are never watched.
+// Watches the apps' folders and the Trash folders with inotify, each folder
+// on its own (not the folders below it), and hands batches to its handler on
+// its own thread. A folder that does not exist yet is waited for from its
+// nearest existing parent, so a Trash or an AppImage folder made later is
+// watched from then on. The home folder as a whole is never watched: a few
+// dozen watches, not one per folder.
 class DiskWatcher {
  public:
   struct Options {
-    std::vector<std::string> roots;  // watched recursively; missing ones are passed over
+    std::vector<std::string> folders;  // each watched for its own entries
     std::vector<std::string> applicationRoots;
     std::vector<std::string> trashRoots;
-    std::vector<std::string> exclusions;
-    size_t watchCap = 65536;
     DiskChangeCollector::Timing timing;
-    // The watches of the user's home, application and Trash folders,
-    // leaving out the busy folders and the app's own.
-    static Options standard(const std::string& home, const std::vector<std::string>& applicationRoots,
-                            const std::vector<std::string>& trashRoots, const std::vector<std::string>& ownFolders);
+    // The apps' folders, and each Trash folder with its files/ and info/.
+    static Options standard(const std::vector<std::string>& applicationRoots,
+                            const std::vector<std::string>& trashRoots);
   };
   using Handler = std::function<void(const DiskChangeBatch&)>;
 
@@ -96,21 +94,15 @@ class DiskWatcher {
   DiskWatcher(const DiskWatcher&) = delete;
   DiskWatcher& operator=(const DiskWatcher&) = delete;
 
-  // True when it runs afterwards; false with the reason when the system
-  // refused (no inotify instance, no watch on a root).
+  // True when it runs afterwards, its watches set; false with the reason
+  // when the system refused (no inotify instance, no watch left).
   bool start(std::string* problem = nullptr);
   // Stops the thread and waits for it: no batch is delivered after it
   // returns.
   void stop();
   bool isRunning() const { return thread_.joinable(); }
-  // Waits until the watches below the roots are set (they are set on the
-  // watcher's thread after start); false when the limit passed first.
-  bool waitUntilWatching(std::chrono::milliseconds limit) const;
-  // How many folders are watched.
+  // How many inotify watches it holds (of the user's budget).
   size_t watchCount() const;
-
-  // Half the system's watch limit, at most 65,536.
-  static size_t defaultWatchCap();
 
  private:
   struct Worker;

@@ -13,9 +13,14 @@ std::vector<std::string> InstalledAppsSnapshot::roots(const AppFolders& folders)
   auto add = [&](const std::string& folder) {
     if (!folder.empty() && std::find(roots.begin(), roots.end(), folder) == roots.end()) roots.push_back(folder);
   };
-  for (const std::string& installation : {folders.flatpakUser, folders.flatpakSystem})
-    if (!installation.empty()) add(installation + "/exports/share/applications");
+  for (const std::string& installation : {folders.flatpakUser, folders.flatpakSystem}) {
+    if (installation.empty()) continue;
+    add(installation + "/app");
+    add(installation + "/exports/share/applications");
+  }
   for (const std::string& folder : folders.appImageRoots) add(folder);
+  // AppImage integration entries and the user's own.
+  if (!folders.home.empty()) add(folders.userEntries());
   for (const std::string& folder : folders.systemEntries) add(folder);
   add(folders.snapEntries);
   for (const std::string& folder : bundleRoots(folders)) add(folder);

@@ -2,7 +2,6 @@
 #include <signal.h>
 
 #include <QDir>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include "app/BrindlemoorApp.h"
@@ -56,18 +55,6 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   qunsetenv("BM_HOME");
   // The app turned these into quit requests; give them back to the runner.
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
-}
-
-TEST(LaunchTest, SnapshotWritesOnePngPerVisibleWindow) {
-  QTemporaryDir dir;
-  AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
-  window.show();
-  const QStringList files = snapshotWindows(dir.path());
-  ASSERT_EQ(files.size(), 1);
-  QImage image(files.first());
-  EXPECT_EQ(image.size(), window.size());
-  EXPECT_EQ(window.windowTitle(), "Brindlemoor");
 }
 
 // Reading the journal and the storage must not hold up the window's first

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fstream>
 
-#include "app/Tour.h"
 #include "app/onboarding/CompanionStep.h"
 #include "app/onboarding/DiskAccessProbe.h"
 #include "app/onboarding/OnboardingFlow.h"
@@ -25,10 +24,17 @@
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
+#include "tour/Still.h"
 #include "vault/VaultService.h"
 
 namespace bm {
 namespace {
+
+// The onboarding window as the snapshot tour draws it.
+QImage onboardingStill(QWidget& window, bool dark) {
+  StoppedClock clock;
+  return drawStill(window, dark, {.size = QSize(960, 660)});
+}
 
 using Step = OnboardingStep;
 using namespace std::chrono_literals;
@@ -463,7 +469,7 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
       EXPECT_TRUE(warn->isChecked());
       EXPECT_EQ(warn->knobPosition(), 1);
     }
-    const QImage picture = renderStill(world.window, QSize(960, 660), dark);
+    const QImage picture = onboardingStill(world.window, dark);
     test::snapshotWidget(world.window, QString("onboarding-tray-on-%1-%2").arg(switchedBefore).arg(dark));
     for (const char* words :
          {"Open at login", "Warn me when 10 GB is left", "Growth appears after a day of watching"}) {
@@ -488,7 +494,7 @@ TEST_P(OnboardingRenderingTest, TheAccessPicturesTitleBarShowsInBothSchemes) {
   for (QWidget* candidate : world.flow->findChildren<QWidget*>())
     if (candidate->accessibleName().startsWith("Illustration: Brindlemoor can list")) window = candidate;
   ASSERT_TRUE(window);
-  const QImage picture = renderStill(world.window, QSize(960, 660), GetParam() == BMScheme::dark);
+  const QImage picture = onboardingStill(world.window, GetParam() == BMScheme::dark);
   const QPoint origin = window->mapTo(&world.window, QPoint(0, 0));
   // The ground beside the title, then the three 10-point dots from x 14.
   const int ground = qGray(picture.pixel(origin + QPoint(window->width() - 60, 19)));

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "app/PermissionsPane.h"
 #include "kit/BMText.h"
+#include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -92,15 +96,35 @@ TEST(PermissionsTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
     EXPECT_EQ(readAccessCommand(c.folder, "/home/ann", c.own), c.command) << c.folder;
 }
 
+// The pane checks on a worker; it is closed while the check runs, and the
+// answer lands afterwards: dropped, and a later pane still answers.
 TEST(PermissionsTest, AnAnswerLandingAfterThePaneIsGoneTouchesNothing) {
   PermissionsWorld world;
-  auto pane = std::make_unique<PermissionStatusView>(world.folders({}), [](const std::string&) {
-    ::usleep(50'000);
+  std::promise<void> checking;
+  std::shared_future<void> released = checking.get_future().share();
+  auto checked = std::make_shared<std::atomic<int>>(0);
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> worker = token;
+  auto pane = std::make_unique<PermissionStatusView>(world.folders({}), [released, checked, token](const std::string&) {
+    released.wait();
+    ++*checked;
     return true;
   });
+  token.reset();
   pane->refresh();
   pane.reset();
-  test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+  checking.set_value();
+  // The worker let go of its check once it had handed its answer over.
+  ASSERT_TRUE(test::waitUntil([&] { return worker.expired(); }));
+  EXPECT_GE(checked->load(), 1);  // the answer came after the pane went
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+
+  PermissionStatusView later(world.folders({}), [](const std::string&) { return true; });
+  test::SignalCounter refreshed(&later, &PermissionStatusView::refreshed);
+  later.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
+  EXPECT_EQ(later.state(BookmarkType::home), State::granted);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -56,23 +58,29 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
 
   std::stop_source stopMove;
+  std::mutex heldMutex;
+  std::condition_variable_any held;
   auto policy = [&] {
     std::vector<std::string> roots;
     for (const std::string& root : vaultSystemRoots())
       if (root != "/tmp") roots.push_back(root);
     return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
   };
-  const VaultService service(
-      [&](const std::vector<std::string>& items, const std::vector<std::string>& roots, const VaultMeterRef& meter) {
-        return policy().makePlan(items, roots, meter);
-      },
-      [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
-        policy().revalidate(item, nonce, meter);
-        // The first item moves alone; the others wait for the quit.
-        for (int waited = 0; item.requestedPath != paths[0] && waited < 500 && !stopMove.stop_requested(); ++waited)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      },
-      &trash);
+  const VaultService service([&](const std::vector<std::string>& items, const std::vector<std::string>& roots,
+                                 const VaultMeterRef& meter) { return policy().makePlan(items, roots, meter); },
+                             [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+                               policy().revalidate(item, nonce, meter);
+                               // The first item moves alone; the others wait for the
+                               // quit (woken by it at once). The mover checks items
+                               // ahead of the one it moves, so a check also gives up
+                               // after a while: the first move's report may wait for it.
+                               if (item.requestedPath != paths[0]) {
+                                 std::unique_lock lock(heldMutex);
+                                 held.wait_for(lock, stopMove.get_token(), std::chrono::seconds(5),
+                                               [] { return false; });
+                               }
+                             },
+                             &trash);
   const VaultPlan plan = service.plan(paths, {"~"}, nullptr);
   ASSERT_EQ(plan.items.size(), static_cast<size_t>(kItems));
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
 #include "companion/DiskWatcher.h"
+#include "fs/PathPolicy.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -117,10 +121,13 @@ class Batches {
   }
   // Waits (up to a generous limit, never asserted as a time) for a batch
   // that satisfies `want`.
-  bool waitFor(const std::function<bool(const DiskChangeBatch&)>& want) {
+  // Only batches from the `first` on count.
+  bool waitFor(const std::function<bool(const DiskChangeBatch&)>& want, size_t first = 0) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30),
-                             [&] { return std::any_of(batches_.begin(), batches_.end(), want); });
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return batches_.size() > first &&
+             std::any_of(batches_.begin() + static_cast<std::ptrdiff_t>(first), batches_.end(), want);
+    });
   }
   size_t count() {
     std::lock_guard lock(mutex_);
@@ -137,104 +144,104 @@ class Batches {
   std::vector<DiskChangeBatch> batches_;
 };
 
+// The watcher's folders on a fixture: the system's and the home's app
+// folders, the user's desktop entries and the home's Trash.
 DiskWatcher::Options fixtureOptions(test::TempTree& tree) {
   DiskWatcher::Options options = DiskWatcher::Options::standard(
-      tree.path("home"), {tree.path("Applications"), tree.path("home/Applications")},
-      {tree.path("home/.local/share/Trash")}, {tree.path("home/.local/share/Brindlemoor")});
+      {tree.path("Applications"), tree.path("home/Applications"), tree.path("home/.local/share/applications")},
+      {tree.path("home/.local/share/Trash")});
   options.timing = {0, 0};
   return options;
 }
 
-TEST(DiskWatcher, SeesChangesInNewAndOldFoldersAndNotInExcludedOnes) {
+bool holds(const DiskChangeBatch& batch, const std::string& path) {
+  return std::count(batch.paths.begin(), batch.paths.end(), path) > 0;
+}
+
+TEST(DiskWatcher, WatchesTheAppsFoldersAndTheTrashNotTheHome) {
   test::TempTree tree;
-  tree.dir("home/Documents/deep/er");
-  tree.dir("home/.cache/x");
-  tree.dir("home/.local/share/Brindlemoor");
-  tree.dir("home/.local/share/Trash/files");
   tree.dir("Applications");
+  tree.dir("home/.local/share/applications");
+  tree.dir("home/.local/share/Trash/files");
+  tree.dir("home/.local/share/Trash/info");
+  for (int i = 0; i < 300; ++i) tree.dir("home/Documents/" + std::to_string(i % 10) + "/" + std::to_string(i));
   Batches batches;
   DiskWatcher watcher(fixtureOptions(tree), [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  ASSERT_TRUE(watcher.waitUntilWatching(std::chrono::seconds(30)));
-  EXPECT_GT(watcher.watchCount(), 0u);
+  // Applications, the desktop entries, the Trash with files/ and info/, and
+  // the home itself for its Applications folder still to come: the 300
+  // folders of Documents cost nothing.
+  EXPECT_EQ(watcher.watchCount(), 6u);
 
-  tree.file("home/Documents/deep/er/note.txt", "x");
-  ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) {
-    return std::count(b.paths.begin(), b.paths.end(), tree.path("home/Documents/deep/er/note.txt")) > 0;
-  }));
+  tree.file("home/Documents/3/13/note.txt", "x");
   tree.dir("Applications/Foo.app");
   ASSERT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.applicationsChanged; }));
   tree.file("home/.local/share/Trash/files/gone.txt", "x");
   ASSERT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.trashChanged; }));
-  // A folder made after the start is watched too, and so are folders made
-  // inside it.
-  auto seen = [&](const std::string& relative) {
-    return batches.waitFor(
-        [&](const DiskChangeBatch& b) { return std::count(b.paths.begin(), b.paths.end(), tree.path(relative)) > 0; });
-  };
-  tree.dir("home/New");
-  ASSERT_TRUE(seen("home/New"));
-  tree.dir("home/New/inner");
-  ASSERT_TRUE(seen("home/New/inner"));
-  tree.file("home/New/inner/later.txt", "x");
-  ASSERT_TRUE(seen("home/New/inner/later.txt"));
-
-  // Our own folder and the busy caches never wake it.
-  watcher.stop();
-  DiskWatcher quiet(fixtureOptions(tree), [&](const DiskChangeBatch& batch) { batches.add(batch); });
-  ASSERT_TRUE(quiet.start());
-  ASSERT_TRUE(quiet.waitUntilWatching(std::chrono::seconds(30)));
-  const size_t before = batches.count();
-  tree.file("home/.local/share/Brindlemoor/companion.json", "{}");
-  tree.file("home/.cache/x/blob", "x");
-  tree.file("home/marker", "x");
+  tree.file("home/.local/share/applications/tool.desktop", "[Desktop Entry]");
+  ASSERT_TRUE(batches.waitFor(
+      [&](const DiskChangeBatch& b) { return holds(b, tree.path("home/.local/share/applications/tool.desktop")); }));
+  // An AppImage folder made later is watched from then on.
+  tree.dir("home/Applications");
+  ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("home/Applications")); }));
+  tree.file("home/Applications/Tool.AppImage", "x");
   ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) {
-    return std::count(b.paths.begin(), b.paths.end(), tree.path("home/marker")) > 0;
+    return holds(b, tree.path("home/Applications/Tool.AppImage")) && b.applicationsChanged;
   }));
-  quiet.stop();
-  // The marker may arrive as more than one batch (its creation and its
-  // write), but nothing else may.
-  for (const DiskChangeBatch& batch : batches.since(before)) {
-    for (const std::string& path : batch.paths) EXPECT_EQ(path, tree.path("home/marker"));
-    EXPECT_FALSE(batch.applicationsChanged || batch.trashChanged || batch.mustRescan);
-  }
+  watcher.stop();
+  // Nothing of the rest of the home came through.
+  for (const DiskChangeBatch& batch : batches.since(0))
+    for (const std::string& path : batch.paths) EXPECT_FALSE(pathIsWithin(path, tree.path("home/Documents"))) << path;
 }
 
-TEST(DiskWatcher, TheWatchCapAsksForARescan) {
+TEST(DiskWatcher, ATrashMadeLaterIsWatched) {
   test::TempTree tree;
-  for (int i = 0; i < 5; ++i) tree.dir("home/d" + std::to_string(i));
+  tree.dir("home/.local/share");
   Batches batches;
-  DiskWatcher::Options options = fixtureOptions(tree);
-  options.watchCap = 3;
-  DiskWatcher watcher(options, [&](const DiskChangeBatch& batch) { batches.add(batch); });
+  DiskWatcher watcher(fixtureOptions(tree), [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  EXPECT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.mustRescan && b.applicationsChanged; }));
+  tree.file("home/.local/share/unrelated.txt", "x");
+  tree.dir("home/.local/share/Trash/files");
+  ASSERT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.trashChanged; }));
+  const size_t before = batches.count();
+  tree.file("home/.local/share/Trash/files/later.txt", "x");
+  ASSERT_TRUE(batches.waitFor(
+      [&](const DiskChangeBatch& b) { return holds(b, tree.path("home/.local/share/Trash/files/later.txt")); }));
+  for (const DiskChangeBatch& batch : batches.since(0))
+    EXPECT_FALSE(holds(batch, tree.path("home/.local/share/unrelated.txt")));
+  EXPECT_GT(batches.count(), before);
 }
 
-TEST(DiskWatcher, ARemovedRootIsARootChange) {
+TEST(DiskWatcher, ARemovedAppsFolderIsReadAgainAndWatchedWhenItComesBack) {
   test::TempTree tree;
   tree.dir("home");
   tree.dir("Applications");
   Batches batches;
   DiskWatcher watcher(fixtureOptions(tree), [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  ASSERT_TRUE(watcher.waitUntilWatching(std::chrono::seconds(30)));
   ASSERT_EQ(::rmdir(tree.path("Applications").c_str()), 0);
-  EXPECT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.mustRescan; }));
+  EXPECT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.mustRescan && b.applicationsChanged; }));
+  const size_t gone = batches.count();
+  tree.dir("Applications");
+  // Its coming back is seen, and from then on what lands in it.
+  ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications")); }, gone));
+  tree.dir("Applications/Bar.app");
+  EXPECT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications/Bar.app")); }));
 }
 
 TEST(DiskWatcher, NothingIsDeliveredAfterStopReturns) {
   test::TempTree tree;
   tree.dir("home");
+  tree.dir("Applications");
   Batches batches;
   DiskWatcher::Options options = fixtureOptions(tree);
   options.timing = {60'000, 60'000};  // a batch is still being collected when it stops
   DiskWatcher watcher(options, [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  ASSERT_TRUE(watcher.waitUntilWatching(std::chrono::seconds(30)));
-  tree.file("home/a", "x");
+  tree.file("Applications/a", "x");
   watcher.stop();
   EXPECT_FALSE(watcher.isRunning());
+  EXPECT_EQ(watcher.watchCount(), 0u);
   EXPECT_EQ(batches.count(), 0u);
   // It can start again.
   EXPECT_TRUE(watcher.start());

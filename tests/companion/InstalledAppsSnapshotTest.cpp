@@ -97,8 +97,10 @@ TEST(InstalledAppsSnapshot, SeesLinuxAppsAndWatchesTheirFolders) {
 
   const std::vector<std::string> roots = InstalledAppsSnapshot::roots(folders);
   for (const std::string& watched :
-       {folders.flatpakUser + "/exports/share/applications", folders.flatpakSystem + "/exports/share/applications",
-        home.home() + "/Applications", folders.systemEntries.front(), folders.snapEntries, home.applications()})
+       {folders.flatpakUser + "/app", folders.flatpakUser + "/exports/share/applications",
+        folders.flatpakSystem + "/app", folders.flatpakSystem + "/exports/share/applications",
+        home.home() + "/Applications", folders.userEntries(), folders.systemEntries.front(), folders.snapEntries,
+        home.applications()})
     EXPECT_NE(std::find(roots.begin(), roots.end(), watched), roots.end()) << watched;
 
   // An installation that cannot be read: nothing may count as gone.

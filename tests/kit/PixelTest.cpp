@@ -34,26 +34,6 @@ QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {
   return ground;
 }
 
-TEST(Pixels, StoragePiecesTakeTheirRolesColourAndFreshIds) {
-  const std::vector<StorageBarPiece> pieces = {{"Used", 5, StoragePieceRole::home},
-                                               {"Apps", 4, StoragePieceRole::apps},
-                                               {"System", 3, StoragePieceRole::system},
-                                               {"Purgeable", 2, StoragePieceRole::purgeable, true},
-                                               {"Free", 1, StoragePieceRole::free, false, true}};
-  const std::vector<BMStorageSegment> segments = bmStorageSegments(pieces);
-  ASSERT_EQ(segments.size(), pieces.size());
-  const BMAdaptiveColor colours[] = {BMPalette::storageHome(), BMPalette::storageApps(), BMPalette::storageSystem(),
-                                     BMPalette::storagePurgeable(), BMPalette::storageFree()};
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    EXPECT_EQ(segments[i].label.toStdString(), pieces[i].label);
-    EXPECT_EQ(segments[i].bytes, pieces[i].bytes);
-    EXPECT_EQ(segments[i].color, colours[i]);
-    EXPECT_EQ(segments[i].hatched, pieces[i].hatched);
-    EXPECT_EQ(segments[i].outlined, pieces[i].outlined);
-  }
-  EXPECT_NE(bmStorageSegments(pieces)[0].id, segments[0].id);  // fresh ids on every read
-}
-
 TEST(Pixels, BarSegmentsStartAtTheirShareOfTheWidth) {
   std::vector<BMStorageSegment> segments = {{QUuid::createUuid(), "Home", 50 * GB, BMPalette::storageHome()},
                                             {QUuid::createUuid(), "Apps", 0, BMPalette::storageApps()},

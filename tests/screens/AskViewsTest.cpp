@@ -84,18 +84,6 @@ TEST(AskViewsTest, APathInAQuestionIsSetApart) {
   }
 }
 
-TEST(AskViewsTest, OnlyTilesThatRebuildThemselvesSaySo) {
-  for (auto kind : SweepTile::allKinds) {
-    SweepTile tile;
-    tile.kind = kind;
-    const auto sentence = askTileSentence(tile);
-    if (SweepTile::rebuildsItself(kind))
-      EXPECT_EQ(sentence, "rebuilds itself.");
-    else
-      EXPECT_EQ(sentence, std::nullopt) << SweepTile::rawValue(kind) << ": its facts say it does not come back";
-  }
-}
-
 TEST(AskViewsTest, TheAnswerAreaHugsItsContent) {
   for (const auto& [overlay, expected] :
        std::vector<std::pair<double, double>>{{512, 160}, {400, 160}, {700, 348}, {822, 470}, {1400, 470}})

@@ -16,9 +16,9 @@
 #include "kit/BMText.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionPopover.h"
-#include "screens/companion/CompanionSnapshots.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
+#include "tour/CompanionSnapshots.h"
 
 namespace bm {
 namespace {
@@ -75,7 +75,9 @@ struct TrashWorld {
     env.preferences = &preferences;
     env.now = [] { return Date{1741964400}; };
     env.runInBackground = [](std::function<void()> work) { work(); };
-    env.startWatcher = [](DiskWatcher::Handler, std::string&) { return std::make_shared<int>(0); };
+    env.startWatcher = [](DiskWatcher::Handler, std::string&) {
+      return std::make_shared<DiskWatcher>(DiskWatcher::Options{}, DiskWatcher::Handler{});
+    };
     env.measureTrash = [](std::stop_token) -> std::optional<uint64_t> { return 2469606195; };
     env.emptyTrash = [this] {
       ++emptied;

@@ -15,13 +15,13 @@
 #include "screens/today/TodayCards.h"
 #include "screens/today/TodayParts.h"
 #include "screens/today/TodaySweepCard.h"
-#include "screens/today/TodayTour.h"
 #include "screens/today/TodayView.h"
 #include "support/FixturePaths.h"
 #include "support/ShownTexts.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "tour/TodayTour.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {

@@ -11,6 +11,12 @@ int main(int argc, char** argv) {
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  // A program started for chosen tests (a test's own child) runs them all,
+  // whichever shard of the suite its parent was.
+  if (GTEST_FLAG_GET(filter) != "*") {
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
+  }
   return RUN_ALL_TESTS();
 }
 

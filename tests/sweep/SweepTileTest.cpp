@@ -10,14 +10,13 @@ using Kind = SweepTile::Kind;
 using test::measuredTile;
 using test::sweepTarget;
 
-TEST(SweepTileTest, KindsKeepTheirCaseNamesAndGroups) {
+// The names are stored (the skipped tiles, the journal): they stay as they are.
+TEST(SweepTileTest, KindsKeepTheirStoredNames) {
   const std::vector<std::string> raw = {"developer", "appCaches", "installers", "redownloads", "leftovers", "trash"};
   for (size_t i = 0; i < SweepTile::allKinds.size(); ++i) {
     const Kind kind = SweepTile::allKinds[i];
     EXPECT_EQ(SweepTile::rawValue(kind), raw[i]);
     EXPECT_EQ(SweepTile::kindFromRawValue(raw[i]), kind);
-    EXPECT_EQ(SweepTile::rebuildsItself(kind), i < 3) << raw[i];
-    EXPECT_EQ(SweepTile::isTickable(kind), i < 4) << raw[i];
   }
   EXPECT_EQ(SweepTile::kindFromRawValue("appcaches"), std::nullopt);
 }

@@ -50,18 +50,10 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   env.storePath = defaultStorePath();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.startWatcher = [home = paths->home()](DiskWatcher::Handler handler,
-                                            std::string& problem) -> std::shared_ptr<void> {
-    const AppFolders folders = AppFolders::live(home);
-    std::vector<std::string> own;
-    for (auto folder : {applicationSupportPath, applicationConfigPath}) {
-      try {
-        own.push_back(folder());
-      } catch (const std::exception&) {
-      }
-    }
+                                            std::string& problem) -> std::shared_ptr<DiskWatcher> {
     auto watcher = std::make_shared<DiskWatcher>(
-        DiskWatcher::Options::standard(folders.home, InstalledAppsSnapshot::roots(folders),
-                                       Trash::system().trashDirectories(), own),
+        DiskWatcher::Options::standard(InstalledAppsSnapshot::roots(AppFolders::live(home)),
+                                       Trash::system().trashDirectories()),
         std::move(handler));
     if (!watcher->start(&problem)) return nullptr;
     return watcher;
@@ -243,7 +235,7 @@ void CompanionCenter::setWatchProblem(const std::optional<QString>& problem) {
 void CompanionCenter::startWatching() {
   if (watcher_) return;
   std::string problem;
-  std::shared_ptr<void> watcher;
+  std::shared_ptr<DiskWatcher> watcher;
   if (env_.startWatcher) {
     QPointer<CompanionCenter> self(this);
     watcher = env_.startWatcher(

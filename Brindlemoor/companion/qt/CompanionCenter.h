@@ -62,7 +62,7 @@ class CompanionCenter : public LeftoverAppsSource {
     std::function<void(std::function<void()>)> runInBackground;
     // Starts watching; the handler runs on the watcher's thread. Nothing
     // (and why) when the system refused. Dropping the handle stops it.
-    std::function<std::shared_ptr<void>(DiskWatcher::Handler, std::string& problem)> startWatcher;
+    std::function<std::shared_ptr<DiskWatcher>(DiskWatcher::Handler, std::string& problem)> startWatcher;
     // Off the main thread: the installed apps, and whether the Trash holds
     // an app that was at a path (nothing when the Trash cannot be read).
     std::function<InstalledAppsSnapshot()> captureApps;
@@ -110,6 +110,9 @@ class CompanionCenter : public LeftoverAppsSource {
   bool menuBarInserted() const { return menuBarInserted_; }
   bool isWatching() const override { return isWatching_; }
   const std::optional<QString>& watchProblem() const { return watchProblem_; }
+  // The inotify watches the companion holds while it watches (a few dozen
+  // at most, from the budget the user's programs share); 0 when it does not.
+  size_t watchCount() const { return watcher_ ? watcher_->watchCount() : 0; }
   const std::optional<uint64_t>& trashBytes() const { return trashBytes_; }
   const std::vector<DepartedApp>& departed() const { return departed_; }
   const std::optional<BMSection>& requestedSection() const { return requestedSection_; }
@@ -218,7 +221,7 @@ class CompanionCenter : public LeftoverAppsSource {
   std::unique_ptr<StateFile> storeFile_;
   std::optional<QString> storeProblem_;
   bool storeFolderMade_ = false;
-  std::shared_ptr<void> watcher_;
+  std::shared_ptr<DiskWatcher> watcher_;
   QTimer* tickTimer_ = nullptr;
   std::optional<Date> trashMeasuredAt_;
   std::optional<std::stop_source> trashStop_;

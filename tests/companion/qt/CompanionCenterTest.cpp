@@ -51,14 +51,20 @@ struct World {
     env.now = [this] { return clock; };
     env.storePath = tree.path("data/companion.json");
     env.runInBackground = [](std::function<void()> work) { work(); };
-    env.startWatcher = [this](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<void> {
+    env.startWatcher = [this](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<DiskWatcher> {
       ++watchersStarted;
       if (refuseWatcher) {
         problem = "no inotify";
         return nullptr;
       }
       watcherHandler = std::move(handler);
-      return std::make_shared<int>(0);
+      // A real watch of one folder, so the center's count can be seen; the
+      // tests deliver their batches by hand.
+      tree.dir("apps");
+      auto watcher = std::make_shared<DiskWatcher>(DiskWatcher::Options::standard({tree.path("apps")}, {}),
+                                                   [](const DiskChangeBatch&) {});
+      if (!watcher->start(&problem)) return nullptr;
+      return watcher;
     };
     env.captureApps = [this] {
       ++reads;
@@ -109,9 +115,12 @@ TEST(CompanionCenter, LaunchFollowsTheTraySettingOnce) {
   center.applyMenuBarSetting();  // before launch: only the mirror
   EXPECT_EQ(world.watchersStarted, 0);
 
+  EXPECT_EQ(center.watchCount(), 0u);
+
   center.launch();
   settle();
   EXPECT_TRUE(center.isWatching());
+  EXPECT_EQ(center.watchCount(), 1u);
   EXPECT_EQ(world.watchersStarted, 1);
   EXPECT_EQ(world.reads, 1);
   EXPECT_EQ(world.trashMeasures, 1);
@@ -124,6 +133,7 @@ TEST(CompanionCenter, LaunchFollowsTheTraySettingOnce) {
 
   center.setMenuBarSetting(false);
   EXPECT_FALSE(center.isWatching());
+  EXPECT_EQ(center.watchCount(), 0u);
   EXPECT_EQ(world.preferences.boolValue(companionKeys::menuBar), false);
 }
 

@@ -104,12 +104,18 @@ TEST(TrashPresence, AnOlderLookDoesNotOverwriteANewerOne) {
 
 TEST(TrashPresence, AnswersAfterThePresenceWentAreDropped) {
   FakeTrash trash;
+  trash.identities["/trash/files/a"] = "7:a";
   std::function<void()> later;
   {
     TrashPresence presence(trash.reader(), [&](std::function<void()> task) { later = std::move(task); });
     presence.refresh({entry({item("a")})}, true);
   }
+  ASSERT_TRUE(later);
+  EXPECT_EQ(*trash.reads, 0);  // nothing was read while the presence lived
   later();
+  EXPECT_EQ(*trash.reads, 1);  // the answer was made after it went
+  // Its landing is dropped: nothing is left to apply it to.
+  QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 }
 

@@ -1,4 +1,4 @@
-#include "screens/worth/WorthTour.h"
+#include "tour/WorthTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,9 +20,10 @@
 #include "platform/qt/WorkerPool.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
-#include "screens/reviews/ReviewsTour.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "screens/worth/WorthALookRow.h"
+#include "tour/ReviewsTour.h"
+#include "tour/Still.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookModel.h"
 
@@ -105,13 +106,7 @@ void settle(const std::function<bool()>& done) {
 
 void writeBoth(QStringList& written, const QString& directory, const QString& state,
                const std::function<std::unique_ptr<QWidget>()>& make) {
-  QDir().mkpath(QDir(directory).filePath("worth"));
-  for (bool dark : {false, true}) {
-    std::unique_ptr<QWidget> widget = make();
-    const QImage image = renderReviewStill(widget.get(), dark);
-    const QString file = QDir(directory).filePath("worth/" + state + (dark ? "-dark" : "-light") + ".png");
-    if (image.save(file)) written << file;
-  }
+  written += writeStills(QDir(directory).filePath("worth"), state, [&](bool dark) { return drawStill(*make(), dark); });
 }
 
 }  // namespace

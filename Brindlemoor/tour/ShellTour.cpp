@@ -1,4 +1,4 @@
-#include "app/Tour.h"
+#include "tour/ShellTour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include "app/Seams.h"
 #include "app/SectionLabels.h"
 #include "app/SettingsWindow.h"
-#include "app/TourHolds.h"
 #include "app/WindowState.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingProgress.h"
@@ -37,7 +36,6 @@
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
-#include "kit/BMGallery.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
@@ -47,11 +45,14 @@
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
-#include "screens/map/SpaceMapTour.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/today/TodayView.h"
 #include "sweep/qt/SweepModel.h"
+#include "tour/Gallery.h"
+#include "tour/SpaceMapTour.h"
+#include "tour/Still.h"
+#include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
@@ -78,16 +79,6 @@ QString sectionName(BMSection section) {
       return "caches";
   }
   return {};
-}
-
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    // What went (a sheet, an offer) is gone before the next picture, as the
-    // event loop would have deleted it by then: a sheet still on its way out
-    // keeps the next one from being offered.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
 }
 
 // The onboarding at one step over the window's background; without a step
@@ -143,7 +134,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
       step->setMenuBar(true);
       step->setNotification(companionKeys::notifyLowDisk, true);
     }
-    settle();
+    settleEvents();
     written += writeStill(directory, "onboarding", name, still, size);
     view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
     view.models().preferences().setBool(companionKeys::menuBar, false);
@@ -160,7 +151,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
           {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
     OnboardingStill still(view, OnboardingStep::ai);
     still.flow().model().setAiChoice(IntelligenceProvider::claudeCode);
-    settle();
+    settleEvents();
     written += writeStill(directory, "onboarding", "connect", still, size);
   }
 }
@@ -177,24 +168,6 @@ QStringList writeOnboardingTour(const QString& directory, MainView& view) {
 
 }  // namespace
 
-QImage renderStill(QWidget& window, QSize size, bool dark) {
-  BMFrameClock& clock = BMFrameClock::shared();
-  clock.setTimeSource([] { return kGalleryTime; });
-  window.setAttribute(Qt::WA_DontShowOnScreen);
-  renderContext::set(&window, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  window.resize(size);
-  window.show();
-  settle();
-  if (window.layout()) window.layout()->activate();
-  settle();
-  QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  window.render(&image);
-  clock.setTimeSource(nullptr);
-  return image;
-}
-
 // The pane checks its folders on a worker: a picture waits for the answer.
 static void checkPermissions(QWidget& root) {
   QList<PermissionStatusView*> panes = root.findChildren<PermissionStatusView*>();
@@ -210,15 +183,11 @@ static void checkPermissions(QWidget& root) {
 
 QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
                        const std::function<void()>& prepare) {
-  const QDir folder(QDir(directory).filePath(area));
-  QDir().mkpath(folder.path());
-  QStringList written;
-  for (bool dark : {false, true}) {
+  return writeStills(QDir(directory).filePath(area), name, [&](bool dark) {
     if (prepare) prepare();
-    const QString file = folder.filePath(name + (dark ? "-dark.png" : "-light.png"));
-    if (renderStill(window, size, dark).save(file)) written << file;
-  }
-  return written;
+    StoppedClock clock;
+    return drawStill(window, dark, {.size = size});
+  });
 }
 
 namespace {
@@ -228,7 +197,7 @@ namespace {
 bool waitFor(const std::function<bool()>& done, qint64 limitMs = 120'000) {
   if (!runEventsUntil(done, limitMs)) return false;
   // What the models just published reaches the views on the next turns.
-  settle();
+  settleEvents();
   return true;
 }
 
@@ -244,7 +213,7 @@ class ShellTour {
       : directory_(directory), window_(appState, holds_.dependencies()), view_(*window_.mainView()) {
     view_.state().setShowOnboarding(false);
     view_.setUp();
-    settle();
+    settleEvents();
   }
   ~ShellTour() { holds_.release(); }
 
@@ -383,7 +352,7 @@ class ShellTour {
     for (BMSheetHost* host : view_.findChildren<BMSheetHost*>())
       if (host->isPresenting()) host->dismiss();
     view_.models().intelligence().setAskPresented(false);
-    settle();
+    settleEvents();
   }
 
   void take(const QString& area, const QString& name, BMSection section) {
@@ -393,7 +362,8 @@ class ShellTour {
       // The Apps rows ask for their icons as they first paint, and a worker
       // decodes them: the picture waits for every icon asked for.
       if (section == BMSection::apps) {
-        renderStill(window_, kSize, false);
+        StoppedClock clock;
+        drawStill(window_, false, {.size = kSize});
         waitFor([] { return AppsIconCache::shared().idle(); }, 10'000);
       }
     });
@@ -455,7 +425,7 @@ class ShellTour {
     });
     clean();
     intelligence.setProvider(chosen);
-    settle();
+    settleEvents();
   }
 
   // The sidebar's job card while a stoppable move runs.
@@ -468,7 +438,7 @@ class ShellTour {
     center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
     take("main", "job-running", BMSection::today);
     center.remove(job);
-    settle();
+    settleEvents();
   }
 
   // The companion's popover while the Sweep has something to bring back.
@@ -494,7 +464,7 @@ class ShellTour {
     take("today", "departed-app", BMSection::today);
     // The later pictures show the row without it.
     companion.dismissDeparted(companion.leftoverApps()->id());
-    settle();
+    settleEvents();
   }
 
   // Claude Code chosen once the full scan is in, and the review of big
@@ -529,7 +499,7 @@ class ShellTour {
     }
     reviews->setMode(std::nullopt);
     intelligence.setProvider(chosen);
-    settle();
+    settleEvents();
   }
 
   // A home scan that stops at its time limit: the ring's legend marks the

@@ -1,4 +1,4 @@
-#include "screens/growth/GrowthSnapshots.h"
+#include "tour/GrowthSnapshots.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,13 +8,13 @@
 
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
-#include "kit/BMGallery.h"
 #include "platform/PreferenceStore.h"
 #include "screens/growth/ForecastCard.h"
 #include "screens/growth/FreeSpaceChart.h"
 #include "screens/growth/GrewThisWeekCard.h"
 #include "screens/growth/LeftoversCard.h"
 #include "screens/growth/LowDiskNoticeSetting.h"
+#include "tour/Gallery.h"
 
 namespace bm {
 

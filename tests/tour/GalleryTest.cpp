@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "KitTestSupport.h"
-#include "kit/BMGallery.h"
 #include "kit/BMType.h"
+#include "kit/KitTestSupport.h"
+#include "tour/Gallery.h"
 
 namespace bm {
 namespace {

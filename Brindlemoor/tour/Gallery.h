@@ -22,9 +22,6 @@ struct BMGalleryEntry {
 
 const std::vector<BMGalleryEntry>& galleryEntries();
 
-// The fixed time the gallery is drawn at (seconds since the reference date).
-inline constexpr double kGalleryTime = 1000.4;
-
 // Renders one entry in one scheme.
 QImage renderGalleryEntry(const BMGalleryEntry& entry, bool dark);
 
@@ -33,9 +30,5 @@ QImage renderGalleryEntry(const BMGalleryEntry& entry, bool dark);
 QStringList writeGalleryEntries(const QString& directory, const std::vector<BMGalleryEntry>& entries);
 // The kit's own entries.
 QStringList writeGallery(const QString& directory);
-
-// Runs the main thread's events until `done` holds (a tour picture waits for
-// its state); false when `limitMs` passed first.
-bool runEventsUntil(const std::function<bool()>& done, long long limitMs = 60'000);
 
 }  // namespace bm

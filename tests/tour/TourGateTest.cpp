@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/TourHolds.h"
 #include "support/WaitUntil.h"
+#include "tour/TourHolds.h"
 
 namespace bm {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/companion/CompanionSnapshots.h"
+#include "tour/CompanionSnapshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,10 +9,10 @@
 #include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
-#include "kit/BMGallery.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/companion/CompanionSettingsView.h"
+#include "tour/Gallery.h"
 
 namespace bm {
 
@@ -84,8 +84,8 @@ struct Fixture {
     env.now = [] { return Date{fixtureNow}; };
     env.storePath = storePath.toStdString();
     env.runInBackground = [](std::function<void()> work) { work(); };
-    env.startWatcher = [watchAllowed](DiskWatcher::Handler, std::string& problem) -> std::shared_ptr<void> {
-      if (watchAllowed) return std::make_shared<int>(0);
+    env.startWatcher = [watchAllowed](DiskWatcher::Handler, std::string& problem) -> std::shared_ptr<DiskWatcher> {
+      if (watchAllowed) return std::make_shared<DiskWatcher>(DiskWatcher::Options{}, DiskWatcher::Handler{});
       problem = "inotify: the limit of watches is reached";
       return nullptr;
     };
@@ -128,14 +128,7 @@ QStringList writeCompanionSnapshots(const QString& directory) {
          return new CompanionSettingsView(services);
        }},
   };
-  QDir().mkpath(directory);
-  QStringList written;
-  for (const BMGalleryEntry& entry : entries)
-    for (bool dark : {false, true}) {
-      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
-      if (renderGalleryEntry(entry, dark).save(file)) written << file;
-    }
-  return written;
+  return writeGalleryEntries(directory, entries);
 }
 
 }  // namespace bm

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
 #include "vault/qt/WorkCenter.h"
-
-class QWidget;
 
 namespace bm {
 
@@ -17,11 +14,9 @@ namespace bm {
 // large-old, snapshots). Returns the files written.
 QStringList writeReviewsTour(const QString& directory);
 
-// The tour's fixture reports (paths below the home folder) and its still
-// rendering of a sheet in one scheme at the sheet's ideal size.
+// The tour's fixture reports (paths below the home folder).
 DuplicateReport reviewsTourDuplicates();
 LargeOldReport reviewsTourLargeOld();
-QImage renderReviewStill(QWidget* sheet, bool dark);
 // A work center that keeps its jobs to itself (no notifications, no badge).
 WorkCenter::Environment quietWorkCenter();
 

@@ -1,4 +1,4 @@
-#include "screens/sweep/SweepTour.h"
+#include "tour/SweepTour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "disk/StorageReport.h"
-#include "kit/BMGallery.h"
 #include "kit/BMStageBar.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
@@ -26,7 +25,6 @@
 #include "platform/PreferenceStore.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
-#include "screens/sweep/CachesTour.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepTileView.h"
@@ -35,6 +33,9 @@
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepRecord.h"
 #include "sweep/qt/SweepModel.h"
+#include "tour/CachesTour.h"
+#include "tour/Gallery.h"
+#include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "worth/WorthALookFinders.h"

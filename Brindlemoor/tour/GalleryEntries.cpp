@@ -1,4 +1,4 @@
-#include "kit/GalleryEntries.h"
+#include "tour/GalleryEntries.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,6 +35,7 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/KitGeometry.h"
 #include "platform/Date.h"
+#include "tour/Still.h"
 
 namespace bm {
 
@@ -129,7 +130,7 @@ WorkCenter::Job sampleJob(std::optional<double> fraction, bool canStop, bool sto
   job.title = "Moving 14 items to the Trash";
   job.detail = "Developer caches";
   job.fraction = fraction;
-  job.startedAt = Date{kGalleryTime + kSecondsFrom1970To2001 - 120};
+  job.startedAt = Date{kStillTime + kSecondsFrom1970To2001 - 120};
   job.canStop = canStop;
   job.stopping = stopping;
   if (stopping) job.detail = QString::fromUtf8("Stopping after this step…");

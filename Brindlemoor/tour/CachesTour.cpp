@@ -1,4 +1,4 @@
-#include "screens/sweep/CachesTour.h"
+#include "tour/CachesTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
-#include "kit/BMGallery.h"
 #include "platform/FileStatus.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
 #include "screens/sweep/CachesView.h"
+#include "tour/Gallery.h"
 
 namespace bm {
 namespace {

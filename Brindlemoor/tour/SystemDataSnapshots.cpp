@@ -1,4 +1,4 @@
-#include "screens/systemdata/SystemDataSnapshots.h"
+#include "tour/SystemDataSnapshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,9 +12,9 @@
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
-#include "kit/BMGallery.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
+#include "tour/Gallery.h"
 
 namespace bm {
 namespace {
@@ -92,14 +92,7 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
       {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, {}, &center); }},
   };
-  QStringList written;
-  for (const BMGalleryEntry& entry : entries) {
-    for (bool dark : {false, true}) {
-      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
-      if (renderGalleryEntry(entry, dark).save(file)) written << file;
-    }
-  }
-  return written;
+  return writeGalleryEntries(directory, entries);
 }
 
 }  // namespace bm

@@ -1,4 +1,4 @@
-#include "screens/reviews/ReviewsTour.h"
+#include "tour/ReviewsTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/reviews/SnapshotsReview.h"
+#include "tour/Still.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -100,22 +101,6 @@ LargeOldReport largeOldFixture() {
   return report;
 }
 
-// Renders `sheet` at the sheet's ideal size in one scheme.
-QImage render(QWidget* sheet, bool dark) {
-  renderContext::set(sheet, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  sheet->setAttribute(Qt::WA_DontShowOnScreen);
-  sheet->resize(sheet->sizeHint());
-  sheet->show();
-  QApplication::processEvents();
-  sheet->layout()->activate();
-  QApplication::processEvents();
-  QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  sheet->render(&image);
-  return image;
-}
-
 struct TourEntry {
   QString area;
   QString state;
@@ -124,13 +109,7 @@ struct TourEntry {
 
 void writeBoth(QStringList& written, const QString& directory, const QString& area, const QString& state,
                const std::function<std::unique_ptr<QWidget>()>& make) {
-  QDir().mkpath(QDir(directory).filePath(area));
-  for (bool dark : {false, true}) {
-    std::unique_ptr<QWidget> sheet = make();
-    const QImage image = render(sheet.get(), dark);
-    const QString file = QDir(directory).filePath(area + "/" + state + (dark ? "-dark" : "-light") + ".png");
-    if (image.save(file)) written << file;
-  }
+  written += writeStills(QDir(directory).filePath(area), state, [&](bool dark) { return drawStill(*make(), dark); });
 }
 
 }  // namespace
@@ -149,10 +128,6 @@ DuplicateReport reviewsTourDuplicates() {
 
 LargeOldReport reviewsTourLargeOld() {
   return largeOldFixture();
-}
-
-QImage renderReviewStill(QWidget* sheet, bool dark) {
-  return render(sheet, dark);
 }
 
 QStringList writeReviewsTour(const QString& directory) {

@@ -1,4 +1,4 @@
-#include "kit/BMGallery.h"
+#include "tour/Gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,8 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/BMVerdictPill.h"
-#include "kit/GalleryEntries.h"
+#include "tour/GalleryEntries.h"
+#include "tour/Still.h"
 
 namespace bm {
 
@@ -55,53 +56,26 @@ const std::vector<BMGalleryEntry>& galleryEntries() {
 }
 
 QImage renderGalleryEntry(const BMGalleryEntry& entry, bool dark) {
-  BMFrameClock& clock = BMFrameClock::shared();
-  clock.setTimeSource([] { return kGalleryTime; });
+  StoppedClock clock;
   GalleryFrame frame(entry.make());
-  frame.setAttribute(Qt::WA_DontShowOnScreen);
   renderContext::set(&frame, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
   frame.ensurePolished();
   QLayout* layout = frame.layout();
   layout->activate();
-  int width = entry.width > 0 ? entry.width + 48 : frame.sizeHint().width();
-  int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : frame.sizeHint().height();
-  frame.resize(width, height);
-  frame.show();
-  QApplication::processEvents();
-  layout->activate();
-  QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  frame.render(&image);
-  clock.setTimeSource(nullptr);
-  return image;
+  const int width = entry.width > 0 ? entry.width + 48 : frame.sizeHint().width();
+  const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : frame.sizeHint().height();
+  return drawStill(frame, dark, {.size = QSize(width, height)});
 }
 
 QStringList writeGalleryEntries(const QString& directory, const std::vector<BMGalleryEntry>& entries) {
-  QDir().mkpath(directory);
   QStringList written;
-  for (const BMGalleryEntry& entry : entries) {
-    for (bool dark : {false, true}) {
-      const QString file = QDir(directory).filePath(entry.name + (dark ? "-dark.png" : "-light.png"));
-      if (renderGalleryEntry(entry, dark).save(file)) written << file;
-    }
-  }
+  for (const BMGalleryEntry& entry : entries)
+    written += writeStills(directory, entry.name, [&](bool dark) { return renderGalleryEntry(entry, dark); });
   return written;
 }
 
 QStringList writeGallery(const QString& directory) {
   return writeGalleryEntries(directory, galleryEntries());
-}
-
-bool runEventsUntil(const std::function<bool()>& done, long long limitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
 }
 
 }  // namespace bm

@@ -1,4 +1,4 @@
-#include "app/TourHolds.h"
+#include "tour/TourHolds.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "screens/map/SpaceMapTour.h"
+#include "tour/SpaceMapTour.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +38,7 @@
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapView.h"
 #include "screens/map/SunburstView.h"
+#include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -304,33 +305,16 @@ std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   return view;
 }
 
-QImage render(QWidget& view, bool dark) {
-  renderContext::set(&view, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  view.setAttribute(Qt::WA_DontShowOnScreen);
-  view.resize(kPageSize);
-  view.show();
-  // A change reaches the screen over a queued refresh, a rebuild and a
-  // queued show of the new content: let each of them run.
-  for (int round = 0; round < 4; ++round) {
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-  }
-  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(dark ? QColor(0x13, 0x11, 0x1F) : QColor(0xF6, 0xF5, 0xFB));
-  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 void writeBoth(QStringList& written, const QString& directory, const QString& state, QWidget& view,
                const std::function<void()>& prepare = {}) {
-  QDir().mkpath(QDir(directory).filePath("map"));
-  for (bool dark : {false, true}) {
+  written += writeStills(QDir(directory).filePath("map"), state, [&](bool dark) {
     if (prepare) prepare();
-    const QImage image = render(view, dark);
-    const QString file = QDir(directory).filePath("map/" + state + (dark ? "-dark" : "-light") + ".png");
-    if (image.save(file)) written << file;
-  }
+    // The view paints its own ground only behind the map.
+    return drawStill(view, dark,
+                     {.size = kPageSize,
+                      .ground = dark ? QColor(0x13, 0x11, 0x1F) : QColor(0xF6, 0xF5, 0xFB),
+                      .childrenOnly = true});
+  });
 }
 
 // The fixture home as the map's scan measured it, beside the live figures of

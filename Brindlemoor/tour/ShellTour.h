@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,12 +11,9 @@ namespace bm {
 
 class AppState;
 
-// Draws a window (or any widget shown on its own) still, offscreen, at the
-// given size, in light or dark: snapshot mode on, the frame clock stopped.
-QImage renderStill(QWidget& window, QSize size, bool dark);
-
-// Writes <directory>/<area>/<name>-light.png and -dark.png of `window` after
-// `prepare` (run before each scheme); returns the files written.
+// Writes <directory>/<area>/<name>-light.png and -dark.png of `window` at
+// `size`, the frame clock stopped, after `prepare` (run before each scheme);
+// returns the files written.
 QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
                        const std::function<void()>& prepare = {});
 

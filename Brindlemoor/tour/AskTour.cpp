@@ -1,4 +1,4 @@
-#include "screens/assistant/AskTour.h"
+#include "tour/AskTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +19,7 @@
 #include "screens/assistant/AskOverlay.h"
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/AskSources.h"
+#include "tour/Still.h"
 
 namespace bm {
 namespace {
@@ -89,29 +90,9 @@ class FixtureSystemData final : public SystemDataSource {
   void refreshIfStale(double) override {}
 };
 
-// Renders `root` at `size` in one scheme, as a still picture.
-QImage render(QWidget* root, QSize size, bool dark) {
-  renderContext::set(root, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  root->setAttribute(Qt::WA_DontShowOnScreen);
-  root->resize(size);
-  root->show();
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  QImage image(root->size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  root->render(&image);
-  return image;
-}
-
 void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize size,
                const std::function<std::unique_ptr<QWidget>()>& make) {
-  QDir().mkpath(directory);
-  for (bool dark : {false, true}) {
-    std::unique_ptr<QWidget> root = make();
-    const QImage image = render(root.get(), size, dark);
-    const QString file = QDir(directory).filePath(state + (dark ? "-dark" : "-light") + ".png");
-    if (image.save(file)) written << file;
-  }
+  written += writeStills(directory, state, [&](bool dark) { return drawStill(*make(), dark, {.size = size}); });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "screens/apps/AppsTour.h"
+#include "tour/AppsTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +24,7 @@
 #include "screens/apps/AppsDetailPane.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsView.h"
+#include "tour/Still.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -46,14 +47,7 @@ class TourPage : public QWidget {
 };
 
 bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 30000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
+  return runEventsUntil(done, 30000);
 }
 
 bool settled(const UninstallViewModel& model) {
@@ -139,18 +133,9 @@ WorkCenter::Environment quietCenter() {
 }
 
 QImage render(QWidget& page, bool dark) {
-  renderContext::set(&page, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  page.setAttribute(Qt::WA_DontShowOnScreen);
-  page.resize(kWidth, kHeight);
-  page.show();
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  waitFor([] { return AppsIconCache::shared().idle(); });
-  QApplication::processEvents();
-  QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  page.render(&image);
-  return image;
+  return drawStill(page, dark, {.size = QSize(kWidth, kHeight), .ready = [] {
+                                  waitFor([] { return AppsIconCache::shared().idle(); });
+                                }});
 }
 
 struct Shot {
@@ -185,7 +170,7 @@ void choose(UninstallViewModel& model, AppsFilter filter, std::optional<AppsSele
 }
 
 void writeShot(QStringList& written, const QString& directory, UninstallViewModel& model, const Shot& shot) {
-  for (bool dark : {false, true}) {
+  written += writeStills(QDir(directory).filePath("apps"), shot.state, [&](bool dark) {
     shot.prepare(model);
     auto* view = new AppsView(model, nullptr);
     TourPage page(view);
@@ -201,11 +186,8 @@ void writeShot(QStringList& written, const QString& directory, UninstallViewMode
       waitFor([&] { return shot.ready(model); });
     else
       waitFor([&] { return settled(model) && (!model.isRunning() || model.selectedInstalledApp()); });
-    const QImage image = render(page, dark);
-    const QString file =
-        QDir(directory).filePath(QStringLiteral("apps/%1-%2.png").arg(shot.state, dark ? "dark" : "light"));
-    if (image.save(file)) written << file;
-  }
+    return render(page, dark);
+  });
 }
 
 // Work that waits until the tour has drawn it.

@@ -1,4 +1,4 @@
-#include "screens/today/TodayTour.h"
+#include "tour/TodayTour.h"
 
 #include <cmath>
 

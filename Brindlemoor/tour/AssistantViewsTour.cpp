@@ -1,4 +1,4 @@
-#include "screens/assistant/AssistantViewsTour.h"
+#include "tour/AssistantViewsTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +19,7 @@
 #include "screens/assistant/AISheets.h"
 #include "screens/assistant/AISuggestionsBlock.h"
 #include "screens/assistant/IntelligenceViews.h"
+#include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -112,25 +113,6 @@ std::shared_ptr<const SpaceNode> treeFixture() {
   return std::make_shared<const SpaceNode>(std::move(root));
 }
 
-// Renders `root` at its own size (at least `minimum`) in one scheme.
-QImage render(QWidget* root, QSize minimum, bool dark) {
-  renderContext::set(root, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  root->setAttribute(Qt::WA_DontShowOnScreen);
-  root->resize(minimum);
-  root->show();
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  if (root->layout()) {
-    const int height = std::max(minimum.height(), root->layout()->totalHeightForWidth(root->width()));
-    root->resize(root->width(), height);
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  }
-  QImage image(root->size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  root->render(&image);
-  return image;
-}
-
 // A page's ground with `content` laid on it, `width` wide.
 std::unique_ptr<QWidget> onGround(QWidget* content, int width, int margin = 24) {
   auto page = std::make_unique<QWidget>();
@@ -146,13 +128,8 @@ std::unique_ptr<QWidget> onGround(QWidget* content, int width, int margin = 24) 
 
 void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize minimum,
                const std::function<std::unique_ptr<QWidget>()>& make) {
-  QDir().mkpath(directory);
-  for (bool dark : {false, true}) {
-    std::unique_ptr<QWidget> root = make();
-    const QImage image = render(root.get(), minimum, dark);
-    const QString file = QDir(directory).filePath(state + (dark ? "-dark" : "-light") + ".png");
-    if (image.save(file)) written << file;
-  }
+  written += writeStills(directory, state,
+                         [&](bool dark) { return drawStill(*make(), dark, {.size = minimum, .fitHeight = true}); });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kit/BMGallery.h"
+#include "tour/Gallery.h"
 
 namespace bm {
 

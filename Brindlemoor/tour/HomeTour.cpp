@@ -1,4 +1,4 @@
-#include "screens/home/HomeTour.h"
+#include "tour/HomeTour.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +35,7 @@
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 #include "sweep/SkippedTargets.h"
+#include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -68,18 +69,7 @@ class PageFrame : public QWidget {
 
 QImage render(QWidget* page, bool dark, QSize size) {
   PageFrame frame(page);
-  renderContext::set(&frame, {dark ? BMScheme::dark : BMScheme::light, false, false, true});
-  frame.setAttribute(Qt::WA_DontShowOnScreen);
-  frame.resize(size);
-  frame.show();
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  // Texts measured before the scheme was set are measured again.
-  for (QWidget* widget : frame.findChildren<QWidget*>()) widget->updateGeometry();
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(1);
-  image.fill(Qt::transparent);
-  frame.render(&image);
+  const QImage image = drawStill(frame, dark, {.size = size});
   frame.hide();
   page->setParent(nullptr);
   return image;
@@ -89,16 +79,13 @@ struct Writer {
   QString directory;
   QStringList written;
 
-  // `make` builds the page anew for each scheme; `ready` runs after it is shown.
+  // `make` builds the page anew for each scheme.
   void write(const QString& area, const QString& state, const std::function<QWidget*()>& make,
              QSize size = {1000, 720}) {
-    QDir().mkpath(QDir(directory).filePath(area));
-    for (bool dark : {false, true}) {
+    written += writeStills(QDir(directory).filePath(area), state, [&](bool dark) {
       std::unique_ptr<QWidget> page(make());
-      const QImage image = render(page.get(), dark, size);
-      const QString file = QDir(directory).filePath(area + "/" + state + (dark ? "-dark" : "-light") + ".png");
-      if (image.save(file)) written << file;
-    }
+      return render(page.get(), dark, size);
+    });
   }
 };
 
