@@ -1,5 +1,6 @@
 #include "app/BrindlemoorApp.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,12 +42,15 @@
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
 #include "platform/qt/DBusFileManager.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/TrashRestore.h"
 #include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -75,6 +79,35 @@ class DialogFolderPicker final : public FolderPicker {
     dialog->open();
   }
 };
+
+// Why the app does not start, and what to do.
+QString refusalText(const QString& problem, const QString& folder) {
+  QString text = problem + QStringLiteral(
+                               ".\n\nBrindlemoor keeps the journal of everything it moved to the Trash in this "
+                               "folder, and only one Brindlemoor may write it. It changed nothing.");
+  if (problem.contains(QStringLiteral("another user"))) {
+    const passwd* user = ::getpwuid(::geteuid());
+    text += QStringLiteral(
+                " It starts once the folder and its files are yours alone; after a run with sudo, give "
+                "them back with \u201csudo chown -R %1: %2\u201d.")
+                .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid()), folder);
+  }
+  return text;
+}
+
+// The closing line of the job that settles an interrupted move.
+QString settledLine(const ReclaimJournal::Recovery& recovery) {
+  auto items = [](int64_t count) { return QStringLiteral("%1 item%2").arg(count).arg(count == 1 ? "" : "s"); };
+  QStringList parts;
+  if (recovery.recoveredItems > 0)
+    parts << QStringLiteral("%1 an interrupted move put in the Trash can be put back from Activity")
+                 .arg(items(recovery.recoveredItems));
+  if (recovery.leftUnjournalled > 0)
+    parts << QStringLiteral("%1 Brindlemoor never moves stay in the Trash for the file manager")
+                 .arg(items(recovery.leftUnjournalled));
+  if (parts.isEmpty()) return QStringLiteral("Nothing was left half-moved.");
+  return parts.join(QStringLiteral("; ")) + QStringLiteral(".");
+}
 
 int terminationPipe[2] = {-1, -1};
 
@@ -116,13 +149,25 @@ bool BrindlemoorApp::start() {
     logLine("Brindlemoor", error.what());
   }
   instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), stateFolder, this);
-  if (instance_->claim() == SingleInstance::Role::secondary) return false;
+  const SingleInstance::Role role = instance_->claim();
+  if (role == SingleInstance::Role::secondary) return false;
+  if (role == SingleInstance::Role::refused) {
+    refusal_ = refusalText(instance_->refusal(), stateFolder);
+    return false;
+  }
+  // The journal's own lock: a second writer never starts.
+  ReclaimJournal& journal = ReclaimJournal::shared();
+  if (std::optional<std::string> refused = journal.writerRefusal()) {
+    refusal_ = refusalText(QString::fromStdString(*refused), stateFolder);
+    return false;
+  }
   makeSharedCentres(paths_);
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 
   QApplication::setQuitOnLastWindowClosed(false);
   // Moves journal from their workers; the window hears of it here.
-  ownJournalOnMainThread(ReclaimJournal::shared());
+  ownJournalOnMainThread(journal);
+  settleInterruptedMoves(journal);
   FolderPicker::setCurrent(std::make_shared<DialogFolderPicker>());
   qApp->installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BrindlemoorApp::windowActivated);
@@ -155,6 +200,28 @@ bool BrindlemoorApp::start() {
     if (quietStart) setPolicy(ActivationPolicy::accessory);
   });
   return true;
+}
+
+// What an earlier run left half-moved is settled on a worker before any
+// move is noted (a move that comes first waits for it); while there is
+// something to settle, a job says so.
+void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
+  journal.settleBeforeMoves(Trash::system(), interruptedMoveJudge(paths_));
+  if (!journal.hasNotes()) {
+    WorkerPool::shared().submit([&journal] { journal.settleInterruptedMoves(); });
+    return;
+  }
+  WorkCenter& center = WorkCenter::shared();
+  const Uuid job = center.start(QStringLiteral("Settling an interrupted move"), std::nullopt,
+                                QStringLiteral("Looking in the Trash for what the last run was moving. New moves wait "
+                                               "until it is done."),
+                                BMSection::activity);
+  QPointer<WorkCenter> guard(&center);
+  WorkerPool::shared().submit([&journal, guard, job] {
+    const ReclaimJournal::Recovery recovery = journal.settleInterruptedMoves();
+    postToMainThread(
+        guard, [guard, job, recovery] { guard->finish(job, WorkCenter::Job::Outcome::done(settledLine(recovery))); });
+  });
 }
 
 void BrindlemoorApp::afterFirstPaint() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@ namespace bm {
 class MainWindow;
 class PathPolicy;
 class QuitSequence;
+class ReclaimJournal;
 class CompanionPopup;
 class SettingsWindow;
 class SingleInstance;
@@ -39,8 +41,13 @@ class BrindlemoorApp : public QObject {
 
   // Claims the one instance, builds the windows and shows the main window
   // (unless a login-item launch starts quietly in the tray). False when
-  // another Brindlemoor was asked to reopen instead: this process ends.
+  // another Brindlemoor was asked to reopen instead, or when this one must
+  // not run (refusal() says why): this process ends.
   bool start();
+  // Why start() refused to run, for the user: the state folder or a lock in
+  // it is not the user's own, so a second writer of the journal could not be
+  // ruled out. Empty otherwise.
+  const QString& refusal() const { return refusal_; }
   // Makes the shared centres for the one home, before anything reaches them.
   static void makeSharedCentres(const std::shared_ptr<const PathPolicy>& paths);
 
@@ -73,6 +80,7 @@ class BrindlemoorApp : public QObject {
   void afterFirstPaint();
   void setUpQuitSequence();
   void watchTerminationSignals();
+  void settleInterruptedMoves(ReclaimJournal& journal);
 
   LaunchOptions options_;
   TrayProbe trayAvailable_;
@@ -88,6 +96,7 @@ class BrindlemoorApp : public QObject {
   SingleInstance* instance_ = nullptr;
   ActivationPolicy policy_ = ActivationPolicy::regular;
   bool quitting_ = false;
+  QString refusal_;
 };
 
 }  // namespace bm

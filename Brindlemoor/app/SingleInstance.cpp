@@ -1,7 +1,6 @@
 #include "app/SingleInstance.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +14,8 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,7 @@
 
 #include "platform/FileStatus.h"
 #include "platform/Logging.h"
+#include "platform/WriterLock.h"
 
 namespace bm {
 namespace {
@@ -32,6 +34,9 @@ constexpr std::string_view kRequest = "reopen\n";
 // How long a second launch keeps trying to reach the first, which may be
 // still starting (lock taken, not yet listening) or just quitting.
 constexpr auto kReachFor = std::chrono::seconds(5);
+// A connected peer has this long to say its request; at most this many wait.
+constexpr auto kPeerPatience = std::chrono::seconds(10);
+constexpr size_t kMostPeers = 16;
 
 void log(const std::string& text) {
   logLine("Brindlemoor", text);
@@ -113,45 +118,29 @@ void SingleInstance::Reopen() {
   emit reopenRequested();
 }
 
-bool SingleInstance::openLock() {
-  const QByteArray name = lockName();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    lock_.reset(::openat(state_.get(), name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    struct stat status {};
-    if (lock_ && ::fstat(lock_.get(), &status) == 0 && S_ISREG(status.st_mode)) {
-      if (status.st_uid == ::getuid() && (status.st_mode & 077) == 0) return true;
-      if (status.st_uid == ::getuid() && ::fchmod(lock_.get(), 0600) == 0) return true;
-      log("Not using the lock file " + name.toStdString() + ": not this user's own");
-      lock_.reset();
-      return false;
-    }
-    // A link, a folder or a socket at the lock's name is never the lock
-    // (that is always a plain file), so it makes way. A plain file is
-    // never removed: another launch may hold it this moment.
-    if (!lock_ && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != EWOULDBLOCK) break;
-    lock_.reset();
-    if (::fstatat(state_.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(status.st_mode)) break;
-    ::unlinkat(state_.get(), name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
-  }
-  log("Cannot open the lock file " + name.toStdString() + ": " + systemErrorText(errno));
-  return false;
-}
-
 SingleInstance::Role SingleInstance::claim() {
-  state_ = openOwnFolder(stateFolder_, 022);
-  if (!state_ || !openLock()) return Role::alone;
+  // Without a state folder nothing is written that two launches could share.
+  if (stateFolder_.isEmpty()) return Role::alone;
+  auto refuse = [&](const std::string& problem) {
+    log("Not starting: " + problem);
+    refusal_ = QString::fromStdString(problem);
+    return Role::refused;
+  };
+  std::string problem;
+  state_ = openPrivateFolder(QFile::encodeName(stateFolder_).toStdString(), problem);
+  if (!state_) return refuse(problem);
   runtime_ = openOwnFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), 077);
+  const std::string shown = QFile::encodeName(stateFolder_).toStdString() + "/" + lockName().toStdString();
   const auto giveUp = std::chrono::steady_clock::now() + kReachFor;
   for (;;) {
-    if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) {
+    WriterLock lock = takeWriterLock(state_.get(), lockName().toStdString(), shown);
+    if (lock.held()) {
+      lock_ = std::move(lock.fd);
       listenOnBus();
       listenOnSocket();
       return Role::primary;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      log("Cannot lock " + lockName().toStdString() + ": " + systemErrorText(errno));
-      return Role::alone;
-    }
+    if (lock.state == WriterLock::State::refused) return refuse(lock.problem);
     if (askToReopen()) return Role::secondary;
     if (std::chrono::steady_clock::now() >= giveUp) {
       log("The running Brindlemoor did not answer");
@@ -241,17 +230,64 @@ void SingleInstance::listenOnSocket() {
   }
 }
 
+struct SingleInstance::Peer {
+  uint64_t id = 0;
+  UniqueFd fd;
+  QSocketNotifier* notifier = nullptr;  // owned by the instance
+  QByteArray said;
+};
+
+// Each peer is read when it has something to say, never waited for on the
+// main thread; one that says nothing in time, or too much, is let go.
 void SingleInstance::acceptRequests() {
   for (;;) {
-    UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!peer) break;
-    // The second launch writes its one short request before it closes.
-    pollfd wait{peer.get(), POLLIN, 0};
-    char buffer[16] = {};
-    if (peerIsThisUser(peer.get()) && ::poll(&wait, 1, 1000) > 0 && ::read(peer.get(), buffer, sizeof buffer - 1) > 0 &&
-        std::string_view(buffer).starts_with("reopen"))
-      emit reopenRequested();
+    UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!fd) break;
+    if (!peerIsThisUser(fd.get())) continue;
+    if (peers_.size() >= kMostPeers) dropPeer(peers_.front()->id);
+    auto peer = std::make_unique<Peer>();
+    peer->id = nextPeer_++;
+    peer->fd = std::move(fd);
+    peer->notifier = new QSocketNotifier(peer->fd.get(), QSocketNotifier::Read, this);
+    connect(peer->notifier, &QSocketNotifier::activated, this, [this, id = peer->id] { readPeer(id); });
+    QTimer::singleShot(kPeerPatience, this, [this, id = peer->id] { dropPeer(id); });
+    peers_.push_back(std::move(peer));
   }
+}
+
+void SingleInstance::readPeer(uint64_t id) {
+  auto found = std::find_if(peers_.begin(), peers_.end(), [&](const auto& held) { return held->id == id; });
+  if (found == peers_.end()) return;
+  Peer* peer = found->get();
+  char buffer[16];
+  for (;;) {
+    const ssize_t got = ::read(peer->fd.get(), buffer, sizeof buffer);
+    if (got > 0) {
+      peer->said.append(buffer, static_cast<int>(got));
+      if (peer->said.size() > static_cast<int>(kRequest.size())) return dropPeer(id);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The whole request may be here before the peer closes.
+      if (peer->said.size() < static_cast<int>(kRequest.size())) return;
+    }
+    break;
+  }
+  const bool asked = std::string_view(peer->said.constData(), static_cast<size_t>(peer->said.size())) == kRequest;
+  dropPeer(id);
+  if (asked) emit reopenRequested();
+}
+
+void SingleInstance::dropPeer(uint64_t id) {
+  auto found = std::find_if(peers_.begin(), peers_.end(), [&](const auto& held) { return held->id == id; });
+  if (found == peers_.end()) return;
+  std::unique_ptr<Peer> gone = std::move(*found);
+  peers_.erase(found);
+  // The notifier may be the one calling: it goes later, its socket with it.
+  gone->notifier->setEnabled(false);
+  connect(gone->notifier, &QObject::destroyed, [fd = gone->fd.release()] { ::close(fd); });
+  gone->notifier->deleteLater();
 }
 
 }  // namespace bm

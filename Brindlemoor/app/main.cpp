@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 
 #include "app/BrindlemoorApp.h"
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   bm::BrindlemoorApp brindlemoor(bm::parseLaunchOptions(QApplication::arguments()));
-  if (!brindlemoor.start()) return 0;  // the running Brindlemoor reopens instead
+  if (!brindlemoor.start()) {
+    if (brindlemoor.refusal().isEmpty()) return 0;  // the running Brindlemoor reopens instead
+    std::fprintf(stderr, "Brindlemoor cannot start: %s\n", qPrintable(brindlemoor.refusal()));
+    QMessageBox::critical(nullptr, QStringLiteral("Brindlemoor can\u2019t start"), brindlemoor.refusal());
+    return 1;
+  }
   return QApplication::exec();
 }

@@ -53,7 +53,8 @@ int64_t ReclaimResult::recordPutBack(const PutBackSummary& summary, const std::o
     // What did not come back is still in the Trash as far as anyone here
     // knows, and is never counted as back.
     for (const VaultPlanItem& item : movedPlanItems_) {
-      if (summary.restoredPaths.contains(item.resolvedPath)) continue;
+      if (summary.restoredPaths.contains(item.resolvedPath) || summary.alreadyBackPaths.contains(item.resolvedPath))
+        continue;
       remainingItems.push_back(item);
       remainingBytes = saturatingAdd(remainingBytes, item.physicalBytes);
       ++remainingCount;

@@ -320,7 +320,10 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
 
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
                               const std::function<void(const PutBackSummary&)>& done) {
-  tree_->revertMoves(summary.restoredPaths);
+  // Back by this Put Back or before it: either way at its place again.
+  std::set<std::string> back = summary.restoredPaths;
+  back.insert(summary.alreadyBackPaths.begin(), summary.alreadyBackPaths.end());
+  tree_->revertMoves(back);
   const std::optional<JournalEntry> recorded = journal().entry(entry);
   const int64_t remainingCount = result_->recordPutBack(summary, recorded);
 
@@ -333,6 +336,11 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
     setPageNotice("Put back " + putBackCount + ". " + std::to_string(remainingCount) +
                   " couldn't be restored. Their original locations may be occupied, or the files in Trash may have "
                   "changed. Resolve the conflict and try again, or review them in Activity.");
+  } else if (summary.restoredCount == 0 && !summary.alreadyBackPaths.empty()) {
+    flow_->setStage(Stage::browsing);
+    setPageNotice("Nothing to put back — " + std::to_string(summary.alreadyBackPaths.size()) + " item" +
+                  (summary.alreadyBackPaths.size() == 1 ? " was" : "s were") +
+                  " already back in their original locations.");
   } else {
     flow_->setStage(Stage::browsing);
     setPageNotice("Put back — " + putBackCount + " item" + (summary.restoredCount == 1 ? "" : "s") +

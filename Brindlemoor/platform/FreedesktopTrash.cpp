@@ -567,13 +567,33 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     return fail("its Trash information cannot be written: " + errnoText(error), error);
   }
   // Complete before it carries its name: a kill never leaves it empty there.
-  if (::renameat2(info, placement.infoTemporary.c_str(), info, infoName.c_str(), RENAME_NOREPLACE) != 0) {
-    const int error = errno;
-    ::unlinkat(info, placement.infoTemporary.c_str(), 0);
-    if (error == EEXIST) return true;
-    return fail("its Trash information cannot be written: " + errnoText(error), error);
+  // The name is a second link to the temporary, which stays until the item
+  // is in: after a kill, information under the item's name that is the very
+  // file of the noted temporary is provably this move's, and only such goes.
+  // A file system without hard links gets the information renamed instead.
+  bool linked = true;
+  if (::linkat(info, placement.infoTemporary.c_str(), info, infoName.c_str(), 0) != 0) {
+    int error = errno;
+    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+      linked = false;
+      if (::renameat2(info, placement.infoTemporary.c_str(), info, infoName.c_str(), RENAME_NOREPLACE) == 0)
+        error = 0;
+      else
+        error = errno;
+    }
+    if (error != 0) {
+      ::unlinkat(info, placement.infoTemporary.c_str(), 0);
+      if (error == EEXIST) return true;
+      return fail("its Trash information cannot be written: " + errnoText(error), error);
+    }
   }
-  auto dropInfo = [&] { ::unlinkat(info, infoName.c_str(), 0); };
+  auto dropTemporary = [&] {
+    if (linked) ::unlinkat(info, placement.infoTemporary.c_str(), 0);
+  };
+  auto dropInfo = [&] {
+    ::unlinkat(info, infoName.c_str(), 0);
+    dropTemporary();
+  };
   const std::optional<FileStatus> now = statAt(prepared.parent, prepared.base);
   if (!now || now->device != prepared.item.device || now->inode != prepared.item.inode ||
       now->changed != prepared.item.changed) {
@@ -586,6 +606,7 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     outcome.trashedPath = join(place.trashDir, "files/" + placement.name);
     if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name))
       outcome.landedIdentity = deviceInode(*landed);
+    dropTemporary();
     return false;
   }
   const int error = errno;
@@ -638,36 +659,75 @@ std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<Tra
 }
 
 InterruptedMove FreedesktopTrash::settleInterruptedMove(const TrashPlacement& placement) {
-  InterruptedMove settled;
-  if (!isPlainName(placement.name) || !isTemporaryInformationName(placement.infoTemporary)) return settled;
+  return settleInterruptedMoves({placement}).at(0);
+}
+
+std::vector<InterruptedMove> FreedesktopTrash::settleInterruptedMoves(const std::vector<TrashPlacement>& placements) {
+  std::vector<InterruptedMove> settled(placements.size());
+  // This user's trash folders, found once (one reading of the mount
+  // table), each opened once.
   const std::vector<std::string> folders = trashDirectories();
-  if (std::find(folders.begin(), folders.end(), placement.trashFolder) == folders.end()) return settled;
-  UniqueFd trash = openNoSymlinks(AT_FDCWD, placement.trashFolder, O_PATH | O_DIRECTORY);
-  UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
-  UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
-  if (!files || !info) return settled;
+  struct Opened {
+    UniqueFd files;
+    UniqueFd info;
+  };
+  std::map<std::string, Opened> opened;
+  for (size_t i = 0; i < placements.size(); ++i) {
+    const TrashPlacement& placement = placements[i];
+    if (!isPlainName(placement.name) || !isTemporaryInformationName(placement.infoTemporary)) continue;
+    auto folder = opened.find(placement.trashFolder);
+    if (folder == opened.end()) {
+      Opened fds;
+      if (std::find(folders.begin(), folders.end(), placement.trashFolder) != folders.end()) {
+        UniqueFd trash = openNoSymlinks(AT_FDCWD, placement.trashFolder, O_PATH | O_DIRECTORY);
+        if (trash) {
+          fds.files = openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY);
+          fds.info = openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY);
+        }
+      }
+      folder = opened.emplace(placement.trashFolder, std::move(fds)).first;
+    }
+    if (!folder->second.files || !folder->second.info) continue;
+    settled[i] = settleAt(folder->second.files.get(), folder->second.info.get(), placement);
+  }
+  return settled;
+}
+
+// One noted placement in its opened trash folder. Only what this app's
+// mover wrote for the noted item goes: its temporary (a name of our own
+// pattern that the note gives), and information under the item's name only
+// when it is that very temporary (a second link to it). Information of
+// another program, even of the same text, is never touched.
+InterruptedMove FreedesktopTrash::settleAt(int files, int info, const TrashPlacement& placement) {
+  InterruptedMove settled;
   std::lock_guard<std::mutex> settling(informationLock);
-  // Only the very text this move wrote is its information: another
-  // program's of the same name is not.
   const std::string infoName = placement.name + kInfoSuffix;
-  const BoundedFile written = readBoundedFileAt(info.get(), infoName, kConfigFileSizeLimit);
-  const bool ours = written.contents && *written.contents == placement.information;
-  const std::optional<FileStatus> item = statAt(files.get(), placement.name);
+  const std::optional<FileStatus> temporary = statAt(info, placement.infoTemporary);
+  const bool ownTemporary = temporary && temporary->isRegular();
+  const std::optional<FileStatus> item = statAt(files, placement.name);
+  if (!item && errno != ENOENT) return settled;
   if (item) {
+    const BoundedFile written = readBoundedFileAt(info, infoName, kConfigFileSizeLimit);
+    const bool ours = written.contents && *written.contents == placement.information;
     if (ours && item->device == placement.device && item->inode == placement.inode) {
       settled.state = InterruptedMove::State::arrived;
       settled.trashedPath = join(placement.trashFolder, "files/" + placement.name);
     }
-    return settled;  // another item there: nothing of it is touched
+    // The item is in; its temporary has no more to say.
+    if (ownTemporary && ::unlinkat(info, placement.infoTemporary.c_str(), 0) == 0) ++settled.removedInformation;
+    return settled;
   }
-  if (errno != ENOENT) return settled;
   settled.state = InterruptedMove::State::absent;
-  const std::optional<FileStatus> temporary = statAt(info.get(), placement.infoTemporary);
-  if (temporary && temporary->isRegular() && ::unlinkat(info.get(), placement.infoTemporary.c_str(), 0) == 0)
-    ++settled.removedInformation;
-  if (ours && ::unlinkat(info.get(), infoName.c_str(), 0) == 0) ++settled.removedInformation;
+  if (ownTemporary) {
+    const std::optional<FileStatus> named = statAt(info, infoName);
+    if (named && named->isRegular() && named->device == temporary->device && named->inode == temporary->inode &&
+        ::unlinkat(info, infoName.c_str(), 0) == 0)
+      ++settled.removedInformation;
+    if (::unlinkat(info, placement.infoTemporary.c_str(), 0) == 0) ++settled.removedInformation;
+  }
   return settled;
 }
+
 namespace {
 
 // "…/files/NAME" as the trash folder and NAME; nothing for any other path.
@@ -902,6 +962,13 @@ std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<TrashRequest>&
     }
   }
   return trashItems(items);
+}
+
+std::vector<InterruptedMove> Trash::settleInterruptedMoves(const std::vector<TrashPlacement>& placements) {
+  std::vector<InterruptedMove> settled;
+  settled.reserve(placements.size());
+  for (const TrashPlacement& placement : placements) settled.push_back(settleInterruptedMove(placement));
+  return settled;
 }
 
 bool Trash::removeStaleInformation(const std::string& trashedPath, const std::string& originalPath) {

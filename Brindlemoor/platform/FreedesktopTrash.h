@@ -15,7 +15,8 @@ namespace bm {
 
 // The freedesktop.org Trash on this machine (see Trash). Tests give it a
 // fixture home trash and the mounts it may see (so they never touch the
-// machine's own trash folders); the mount table is read afresh for each call.
+// machine's own trash folders); the mount table is read afresh for each call
+// (once for a batch).
 // Links on the way to the home trash are resolved once, here (a desktop may
 // keep its data folder elsewhere); from then on a link there is refused.
 class FreedesktopTrash final : public Trash {
@@ -32,6 +33,7 @@ class FreedesktopTrash final : public Trash {
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items,
                                            const TrashNoteAhead& noteAhead) override;
   InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override;
+  std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements) override;
   bool removeInfoFor(const std::string& trashedPath) override;
   void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
@@ -56,6 +58,7 @@ class FreedesktopTrash final : public Trash {
   const Place* placeFor(Batch& batch, const std::string& original, uint64_t device, std::string& why);
   std::optional<Prepared> prepare(Batch& batch, const TrashRequest& request, size_t index, TrashMoveOutcome& outcome);
   bool commit(const Prepared& prepared, TrashMoveOutcome& outcome);
+  InterruptedMove settleAt(int files, int info, const TrashPlacement& placement);
   // Every information file, with or without its item.
   std::vector<TrashListing> listInformation(bool withItem);
   // The folder that relative Path= values of a trash folder count from.

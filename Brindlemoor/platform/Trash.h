@@ -71,12 +71,12 @@ using TrashNoteAhead = std::function<std::optional<std::string>(const std::vecto
 struct InterruptedMove {
   enum class State {
     arrived,  // the item lies in the Trash under its noted name, as that object
-    absent,   // it never arrived; the information this move wrote is gone now
+    absent,   // it never arrived; what this move provably wrote is gone now
     unknown,  // the placement names no trash folder of this user, or it could not be read
   };
   State state = State::unknown;
   std::string trashedPath;         // arrived
-  int64_t removedInformation = 0;  // information files of this move removed
+  int64_t removedInformation = 0;  // files of this move's information removed
 };
 
 struct TrashListing {
@@ -118,12 +118,15 @@ class Trash {
   std::vector<TrashMoveOutcome> trashItems(const std::vector<std::string>& paths);
 
   // At the next start, for a placement noted ahead: whether its item
-  // arrived; when it did not, removes the information that move wrote (its
-  // temporary, and the information file only while its text is exactly the
-  // noted one and no item lies under its name). Never touches anything a
-  // placement does not name, nor a folder that is not one of this user's
-  // trash folders.
+  // arrived; what that move's mover wrote and no longer needs goes (its
+  // temporary, and, when the item never arrived, information under its name
+  // only while that is provably the file the mover wrote). Never touches
+  // anything a placement does not name, information of another program (of
+  // whatever text), nor a folder that is not one of this user's trash
+  // folders.
   virtual InterruptedMove settleInterruptedMove(const TrashPlacement&) { return {}; }
+  // The same for many, in order; the trash folders are found and opened once.
+  virtual std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements);
   // After Put Back found an item back at `originalPath` without having
   // moved it (an earlier run ended between its rename and its record):
   // removes the item's information while no item lies under its name in

@@ -110,10 +110,14 @@ PendingMoves::PendingMoves(std::string path)
     : path_(folderOf(path) == "." ? path : resolveExistingLinks(folderOf(path)) + "/" + nameOf(path)) {}
 
 void PendingMoves::append(const std::vector<PendingMove>& moves) {
-  auto fail = [&](const std::string& why) { throw std::runtime_error("Noting moves in " + path_ + ": " + why); };
-  if (moves.empty()) return;
   std::string text;
   for (const PendingMove& move : moves) text += encodePendingMove(move) + "\n";
+  appendLines(text);
+}
+
+void PendingMoves::appendLines(const std::string& text) {
+  auto fail = [&](const std::string& why) { throw std::runtime_error("Noting moves in " + path_ + ": " + why); };
+  if (text.empty()) return;
   const std::string name = nameOf(path_);
   UniqueFd folder = openNoSymlinks(AT_FDCWD, folderOf(path_), O_RDONLY | O_DIRECTORY);
   if (!folder) fail(systemErrorText(errno));
@@ -143,10 +147,23 @@ void PendingMoves::append(const std::vector<PendingMove>& moves) {
   if (created && ::fsync(folder.get()) != 0) fail(systemErrorText(errno));
 }
 
+bool PendingMoves::exists() const {
+  return statPath(path_).has_value();
+}
+
 std::vector<PendingMove> PendingMoves::read() const {
   // As a state file: the temporaries of a rewrite cut short go, the read is bounded.
   StateFile state(path_);
-  const StateFile::LoadResult file = state.load();
+  StateFile::LoadResult file;
+  if (const std::optional<FileStatus> status = statPath(path_);
+      status && status->isRegular() && status->size > kMostNoteBytes) {
+    // More than the writer ever leaves there: not read at all.
+    file.unreadable = true;
+    file.problem = "larger than the notes of moves under way ever are";
+    state.markUndecodable(file.problem);
+  } else {
+    file = state.load();
+  }
   if (file.unreadable) {
     logLine("journal", "Cannot read " + path_ + ": " + file.problem);
     try {
@@ -159,6 +176,10 @@ std::vector<PendingMove> PendingMoves::read() const {
   if (!file.contents) return moves;
   std::string_view text = *file.contents;
   while (!text.empty()) {
+    if (moves.size() == kMostNotes) {
+      logLine("journal", path_ + " holds more notes than moves under way ever leave; the rest are passed over");
+      break;
+    }
     const size_t end = std::min(text.find('\n'), text.size());
     if (auto move = decodePendingMove(text.substr(0, end))) moves.push_back(std::move(*move));
     text.remove_prefix(std::min(end + 1, text.size()));

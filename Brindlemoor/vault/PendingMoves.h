@@ -47,8 +47,16 @@ struct PendingMove {
 // Its name is never followed: a link, a folder or anything but a plain file
 // there is moved aside (journal.pending.unreadable-<time>) and a new file
 // is made.
+//
+// The file never holds more than kMostNotes notes in kMostNoteBytes: its
+// writer (the journal) keeps only the notes of moves still under way and
+// refuses a batch beyond that. A file past either bound was not written by
+// it: only that much of it is read.
 class PendingMoves {
  public:
+  static constexpr size_t kMostNotes = 8192;              // eight batches of the mover
+  static constexpr uint64_t kMostNoteBytes = 8ull << 20;  // 8 MiB
+
   explicit PendingMoves(std::string path);
   const std::string& path() const { return path_; }
 
@@ -56,9 +64,14 @@ class PendingMoves {
   // new). Throws std::runtime_error ("Noting moves in <path>: <reason>")
   // when it cannot: the moves must not happen then.
   void append(const std::vector<PendingMove>& moves);
+  // The same with the moves already encoded, one line each.
+  void appendLines(const std::string& lines);
   // The moves in the file, in order (and what a rewrite cut short left
-  // beside it removed). A file that cannot be read is moved aside.
+  // beside it removed), at most kMostNotes of them. A file that cannot be
+  // read, or is larger than kMostNoteBytes, is moved aside.
   std::vector<PendingMove> read() const;
+  // Whether the file is there.
+  bool exists() const;
   // Leaves only `moves` in the file; none removes it. Throws like append.
   void replaceWith(const std::vector<PendingMove>& moves);
 

@@ -1,7 +1,11 @@
 #include "vault/ReclaimJournal.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/SaturatingAdd.h"
 #include "platform/FileStatus.h"
@@ -9,6 +13,7 @@
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 #include "platform/Trash.h"
+#include "platform/WriterLock.h"
 #include "vault/PendingMoves.h"
 
 namespace bm {
@@ -66,11 +71,6 @@ ReclaimJournal& ReclaimJournal::shared() {
   static ReclaimJournal* journal = [] {
     auto* created = new ReclaimJournal(defaultFilePath());  // lives for the process
     created->load();
-    const Recovery recovered = created->recoverInterruptedMoves(Trash::system());
-    if (recovered != Recovery{})
-      logLine("journal", "After an interrupted move: " + std::to_string(recovered.recoveredItems) +
-                             " items journalled again, " + std::to_string(recovered.removedInformation) +
-                             " Trash information files of items that never arrived removed");
     return created;
   }();
   return *journal;
@@ -85,8 +85,42 @@ std::optional<std::string> ReclaimJournal::defaultFilePath() {
   }
 }
 
+std::optional<std::string> ReclaimJournal::claimWriter() {
+  if (!filePath_) return std::nullopt;
+  std::lock_guard guard(writerLock_);
+  if (writerClaimed_) return writerRefusal_;
+  writerClaimed_ = true;
+  const std::string folder = parentFolder(*filePath_);
+  try {
+    makeDirectories(folder, 0700);
+  } catch (const std::exception& error) {
+    writerRefusal_ = std::string("The journal cannot be written: ") + error.what();
+  }
+  if (!writerRefusal_) {
+    UniqueFd opened = openNoSymlinks(AT_FDCWD, resolveExistingLinks(folder), O_RDONLY | O_DIRECTORY);
+    WriterLock lock;
+    if (opened)
+      lock = takeWriterLock(opened.get(), "journal.lock", folder + "/journal.lock");
+    else
+      lock.problem = folder + " cannot be opened: " + systemErrorText(errno);
+    if (lock.held())
+      writer_ = std::move(lock.fd);
+    else
+      writerRefusal_ = "The journal is not written by this process: " + lock.problem;
+  }
+  if (writerRefusal_) logLine("journal", *writerRefusal_);
+  return writerRefusal_;
+}
+
+std::optional<std::string> ReclaimJournal::writerRefusal() {
+  return claimWriter();
+}
+
 void ReclaimJournal::load() {
   if (!file_) return;
+  // The writer's lock first: what is read is then what only this journal
+  // changes. Without it the journal still reads, to show.
+  claimWriter();
   StateFile::LoadResult loaded = file_->load();
   if (!loaded.contents) {
     if (loaded.unreadable) logLine("journal", "journal.json cannot be read (" + loaded.problem + "); starting empty");
@@ -123,6 +157,7 @@ void ReclaimJournal::save() {
     for (Noted& noted : noted_)
       if (noted.savedBy == kNextSave) noted.savedBy = save;
   }
+  if (std::optional<std::string> refused = claimWriter()) return saveLanded(save, refused);
   try {
     makeDirectories(parentFolder(*filePath_), 0700);
     std::string text = encodeJournal(*entries);  // entries without items are left out
@@ -167,6 +202,8 @@ void ReclaimJournal::forgetSettled(uint64_t landedSave) {
     std::erase_if(noted_, [&](const Noted& noted) { return noted.savedBy <= landedSave && noted.savedBy != 0; });
     if (!noted_.empty() || !notesInFile_) return;
     notesInFile_ = false;
+    notesFileBytes_ = 0;
+    notesFileCount_ = 0;
   }
   try {
     pending_->replaceWith({});
@@ -263,19 +300,51 @@ void ReclaimJournal::appendItems(const std::vector<TrashedItem>& items, const Uu
 std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, const std::vector<MoveAhead>& moves,
                                                           uint64_t& batch) {
   batch = 0;
+  if (!pending_ || moves.empty()) return std::nullopt;
+  // What an earlier run left is settled before anything new is noted.
+  settleInterruptedMoves();
   const Snapshot entries = snapshot();
   auto entry = std::find_if(entries->begin(), entries->end(), [&](const JournalEntry& e) { return e.id == entryID; });
-  if (!pending_ || moves.empty() || entry == entries->end()) return std::nullopt;
+  if (entry == entries->end()) return std::nullopt;
+  if (std::optional<std::string> refused = claimWriter()) return refused;
   std::vector<PendingMove> notes;
   notes.reserve(moves.size());
-  for (const MoveAhead& move : moves)
+  std::string lines;
+  for (const MoveAhead& move : moves) {
     notes.push_back(PendingMove{entry->id, entry->title, entry->kind, entry->date, move.group, move.originalPath,
                                 move.identityToken, move.bytes, move.targetID, move.trashFolder, move.trashName,
                                 move.infoTemporary, move.information});
+    lines += encodePendingMove(notes.back()) + "\n";
+  }
   std::lock_guard file(pendingLock_);
   try {
     makeDirectories(parentFolder(*filePath_), 0700);
-    pending_->append(notes);
+    // The file keeps only the notes of moves under way, within its bounds.
+    bool beyond = false;
+    {
+      std::lock_guard guard(lock_);
+      beyond = notesFileCount_ + notes.size() > PendingMoves::kMostNotes ||
+               notesFileBytes_ + lines.size() > PendingMoves::kMostNoteBytes;
+    }
+    if (beyond) {
+      std::vector<PendingMove> underWay;
+      {
+        std::lock_guard guard(lock_);
+        for (const Noted& noted : noted_) underWay.push_back(noted.note);
+      }
+      uint64_t bytes = 0;
+      for (const PendingMove& note : underWay) bytes += encodePendingMove(note).size() + 1;
+      if (underWay.size() + notes.size() > PendingMoves::kMostNotes ||
+          bytes + lines.size() > PendingMoves::kMostNoteBytes)
+        throw std::runtime_error("Noting moves in " + pending_->path() +
+                                 ": more moves are under way at once than their notes may hold");
+      pending_->replaceWith(underWay);
+      std::lock_guard guard(lock_);
+      notesFileBytes_ = bytes;
+      notesFileCount_ = underWay.size();
+      notesInFile_ = !underWay.empty();
+    }
+    pending_->appendLines(lines);
   } catch (const std::exception& error) {
     logLine("journal", error.what());
     return std::string(error.what());
@@ -283,6 +352,8 @@ std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, c
   std::lock_guard guard(lock_);
   batch = nextBatch_++;
   notesInFile_ = true;
+  notesFileBytes_ += lines.size();
+  notesFileCount_ += notes.size();
   for (PendingMove& note : notes) noted_.push_back(Noted{std::move(note), batch, 0});
   return std::nullopt;
 }
@@ -311,47 +382,96 @@ void ReclaimJournal::settleMoves(const Uuid& entryID, const std::vector<TrashedI
   if (batch != 0) forgetSettled(0);
 }
 
-bool ReclaimJournal::holds(const Entries& entries, const PendingMove& note) const {
-  const std::string trashed = trashedPathOf(note);
-  for (const JournalEntry& entry : entries)
-    for (const TrashedItem& item : entry.items)
-      if (item.trashPath == trashed && item.originalPath == note.originalPath) return true;
-  return false;
-}
+namespace {
 
-ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash) {
+// The journal's items by their place in the Trash and their former place,
+// so that each note is looked up once, not against every item.
+class HeldItems {
+ public:
+  explicit HeldItems(const std::vector<JournalEntry>& entries) {
+    for (const JournalEntry& entry : entries)
+      for (const TrashedItem& item : entry.items) held_.insert(key(item.trashPath, item.originalPath));
+  }
+  bool holds(const PendingMove& note) const { return held_.count(key(trashedPathOf(note), note.originalPath)) > 0; }
+  void add(const PendingMove& note) { held_.insert(key(trashedPathOf(note), note.originalPath)); }
+
+ private:
+  static std::string key(const std::string& trashed, const std::string& original) {
+    std::string joined = trashed;
+    joined.push_back('\0');  // in no path
+    return joined + original;
+  }
+  std::unordered_set<std::string> held_;
+};
+
+}  // namespace
+
+ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash, const ArrivalJudge& judge) {
   Recovery recovery;
   if (!pending_) return recovery;
+  if (std::optional<std::string> refused = claimWriter()) return recovery;  // the notes are another writer's
   std::lock_guard file(pendingLock_);
   const std::vector<PendingMove> notes = pending_->read();
+  std::vector<PendingMove> open;
+  std::vector<TrashPlacement> placements;
+  {
+    const HeldItems held(*snapshot());
+    for (const PendingMove& note : notes) {
+      if (held.holds(note)) continue;
+      std::optional<TrashPlacement> placement = note.placement();
+      if (!placement) continue;
+      open.push_back(note);
+      placements.push_back(std::move(*placement));
+    }
+  }
+  const std::vector<InterruptedMove> settled = trash.settleInterruptedMoves(placements);
   std::vector<std::pair<PendingMove, std::string>> arrived;
-  for (const PendingMove& note : notes) {
-    if (holds(*snapshot(), note)) continue;
-    const std::optional<TrashPlacement> placement = note.placement();
-    if (!placement) continue;
-    const InterruptedMove settled = trash.settleInterruptedMove(*placement);
-    recovery.removedInformation += settled.removedInformation;
-    if (settled.state == InterruptedMove::State::arrived) arrived.emplace_back(note, settled.trashedPath);
+  for (size_t i = 0; i < open.size() && i < settled.size(); ++i) {
+    recovery.removedInformation += settled[i].removedInformation;
+    if (settled[i].state != InterruptedMove::State::arrived) continue;
+    // Whoever can write the notes can plant the item and its information
+    // too: only a place the app may have moved from counts as its move.
+    const std::optional<std::string> refused =
+        judge ? judge(open[i].originalPath) : std::optional<std::string>("no judge of the places it moves from");
+    if (refused) {
+      ++recovery.leftUnjournalled;
+      logLine("journal", "Left in the Trash unjournalled: " + settled[i].trashedPath + ", noted as moved from " +
+                             open[i].originalPath + ", is not taken for a move of Brindlemoor's (" + *refused +
+                             "); the file manager can put it back");
+      continue;
+    }
+    arrived.emplace_back(open[i], settled[i].trashedPath);
   }
   if (!arrived.empty()) {
     mutate([&](Entries& current) {
+      HeldItems held(current);
+      // Each entry found once, not looked for per note.
+      std::unordered_map<Uuid, size_t> at;
+      for (size_t i = 0; i < current.size(); ++i) at.emplace(current[i].id, i);
+      bool made = false;
       for (const auto& [note, trashedPath] : arrived) {
-        if (holds(current, note)) continue;
-        JournalEntry* entry = findIn(current, note.entryID);
-        if (!entry) {
-          JournalEntry made;
-          made.id = note.entryID;
-          made.date = note.entryDate;
-          made.title = note.entryTitle;
-          made.kind = note.entryKind;
-          auto at = std::find_if(current.begin(), current.end(),
-                                 [&](const JournalEntry& other) { return other.date < made.date; });
-          entry = &*current.insert(at, std::move(made));
+        if (held.holds(note)) continue;
+        held.add(note);
+        auto found = at.find(note.entryID);
+        if (found == at.end()) {
+          JournalEntry entry;
+          entry.id = note.entryID;
+          entry.date = note.entryDate;
+          entry.title = note.entryTitle;
+          entry.kind = note.entryKind;
+          current.push_back(std::move(entry));
+          found = at.emplace(note.entryID, current.size() - 1).first;
+          made = true;
         }
-        appendTo(*entry, {TrashedItem{note.originalPath, trashedPath, note.bytes, note.identityToken, note.group, false,
-                                      note.targetID}});
+        appendTo(current[found->second], {TrashedItem{note.originalPath, trashedPath, note.bytes, note.identityToken,
+                                                      note.group, false, note.targetID}});
         ++recovery.recoveredItems;
       }
+      // An entry made again goes where its date puts it among the others
+      // (after those of the same date), newest first.
+      if (made)
+        std::stable_sort(current.begin(), current.end(),
+                         [](const JournalEntry& a, const JournalEntry& b) { return a.date > b.date; });
       return recovery.recoveredItems > 0;
     });
   }
@@ -359,6 +479,8 @@ ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash) {
     std::lock_guard guard(lock_);
     noted_.clear();
     notesInFile_ = false;
+    notesFileBytes_ = 0;
+    notesFileCount_ = 0;
   }
   // Every note is settled now: what arrived is journalled (and saved below,
   // synchronously), the rest is gone.
@@ -377,6 +499,61 @@ ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash) {
     logLine("journal", error.what());
   }
   return recovery;
+}
+
+void ReclaimJournal::settleBeforeMoves(Trash& trash, ArrivalJudge judge) {
+  {
+    std::lock_guard guard(settleLock_);
+    if (settling_ != Settling::none) return;
+    settling_ = Settling::awaiting;
+    settleTrash_ = &trash;
+    settleJudge_ = std::move(judge);
+  }
+  notify();
+}
+
+ReclaimJournal::Recovery ReclaimJournal::settleInterruptedMoves() {
+  Trash* trash = nullptr;
+  ArrivalJudge judge;
+  {
+    std::unique_lock guard(settleLock_);
+    if (settling_ == Settling::running) {
+      settled_.wait(guard, [&] { return settling_ == Settling::done; });
+      return {};
+    }
+    if (settling_ != Settling::awaiting) return {};
+    settling_ = Settling::running;
+    trash = settleTrash_;
+    judge = settleJudge_;
+  }
+  Recovery recovery;
+  try {
+    recovery = recoverInterruptedMoves(*trash, judge);
+  } catch (const std::exception& error) {
+    // The notes stay for the next start; moves go on.
+    logLine("journal", std::string("Settling the notes of an earlier run: ") + error.what());
+  }
+  if (recovery != Recovery{})
+    logLine("journal", "After an interrupted move: " + std::to_string(recovery.recoveredItems) +
+                           " items journalled again, " + std::to_string(recovery.leftUnjournalled) +
+                           " left in the Trash unjournalled, " + std::to_string(recovery.removedInformation) +
+                           " files of Trash information it wrote removed");
+  {
+    std::lock_guard guard(settleLock_);
+    settling_ = Settling::done;
+  }
+  settled_.notify_all();
+  notify();
+  return recovery;
+}
+
+bool ReclaimJournal::isSettling() const {
+  std::lock_guard guard(settleLock_);
+  return settling_ == Settling::awaiting || settling_ == Settling::running;
+}
+
+bool ReclaimJournal::hasNotes() const {
+  return pending_ && pending_->exists();
 }
 
 void ReclaimJournal::setRemainingBytes(const std::map<std::string, uint64_t>& remaining, const Uuid& entryID) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "vault/JournalEntry.h"
 #include "vault/PendingMoves.h"
 
@@ -55,10 +57,21 @@ struct MoveAhead {
 // Moves are noted ahead in a write-ahead file beside it (journal.pending),
 // so that items a crash leaves in the Trash unjournalled are found and
 // journalled at the next start.
+//
+// One writer at a time: a journal with a file takes an exclusive lock on
+// journal.lock beside it when it loads (or first writes) and holds it for
+// its life. A journal that cannot have it (another holds it, or the lock
+// file is not this user's) still reads, but never writes: its saves fail,
+// no move is noted (so none happens), no note is settled.
 class ReclaimJournal {
  public:
   using Clock = std::function<Date()>;
   using Observer = std::function<void()>;
+
+  // Why a move arrived at the next start is not journalled: a note of a
+  // place the app would never have moved from is taken for forged. Nothing
+  // when the app may have moved `originalPath`.
+  using ArrivalJudge = std::function<std::optional<std::string>(const std::string& originalPath)>;
 
   // No path: the journal lives in memory only.
   explicit ReclaimJournal(std::optional<std::string> filePath, Clock now = {});
@@ -73,8 +86,12 @@ class ReclaimJournal {
 
   const std::optional<std::string>& filePath() const { return filePath_; }
 
-  // Replaces the entries with the file's, pruned and sorted. Once, at creation.
+  // Takes the writer's lock, then replaces the entries with the file's,
+  // pruned and sorted. Once, at creation.
   void load();
+  // Why this journal may not write (another writer holds the lock, or it
+  // cannot be had); nothing for the writer, and for a journal in memory.
+  std::optional<std::string> writerRefusal();
   // Writes the entries that have items. Never throws; see lastSaveError().
   void save();
   // From now on save() only encodes on the calling thread and hands the
@@ -121,15 +138,34 @@ class ReclaimJournal {
   struct Recovery {
     int64_t recoveredItems = 0;
     int64_t removedInformation = 0;
+    int64_t leftUnjournalled = 0;  // arrived at a place the app moves nothing from
     bool operator==(const Recovery&) const = default;
   };
   // At start, after load(): each note is settled by the Trash at the exact
   // place it names and nowhere else. An item that arrived there as the noted
   // object, under the information this app wrote for it, joins the journal
   // (in its entry, made again from the note when it is gone) unless the
-  // journal holds it; for one that never arrived, the information that move
-  // wrote is removed. Then the notes are cleared.
-  Recovery recoverInterruptedMoves(Trash& trash);
+  // journal holds it, or `judge` says the app would never have moved it
+  // (it then stays in the Trash unjournalled, where the file manager can
+  // put it back, and the log says so); for one that never arrived, the
+  // information that move wrote is removed. Then the notes are cleared.
+  // The journal is indexed once, the Trash's folders found once, and a notes
+  // file is read only up to what the writer ever leaves in it.
+  Recovery recoverInterruptedMoves(Trash& trash, const ArrivalJudge& judge);
+
+  // The notes an earlier run left are to be settled (recoverInterruptedMoves
+  // against `trash` and `judge`) before any move is noted: from now on the
+  // journal is settling. Call once, at start; settleInterruptedMoves does it.
+  void settleBeforeMoves(Trash& trash, ArrivalJudge judge);
+  // Settles them on this thread, or waits until the thread that settles
+  // them is done (zeros then). The first note of a move calls it, so no move
+  // is noted before the notes before it are settled. Observers hear when
+  // settling ends.
+  Recovery settleInterruptedMoves();
+  // Between settleBeforeMoves and the end of settleInterruptedMoves.
+  bool isSettling() const;
+  // The write-ahead file holds notes of an earlier run.
+  bool hasNotes() const;
 
   // Marks the entry's items whose trashPath is given as restored (one
   // notification). Put Back calls it, then saves.
@@ -165,7 +201,8 @@ class ReclaimJournal {
   // Changes the entries under the writers' lock: `change` edits a copy,
   // which then replaces them. Returns whether `change` said it changed.
   bool mutate(const std::function<bool(Entries&)>& change);
-  bool holds(const Entries& entries, const PendingMove& note) const;
+  // Takes the writer's lock unless this journal has it; why not.
+  std::optional<std::string> claimWriter();
   // A save has landed: the notes it settles go, and the file with them
   // when none is left.
   void saveLanded(uint64_t save, const std::optional<std::string>& error);
@@ -181,12 +218,26 @@ class ReclaimJournal {
   std::unique_ptr<StateFile> file_;
   std::unique_ptr<PendingMoves> pending_;
 
+  std::mutex writerLock_;  // the lock below
+  bool writerClaimed_ = false;
+  UniqueFd writer_;                           // journal.lock, held
+  std::optional<std::string> writerRefusal_;  // why it is not
+
+  enum class Settling { none, awaiting, running, done };
+  mutable std::mutex settleLock_;  // the four below
+  std::condition_variable settled_;
+  Settling settling_ = Settling::none;
+  Trash* settleTrash_ = nullptr;
+  ArrivalJudge settleJudge_;
+
   std::mutex writers_;       // one change of the entries at a time
   std::mutex pendingLock_;   // the write-ahead file; taken before lock_
   mutable std::mutex lock_;  // everything below
   Snapshot entries_;
-  std::vector<Noted> noted_;  // in the write-ahead file, not yet settled
-  bool notesInFile_ = false;  // the write-ahead file holds notes
+  std::vector<Noted> noted_;     // in the write-ahead file, not yet settled
+  bool notesInFile_ = false;     // the write-ahead file holds notes
+  uint64_t notesFileBytes_ = 0;  // what this journal wrote into it
+  size_t notesFileCount_ = 0;
   uint64_t nextBatch_ = 1;
   uint64_t saves_ = 0;  // saves started
   std::optional<std::string> lastSaveError_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <system_error>
 #include <variant>
 
@@ -91,14 +92,48 @@ bool alreadyBack(const TrashedItem& item, const std::string& original) {
 
 enum class Restored { now, before };
 
+// The folders one run opens: each distinct parent once, from "/" and never
+// through a link, then used for every item in it. A folder made for an item
+// that could not go back is taken away, and forgotten here.
+class RunFolders {
+ public:
+  struct Parent {
+    int fd = -1;  // owned here
+    std::string folder;
+    std::string name;
+  };
+  // Throws std::system_error as openParentDirectory.
+  Parent parentOf(const std::string& path, MadeFolders* made) {
+    const std::string normalized = normalizeAbsolutePath(path);
+    const size_t slash = normalized.rfind('/');
+    if (normalized == "/" || slash == std::string::npos) throwErrno(EINVAL);
+    Parent parent{-1, slash == 0 ? "/" : normalized.substr(0, slash), normalized.substr(slash + 1)};
+    auto found = open_.find(parent.folder);
+    if (found == open_.end()) {
+      UniqueFd fd = openDirectoryFromRoot(parent.folder, made);
+      if (!fd) throwErrno(errno);
+      found = open_.emplace(parent.folder, std::move(fd)).first;
+    }
+    parent.fd = found->second.get();
+    return parent;
+  }
+  // Folders made for `folder` went again: it and what lies below are not open any more.
+  void forget(const std::string& folder) {
+    std::erase_if(open_, [&](const auto& open) { return open.first == folder || pathIsWithin(open.first, folder); });
+  }
+
+ private:
+  std::map<std::string, UniqueFd> open_;
+};
+
 // Puts one item back; why it stays in the Trash otherwise.
 std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& trash, const PutBackPlaces& places,
-                                               TrashRestore::ExclusiveRename rename) {
+                                               TrashRestore::ExclusiveRename rename, RunFolders& folders) {
   try {
     if (std::optional<std::string> refused = putBackRefusal(places, item.originalPath)) return *refused;
-    TrashRestore::ParentDirectory from;
+    RunFolders::Parent from;
     try {
-      from = TrashRestore::openParentDirectory(item.trashPath, false);
+      from = folders.parentOf(item.trashPath, nullptr);
     } catch (const std::system_error& error) {
       if (error.code().value() == ENOENT) {
         if (alreadyBack(item, item.originalPath)) return Restored::before;
@@ -107,7 +142,7 @@ std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& t
       return reasonOf(error.code().value(), "a folder of its place in the Trash is a symbolic link");
     }
     if (item.identityToken.empty()) return "no identity was recorded for it";
-    const std::optional<FileStatus> status = statAt(from.fd.get(), from.name);
+    const std::optional<FileStatus> status = statAt(from.fd, from.name);
     if (!status) {
       if (errno == ENOENT && alreadyBack(item, item.originalPath)) return Restored::before;
       return "the Trash no longer holds it";
@@ -119,18 +154,21 @@ std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& t
       return "its former path held bytes that are not UTF-8, which this record does not keep; it stays in the Trash, "
              "where the file manager can put it back";
     MadeFolders made;
-    TrashRestore::ParentDirectory to;
+    RunFolders::Parent to;
     try {
-      to = TrashRestore::openParentDirectory(*original, true, &made);
+      to = folders.parentOf(*original, &made);
     } catch (const std::system_error& error) {
       made.removeAll();
       return reasonOf(error.code().value(), "a folder on its way back is a symbolic link");
     }
     // Never over anything. A file system without RENAME_NOREPLACE answers
     // EINVAL: the item stays, there is no plain-rename fallback.
-    if (rename(from.fd.get(), from.name.c_str(), to.fd.get(), to.name.c_str()) == 0) return Restored::now;
+    if (rename(from.fd, from.name.c_str(), to.fd, to.name.c_str()) == 0) return Restored::now;
     const int error = errno;
-    made.removeAll();  // no folder stays behind for an item that is not there
+    if (!made.empty()) {
+      made.removeAll();  // no folder stays behind for an item that is not there
+      folders.forget(to.folder);
+    }
     if (error == EEXIST) return "an item with that name is already there";
     if (error == EINVAL) return "its file system cannot move it back without risking what is there";
     return systemErrorText(error);
@@ -144,24 +182,29 @@ std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& t
 TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& items, Trash& trash,
                                               const PutBackPlaces& places, ExclusiveRename rename) {
   TrashRestoreResult result;
+  RunFolders folders;
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
-    const std::variant<Restored, std::string> outcome = restoreOne(item, trash, places, rename);
+    const std::variant<Restored, std::string> outcome = restoreOne(item, trash, places, rename, folders);
     if (const std::string* why = std::get_if<std::string>(&outcome)) {
       logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + *why);
       result.skipped.push_back(item.originalPath);
       result.reasons.push_back(*why);
       continue;
     }
-    result.restoredIDs.insert(item.trashPath);
-    result.restoredBytes = saturatingAdd(result.restoredBytes, item.bytes);
     try {
       if (std::get<Restored>(outcome) == Restored::before) {
+        // Back before this run (another program put it back, or a run that
+        // ended first): said so, never counted as put back by this one.
+        result.alreadyBackIDs.insert(item.trashPath);
+        result.alreadyBackBytes = saturatingAdd(result.alreadyBackBytes, item.bytes);
         // Only while no item lies under its name and it names this path.
         trash.removeStaleInformation(item.trashPath, item.originalPath);
-      } else if (!trash.removeInfoFor(item.trashPath)) {
-        logLine("journal", "No Trash info to remove for " + item.trashPath);
+        continue;
       }
+      result.restoredIDs.insert(item.trashPath);
+      result.restoredBytes = saturatingAdd(result.restoredBytes, item.bytes);
+      if (!trash.removeInfoFor(item.trashPath)) logLine("journal", "No Trash info to remove for " + item.trashPath);
     } catch (const std::exception& error) {
       // The item is back; only the desktop's listing is stale.
       logLine("journal", std::string("Removing the Trash info of ") + item.trashPath + ": " + error.what());
@@ -171,7 +214,9 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
 }
 
 PutBackPlaces::PutBackPlaces(const PathPolicy& policy, std::vector<std::string> applicationFolders)
-    : policy(policy), applicationFolders(std::move(applicationFolders)) {
+    : policy(policy),
+      applicationFolders(std::move(applicationFolders)),
+      downloadFolder(userDownloadDirectory(policy.home())) {
   this->applicationFolders.push_back(policy.home() + "/Applications");
 }
 
@@ -195,10 +240,25 @@ std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std
   if (policy.isTrashFolderOrAncestor(normalized) || pathIsWithin(normalized, policy.paths().trash))
     return "its recorded place is in the Trash";
   // An installer goes back right into the download folder it came from.
-  if (folder == userDownloadDirectory(home) || folder == home + "/Downloads") return std::nullopt;
+  if (folder == places.downloadFolder || folder == home + "/Downloads") return std::nullopt;
   if (policy.isProtectedPath(normalized, true))
     return "its recorded place is among your personal files or secrets, where Brindlemoor puts nothing back";
   return std::nullopt;
+}
+
+std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path) {
+  if (std::optional<std::string> refused = putBackRefusal(places, path)) return refused;
+  // Application folders outside the home are no place the app moves from.
+  const std::string& home = places.policy.home();
+  if (path == home || !pathIsWithin(path, home)) return "its recorded place is outside your home folder";
+  return std::nullopt;
+}
+
+std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
+    std::shared_ptr<const PathPolicy> policy) {
+  auto places = std::make_shared<const PutBackPlaces>(*policy, std::vector<std::string>{});
+  return
+      [policy = std::move(policy), places](const std::string& path) { return interruptedMoveRefusal(*places, path); };
 }
 
 std::vector<TrashedItem> trashedItemsFromMoves(const std::map<std::string, std::string>& moved,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,10 +19,14 @@ class Trash;
 
 // What one Put Back run did.
 struct TrashRestoreResult {
-  std::set<std::string> restoredIDs;  // trashPath of each item moved back
+  std::set<std::string> restoredIDs;  // trashPath of each item this run moved back
   uint64_t restoredBytes = 0;
   std::vector<std::string> skipped;  // originalPath of each item left in the Trash, in order
   std::vector<std::string> reasons;  // why each of them stayed, in the same order
+  // Items found back where they were, as the object recorded, before this
+  // run (another program put them back, or a run that ended first did).
+  std::set<std::string> alreadyBackIDs;  // their trashPath
+  uint64_t alreadyBackBytes = 0;
   bool operator==(const TrashRestoreResult&) const = default;
 };
 
@@ -32,6 +37,8 @@ struct PutBackSummary {
   std::set<std::string> restoredPaths;      // originalPath of each item moved back
   std::vector<std::string> skippedPaths;    // originalPath of each item left in the Trash
   std::vector<std::string> skippedReasons;  // why each of them stayed, in the same order
+  std::set<std::string> alreadyBackPaths;   // originalPath of each item that was back before the run
+  uint64_t alreadyBackBytes = 0;
   bool operator==(const PutBackSummary&) const = default;
 };
 
@@ -43,6 +50,7 @@ struct PutBackPlaces {
                 std::vector<std::string> applicationFolders = {"/Applications"});  // NOLINT: a policy is its places
   const PathPolicy& policy;
   std::vector<std::string> applicationFolders;
+  std::string downloadFolder;  // the user's, read once
 };
 
 // The journal's descriptor-relative file operations. Stateless; any thread.
@@ -76,9 +84,10 @@ int renameNoReplace(int fromDir, const char* fromName, int toDir, const char* to
 // recorded, only by `rename` (tests give their own), never through a link;
 // then removes its .trashinfo so the desktop's Trash no longer lists it. An
 // item no longer in the Trash but found at its original path as the object
-// recorded (a run that ended before it recorded its work) counts as put
-// back, and its stale .trashinfo goes. Every failure skips the item, says
-// why and takes away the folders made for it; the run always goes on.
+// recorded (another program put it back, or a run ended before it recorded
+// its work) counts as already back, and its stale .trashinfo goes. Every
+// failure skips the item, says why and takes away the folders made for it;
+// the run always goes on. Each distinct folder is opened once per run.
 TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& trash, const PutBackPlaces& places,
                                 ExclusiveRename rename = renameNoReplace);
 
@@ -92,6 +101,16 @@ TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& tr
 // are taken from, and an app bundle right in an application folder. Nothing
 // when it may go back.
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path);
+
+// Why the app would never have moved an item from `path`: a place outside
+// the home folder of `places`, or one Put Back brings nothing back to
+// (putBackRefusal). A note of a move from there, found at start with its
+// item in the Trash, is not taken for the app's: the item stays in the Trash
+// unjournalled. Nothing when the app may have moved it.
+std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path);
+// The same judge for the journal's settling, its places read once.
+std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
+    std::shared_ptr<const PathPolicy> policy);
 
 // Whether an item of `entry` not yet put back still lies in the Trash as the
 // object recorded: its identity (`identityOf`, "device:inode" as the journal

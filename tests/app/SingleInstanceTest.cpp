@@ -14,11 +14,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/SingleInstance.h"
 #include "platform/UniqueFd.h"
 #include "support/TempTree.h"
+#include "support/WaitUntil.h"
+#include "vault/ReclaimJournal.h"
 
 namespace bm {
 namespace {
@@ -28,6 +31,8 @@ constexpr const char* kStateFolder = "BM_SINGLE_INSTANCE_STATE";
 // How many requests to reopen a first launch waits for before it ends.
 constexpr const char* kRequests = "BM_SINGLE_INSTANCE_REQUESTS";
 constexpr const char* kInsideBus = "BM_SINGLE_INSTANCE_INSIDE_BUS";
+// Set: a launch that runs writes one item into the journal of the state folder.
+constexpr const char* kWrites = "BM_SINGLE_INSTANCE_WRITES";
 constexpr const char* kSuffix = "singleinstancetest";
 constexpr const char* kSocketName = "brindlemoor-singleinstancetest.socket";
 
@@ -39,6 +44,8 @@ const char* roleName(SingleInstance::Role role) {
       return "secondary";
     case SingleInstance::Role::alone:
       return "alone";
+    case SingleInstance::Role::refused:
+      return "refused";
   }
   return "";
 }
@@ -51,6 +58,19 @@ TEST(SingleInstanceChild, Launch) {
   const SingleInstance::Role role = instance.claim();
   std::printf("role %s\n", roleName(role));
   std::fflush(stdout);
+  if (role == SingleInstance::Role::primary && qEnvironmentVariableIsSet(kWrites)) {
+    // As the app does: its journal, written while it runs.
+    ReclaimJournal journal(qEnvironmentVariable(kStateFolder).toStdString() + "/journal.json");
+    journal.load();
+    if (journal.writerRefusal()) {
+      std::printf("journal refused\n");
+    } else {
+      const Uuid entry = journal.beginEntry("Launch", JournalEntry::Kind::findings);
+      journal.appendItems({TrashedItem{"/home/u/x", "/t/x", 1, "1:1", "g", false, std::nullopt}}, entry);
+      std::printf(journal.lastSaveError() ? "journal failed\n" : "wrote\n");
+    }
+    std::fflush(stdout);
+  }
   const int expected = qEnvironmentVariableIntValue(kRequests);
   if (role != SingleInstance::Role::primary || expected == 0) return;
   QEventLoop loop;
@@ -295,14 +315,112 @@ TEST(SingleInstanceTest, WhatLiesAtTheSocketOrTheLockNeverLetsASecondInstanceRun
   }
 }
 
-// A state folder that is not the user's own private one decides nothing:
-// the app runs, on its own.
-TEST(SingleInstanceTest, AStateFolderOthersMayWriteToDecidesNothing) {
+// Two launches that would both write the journal, under each set-up of
+// the state folder: a folder of the user's that others could use is made
+// private and one launch runs; where the folder or the lock file is not the
+// user's, no launch runs and nothing is written.
+TEST(SingleInstanceTest, NeverTwoWritersWhateverTheStateFolder) {
+  const std::string lockName = "instance-" + std::string(kSuffix) + ".lock";
+  struct Case {
+    const char* name;
+    std::function<bool(Fixture&)> setUp;  // false when it cannot be made here
+    bool runs;                            // one launch runs (else none does)
+  };
+  const Case cases[] = {
+      {"a private folder", [](Fixture&) { return true; }, true},
+      {"a folder its group may write to", [](Fixture& f) { return ::chmod(f.state.c_str(), 0775) == 0; }, true},
+      {"a folder anyone may write to", [](Fixture& f) { return ::chmod(f.state.c_str(), 0777) == 0; }, true},
+      {"a lock file others may read", [&](Fixture& f) { return !f.tree.file("state/" + lockName, "", 0644).empty(); },
+       true},
+      {"a folder of another user",
+       [](Fixture& f) { return ::geteuid() == 0 && ::chown(f.state.c_str(), 65534, 65534) == 0; }, false},
+      {"a lock file of another user (after a run with sudo)",
+       [&](Fixture& f) {
+         const std::string lock = f.tree.file("state/" + lockName, "", 0600);
+         return ::geteuid() == 0 && ::chown(lock.c_str(), 65534, 65534) == 0;
+       },
+       false},
+      {"a journal lock of another user",
+       [](Fixture& f) {
+         const std::string lock = f.tree.file("state/journal.lock", "", 0600);
+         return ::geteuid() == 0 && ::chown(lock.c_str(), 65534, 65534) == 0;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fixture;
+    if (!c.setUp(fixture)) {
+      std::printf("not tried here: %s\n", c.name);
+      continue;
+    }
+    fixture.environment.insert(kWrites, "1");
+    const Tally tally = simultaneousLaunches(fixture.environment, 2);
+    const std::string outputs = tally.outputs.toStdString();
+    const int wrote = static_cast<int>(tally.outputs.count("wrote"));
+    if (c.runs) {
+      EXPECT_EQ(tally.primary, 1) << outputs;
+      EXPECT_EQ(tally.secondary, 1) << outputs;
+      EXPECT_EQ(wrote, 1) << outputs;
+      struct stat status {};
+      ASSERT_EQ(::stat(fixture.state.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 077, 0u) << "the state folder is made private";
+      ReclaimJournal journal(fixture.state + "/journal.json");
+      journal.load();
+      EXPECT_EQ(journal.entries().size(), 1u);
+    } else {
+      EXPECT_TRUE(tally.outputs.contains("refused")) << outputs;
+      EXPECT_EQ(tally.primary, tally.outputs.count("journal refused")) << outputs;
+      EXPECT_EQ(wrote, 0) << outputs;
+      EXPECT_FALSE(test::pathExists(fixture.state + "/journal.json"));
+    }
+  }
+}
+
+// The running instance reads each peer as it speaks: peers that connect and
+// say nothing hold up neither the window nor the next launch's request.
+TEST(SingleInstanceTest, SilentPeersHoldUpNothing) {
   Fixture fixture;
-  ASSERT_EQ(::chmod(fixture.state.c_str(), 0777), 0);
-  std::unique_ptr<QProcess> process = launch(fixture.environment, 0);
-  EXPECT_TRUE(outputOf(*process).contains("role alone"));
-  EXPECT_FALSE(test::pathExists(fixture.state + "/instance-" + kSuffix + ".lock"));
+  const std::optional<QByteArray> runtimeBefore =
+      qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(fixture.runtime));
+  SingleInstance instance("idlepeers", QString::fromStdString(fixture.state));
+  ASSERT_EQ(instance.claim(), SingleInstance::Role::primary);
+  int reopened = 0;
+  QObject::connect(&instance, &SingleInstance::reopenRequested, [&] { ++reopened; });
+  const std::string socket = fixture.runtime + "/brindlemoor-idlepeers.socket";
+  auto connectPeer = [&] {
+    UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    return peer;
+  };
+  std::vector<UniqueFd> silent;
+  for (int i = 0; i < 10; ++i) silent.push_back(connectPeer());
+  UniqueFd garbled = connectPeer();
+  ASSERT_EQ(::send(garbled.get(), "reopen now please\n", 18, MSG_NOSIGNAL), 18);
+  // A request may come in pieces.
+  UniqueFd asking = connectPeer();
+  ASSERT_EQ(::send(asking.get(), "reo", 3, MSG_NOSIGNAL), 3);
+  ASSERT_TRUE(test::waitUntil([&] {
+    char byte;
+    return ::recv(garbled.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;  // let go
+  }));
+  EXPECT_EQ(reopened, 0);
+  ASSERT_EQ(::send(asking.get(), "pen\n", 4, MSG_NOSIGNAL), 4);
+  ASSERT_TRUE(test::waitUntil([&] { return reopened == 1; }));
+  // Heard while every silent peer is still connected, none of them waited for.
+  for (const UniqueFd& peer : silent) {
+    char byte;
+    EXPECT_EQ(::recv(peer.get(), &byte, 1, MSG_DONTWAIT | MSG_PEEK), -1);
+    EXPECT_EQ(errno, EAGAIN);
+  }
+  if (runtimeBefore)
+    qputenv("XDG_RUNTIME_DIR", *runtimeBefore);
+  else
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

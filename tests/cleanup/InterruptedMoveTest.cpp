@@ -110,11 +110,13 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
     ReclaimJournal journal(journalPath);
     journal.load();
     FreedesktopTrash trash(trashPath, noMounts);
-    journal.recoverInterruptedMoves(trash);
+    journal.recoverInterruptedMoves(
+        trash, interruptedMoveJudge(std::make_shared<const PathPolicy>(HomePaths{tree.path("home"), trashPath})));
     journal.flush();
     for (const auto& entry : std::filesystem::directory_iterator(tree.path("support"))) {
       const std::string name = entry.path().filename();
-      EXPECT_TRUE(name == "journal.json" || name == "journal.pending") << name << " left behind";
+      EXPECT_TRUE(name == "journal.json" || name == "journal.pending" || name == "journal.lock")
+          << name << " left behind";
     }
     EXPECT_FALSE(test::pathExists(tree.path("support/journal.pending"))) << "notes not cleared";
     EXPECT_TRUE(trash.strayInformation().empty());
@@ -171,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Movers, InterruptedMoveTest, ::testing::Values(Mover::v
                          });
 
 // Put Back killed at any moment: the next Put Back brings back what is still
-// in the Trash, counts what already went back as put back (never as a
+// in the Trash, counts what already went back as already back (never as a
 // failure), and no information file stays for an item that is back.
 class InterruptedPutBackTest : public ::testing::Test {
  protected:
@@ -204,7 +206,10 @@ class InterruptedPutBackTest : public ::testing::Test {
       if (!item.restored) pending.push_back(item);
     const TrashRestoreResult result =
         TrashRestore::restoreItems(pending, trash, PathPolicy(HomePaths{tree.path("home"), trashPath}));
-    journal.markRestored(entry, result.restoredIDs);
+    // What is back, by this run or by the one a kill ended, as Put Back marks it.
+    std::set<std::string> back = result.restoredIDs;
+    back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
+    journal.markRestored(entry, back);
     journal.save();
     return result;
   }

@@ -317,6 +317,14 @@ TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
        "Put back 0 items (0 B). 5 stayed in the Trash: a \u2014 r1; b \u2014 r2; c \u2014 r3; 2 more."},
   };
   for (const Case& c : cases) EXPECT_EQ(putBackOutcomeLine(c.summary), c.line);
+  // What another program put back first is never said to be put back here.
+  PutBackSummary back = summary(1, 0, {}, {});
+  back.alreadyBackPaths = {"/h/x", "/h/y"};
+  EXPECT_EQ(putBackOutcomeLine(back), "Put back 1 item (0 B). 2 were already back.");
+  back.restoredCount = 0;
+  EXPECT_EQ(putBackOutcomeLine(back), "2 items were already back where they were.");
+  back.alreadyBackPaths = {"/h/x"};
+  EXPECT_EQ(putBackOutcomeLine(back), "1 item was already back where it was.");
 }
 
 TEST(ActivityEventRowTest, MarkupInAFolderNameShowsAsText) {

@@ -2,9 +2,11 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "base/LstatIdentityToken.h"
 #include "fs/PathPolicy.h"
@@ -69,6 +71,12 @@ class PendingMovesTest : public ::testing::Test {
     return outcome.trashedPath.value_or("");
   }
 
+  // What the app judges a noted move by: the fixture home's places.
+  ReclaimJournal::Recovery recover(ReclaimJournal& journal) {
+    return journal.recoverInterruptedMoves(
+        trash, interruptedMoveJudge(std::make_shared<const PathPolicy>(HomePaths{tree.path("home"), trashPath})));
+  }
+
   test::TempTree tree;
   std::string journalPath = tree.path("support/journal.json");
   std::string pendingPath = tree.path("support/journal.pending");
@@ -121,10 +129,10 @@ TEST_F(PendingMovesTest, NotesThatCannotBeWrittenSayWhy) {
 // What a crash between a move and its journal entry leaves behind is settled
 // at the next start, each note at the exact place it names: moved items are
 // journalled again (their entry made anew when it never reached the file),
-// the information of an item that never arrived goes (written whole or
-// still under its temporary name), and everything the notes do not name
-// stays: another program's information with the same Path=, an item under
-// a noted name that is another object.
+// the information of an item that never arrived goes (under its own name as
+// a link to its temporary, or still only under its temporary name), and
+// everything the notes do not name stays: another program's information
+// with the same Path=, an item under a noted name that is another object.
 TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
   const Uuid gone = Uuid::random();
   const std::string lost = tree.file("home/lost dir/inner", "l");
@@ -155,8 +163,11 @@ TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
     const TrashPlacement halfPlace = placementOf(halfWritten);
     const TrashPlacement takenPlace = placementOf(taken);
     notes.append({note(neverPlace), note(halfPlace), note(takenPlace)});
-    // Its information was written whole, its rename never happened.
-    tree.file("home/.local/share/Trash/info/" + neverPlace.name + ".trashinfo", neverPlace.information);
+    // Its information was written whole and given its name, its rename
+    // never happened: the name is a second link to the temporary.
+    tree.file("home/.local/share/Trash/info/" + neverPlace.infoTemporary, neverPlace.information);
+    tree.hardlink("home/.local/share/Trash/info/" + neverPlace.infoTemporary,
+                  "home/.local/share/Trash/info/" + neverPlace.name + ".trashinfo");
     // This one was cut short under its temporary name.
     tree.file("home/.local/share/Trash/info/" + halfPlace.infoTemporary, "");
     // Another object took the noted name, with another program's information.
@@ -173,7 +184,7 @@ TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
   }
 
   auto journal = open();
-  EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{1, 2}));
+  EXPECT_EQ(recover(*journal), (ReclaimJournal::Recovery{1, 3}));
   EXPECT_FALSE(test::pathExists(pendingPath));
   EXPECT_EQ(test::readFile(neverArrived), "n");
   EXPECT_TRUE(test::pathExists(tree.path("home/.local/share/Trash/info/other.trashinfo")));
@@ -197,6 +208,104 @@ TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
   EXPECT_EQ(test::readFile(lost), "l");
 }
 
+// No move is noted before the notes of the run before it are settled: the
+// first move settles them itself (or waits for the thread that does), so
+// an old note never meets a new move's, and the journal says when it is done.
+TEST_F(PendingMovesTest, MovesWaitForTheNotesOfTheRunBefore) {
+  const auto policy = std::make_shared<const PathPolicy>(HomePaths{tree.path("home"), trashPath});
+  for (const bool onAnotherThread : {false, true}) {
+    SCOPED_TRACE(onAnotherThread ? "settled on another thread" : "settled by the first move");
+    std::filesystem::remove(journalPath);
+    const std::string suffix = onAnotherThread ? "2" : "1";
+    {
+      ReclaimJournal crashed(journalPath);
+      crashed.load();
+      movedUnrecorded(crashed, crashed.beginEntry("Crashed", JournalEntry::Kind::findings),
+                      tree.file("home/lost" + suffix, "l"));
+    }
+    auto journal = open();
+    EXPECT_TRUE(journal->hasNotes());
+    std::atomic<int> heard = 0;
+    journal->addObserver([&] { ++heard; });
+    journal->settleBeforeMoves(trash, interruptedMoveJudge(policy));
+    EXPECT_TRUE(journal->isSettling());
+    std::thread settling;
+    if (onAnotherThread) settling = std::thread([&] { journal->settleInterruptedMoves(); });
+    const Uuid entry = journal->beginEntry("Next", JournalEntry::Kind::findings);
+    const std::string next = tree.file("home/next" + suffix, "n");
+    uint64_t batch = 0;
+    ASSERT_FALSE(journal->noteMovesAhead(entry, {aheadOf(placementOf(next))}, batch));
+    if (settling.joinable()) settling.join();
+    EXPECT_FALSE(journal->isSettling());
+    EXPECT_GE(heard, 2);  // settling began, and ended
+    // The old note was settled (its item journalled); only the new one is noted.
+    const std::vector<PendingMove> notes = PendingMoves(pendingPath).read();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].originalPath, next);
+    size_t items = 0;
+    for (const JournalEntry& each : journal->entries()) items += each.items.size();
+    EXPECT_EQ(items, 1u);
+    journal->settleMoves(entry, {}, batch);
+    EXPECT_FALSE(journal->hasNotes());
+  }
+}
+
+// The notes file holds only the notes of moves under way, never more than
+// its reader takes: a batch beyond the bounds is refused (it does not move),
+// and notes of finished batches make room for new ones.
+TEST_F(PendingMovesTest, TheNotesFileStaysWithinItsBounds) {
+  auto journal = open();
+  const Uuid entry = journal->beginEntry("Many", JournalEntry::Kind::sweep);
+  constexpr size_t kBatch = 1024;
+  auto batchOf = [&](size_t first) {
+    std::vector<MoveAhead> moves;
+    for (size_t i = first; i < first + kBatch; ++i)
+      moves.push_back(MoveAhead{tree.path("home/item" + std::to_string(i)), "1:" + std::to_string(i), 1, std::nullopt,
+                                "g", trashPath, "item" + std::to_string(i), ".bm-b-" + std::to_string(i) + ".part",
+                                "[Trash Info]\n"});
+    return moves;
+  };
+  std::vector<uint64_t> batches;
+  for (size_t first = 0; first < PendingMoves::kMostNotes; first += kBatch) {
+    uint64_t batch = 0;
+    ASSERT_FALSE(journal->noteMovesAhead(entry, batchOf(first), batch));
+    batches.push_back(batch);
+  }
+  uint64_t refused = 0;
+  const std::optional<std::string> why = journal->noteMovesAhead(entry, batchOf(PendingMoves::kMostNotes), refused);
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find("more moves are under way"), std::string::npos) << *why;
+  EXPECT_EQ(PendingMoves(pendingPath).read().size(), PendingMoves::kMostNotes);
+
+  // The first batch ends (nothing of it moved): its notes make way.
+  journal->settleMoves(entry, {}, batches.front());
+  uint64_t batch = 0;
+  ASSERT_FALSE(journal->noteMovesAhead(entry, batchOf(PendingMoves::kMostNotes), batch));
+  const std::vector<PendingMove> notes = PendingMoves(pendingPath).read();
+  ASSERT_EQ(notes.size(), PendingMoves::kMostNotes);
+  EXPECT_EQ(notes.front().originalPath, tree.path("home/item" + std::to_string(kBatch)));
+  EXPECT_EQ(notes.back().originalPath, tree.path("home/item" + std::to_string(PendingMoves::kMostNotes + kBatch - 1)));
+}
+
+// A notes file its writer could not have left is read only as far as the
+// bounds: more notes than that are passed over, more bytes are not read.
+TEST_F(PendingMovesTest, AFileBeyondTheBoundsIsReadOnlyThatFar) {
+  tree.dir("support");
+  const std::string line =
+      encodePendingMove(PendingMove{Uuid::random(), "T", JournalEntry::Kind::sweep, Date::fromSeconds(1'800'000'000),
+                                    "g", "/home/u/x", "1:2", 1, std::nullopt, trashPath, "x", ".bm-x-0.part", "i"}) +
+      "\n";
+  std::string text;
+  for (size_t i = 0; i <= PendingMoves::kMostNotes; ++i) text += line;
+  tree.file("support/journal.pending", text);
+  EXPECT_EQ(PendingMoves(pendingPath).read().size(), PendingMoves::kMostNotes);
+
+  while (text.size() <= PendingMoves::kMostNoteBytes) text += text;
+  tree.file("support/journal.pending", text);
+  EXPECT_TRUE(PendingMoves(pendingPath).read().empty());
+  EXPECT_FALSE(test::pathExists(pendingPath)) << "moved aside";
+}
+
 // A note names an item this app never moved: one another program put in the
 // Trash, with its own information. Nothing of it joins the journal.
 TEST_F(PendingMovesTest, ANoteOfAnItemThisAppNeverMovedIsNotJournalled) {
@@ -214,7 +323,7 @@ TEST_F(PendingMovesTest, ANoteOfAnItemThisAppNeverMovedIsNotJournalled) {
                            ahead.originalPath, ahead.identityToken, 1, std::nullopt, ahead.trashFolder, ahead.trashName,
                            ahead.infoTemporary, ahead.information}});
   auto journal = open();
-  EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{0, 0}));
+  EXPECT_EQ(recover(*journal), (ReclaimJournal::Recovery{0, 0}));
   EXPECT_TRUE(journal->entries().empty());
   EXPECT_TRUE(test::pathExists(real.trashFolder + "/info/" + real.name + ".trashinfo"));
 }
@@ -273,7 +382,7 @@ TEST_F(PendingMovesTest, AHostileWriteAheadFileChangesNothingElse) {
     std::filesystem::remove_all(pendingPath);
     c.make();
     auto journal = open();
-    EXPECT_EQ(journal->recoverInterruptedMoves(trash), (ReclaimJournal::Recovery{0, 0}));
+    EXPECT_EQ(recover(*journal), (ReclaimJournal::Recovery{0, 0}));
     EXPECT_TRUE(journal->entries().empty());
     EXPECT_EQ(test::readFile(victim), "keep me");
     EXPECT_TRUE(test::pathExists(outsideInfo));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/Base64.h"
@@ -333,6 +337,83 @@ TEST_F(ReclaimJournalTest, InMemoryWithoutAFile) {
   EXPECT_EQ(journal.nonEmptyEntries().size(), 1u);
   EXPECT_FALSE(journal.totalAllocatedSize());
   EXPECT_FALSE(journal.lastSaveError());
+}
+
+// One writer at a time, whatever lies in its folder: a second journal of the
+// same file, in this process or another, reads it but writes nothing (no
+// save, no note, so no move), and says why.
+TEST_F(ReclaimJournalTest, ASecondWriterWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<bool()> setUp;  // false when it cannot be made here
+    bool firstWrites;
+  };
+  const Case cases[] = {
+      {"a private folder", [&] { return !tree.dir("support", 0700).empty(); }, true},
+      {"a folder others may write to", [&] { return ::chmod(tree.dir("support").c_str(), 0777) == 0; }, true},
+      {"a link at the lock's name",
+       [&] { return !tree.symlink(tree.file("elsewhere", "kept"), "support/journal.lock").empty(); }, true},
+      {"a folder at the lock's name", [&] { return !tree.dir("support/journal.lock").empty(); }, true},
+      {"a lock of another user",
+       [&] {
+         const std::string lock = tree.file("support/journal.lock", "");
+         return ::geteuid() == 0 && ::chown(lock.c_str(), 65534, 65534) == 0;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.path("support"));
+    std::filesystem::remove_all(tree.path("elsewhere"));
+    if (!c.setUp()) {
+      std::printf("not tried here: %s\n", c.name);
+      continue;
+    }
+    auto first = open();
+    const Uuid kept = first->beginEntry("First", JournalEntry::Kind::findings);
+    first->appendItems({item("/home/u/a", "/t/a", 1)}, kept);
+    EXPECT_EQ(first->writerRefusal().has_value(), !c.firstWrites);
+    const std::string before = test::pathExists(path) ? test::readFile(path) : "";
+
+    auto second = open();
+    ASSERT_TRUE(second->writerRefusal());
+    EXPECT_EQ(second->entries().size(), c.firstWrites ? 1u : 0u) << "it still reads";
+    const Uuid entry = second->beginEntry("Second", JournalEntry::Kind::findings);
+    second->appendItems({item("/home/u/b", "/t/b", 1)}, entry);
+    ASSERT_TRUE(second->lastSaveError());
+    EXPECT_EQ(second->lastSaveError(), second->writerRefusal());
+    uint64_t batch = 0;
+    EXPECT_TRUE(second->noteMovesAhead(
+        entry, {MoveAhead{"/home/u/c", "1:3", 1, std::nullopt, "g", "/t", "c", ".bm-x-0.part", "[Trash Info]\n"}},
+        batch));
+    EXPECT_EQ(test::pathExists(path) ? test::readFile(path) : "", before);
+    EXPECT_FALSE(test::pathExists(tree.path("support/journal.pending")));
+    if (test::pathExists(tree.path("elsewhere"))) {
+      EXPECT_EQ(test::readFile(tree.path("elsewhere")), "kept");
+    }
+
+    // Another process is refused the same way.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ReclaimJournal other(path);
+      other.load();
+      const Uuid id = other.beginEntry("Other", JournalEntry::Kind::findings);
+      other.appendItems({item("/home/u/d", "/t/d", 1)}, id);
+      ::_exit(other.writerRefusal() && other.lastSaveError() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(test::pathExists(path) ? test::readFile(path) : "", before);
+
+    // Once the first is gone, the next writer may write.
+    first.reset();
+    second.reset();
+    if (c.firstWrites) {
+      auto next = open();
+      EXPECT_FALSE(next->writerRefusal());
+    }
+  }
 }
 
 TEST(TrashedItemsFromMovesTest, LargestFirstWithIdentities) {

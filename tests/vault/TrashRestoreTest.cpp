@@ -238,10 +238,11 @@ TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
             1u);
 }
 
-// A Put Back that ended between an item's rename and its record: the item is
-// back at its place as the object recorded, so it counts as put back rather
-// than as one the Trash no longer holds.
-TEST_F(RestoreItemsTest, AnItemAlreadyBackCountsAsPutBack) {
+// An item found back at its place as the object recorded, before this run
+// (another program put it back, or a Put Back ended between the rename and
+// its record): already back, never counted as put back by this run, nor as
+// one the Trash no longer holds.
+TEST_F(RestoreItemsTest, AnItemAlreadyBackIsSaidToBeAlreadyBack) {
   tree.dir("home/docs");
   const TrashedItem back = trashed("docs/a.txt", "a", 10);
   ASSERT_EQ(std::rename(back.trashPath.c_str(), back.originalPath.c_str()), 0);
@@ -249,10 +250,42 @@ TEST_F(RestoreItemsTest, AnItemAlreadyBackCountsAsPutBack) {
   // Made while the recorded one still holds its inode, so it cannot share it.
   tree.file("home/docs/b.txt", "another b, not the one recorded");
   std::filesystem::remove(other.trashPath);
-  const auto result = TrashRestore::restoreItems({back, other}, trash, policy);
-  EXPECT_EQ(result.restoredIDs, std::set<std::string>{back.trashPath});
+  const TrashedItem moved = trashed("docs/c.txt", "c", 5);
+  const auto result = TrashRestore::restoreItems({back, other, moved}, trash, policy);
+  EXPECT_EQ(result.alreadyBackIDs, std::set<std::string>{back.trashPath});
+  EXPECT_EQ(result.alreadyBackBytes, 10u);
+  EXPECT_EQ(result.restoredIDs, std::set<std::string>{moved.trashPath});
+  EXPECT_EQ(result.restoredBytes, 5u);
   EXPECT_EQ(result.skipped, std::vector<std::string>{other.originalPath});
   EXPECT_EQ(test::readFile(back.originalPath), "a");
+}
+
+int renamesToRefuse = 0;
+
+// The file system refuses the first renamesToRefuse renames, then renames.
+int renameRefusingFirst(int fromDir, const char* fromName, int toDir, const char* toName) {
+  if (renamesToRefuse > 0) {
+    --renamesToRefuse;
+    errno = EXDEV;
+    return -1;
+  }
+  return TrashRestore::renameNoReplace(fromDir, fromName, toDir, toName);
+}
+
+// Many items of a few folders in one run, each folder opened once: a folder
+// made for an item that could not go back is taken away, and made again for
+// the next item bound there.
+TEST_F(RestoreItemsTest, ManyItemsOfAFewFolders) {
+  tree.dir("home/docs");
+  std::vector<TrashedItem> items;
+  for (int i = 0; i < 50; ++i)
+    items.push_back(trashed((i % 2 ? "docs/" : "new/") + std::to_string(i), std::to_string(i), 1));
+  renamesToRefuse = 1;
+  const auto result = TrashRestore::restoreItems(items, trash, policy, renameRefusingFirst);
+  EXPECT_EQ(result.restoredIDs.size(), items.size() - 1);
+  EXPECT_EQ(result.skipped, std::vector<std::string>{items[0].originalPath});
+  for (int i = 1; i < 50; ++i) EXPECT_EQ(test::readFile(items[i].originalPath), std::to_string(i));
+  EXPECT_EQ(test::readFile(items[0].trashPath), "0");
 }
 
 }  // namespace

@@ -325,8 +325,13 @@ std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome)
   return joined;
 }
 
-std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed) {
+std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_t alreadyBack) {
   std::string note = "Put back " + counted(restored, "item", "items") + " (" + formatByteCount(bytes) + ").";
+  if (alreadyBack >= 1 && restored == 0)
+    note = counted(alreadyBack, "item was", "items were") + " already back where " +
+           (alreadyBack == 1 ? "it was." : "they were.");
+  else if (alreadyBack >= 1)
+    note += " " + std::to_string(alreadyBack) + (alreadyBack == 1 ? " was" : " were") + " already back.";
   if (stayed >= 1)
     note += " " + std::to_string(stayed) +
             " stayed in the Trash: something now sits where it was, or the Trash was emptied.";

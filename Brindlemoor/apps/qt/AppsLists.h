@@ -106,6 +106,6 @@ JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome);
 std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome);
 
 // "Put back 3 items (1.2 GB)." and, when some stayed, how many.
-std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed);
+std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_t alreadyBack = 0);
 
 }  // namespace bm::appsLists

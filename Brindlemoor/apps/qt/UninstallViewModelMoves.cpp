@@ -151,12 +151,14 @@ void UninstallViewModel::putBack() {
 void UninstallViewModel::landPutBack(AppsMoveResult shown, const PutBackSummary& summary) {
   setIsMoving(false);
   shown.putBackNote = appsLists::putBackNote(summary.restoredCount, summary.restoredBytes,
-                                             static_cast<int64_t>(summary.skippedPaths.size()));
+                                             static_cast<int64_t>(summary.skippedPaths.size()),
+                                             static_cast<int64_t>(summary.alreadyBackPaths.size()));
   // The result stays on screen: it must not go on saying that what came
-  // back is in the Trash.
-  for (AppsMovedLine& line : shown.lines) line.cameBack = summary.restoredPaths.count(line.id) > 0;
-  if (summary.restoredCount > 0 && summary.skippedPaths.empty() && !shown.backHeadline.empty())
-    shown.headline = shown.backHeadline;
+  // back (by this Put Back or before it) is in the Trash.
+  for (AppsMovedLine& line : shown.lines)
+    line.cameBack = summary.restoredPaths.count(line.id) > 0 || summary.alreadyBackPaths.count(line.id) > 0;
+  const bool allBack = summary.restoredCount > 0 || !summary.alreadyBackPaths.empty();
+  if (allBack && summary.skippedPaths.empty() && !shown.backHeadline.empty()) shown.headline = shown.backHeadline;
   setResult(std::move(shown));
   setHasScanned(false);
   scanApps();

@@ -230,10 +230,17 @@ int chipsHeight(const std::vector<QRect>& rects) {
 
 QString putBackOutcomeLine(const PutBackSummary& summary) {
   const int64_t restored = summary.restoredCount;
+  const size_t alreadyBack = summary.alreadyBackPaths.size();
   QString line = QString("Put back %1 item%2 (%3).")
                      .arg(restored)
                      .arg(restored == 1 ? "" : "s")
                      .arg(bytesText(summary.restoredBytes));
+  // Back before this Put Back (another program put it back): never said to be its doing.
+  if (alreadyBack > 0 && restored == 0)
+    line = alreadyBack == 1 ? QString("1 item was already back where it was.")
+                            : QString("%1 items were already back where they were.").arg(alreadyBack);
+  else if (alreadyBack > 0)
+    line += alreadyBack == 1 ? QString(" 1 was already back.") : QString(" %1 were already back.").arg(alreadyBack);
   const size_t stayed = summary.skippedPaths.size();
   if (stayed == 0) return line;
   if (summary.skippedReasons.size() != stayed)

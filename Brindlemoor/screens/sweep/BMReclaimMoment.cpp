@@ -335,15 +335,17 @@ void BMReclaimMoment::putBackAll() {
     int waiting = 1;
     int64_t count = 0;
     uint64_t bytes = 0;
+    int64_t alreadyBack = 0;
   };
   auto pending = std::make_shared<Pending>();
   QPointer<BMReclaimMoment> moment(this);
   auto arrived = [pending, moment](const PutBackSummary& summary) {
     pending->count += summary.restoredCount;
     pending->bytes = saturatingAdd(pending->bytes, summary.restoredBytes);
+    pending->alreadyBack += static_cast<int64_t>(summary.alreadyBackPaths.size());
     if (--pending->waiting > 0 || !moment) return;
     moment->puttingBack_ = false;
-    moment->setMessage(qs(sweepReclaim::putBackMessage(pending->count, pending->bytes)));
+    moment->setMessage(qs(sweepReclaim::putBackMessage(pending->count, pending->bytes, pending->alreadyBack)));
   };
   const bool withScan = figures().includesAssistantMove && in_.scan->canPutBack();
   if (withScan) ++pending->waiting;

@@ -104,9 +104,15 @@ std::string stayedInPlaceLine(const std::vector<std::string>& errors) {
   return std::to_string(n) + " item" + (n == 1 ? "" : "s") + " stayed in place \u2014 " + errors.front();
 }
 
-std::string putBackMessage(int64_t count, uint64_t bytes) {
+std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
+  const std::string back = alreadyBack == 1 ? "1 item was already back where it was."
+                                            : std::to_string(alreadyBack) + " items were already back where they were.";
+  if (count <= 0 && alreadyBack > 0) return back;
   if (count <= 0) return "Nothing could go back \u2014 the Trash may have been emptied.";
-  return "Put back " + std::to_string(count) + " items (" + formatByteCount(bytes) + ").";
+  std::string message = "Put back " + std::to_string(count) + " items (" + formatByteCount(bytes) + ").";
+  if (alreadyBack > 0)
+    message += " " + std::to_string(alreadyBack) + (alreadyBack == 1 ? " was" : " were") + " already back.";
+  return message;
 }
 
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,

@@ -59,7 +59,7 @@ std::string momentSubtitle(bool finished, int64_t movedCount);
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes);
 // Empty when nothing stayed.
 std::string stayedInPlaceLine(const std::vector<std::string>& errors);
-std::string putBackMessage(int64_t count, uint64_t bytes);
+std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack = 0);
 // The widths of the free-now and Trash parts of the moment's bar.
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,
                                          double width);

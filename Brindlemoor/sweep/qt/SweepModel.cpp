@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "apps/InstallerService.h"
+#include "base/SaturatingAdd.h"
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
@@ -170,7 +171,9 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
       journal, entry, std::nullopt,
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
         if (model) {
-          if (summary.restoredCount > 0) model->result_->tookBack(entry, summary.restoredBytes);
+          // What another program put back first is out of the Trash too.
+          if (summary.restoredCount > 0 || !summary.alreadyBackPaths.empty())
+            model->result_->tookBack(entry, saturatingAdd(summary.restoredBytes, summary.alreadyBackBytes));
           model->trashWork_->putBackEnded();
         }
         if (done) done(summary);

@@ -19,25 +19,45 @@ QString itemNoun(size_t count) {
 
 // The job's title once it ended, so the card that stays behind reads in the
 // past tense.
-QString putBackFinishedTitle(size_t restored, size_t asked) {
-  if (restored == 0) return QStringLiteral("Nothing was put back");
+QString putBackFinishedTitle(size_t restored, size_t alreadyBack, size_t asked) {
+  if (restored == 0) return alreadyBack > 0 ? QStringLiteral("Already back") : QStringLiteral("Nothing was put back");
   if (restored == asked) return QStringLiteral("Put back %1 %2").arg(restored).arg(itemNoun(restored));
   return QStringLiteral("Put back %1 of %2 %3").arg(restored).arg(asked).arg(itemNoun(asked));
+}
+
+// " 2 were already back." for items another program (or a run that ended
+// first) had put back; empty when there were none.
+QString alreadyBackPart(size_t alreadyBack) {
+  if (alreadyBack == 0) return {};
+  return alreadyBack == 1 ? QStringLiteral("1 was already back")
+                          : QStringLiteral("%1 were already back").arg(alreadyBack);
 }
 
 }  // namespace
 
 WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result) {
   const size_t restored = result.restoredIDs.size();
+  const size_t alreadyBack = result.alreadyBackIDs.size();
   const QString bytes = QString::fromStdString(formatByteCount(result.restoredBytes));
-  if (restored == 0)
+  if (restored == 0 && alreadyBack == 0)
     return WorkCenter::Job::Outcome::failed(QStringLiteral("Nothing could go back — the Trash may have been emptied."));
+  if (restored == 0) {
+    // Nothing of it was this run's doing: never "put back".
+    const QString line = QStringLiteral("%1 %2 already back where %3.")
+                             .arg(alreadyBack)
+                             .arg(alreadyBack == 1 ? QStringLiteral("item was") : QStringLiteral("items were"),
+                                  alreadyBack == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    if (result.skipped.empty()) return WorkCenter::Job::Outcome::done(line);
+    return WorkCenter::Job::Outcome::stopped(
+        line.chopped(1) + QStringLiteral("; %1 couldn’t — see Activity.").arg(result.skipped.size()));
+  }
+  const QString back = alreadyBack > 0 ? QStringLiteral("; ") + alreadyBackPart(alreadyBack) : QString();
   if (result.skipped.empty())
     return WorkCenter::Job::Outcome::done(
-        QStringLiteral("Put back %1 %2 · %3 where it was.").arg(restored).arg(itemNoun(restored), bytes));
-  return WorkCenter::Job::Outcome::stopped(QStringLiteral("Put back %1 %2 · %3; %4 couldn’t — see Activity.")
+        QStringLiteral("Put back %1 %2 · %3 where it was%4.").arg(restored).arg(itemNoun(restored), bytes, back));
+  return WorkCenter::Job::Outcome::stopped(QStringLiteral("Put back %1 %2 · %3%4; %5 couldn’t — see Activity.")
                                                .arg(restored)
-                                               .arg(itemNoun(restored), bytes)
+                                               .arg(itemNoun(restored), bytes, back)
                                                .arg(result.skipped.size()));
 }
 
@@ -93,23 +113,29 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
             }
           }
           // Dropped when the work center is gone: the app is going away.
-          postToMainThread(centerGuard,
-                           [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
-                             centerGuard->update(job, putBackFinishedTitle(result.restoredIDs.size(), pending.size()));
-                             centerGuard->finish(job, putBackOutcome(result));
-                             journal.markRestored(entryID, result.restoredIDs);
-                             journal.save();
-                             PutBackSummary summary;
-                             summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
-                             summary.restoredBytes = result.restoredBytes;
-                             for (const TrashedItem& item : pending)
-                               if (result.restoredIDs.count(item.trashPath))
-                                 summary.restoredPaths.insert(item.originalPath);
-                             summary.skippedPaths = result.skipped;
-                             summary.skippedReasons = result.reasons;
-                             if (done) done(summary);
-                             finished();
-                           });
+          postToMainThread(
+              centerGuard, [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
+                centerGuard->update(
+                    job, putBackFinishedTitle(result.restoredIDs.size(), result.alreadyBackIDs.size(), pending.size()));
+                centerGuard->finish(job, putBackOutcome(result));
+                // What is back, by this run or before it, is no longer in the Trash.
+                std::set<std::string> back = result.restoredIDs;
+                back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
+                journal.markRestored(entryID, back);
+                journal.save();
+                PutBackSummary summary;
+                summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
+                summary.restoredBytes = result.restoredBytes;
+                summary.alreadyBackBytes = result.alreadyBackBytes;
+                for (const TrashedItem& item : pending) {
+                  if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
+                  if (result.alreadyBackIDs.count(item.trashPath)) summary.alreadyBackPaths.insert(item.originalPath);
+                }
+                summary.skippedPaths = result.skipped;
+                summary.skippedReasons = result.reasons;
+                if (done) done(summary);
+                finished();
+              });
         });
   });
 }

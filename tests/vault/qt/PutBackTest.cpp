@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <cstdio>
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
@@ -107,6 +108,37 @@ TEST_F(PutBackTest, AnOccupiedPlaceKeepsItsItemInTheTrash) {
   EXPECT_EQ(lastJob().title, "Put back 1 item");
   EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "b.txt");
   EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
+}
+
+// Another program (a file manager, `gio trash --restore`) put items back
+// first, as it does: the item renamed to its place, its information gone.
+// Put Back says they were already back, never that it brought them back.
+TEST_F(PutBackTest, WhatAnotherProgramPutBackIsSaidToBeAlreadyBack) {
+  const Uuid entry = reclaim({{"a.txt", "g"}, {"b.txt", "g"}, {"c.txt", "g"}});
+  auto restoreElsewhere = [&](const std::string& name) {
+    ASSERT_EQ(std::rename(tree.path("data/Trash/files/" + name).c_str(), tree.path("home/" + name).c_str()), 0);
+    ASSERT_EQ(std::remove(tree.path("data/Trash/info/" + name + ".trashinfo").c_str()), 0);
+  };
+  restoreElsewhere("a.txt");
+  restoreElsewhere("b.txt");
+
+  PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary.restoredCount, 1);
+  EXPECT_EQ(summary.restoredPaths, (std::set<std::string>{tree.path("home/c.txt")}));
+  EXPECT_EQ(summary.alreadyBackPaths, (std::set<std::string>{tree.path("home/a.txt"), tree.path("home/b.txt")}));
+  EXPECT_EQ(lastJob().outcome,
+            WorkCenter::Job::Outcome::done(QString::fromStdString("Put back 1 item · " + formatByteCount(1000) +
+                                                                  " where it was; 2 were already back.")));
+  EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
+
+  const Uuid second = reclaim({{"d.txt", "g"}});
+  restoreElsewhere("d.txt");
+  summary = run(second);
+  EXPECT_EQ(summary.restoredCount, 0);
+  EXPECT_EQ(summary.alreadyBackPaths.size(), 1u);
+  EXPECT_EQ(lastJob().title, "Already back");
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::done("1 item was already back where it was."));
+  EXPECT_EQ(journal.entry(second)->remainingCount(), 0);
 }
 
 TEST_F(PutBackTest, NothingPendingFailsAndStillSaves) {
