@@ -1,13 +1,17 @@
 // Measures the catalogue over a generated home of 1,000,000 entries in the
 // Linux locations the catalogue names, against the reference walker on the
-// same tree, in the same run. Usage:
-//   bench_cleanup_measure [HOME_DIR] [WALKLIMIT_BINARY]
-// (defaults: /tmp/bm-bench-home and bench_walklimit, built beside this
-// program from bench/walklimit.c)
+// same tree with 8 threads and with 1, in the same run, alternating rounds,
+// warm cache. Usage:
+//   bench_cleanup_measure [HOME_DIR] [WALKLIMIT_BINARY] [ROUNDS]
+// (defaults: /tmp/bm-bench-home, bench_walklimit built beside this program
+// from bench/walklimit.c, 7 rounds). Target: within 1.3x `walklimit ROOT 8`.
+// The machine's load average is printed before and after: compare on a
+// quiet machine.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,6 +76,7 @@ double secondsOf(const auto& body) {
 int main(int argc, char** argv) {
   const std::string home = argc > 1 ? argv[1] : "/tmp/bm-bench-home";
   const std::string walker = argc > 2 ? argv[2] : bench::defaultWalklimit();
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
   makeDirs(home);
   generate(home);
   setenv("BM_HOME", home.c_str(), 1);  // before anything reads the home folder
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   const auto targets = bm::catalogTargets(bm::DistributionMode::direct);
   bm::ClosureProgressCallback quiet([](const bm::ProgressEvent&) {});
   const std::string walkCommand = walker + " " + home + " 1 > /dev/null";
+  const std::string parallelWalkCommand = walker + " " + home + " 8 > /dev/null";
 
   uint64_t items = 0, bytes = 0;
   auto ours = [&] {
@@ -87,20 +93,35 @@ int main(int argc, char** argv) {
     items = r.itemCount;
     bytes = r.totalBytes;
   };
-  auto reference = [&] {
-    if (std::system(walkCommand.c_str()) != 0) std::fprintf(stderr, "walklimit failed\n");
+  auto run = [](const std::string& command) {
+    return [&command] {
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "walklimit failed\n");
+    };
+  };
+  auto reference = run(walkCommand);
+  auto parallelReference = run(parallelWalkCommand);
+  auto load = [] {
+    double averages[3] = {0, 0, 0};
+    ::getloadavg(averages, 3);
+    return averages[0];
   };
   ours();  // warm the cache
   reference();
-  std::vector<double> oursTimes, referenceTimes;
-  for (int run = 0; run < 5; ++run) {
+  const double loadBefore = load();
+  std::vector<double> oursTimes, referenceTimes, parallelTimes;
+  for (int round = 0; round < rounds; ++round) {
     oursTimes.push_back(secondsOf(ours));
+    parallelTimes.push_back(secondsOf(parallelReference));
     referenceTimes.push_back(secondsOf(reference));
   }
-  const double a = bench::median(oursTimes), b = bench::median(referenceTimes);
+  const double a = bench::median(oursTimes), b = bench::median(parallelTimes), c = bench::median(referenceTimes);
+  std::printf("%d rounds, load average %.1f before, %.1f after, %d processors online\n", rounds, loadBefore, load(),
+              static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)));
   std::printf("measureCatalogTargets: %.3f s median (%llu entries, %llu bytes)\n", a,
               static_cast<unsigned long long>(items), static_cast<unsigned long long>(bytes));
-  std::printf("walklimit ROOT 1:      %.3f s median\n", b);
-  std::printf("ratio:                 %.2fx (target: within 1.5x)\n", a / b);
+  std::printf("walklimit ROOT 8:      %.3f s median\n", b);
+  std::printf("walklimit ROOT 1:      %.3f s median\n", c);
+  std::printf("ratio to 8 threads:    %.2fx (target: within 1.3x)\n", a / b);
+  std::printf("ratio to 1 thread:     %.2fx\n", a / c);
   return 0;
 }

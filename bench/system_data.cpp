@@ -27,8 +27,8 @@
 #include "BenchTiming.h"
 #include "disk/StorageProbe.h"
 #include "disk/SystemDataMeasure.h"
+#include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
-#include "scan/ParallelWalk.h"
 
 namespace {
 

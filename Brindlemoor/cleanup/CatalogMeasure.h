@@ -15,7 +15,9 @@ class ProgressCallback;
 // Measures the enabled targets' enabled paths: bytes per target and per
 // path, the total, the entries looked at and the warnings met. Reads only;
 // never follows a link, stays on the device holding each root, and counts a
-// multiply-linked file once across the whole measurement. Throws CleanerError
+// multiply-linked file once across the whole measurement, in the first target
+// and path that reach it. The roots are walked side by side by the workers of
+// one parallel walk; progress is told in target order. Throws CleanerError
 // OperationCancelled when the callback (or the process-wide flag) cancels;
 // anything skipped on the way is a warning. "~" and the protected places are
 // those of `paths`.

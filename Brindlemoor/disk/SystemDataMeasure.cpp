@@ -8,10 +8,10 @@
 #include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
 #include "disk/APFSVolumes.h"
+#include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
+#include "fs/WorkQueue.h"
 #include "platform/ProcessRunner.h"
-#include "scan/ParallelWalk.h"
-#include "scan/WorkQueue.h"
 
 namespace bm::SystemData {
 namespace {

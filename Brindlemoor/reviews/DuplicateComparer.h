@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fs/ParallelWalk.h"
 #include "platform/Sha256.h"
 #include "platform/UniqueFd.h"
 #include "reviews/ContentHash.h"
 #include "reviews/DuplicateModel.h"
-#include "scan/ParallelWalk.h"
 
 namespace bm {
 

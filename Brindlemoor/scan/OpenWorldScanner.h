@@ -11,17 +11,17 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
 #include "fs/DirectoryListing.h"
+#include "fs/EntryReader.h"
+#include "fs/ParallelWalk.h"
+#include "fs/WorkSharing.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/CatalogIndex.h"
-#include "scan/EntryReader.h"
 #include "scan/Finding.h"
 #include "scan/OpenScanOptions.h"
 #include "scan/OpenScanResult.h"
-#include "scan/ParallelWalk.h"
 #include "scan/ScanPartial.h"
 #include "scan/SharedHardlinkLedger.h"
-#include "scan/WorkSharing.h"
 
 namespace bm {
 

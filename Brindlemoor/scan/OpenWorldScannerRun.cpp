@@ -6,10 +6,10 @@
 #include "cleanup/Catalog.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
+#include "fs/WorkQueue.h"
 #include "platform/Date.h"
 #include "scan/OpenWorldScanner.h"
 #include "scan/ScanProgress.h"
-#include "scan/WorkQueue.h"
 
 namespace bm {
 namespace {

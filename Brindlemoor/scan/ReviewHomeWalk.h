@@ -4,8 +4,8 @@
 #include <stop_token>
 #include <string>
 
+#include "fs/ParallelWalk.h"
 #include "platform/Date.h"
-#include "scan/ParallelWalk.h"
 #include "scan/ReviewProgress.h"
 #include "scan/ReviewWalkResult.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "scan/ParallelWalk.h"
+#include "fs/ParallelWalk.h"
 
 namespace bm {
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "fs/DirectoryListing.h"
+#include "fs/EntryReader.h"
+#include "fs/ParallelWalk.h"
+#include "fs/WorkSharing.h"
 #include "platform/FileStatus.h"
-#include "scan/EntryReader.h"
-#include "scan/ParallelWalk.h"
 #include "scan/ReviewProgress.h"
 #include "scan/ReviewScope.h"
 #include "scan/ReviewWalkResult.h"
 #include "scan/SharedHardlinkLedger.h"
-#include "scan/WorkSharing.h"
 
 namespace bm {
 

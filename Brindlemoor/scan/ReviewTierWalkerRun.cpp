@@ -6,11 +6,11 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
+#include "fs/WorkQueue.h"
 #include "platform/Unicode.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 #include "scan/ScanPartial.h"
-#include "scan/WorkQueue.h"
 #include "vault/VaultRules.h"
 
 namespace bm {

@@ -12,6 +12,7 @@
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/WorkQueue.h"
 #include "platform/CloneAttributes.h"
 #include "scan/ScanProgress.h"
 #include "scan/SharedCloneLedger.h"
@@ -19,7 +20,6 @@
 #include "scan/SpaceRetention.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
-#include "scan/WorkQueue.h"
 #include "vault/VaultRules.h"
 
 namespace bm {

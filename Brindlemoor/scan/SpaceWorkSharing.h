@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fs/DirectoryListing.h"
-#include "scan/EntryReader.h"
+#include "fs/EntryReader.h"
+#include "fs/WorkSharing.h"
 #include "scan/SpaceNode.h"
 #include "scan/SpaceTreeScanner.h"
-#include "scan/WorkSharing.h"
 
 namespace bm {
 

@@ -6,6 +6,7 @@
 #include "base/CleanerError.h"
 #include "cleanup/CatalogMeasure.h"
 #include "cleanup/CleanupHomeFixture.h"
+#include "fs/WorkSharing.h"
 #include "support/ProcessHelpers.h"
 
 namespace bm {
@@ -84,6 +85,39 @@ TEST_F(CatalogMeasureTest, HardLinkAndOverlappingRootsCountOnce) {
   EXPECT_EQ(result.perTargetBytes[0].bytes, 8192u);
   EXPECT_EQ(result.perTargetBytes[1].bytes, 4096u);
   EXPECT_EQ(result.perTargetBytes[2].bytes, 0u);
+}
+
+// The roots are walked side by side; with every folder handed to another
+// worker the sums, the warnings and the events are those of one walk after
+// another: each target told once its earlier targets are done, a link in the
+// first target that reaches it however deep it lies there.
+TEST_F(CatalogMeasureTest, SharedWorkGivesTheSameMeasurementAndEvents) {
+  for (int i = 0; i < 8; ++i) file(".cache/pip/d" + std::to_string(i) + "/e/f/g", 4096 * (i + 1));
+  file(".cache/ruff/linked", 16384);
+  tree.hardlink("home/.cache/ruff/linked", "home/.cache/pip/d7/e/f/linked");
+  file(".npm/_cacache/c", 4096);
+  const std::vector<Target> targets = {
+      target("a", {spec("pip", "~/.cache/pip"), spec("none", "~/.cache/none")}),
+      target("b", {spec("ruff", "~/.cache/ruff"), spec(std::nullopt, "~/.npm/_cacache")}),
+      target("c", {spec("pip_again", "~/.cache/pip/d3")})};
+  auto measure = [&](bool eager, std::vector<ProgressEvent>& events) {
+    workSharingEagerFlag().store(eager);
+    test::RecordingCallback callback;
+    ScanResult result = measureCatalogTargets(policy(), targets, callback);
+    workSharingEagerFlag().store(false);
+    for (ProgressEvent& event : callback.events) event.itemsProcessed = 0;  // counted as the workers go
+    events = callback.events;
+    result.durationMs = 0;
+    return result;
+  };
+  std::vector<ProgressEvent> alone, shared;
+  const ScanResult one = measure(false, alone);
+  EXPECT_EQ(one.perTargetBytes[1].bytes, 4096u);  // the link counts in a
+  for (int round = 0; round < 3; ++round) {
+    const ScanResult other = measure(true, shared);
+    EXPECT_EQ(other, one);
+    EXPECT_EQ(shared, alone);
+  }
 }
 
 TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {

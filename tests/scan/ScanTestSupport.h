@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/ProgressCallback.h"
+#include "fs/WorkSharing.h"
 #include "scan/ScanWarning.h"
-#include "scan/WorkSharing.h"
 #include "support/ScopedMount.h"
 #include "support/Stops.h"
 

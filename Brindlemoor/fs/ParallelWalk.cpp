@@ -1,4 +1,4 @@
-#include "scan/ParallelWalk.h"
+#include "fs/ParallelWalk.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

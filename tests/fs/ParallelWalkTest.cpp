@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "scan/ParallelWalk.h"
-#include "scan/WorkQueue.h"
+#include "fs/ParallelWalk.h"
+#include "fs/WorkQueue.h"
 #include "support/ProcessHelpers.h"
 
 namespace bm {

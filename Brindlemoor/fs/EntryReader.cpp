@@ -1,4 +1,4 @@
-#include "scan/EntryReader.h"
+#include "fs/EntryReader.h"
 
 #include <fcntl.h>
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "scan/EntryReader.h"
-#include "scan/ParallelWalk.h"
+#include "fs/EntryReader.h"
+#include "fs/ParallelWalk.h"
 
 namespace bm {
 

@@ -1,4 +1,4 @@
-#include "scan/WorkSharing.h"
+#include "fs/WorkSharing.h"
 
 namespace bm {
 
