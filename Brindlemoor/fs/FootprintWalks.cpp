@@ -155,16 +155,15 @@ struct FootprintWalks::Worker {
     begin(task.root);
     if (task.unread) {
       try {
-        CoreFileSystem::readDirectoryNamesUnsorted(task.listing->fd.get(), task.path, walks.stop_,
-                                                   task.listing->names);
+        CoreFileSystem::readDirectoryNamesUnsorted(task.listing->fd.get(), task.path, walks.stop_, task.listing->names);
         task.end = task.listing->names.size();
       } catch (const CleanerError& error) {
         fail(error);
         task.end = 0;
       }
     }
-    stack.push_back(Frame{std::move(task.listing), task.begin, task.end, std::move(task.path), task.depth,
-                          task.folder, task.wholePaths});
+    stack.push_back(Frame{std::move(task.listing), task.begin, task.end, std::move(task.path), task.depth, task.folder,
+                          task.wholePaths});
     drain();
     end();
   }
@@ -271,8 +270,8 @@ struct FootprintWalks::Worker {
       const size_t left = frame.end - frame.next;
       if (left < 2) continue;
       const size_t middle = frame.next + (left + 1) / 2;
-      give(Task{root, frame.listing, false, middle, frame.end, frame.path, frame.depth, frame.folder,
-                frame.wholePaths});
+      give(
+          Task{root, frame.listing, false, middle, frame.end, frame.path, frame.depth, frame.folder, frame.wholePaths});
       frame.end = middle;
       return;
     }
@@ -325,7 +324,10 @@ struct FootprintWalks::Worker {
 };
 
 FootprintWalks::FootprintWalks(const PathPolicy& policy, std::vector<FootprintRoot> roots, std::stop_token stop)
-    : policy_(policy), roots_(std::move(roots)), stop_(std::move(stop)), state_(std::make_unique<State>(roots_.size())) {}
+    : policy_(policy),
+      roots_(std::move(roots)),
+      stop_(std::move(stop)),
+      state_(std::make_unique<State>(roots_.size())) {}
 
 FootprintWalks::~FootprintWalks() = default;
 

@@ -1,5 +1,3 @@
-#include "fs/FootprintWalks.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/FootprintWalks.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "fs/WorkSharing.h"
