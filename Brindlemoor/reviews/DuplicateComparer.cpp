@@ -199,6 +199,13 @@ std::optional<Sha256Digest> DuplicateComparer::sampleDigest(const ReviewCandidat
 
 DuplicateComparer::FullHash DuplicateComparer::fullHash(const ReviewCandidate& candidate, uint64_t deadline,
                                                         std::span<uint8_t> buffer) const {
+  const ByteRange whole{0, clampedSize(candidate.logicalSize)};
+  return rangesHash(candidate, std::span<const ByteRange>(&whole, 1), deadline, buffer);
+}
+
+DuplicateComparer::FullHash DuplicateComparer::rangesHash(const ReviewCandidate& candidate,
+                                                          std::span<const ByteRange> ranges, uint64_t deadline,
+                                                          std::span<uint8_t> buffer) const {
   UniqueFd fd = openCandidate(candidate);
   if (!fd) return {};
   ContentHash hash;
@@ -206,16 +213,19 @@ DuplicateComparer::FullHash DuplicateComparer::fullHash(const ReviewCandidate& c
   const CachedChunks cached(fd.get(), n);
   constexpr auto chunkBytes = static_cast<int64_t>(kChunk);
   const size_t chunkSize = std::min(buffer.size(), kChunk);
-  int64_t offset = 0;
-  for (uint64_t chunk = 1; offset < n; ++chunk) {
-    if (chunk % 64 == 0 && clock() >= deadline) return {ReadOutcome::outOfTime, {}};
-    if (stop.stop_requested()) return {};  // every chunk: a Stop ends the read within milliseconds
-    const auto length = static_cast<size_t>(std::min<int64_t>(n - offset, static_cast<int64_t>(chunkSize)));
-    const bool read = readRegion(fd.get(), offset, length, buffer.data());
-    if (!cached.cached(offset / chunkBytes)) dropRange(fd.get(), offset, static_cast<int64_t>(length));
-    if (!read) return {};
-    hash.update(std::span<const uint8_t>(buffer.data(), length));
-    offset += static_cast<int64_t>(length);
+  uint64_t chunk = 1;
+  for (const ByteRange& range : ranges) {
+    const int64_t end = std::min(n, range.offset + range.length);
+    for (int64_t offset = range.offset; offset < end; ++chunk) {
+      if (chunk % 64 == 0 && clock() >= deadline) return {ReadOutcome::outOfTime, {}};
+      if (stop.stop_requested()) return {};  // every chunk: a Stop ends the read within milliseconds
+      const auto length = static_cast<size_t>(std::min<int64_t>(end - offset, static_cast<int64_t>(chunkSize)));
+      const bool read = readRegion(fd.get(), offset, length, buffer.data());
+      if (!cached.cached(offset / chunkBytes)) dropRange(fd.get(), offset, static_cast<int64_t>(length));
+      if (!read) return {};
+      hash.update(std::span<const uint8_t>(buffer.data(), length));
+      offset += static_cast<int64_t>(length);
+    }
   }
   if (!isSameFile(fd.get(), candidate)) return {};
   return {ReadOutcome::digest, hash.finish()};
@@ -358,6 +368,8 @@ constexpr int kMostWorkers = 8;
 constexpr size_t kMostSideBySide = 64;
 // Copies hashed by one task of a group of very many.
 constexpr size_t kFilesPerTask = 4;
+// Copies sampled by one task of a size group.
+constexpr size_t kSampleSlice = 16;
 // Copies of at least this size are read in large chunks, and their regions
 // compared by several workers at once where the disk serves reads together
 // or the page cache holds them.
@@ -639,20 +651,51 @@ struct EntryJob {
   const FullEntry* entry = nullptr;
   Way way = Way::sideBySide;
   uint64_t startedAt = 0;
-  std::vector<OpenCopy> copies;                     // side by side and regions: opened when the entry starts
-  std::vector<size_t> readOrder;                    // of `copies`, the first compared against
-  std::vector<Region> regions;                      // one task each
-  std::vector<std::vector<int>> labels;             // by region
-  std::vector<DuplicateComparer::FullHash> hashes;  // by unit, file by file
+  std::vector<OpenCopy> copies;          // side by side and regions: opened when the entry starts
+  std::vector<size_t> readOrder;         // of `copies`, the first compared against
+  std::vector<Region> regions;           // one task each
+  std::vector<std::vector<int>> labels;  // by region
+  // File by file: round 0 hashes every copy's middle, round 1 the rest of
+  // the copies whose middles pair up; `active` holds the copies of the round.
+  int round = 0;
+  std::vector<size_t> active;
+  std::vector<DuplicateComparer::FullHash> hashes;  // by unit, round 0
+  std::vector<DuplicateComparer::FullHash> rest;    // by unit, round 1
   std::atomic<size_t> tasksLeft{0};
   std::atomic<bool> abandoned{false};   // a region found every copy different
   std::atomic<bool> incomplete{false};  // the deadline came first
   std::atomic<uint64_t> bytesRead{0};
 
   size_t taskCount() const {
-    return way == Way::byFile ? (entry->units.size() + kFilesPerTask - 1) / kFilesPerTask : regions.size();
+    return way == Way::byFile ? (active.size() + kFilesPerTask - 1) / kFilesPerTask : regions.size();
   }
 };
+
+using ByteRange = DuplicateComparer::ByteRange;
+
+// A group of very many copies reads the 1 MiB chunk that holds each copy's
+// middle byte first: their heads and tails agree already, and copies that
+// differ inside are mostly told apart there, before the rest is read. A copy
+// of at most two chunks is read whole at once.
+std::vector<ByteRange> middleOf(int64_t size) {
+  constexpr auto chunk = static_cast<int64_t>(kChunk);
+  if (size <= 2 * chunk) return {ByteRange{0, size}};
+  const int64_t start = size / 2 / chunk * chunk;
+  return {ByteRange{start, std::min(chunk, size - start)}};
+}
+
+std::vector<ByteRange> restOf(int64_t size) {
+  const std::vector<ByteRange> middle = middleOf(size);
+  if (middle.front().length == size) return {};
+  const int64_t end = middle.front().offset + middle.front().length;
+  return {ByteRange{0, middle.front().offset}, ByteRange{end, size - end}};
+}
+
+int64_t lengthOf(const std::vector<ByteRange>& ranges) {
+  int64_t total = 0;
+  for (const ByteRange& range : ranges) total += range.length;
+  return total;
+}
 
 struct EntryResult {
   bool confirmed = false;  // false: skipped, or not finished in time
@@ -721,64 +764,103 @@ DuplicateReport DuplicateComparer::run() const {
       dropSampled(fd.get(), clampedSize(member(index).logicalSize), options.sampleBytes, shared.marks[index]);
   };
 
-  // Sample stage: each worker takes the next size group; one that finds the
-  // sample deadline passed ends the stage, and later groups are dropped.
+  // Sample stage: the workers take size groups in turn, a group of many
+  // copies in slices of copies so that every worker helps with it. The first
+  // slice of a group to start decides whether it is sampled at all: once one
+  // finds the sample deadline passed, the stage ends there and the groups
+  // not started yet are dropped; those started are sampled to their end.
   using Buckets = std::vector<std::pair<Sha256Digest, std::vector<Unit>>>;
-  std::vector<std::optional<Buckets>> sampled(sampleList.size());
+  struct SampleGroup {
+    std::atomic<int> state{0};  // 0: not started, 1: sampled, 2: left out
+    std::vector<std::optional<Sha256Digest>> digests;
+  };
+  struct SampleTask {
+    size_t group = 0;
+    size_t begin = 0;
+    size_t end = 0;
+    bool inPlaceOrder = false;  // a disk whose reads go one at a time: the whole group in the order it passes the files
+  };
+  std::deque<SampleGroup> sampleGroups(sampleList.size());
+  std::vector<SampleTask> sampleTasks;
+  for (size_t g = 0; g < sampleList.size(); ++g) {
+    const std::vector<Unit>& units = sampleList[g].units;
+    sampleGroups[g].digests.resize(units.size());
+    const bool inPlaceOrder =
+        units.size() <= kMostSideBySide && std::any_of(units.begin(), units.end(), [&](const Unit& unit) {
+          return shared.pacing.oneAtATime(member(unit.members.front()).device);
+        });
+    const size_t slice = inPlaceOrder ? units.size() : kSampleSlice;
+    for (size_t begin = 0; begin < units.size(); begin += slice)
+      sampleTasks.push_back(SampleTask{g, begin, std::min(units.size(), begin + slice), inPlaceOrder});
+  }
   std::atomic<size_t> nextSample{0};
   std::atomic<bool> sampleCut{false};
   BuffersByWorker buffersByWorker;
-  runConcurrently(workersFor(sampleList.size()), [&](int worker) {
+  runConcurrently(workersFor(sampleTasks.size()), [&](int worker) {
     WorkerBuffers& buffers = buffersByWorker.of(worker);
-    while (!sampleCut.load()) {
+    while (true) {
       const size_t index = nextSample.fetch_add(1);
-      if (index >= sampleList.size()) break;
+      if (index >= sampleTasks.size()) break;
       checkCancel();
-      if (clock() >= sampleDeadline) {
-        sampleCut = true;
-        break;
+      const SampleTask& task = sampleTasks[index];
+      SampleGroup& group = sampleGroups[task.group];
+      const std::vector<Unit>& units = sampleList[task.group].units;
+      int state = group.state.load();
+      if (state == 0) {
+        const int decided = sampleCut.load() || clock() >= sampleDeadline ? 2 : 1;
+        if (group.state.compare_exchange_strong(state, decided)) {
+          state = decided;
+          if (decided == 2)
+            sampleCut = true;
+          else
+            reportProgress(member(units.front().members.front()).path);
+        }
       }
-      SizedUnits& entry = sampleList[index];
-      reportProgress(member(entry.units.front().members.front()).path);
-      const size_t count = entry.units.size();
+      if (state != 1) continue;
+      const size_t count = task.end - task.begin;
       std::vector<UniqueFd> opened(count);
       std::vector<size_t> readOrder(count);
-      std::iota(readOrder.begin(), readOrder.end(), size_t{0});
-      if (count <= kMostSideBySide && std::any_of(entry.units.begin(), entry.units.end(), [&](const Unit& unit) {
-            return shared.pacing.oneAtATime(member(unit.members.front()).device);
-          })) {
+      std::iota(readOrder.begin(), readOrder.end(), task.begin);
+      if (task.inPlaceOrder) {
         // A disk whose reads go one at a time is read in the order it passes the files.
         std::vector<std::pair<uint64_t, uint64_t>> place(count);
         for (size_t i = 0; i < count; ++i) {
-          const ReviewCandidate& first = member(entry.units[i].members.front());
+          const ReviewCandidate& first = member(units[task.begin + i].members.front());
           opened[i] = openCandidate(first);
           if (opened[i]) place[i] = {first.device, physicalOffsetOf(opened[i].get(), 0).value_or(0)};
         }
-        std::stable_sort(readOrder.begin(), readOrder.end(), [&](size_t a, size_t b) { return place[a] < place[b]; });
+        std::stable_sort(readOrder.begin(), readOrder.end(),
+                         [&](size_t a, size_t b) { return place[a - task.begin] < place[b - task.begin]; });
       }
-      std::vector<std::optional<Sha256Digest>> digests(count);
       for (size_t i : readOrder) {
         checkCancel();
-        const uint32_t first = entry.units[i].members.front();
-        UniqueFd fd = opened[i] ? std::move(opened[i]) : openCandidate(member(first));
+        const uint32_t first = units[i].members.front();
+        UniqueFd fd = opened[i - task.begin] ? std::move(opened[i - task.begin]) : openCandidate(member(first));
         if (!fd) continue;
-        digests[i] = sampleOfOpen(fd.get(), member(first), options.sampleBytes, buffers.first, shared.marks[first],
-                                  &shared.pacing, clock);
-        if (digests[i]) ++shared.compared;
+        group.digests[i] = sampleOfOpen(fd.get(), member(first), options.sampleBytes, buffers.first,
+                                        shared.marks[first], &shared.pacing, clock);
+        if (group.digests[i]) ++shared.compared;
       }
-      Buckets buckets;
-      for (size_t i = 0; i < count; ++i) {
-        if (!digests[i]) continue;
-        auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == *digests[i]; });
-        if (it == buckets.end()) it = buckets.insert(buckets.end(), {*digests[i], {}});
-        it->second.push_back(std::move(entry.units[i]));
-      }
-      for (auto& [digest, units] : buckets)
-        if (units.size() < 2) dropSampleOf(units.front());
-      std::erase_if(buckets, [](const auto& bucket) { return bucket.second.size() < 2; });
-      sampled[index] = std::move(buckets);
     }
   });
+  std::vector<std::optional<Buckets>> sampled(sampleList.size());
+  for (size_t g = 0; g < sampleList.size(); ++g) {
+    if (sampleGroups[g].state.load() != 1) continue;
+    SizedUnits& entry = sampleList[g];
+    const std::vector<std::optional<Sha256Digest>>& digests = sampleGroups[g].digests;
+    Buckets buckets;
+    for (size_t i = 0; i < entry.units.size(); ++i) {
+      if (!digests[i]) continue;
+      auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == *digests[i]; });
+      if (it == buckets.end()) it = buckets.insert(buckets.end(), {*digests[i], {}});
+      it->second.push_back(std::move(entry.units[i]));
+    }
+    for (auto& [digest, units] : buckets)
+      if (units.size() < 2) dropSampleOf(units.front());
+    std::erase_if(buckets, [](const auto& bucket) { return bucket.second.size() < 2; });
+    sampled[g] = std::move(buckets);
+  }
+  std::deque<SampleGroup>().swap(sampleGroups);
   bool truncated = candidates.walk.truncated || sampleCut.load();
   std::vector<FullEntry> fullList;
   for (size_t i = 0; i < sampleList.size(); ++i)
@@ -905,13 +987,18 @@ DuplicateReport DuplicateComparer::run() const {
     std::optional<std::vector<std::vector<Unit>>> classes;
     if (job.way == EntryJob::Way::byFile) {
       for (const Unit& unit : entry.units) dropSampleOf(unit);
-      bool complete = true;
-      std::vector<std::pair<ContentHash::Value, const Unit*>> hashed;
-      for (size_t i = 0; i < entry.units.size(); ++i) {
-        if (job.hashes[i].outcome == ReadOutcome::outOfTime) complete = false;
-        if (job.hashes[i].outcome == ReadOutcome::digest) hashed.emplace_back(job.hashes[i].hash, &entry.units[i]);
+      bool complete = !job.incomplete;
+      using Key = std::pair<ContentHash::Value, ContentHash::Value>;
+      std::vector<std::pair<Key, const Unit*>> hashed;
+      for (size_t i : job.active) {
+        const DuplicateComparer::FullHash& middle = job.hashes[i];
+        const DuplicateComparer::FullHash rest =
+            job.round == 0 ? DuplicateComparer::FullHash{ReadOutcome::digest, {}} : job.rest[i];
+        if (middle.outcome == ReadOutcome::outOfTime || rest.outcome == ReadOutcome::outOfTime) complete = false;
+        if (middle.outcome == ReadOutcome::digest && rest.outcome == ReadOutcome::digest)
+          hashed.emplace_back(Key{middle.hash, rest.hash}, &entry.units[i]);
       }
-      if (complete && !job.incomplete) {
+      if (complete) {
         std::stable_sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::vector<const Unit*>> piles;
         for (size_t at = 0; at < hashed.size();) {
@@ -944,12 +1031,16 @@ DuplicateReport DuplicateComparer::run() const {
     const FullEntry& entry = *job.entry;
     if (job.way == EntryJob::Way::byFile) {
       WorkerBuffers& buffers = buffersByWorker.of(worker);
-      for (size_t i = task * kFilesPerTask; i < std::min(entry.units.size(), (task + 1) * kFilesPerTask); ++i) {
+      const int64_t n = clampedSize(entry.size);
+      const std::vector<ByteRange> ranges = job.round == 0 ? middleOf(n) : restOf(n);
+      std::vector<DuplicateComparer::FullHash>& hashes = job.round == 0 ? job.hashes : job.rest;
+      for (size_t k = task * kFilesPerTask; k < std::min(job.active.size(), (task + 1) * kFilesPerTask); ++k) {
         if (job.incomplete) break;
         checkCancel();
-        job.hashes[i] = fullHash(member(entry.units[i].members.front()), compareDeadline, buffers.first);
-        if (job.hashes[i].outcome == ReadOutcome::outOfTime) job.incomplete = true;
-        if (job.hashes[i].outcome == ReadOutcome::digest) job.bytesRead += entry.size;
+        const size_t i = job.active[k];
+        hashes[i] = rangesHash(member(entry.units[i].members.front()), ranges, compareDeadline, buffers.first);
+        if (hashes[i].outcome == ReadOutcome::outOfTime) job.incomplete = true;
+        if (hashes[i].outcome == ReadOutcome::digest) job.bytesRead += static_cast<uint64_t>(lengthOf(ranges));
       }
       return;
     }
@@ -966,6 +1057,41 @@ DuplicateReport DuplicateComparer::run() const {
       if (label >= 0 && ++counts[static_cast<size_t>(label)] >= 2) anyPair = true;
     if (!anyPair) job.abandoned = true;  // no two copies agree here: the other regions need not be read
     job.labels[task] = std::move(outcome.labels);
+  };
+
+  auto enqueue = [&](const std::shared_ptr<EntryJob>& job) {
+    job->tasksLeft = job->taskCount();
+    std::lock_guard guard(queueLock);
+    for (size_t task = 0; task < job->taskCount(); ++task) queue.emplace_back(job, task);
+  };
+
+  // After the last task of a round: the copies of a group of very many whose
+  // middles pair up are read on; the others are done.
+  auto afterRound = [&](const std::shared_ptr<EntryJob>& job, WorkerBuffers& buffers) {
+    const int64_t n = clampedSize(job->entry->size);
+    if (job->way == EntryJob::Way::byFile && job->round == 0 && !job->incomplete && !restOf(n).empty()) {
+      std::vector<std::pair<ContentHash::Value, size_t>> middles;
+      for (size_t i : job->active)
+        if (job->hashes[i].outcome == ReadOutcome::digest) middles.emplace_back(job->hashes[i].hash, i);
+      std::stable_sort(middles.begin(), middles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<size_t> paired;
+      for (size_t at = 0; at < middles.size();) {
+        size_t to = at + 1;
+        while (to < middles.size() && middles[to].first == middles[at].first) ++to;
+        if (to - at >= 2)
+          for (size_t i = at; i < to; ++i) paired.push_back(middles[i].second);
+        at = to;
+      }
+      job->round = 1;
+      job->rest.resize(job->entry->units.size());
+      job->active = std::move(paired);
+      if (!job->active.empty()) {
+        std::sort(job->active.begin(), job->active.end());
+        enqueue(job);
+        return;
+      }
+    }
+    finish(*job, buffers);
   };
 
   // Starts the entry at `at` in score order, or leaves it unconfirmed.
@@ -986,6 +1112,8 @@ DuplicateReport DuplicateComparer::run() const {
     if (entry.units.size() > kMostSideBySide) {
       job->way = EntryJob::Way::byFile;
       job->hashes.resize(entry.units.size());
+      job->active.resize(entry.units.size());
+      std::iota(job->active.begin(), job->active.end(), size_t{0});
     } else {
       std::vector<const Unit*> units;
       for (const Unit& unit : entry.units) units.push_back(&unit);
@@ -1017,9 +1145,7 @@ DuplicateReport DuplicateComparer::run() const {
         job->regions.push_back(Region{offset, std::min(step, n - offset)});
       job->labels.resize(job->regions.size());
     }
-    job->tasksLeft = job->taskCount();
-    std::lock_guard guard(queueLock);
-    for (size_t task = 0; task < job->taskCount(); ++task) queue.emplace_back(job, task);
+    enqueue(job);
   };
 
   runConcurrently(fullWorkers, [&](int worker) {
@@ -1036,7 +1162,7 @@ DuplicateReport DuplicateComparer::run() const {
       if (task) {
         EntryJob& job = *task->first;
         runTask(job, task->second, worker);
-        if (--job.tasksLeft == 0) finish(job, buffersByWorker.of(worker));
+        if (--job.tasksLeft == 0) afterRound(task->first, buffersByWorker.of(worker));
         continue;
       }
       const size_t next = nextFull.fetch_add(1);

@@ -78,8 +78,16 @@ struct DuplicateComparer {
   // the deadline is asked every 64 chunks, the cancel test every chunk; a
   // file that changed while it was read is unreadable. The run sorts size
   // groups with too many copies to read side by side with it, file by file
-  // on every worker, and then compares the bytes of the copies it pairs.
+  // on every worker (the middle first, then the rest of the copies whose
+  // middles pair up), and then compares the bytes of the copies it pairs.
   FullHash fullHash(const ReviewCandidate& candidate, uint64_t deadline, std::span<uint8_t> buffer) const;
+  // The same over the given ranges of the file, in their order.
+  struct ByteRange {
+    int64_t offset = 0;
+    int64_t length = 0;
+  };
+  FullHash rangesHash(const ReviewCandidate& candidate, std::span<const ByteRange> ranges, uint64_t deadline,
+                      std::span<uint8_t> buffer) const;
 
   // Opens the candidate read-only without following a link anywhere in its
   // path and without touching its access time, and only when it is still the

@@ -348,6 +348,47 @@ TEST_F(DuplicateComparerTest, AGroupOfVeryManyCopiesIsConfirmedFileByFile) {
   }
 }
 
+// A group of very many copies of a larger file is hashed at the middle
+// first, and only the copies whose middles pair up are read on: copies that
+// differ only there, only elsewhere, or not at all each end where they belong.
+TEST_F(DuplicateComparerTest, VeryManyCopiesAreToldApartAtTheMiddleAndThenTheRest) {
+  const off_t size = 3 * static_cast<off_t>(kMiB) + 7;
+  auto sparseWith = [&](const std::string& name, std::vector<std::pair<off_t, char>> bytes) {
+    const std::string path = test::sparseFile(tree, name, size);
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    bytes.emplace_back(0, 'a');
+    bytes.emplace_back(size - 1, 'z');
+    for (const auto& [at, byte] : bytes) EXPECT_EQ(::pwrite(fd.get(), &byte, 1, at), 1);
+    return path;
+  };
+  const off_t middle = size / 2;
+  const off_t elsewhere = 2 * static_cast<off_t>(kMiB) + 5;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 36; ++i) paths.push_back(sparseWith("many/plain" + std::to_string(i), {}));
+  for (int i = 0; i < 24; ++i) paths.push_back(sparseWith("many/middle" + std::to_string(i), {{middle, 'm'}}));
+  for (int i = 0; i < 3; ++i) paths.push_back(sparseWith("many/elsewhere" + std::to_string(i), {{elsewhere, 'e'}}));
+  paths.push_back(sparseWith("many/alone-head", {{static_cast<off_t>(kMiB) / 2, 'h'}}));
+  paths.push_back(sparseWith("many/alone-middle", {{middle + 1, 'x'}}));
+  DuplicateOptions options;
+  options.sampleBytes = 4096;
+  for (int processors : {1, 2, 8}) {
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
+    comparer.processors = processors;
+    const DuplicateReport report = comparer.run();
+    std::vector<size_t> sizes;
+    for (const DuplicateGroup& group : report.groups) sizes.push_back(group.files.size());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 24, 36})) << processors;
+    for (const DuplicateGroup& group : report.groups) {
+      const std::string first = group.files.front().path;
+      const std::string kind = first.substr(0, first.find_last_not_of("0123456789") + 1);
+      for (const DuplicateFile& file : group.files) EXPECT_EQ(file.path.substr(0, kind.size()), kind) << processors;
+    }
+    EXPECT_EQ(report.comparedFiles, 65) << processors;
+    EXPECT_FALSE(report.truncated) << processors;
+  }
+}
+
 // Copies of a large file are compared region by region on several workers:
 // a copy that differs only deep inside one region, or only in its last
 // byte, is no duplicate; equal copies are.
