@@ -1,5 +1,7 @@
 #include "apps/LinuxLeftovers.h"
 
+#include "fs/ProtectedPlaces.h"
+
 #include <algorithm>
 #include <set>
 
@@ -161,7 +163,7 @@ class Scan {
     uint64_t bytes = 0;
     try {
       if (shownOnly) {
-        if (paths_.isProtectedPath(path, true)) {
+        if (!paths_.protection().allows(path, ProtectionUse::leftovers)) {
           result_.warnings.push_back("Skipped protected path: " + path);
           return;
         }
@@ -199,36 +201,7 @@ class Scan {
 }  // namespace
 
 bool isSharedDesktopFolderName(std::string_view folded) {
-  static const std::set<std::string, std::less<>> shared = {
-      "applications",
-      "autostart",
-      "brindlemoor",
-      "dbus-1",
-      "desktop-directories",
-      "environment.d",
-      "flatpak",
-      "fontconfig",
-      "fonts",
-      "gtk-2.0",
-      "gtk-3.0",
-      "gtk-4.0",
-      "gvfs-metadata",
-      "icons",
-      "keyrings",
-      "menus",
-      "mime",
-      "mimeapps.list",
-      "recently-used.xbel",
-      "sounds",
-      "systemd",
-      "themes",
-      "thumbnails",
-      "trash",
-      "user-dirs.dirs",
-      "user-dirs.locale",
-      "xdg-desktop-portal",
-  };
-  return shared.count(folded) > 0;
+  return isSharedFolderName(folded);
 }
 
 std::string readOnlyLabel(const std::string& label) {

@@ -1,6 +1,7 @@
 #include "apps/OrphanLeftoverPlanner.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "apps/LeftoverTables.h"
 #include "fs/PathPolicy.h"
@@ -16,11 +17,6 @@ OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::shared_ptr<const PathPolicy> p
     : policy_(std::move(paths)), applicationRoots_(std::move(applicationRoots)), now_(now) {
   for (const LeftoverLocation& location : locations)
     if (auto rule = OrphanLocationRule::fromLocation(location, *policy_)) rules_.push_back(std::move(*rule));
-  // Leftovers in the vault's app-data folders may be offered: they are where
-  // apps keep their own data.
-  for (const ProtectedPlace& place : protectedPlaces())
-    if (place.has(PlaceUse::vault) && !place.has(PlaceUse::appData))
-      foldedVaultDirectories_.push_back(foldedForComparison(home() + "/" + std::string(place.relative)));
 }
 
 OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folders,
@@ -33,7 +29,28 @@ OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folde
                                 locations, now);
   planner.setLinuxFolders(folders);
   planner.setSeenApps(SeenApps(SeenApps::pathFor(*paths)).load());
+  if (const char* search = std::getenv("PATH")) planner.setProgramSearchPath(search);
   return planner;
+}
+
+std::vector<std::string> OrphanLeftoverPlanner::programFolders() const {
+  std::vector<std::string> folders;
+  if (linuxFolders_) folders = linuxFolders_->appImageRoots;
+  for (size_t at = 0; at <= programSearchPath_.size();) {
+    size_t colon = programSearchPath_.find(':', at);
+    if (colon == std::string::npos) colon = programSearchPath_.size();
+    std::string folder = programSearchPath_.substr(at, colon - at);
+    at = colon + 1;
+    try {
+      folder = policy_->normalizeUserPath(folder);
+    } catch (const std::exception&) {
+      continue;  // a relative entry names no folder of the home
+    }
+    if (folder != home() && pathIsWithin(folder, home()) &&
+        std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  return folders;
 }
 
 bool OrphanLeftoverPlanner::isPlatformIdentifier(std::string_view key) {
@@ -46,13 +63,7 @@ bool OrphanLeftoverPlanner::isPlatformIdentifier(std::string_view key) {
 }
 
 bool OrphanLeftoverPlanner::isProtected(const std::string& path) const {
-  if (policy_->isProtectedPath(path, true)) return true;
-  const std::string folded = foldedForComparison(path);
-  for (const std::string& folder : foldedVaultDirectories_)
-    if (pathIsWithin(folded, folder)) return true;
-  for (const std::string& marker : libraryMarkers())
-    if (folded.find(marker) != std::string::npos) return true;
-  return hasSecretNameFragment(path);
+  return !policy_->protection().allows(path, ProtectionUse::leftovers);
 }
 
 const std::unordered_set<std::string>& OrphanLeftoverPlanner::appEvidenceLocationIds() {

@@ -56,6 +56,12 @@ class OrphanLeftoverPlanner {
   // after it are its leftovers (the record is the evidence).
   void setSeenApps(std::vector<SeenApp> seen) { seenApps_ = std::move(seen); }
   const std::vector<SeenApp>& seenApps() const { return seenApps_; }
+  // The user's program search path (a PATH list): a recorded AppImage found
+  // in one of its folders inside the home is not gone.
+  void setProgramSearchPath(std::string searchPath) { programSearchPath_ = std::move(searchPath); }
+  // Where a user keeps programs: the AppImage folders and each folder of the
+  // program search path strictly inside the home.
+  std::vector<std::string> programFolders() const;
   const std::optional<AppFolders>& linuxFolders() const { return linuxFolders_; }
 
   const std::string& home() const { return policy_->home(); }
@@ -63,7 +69,6 @@ class OrphanLeftoverPlanner {
   const std::vector<std::string>& applicationRoots() const { return applicationRoots_; }
   const std::vector<OrphanLocationRule>& rules() const { return rules_; }
   Date now() const { return now_; }
-  const std::vector<std::string>& foldedVaultDirectories() const { return foldedVaultDirectories_; }
 
   // The walk. `only` (lower-cased identifiers) restricts it; with
   // `requireEvidence` a group must have an entry in a location that proves
@@ -93,9 +98,9 @@ class OrphanLeftoverPlanner {
   std::vector<std::string> applicationRoots_;
   std::vector<OrphanLocationRule> rules_;
   Date now_;
-  std::vector<std::string> foldedVaultDirectories_;
   std::optional<AppFolders> linuxFolders_;
   std::vector<SeenApp> seenApps_;
+  std::string programSearchPath_;
 };
 
 // The registry of apps the system knows (the application folders' bundles,

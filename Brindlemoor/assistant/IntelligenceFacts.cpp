@@ -14,7 +14,7 @@
 #include "base/HomePath.h"
 #include "disk/SystemDataBreakdown.h"
 #include "fs/PathPolicy.h"
-#include "fs/ProtectedPlaces.h"
+#include "fs/Protection.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -22,17 +22,6 @@ namespace {
 
 constexpr size_t kMarkerLimit = 8;
 constexpr size_t kMarkerLength = 64;
-
-// The places whose names never reach an assistant, folded.
-const std::vector<std::string>& hiddenPlaces() {
-  static const std::vector<std::string> places = [] {
-    std::vector<std::string> folded;
-    for (const std::string& place : protectedPlacesFor(PlaceUse::assistantHidden))
-      folded.push_back(foldedForComparison(place));
-    return folded;
-  }();
-  return places;
-}
 
 void writeItem(JsonWriter& json, const IntelligenceFacts::Item& item) {
   json.beginObject().key("path").string(item.path).key("size").string(item.size);
@@ -77,14 +66,9 @@ std::string homeRelativePath(const std::string& path, const std::string& home) {
 }
 
 bool isShareableWithAssistant(const std::string& path, const PathPolicy& paths) {
-  const std::string& home = paths.home();
   const std::string expanded = paths.expandHomeTilde(path);
   if (!expanded.starts_with('/')) return false;
-  if (paths.isProtectedPath(expanded, true)) return false;
-  if (expanded.size() <= home.size() + 1 || !pathIsWithin(expanded, home)) return true;
-  const std::string below = foldedForComparison(std::string_view(expanded).substr(home.size() + 1));
-  return std::none_of(hiddenPlaces().begin(), hiddenPlaces().end(),
-                      [&below](const std::string& place) { return pathIsWithin(below, place); });
+  return paths.protection().allows(expanded, ProtectionUse::assistant);
 }
 
 std::optional<std::string> factsDateString(const std::optional<Date>& date) {

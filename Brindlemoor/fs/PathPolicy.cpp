@@ -12,30 +12,12 @@
 #include "platform/Home.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
+#include "platform/UserDirectories.h"
 
 namespace bm {
 namespace {
 
 constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
-
-// Below the home folder: the XDG base folders at their defaults, Flatpak's
-// and snap's data folders, and the other system's
-// Library with the folders its apps keep theirs in.
-constexpr const char* kWholeFolders[] = {
-    ".cache",
-    ".config",
-    ".local",
-    ".local/share",
-    ".local/state",
-    ".var",
-    ".var/app",
-    "snap",
-    "Library",
-    "Library/Containers",
-    "Library/Caches",
-    "Library/Application Support",
-    "Library/Group Containers",
-};
 
 std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
   std::string out;
@@ -66,86 +48,13 @@ bool hasPrefixAtBoundary(std::string_view path, std::string_view prefix) {
          (path.size() == prefix.size() || path[prefix.size()] == '/');
 }
 
-bool startsWith(std::string_view text, size_t at, std::string_view word) {
-  return text.size() - at >= word.size() && std::memcmp(text.data() + at, word.data(), word.size()) == 0;
-}
-
-// One pass over the folded path. The fragments hold no "/", so a match in the
-// whole path always lies inside one component.
-bool hasSensitiveComponent(std::string_view p) {
-  const size_t n = p.size();
-  for (size_t i = 0; i < n; ++i) {
-    switch (p[i]) {
-      case 'k':
-        if (startsWith(p, i, "keychain")) return true;
-        break;
-      case 'b':
-        if (startsWith(p, i, "backup")) return true;
-        break;
-      case 'c':
-        if (startsWith(p, i, "credentials")) return true;
-        break;
-      case 's':
-        if (startsWith(p, i, "secrets")) return true;
-        break;
-      case 't':
-        if (startsWith(p, i, "tokens")) return true;
-        break;
-      case '.':
-        if (startsWith(p, i, ".ssh") || startsWith(p, i, ".gnupg") || startsWith(p, i, ".env")) return true;
-        if ((i == 0 || p[i - 1] == '/') && startsWith(p, i, ".aws") && (i + 4 == n || p[i + 4] == '/')) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
-// `text` lower-cased into `buffer` (or `heap` when longer), ASCII only.
-std::string_view asciiLowered(std::string_view text, char (&buffer)[1024], std::string& heap) {
-  char* out = buffer;
-  if (text.size() > sizeof buffer) {
-    heap.resize(text.size());
-    out = heap.data();
-  }
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-  }
-  return std::string_view(out, text.size());
-}
-
-// Whether a location lies strictly below `folder` (both folded).
-bool reachesBelow(std::string_view location, std::string_view folder) {
-  if (folder == "/") return location.size() > 1;
-  return location.size() > folder.size() + 1 && hasPrefixAtBoundary(location, folder);
-}
-
 }  // namespace
 
-PathPolicy::PathPolicy(HomePaths paths) : PathPolicy(paths, userFolders(paths.home)) {}
+PathPolicy::PathPolicy(HomePaths paths)
+    : paths_(std::move(paths)), protection_(paths_, userFolders(paths_.home), userDownloadDirectory(paths_.home)) {}
 
-PathPolicy::PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolders) : paths_(std::move(paths)) {
-  const std::string& home = paths_.home;
-  std::string foldedHome = foldedForComparison(home);
-  foldedHomeSlash_ = foldedHome == "/" ? "/" : foldedHome + "/";
-  auto addFolded = [&](const std::string& absolute) {
-    std::string folded = foldedForComparison(absolute);
-    if (folded.size() > foldedHomeSlash_.size() && folded.compare(0, foldedHomeSlash_.size(), foldedHomeSlash_) == 0)
-      belowHome_.push_back(folded.substr(foldedHomeSlash_.size()));
-    else
-      elsewhere_.push_back(std::move(folded));
-  };
-  for (const ProtectedPlace& place : protectedPlaces())
-    if (place.has(PlaceUse::core)) addFolded(home + "/" + std::string(place.relative));
-  for (const std::string& folder : xdgFolders) addFolded(folder);
-  trashFolders_ = trashFoldersAndAncestors(home, normalisedHomeTrash(paths_));
-  wholeFolders_.push_back(home);
-  for (const char* relative : kWholeFolders) wholeFolders_.push_back(home + "/" + relative);
-  // A base folder moved elsewhere by its XDG variable stays whole there.
-  for (const XdgBase& base : paths_.xdg) wholeFolders_.push_back(base.folder);
-}
+PathPolicy::PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolders)
+    : paths_(std::move(paths)), protection_(paths_, xdgFolders) {}
 
 std::string PathPolicy::expandHomeTilde(std::string_view path) const {
   return expandedHomePath(path, paths_.home);
@@ -165,67 +74,25 @@ std::string PathPolicy::normalizeUserPath(std::string_view path) const {
   return bm::normalizeUserPath(path, paths_.home);
 }
 
-bool PathPolicy::isProtectedFolded(std::string_view folded, bool includeSensitiveNames) const {
-  const std::string& homeSlash = foldedHomeSlash_;
-  if (folded.size() > homeSlash.size() && std::memcmp(folded.data(), homeSlash.data(), homeSlash.size()) == 0) {
-    std::string_view rest = folded.substr(homeSlash.size());
-    for (const std::string& location : belowHome_)
-      if (hasPrefixAtBoundary(rest, location)) return true;
-  }
-  for (const std::string& prefix : elsewhere_)
-    if (hasPrefixAtBoundary(folded, prefix)) return true;
-  return includeSensitiveNames && hasSensitiveComponent(folded);
-}
-
 bool PathPolicy::isProtectedPath(std::string_view path, bool includeSensitiveNames) const {
-  if (containsNonASCII(path)) return isProtectedFolded(foldedForComparison(path), includeSensitiveNames);
-  // ASCII: lower-case into a stack buffer, no allocation for ordinary paths.
-  char buffer[1024];
-  std::string heap;
-  return isProtectedFolded(asciiLowered(path, buffer, heap), includeSensitiveNames);
+  const std::optional<ProtectionReason> reason = protection_.judge(path, ProtectionUse::core);
+  return reason && (includeSensitiveNames || *reason != ProtectionReason::secretName);
 }
 
 bool PathPolicy::holdsProtectedBelow(std::string_view folder) const {
-  char buffer[1024];
-  std::string heap;
-  std::string nonAscii;
-  std::string_view folded;
-  if (containsNonASCII(folder)) {
-    nonAscii = foldedForComparison(folder);
-    folded = nonAscii;
-  } else {
-    folded = asciiLowered(folder, buffer, heap);
-  }
-  for (const std::string& prefix : elsewhere_)
-    if (reachesBelow(prefix, folded)) return true;
-  if (belowHome_.empty()) return false;
-  const std::string_view homeSlash = foldedHomeSlash_;
-  const std::string_view foldedHome = homeSlash == "/" ? homeSlash : homeSlash.substr(0, homeSlash.size() - 1);
-  // The home folder and its ancestors hold every location below home.
-  if (folded == foldedHome || reachesBelow(foldedHome, folded)) return true;
-  if (folded.size() <= homeSlash.size() || folded.compare(0, homeSlash.size(), homeSlash) != 0) return false;
-  const std::string_view rest = folded.substr(homeSlash.size());
-  for (const std::string& location : belowHome_)
-    if (reachesBelow(location, rest)) return true;
-  return false;
+  return protection_.holdsProtectedBelow(folder);
 }
 
 bool PathPolicy::isSensitiveName(std::string_view name) {
-  if (containsNonASCII(name)) return hasSensitiveComponent(foldedForComparison(name));
-  char buffer[1024];
-  std::string heap;
-  return hasSensitiveComponent(asciiLowered(name, buffer, heap));
+  return isSecretComponent(Protection::folded(name));
 }
 
 bool PathPolicy::isTrashFolderOrAncestor(std::string_view path) const {
-  for (const std::string& folder : trashFolders_)
-    if (path == folder) return true;
-  return false;
+  return protection_.isTrashFolderOrAncestor(path);
 }
 
 bool PathPolicy::staysWhole(std::string_view path) const {
-  if (isTrashFolderOrAncestor(path)) return true;
-  return std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end();
+  return protection_.staysWhole(path) || protection_.isTrashFolderOrAncestor(path);
 }
 
 bool PathPolicy::isReservedCleanRoot(std::string_view path) const {

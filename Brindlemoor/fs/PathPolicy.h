@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/Protection.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 
@@ -23,6 +24,8 @@ class PathPolicy {
 
   const HomePaths& paths() const { return paths_; }
   const std::string& home() const { return paths_.home; }
+  // The one judge of this home, which every question below asks.
+  const Protection& protection() const { return protection_; }
 
   // "~" → the home folder, "~/rest" → home + "/rest"; anything else unchanged.
   std::string expandHomeTilde(std::string_view path) const;
@@ -34,17 +37,16 @@ class PathPolicy {
   std::string expandCatalogTemplate(std::string_view templatePath) const;
   // normalizeUserPath with "~" standing for this home folder.
   std::string normalizeUserPath(std::string_view path) const;
-  // Whether the path, folded (NFC for non-ASCII, then lower case), lies at
-  // or under one of the protected home locations (the core's places of the
-  // protected-places table and the user's XDG folders) or, with
-  // `includeSensitiveNames`, has a component that marks secrets.
+  // Whether the judge refuses the path for the core: it lies at or under one
+  // of the core's places of the protected-places table or the user's XDG
+  // folders or, with `includeSensitiveNames`, a component names secrets.
   bool isProtectedPath(std::string_view path, bool includeSensitiveNames) const;
   // For walks that ask about every entry: below a folder found unprotected,
   // an entry is protected exactly when it is a protected location itself or
   // its own name marks secrets. Whether a protected location lies strictly
   // below `folder` (if none does, only names are left to test).
   bool holdsProtectedBelow(std::string_view folder) const;
-  // Whether one path component marks secrets, as `isProtectedPath` tests each.
+  // Whether one path component names secrets, as `isProtectedPath` tests each.
   static bool isSensitiveName(std::string_view name);
   // Whether the trash folders or one of their ancestors below the home
   // folder is named (they are refused like the home folder itself). The
@@ -63,14 +65,8 @@ class PathPolicy {
   bool isReservedCleanRoot(std::string_view path) const;
 
  private:
-  bool isProtectedFolded(std::string_view folded, bool includeSensitiveNames) const;
-
   HomePaths paths_;
-  std::string foldedHomeSlash_;            // folded home + "/"
-  std::vector<std::string> belowHome_;     // folded locations relative to the home folder
-  std::vector<std::string> elsewhere_;     // folded absolute prefixes outside the home folder
-  std::vector<std::string> trashFolders_;  // trash folders and their ancestors below home
-  std::vector<std::string> wholeFolders_;  // the home and the folders that stay whole, trash ones aside
+  Protection protection_;
 };
 
 // The one absolute form of a user path: "~" expanded to `home`, repeated

@@ -8,14 +8,11 @@
 
 namespace bm {
 
-// What asks about a protected place. Each row of the table carries the uses
-// it belongs to; every list of protected places is made from the table.
+// What a row of the table is to each use of the judge (fs/Protection.h).
 enum class PlaceUse : unsigned {
-  // The path policy's protected locations: no clean, walk or measure of the
-  // core enters them, and the vault refuses them too.
+  // No clean, walk or measure of the core enters it; the vault refuses it too.
   core = 1u << 0,
-  // The vault's own protected folders: a path the user picked is refused at
-  // or below them.
+  // The vault refuses a path the user picked at or below it.
   vault = 1u << 1,
   // A vault refusal there reads cloudStorage.
   cloud = 1u << 2,
@@ -25,15 +22,21 @@ enum class PlaceUse : unsigned {
   assistantHidden = 1u << 4,
   // The user's own folders, which a review walks first.
   userFolder = 1u << 5,
-  // A vault folder where apps keep their own data: the leftovers of removed
-  // apps inside it may still be offered.
+  // A folder where apps keep their own data: the leftovers of removed apps
+  // inside it may still be offered, the folder itself never.
   appData = 1u << 6,
+  // Never moved whole, though what lies in it may be (exact path only).
+  whole = 1u << 7,
+  // A duplicate's copy here is the one kept first.
+  keepFirst = 1u << 8,
 };
 
-// One place below the home folder, as a desktop writes it, with its uses.
+// One place below the home folder, as a desktop writes it, with its uses and,
+// for a user folder, its key in user-dirs.dirs.
 struct ProtectedPlace {
   std::string_view relative;
   unsigned uses;
+  std::string_view xdgKey = {};
   bool has(PlaceUse use) const { return (uses & static_cast<unsigned>(use)) != 0; }
 };
 
@@ -43,13 +46,14 @@ const std::vector<ProtectedPlace>& protectedPlaces();
 // The relative paths of the places with `use`, in table order.
 std::vector<std::string> protectedPlacesFor(PlaceUse use);
 
-// Fragments of a name that mark secrets wherever it stands, compared with the
-// folded name (canonical composition, lower case).
-const std::vector<std::string>& secretNameFragments();
-// Fragments that mark a photo or image library inside a folded path.
+// Whether one path component, folded (canonical composition, lower case),
+// names secrets wherever it stands: compared whole, never as part of a name.
+bool isSecretComponent(std::string_view folded);
+// Markers of a photo or image library inside a folded path.
 const std::vector<std::string>& libraryMarkers();
-// Whether the folded form of `text` contains a secret-name fragment.
-bool hasSecretNameFragment(std::string_view text);
+// Folder names many programs share in the XDG folders: a removed program's
+// recorded name never claims one. Compared folded.
+bool isSharedFolderName(std::string_view folded);
 
 // The user's XDG folders of $XDG_CONFIG_HOME/user-dirs.dirs (translated names
 // included), as normalised absolute paths.

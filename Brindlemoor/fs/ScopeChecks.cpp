@@ -1,5 +1,7 @@
 #include "fs/ScopeChecks.h"
 
+#include "fs/ProtectedPlaces.h"
+
 #include <string_view>
 #include <vector>
 
@@ -89,33 +91,6 @@ constexpr const char* kPermittedLibraryLocations[] = {
     "snap",
 };
 
-// Folders below the Linux locations that the desktop and every app share:
-// never one app's own, so never moved whole.
-constexpr const char* kSharedLinuxFolders[] = {
-    ".local/share/icons",
-    ".local/share/fonts",
-    ".local/share/mime",
-    ".local/share/themes",
-    ".local/share/flatpak",
-    ".local/share/keyrings",
-    ".local/share/Trash",
-    ".local/share/sounds",
-    ".local/share/systemd",
-    ".local/share/dbus-1",
-    ".local/share/gvfs-metadata",
-    ".local/share/Brindlemoor",
-    ".config/systemd",
-    ".config/dbus-1",
-    ".config/environment.d",
-    ".config/Brindlemoor",
-    ".config/gtk-3.0",
-    ".config/gtk-4.0",
-    ".config/fontconfig",
-    ".config/menus",
-    ".local/share/recently-used.xbel",
-    ".config/user-dirs.dirs",
-    ".config/mimeapps.list",
-};
 
 bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {
   if (run.empty() || run.size() > haystack.size()) return false;
@@ -185,8 +160,12 @@ void validateAppLibraryPath(const PathPolicy& policy, const std::string& path) {
   std::string lowered = lowercased(p);
   for (const char* location : kPermittedLibraryLocations)
     if (lowered == lowercased(home + "/" + location)) throw CleanerError::safetyViolation(refusal);
-  for (const char* shared : kSharedLinuxFolders)
-    if (lowered == lowercased(home + "/" + shared)) throw CleanerError::safetyViolation(refusal);
+  // What the desktop and every app share there is never one app's own.
+  const std::string parent = lowered.substr(0, lowered.rfind('/'));
+  for (const char* location : kPermittedLibraryLocations)
+    if (parent == lowercased(home + "/" + location) &&
+        isSharedFolderName(foldedForComparison(p.substr(p.rfind('/') + 1))))
+      throw CleanerError::safetyViolation(refusal);
   for (const char* location : kPermittedLibraryLocations)
     if (pathIsWithin(p, home + "/" + location)) return;
   throw CleanerError::safetyViolation(refusal);

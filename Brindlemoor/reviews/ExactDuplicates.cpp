@@ -1,6 +1,7 @@
 #include "reviews/ExactDuplicates.h"
 
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
 #include "platform/UserDirectories.h"
 #include "reviews/DuplicateComparer.h"
@@ -31,16 +32,13 @@ DuplicateReport find(const std::string& root, const std::string& home, const Dup
 }
 
 std::vector<std::string> preferredKeepFolders(const std::string& home) {
-  static constexpr std::pair<const char*, const char*> kFolders[] = {
-      {"DOCUMENTS", "Documents"}, {"DESKTOP", "Desktop"}, {"PICTURES", "Pictures"},
-      {"VIDEOS", "Videos"},       {"MUSIC", "Music"},
-  };
   const std::vector<UserDirectoryEntry> configured = userDirectoryEntries(home);
   std::vector<std::string> folders;
-  for (const auto& [key, usual] : kFolders) {
-    std::string folder = home + "/" + usual;
+  for (const ProtectedPlace& place : protectedPlaces()) {
+    if (!place.has(PlaceUse::keepFirst)) continue;
+    std::string folder = home + "/" + std::string(place.relative);
     for (const UserDirectoryEntry& entry : configured)
-      if (entry.key == key) folder = entry.folder;
+      if (entry.key == place.xdgKey) folder = entry.folder;
     folders.push_back(foldedForComparison(folder));
   }
   return folders;

@@ -10,7 +10,7 @@ uint64_t ReviewTier::deadlineAfter(double seconds, const UptimeClock& clock) {
 }
 
 bool ReviewTier::isSensitiveName(std::string_view name) {
-  return hasSecretNameFragment(name);
+  return isSecretComponent(foldedForComparison(name));
 }
 
 const std::unordered_set<std::string>& ReviewTier::packageExtensions() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Home.h"
 #include "platform/UserDirectories.h"
 #include "vault/VaultRules.h"
@@ -92,8 +93,8 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
   auto startsWith = [&lower](std::string_view prefix) { return std::string_view(lower).starts_with(prefix); };
 
   if (relative == "Downloads") return KnownPlace::downloads;
-  for (std::string_view own : {"Documents", "Desktop", "Pictures", "Movies", "Videos", "Music"})
-    if (relative == own) return KnownPlace::ownFiles;
+  for (const ProtectedPlace& own : protectedPlaces())
+    if (own.has(PlaceUse::userFolder) && relative == own.relative) return KnownPlace::ownFiles;
   if (relative == "Library") return KnownPlace::library;
   // A Linux home keeps its apps' folders in these instead.
   for (std::string_view apps : {".var", ".var/app", "snap"})

@@ -20,48 +20,15 @@
 namespace bm {
 namespace {
 
-constexpr std::array<std::string_view, 4> keyFilePrefixes = {"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
-constexpr std::array<std::string_view, 6> secretSuffixes = {".pem", ".p12",      ".key",
-                                                            ".pfx", ".keychain", ".keychain-db"};
-
-const std::unordered_set<std::string_view>& secretComponentNames() {
-  static const std::unordered_set<std::string_view> set = {
-      ".ssh",    ".gnupg",          ".aws",      ".env",       ".envrc", ".netrc", ".npmrc",
-      ".pypirc", ".password-store", ".electrum", "wallet.dat",
-  };
-  return set;
-}
-
-const std::unordered_set<std::string_view>& secretComponentWords() {
-  static const std::unordered_set<std::string_view> set = {"keychain", "keychains", "credentials", "secrets"};
-  return set;
-}
-
-bool hasSecretName(std::string_view component) {
-  if (secretComponentNames().count(component)) return true;
-  if (component.starts_with(".env.") || component.ends_with(".env")) return true;
-  for (std::string_view prefix : keyFilePrefixes)
-    if (component.starts_with(prefix)) return true;
-  for (std::string_view suffix : secretSuffixes)
-    if (component.ends_with(suffix)) return true;
-  if (!containsNonASCII(component)) {
-    // The runs of letters and digits textWords gives, without a list.
-    auto wordByte = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    for (size_t at = 0; at < component.size();) {
-      if (!wordByte(component[at])) {
-        ++at;
-        continue;
-      }
-      size_t end = at;
-      while (end < component.size() && wordByte(component[end])) ++end;
-      if (secretComponentWords().count(component.substr(at, end - at))) return true;
-      at = end;
-    }
-    return false;
+VaultDenyReason vaultReason(ProtectionReason reason) {
+  switch (reason) {
+    case ProtectionReason::cloudStorage:
+      return VaultDenyReason::cloudStorage;
+    case ProtectionReason::photoLibrary:
+      return VaultDenyReason::photosLibraryInternal;
+    default:
+      return VaultDenyReason::protectedUserDir;
   }
-  for (std::string_view word : textWords(component, true))
-    if (secretComponentWords().count(word)) return true;
-  return false;
 }
 
 // Planning may hold up to 256 folder descriptors per worker.
@@ -78,16 +45,15 @@ void raiseOpenFileLimit() {
 
 VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
                          VCSIgnoreCheck vcsIgnore)
-    : VaultPolicy(paths->home(), paths->paths().trash, paths, std::move(systemRoots), std::move(vcsIgnore)) {}
+    : VaultPolicy(paths->home(), paths, std::move(systemRoots), std::move(vcsIgnore)) {}
 
-VaultPolicy::VaultPolicy(std::string home, const std::string& trash, std::shared_ptr<const PathPolicy> paths,
+VaultPolicy::VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> paths,
                          std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore)
     : paths_(std::move(paths)),
       home_(std::move(home)),
       systemRoots_(std::move(systemRoots)),
       vcsIgnore_(std::move(vcsIgnore)),
-      foldedHome_(foldedPath(home_)),
-      foldedTrash_(foldedPath(trash)) {
+      foldedHome_(foldedPath(home_)) {
   for (const std::string& root : systemRoots_) {
     foldedSystemRoots_.push_back(foldedPath(root));
     // A home inside a system root (/var/home/<user> on image-based systems)
@@ -95,50 +61,23 @@ VaultPolicy::VaultPolicy(std::string home, const std::string& trash, std::shared
     const std::string& folded = foldedSystemRoots_.back();
     if (foldedHome_ != "/" && foldedHome_ != folded && pathIsWithin(foldedHome_, folded)) homeBelowSystemRoot_ = true;
   }
-  for (const std::string& relative : vaultProtectedDirectories())
-    foldedProtectedDirectories_.push_back({foldedPath(home_ + "/" + relative), relative});
 }
 
 VaultPolicy VaultPolicy::defaultPolicy(std::shared_ptr<const PathPolicy> paths) {
   return VaultPolicy(std::move(paths), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
-namespace {
-
-bool hasLibraryMarker(std::string_view folded) {
-  for (const std::string& marker : libraryMarkers())
-    if (folded.find(marker) != std::string_view::npos) return true;
-  return false;
-}
-
-}  // namespace
-
 std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
   if (!homeBelowSystemRoot_ || !pathIsWithin(folded, foldedHome_))
     for (const std::string& root : foldedSystemRoots_)
       if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
-  if (folded == foldedHome_) return VaultDenyReason::protectedUserDir;
-  for (const ProtectedDirectory& directory : foldedProtectedDirectories_)
-    if (pathIsWithin(folded, directory.path))
-      return isCloudProtectedDirectory(directory.relative) ? VaultDenyReason::cloudStorage
-                                                           : VaultDenyReason::protectedUserDir;
-  // The user's XDG folders and secret stores, the folders that stay whole
-  // (the Trash with its parents among them), and what lies in the Trash when
-  // it is not below .local/share.
-  if (paths_->isProtectedPath(path, false) || paths_->staysWhole(path) || pathIsWithin(folded, foldedTrash_))
-    return VaultDenyReason::protectedUserDir;
+  if (const std::optional<ProtectionReason> reason = paths_->protection().judgeFolded(path, folded, ProtectionUse::vault))
+    return vaultReason(*reason);
   return std::nullopt;
 }
 
 std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {
-  const std::string folded = foldedPath(path);
-  if (auto reason = placeDenyReason(path, folded)) return reason;
-  if (hasLibraryMarker(folded)) return VaultDenyReason::photosLibraryInternal;
-  for (std::string_view piece : pathComponents(path)) {
-    const std::string component = foldedPath(piece);
-    if (hasSecretName(component)) return VaultDenyReason::protectedUserDir;
-  }
-  return std::nullopt;
+  return placeDenyReason(path, foldedPath(path));
 }
 
 VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const {
@@ -166,8 +105,7 @@ bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child,
   folded += name;
   for (size_t i = start; i < folded.size(); ++i)
     if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-  const std::string_view foldedName = std::string_view(folded).substr(start);
-  return placeDenyReason(child, folded) || hasLibraryMarker(foldedName) || hasSecretName(foldedName);
+  return placeDenyReason(child, folded).has_value();
 }
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {

@@ -26,19 +26,12 @@ namespace bm {
 // the system roots, the git question and the protected user folders, in
 // folded form. Immutable once built; safe to share between threads.
 //
-// Besides the vault's places of the protected-places table, the core's
-// places and the user's XDG folders (the path policy of the file system core
-// it is given), the Trash with its parent folders and everything in that
-// Trash, wherever XDG_DATA_HOME puts it, are refused. A home folder that lies
+// Besides the system roots, it refuses what the judge of the path policy it
+// is given refuses for a move (ProtectionUse::vault). A home folder that lies
 // inside a system root is judged by its own rules, not refused whole; what
 // lies beside it stays refused.
 class VaultPolicy {
  public:
-  struct ProtectedDirectory {
-    std::string path;      // folded home + "/" + relative
-    std::string relative;  // as in the table
-  };
-
   // What a folder's own path decides for the entries a walk finds in it,
   // worked out once per folder.
   struct EntryRules {
@@ -84,7 +77,6 @@ class VaultPolicy {
   const std::string& foldedHome() const { return foldedHome_; }
   const std::vector<std::string>& foldedSystemRoots() const { return foldedSystemRoots_; }
   const VCSIgnoreCheck& vcsIgnore() const { return vcsIgnore_; }
-  const std::vector<ProtectedDirectory>& foldedProtectedDirectories() const { return foldedProtectedDirectories_; }
 
   // Where a path lies and how its components are named; reads nothing.
   std::optional<VaultDenyReason> denyReasonForPath(const std::string& path) const;
@@ -126,8 +118,8 @@ class VaultPolicy {
                                                   const std::string& grantedRoot) const;
 
  private:
-  VaultPolicy(std::string home, const std::string& trash, std::shared_ptr<const PathPolicy> paths,
-              std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
+  VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
+              VCSIgnoreCheck vcsIgnore);
 
   std::string expandTilde(const std::string& path) const;
   // What checkFolder's walk would refuse in a folder measured as `walk`.
@@ -143,8 +135,6 @@ class VaultPolicy {
   VCSIgnoreCheck vcsIgnore_;
   std::string foldedHome_;
   std::vector<std::string> foldedSystemRoots_;
-  std::vector<ProtectedDirectory> foldedProtectedDirectories_;
-  std::string foldedTrash_;
   bool homeBelowSystemRoot_ = false;  // the home lies inside a system root
 };
 

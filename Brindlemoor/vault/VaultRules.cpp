@@ -17,10 +17,6 @@ constexpr std::string_view sensitivePathMarkers[] = {
     "indexeddb",   "leveldb", "local storage", "service worker", "session storage",
     "/databases/", "cookies", "credentials",   "token",
 };
-constexpr std::string_view sensitiveExactNames[] = {
-    ".password-store", ".electrum", "wallet.dat", "config.json", "id_rsa", ".npmrc", ".pypirc", ".netrc",
-};
-constexpr std::string_view sensitiveSuffixes[] = {".key", ".pem", ".p12", ".keychain"};
 constexpr std::string_view sensitiveWordPrefixes[] = {"backup", "export", "invoice", "tax", "resume", "passport"};
 
 const std::unordered_set<std::string>& sensitiveExtensions() {
@@ -30,10 +26,6 @@ const std::unordered_set<std::string>& sensitiveExtensions() {
       "xlsx", "ppt",  "pptx", "pages", "numbers", "key", "pdf",  "psd",  "ai",  "sketch", "sql", "sqlite", "db",
   };
   return set;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 std::string_view lastPiece(std::string_view path) {
@@ -105,10 +97,8 @@ bool isSensitiveFoldedName(std::string_view folded, size_t markersFrom) {
     if (folded.find(marker, markersFrom) != std::string_view::npos) return true;
   const std::string_view name = lastPiece(folded);
   if (name.empty()) return false;
-  for (std::string_view exact : sensitiveExactNames)
-    if (name == exact) return true;
-  for (std::string_view suffix : sensitiveSuffixes)
-    if (endsWith(name, suffix)) return true;
+  // Secrets by the judge's own rule; an app's settings file is the user's too.
+  if (isSecretComponent(name) || name == "config.json") return true;
   for (std::string_view word : textWords(name, false))
     for (std::string_view prefix : sensitiveWordPrefixes)
       if (word.substr(0, prefix.size()) == prefix) return true;
@@ -125,16 +115,6 @@ const std::unordered_set<std::string>& versionControlFolderNames() {
 
 bool isVersionControlFolderName(std::string_view name) {
   return versionControlFolderNames().count(std::string(name)) > 0;
-}
-
-const std::vector<std::string>& vaultProtectedDirectories() {
-  static const std::vector<std::string> list = protectedPlacesFor(PlaceUse::vault);
-  return list;
-}
-
-bool isCloudProtectedDirectory(std::string_view relative) {
-  static const std::vector<std::string> cloud = protectedPlacesFor(PlaceUse::cloud);
-  return std::find(cloud.begin(), cloud.end(), relative) != cloud.end();
 }
 
 const std::vector<std::string>& vaultSystemRoots() {

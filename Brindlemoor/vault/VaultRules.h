@@ -37,11 +37,6 @@ bool isVersionControlFolderName(std::string_view name);
 // The same names in the order they are tried when looking for a working tree.
 inline constexpr std::array<const char*, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
 
-// The vault's 25 home-relative folders of the protected-places table, in
-// table order.
-const std::vector<std::string>& vaultProtectedDirectories();
-// "Library/Mobile Documents" and "Library/CloudStorage".
-bool isCloudProtectedDirectory(std::string_view relative);
 // The 14 system roots every caller passes, in order.
 const std::vector<std::string>& vaultSystemRoots();
 

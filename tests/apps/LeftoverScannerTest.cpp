@@ -141,8 +141,8 @@ TEST_F(LeftoverScannerTest, OverridesAndProgress) {
 }
 
 TEST_F(LeftoverScannerTest, ProtectedNamesAreNeverListed) {
-  fixture.keep("Backup Assistant", "logs");
-  LeftoverScanResult scan = scanLeftoverLocations("org.sample.backup", "Backup Assistant", *paths, progress);
+  fixture.keep("Credentials Helper", "logs");
+  LeftoverScanResult scan = scanLeftoverLocations("org.sample.helper", "Credentials Helper", *paths, progress);
   EXPECT_TRUE(scan.leftovers.empty());
 }
 

@@ -84,6 +84,7 @@ TEST_F(OrphanPlannerTest, RefusesWhatCannotMoveSafely) {
   fixture.keep("org.sample.hardinside", "caches");
   fixture.tree().hardlink("home/Library/Caches/org.sample.hardinside/data.bin", "home/twin");
   fixture.keep("org.sample.envoy", "caches");
+  fixture.keep("org.sample.secrets", "caches");
   fixture.tree().dir("home/Library/Caches/org.sample.empty");
   fixture.keep("org.sample.withlink", "caches");
   fixture.tree().sizedFile("home/big", 1 << 20);
@@ -93,7 +94,8 @@ TEST_F(OrphanPlannerTest, RefusesWhatCannotMoveSafely) {
   EXPECT_EQ(measure("caches", "org.sample.link").refusal, OrphanRefusal::symbolicLink);
   EXPECT_EQ(measure("caches", "org.sample.piped").refusal, OrphanRefusal::unsupportedType);
   EXPECT_EQ(measure("caches", "org.sample.hardinside").refusal, OrphanRefusal::multiplyLinked);
-  EXPECT_EQ(measure("caches", "org.sample.envoy").refusal, OrphanRefusal::protectedPath);  // holds ".env"
+  EXPECT_EQ(measure("caches", "org.sample.secrets").refusal, OrphanRefusal::protectedPath);  // the word "secrets"
+  EXPECT_TRUE(measure("caches", "org.sample.envoy").entry);  // ".env" is a whole name, not a part of one
   OrphanMeasurement empty = measure("caches", "org.sample.empty");
   ASSERT_TRUE(empty.entry);
   EXPECT_EQ(empty.entry->physicalBytes, 0u);

@@ -79,16 +79,20 @@ TEST(OrphanLocationRuleTest, HostIdentifierParts) {
   EXPECT_FALSE(isHostIdentifierPart("helper"));
 }
 
-TEST(OrphanLocationRuleTest, VaultFoldersLessTheFourWhereAppsKeepData) {
+// Leftovers may lie in the folders where apps keep their data, never at
+// them, and never in any other place of the protected-places table.
+TEST(OrphanLocationRuleTest, LeftoversAreRefusedEveryPlaceButInsideTheAppDataFolders) {
   OrphanLeftoverPlanner planner(test::pathsOf("/Users/Ann"), {}, leftoverLocations(), Date::now());
-  const auto& folders = planner.foldedVaultDirectories();
-  // Application Support and Containers, and Linux's ~/.config and ~/.local/share.
-  EXPECT_EQ(folders.size(), 21u);
-  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/.config"), folders.end());
-  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/.local/share"), folders.end());
-  EXPECT_NE(std::find(folders.begin(), folders.end(), "/users/ann/library/mail"), folders.end());
-  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/library/containers"), folders.end());
-  EXPECT_EQ(std::find(folders.begin(), folders.end(), "/users/ann/library/application support"), folders.end());
+  const std::string home = "/Users/Ann";
+  for (const char* relative : {".config/obsidian", ".local/share/obsidian", "Library/Containers/com.x.y",
+                                     "Library/Application Support/X", ".cache/obsidian", ".var/app/com.x.Y"})
+    EXPECT_FALSE(planner.isProtected(home + "/" + relative)) << relative;
+  for (const char* relative :
+       {".config", ".local/share", "Library/Mail/V10", "Documents/x", ".config/dconf", ".mozilla/firefox",
+        ".local/share/kwalletd", ".config/google-chrome", ".local/share/Trash/files/x", ".cache", ".ssh/config"})
+    EXPECT_TRUE(planner.isProtected(home + "/" + relative)) << relative;
+  EXPECT_TRUE(planner.isProtected(home));
+  EXPECT_TRUE(planner.isProtected("/var/tmp/ann-cache/obsidian"));
 }
 
 }  // namespace

@@ -107,10 +107,10 @@ TEST_F(OwnedMockRootSetupTest, ALinkInsideKeepsTheRootRegistered) {
 TEST_F(OwnedMockRootSetupTest, ASensitiveFolderInsideStaysToo) {
   std::string root = create();
   std::string folder = root + "/Logs/DiagnosticReports";
-  ASSERT_EQ(mkdir((folder + "/old-backup").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder + "/backups").c_str(), 0700), 0);
   CleanerError e = thrownBy([&] { removeOwnedMockRoot(policy(), root); });
   EXPECT_EQ(e.message(), "Removing " + folder + ": " + systemErrorText(ENOTEMPTY));
-  EXPECT_TRUE(test::pathExists(folder + "/old-backup"));
+  EXPECT_TRUE(test::pathExists(folder + "/backups"));
 }
 
 TEST_F(OwnedMockRootSetupTest, OnlyOwnedRootsAreTornDown) {

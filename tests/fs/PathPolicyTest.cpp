@@ -172,9 +172,23 @@ TEST_F(PathPolicyTest, ProtectedLocations) {
       {home + "/.pki/nssdb", true, true},
       {home + "/.password-store", true, true},
       {home + "/Library/Caches/com.example", false, false},
-      // Sensitive names anywhere on the disk.
+      // A person's mail, browser profiles, desktop settings and wallets.
+      {home + "/.netrc", true, true},
+      {home + "/.thunderbird/abcd.default/Mail", true, true},
+      {home + "/.mozilla/firefox/ab12.default-release/places.sqlite", true, true},
+      {home + "/.config/dconf/user", true, true},
+      {home + "/.local/share/kwalletd/kdewallet.kwl", true, true},
+      // Whole components only: neighbours of a protected name are not it.
+      {home + "/.envrc-notes", false, false},
+      {home + "/.environment", false, false},
+      {home + "/Projects/backup-tool", false, false},
+      {home + "/.netrc-old/x", false, false},
+      // Secret names anywhere on the disk.
       {"/opt/Backups/x", true, false},
-      {"/opt/my.envrc", true, false},
+      {"/opt/backup-tool/x", false, false},
+      {"/opt/my.envrc", false, false},
+      {"/opt/.envrc", true, false},
+      {"/opt/site/.env.local", true, false},
       {"/opt/Keychain Access.app", true, false},
       {"/opt/.aws-cli/x", false, false},
       {"/opt/.aws", true, false},

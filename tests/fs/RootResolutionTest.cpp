@@ -42,7 +42,7 @@ TEST_F(RootResolutionTest, AStarMatchesEveryVisibleEntryButLinksAndProtectedOnes
   tree.dir("home/Library/Caches/b.folder");
   tree.file("home/Library/Caches/a.file");
   tree.file("home/Library/Caches/.x");
-  tree.file("home/Library/Caches/my-backup");  // a sensitive name
+  tree.file("home/Library/Caches/Backups");  // a sensitive name
   tree.symlink(home + "/Library/Caches/b.folder", "home/Library/Caches/c.link");
   EXPECT_EQ(resolve("~/Library/Caches", "*"),
             (Paths{home + "/Library/Caches/a.file", home + "/Library/Caches/b.folder"}));

@@ -11,10 +11,12 @@ TEST(ReviewTierTest, SensitiveNames) {
   // Compared folded, as every other list of secret names: letter case never
   // lets one through.
   for (const char* name :
-       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh", "x.gnupg",
+       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh", ".gnupg",
         "my.env", "secrets.yaml", "keychain", "Secrets", "Credentials.json", ".password-store"})
     EXPECT_TRUE(ReviewTier::isSensitiveName(name)) << name;
-  for (const char* name : {"env", "ssh", "notes.txt"}) EXPECT_FALSE(ReviewTier::isSensitiveName(name)) << name;
+  // Whole names and words only, never a part of a name.
+  for (const char* name : {"env", "ssh", "notes.txt", ".environment", ".envrc-notes", "backup-tool", "x.gnupg"})
+    EXPECT_FALSE(ReviewTier::isSensitiveName(name)) << name;
 }
 
 TEST(ReviewTierTest, PackageNames) {

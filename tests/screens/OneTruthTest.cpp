@@ -13,6 +13,7 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "fs/ProtectedPlaces.h"
+#include "fs/Protection.h"
 #include "kit/Explanations.h"
 #include "model/ScanModelHarness.h"
 #include "platform/FreedesktopTrash.h"
@@ -62,6 +63,16 @@ const char* const kFiles[] = {
     ".gnupg/pubring.kbx",
     ".local/share/keyrings/login.keyring",
     ".local/share/Trash/files/old.iso",
+    // Where judges once disagreed: neighbours of protected names, and a
+    // person's mail, browser profile, desktop settings and wallet.
+    ".envrc-notes",
+    ".environment",
+    "Projects/backup-tool/tool.bin",
+    ".netrc",
+    ".thunderbird/ab34.default/Mail/Local Folders/Inbox",
+    ".mozilla/firefox/ab12.default-release/places.sqlite",
+    ".config/dconf/user",
+    ".local/share/kwalletd/kdewallet.kwl",
 };
 
 void ageBy(const std::string& path, double seconds) {
@@ -114,6 +125,43 @@ struct OneTruthTest : ::testing::Test {
 
   std::string relative(const std::string& path) const { return path.substr(h.home.size() + 1); }
 };
+
+// Every judge asks the one judge: what it refuses for a move, the vault and
+// the verdicts refuse; where judges once disagreed, all give one answer.
+TEST_F(OneTruthTest, EveryJudgeGivesTheOneJudgesAnswer) {
+  makeHome();
+  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+  const HomeContext context = HomeContext::of(policy);
+  for (const std::string& path : paths) {
+    const bool refused = !policy->protection().allows(path, ProtectionUse::vault);
+    EXPECT_EQ(isPersonalDataPath(path, context), refused) << path;
+    if (refused) {
+      EXPECT_FALSE(vaultAllows(path)) << path;
+    }
+  }
+  struct Case {
+    const char* relative;
+    bool moves;
+  };
+  const Case cases[] = {
+      {".envrc-notes", true},
+      {".environment", true},
+      {"Projects/backup-tool", true},
+      {".netrc", false},
+      {".thunderbird", false},
+      {".mozilla/firefox/ab12.default-release", false},
+      {".config/dconf", false},
+      {".local/share/kwalletd", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = h.path(c.relative);
+    EXPECT_EQ(vaultAllows(path), c.moves) << c.relative;
+    EXPECT_EQ(policy->isProtectedPath(path, true), !c.moves) << c.relative;
+    EXPECT_EQ(displayVerdict(path, false, std::nullopt, false, context) == BMVerdict::protectedItem, !c.moves)
+        << c.relative;
+    EXPECT_EQ(policy->protection().allows(path, ProtectionUse::leftovers), c.moves) << c.relative;
+  }
+}
 
 // A pill promises what the sentence beside it says, or says why it stays.
 // The catalogue's own narration, when there is one, is the sentence: the

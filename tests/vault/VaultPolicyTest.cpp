@@ -75,8 +75,6 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
   // A decomposed e-acute in the home folder matches a precomposed one.
   const VaultPolicy accented(test::pathsOf("/Users/Ame\xcc\x81lie"), vaultSystemRoots(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "protectedUserDir");
-  EXPECT_EQ(accented.foldedProtectedDirectories().size(), 25u);
-  EXPECT_EQ(accented.foldedProtectedDirectories()[14].relative, "Library/CloudStorage");
 }
 
 // A walk judges an entry with its folder's rules worked out once; every

@@ -50,13 +50,8 @@ TEST(VaultRulesTest, VersionControlNamesAreExact) {
 }
 
 TEST(VaultRulesTest, FixedTables) {
-  ASSERT_EQ(vaultProtectedDirectories().size(), 25u);
-  EXPECT_EQ(vaultProtectedDirectories().front(), "Documents");
-  EXPECT_EQ(vaultProtectedDirectories().back(), "Library/Safari");
   ASSERT_EQ(vaultSystemRoots().size(), 14u);
   EXPECT_EQ(vaultSystemRoots().back(), "/tmp");
-  EXPECT_TRUE(isCloudProtectedDirectory("Library/CloudStorage"));
-  EXPECT_FALSE(isCloudProtectedDirectory("Library/Containers"));
 }
 
 TEST(VaultRulesTest, DenyReasonNamesRoundTrip) {

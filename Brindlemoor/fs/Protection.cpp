@@ -1,0 +1,174 @@
+#include "fs/Protection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
+#include "platform/Unicode.h"
+
+namespace bm {
+namespace {
+
+constexpr unsigned bit(PlaceUse use) {
+  return static_cast<unsigned>(use);
+}
+
+// The rows each use refuses at or below.
+unsigned usesAsked(ProtectionUse use) {
+  switch (use) {
+    case ProtectionUse::core:
+      return bit(PlaceUse::core);
+    case ProtectionUse::vault:
+      return bit(PlaceUse::core) | bit(PlaceUse::vault);
+    case ProtectionUse::duplicates:
+      return bit(PlaceUse::duplicatesExclusion);
+    case ProtectionUse::assistant:
+      return bit(PlaceUse::core) | bit(PlaceUse::assistantHidden);
+    case ProtectionUse::leftovers:
+      return bit(PlaceUse::core) | bit(PlaceUse::vault);
+    case ProtectionUse::userFolders:
+      return bit(PlaceUse::userFolder);
+    case ProtectionUse::move:
+      return bit(PlaceUse::core);
+  }
+  return 0;
+}
+
+bool namesCount(ProtectionUse use) {
+  return use == ProtectionUse::core || use == ProtectionUse::vault || use == ProtectionUse::assistant ||
+         use == ProtectionUse::leftovers || use == ProtectionUse::move;
+}
+
+bool wholeCounts(ProtectionUse use) {
+  return use == ProtectionUse::vault || use == ProtectionUse::leftovers || use == ProtectionUse::move;
+}
+
+bool insideHomeOnly(ProtectionUse use) {
+  return use == ProtectionUse::leftovers || use == ProtectionUse::move;
+}
+
+// Whether `path` equals `folder` or lies below it, the boundary at "/".
+bool within(std::string_view path, std::string_view folder) {
+  return path.size() >= folder.size() && std::memcmp(path.data(), folder.data(), folder.size()) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+}
+
+bool strictlyBelow(std::string_view path, std::string_view folder) {
+  return path.size() > folder.size() && within(path, folder);
+}
+
+// `text` lower-cased into `buffer` (or `heap` when longer), ASCII only.
+std::string_view asciiLowered(std::string_view text, char (&buffer)[1024], std::string& heap) {
+  char* out = buffer;
+  if (text.size() > sizeof buffer) {
+    heap.resize(text.size());
+    out = heap.data();
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return std::string_view(out, text.size());
+}
+
+bool hasSecretComponentIn(std::string_view folded) {
+  size_t at = 0;
+  while (at < folded.size()) {
+    size_t slash = folded.find('/', at);
+    if (slash == std::string_view::npos) slash = folded.size();
+    if (slash > at && isSecretComponent(folded.substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Protection::folded(std::string_view path) {
+  return foldedForComparison(path);
+}
+
+Protection::Protection(const HomePaths& paths, const std::vector<std::string>& userFolders, std::string downloadFolder)
+    : home_(paths.home), foldedHome_(folded(paths.home)), downloadFolder_(std::move(downloadFolder)) {
+  if (downloadFolder_.empty()) downloadFolder_ = (home_ == "/" ? "" : home_) + "/Downloads";
+  const std::string trash = normalisedHomeTrash(paths);
+  if (!trash.empty()) foldedTrash_ = folded(trash);
+  const std::string homeSlash = home_ == "/" ? "/" : home_ + "/";
+  wholeFolders_.push_back(home_);
+  for (const ProtectedPlace& place : protectedPlaces()) {
+    const std::string absolute = homeSlash + std::string(place.relative);
+    if (place.has(PlaceUse::whole)) wholeFolders_.push_back(absolute);
+    if (place.uses != bit(PlaceUse::whole)) places_.push_back({folded(absolute), place.uses});
+  }
+  const unsigned ownFolder =
+      bit(PlaceUse::core) | bit(PlaceUse::vault) | bit(PlaceUse::assistantHidden) | bit(PlaceUse::userFolder);
+  for (const std::string& folder : userFolders) places_.push_back({folded(folder), ownFolder});
+  // A base folder moved elsewhere by its XDG variable stays whole there.
+  for (const XdgBase& base : paths.xdg) wholeFolders_.push_back(base.folder);
+  trashFolders_ = trashFoldersAndAncestors(home_, trash);
+}
+
+std::optional<ProtectionReason> Protection::judge(std::string_view path, ProtectionUse use) const {
+  if (containsNonASCII(path)) return judgeFolded(path, folded(path), use);
+  // ASCII: lower-case into a stack buffer, no allocation for ordinary paths.
+  char buffer[1024];
+  std::string heap;
+  return judgeFolded(path, asciiLowered(path, buffer, heap), use);
+}
+
+std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, std::string_view foldedPath,
+                                                        ProtectionUse use) const {
+  const bool leftovers = use == ProtectionUse::leftovers;
+  if (insideHomeOnly(use) && !strictlyBelow(foldedPath, foldedHome_)) return ProtectionReason::outsideHome;
+  if (wholeCounts(use) && (staysWhole(path) || isTrashFolderOrAncestor(path))) return ProtectionReason::staysWhole;
+  // Installers are taken from right in the download folder.
+  if (use == ProtectionUse::move && path.size() > downloadFolder_.size() + 1 && path.starts_with(downloadFolder_) &&
+      path[downloadFolder_.size()] == '/' && path.find('/', downloadFolder_.size() + 1) == std::string_view::npos)
+    return isSecretComponent(foldedPath.substr(foldedPath.rfind('/') + 1))
+               ? std::optional<ProtectionReason>(ProtectionReason::secretName)
+               : std::nullopt;
+  if (wholeCounts(use) && !foldedTrash_.empty() && within(foldedPath, foldedTrash_)) return ProtectionReason::trash;
+  const unsigned asked = usesAsked(use);
+  for (const Place& place : places_) {
+    if ((place.uses & asked) == 0 || !within(foldedPath, place.folded)) continue;
+    // Leftovers may lie in the folders where apps keep their data, never be one.
+    if (leftovers && (place.uses & bit(PlaceUse::appData))) {
+      if (foldedPath.size() == place.folded.size()) return ProtectionReason::staysWhole;
+      continue;
+    }
+    if (use == ProtectionUse::vault && (place.uses & bit(PlaceUse::cloud))) return ProtectionReason::cloudStorage;
+    return ProtectionReason::personalPlace;
+  }
+  if (wholeCounts(use))
+    for (const std::string& marker : libraryMarkers())
+      if (foldedPath.find(marker) != std::string_view::npos) return ProtectionReason::photoLibrary;
+  if (namesCount(use) && hasSecretComponentIn(foldedPath)) return ProtectionReason::secretName;
+  return std::nullopt;
+}
+
+bool Protection::holdsProtectedBelow(std::string_view folder) const {
+  char buffer[1024];
+  std::string heap;
+  std::string nonAscii;
+  std::string_view foldedFolder;
+  if (containsNonASCII(folder)) {
+    nonAscii = folded(folder);
+    foldedFolder = nonAscii;
+  } else {
+    foldedFolder = asciiLowered(folder, buffer, heap);
+  }
+  for (const Place& place : places_)
+    if ((place.uses & bit(PlaceUse::core)) && strictlyBelow(place.folded, foldedFolder)) return true;
+  return false;
+}
+
+bool Protection::isTrashFolderOrAncestor(std::string_view path) const {
+  return std::find(trashFolders_.begin(), trashFolders_.end(), path) != trashFolders_.end();
+}
+
+bool Protection::staysWhole(std::string_view path) const {
+  return std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end();
+}
+
+}  // namespace bm

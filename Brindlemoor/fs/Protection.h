@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/HomePaths.h"
+
+namespace bm {
+
+// Who asks whether a path may be taken.
+enum class ProtectionUse {
+  core,         // the core's cleans, walks and measures
+  vault,        // a move the user picked
+  duplicates,   // a duplicates review's walk
+  assistant,    // what an assistant may be told of
+  leftovers,    // a removed app's leftovers
+  userFolders,  // the user's own folders, which reviews walk first
+  move,         // any move of Brindlemoor's: a clean, leftovers, an installer, a pick
+};
+
+// Why the judge refuses a path.
+enum class ProtectionReason {
+  personalPlace,  // at or below a place of the table or one of the user's folders
+  cloudStorage,   // at or below a cloud drive's folder
+  secretName,     // one of its components names secrets
+  photoLibrary,   // inside a photo or image library
+  staysWhole,     // the home, a folder every app relies on, the Trash or one of its parents
+  trash,          // inside the home Trash
+  outsideHome,    // not strictly inside the home folder
+};
+
+// The one judge of what may be taken from a home, built once from the
+// protected-places table, the user's XDG folders and the home's Trash.
+// Places match by whole path components, folded (canonical composition,
+// lower case); immutable, safe to share between threads.
+class Protection {
+ public:
+  // `userFolders`: the user's XDG folders, absolute and normalised;
+  // `downloadFolder`: where installers are taken from (empty: ~/Downloads).
+  Protection(const HomePaths& paths, const std::vector<std::string>& userFolders, std::string downloadFolder = {});
+
+  // This path, for this use: nothing when allowed, else why not.
+  std::optional<ProtectionReason> judge(std::string_view path, ProtectionUse use) const;
+  bool allows(std::string_view path, ProtectionUse use) const { return !judge(path, use); }
+  // The same for a path whose folded form the caller already holds.
+  std::optional<ProtectionReason> judgeFolded(std::string_view path, std::string_view folded,
+                                              ProtectionUse use) const;
+
+  // For walks that ask about every entry: whether a place the core refuses
+  // lies strictly below `folder` (if none does, only names are left to test).
+  bool holdsProtectedBelow(std::string_view folder) const;
+  // Whether the Trash, its files/ or info/ or one of its parents below the
+  // home is named (exact text of a normalised path).
+  bool isTrashFolderOrAncestor(std::string_view path) const;
+  // Whether the path is never moved whole (exact text of a normalised path).
+  bool staysWhole(std::string_view path) const;
+
+  // The path folded as every comparison of the judge folds it.
+  static std::string folded(std::string_view path);
+
+ private:
+  struct Place {
+    std::string folded;  // absolute
+    unsigned uses;
+  };
+
+  std::string home_;
+  std::string foldedHome_;
+  std::string foldedTrash_;
+  std::string downloadFolder_;
+  std::vector<Place> places_;
+  std::vector<std::string> trashFolders_;  // exact
+  std::vector<std::string> wholeFolders_;  // exact, the home first
+};
+
+}  // namespace bm

@@ -1,0 +1,117 @@
+#include "fs/Protection.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fs/ProtectedPlaces.h"
+
+namespace bm {
+namespace {
+
+using Use = ProtectionUse;
+using Reason = ProtectionReason;
+
+const std::string kHome = "/home/ann";
+
+Protection judgeOfAnn() {
+  return Protection(HomePaths{kHome, kHome + "/.local/share/Trash"}, {kHome + "/Dokumente", "/srv/musik"});
+}
+
+// Each case a user can meet, asked of every use: one answer per use, never a
+// second opinion.
+TEST(ProtectionTest, OneAnswerPerPathAndUse) {
+  const Protection judge = judgeOfAnn();
+  const std::optional<Reason> allowed;
+  struct Case {
+    std::string relative;
+    Use use;
+    std::optional<Reason> answer;
+  };
+  const Case cases[] = {
+      // Whole components, never a prefix or part of a name.
+      {".envrc-notes", Use::core, allowed},
+      {".envrc-notes", Use::vault, allowed},
+      {".environment", Use::vault, allowed},
+      {"Projects/backup-tool", Use::core, allowed},
+      {"Projects/backup-tool", Use::vault, allowed},
+      {".envrc", Use::vault, Reason::secretName},
+      {"site/.env.production", Use::core, Reason::secretName},
+      {".netrc", Use::core, Reason::personalPlace},
+      {".netrc", Use::vault, Reason::personalPlace},
+      {".netrc", Use::leftovers, Reason::personalPlace},
+      {"tools/api-tokens.json", Use::vault, Reason::secretName},
+      // Mail, browser profiles, desktop settings and wallets.
+      {".thunderbird/x.default/Mail", Use::vault, Reason::personalPlace},
+      {".mozilla/firefox/ab.default-release", Use::core, Reason::personalPlace},
+      {".config/dconf", Use::vault, Reason::personalPlace},
+      {".config/dconf/user", Use::leftovers, Reason::personalPlace},
+      {".local/share/kwalletd", Use::leftovers, Reason::personalPlace},
+      {".local/share/keyrings/login.keyring", Use::assistant, Reason::personalPlace},
+      {".config/kdeglobals", Use::core, Reason::personalPlace},
+      {".local/share/evolution/mail", Use::duplicates, Reason::personalPlace},
+      // A Chromium profile holds the caches the core cleans; no one else
+      // takes from it.
+      {".config/google-chrome/Default/GPUCache", Use::core, allowed},
+      {".config/google-chrome/Default/History", Use::leftovers, Reason::personalPlace},
+      // The user's folders, wherever user-dirs.dirs puts them.
+      {"Dokumente/brief.odt", Use::vault, Reason::personalPlace},
+      {"dokumente", Use::userFolders, Reason::personalPlace},
+      {"Documents", Use::userFolders, Reason::personalPlace},
+      {"Projects", Use::userFolders, allowed},
+      // Leftovers: inside the folders apps keep data in, never at them.
+      {".config/obsidian", Use::leftovers, allowed},
+      {".local/share/obsidian", Use::leftovers, allowed},
+      {".cache/obsidian", Use::leftovers, allowed},
+      {".config", Use::leftovers, Reason::staysWhole},
+      {".cache", Use::leftovers, Reason::staysWhole},
+      {".config/autostart", Use::leftovers, Reason::staysWhole},
+      {".config/autostart/obsidian.desktop", Use::leftovers, allowed},
+      {".local/share/Trash/files/x", Use::leftovers, Reason::trash},
+      {"Library/Mail/V10", Use::leftovers, Reason::personalPlace},
+      {"Library/Caches/org.gone.app", Use::leftovers, allowed},
+      {"Pictures/2019.photoslibrary/x", Use::leftovers, Reason::personalPlace},
+      {"Old.photoslibrary/x", Use::leftovers, Reason::photoLibrary},
+      // The vault: what stays whole, the Trash, cloud drives.
+      {".local/share", Use::vault, Reason::staysWhole},
+      {".local/state", Use::vault, Reason::staysWhole},
+      {".local/state/app/log", Use::vault, allowed},
+      {".local/share/Trash/files/old.iso", Use::vault, Reason::trash},
+      {"Library/CloudStorage/Drive/x", Use::vault, Reason::cloudStorage},
+      {"Projects/big.iso", Use::vault, allowed},
+  };
+  for (const Case& c : cases) {
+    const std::string path = kHome + "/" + c.relative;
+    EXPECT_EQ(judge.judge(path, c.use), c.answer) << c.relative << " for use " << static_cast<int>(c.use);
+  }
+}
+
+TEST(ProtectionTest, LeftoversNeverReachOutsideTheHome) {
+  const Protection judge = judgeOfAnn();
+  for (const std::string& path : {kHome, std::string("/var/tmp/ann-cache/obsidian"), std::string("/home/ann2/x"),
+                                 std::string("/home"), std::string("/")})
+    EXPECT_EQ(judge.judge(path, Use::leftovers), Reason::outsideHome) << path;
+  // A user folder outside the home is the user's everywhere else too.
+  EXPECT_EQ(judge.judge("/srv/musik/a.flac", Use::core), Reason::personalPlace);
+}
+
+TEST(ProtectionTest, NamesAreFoldedBeforeTheyAreCompared) {
+  const Protection judge = judgeOfAnn();
+  EXPECT_EQ(judge.judge(kHome + "/.THUNDERBIRD", Use::core), Reason::personalPlace);
+  EXPECT_EQ(judge.judge(kHome + "/DOKUMENTE/x", Use::vault), Reason::personalPlace);
+  EXPECT_EQ(judge.judge(kHome + "/x/.SSH/id", Use::vault), Reason::secretName);
+  // "Dokumenté", decomposed, is not "Dokumente".
+  EXPECT_FALSE(judge.judge(kHome + "/Dokumente\xcc\x81/x", Use::vault));
+}
+
+TEST(ProtectionTest, SharedFolderNamesAreWholeNamesOrTheirFamilies) {
+  for (const char* name : {"dconf", "kwalletd", "pulse", "gnome-shell", "kdeconnect", "plasma-workspace", "xdg-desktop-portal",
+                           "trash", "gtk-3.0", "systemd"})
+    EXPECT_TRUE(isSharedFolderName(name)) << name;
+  for (const char* name : {"obsidian", "nvim", "dconf-editor-notes", "gnome", "pulsar", "mimetypes"})
+    EXPECT_FALSE(isSharedFolderName(name)) << name;
+}
+
+}  // namespace
+}  // namespace bm
