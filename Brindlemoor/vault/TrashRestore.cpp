@@ -17,7 +17,6 @@
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
-#include "platform/UserDirectories.h"
 #include "vault/VaultRules.h"
 
 namespace bm {
@@ -214,44 +213,50 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
 }
 
 PutBackPlaces::PutBackPlaces(const PathPolicy& policy, std::vector<std::string> applicationFolders)
-    : policy(policy),
-      applicationFolders(std::move(applicationFolders)),
-      downloadFolder(userDownloadDirectory(policy.home())) {
+    : policy(policy), applicationFolders(std::move(applicationFolders)) {
   this->applicationFolders.push_back(policy.home() + "/Applications");
 }
 
+namespace {
+
+// What the one judge says of a move from `path`, worded for the log.
+std::optional<std::string> moveRefusal(const PathPolicy& policy, const std::string& path) {
+  const std::optional<ProtectionReason> reason = policy.protection().judge(path, ProtectionUse::move);
+  if (!reason) return std::nullopt;
+  if (*reason == ProtectionReason::outsideHome || path == policy.home())
+    return "its recorded place is outside your home folder, where Brindlemoor puts nothing back";
+  if (*reason == ProtectionReason::trash || policy.isTrashFolderOrAncestor(path))
+    return "its recorded place is in the Trash";
+  if (*reason == ProtectionReason::staysWhole)
+    return "its recorded place is a folder Brindlemoor never moves whole, where it puts nothing back";
+  return "its recorded place is among your personal files or secrets, where Brindlemoor puts nothing back";
+}
+
+bool isPlainPath(const PathPolicy& policy, const std::string& path) {
+  try {
+    return policy.normalizeUserPath(path) == path;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
   const PathPolicy& policy = places.policy;
-  std::string normalized;
-  try {
-    normalized = policy.normalizeUserPath(path);
-  } catch (const std::exception&) {
-    return "its recorded place is not a plain path";
-  }
-  if (normalized != path) return "its recorded place is not a plain path";
-  const std::string folder = normalized.substr(0, normalized.rfind('/'));
-  const std::string name = normalized.substr(folder.size() + 1);
+  if (!isPlainPath(policy, path)) return "its recorded place is not a plain path";
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const std::string name = path.substr(folder.size() + 1);
   const bool bundle = name.size() > 4 && lowercased(name.substr(name.size() - 4)) == ".app";
   for (const std::string& applications : places.applicationFolders)
     if (bundle && folder == applications) return std::nullopt;
-  const std::string& home = policy.home();
-  if (normalized == home || !pathIsWithin(normalized, home))
-    return "its recorded place is outside your home folder, where Brindlemoor puts nothing back";
-  if (policy.isTrashFolderOrAncestor(normalized) || pathIsWithin(normalized, policy.paths().trash))
-    return "its recorded place is in the Trash";
-  // An installer goes back right into the download folder it came from.
-  if (folder == places.downloadFolder || folder == home + "/Downloads") return std::nullopt;
-  if (policy.isProtectedPath(normalized, true))
-    return "its recorded place is among your personal files or secrets, where Brindlemoor puts nothing back";
-  return std::nullopt;
+  return moveRefusal(policy, path);
 }
 
 std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path) {
-  if (std::optional<std::string> refused = putBackRefusal(places, path)) return refused;
   // Application folders outside the home are no place the app moves from.
-  const std::string& home = places.policy.home();
-  if (path == home || !pathIsWithin(path, home)) return "its recorded place is outside your home folder";
-  return std::nullopt;
+  if (!isPlainPath(places.policy, path)) return "its recorded place is not a plain path";
+  return moveRefusal(places.policy, path);
 }
 
 std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(

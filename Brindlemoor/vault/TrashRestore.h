@@ -50,7 +50,6 @@ struct PutBackPlaces {
                 std::vector<std::string> applicationFolders = {"/Applications"});  // NOLINT: a policy is its places
   const PathPolicy& policy;
   std::vector<std::string> applicationFolders;
-  std::string downloadFolder;  // the user's, read once
 };
 
 // The journal's descriptor-relative file operations. Stateless; any thread.
@@ -93,18 +92,14 @@ TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& tr
 
 }  // namespace TrashRestore
 
-// Why Put Back must not bring an item back to `path`, judged by the policy
-// of the home folder now: a path that is not a normalised path strictly
-// below the home folder, the Trash and its folders, and the protected places
-// (the personal and XDG folders, the secret stores, names that mark
-// secrets), except an item right in the download folder, where installers
-// are taken from, and an app bundle right in an application folder. Nothing
-// when it may go back.
+// Why Put Back must not bring an item back to `path`: a path that is not
+// normalised, or one the one judge of the home folder now refuses for a
+// move (ProtectionUse::move), except an app bundle right in an application
+// folder. Nothing when it may go back.
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path);
 
-// Why the app would never have moved an item from `path`: a place outside
-// the home folder of `places`, or one Put Back brings nothing back to
-// (putBackRefusal). A note of a move from there, found at start with its
+// Why the app would never have moved an item from `path`: a path that is
+// not normalised, or one the one judge refuses for a move. A note of a move from there, found at start with its
 // item in the Trash, is not taken for the app's: the item stays in the Trash
 // unjournalled. Nothing when the app may have moved it.
 std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path);
