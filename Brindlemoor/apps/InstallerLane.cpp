@@ -252,13 +252,21 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
   return item;
 }
 
+InstalledBundleCatalog InstallerLane::installedApps() const {
+  return scanInstalledApps(folders, applicationRoots);
+}
+
 void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string& planNonce) const {
+  revalidate(item, planNonce, installedApps());
+}
+
+void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string& planNonce,
+                               const InstalledBundleCatalog& catalog) const {
   if (item.planNonce != planNonce) deny(InstallerRefusal::stalePlan);
   const std::string& name = item.fileName;
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos || downloads + "/" + name != item.path || !installerExtension(name))
     deny(InstallerRefusal::notInDownloads);
-  const InstalledBundleCatalog catalog = scanInstalledApps(folders, applicationRoots);
   ChildOpen folder = openDirectoryByComponents(downloads);
   if (!folder.opened()) deny(InstallerRefusal::notInDownloads);
   const Classified fresh = classify(folder.fd.get(), name, catalog, planNonce);

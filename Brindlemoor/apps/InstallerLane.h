@@ -46,6 +46,12 @@ struct InstallerLane {
   // Returns when the item may move now; throws CleanerError SafetyViolation
   // "installer denied: <reason>" otherwise.
   void revalidate(const InstallerPlanItem& item, const std::string& planNonce) const;
+  // The same against a catalogue of installed apps the caller read for the
+  // whole run of moves.
+  void revalidate(const InstallerPlanItem& item, const std::string& planNonce,
+                  const InstalledBundleCatalog& catalog) const;
+  // The catalogue a run's re-checks read.
+  InstalledBundleCatalog installedApps() const;
 
  private:
   struct LinuxMatch;

@@ -1,7 +1,9 @@
 #include "apps/InstallerService.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
@@ -25,6 +27,14 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
                                                       ReclaimJournal* journal) const {
   Reclaimed reclaimed;
   TrashMover::Request move;
+  // The installed apps are read once for the run, at its first re-check,
+  // not once per installer.
+  struct Installed {
+    std::mutex lock;
+    std::optional<InstalledBundleCatalog> catalog;
+  };
+  const InstallerLane checking = lane();
+  auto installed = std::make_shared<Installed>();
   for (const InstallerPlanItem& item : items) {
     MoveItem moving;
     moving.path = item.path;
@@ -32,9 +42,11 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
     identity.device = item.identity.dev;
     identity.inode = item.identity.ino;
     moving.physicalBytes = moving.freeableBytes = item.physicalBytes;
-    moving.check = [this, &item, &planNonce]() -> std::optional<MoveRefusal> {
+    moving.check = [&checking, installed, &item, &planNonce]() -> std::optional<MoveRefusal> {
       try {
-        lane().revalidate(item, planNonce);
+        std::lock_guard<std::mutex> once(installed->lock);
+        if (!installed->catalog) installed->catalog = checking.installedApps();
+        checking.revalidate(item, planNonce, *installed->catalog);
       } catch (const std::exception& error) {
         return MoveRefusal{MoveItemKind::refused, item.fileName + ": " + error.what()};
       }

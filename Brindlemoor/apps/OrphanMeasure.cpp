@@ -5,6 +5,7 @@
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/ScopeChecks.h"
 #include "fs/DirectoryListing.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Sha256.h"
@@ -142,6 +143,13 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
   auto refuse = [&](OrphanRefusal reason) { return OrphanMeasurement::refused(reason, totals.lastChanged); };
   if (status->isSymlink()) return refuse(OrphanRefusal::symbolicLink);
   if (isProtected(found.path)) return refuse(OrphanRefusal::protectedPath);
+  // The same check as an uninstall's items: one app's own folder in a place
+  // where apps keep theirs.
+  try {
+    validateAppLibraryPath(paths(), found.path);
+  } catch (const std::exception&) {
+    return refuse(OrphanRefusal::protectedPath);
+  }
   if (isOtherMount(*status, folder.status)) return refuse(OrphanRefusal::otherDevice);
   if (DatalessPredicate::isDataless(*status, found.path)) return refuse(OrphanRefusal::dataless);
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "apps/InstalledBundleCatalog.h"
+#include "apps/LinuxApps.h"
 #include "apps/LinuxLeftovers.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "apps/VerifiedFolder.h"
@@ -12,6 +13,7 @@
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -80,17 +82,46 @@ class Walk {
     if (stopped()) throw CleanerError::operationCancelled();
   }
 
-  // The AppImages Brindlemoor saw that are gone, and whose names no
-  // installed app has: their names, folded, lead to their identifiers.
+  // The file names of the AppImages the user's menu entries start.
+  std::unordered_set<std::string> startedPrograms() const {
+    std::unordered_set<std::string> names;
+    if (!planner_.linuxFolders()) return names;
+    for (const IntegrationEntry& entry : userIntegrationEntries(planner_.linuxFolders()->userEntries()))
+      if (std::optional<FileStatus> status = statPath(entry.program); status && status->isRegular())
+        names.insert(entry.program.substr(entry.program.rfind('/') + 1));
+    return names;
+  }
+
+  // Whether a recorded AppImage is still somewhere a user keeps programs:
+  // where it was, under its name in a program folder, or started by a menu
+  // entry under its name. One moved from ~/.local/bin to ~/bin is not gone.
+  bool stillPresent(const SeenApp& seen, const std::vector<std::string>& folders,
+                    const std::unordered_set<std::string>& started) const {
+    if (std::optional<FileStatus> status = statPath(seen.path); status && status->isRegular()) return true;
+    const std::string name = seen.path.substr(seen.path.rfind('/') + 1);
+    if (name.empty()) return false;
+    if (started.count(name)) return true;
+    for (const std::string& folder : folders)
+      if (std::optional<FileStatus> status = statPath(folder + "/" + name); status && status->isRegular())
+        return true;
+    return false;
+  }
+
+  // The AppImages Brindlemoor saw that are found nowhere, and whose names no
+  // installed app has: their names, folded, lead to their identifiers. A
+  // name many programs share never does.
   void noteGoneApps(const InstalledBundleCatalog& catalog) {
+    if (planner_.seenApps().empty()) return;
+    const std::vector<std::string> folders = planner_.programFolders();
+    const std::unordered_set<std::string> started = startedPrograms();
     for (const SeenApp& seen : planner_.seenApps()) {
-      if (std::optional<FileStatus> status = statPath(seen.path); status && status->isRegular()) continue;
+      if (stillPresent(seen, folders, started)) continue;
       if (catalog.identifiers.count(lowercased(seen.identifier))) continue;
       std::vector<std::string> folded;
       bool stillNamed = false;
       for (const std::string& name : seen.names) {
         std::string each = foldedForComparison(name);
-        if (each.empty() || each.find('/') != std::string::npos || isSharedDesktopFolderName(each)) continue;
+        if (each.empty() || each.find('/') != std::string::npos || isSharedFolderName(each)) continue;
         stillNamed = stillNamed || catalog.names.count(each) > 0;
         folded.push_back(std::move(each));
       }
@@ -103,8 +134,27 @@ class Walk {
     return id == "config" || id == "data" || id == "cache" || id == "state";
   }
 
+  // The XDG folder an XDG variable leads out of the home, or onto it, that
+  // the rule's folder lies in: nothing there is one app's leftovers.
+  std::optional<std::string> unsearchedFolder(const OrphanLocationRule& rule) const {
+    const std::string& home = planner_.home();
+    for (const XdgBase& base : planner_.paths().paths().xdg) {
+      if (base.folder != home && pathIsWithin(base.folder, home)) continue;
+      if (rule.location.templatePath.starts_with("~/" + base.relative + "/")) return base.folder;
+    }
+    if (rule.directory == home || !pathIsWithin(rule.directory, home)) return rule.directory;
+    return std::nullopt;
+  }
+
   void collect(const OrphanLocationRule& rule) {
     checkStop();
+    if (std::optional<std::string> folder = unsearchedFolder(rule)) {
+      if (unsearched_.insert(*folder).second)
+        plan_.warnings.push_back("Not searched for leftovers: " + *folder +
+                                 (*folder == planner_.home() ? " is your home folder itself"
+                                                             : " is outside your home folder"));
+      return;
+    }
     ChildOpen folder = openDirectoryByComponents(rule.directory);
     switch (folder.kind) {
       case ChildOpen::Kind::opened:
@@ -212,6 +262,7 @@ class Walk {
   std::map<std::string, std::vector<Found>> byKey_;  // keys in string order (byte order)
   std::unordered_set<std::string> seenPaths_;
   std::unordered_map<std::string, std::string> goneNames_;  // folded name → identifier
+  std::unordered_set<std::string> unsearched_;              // folders said to be left out
   std::unordered_set<std::string> evidencedKeys_;
   OrphanLeftoverPlan plan_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +26,17 @@ struct SeenApp {
   bool operator==(const SeenApp&) const = default;
 };
 
+// What one machine's list of AppImages can hold: a larger file, or one with
+// more apps or names, is taken for no list (and moved aside before the next
+// save); recording keeps the newest sightings within it.
+inline constexpr uint64_t kMostSeenAppsBytes = 2 * 1024 * 1024;
+inline constexpr size_t kMostSeenApps = 4096;
+inline constexpr size_t kMostNamesPerApp = 64;
+
 // The AppImages Brindlemoor has listed, kept in seen-apps.json in its data
-// folder ($XDG_DATA_HOME/Brindlemoor). Read within the state file limits (a
-// file that cannot be read or decoded is moved aside before the next save)
-// and written atomically.
+// folder ($XDG_DATA_HOME/Brindlemoor). Read within the bounds above (a file
+// that cannot be read or decoded is moved aside before the next save) and
+// written atomically. Names and paths keep their exact bytes, UTF-8 or not.
 class SeenApps {
  public:
   explicit SeenApps(std::string path);
@@ -42,6 +51,8 @@ class SeenApps {
   void record(const std::vector<InstalledApp>& apps, Date now) const;
 
  private:
+  bool tooLarge() const;
+
   std::string path_;
 };
 
