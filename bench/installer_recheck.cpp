@@ -28,8 +28,8 @@ double timeOneRun(int entries) {
   bm::test::LinuxAppsWorld world;
   for (int i = 0; i < entries; ++i)
     world.fixture.tree().file("system/usr/share/applications/noise" + std::to_string(i) + ".desktop",
-                              "[Desktop Entry]\nType=Application\nName=Noise " + std::to_string(i) +
-                                  "\nExec=noise" + std::to_string(i) + "\n");
+                              "[Desktop Entry]\nType=Application\nName=Noise " + std::to_string(i) + "\nExec=noise" +
+                                  std::to_string(i) + "\n");
   const double downloaded = bm::Date::now().secondsSince1970 - 2 * 86400;
   for (int i = 0; i < kInstallers; ++i) {
     const std::string name = "Tool" + std::to_string(i) + "-1.0.AppImage";
@@ -62,7 +62,8 @@ int main() {
     }
     const double figure = median(runs);
     std::printf("%6d desktop entries: %d installers re-checked and moved in %.3f s\n", entries, kInstallers, figure);
-    if (entries == 100) small = figure;
+    if (entries == 100)
+      small = figure;
     else
       std::printf("10,000 against 100 entries: %.2fx (target: within 2x)\n", small > 0 ? figure / small : 0.0);
   }

@@ -1,7 +1,5 @@
 #include "apps/LinuxLeftovers.h"
 
-#include "fs/ProtectedPlaces.h"
-
 #include <algorithm>
 #include <set>
 
@@ -14,6 +12,7 @@
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "fs/ScopeChecks.h"
 #include "platform/Unicode.h"
 

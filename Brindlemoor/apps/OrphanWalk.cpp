@@ -102,8 +102,7 @@ class Walk {
     if (name.empty()) return false;
     if (started.count(name)) return true;
     for (const std::string& folder : folders)
-      if (std::optional<FileStatus> status = statPath(folder + "/" + name); status && status->isRegular())
-        return true;
+      if (std::optional<FileStatus> status = statPath(folder + "/" + name); status && status->isRegular()) return true;
     return false;
   }
 
@@ -150,9 +149,9 @@ class Walk {
     checkStop();
     if (std::optional<std::string> folder = unsearchedFolder(rule)) {
       if (unsearched_.insert(*folder).second)
-        plan_.warnings.push_back("Not searched for leftovers: " + *folder +
-                                 (*folder == planner_.home() ? " is your home folder itself"
-                                                             : " is outside your home folder"));
+        plan_.warnings.push_back(
+            "Not searched for leftovers: " + *folder +
+            (*folder == planner_.home() ? " is your home folder itself" : " is outside your home folder"));
       return;
     }
     ChildOpen folder = openDirectoryByComponents(rule.directory);

@@ -95,8 +95,11 @@ std::optional<std::vector<SeenApp>> decodeSeenApps(const std::string& text) {
         !seen->is_number())
       return std::nullopt;
     if (names->size() > kMostNamesPerApp) return std::nullopt;
-    SeenApp app{exactText(item, "identifier", *identifier), exactText(item, "name", *name), {},
-                exactText(item, "path", *path), Date::fromSeconds(seen->get<double>())};
+    SeenApp app{exactText(item, "identifier", *identifier),
+                exactText(item, "name", *name),
+                {},
+                exactText(item, "path", *path),
+                Date::fromSeconds(seen->get<double>())};
     auto exactNames = item.find("namesBytes");
     const bool withExact = exactNames != item.end() && exactNames->is_array() && exactNames->size() == names->size();
     for (size_t i = 0; i < names->size(); ++i) {

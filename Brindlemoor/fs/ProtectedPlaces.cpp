@@ -164,14 +164,15 @@ bool isWordByte(char c) {
 
 bool isSecretComponent(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      ".ssh",       ".gnupg",      ".aws", ".pki",     ".kube",       ".password-store", ".env", ".envrc",
-      ".netrc",     ".npmrc",      ".pypirc", ".git-credentials", ".electrum", "wallet.dat", "backup", "backups",
+      ".ssh",      ".gnupg",     ".aws",   ".pki",    ".kube",   ".password-store",
+      ".env",      ".envrc",     ".netrc", ".npmrc",  ".pypirc", ".git-credentials",
+      ".electrum", "wallet.dat", "backup", "backups",
   };
   static constexpr std::string_view kKeyFilePrefixes[] = {"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
-  static constexpr std::string_view kSuffixes[] = {".pem", ".p12", ".key", ".pfx", ".keychain", ".keychain-db",
-                                                   ".kdbx", ".env"};
-  static constexpr std::string_view kWords[] = {"keychain", "keychains", "credential", "credentials", "secret",
-                                                "secrets",  "token",     "tokens"};
+  static constexpr std::string_view kSuffixes[] = {".pem",      ".p12",         ".key",  ".pfx",
+                                                   ".keychain", ".keychain-db", ".kdbx", ".env"};
+  static constexpr std::string_view kWords[] = {"keychain", "keychains", "credential", "credentials",
+                                                "secret",   "secrets",   "token",      "tokens"};
   for (std::string_view exact : kNames)
     if (name == exact) return true;
   // Environment files: ".env.local", "prod.env", "prod.env.local".
@@ -204,12 +205,36 @@ const std::vector<std::string>& libraryMarkers() {
 
 bool isSharedFolderName(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "dconf",          "kwalletd",    "keyrings",      "evolution",         "pulse",
-      "systemd",        "gtk-2.0",     "gtk-3.0",       "gtk-4.0",           "fontconfig",
-      "fonts",          "menus",       "mime",          "mimeapps.list",     "applications",
-      "icons",          "themes",      "sounds",        "autostart",         "environment.d",
-      "user-dirs.dirs", "user-dirs.locale", "flatpak",  "snap",              "trash",
-      "dbus-1",         "desktop-directories", "gvfs-metadata", "recently-used.xbel", "thumbnails",
+      "dconf",
+      "kwalletd",
+      "keyrings",
+      "evolution",
+      "pulse",
+      "systemd",
+      "gtk-2.0",
+      "gtk-3.0",
+      "gtk-4.0",
+      "fontconfig",
+      "fonts",
+      "menus",
+      "mime",
+      "mimeapps.list",
+      "applications",
+      "icons",
+      "themes",
+      "sounds",
+      "autostart",
+      "environment.d",
+      "user-dirs.dirs",
+      "user-dirs.locale",
+      "flatpak",
+      "snap",
+      "trash",
+      "dbus-1",
+      "desktop-directories",
+      "gvfs-metadata",
+      "recently-used.xbel",
+      "thumbnails",
       "brindlemoor",
   };
   static constexpr std::string_view kPrefixes[] = {"gnome-", "kde", "plasma", "xdg-"};

@@ -45,8 +45,7 @@ class Protection {
   std::optional<ProtectionReason> judge(std::string_view path, ProtectionUse use) const;
   bool allows(std::string_view path, ProtectionUse use) const { return !judge(path, use); }
   // The same for a path whose folded form the caller already holds.
-  std::optional<ProtectionReason> judgeFolded(std::string_view path, std::string_view folded,
-                                              ProtectionUse use) const;
+  std::optional<ProtectionReason> judgeFolded(std::string_view path, std::string_view folded, ProtectionUse use) const;
 
   // For walks that ask about every entry: whether a place the core refuses
   // lies strictly below `folder` (if none does, only names are left to test).

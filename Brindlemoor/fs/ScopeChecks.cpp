@@ -1,7 +1,5 @@
 #include "fs/ScopeChecks.h"
 
-#include "fs/ProtectedPlaces.h"
-
 #include <string_view>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -90,7 +89,6 @@ constexpr const char* kPermittedLibraryLocations[] = {
     ".local/share/applications",
     "snap",
 };
-
 
 bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {
   if (run.empty() || run.size() > haystack.size()) return false;

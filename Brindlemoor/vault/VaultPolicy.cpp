@@ -71,7 +71,8 @@ std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& p
   if (!homeBelowSystemRoot_ || !pathIsWithin(folded, foldedHome_))
     for (const std::string& root : foldedSystemRoots_)
       if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
-  if (const std::optional<ProtectionReason> reason = paths_->protection().judgeFolded(path, folded, ProtectionUse::vault))
+  if (const std::optional<ProtectionReason> reason =
+          paths_->protection().judgeFolded(path, folded, ProtectionUse::vault))
     return vaultReason(*reason);
   return std::nullopt;
 }

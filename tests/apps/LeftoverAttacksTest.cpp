@@ -101,9 +101,9 @@ TEST_F(LeftoverAttacksTest, AnAppImageFoundWhereTheUserKeepsProgramsIsNotGone) {
 
 // Names that many programs share claim nothing, whatever a record says.
 TEST_F(LeftoverAttacksTest, RecordedNamesOfSharedDesktopFoldersClaimNothing) {
-  const std::vector<std::string> shared = {".config/dconf",        ".local/share/kwalletd", ".config/evolution",
-                                           ".config/pulse",        ".local/share/gnome-shell", ".config/kdeconnect",
-                                           ".config/systemd",      ".config/plasma-workspace", ".cache/xdg-desktop-portal"};
+  const std::vector<std::string> shared = {".config/dconf",   ".local/share/kwalletd",    ".config/evolution",
+                                           ".config/pulse",   ".local/share/gnome-shell", ".config/kdeconnect",
+                                           ".config/systemd", ".config/plasma-workspace", ".cache/xdg-desktop-portal"};
   std::vector<std::string> names;
   for (const std::string& folder : shared) {
     staleAt(home() + "/" + folder + "/data", home() + "/" + folder);
@@ -133,7 +133,8 @@ TEST_F(LeftoverAttacksTest, AnAppImageNameThatIsNotUtf8IsKeptExactly) {
   seen.record({plain}, Date::fromSeconds(2000));
   const std::vector<SeenApp> loaded = seen.load();
   ASSERT_EQ(loaded.size(), 2u);
-  EXPECT_EQ(loaded[0], (SeenApp{odd.bundleIdentifier, odd.name, odd.nameValues, odd.bundlePath, Date::fromSeconds(1000)}));
+  EXPECT_EQ(loaded[0],
+            (SeenApp{odd.bundleIdentifier, odd.name, odd.nameValues, odd.bundlePath, Date::fromSeconds(1000)}));
   EXPECT_EQ(loaded[1].path, plain.bundlePath);
   EXPECT_EQ(decodeSeenApps(encodeSeenApps(loaded)), loaded);
 }

@@ -85,7 +85,7 @@ TEST(OrphanLocationRuleTest, LeftoversAreRefusedEveryPlaceButInsideTheAppDataFol
   OrphanLeftoverPlanner planner(test::pathsOf("/Users/Ann"), {}, leftoverLocations(), Date::now());
   const std::string home = "/Users/Ann";
   for (const char* relative : {".config/obsidian", ".local/share/obsidian", "Library/Containers/com.x.y",
-                                     "Library/Application Support/X", ".cache/obsidian", ".var/app/com.x.Y"})
+                               "Library/Application Support/X", ".cache/obsidian", ".var/app/com.x.Y"})
     EXPECT_FALSE(planner.isProtected(home + "/" + relative)) << relative;
   for (const char* relative :
        {".config", ".local/share", "Library/Mail/V10", "Documents/x", ".config/dconf", ".mozilla/firefox",

@@ -1,11 +1,10 @@
-#include "fs/Protection.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "fs/ProtectedPlaces.h"
+#include "fs/Protection.h"
 
 namespace bm {
 namespace {
@@ -90,7 +89,7 @@ TEST(ProtectionTest, OneAnswerPerPathAndUse) {
 TEST(ProtectionTest, LeftoversNeverReachOutsideTheHome) {
   const Protection judge = judgeOfAnn();
   for (const std::string& path : {kHome, std::string("/var/tmp/ann-cache/obsidian"), std::string("/home/ann2/x"),
-                                 std::string("/home"), std::string("/")})
+                                  std::string("/home"), std::string("/")})
     EXPECT_EQ(judge.judge(path, Use::leftovers), Reason::outsideHome) << path;
   // A user folder outside the home is the user's everywhere else too.
   EXPECT_EQ(judge.judge("/srv/musik/a.flac", Use::core), Reason::personalPlace);
@@ -106,8 +105,8 @@ TEST(ProtectionTest, NamesAreFoldedBeforeTheyAreCompared) {
 }
 
 TEST(ProtectionTest, SharedFolderNamesAreWholeNamesOrTheirFamilies) {
-  for (const char* name : {"dconf", "kwalletd", "pulse", "gnome-shell", "kdeconnect", "plasma-workspace", "xdg-desktop-portal",
-                           "trash", "gtk-3.0", "systemd"})
+  for (const char* name : {"dconf", "kwalletd", "pulse", "gnome-shell", "kdeconnect", "plasma-workspace",
+                           "xdg-desktop-portal", "trash", "gtk-3.0", "systemd"})
     EXPECT_TRUE(isSharedFolderName(name)) << name;
   for (const char* name : {"obsidian", "nvim", "dconf-editor-notes", "gnome", "pulsar", "mimetypes"})
     EXPECT_FALSE(isSharedFolderName(name)) << name;

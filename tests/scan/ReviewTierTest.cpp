@@ -11,8 +11,8 @@ TEST(ReviewTierTest, SensitiveNames) {
   // Compared folded, as every other list of secret names: letter case never
   // lets one through.
   for (const char* name :
-       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh", ".gnupg",
-        "my.env", "secrets.yaml", "keychain", "Secrets", "Credentials.json", ".password-store"})
+       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh", ".gnupg", "my.env",
+        "secrets.yaml", "keychain", "Secrets", "Credentials.json", ".password-store"})
     EXPECT_TRUE(ReviewTier::isSensitiveName(name)) << name;
   // Whole names and words only, never a part of a name.
   for (const char* name : {"env", "ssh", "notes.txt", ".environment", ".envrc-notes", "backup-tool", "x.gnupg"})

@@ -144,14 +144,9 @@ TEST_F(OneTruthTest, EveryJudgeGivesTheOneJudgesAnswer) {
     bool moves;
   };
   const Case cases[] = {
-      {".envrc-notes", true},
-      {".environment", true},
-      {"Projects/backup-tool", true},
-      {".netrc", false},
-      {".thunderbird", false},
-      {".mozilla/firefox/ab12.default-release", false},
-      {".config/dconf", false},
-      {".local/share/kwalletd", false},
+      {".envrc-notes", true},   {".environment", true},           {"Projects/backup-tool", true},
+      {".netrc", false},        {".thunderbird", false},          {".mozilla/firefox/ab12.default-release", false},
+      {".config/dconf", false}, {".local/share/kwalletd", false},
   };
   for (const Case& c : cases) {
     const std::string path = h.path(c.relative);
