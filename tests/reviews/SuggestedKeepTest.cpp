@@ -128,7 +128,9 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     std::vector<std::string> extra;
     for (const DuplicateFile& copy : made.extraCopies()) extra.push_back(copy.path);
     EXPECT_EQ(extra, c.extra) << c.what;
-    if (c.extra.empty()) EXPECT_EQ(settled.extraBytes(), 0u) << c.what;
+    if (c.extra.empty()) {
+      EXPECT_EQ(settled.extraBytes(), 0u) << c.what;
+    }
     for (const DuplicateFile& copy : made.files) EXPECT_EQ(copy.mayMove, !c.staying.contains(copy.path)) << c.what;
     // Settling again changes nothing.
     EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.programs), settled) << c.what;
