@@ -117,9 +117,16 @@ DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string
       if (!file.mayMove) refused.push_back(file);
     }
     // Moving a copy a program starts breaks that program; a refused copy
-    // stays anyway, so no copy that may move has to be kept for it.
-    const std::vector<DuplicateFile>& among = !started.empty() ? started : !refused.empty() ? refused : group.files;
-    group.suggestedKeep = suggestedKeep(among, preferred);
+    // stays anyway, so no copy that may move has to be kept for it. Else the
+    // keep the comparison suggested stays the keep.
+    const bool listed = std::any_of(group.files.begin(), group.files.end(),
+                                    [&](const DuplicateFile& file) { return file.path == group.suggestedKeep; });
+    if (!started.empty())
+      group.suggestedKeep = suggestedKeep(started, preferred);
+    else if (!refused.empty())
+      group.suggestedKeep = suggestedKeep(refused, preferred);
+    else if (!listed)
+      group.suggestedKeep = suggestedKeep(group.files, preferred);
     putKeepFirst(group);
   }
   orderGroups(report.groups);

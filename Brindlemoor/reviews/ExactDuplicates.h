@@ -43,8 +43,8 @@ void orderGroups(std::vector<DuplicateGroup>& groups);
 // The report once the vault judged its copies: the copies in `staying` may
 // not move, those in `programs` are started by a program. Each group keeps
 // the copy a program starts; else, when a copy stays anyway, one of those
-// (then every copy that may move is extra); else the suggested keep of all
-// copies. A group where no copy may move frees nothing but stays listed.
+// (then every copy that may move is extra); else its suggested keep. A
+// group where no copy may move frees nothing but stays listed.
 DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
                               const std::map<std::string, ProgramUse>& programs);
 

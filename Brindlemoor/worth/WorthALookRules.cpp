@@ -73,7 +73,6 @@ std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items,
   for (const VaultPlanItem& item : items) {
     auto found = groupOf.find(item.requestedPath);
     if (found != groupOf.end()) {
-      if (item.requestedPath == found->second->suggestedKeep) continue;
       const std::vector<DuplicateFile>& files = found->second->files;
       const bool copyStays = std::any_of(files.begin(), files.end(), [&](const DuplicateFile& file) {
         return file.path != item.requestedPath && !gone.contains(file.path);

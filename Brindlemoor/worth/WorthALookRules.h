@@ -37,8 +37,8 @@ std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, co
 
 // The items of a move that leave a copy of their group in place, counting
 // the paths already `going` (moving elsewhere) and the items accepted before
-// them as gone; a group's keep never moves; items that are no duplicate copy
-// always stay.
+// them as gone; items that are no duplicate copy always stay. (A keep is
+// never ticked in the duplicates review; another review may move it.)
 std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items, const DuplicateReport& report,
                                         const std::set<std::string>& going);
 

@@ -112,7 +112,7 @@ TEST(WorthALookRulesTest, AKeepIsNeverTickedAndOneCopyStays) {
   EXPECT_EQ(keepOneCopyEach({"/h/a", "/h/b"}, report), (std::set<std::string>{"/h/a"}));
 }
 
-TEST(WorthALookRulesTest, AMoveNeverTakesTheKeepOrTheLastCopy) {
+TEST(WorthALookRulesTest, AMoveNeverTakesTheLastCopy) {
   DuplicateReport report;
   report.groups = {group({"/h/a", "/h/b"}), group({"/h/k", "/h/l", "/h/m"})};
   struct Case {
@@ -121,13 +121,12 @@ TEST(WorthALookRulesTest, AMoveNeverTakesTheKeepOrTheLastCopy) {
     std::vector<std::string> kept;
   };
   const std::vector<Case> cases = {
-      {{"/h/b"}, {}, {"/h/b"}},
-      {{"/h/a"}, {}, {}},                        // the keep
-      {{"/h/a", "/h/b"}, {}, {"/h/b"}},          // both in one move
-      {{"/h/b"}, {"/h/a"}, {}},                  // the other copy moves elsewhere
-      {{"/h/l", "/h/m"}, {}, {"/h/l", "/h/m"}},  // the keep of three stays
-      {{"/h/l", "/h/m"}, {"/h/k"}, {"/h/l"}},
-      {{"/h/plain", "/h/b"}, {"/h/a"}, {"/h/plain"}},  // no duplicate: always moves
+      {{"/h/a"}, {}, {"/h/a"}},
+      {{"/h/a"}, {"/h/b"}, {}},                  // the other copy moves elsewhere
+      {{"/h/a", "/h/b"}, {}, {"/h/a"}},          // both in one move
+      {{"/h/k", "/h/l"}, {}, {"/h/k", "/h/l"}},  // one of three stays
+      {{"/h/k", "/h/l"}, {"/h/m"}, {"/h/k"}},
+      {{"/h/plain", "/h/a"}, {"/h/b"}, {"/h/plain"}},  // no duplicate: always moves
   };
   for (const Case& c : cases) {
     std::vector<VaultPlanItem> items;
