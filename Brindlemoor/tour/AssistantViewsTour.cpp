@@ -210,8 +210,9 @@ QStringList writeAssistantViewsTour(const QString& directory) {
     const AIFolderResult bench = benchResult();
     benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
     benchReviews.setAllSelected(true);
-    ScanModel mover(std::make_shared<VaultService>(VaultService::makeDefault(paths)), &journal,
-                    [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+    ScanModel mover(
+        std::make_shared<VaultService>(VaultService::makeDefault(paths)), &journal,
+        [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
     const std::string title = "Assistant suggestions";
     if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {
       settle([&] { return mover.stage() != ScanStage::planning; });

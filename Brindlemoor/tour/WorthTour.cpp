@@ -13,11 +13,11 @@
 #include <stop_token>
 
 #include "disk/TmutilRunner.h"
-#include "platform/FileStatus.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
+#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
@@ -96,8 +96,13 @@ LargeOldReport fixtureLargeOld(const std::string& home) {
     const std::string path = home + "/" + aged.relative;
     const std::optional<FileStatus> status = statPath(path);
     if (!status) continue;
-    report.items.push_back({path, status->allocatedBytes(), classifyLargeOldKind(path), false,
-                            {aged.kind, Date::fromSeconds(now - aged.daysAgo * kDay)}, status->device, status->inode});
+    report.items.push_back({path,
+                            status->allocatedBytes(),
+                            classifyLargeOldKind(path),
+                            false,
+                            {aged.kind, Date::fromSeconds(now - aged.daysAgo * kDay)},
+                            status->device,
+                            status->inode});
   }
   std::stable_sort(report.items.begin(), report.items.end(),
                    [](const LargeOldItem& a, const LargeOldItem& b) { return a.physicalBytes > b.physicalBytes; });

@@ -18,17 +18,15 @@ TEST(ProgramCopiesTest, MenuEntriesAndCommandsNameTheCopiesTheyStart) {
   tree.symlink(linked, "home/.local/bin/nvim");
   tree.symlink(viaLink, "home/Applications/game-current");
   tree.file("entries/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + tool + "\" %U\n");
-  tree.file("entries/game.desktop",
-            "[Desktop Entry]\nType=Application\nName=Game\nExec=env A=1 " + tree.path("home/Applications/game-current") +
-                "\n");
+  tree.file("entries/game.desktop", "[Desktop Entry]\nType=Application\nName=Game\nExec=env A=1 " +
+                                        tree.path("home/Applications/game-current") + "\n");
   tree.file("entries/relative.desktop", "[Desktop Entry]\nType=Application\nName=Rel\nExec=Tool-1.2.AppImage\n");
   tree.file("entries/notes.txt", "Exec=" + loose + "\n");
 
   ProgramPlaces places;
   places.entryFolders = {tree.path("entries"), tree.path("missing")};
   places.commandFolders = {tree.path("home/.local/bin")};
-  const std::map<std::string, ProgramUse> found =
-      programCopies({tool, linked, script, data, loose, viaLink}, places);
+  const std::map<std::string, ProgramUse> found = programCopies({tool, linked, script, data, loose, viaLink}, places);
   const std::map<std::string, ProgramUse> expected = {
       {tool, {ProgramUse::Kind::menuEntry, "Tool"}},
       {viaLink, {ProgramUse::Kind::menuEntry, "Game"}},

@@ -157,8 +157,8 @@ TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
   EXPECT_EQ(DuplicateGroupCard::whyNothingCanGo(group), "");
 
   // A keep a menu entry starts, beside a copy the vault holds back.
-  DuplicateGroup started{"s", 1, {copy("/h/Apps/t.AppImage", 10), copy("/h/Downloads/t.AppImage", 10)},
-                         "/h/Apps/t.AppImage"};
+  DuplicateGroup started{
+      "s", 1, {copy("/h/Apps/t.AppImage", 10), copy("/h/Downloads/t.AppImage", 10)}, "/h/Apps/t.AppImage"};
   started.files[0].startedBy = ProgramUse{ProgramUse::Kind::menuEntry, "Tool"};
   started.files[1].mayMove = false;
   model.setReport(report({started}));

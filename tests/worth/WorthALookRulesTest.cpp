@@ -101,7 +101,7 @@ TEST(WorthALookRulesTest, AKeepIsNeverTickedAndOneCopyStays) {
   };
   const std::vector<Case> cases = {
       {{"/h/b"}, {"/h/b"}},
-      {{"/h/a"}, {}},                                // the keep loses its tick
+      {{"/h/a"}, {}},  // the keep loses its tick
       {{"/h/a", "/h/b"}, {"/h/b"}},
       {{"/h/k", "/h/l", "/h/m"}, {"/h/k", "/h/l"}},  // the group's own keep
       {{"/h/gone", "/h/l"}, {"/h/l"}},               // no longer listed

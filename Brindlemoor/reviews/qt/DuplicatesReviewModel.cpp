@@ -166,7 +166,8 @@ void DuplicatesReviewModel::stop() {
 }
 
 bool DuplicatesReviewModel::canSelect(const DuplicateFile& file, const DuplicateGroup& group) const {
-  if (file.isShared() || !file.mayMove || protection_.count(file.path) || file.path == group.suggestedKeep) return false;
+  if (file.isShared() || !file.mayMove || protection_.count(file.path) || file.path == group.suggestedKeep)
+    return false;
   const std::set<std::string>& selection = session_.selection();
   if (selection.count(file.path)) return true;
   for (const DuplicateFile& other : group.files)

@@ -1,9 +1,9 @@
 #include "screens/reviews/DuplicateGroupCard.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/HomePath.h"
 #include "kit/BMButton.h"

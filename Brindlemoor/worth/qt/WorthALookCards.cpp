@@ -67,9 +67,10 @@ State duplicatesCard(const WorthALookModel& model) {
     case Kind::done: {
       const int64_t copies = report ? report->extraCopyCount() : 0;
       const bool held = report && !report->groups.empty();
-      card.detail = copies <= 0 ? (held ? QStringLiteral("byte-identical, none can go") : QStringLiteral("none byte-identical"))
-                                : grouped(copies) + (copies == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
-                                      QStringLiteral(", byte-identical");
+      card.detail = copies <= 0
+                        ? (held ? QStringLiteral("byte-identical, none can go") : QStringLiteral("none byte-identical"))
+                        : grouped(copies) + (copies == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+                              QStringLiteral(", byte-identical");
       const uint64_t extra = report ? report->extraBytes() : 0;
       card.value = extra == 0 ? quietNone() : figure(bytes(extra));
       break;
