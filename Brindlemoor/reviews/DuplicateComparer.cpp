@@ -343,14 +343,8 @@ std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const std::string& id
   }
   DuplicateGroup group;
   group.suggestedKeep = ExactDuplicates::suggestedKeep(files, preferredFolders);
-  std::stable_sort(files.begin(), files.end(), [&](const DuplicateFile& a, const DuplicateFile& b) {
-    const bool aKeep = a.path == group.suggestedKeep;
-    const bool bKeep = b.path == group.suggestedKeep;
-    if (aKeep != bKeep) return aKeep;
-    if (a.born != b.born) return a.born < b.born;
-    return a.path < b.path;
-  });
   group.files = std::move(files);
+  ExactDuplicates::putKeepFirst(group);
   group.id = id;
   group.size = size;
   if (group.extraCopies().empty()) return std::nullopt;
@@ -1172,12 +1166,7 @@ DuplicateReport DuplicateComparer::run() const {
   });
   checkCancel();
 
-  std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
-    const uint64_t x = a.extraBytes();
-    const uint64_t y = b.extraBytes();
-    if (x != y) return x > y;
-    return a.id < b.id;
-  });
+  ExactDuplicates::orderGroups(groups);
   DuplicateReport report;
   report.groups = std::move(groups);
   report.scope = candidates.scope;

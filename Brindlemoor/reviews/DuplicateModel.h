@@ -40,6 +40,15 @@ struct DuplicateOptions {
   bool operator==(const DuplicateOptions&) const = default;
 };
 
+// What starts a copy: a menu (or autostart) entry's Exec, or its name as a
+// command in a folder of the user's PATH.
+struct ProgramUse {
+  enum class Kind { menuEntry, command };
+  Kind kind = Kind::menuEntry;
+  std::string name;  // the entry's Name, or the command's name
+  bool operator==(const ProgramUse&) const = default;
+};
+
 // One physical copy in a group: the representative of the paths that share
 // its storage (hard links, clones).
 struct DuplicateFile {
@@ -54,6 +63,11 @@ struct DuplicateFile {
   // On a file system that shares extents: the bytes only this copy holds.
   // A reflinked copy frees only these; absent elsewhere.
   std::optional<uint64_t> privateBytes;
+  // Known once the vault judged the group: false when it refuses this copy,
+  // which then stays whatever is ticked.
+  bool mayMove = true;
+  // A program that starts this copy: moving it would break that program.
+  std::optional<ProgramUse> startedBy;
 
   // Removing it alone frees nothing: it has other names, or every block of
   // it is shared with a reflinked copy.
@@ -70,11 +84,14 @@ struct DuplicateGroup {
   std::vector<DuplicateFile> files;  // the suggested keep first
   std::string suggestedKeep;
 
-  // The copies other than `keep` that stand alone, in order.
+  // The copies other than `keep` that stand alone and may move, in order.
   std::vector<DuplicateFile> extraCopies(const std::string& keep) const;
   std::vector<DuplicateFile> extraCopies() const { return extraCopies(suggestedKeep); }
   uint64_t extraBytes() const;
   std::string fileName() const;
+  // Every copy beside the keep shares its storage: the group frees nothing,
+  // whatever the vault says.
+  bool sharesEverything() const;
 
   bool operator==(const DuplicateGroup&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "reviews/ExactDuplicates.h"
 
+#include <algorithm>
+
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
@@ -77,6 +79,56 @@ std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::ve
 
 std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::string& home) {
   return suggestedKeep(files, preferredKeepFolders(home));
+}
+
+void putKeepFirst(DuplicateGroup& group) {
+  std::stable_sort(group.files.begin(), group.files.end(), [&](const DuplicateFile& a, const DuplicateFile& b) {
+    const bool aKeep = a.path == group.suggestedKeep;
+    const bool bKeep = b.path == group.suggestedKeep;
+    if (aKeep != bKeep) return aKeep;
+    if (a.born != b.born) return a.born < b.born;
+    return a.path < b.path;
+  });
+}
+
+void orderGroups(std::vector<DuplicateGroup>& groups) {
+  std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+    const uint64_t x = a.extraBytes();
+    const uint64_t y = b.extraBytes();
+    if (x != y) return x > y;
+    return a.id < b.id;
+  });
+}
+
+DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
+                              const std::map<std::string, ProgramUse>& programs) {
+  const std::vector<std::string> preferred = preferredKeepFolders(report.scope.home);
+  for (DuplicateGroup& group : report.groups) {
+    if (group.files.empty()) continue;
+    std::vector<DuplicateFile> started;
+    std::vector<DuplicateFile> refused;
+    for (DuplicateFile& file : group.files) {
+      file.mayMove = !staying.contains(file.path);
+      const auto program = programs.find(file.path);
+      file.startedBy = program == programs.end() ? std::nullopt : std::optional<ProgramUse>(program->second);
+      if (file.startedBy) started.push_back(file);
+      if (!file.mayMove) refused.push_back(file);
+    }
+    // Moving a copy a program starts breaks that program; a refused copy
+    // stays anyway, so no copy that may move has to be kept for it. Else the
+    // keep the comparison suggested stays the keep.
+    const bool listed = std::any_of(group.files.begin(), group.files.end(),
+                                    [&](const DuplicateFile& file) { return file.path == group.suggestedKeep; });
+    if (!started.empty())
+      group.suggestedKeep = suggestedKeep(started, preferred);
+    else if (!refused.empty())
+      group.suggestedKeep = suggestedKeep(refused, preferred);
+    else if (!listed)
+      group.suggestedKeep = suggestedKeep(group.files, preferred);
+    putKeepFirst(group);
+  }
+  orderGroups(report.groups);
+  return report;
 }
 
 }  // namespace bm::ExactDuplicates

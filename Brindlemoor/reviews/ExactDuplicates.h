@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -32,6 +34,19 @@ std::vector<std::string> preferredKeepFolders(const std::string& home);
 // oldest; then the shorter path; then the path that sorts first.
 std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::vector<std::string>& preferredFolders);
 std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::string& home);
+
+// The keep first, then the oldest copy, then by path.
+void putKeepFirst(DuplicateGroup& group);
+// Most space freed first; equal amounts by id.
+void orderGroups(std::vector<DuplicateGroup>& groups);
+
+// The report once the vault judged its copies: the copies in `staying` may
+// not move, those in `programs` are started by a program. Each group keeps
+// the copy a program starts; else, when a copy stays anyway, one of those
+// (then every copy that may move is extra); else its suggested keep. A
+// group where no copy may move frees nothing but stays listed.
+DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
+                              const std::map<std::string, ProgramUse>& programs);
 
 }  // namespace ExactDuplicates
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QThread>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
+#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISheets.h"
@@ -21,6 +23,7 @@
 #include "screens/assistant/IntelligenceViews.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/VaultService.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -89,6 +92,29 @@ AIFolderResult moviesResult() {
   result.sparseFinderBytes = 128 * kGiB;
   result.sparseDiskBytes = 900 * kMiB;
   return result;
+}
+
+// The fixture home's finished benchmark run, whose scratch disk the
+// assistant suggests, as its review verified it.
+AIFolderResult benchResult() {
+  AIFolderResult result;
+  result.root = home("Projects/pixel-lab/bench-runs/2024-11-02");
+  result.reviewedAt = Date::fromSeconds(kSpring);
+  result.provider = IntelligenceProvider::claudeCode;
+  const std::optional<FileStatus> disk = statPath(result.root + "/scratch-1.img");
+  result.rootBytes = 5'550 * kMiB;
+  result.suggestions = {suggestion(result.root, "e1", "scratch-1.img", "A finished benchmark run's scratch disk",
+                                   "Scratch disks a finished benchmark run wrote; nothing reads them once the results "
+                                   "are saved.",
+                                   "Running the benchmark again makes them again", disk ? disk->allocatedBytes() : 0)};
+  return result;
+}
+
+void settle(const std::function<bool()>& done) {
+  for (int round = 0; round < 4000 && !done(); ++round) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
 }
 
 SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vector<SpaceNode> children = {}) {
@@ -177,16 +203,29 @@ QStringList writeAssistantViewsTour(const QString& directory) {
       nullptr, &journal, [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
   writeBoth(written, folder, "suggestions", {780, 300},
             [&] { return onGround(new AISuggestionsBlock(scan, {}, reviews, center, work), 780); });
-  writeBoth(written, folder, "suggestions-moved", {780, 300}, [&] {
-    auto* block = new AISuggestionsBlock(scan, {}, reviews, center, work);
-    AISuggestionsMoveStatus moved;
-    moved.kind = AISuggestionsMoveStatus::Kind::result;
-    moved.count = 1;
-    moved.bytes = 9 * kGiB;
-    moved.canPutBack = true;
-    block->showStatusForPreview(moved);
-    return onGround(block, 780);
-  });
+  // A ticked suggestion moved the way every move goes: planned and checked
+  // by the vault, confirmed, moved into the Trash; put back once drawn.
+  {
+    AIReviewModel benchReviews(reviewEnvironment);
+    const AIFolderResult bench = benchResult();
+    benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
+    benchReviews.setAllSelected(true);
+    ScanModel mover(
+        std::make_shared<VaultService>(VaultService::makeDefault(paths)), &journal,
+        [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+    const std::string title = "Assistant suggestions";
+    if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {
+      settle([&] { return mover.stage() != ScanStage::planning; });
+      if (mover.stage() == ScanStage::confirming) mover.confirmReclaim(title);
+      settle([&] { return mover.stage() != ScanStage::working; });
+    }
+    writeBoth(written, folder, "suggestions-moved", {780, 300},
+              [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
+    if (mover.stage() == ScanStage::result && mover.canPutBack()) {
+      mover.putBack();
+      settle([&] { return !mover.isPuttingBack(); });
+    }
+  }
   writeBoth(written, folder, "inspector-box", {340, 200}, [&] {
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -15,6 +17,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
+#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
@@ -70,30 +73,62 @@ struct Hold {
   }
 };
 
-WorthALookFinders fixtureFinders(std::shared_ptr<Hold> hold) {
-  WorthALookFinders finders;
-  finders.walkHome = [hold](const std::string& home, const std::stop_token&, const ReviewProgressHandler& progress) {
-    if (hold) {
-      progress({ReviewProgress::Stage::walking, 12'400, home + "/Projects", 0.42});
-      hold->wait();
-    }
-    return ReviewHomeWalk{home, {}, Date::now()};
+constexpr double kDay = 86'400;
+
+// The large files of the fixture home that nobody opened for long, measured
+// on disk; their last use comes from the fixture, since a file made today is
+// never old by its own dates.
+LargeOldReport fixtureLargeOld(const std::string& home) {
+  using Kind = LastUseEvidence::Kind;
+  struct Aged {
+    const char* relative;
+    Kind kind;
+    double daysAgo;
   };
-  finders.findLargeOld = [](const ReviewHomeWalk&, const std::stop_token&) { return reviewsTourLargeOld(); };
-  finders.findHomeDuplicates = [](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
-    return reviewsTourDuplicates();
+  static constexpr Aged kAged[] = {
+      {"VMs/windows-11-dev.qcow2", Kind::fileTimesOnly, 640},
+      {"Videos/Wedding/Ceremony full.mkv", Kind::opened, 900},
+      {"Backups/backup-2022.tar.gz", Kind::opened, 700},
   };
-  finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
-                                    const ReviewProgressHandler&) { return DuplicateReport{}; };
+  const double now = Date::now().secondsSince1970;
+  LargeOldReport report;
+  for (const Aged& aged : kAged) {
+    const std::string path = home + "/" + aged.relative;
+    const std::optional<FileStatus> status = statPath(path);
+    if (!status) continue;
+    report.items.push_back({path,
+                            status->allocatedBytes(),
+                            classifyLargeOldKind(path),
+                            false,
+                            {aged.kind, Date::fromSeconds(now - aged.daysAgo * kDay)},
+                            status->device,
+                            status->inode});
+  }
+  std::stable_sort(report.items.begin(), report.items.end(),
+                   [](const LargeOldItem& a, const LargeOldItem& b) { return a.physicalBytes > b.physicalBytes; });
+  report.cutoff = Date::fromSeconds(now - 365 * kDay);
+  return report;
+}
+
+// The app's own walk, comparison and vault over the fixture home; only the
+// last use of the large files is the fixture's. A held walk stops after its
+// first report until it is drawn.
+WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<Hold> hold) {
+  WorthALookFinders finders = WorthALookFinders::live(std::move(paths));
+  if (hold) {
+    finders.walkHome = [hold, walk = finders.walkHome](const std::string& home, const std::stop_token& stop,
+                                                       const ReviewProgressHandler& progress) {
+      std::atomic_flag held;
+      return walk(home, stop, [&](const ReviewProgress& report) {
+        progress(report);
+        if (report.itemsSeen > 0 && !held.test_and_set()) hold->wait();
+      });
+    };
+  }
+  finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };
   // Linux as it is: no Time Machine utility.
   finders.snapshots = std::make_shared<TmutilRunner>();
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
-  finders.protectionReasons = [](const std::vector<std::string>& paths, const std::string&) {
-    std::map<std::string, VaultDenyReason> refused;
-    for (const std::string& path : paths)
-      if (path.find("/Documents/") != std::string::npos) refused[path] = VaultDenyReason::protectedUserDir;
-    return refused;
-  };
   return finders;
 }
 
@@ -118,7 +153,7 @@ QStringList writeWorthTour(const QString& directory) {
 
   WorthALookModel::Environment env;
   env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
-  env.finders = fixtureFinders(nullptr);
+  env.finders = fixtureFinders(env.paths, nullptr);
   env.workCenter = &workCenter;
   WorthALookModel model(env);
   model.start();
@@ -128,7 +163,7 @@ QStringList writeWorthTour(const QString& directory) {
 
   auto hold = std::make_shared<Hold>();
   WorthALookModel::Environment busy = env;
-  busy.finders = fixtureFinders(hold);
+  busy.finders = fixtureFinders(env.paths, hold);
   WorthALookModel working(busy);
   working.start();
   // Only the walk is held: the snapshot listing, which is not, has answered
@@ -140,7 +175,14 @@ QStringList writeWorthTour(const QString& directory) {
   writeBoth(written, directory, "card-working", [&] { return std::make_unique<RowHost>(working, 1000); });
   hold->release();
 
-  model.largeOldReview().setSelection({userHomePath() + "/VMs/windows-11-dev.qcow2"});
+  // Every movable large file ticked (the vault shields the rest), then
+  // checked by the vault for the confirmation.
+  VaultReviewSession& session = model.largeOldReview();
+  std::set<std::string> ticked;
+  if (model.largeOld())
+    for (const LargeOldItem& item : model.largeOld()->items)
+      if (!model.protection().contains(item.path)) ticked.insert(item.path);
+  session.setSelection(ticked);
   writeBoth(written, directory, "large-old-sheet",
             [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   writeBoth(written, directory, "duplicates-sheet",
@@ -148,29 +190,11 @@ QStringList writeWorthTour(const QString& directory) {
   writeBoth(written, directory, "snapshots-sheet",
             [&] { return std::make_unique<SnapshotsReview>(model.snapshotsModel(), [] {}); });
 
-  // The confirmation of a checked move, with one item left out: four ticked
-  // behind it, three of them planned, so the bar and the sheet agree.
-  VaultReviewSession& session = model.largeOldReview();
-  VaultReviewSession::Confirmation confirmation;
-  std::set<std::string> ticked;
-  for (const LargeOldItem& item : model.largeOld()->items) {
-    if (ticked.size() == 4) break;
-    ticked.insert(item.path);
-    if (confirmation.items.size() == 3) continue;
-    VaultPlanItem planned;
-    planned.requestedPath = planned.resolvedPath = item.path;
-    planned.physicalBytes = item.physicalBytes;
-    confirmation.items.push_back(planned);
-  }
-  session.setSelection(ticked);
-  confirmation.itemCount = static_cast<int64_t>(confirmation.items.size());
-  confirmation.refused = 1;
-  confirmation.leftOut = 1;
-  session.setConfirmation(confirmation);
-  session.setStage(VaultReviewSession::Stage::confirming);
+  model.prepareLargeOldReview();
+  settle([&] { return session.stage() != VaultReviewSession::Stage::planning; });
   writeBoth(written, directory, "confirm",
             [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
-  session.setStage(VaultReviewSession::Stage::browsing);
+  session.cancelConfirm();
 
   settle([] { return WorkerPool::shared().idle(); });
   QApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "disk/TmutilRunner.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/LargeOldFinder.h"
+#include "reviews/ProgramCopies.h"
 #include "vault/VaultPolicy.h"
 
 namespace bm {
@@ -40,6 +41,9 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
   auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
   finders.protectionReasons = [vault](const std::vector<std::string>& requested, const std::string& home) {
     return vault->refusals(requested, home);
+  };
+  finders.programCopies = [](const std::vector<std::string>& copies, const std::string& home) {
+    return bm::programCopies(copies, ProgramPlaces::live(home));
   };
   return finders;
 }

@@ -40,6 +40,10 @@ struct WorthALookFinders {
   // home folder granted.
   std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths, const std::string& home)>
       protectionReasons;
+  // The paths a program starts (a menu entry's Exec, a command on the PATH),
+  // each with what starts it; none: no copy is started by anything.
+  std::function<std::map<std::string, ProgramUse>(const std::vector<std::string>& paths, const std::string& home)>
+      programCopies;
 
   // The app's, with the vault's default policy for the home of `paths`.
   static WorthALookFinders live(std::shared_ptr<const PathPolicy> paths);

@@ -27,8 +27,10 @@ DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>
     std::erase_if(group.files, [&](const DuplicateFile& file) { return moved.contains(file.path); });
     if (moved.contains(group.suggestedKeep) && !group.files.empty()) group.suggestedKeep = group.files.front().path;
   }
+  // A group whose copies only the vault holds back stays listed: it says why
+  // nothing of it can go.
   std::erase_if(report.groups,
-                [](const DuplicateGroup& group) { return group.files.size() < 2 || group.extraCopies().empty(); });
+                [](const DuplicateGroup& group) { return group.files.size() < 2 || group.sharesEverything(); });
   return report;
 }
 
@@ -50,13 +52,12 @@ uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::op
 std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report) {
   std::set<std::string> kept;
   for (const DuplicateGroup& group : report.groups) {
+    // The keep always stays; so does one copy of a group that lost track of
+    // its keep.
     std::vector<std::string> ticked;
     for (const DuplicateFile& file : group.files)
-      if (selection.contains(file.path)) ticked.push_back(file.path);
-    if (!ticked.empty() && ticked.size() == group.files.size()) {
-      const auto keep = std::find(ticked.begin(), ticked.end(), group.suggestedKeep);
-      ticked.erase(keep != ticked.end() ? keep : ticked.end() - 1);
-    }
+      if (selection.contains(file.path) && file.path != group.suggestedKeep) ticked.push_back(file.path);
+    if (!ticked.empty() && ticked.size() == group.files.size()) ticked.pop_back();
     kept.insert(ticked.begin(), ticked.end());
   }
   return kept;

@@ -23,22 +23,22 @@ namespace worthRules {
 LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved);
 
 // The moved copies leave their groups; a moved suggested keep passes to the
-// first remaining copy; groups left with fewer than two copies or no extra
-// copy go. Every other field stays.
+// first remaining copy; groups left with fewer than two copies, or whose
+// other copies all share the keep's storage, go. Every other field stays.
 DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>& moved);
 
 // The large old items' bytes plus the extra copies' that are not large old
 // items themselves; saturating.
 uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates);
 
-// The ticks of the duplicates review that the report still lists, with at
-// least one copy of every group left unticked (the suggested keep first,
-// else the last ticked copy of the group).
+// The ticks of the duplicates review that the report still lists, never a
+// group's keep.
 std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report);
 
 // The items of a move that leave a copy of their group in place, counting
 // the paths already `going` (moving elsewhere) and the items accepted before
-// them as gone; items that are no duplicate copy always stay.
+// them as gone; items that are no duplicate copy always stay. (A keep is
+// never ticked in the duplicates review; another review may move it.)
 std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items, const DuplicateReport& report,
                                         const std::set<std::string>& going);
 

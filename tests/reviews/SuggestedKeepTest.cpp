@@ -65,3 +65,77 @@ TEST(SuggestedKeepTest, TheDesktopsTranslatedFoldersArePreferred) {
 
 }  // namespace
 }  // namespace bm
+
+namespace bm {
+namespace {
+
+TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne) {
+  const std::string home = "/nonexistent/u";
+  auto at = [&](const std::string& relative) { return home + "/" + relative; };
+  const ProgramUse menu{ProgramUse::Kind::menuEntry, "Tool"};
+  struct Case {
+    const char* what;
+    std::vector<DuplicateFile> files;
+    std::set<std::string> staying;
+    std::map<std::string, ProgramUse> programs;
+    std::string keep;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {
+      {"all may move: the suggested keep of all",
+       {file(at("x/a"), y2024), file(at("y/a"), y2020)},
+       {},
+       {},
+       at("y/a"),
+       {at("x/a")}},
+      {"one stays anyway: it is kept, the older one may go",
+       {file(at("Downloads/a"), y2024), file(at("Projects/a"), y2020)},
+       {at("Downloads/a")},
+       {},
+       at("Downloads/a"),
+       {at("Projects/a")}},
+      {"a menu entry starts one: kept, and the other stays anyway",
+       {file(at("Downloads/Tool.AppImage"), y2020), file(at("Applications/Tool.AppImage"), y2024)},
+       {at("Downloads/Tool.AppImage")},
+       {{at("Applications/Tool.AppImage"), menu}},
+       at("Applications/Tool.AppImage"),
+       {}},
+      {"a menu entry starts one: kept, though it is the younger",
+       {file(at("Apps/Tool.AppImage"), y2024), file(at("Old/Tool.AppImage"), y2020)},
+       {},
+       {{at("Apps/Tool.AppImage"), menu}},
+       at("Apps/Tool.AppImage"),
+       {at("Old/Tool.AppImage")}},
+      {"none may move: nothing is extra",
+       {file(at("Documents/r.pdf"), y2020), file(at("Downloads/r.pdf"), y2024)},
+       {at("Documents/r.pdf"), at("Downloads/r.pdf")},
+       {},
+       at("Documents/r.pdf"),
+       {}},
+  };
+  for (const Case& c : cases) {
+    DuplicateReport report;
+    report.scope = {home, home};
+    DuplicateGroup group;
+    group.files = c.files;
+    group.suggestedKeep = c.files.front().path;
+    report.groups = {group};
+    const DuplicateReport settled = ExactDuplicates::settleKeepers(report, c.staying, c.programs);
+    ASSERT_EQ(settled.groups.size(), 1u) << c.what;
+    const DuplicateGroup& made = settled.groups[0];
+    EXPECT_EQ(made.suggestedKeep, c.keep) << c.what;
+    EXPECT_EQ(made.files.front().path, c.keep) << c.what;
+    std::vector<std::string> extra;
+    for (const DuplicateFile& copy : made.extraCopies()) extra.push_back(copy.path);
+    EXPECT_EQ(extra, c.extra) << c.what;
+    if (c.extra.empty()) {
+      EXPECT_EQ(settled.extraBytes(), 0u) << c.what;
+    }
+    for (const DuplicateFile& copy : made.files) EXPECT_EQ(copy.mayMove, !c.staying.contains(copy.path)) << c.what;
+    // Settling again changes nothing.
+    EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.programs), settled) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace bm

@@ -252,7 +252,9 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
     int offered = 0;
     for (const DuplicateGroup& group : model->report()->groups)
       for (const DuplicateFile& file : group.files) {
-        EXPECT_EQ(model->canSelect(file, group), vaultAllows(file.path)) << file.path;
+        // The keep stays whatever the vault would allow.
+        EXPECT_EQ(model->canSelect(file, group), vaultAllows(file.path) && file.path != group.suggestedKeep)
+            << file.path;
         offered += model->canSelect(file, group);
       }
     EXPECT_GT(offered, 0);

@@ -150,14 +150,26 @@ TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
   EXPECT_EQ(note(0), "Oldest copy in your own folders");
   EXPECT_EQ(note(1), "");
   EXPECT_EQ(note(3), "Shares its space with 1 other name (a clone or hard link) — nothing to free here");
-  // The shared copy keeps the contents too, so the keep may still be ticked.
   model.session().toggle("/h/b");
   model.session().toggle("/h/c");
   EXPECT_EQ(note(0), "Oldest copy in your own folders");
-  const DuplicateGroup plain{"p", 1, {copy("/h/keep", 10), copy("/h/b", 10), copy("/h/c", 10)}, "/h/keep"};
-  model.setReport(report({plain}));
-  EXPECT_EQ(DuplicateCopyRow::noteText(model, plain, plain.files[0]), "The last copy in a group always stays");
   EXPECT_EQ(DuplicateGroupCard::trailingText(group), "4 copies · 10 B each · 20 B extra");
+  EXPECT_EQ(DuplicateGroupCard::whyNothingCanGo(group), "");
+
+  // A keep a menu entry starts, beside a copy the vault holds back.
+  DuplicateGroup started{
+      "s", 1, {copy("/h/Apps/t.AppImage", 10), copy("/h/Downloads/t.AppImage", 10)}, "/h/Apps/t.AppImage"};
+  started.files[0].startedBy = ProgramUse{ProgramUse::Kind::menuEntry, "Tool"};
+  started.files[1].mayMove = false;
+  model.setReport(report({started}));
+  EXPECT_EQ(DuplicateCopyRow::noteText(model, started, started.files[0]),
+            "The menu entry “Tool” starts this copy, so it stays");
+  EXPECT_EQ(DuplicateGroupCard::trailingText(started), "2 copies · 10 B each · nothing can go");
+  EXPECT_EQ(DuplicateGroupCard::whyNothingCanGo(started),
+            "The copy the menu entry “Tool” starts stays, and none of the others can go.");
+  started.files[0].mayMove = false;
+  EXPECT_EQ(DuplicateGroupCard::whyNothingCanGo(started),
+            "Brindlemoor moves none of these copies, so nothing here can go.");
 }
 
 LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEvidence::Kind evidence) {

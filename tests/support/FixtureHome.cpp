@@ -477,6 +477,14 @@ printf '{"type":"result","subtype":"success","is_error":false,"num_turns":1,"res
                       "if [ -d \"$HOME/.local/bin\" ] ; then\n    PATH=\"$HOME/.local/bin:$PATH\"\nfi\n");
 }
 
+// Space taken without writing it: `bytes` allocated (reading zeros).
+void allocate(bm::test::TempTree& tree, const std::string& relative, off_t bytes) {
+  const std::string path = tree.file("home/" + relative, "");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::fallocate(fd, 0, 0, bytes) != 0) std::fprintf(stderr, "%s could not be allocated\n", path.c_str());
+  if (fd >= 0) ::close(fd);
+}
+
 // What the assistant's review of big folders looks at: a folder of 5 GiB
 // and more that no catalogue target knows, the scratch disks of a
 // benchmark run weeks ago, allocated as a benchmark preallocates them
@@ -484,22 +492,19 @@ printf '{"type":"result","subtype":"success","is_error":false,"num_turns":1,"res
 void addBigFolder(bm::test::AppHome& fixture, double now) {
   bm::test::TempTree& tree = fixture.tree();
   tree.file("home/Projects/pixel-lab/bench-runs/2024-11-02/results.csv", "run,frames,seconds\n1,2400,312.4\n");
-  const std::pair<const char*, off_t> disks[] = {{"scratch-1.img", 2'000 * off_t{kMB}},
-                                                 {"scratch-2.img", 1'850 * off_t{kMB}},
-                                                 {"scratch-3.img", 1'700 * off_t{kMB}}};
-  for (const auto& [name, bytes] : disks) {
-    const std::string path = tree.file(std::string("home/Projects/pixel-lab/bench-runs/2024-11-02/") + name, "");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || ::fallocate(fd, 0, 0, bytes) != 0)
-      std::fprintf(stderr, "%s could not be allocated: the assistant's review finds no big folder\n", path.c_str());
-    if (fd >= 0) ::close(fd);
-  }
+  // Without them the assistant's review finds no big folder.
+  for (const auto& [name, bytes] : {std::pair<const char*, off_t>{"scratch-1.img", 2'000 * off_t{kMB}},
+                                    {"scratch-2.img", 1'850 * off_t{kMB}},
+                                    {"scratch-3.img", 1'700 * off_t{kMB}}})
+    allocate(tree, std::string("Projects/pixel-lab/bench-runs/2024-11-02/") + name, bytes);
   fixture.age(fixture.home() + "/Projects/pixel-lab/bench-runs/2024-11-02", now - 40 * kDay);
 }
 
-// What Worth a look exists to show: the same document kept twice, its
-// content its own, so no other file of the fixture matches it. (Large and
-// old files cannot be made: a file born today is never old.)
+// What Worth a look exists to show: the same document kept twice in
+// Documents, its content its own, so no other file of the fixture matches
+// it; large files (their last use the tour's: a file born today is never
+// old); and copies of one size each: a video in Videos and Downloads, a
+// photo in Pictures and in a project, a clip in a project and a backup.
 void addWorthALook(bm::test::AppHome& fixture, double now) {
   std::string report;
   for (int page = 0; report.size() < 3 * kMB; ++page)
@@ -507,6 +512,21 @@ void addWorthALook(bm::test::AppHome& fixture, double now) {
   for (const char* copy : {"Documents/Reports/annual-report-2023.pdf", "Documents/Old laptop/annual-report-2023.pdf"}) {
     fixture.tree().file(std::string("home/") + copy, report);
     fixture.age(fixture.home() + "/" + copy, now - 40 * kDay);
+  }
+  const std::pair<const char*, off_t> files[] = {
+      {"VMs/windows-11-dev.qcow2", 1'400 * off_t{kMB}},
+      {"Videos/Wedding/Ceremony full.mkv", 900 * off_t{kMB}},
+      {"Backups/backup-2022.tar.gz", 700 * off_t{kMB} + 4096},
+      {"Videos/Holiday 2023/Beach.mov", 212 * off_t{kMB} + 8192},
+      {"Downloads/Beach.mov", 212 * off_t{kMB} + 8192},
+      {"Pictures/Raw/IMG_2041.CR3", 48 * off_t{kMB} + 12288},
+      {"Projects/site/assets/IMG_2041.CR3", 48 * off_t{kMB} + 12288},
+      {"Projects/site/assets/intro.mp4", 96 * off_t{kMB} + 16384},
+      {"Backups/site-2023/intro.mp4", 96 * off_t{kMB} + 16384},
+  };
+  for (const auto& [relative, bytes] : files) {
+    allocate(fixture.tree(), relative, bytes);
+    fixture.age(fixture.home() + "/" + relative, now - 600 * kDay);
   }
 }
 

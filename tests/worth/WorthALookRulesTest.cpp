@@ -91,7 +91,7 @@ TEST(WorthALookRulesTest, AFileInBothReportsCountsOnce) {
   EXPECT_EQ(worthBytes(largeOld, duplicates), std::numeric_limits<uint64_t>::max());
 }
 
-TEST(WorthALookRulesTest, OneCopyOfEveryGroupStaysUnticked) {
+TEST(WorthALookRulesTest, AKeepIsNeverTickedAndOneCopyStays) {
   DuplicateReport report;
   report.groups = {group({"/h/a", "/h/b"}), group({"/h/k", "/h/l", "/h/m"})};
   report.groups[1].suggestedKeep = "/h/m";
@@ -101,12 +101,13 @@ TEST(WorthALookRulesTest, OneCopyOfEveryGroupStaysUnticked) {
   };
   const std::vector<Case> cases = {
       {{"/h/b"}, {"/h/b"}},
-      {{"/h/a", "/h/b"}, {"/h/b"}},                  // the suggested keep loses its tick
+      {{"/h/a"}, {}},  // the keep loses its tick
+      {{"/h/a", "/h/b"}, {"/h/b"}},
       {{"/h/k", "/h/l", "/h/m"}, {"/h/k", "/h/l"}},  // the group's own keep
       {{"/h/gone", "/h/l"}, {"/h/l"}},               // no longer listed
   };
   for (const Case& c : cases) EXPECT_EQ(keepOneCopyEach(c.ticked, report), c.kept);
-  // Without the suggested keep ticked, the last ticked copy stays.
+  // A keep the group no longer lists: the last ticked copy stays.
   report.groups[0].suggestedKeep = "/h/zzz";
   EXPECT_EQ(keepOneCopyEach({"/h/a", "/h/b"}, report), (std::set<std::string>{"/h/a"}));
 }
@@ -132,6 +133,20 @@ TEST(WorthALookRulesTest, AMoveNeverTakesTheLastCopy) {
     for (const std::string& path : c.items) items.push_back(planned(path));
     EXPECT_EQ(pathsOf(keepingACopy(items, report, c.going)), c.kept);
   }
+}
+
+TEST(WorthALookRulesTest, AGroupNoCopyOfWhichMayMoveCountsNothingAndStaysListed) {
+  DuplicateReport report;
+  DuplicateGroup held = group({"/h/Documents/a", "/h/Downloads/a", "/h/x/a"}, 300);
+  held.files[0].mayMove = false;
+  held.files[1].mayMove = false;
+  report.groups = {held, group({"/h/p", "/h/q"}, 7)};
+  EXPECT_EQ(worthBytes(std::nullopt, report), 307u);
+  // The one copy that might go went: what is left stays listed, freeing nothing.
+  const DuplicateReport trimmed = withoutMoved(report, {"/h/x/a"});
+  ASSERT_EQ(trimmed.groups.size(), 2u);
+  EXPECT_TRUE(trimmed.groups[0].extraCopies().empty());
+  EXPECT_EQ(worthBytes(std::nullopt, trimmed), 7u);
 }
 
 TEST(WorthALookRulesTest, JobTexts) {

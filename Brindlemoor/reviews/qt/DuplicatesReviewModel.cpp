@@ -11,7 +11,10 @@
 namespace bm {
 
 DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, QObject* parent)
-    : QObject(parent), protectionCheck_(std::move(protection)) {}
+    : QObject(parent), protectionCheck_(std::move(protection)) {
+  // However a tick comes, a keep and a copy the vault holds back stay.
+  connect(&session_, &VaultReviewSession::selectionChanged, this, [this] { dropUnmovableTicks(); });
+}
 
 DuplicatesReviewModel::~DuplicatesReviewModel() {
   jobs_.stop();
@@ -23,7 +26,26 @@ void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
   emit phaseChanged();
 }
 
+std::optional<DuplicateReport> DuplicatesReviewModel::settled(std::optional<DuplicateReport> report) const {
+  if (!report) return report;
+  std::set<std::string> staying;
+  for (const auto& entry : protection_) staying.insert(entry.first);
+  return ExactDuplicates::settleKeepers(std::move(*report), staying, programs_);
+}
+
+void DuplicatesReviewModel::dropUnmovableTicks() {
+  if (!report_ || session_.stage() != VaultReviewSession::Stage::browsing) return;
+  std::set<std::string> next = session_.selection();
+  for (const DuplicateGroup& group : report_->groups) {
+    next.erase(group.suggestedKeep);
+    for (const DuplicateFile& file : group.files)
+      if (!file.mayMove) next.erase(file.path);
+  }
+  if (next != session_.selection()) session_.setSelection(std::move(next));
+}
+
 void DuplicatesReviewModel::setReport(std::optional<DuplicateReport> report) {
+  report = settled(std::move(report));
   if (report == report_) return;
   report_ = std::move(report);
   std::unordered_set<std::string> listed;
@@ -31,6 +53,17 @@ void DuplicatesReviewModel::setReport(std::optional<DuplicateReport> report) {
     for (const DuplicateGroup& group : report_->groups)
       for (const DuplicateFile& file : group.files) listed.insert(file.path);
   session_.retainOnly(listed);
+  dropUnmovableTicks();
+  emit reportChanged();
+}
+
+void DuplicatesReviewModel::setPrograms(std::map<std::string, ProgramUse> programs) {
+  if (programs == programs_) return;
+  programs_ = std::move(programs);
+  std::optional<DuplicateReport> report = settled(report_);
+  if (report == report_) return;
+  report_ = std::move(report);
+  dropUnmovableTicks();
   emit reportChanged();
 }
 
@@ -57,7 +90,12 @@ void DuplicatesReviewModel::setProtection(std::map<std::string, VaultDenyReason>
   protection_ = std::move(protection);
   if (session_.stage() == VaultReviewSession::Stage::browsing)
     session_.setSelection(withoutShielded(session_.selection(), protection_));
+  std::optional<DuplicateReport> report = settled(report_);
+  const bool resettled = report != report_;
+  report_ = std::move(report);
+  dropUnmovableTicks();
   emit protectionChanged();
+  if (resettled) emit reportChanged();
 }
 
 void DuplicatesReviewModel::run(
@@ -128,7 +166,8 @@ void DuplicatesReviewModel::stop() {
 }
 
 bool DuplicatesReviewModel::canSelect(const DuplicateFile& file, const DuplicateGroup& group) const {
-  if (file.isShared() || protection_.count(file.path)) return false;
+  if (file.isShared() || !file.mayMove || protection_.count(file.path) || file.path == group.suggestedKeep)
+    return false;
   const std::set<std::string>& selection = session_.selection();
   if (selection.count(file.path)) return true;
   for (const DuplicateFile& other : group.files)

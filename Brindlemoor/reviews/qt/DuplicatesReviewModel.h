@@ -39,13 +39,18 @@ class DuplicatesReviewModel : public QObject {
   const VaultReviewSession& session() const { return session_; }
 
   void setPhase(ReviewPhase phase);
-  // A new report: ticks of paths it does not list are dropped.
+  // A new report, its keepers settled with what the vault refuses and what
+  // programs start: ticks of paths it does not list are dropped.
   void setReport(std::optional<DuplicateReport> report);
   void setScope(DuplicateScope scope);
   void setWalkProgress(std::optional<ReviewProgress> progress);
   void setCompareProgress(std::optional<ReviewProgress> progress);
-  // The vault's refusals: those paths are shielded and leave the ticks.
+  // The vault's refusals: those paths are shielded and leave the ticks; the
+  // keepers are chosen again.
   void setProtection(std::map<std::string, VaultDenyReason> protection);
+  // The copies programs start: each group keeps one of them.
+  void setPrograms(std::map<std::string, ProgramUse> programs);
+  const std::map<std::string, ProgramUse>& programs() const { return programs_; }
 
   // Reviews on a worker: the whole home folder from its cached walk, or a
   // picked folder walked afresh. A newer review or stop() drops the older.
@@ -53,7 +58,7 @@ class DuplicatesReviewModel : public QObject {
   void reviewFolder(const std::string& root, const std::string& home, DuplicateOptions options = {});
   void stop();
 
-  // Ticking rules of the sheet.
+  // Ticking rules of the sheet. A keep always stays: it is never ticked.
   bool canSelect(const DuplicateFile& file, const DuplicateGroup& group) const;
   std::vector<std::string> selectablePaths(const DuplicateGroup& group) const;
   TickState tickState(const std::vector<std::string>& paths) const;
@@ -87,6 +92,10 @@ class DuplicatesReviewModel : public QObject {
     std::optional<DuplicateReport> report;
     std::map<std::string, VaultDenyReason> protection;
   };
+  // The report as it is with the current refusals and programs.
+  std::optional<DuplicateReport> settled(std::optional<DuplicateReport> report) const;
+  // Ticks only of copies that may go.
+  void dropUnmovableTicks();
   void run(DuplicateScope scope, std::function<DuplicateReport(const std::stop_token&, const ReviewProgressHandler&)>);
 
   ReviewPhase phase_;
@@ -95,6 +104,7 @@ class DuplicatesReviewModel : public QObject {
   std::optional<ReviewProgress> walkProgress_;
   std::optional<ReviewProgress> compareProgress_;
   std::map<std::string, VaultDenyReason> protection_;
+  std::map<std::string, ProgramUse> programs_;
   VaultReviewSession session_;
   ReviewProtectionCheck protectionCheck_;
   ReviewJobs jobs_;

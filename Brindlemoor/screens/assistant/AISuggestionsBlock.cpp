@@ -229,7 +229,6 @@ void AISuggestionsBlock::refreshHeader() {
 }
 
 void AISuggestionsBlock::refreshStatus() {
-  if (preview_) return;
   const Status status = Status::of(scan_, reviews_, work_);
   if (status == shown_) return;
   // A job that only moved on keeps its view.
@@ -239,11 +238,6 @@ void AISuggestionsBlock::refreshStatus() {
     shown_ = status;
     return;
   }
-  rebuildStatus(status);
-}
-
-void AISuggestionsBlock::showStatusForPreview(AISuggestionsMoveStatus status) {
-  preview_ = true;
   rebuildStatus(status);
 }
 

@@ -66,8 +66,6 @@ class AISuggestionsBlock : public QWidget {
   // The status row's text ("Moving to the Trash…", "3 items · …", …).
   QString statusText() const;
   int cardCount() const;
-  // Still renderings: shows a status without a move.
-  void showStatusForPreview(AISuggestionsMoveStatus status);
 
  private:
   void refreshHeader();
@@ -90,7 +88,6 @@ class AISuggestionsBlock : public QWidget {
   BMButton* putBack_ = nullptr;
   BMButton* done_ = nullptr;
   AISuggestionsMoveStatus shown_;
-  bool preview_ = false;
 };
 
 }  // namespace bm

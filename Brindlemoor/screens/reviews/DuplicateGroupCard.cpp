@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/HomePath.h"
 #include "kit/BMButton.h"
@@ -49,6 +50,13 @@ bool isBrowsing(const DuplicatesReviewModel& model) {
 DuplicateGroupCard::DuplicateGroupCard(DuplicatesReviewModel& model, DuplicateGroup group, QWidget* parent)
     : ReviewSection(QString::fromStdString(group.fileName()), true, parent), model_(model), group_(std::move(group)) {
   setTrailing(trailingText(group_));
+  if (const QString why = whyNothingCanGo(group_); !why.isEmpty()) {
+    auto* holder = new QWidget(this);
+    auto* inset = new QHBoxLayout(holder);
+    inset->setContentsMargins(14, 9, 14, 0);
+    inset->addWidget(new BMText(why, BMType::caption(), BMPalette::inkSecondary(), holder));
+    rows()->addWidget(holder);
+  }
   for (size_t i = 0; i < group_.files.size(); ++i) {
     if (i > 0) rows()->addWidget(new ReviewDivider(this));
     auto* row = new DuplicateCopyRow(model_, group_, group_.files[i], this);
@@ -60,9 +68,26 @@ DuplicateGroupCard::DuplicateGroupCard(DuplicatesReviewModel& model, DuplicateGr
 
 QString DuplicateGroupCard::trailingText(const DuplicateGroup& group) {
   const uint64_t each = group.files.empty() ? 0 : group.files.front().physicalBytes;
+  if (group.extraCopies().empty())
+    return QStringLiteral("%1 copies · %2 each · nothing can go").arg(group.files.size()).arg(byteText(each));
   return QStringLiteral("%1 copies · %2 each · %3 extra")
       .arg(group.files.size())
       .arg(byteText(each), byteText(group.extraBytes()));
+}
+
+QString DuplicateGroupCard::whyNothingCanGo(const DuplicateGroup& group) {
+  if (group.files.empty() || !group.extraCopies().empty()) return {};
+  const bool noneMayMove =
+      std::none_of(group.files.begin(), group.files.end(), [](const DuplicateFile& file) { return file.mayMove; });
+  if (noneMayMove) return QStringLiteral("Brindlemoor moves none of these copies, so nothing here can go.");
+  const DuplicateFile& keep = group.files.front();
+  if (keep.startedBy && keep.startedBy->kind == ProgramUse::Kind::menuEntry)
+    return QStringLiteral("The copy the menu entry “%1” starts stays, and none of the others can go.")
+        .arg(QString::fromStdString(keep.startedBy->name));
+  if (keep.startedBy)
+    return QStringLiteral("The copy the command “%1” runs stays, and none of the others can go.")
+        .arg(QString::fromStdString(keep.startedBy->name));
+  return QStringLiteral("One copy always stays, and none of the others can go.");
 }
 
 void DuplicateGroupCard::refresh() {
@@ -136,10 +161,18 @@ QString DuplicateCopyRow::noteText(const DuplicatesReviewModel& model, const Dup
         .arg(plural(others, "name", "names"));
   }
   if (file.isShared()) return QStringLiteral("Its blocks are shared with a reflinked copy — nothing to free here");
+  if (file.path == group.suggestedKeep) {
+    if (file.startedBy && file.startedBy->kind == ProgramUse::Kind::menuEntry)
+      return QStringLiteral("The menu entry “%1” starts this copy, so it stays")
+          .arg(QString::fromStdString(file.startedBy->name));
+    if (file.startedBy)
+      return QStringLiteral("The command “%1” runs this copy, so it stays")
+          .arg(QString::fromStdString(file.startedBy->name));
+    return QStringLiteral("Oldest copy in your own folders");
+  }
   const bool ticked = model.session().selection().count(file.path) > 0;
   const bool selectable = isBrowsing(model) && model.canSelect(file, group);
   if (!selectable && !ticked && isBrowsing(model)) return QStringLiteral("The last copy in a group always stays");
-  if (file.path == group.suggestedKeep) return QStringLiteral("Oldest copy in your own folders");
   return {};
 }
 

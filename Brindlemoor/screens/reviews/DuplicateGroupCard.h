@@ -18,6 +18,8 @@ class DuplicateGroupCard : public ReviewSection {
   DuplicateGroupCard(DuplicatesReviewModel& model, DuplicateGroup group, QWidget* parent = nullptr);
   void refresh();
   static QString trailingText(const DuplicateGroup& group);
+  // Why a group where no copy may go frees nothing; empty otherwise.
+  static QString whyNothingCanGo(const DuplicateGroup& group);
 
  private:
   DuplicatesReviewModel& model_;

@@ -54,6 +54,8 @@ DuplicatesReview::DuplicatesReview(DuplicatesReviewModel& model, std::function<v
 
 QString DuplicatesReview::headlineText() const {
   const std::optional<DuplicateReport>& report = model_.report();
+  if (report && !report->groups.empty() && report->extraBytes() == 0)
+    return "Exact copies found — none of them can go.";
   if (!report || report->extraBytes() == 0) return "No exact copies found.";
   const int64_t copies = report->extraCopyCount();
   return QStringLiteral("%1 in %2 extra %3")

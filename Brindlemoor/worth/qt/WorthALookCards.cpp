@@ -66,9 +66,11 @@ State duplicatesCard(const WorthALookModel& model) {
       break;
     case Kind::done: {
       const int64_t copies = report ? report->extraCopyCount() : 0;
-      card.detail = copies <= 0 ? QStringLiteral("none byte-identical")
-                                : grouped(copies) + (copies == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
-                                      QStringLiteral(", byte-identical");
+      const bool held = report && !report->groups.empty();
+      card.detail = copies <= 0
+                        ? (held ? QStringLiteral("byte-identical, none can go") : QStringLiteral("none byte-identical"))
+                        : grouped(copies) + (copies == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+                              QStringLiteral(", byte-identical");
       const uint64_t extra = report ? report->extraBytes() : 0;
       card.value = extra == 0 ? quietNone() : figure(bytes(extra));
       break;

@@ -347,12 +347,20 @@ void WorthALookModel::refreshProtection(int64_t generation) {
     return;
   }
   QPointer<WorthALookModel> self(this);
-  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons, home = env_.home,
-                        paths = std::vector<std::string>(unique.begin(), unique.end())] {
+  std::vector<std::string> copies;
+  if (duplicates_.report())
+    for (const DuplicateGroup& group : duplicates_.report()->groups)
+      for (const DuplicateFile& file : group.files) copies.push_back(file.path);
+  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons,
+                        started = env_.finders.programCopies, home = env_.home,
+                        paths = std::vector<std::string>(unique.begin(), unique.end()), copies = std::move(copies)] {
     std::map<std::string, VaultDenyReason> refused =
         reasons ? reasons(paths, home) : std::map<std::string, VaultDenyReason>{};
-    postToMainThread(self, [self, generation, refused = std::move(refused)]() mutable {
+    std::map<std::string, ProgramUse> programs =
+        started && !copies.empty() ? started(copies, home) : std::map<std::string, ProgramUse>{};
+    postToMainThread(self, [self, generation, refused = std::move(refused), programs = std::move(programs)]() mutable {
       if (self->generation_ != generation) return;
+      self->duplicates_.setPrograms(std::move(programs));
       self->setProtection(std::move(refused));
       self->setProtectionChecked(true);
     });

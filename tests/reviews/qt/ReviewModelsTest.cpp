@@ -50,36 +50,37 @@ TEST(VaultReviewSessionTest, TicksOnlyWhileBrowsingAndNotifiesOnChange) {
   EXPECT_EQ(changed, 3);
 }
 
-TEST(DuplicatesReviewModelTest, TheLastCopyOfAGroupAlwaysStays) {
+TEST(DuplicatesReviewModelTest, TheKeepAlwaysStays) {
   DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   model.setReport(reportOf({threeCopies}));
-  for (const DuplicateFile& file : threeCopies.files) EXPECT_TRUE(model.canSelect(file, threeCopies));
+  EXPECT_FALSE(model.canSelect(threeCopies.files[0], threeCopies));
+  EXPECT_TRUE(model.canSelect(threeCopies.files[1], threeCopies));
+  EXPECT_TRUE(model.canSelect(threeCopies.files[2], threeCopies));
   model.session().toggle("/h/b");
   model.session().toggle("/h/c");
-  EXPECT_FALSE(model.canSelect(threeCopies.files[0], threeCopies));
+  model.session().toggle("/h/keep");
+  EXPECT_EQ(model.session().selection(), (std::set<std::string>{"/h/b", "/h/c"})) << "the keep is never ticked";
   EXPECT_TRUE(model.canSelect(threeCopies.files[1], threeCopies));
   EXPECT_EQ(model.selectedBytes(), 200u);
 }
 
-TEST(DuplicatesReviewModelTest, SelectAllUnticksTheKeepAndSkipsSharedAndProtectedCopies) {
+TEST(DuplicatesReviewModelTest, SelectAllTicksTheExtraCopiesAndSkipsSharedAndProtectedOnes) {
   DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
   const DuplicateGroup group{
       "g", 100, {copy("/h/keep"), copy("/h/b"), copy("/h/c"), copy("/h/d", 100, {"/h/e"}), copy("/h/p")}, "/h/keep"};
   model.setReport(reportOf({group}));
   model.setProtection({{"/h/p", VaultDenyReason::gitWorkingTree}});
   EXPECT_EQ(model.selectablePaths(group), (std::vector<std::string>{"/h/b", "/h/c"}));
-  model.session().toggle("/h/keep");
   model.setSelection(true, {group});
   EXPECT_EQ(model.session().selection(), (std::set<std::string>{"/h/b", "/h/c"}));
   EXPECT_EQ(model.tickState(model.selectablePaths(group)), TickState::all);
-  model.session().toggle("/h/keep");
   model.session().toggle("/h/b");
   EXPECT_EQ(model.tickState(model.selectablePaths(group)), TickState::some);
   model.setSelection(false, {group});
-  EXPECT_EQ(model.session().selection(), std::set<std::string>{"/h/keep"});
+  EXPECT_TRUE(model.session().selection().empty());
   model.session().setStage(Stage::working);
   model.setSelection(true, {group});
-  EXPECT_EQ(model.session().selection(), std::set<std::string>{"/h/keep"});
+  EXPECT_TRUE(model.session().selection().empty());
   EXPECT_FALSE(model.canSelect(group.files[3], group));
   EXPECT_FALSE(model.canSelect(group.files[4], group));
 }

@@ -195,10 +195,12 @@ struct WorthALookHarness {
   WorkCenter center;
   std::unique_ptr<WorthALookModel> model;
 
-  WorthALookHarness() {
+  // `adjust` may put real finders in place of fakes.
+  explicit WorthALookHarness(const std::function<void(WorthALookFinders&)>& adjust = {}) {
     WorthALookModel::Environment env;
     env.paths = processPaths();
     env.finders = fakes.make();
+    if (adjust) adjust(env.finders);
     env.workCenter = &center;
     env.vault = fixtureVault();
     model = std::make_unique<WorthALookModel>(std::move(env));

@@ -105,7 +105,7 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
 TEST_F(WorthALookMovesTest, ACopyMovedThroughOneReviewKeepsTheOtherCopy) {
   const std::string a = makeFile("Keep/a.bin", 8192, 'k');
   const std::string b = makeFile("Keep/b.bin", 8192, 'k');
-  land({a, b}, {{a, b}});
+  land({a, b}, {{b, a}});
   VaultReviewSession& duplicates = m().duplicatesReview();
   duplicates.toggle(a);
   // The duplicates review is waiting for the user's confirmation of A ...
