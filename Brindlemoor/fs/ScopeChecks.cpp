@@ -29,6 +29,13 @@ constexpr std::string_view kCacheFolderNames[] = {
     ".cache",         "cachedextensionvsixs",
     ".dropbox.cache", "http-cache",
     "v3-cache",
+    // Chromium's and Electron's GPU and download caches.
+    "dawncache",            "dawngraphitecache",
+    "dawnwebgpucache",      "graphitedawncache",
+    "component_crx_cache",  "extensions_crx_cache",
+    "safe browsing",        "cachedconfigurations",
+    "cachedprofilesdata",   ".winetrickscache",
+    ".ccache",
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {
@@ -61,6 +68,25 @@ constexpr std::string_view kKnownCacheLocations[] = {
     ".zoom/logs",
     ".lmstudio/models",
     "go/pkg/mod",
+    ".npm/_npx",
+    ".cargo/registry/index",
+    ".cargo/git/db",
+    ".rustup/downloads",
+    ".codex/log",
+    ".zoom/data/ConfAvatar",
+    ".purple/icons",
+    ".recoll/xapiandb",
+    ".kodi/userdata/Thumbnails",
+    "retroarch/thumbnails",
+    "tdata/emoji",
+    // What the Chromium-based browsers download for their on-device features.
+    "OptGuideOnDeviceModel",
+    "optimization_guide_model_store",
+    "OptimizationGuidePredictionModels",
+    "OnDeviceHeadSuggestModel",
+    "screen_ai",
+    "SODA",
+    "SODALanguagePacks",
 };
 
 constexpr const char* kPermittedLibraryLocations[] = {

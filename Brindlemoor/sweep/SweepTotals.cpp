@@ -103,7 +103,7 @@ SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> 
   for (const SweepTile& tile : tiles) {
     if (tile.kind == Kind::trash || tile.bytes == 0) continue;
     record.tiles.push_back(
-        {SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, SweepTile::rebuildsItself(tile.kind)});
+        {SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, tile.rebuildsItself()});
   }
   return record;
 }

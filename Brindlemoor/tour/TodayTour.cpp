@@ -133,7 +133,7 @@ TodayFacts todayTourFacts(const QString& state) {
     TodayFacts facts = results();
     std::vector<SweepTile> left;
     for (const SweepTile& tile : facts.tiles)
-      if (!SweepTile::rebuildsItself(tile.kind)) left.push_back(tile);
+      if (!tile.rebuildsItself()) left.push_back(tile);
     facts.tiles = left;
     facts.selection.clear();
     facts.reclaimedBytes = 17'650'000'000;
