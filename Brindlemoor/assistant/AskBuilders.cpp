@@ -161,8 +161,7 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
     IntelligenceFacts::Ask::Reclaimable reclaimable;
     reclaimable.total = formatByteCount(SweepTotals::readyBytes(*sweepTiles));
     for (const SweepTile& tile : *sweepTiles)
-      reclaimable.groups.push_back(
-          {askTileName(tile), formatByteCount(tile.bytes), comesBackFact(tile.comesBack())});
+      reclaimable.groups.push_back({askTileName(tile), formatByteCount(tile.bytes), comesBackFact(tile.comesBack())});
     facts.reclaimable = std::move(reclaimable);
   }
   if (scan.hasScanned) facts.biggestItems = biggestItems(scan, paths, tests);

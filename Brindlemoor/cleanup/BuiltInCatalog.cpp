@@ -447,21 +447,24 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            {
                                path("thumbnails", "Thumbnails", nullptr, "~/.cache/thumbnails"),
                                path("thumbnails_legacy", "Thumbnails (old location)", nullptr, "~/.thumbnails"),
-                           }, kRebuildingDesktop));
+                           },
+                           kRebuildingDesktop));
   targets.push_back(target("system_icon_caches", "Icon caches", texts::iconCachesSubtitle, RiskLevel::disruptive,
                            std::nullopt, nullptr, nullptr, {},
                            {
                                path("kde_icon_cache", "KDE icon cache", nullptr, "~/.cache/icon-cache.kcache"),
                                path("ksycoca6", "KDE app menu cache", nullptr, "~/.cache", "ksycoca6_*"),
                                path("ksycoca5", "KDE app menu cache (Plasma 5)", nullptr, "~/.cache", "ksycoca5_*"),
-                           }, kRebuildingDesktop));
+                           },
+                           kRebuildingDesktop));
   targets.push_back(target(
       "system_font_caches", "Font caches", "Font registration caches (may require logout/restart)",
       RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
       {
           path("fontconfig", "Fontconfig cache", nullptr, "~/.cache/fontconfig"),
           path("fontconfig_flatpak", "Fontconfig cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/fontconfig"),
-      }, kRebuildingDesktop));
+      },
+      kRebuildingDesktop));
   targets.push_back(target("system_search_index", texts::searchIndexTitle, texts::searchIndexSubtitle,
                            RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
                            {
@@ -469,7 +472,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("tracker2", "GNOME search index (old)", nullptr, "~/.cache/tracker"),
                                path("baloo", "KDE search index", nullptr, "~/.local/share/baloo"),
                                path("recoll", "Recoll index", nullptr, "~/.recoll/xapiandb"),
-                           }, kRebuildingDesktop));
+                           },
+                           kRebuildingDesktop));
   targets.push_back(target("apple_services", texts::serviceCachesTitle, texts::serviceCachesSubtitle, RiskLevel::safe,
                            std::nullopt, nullptr, nullptr, {},
                            {
@@ -477,27 +481,27 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("discover", "KDE Discover", nullptr, "~/.cache/discover"),
                                path("map_tiles", "Map tiles", nullptr, "~/.cache/shumate"),
                                path("flatpak_listings", "Flatpak listings", nullptr, "~/.cache/flatpak/system-cache"),
-                           }, kRebuildingDesktop));
-  targets.push_back(
-      target("webkit_caches", texts::shaderCachesTitle, texts::shaderCachesSubtitle, RiskLevel::disruptive,
-             std::nullopt, nullptr, nullptr, {},
-             {
-                 path("mesa_shader", "Mesa shader cache", nullptr, "~/.cache/mesa_shader_cache"),
-                 path("mesa_shader_db", "Mesa shader cache (database)", nullptr, "~/.cache/mesa_shader_cache_db"),
-                 path("nvidia_gl", "NVIDIA GL cache", nullptr, "~/.cache/nvidia/GLCache"),
-                 path("nvidia_compute", "NVIDIA compute cache", nullptr, "~/.nv/ComputeCache"),
-                 path("qt_shader", "Qt shader cache", nullptr, "~/.cache", "qtshadercache-*"),
-                 // The same caches of confined apps, in each one's own folder.
-                 path("mesa_shader_flatpak", "Mesa shader cache (Flatpak apps)", nullptr, "~/.var/app",
-                      "*/cache/mesa_shader_cache*"),
-                 path("nvidia_gl_flatpak", "NVIDIA GL cache (Flatpak apps)", nullptr, "~/.var/app",
-                      "*/cache/nvidia/GLCache"),
-                 path("qt_shader_flatpak", "Qt shader cache (Flatpak apps)", nullptr, "~/.var/app",
-                      "*/cache/qtshadercache-*"),
-                 path("mesa_shader_snap", "Mesa shader cache (snaps)", nullptr, "~/snap",
-                      "*/common/.cache/mesa_shader_cache*"),
-                 path("nvidia_gl_snap", "NVIDIA GL cache (snaps)", nullptr, "~/snap", "*/common/.cache/nvidia/GLCache"),
-             }, kRebuildingDesktop));
+                           },
+                           kRebuildingDesktop));
+  targets.push_back(target(
+      "webkit_caches", texts::shaderCachesTitle, texts::shaderCachesSubtitle, RiskLevel::disruptive, std::nullopt,
+      nullptr, nullptr, {},
+      {
+          path("mesa_shader", "Mesa shader cache", nullptr, "~/.cache/mesa_shader_cache"),
+          path("mesa_shader_db", "Mesa shader cache (database)", nullptr, "~/.cache/mesa_shader_cache_db"),
+          path("nvidia_gl", "NVIDIA GL cache", nullptr, "~/.cache/nvidia/GLCache"),
+          path("nvidia_compute", "NVIDIA compute cache", nullptr, "~/.nv/ComputeCache"),
+          path("qt_shader", "Qt shader cache", nullptr, "~/.cache", "qtshadercache-*"),
+          // The same caches of confined apps, in each one's own folder.
+          path("mesa_shader_flatpak", "Mesa shader cache (Flatpak apps)", nullptr, "~/.var/app",
+               "*/cache/mesa_shader_cache*"),
+          path("nvidia_gl_flatpak", "NVIDIA GL cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/nvidia/GLCache"),
+          path("qt_shader_flatpak", "Qt shader cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/qtshadercache-*"),
+          path("mesa_shader_snap", "Mesa shader cache (snaps)", nullptr, "~/snap",
+               "*/common/.cache/mesa_shader_cache*"),
+          path("nvidia_gl_snap", "NVIDIA GL cache (snaps)", nullptr, "~/snap", "*/common/.cache/nvidia/GLCache"),
+      },
+      kRebuildingDesktop));
   // Never the running session's own logs (~/.xsession-errors, the current
   // Xorg.N.log): they are held open and would go on growing in the Trash.
   targets.push_back(target(
@@ -509,7 +513,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("vscode_logs", "VS Code logs", nullptr, "~/.config/Code/logs"),
           path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
           path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
-      }, {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
+      },
+      {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
   // App caches, one app group per app, each in its native, Flatpak and Snap
   // form where the app ships one.
   targets.push_back(
@@ -531,29 +536,30 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"palemoon", "Pale Moon", true},
               {"epiphany", "GNOME Web", true}},
              browserPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::browsers}));
-  targets.push_back(target("messaging_caches", "Messaging app caches", texts::messagingSubtitle, RiskLevel::disruptive,
-                           RiskTier::largeRedownload,
-                           "Cached images and files from chat apps \u2014 they re-download when needed.",
-                           "Clear messaging caches",
-                           {{"slack", "Slack", true},
-                            {"discord", "Discord", true},
-                            {"teams", "Teams", true},
-                            {"telegram", "Telegram", true},
-                            {"signal", "Signal", true},
-                            {"zoom", "Zoom", true},
-                            {"discord_ptb", "Discord PTB", true},
-                            {"discord_canary", "Discord Canary", true},
-                            {"discord_development", "Discord Development", true},
-                            {"signal_beta", "Signal Beta", true},
-                            {"element", "Element", true},
-                            {"mattermost", "Mattermost", true},
-                            {"thunderbird", "Thunderbird", true},
-                            {"geary", "Geary", true},
-                            {"pidgin", "Pidgin", true},
-                            {"gajim", "Gajim", true}},
-                           messagingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::messaging}));
+  targets.push_back(
+      target("messaging_caches", "Messaging app caches", texts::messagingSubtitle, RiskLevel::disruptive,
+             RiskTier::largeRedownload, "Cached images and files from chat apps \u2014 they re-download when needed.",
+             "Clear messaging caches",
+             {{"slack", "Slack", true},
+              {"discord", "Discord", true},
+              {"teams", "Teams", true},
+              {"telegram", "Telegram", true},
+              {"signal", "Signal", true},
+              {"zoom", "Zoom", true},
+              {"discord_ptb", "Discord PTB", true},
+              {"discord_canary", "Discord Canary", true},
+              {"discord_development", "Discord Development", true},
+              {"signal_beta", "Signal Beta", true},
+              {"element", "Element", true},
+              {"mattermost", "Mattermost", true},
+              {"thunderbird", "Thunderbird", true},
+              {"geary", "Geary", true},
+              {"pidgin", "Pidgin", true},
+              {"gajim", "Gajim", true}},
+             messagingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::messaging}));
   targets.push_back(target("music_streaming", "Music & streaming caches", texts::musicSubtitle, RiskLevel::disruptive,
-                           std::nullopt, nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
+                           std::nullopt, nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths(),
+                           {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
   targets.push_back(
       target("gaming_caches", "Gaming caches", texts::gamingSubtitle, RiskLevel::safe, RiskTier::largeRedownload,
              "Game shader and asset caches \u2014 they rebuild the next time you play.", "Clear game caches",
@@ -589,7 +595,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            std::nullopt, nullptr, nullptr, {{"dropbox", "Dropbox", true}},
                            {
                                path("dropbox_cache", nullptr, "dropbox", "~/Dropbox/.dropbox.cache"),
-                           }, kRebuildingApp));
+                           },
+                           kRebuildingApp));
   targets.push_back(target("desktop_app_caches", "Desktop app caches",
                            "Google Earth imagery, album art, video and podcast thumbnails, feed reader caches",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr,
@@ -638,7 +645,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("torch_cache", nullptr, "pytorch", "~/.cache/torch"),
                                path("transformers_cache", nullptr, "transformers", "~/.cache/transformers"),
                                path("whisper_cache", nullptr, "whisper", "~/.cache/whisper"),
-                           }, kDownloadedModels));
+                           },
+                           kDownloadedModels));
   // Poetry's virtualenvs live beside its caches and are never listed.
   targets.push_back(target("python_tools", "Python package caches", texts::pythonSubtitle, RiskLevel::disruptive,
                            RiskTier::largeRedownload, texts::pythonNarration, texts::pythonReclaim, {},
@@ -649,7 +657,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("poetry_artifacts", "Poetry artifacts", nullptr, "~/.cache/pypoetry/artifacts"),
                                path("pipenv", "Pipenv", nullptr, "~/.cache/pipenv"),
                                path("ruff", "Ruff", nullptr, "~/.cache/ruff"),
-                           }, kDownloadedTool));
+                           },
+                           kDownloadedTool));
   targets.push_back(target(
       "javascript_tools", "JavaScript package caches", texts::javascriptSubtitle, RiskLevel::disruptive,
       RiskTier::largeRedownload, texts::javascriptNarration, "npm cache clean --force; npx playwright uninstall --all",
@@ -674,7 +683,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("node_gyp", "node-gyp headers", nullptr, "~/.cache/node-gyp"),
           path("electron_dl", "Electron downloads", nullptr, "~/.cache/electron"),
           path("typescript", "TypeScript type downloads", nullptr, "~/.cache/typescript"),
-      }, kDownloadedTool));
+      },
+      kDownloadedTool));
   targets.push_back(target(
       "java_android", "Java & Android caches", texts::javaSubtitle, RiskLevel::disruptive, RiskTier::largeRedownload,
       "Gradle caches, downloaded Gradle versions and Android build caches \u2014 re-downloaded on your next "
@@ -687,7 +697,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("maven", "Maven repository", nullptr, "~/.m2/repository"),
           path("coursier", "Coursier", nullptr, "~/.cache/coursier"),
           path("ivy", "Ivy cache", nullptr, "~/.ivy2/cache"),
-      }, kDownloadedTool));
+      },
+      kDownloadedTool));
   // Go's module cache is read-only on purpose: the clean moves it whole.
   targets.push_back(
       target("rust_go", "Rust & Go caches", texts::rustGoSubtitle, RiskLevel::disruptive, RiskTier::largeRedownload,
@@ -703,7 +714,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                  path("rustup_tmp", "rustup temporary files", nullptr, "~/.rustup/tmp"),
                  path("go_build_cache", "Go Build (cache)", nullptr, "~/.cache/go-build"),
                  path("go_mod_cache", "Go module cache", nullptr, "~/go/pkg/mod"),
-             }, kDownloadedTool));
+             },
+             kDownloadedTool));
   targets.push_back(target("other_dev_tools", "Other dev tool caches", texts::otherToolsSubtitle, RiskLevel::disruptive,
                            RiskTier::largeRedownload, texts::otherToolsNarration,
                            "brew cleanup; clear tool download caches", {},
@@ -721,7 +733,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("yay", "yay (AUR builds)", nullptr, "~/.cache/yay"),
                                path("paru", "paru (AUR builds)", nullptr, "~/.cache/paru/clone"),
                                path("minikube", "minikube downloads", nullptr, "~/.minikube/cache"),
-                           }, kDownloadedTool));
+                           },
+                           kDownloadedTool));
   targets.push_back(target("build_caches", "Compiler caches", "ccache, sccache, clangd and C/C++ IntelliSense indexes",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
@@ -732,22 +745,23 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("cpptools", "C/C++ IntelliSense cache", nullptr, "~/.cache/vscode-cpptools"),
                            },
                            {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
-  targets.push_back(target("creative_caches", texts::creativeTitle, texts::creativeSubtitle, RiskLevel::disruptive,
-                           std::nullopt, nullptr, nullptr,
-                           {{"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}},
-                           {
-                               path("darktable_mipmaps", nullptr, "darktable", "~/.cache/darktable", "mipmaps-*"),
-                               path("darktable_f_mipmaps", nullptr, "darktable",
-                                    "~/.var/app/org.darktable.Darktable/cache/darktable", "mipmaps-*"),
-                               // GIMP's swap and temporary files; its brushes and settings stay.
-                               path("gimp_tmp", nullptr, "gimp", "~/.config/GIMP", "*/tmp"),
-                               path("gimp_swap", nullptr, "gimp", "~/.cache/gimp"),
-                               path("gimp_f_tmp", nullptr, "gimp", "~/.var/app/org.gimp.GIMP/config/GIMP", "*/tmp"),
-                               path("gimp_f_swap", nullptr, "gimp", "~/.var/app/org.gimp.GIMP/cache/gimp"),
-                               // Thumbnails only: the photo library is in ~/.local/share/shotwell.
-                               path("shotwell_thumbs", nullptr, "shotwell", "~/.cache/shotwell"),
-                               path("shotwell_f_thumbs", nullptr, "shotwell", "~/.var/app/org.gnome.Shotwell/cache/shotwell"),
-                           }, {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
+  targets.push_back(target(
+      "creative_caches", texts::creativeTitle, texts::creativeSubtitle, RiskLevel::disruptive, std::nullopt, nullptr,
+      nullptr, {{"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}},
+      {
+          path("darktable_mipmaps", nullptr, "darktable", "~/.cache/darktable", "mipmaps-*"),
+          path("darktable_f_mipmaps", nullptr, "darktable", "~/.var/app/org.darktable.Darktable/cache/darktable",
+               "mipmaps-*"),
+          // GIMP's swap and temporary files; its brushes and settings stay.
+          path("gimp_tmp", nullptr, "gimp", "~/.config/GIMP", "*/tmp"),
+          path("gimp_swap", nullptr, "gimp", "~/.cache/gimp"),
+          path("gimp_f_tmp", nullptr, "gimp", "~/.var/app/org.gimp.GIMP/config/GIMP", "*/tmp"),
+          path("gimp_f_swap", nullptr, "gimp", "~/.var/app/org.gimp.GIMP/cache/gimp"),
+          // Thumbnails only: the photo library is in ~/.local/share/shotwell.
+          path("shotwell_thumbs", nullptr, "shotwell", "~/.cache/shotwell"),
+          path("shotwell_f_thumbs", nullptr, "shotwell", "~/.var/app/org.gnome.Shotwell/cache/shotwell"),
+      },
+      {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
 
   for (Target& t : targets) t.requiresPermission = distribution == DistributionMode::appStore;
   return targets;

@@ -56,8 +56,7 @@ inline constexpr const char* otherToolsNarration =
     "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 fetched again when a "
     "tool next needs them.";
 inline constexpr const char* creativeTitle = "Creative app caches";  // in place of "Adobe Creative Cloud caches"
-inline constexpr const char* creativeSubtitle =
-    "darktable and Shotwell thumbnails, GIMP's swap (rebuilt on demand)";
+inline constexpr const char* creativeSubtitle = "darktable and Shotwell thumbnails, GIMP's swap (rebuilt on demand)";
 }  // namespace catalogue
 
 }  // namespace bm::systemNames

@@ -169,8 +169,8 @@ std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std:
 }
 
 BMVerdict displayVerdict(const Finding& finding, const HomeContext& context) {
-  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.comesBack, finding.isUserData,
-                        context);
+  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.comesBack,
+                        finding.isUserData, context);
 }
 
 bool isPersonalDataPath(const Finding& finding, const HomeContext& context) {

@@ -190,11 +190,10 @@ TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
   ASSERT_TRUE(facts.reclaimable);
   EXPECT_EQ(facts.reclaimable->total, "2.0 GB");
   EXPECT_EQ(facts.reclaimable->groups,
-            (std::vector<IntelligenceFacts::Group>{
-                {"Developer junk", "2.0 GB", "rebuilds on this machine"},
-                {"Installers already used", "0 B", "downloads again"},
-                {"AI models you can re-download", "1.0 GB", "downloads again"},
-                {"Already in your Trash", "0 B", "gone for good"}}));
+            (std::vector<IntelligenceFacts::Group>{{"Developer junk", "2.0 GB", "rebuilds on this machine"},
+                                                   {"Installers already used", "0 B", "downloads again"},
+                                                   {"AI models you can re-download", "1.0 GB", "downloads again"},
+                                                   {"Already in your Trash", "0 B", "gone for good"}}));
   EXPECT_EQ(askTileName(tile(SweepTile::Kind::redownloads, GB, {{"local_llm_models", GB}, {"other", 1}})),
             "Downloads apps fetch again");
   EXPECT_EQ(askTileName(tile(SweepTile::Kind::redownloads, 0, {{"local_llm_models", 0}})),

@@ -29,12 +29,30 @@ std::vector<std::string> ids(const std::vector<Target>& targets) {
   return out;
 }
 
-const std::vector<std::string> kDirectOrder = {
-    "system_quicklook",    "system_icon_caches", "system_font_caches",  "system_search_index",  "apple_services",
-    "webkit_caches",       "app_logs",           "browser_caches",      "messaging_caches",     "music_streaming",
-    "gaming_caches",       "ide_caches",         "productivity_caches", "cloud_storage_caches", "desktop_app_caches",
-    "local_llm_models",    "ml_framework_caches", "python_tools",     "javascript_tools",     "java_android",
-    "rust_go",             "other_dev_tools",    "build_caches",        "creative_caches"};
+const std::vector<std::string> kDirectOrder = {"system_quicklook",
+                                               "system_icon_caches",
+                                               "system_font_caches",
+                                               "system_search_index",
+                                               "apple_services",
+                                               "webkit_caches",
+                                               "app_logs",
+                                               "browser_caches",
+                                               "messaging_caches",
+                                               "music_streaming",
+                                               "gaming_caches",
+                                               "ide_caches",
+                                               "productivity_caches",
+                                               "cloud_storage_caches",
+                                               "desktop_app_caches",
+                                               "local_llm_models",
+                                               "ml_framework_caches",
+                                               "python_tools",
+                                               "javascript_tools",
+                                               "java_android",
+                                               "rust_go",
+                                               "other_dev_tools",
+                                               "build_caches",
+                                               "creative_caches"};
 
 TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
   const auto targets = catalogTargets(DistributionMode::direct);
@@ -193,7 +211,8 @@ TEST(CatalogTest, SampleRowsAreExact) {
 
   const Target& browsers = byId(targets, "browser_caches");
   EXPECT_EQ(browsers.title, "Browser caches");
-  EXPECT_EQ(browsers.subtitle, "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web");
+  EXPECT_EQ(browsers.subtitle,
+            "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web");
   EXPECT_EQ(browsers.risk, RiskLevel::safe);
   EXPECT_EQ(browsers.riskTier, RiskTier::rebuildsInstantly);
   EXPECT_EQ(browsers.narration, "Your browsers' caches \u2014 they rebuild automatically as you browse.");
@@ -216,8 +235,9 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(pathById(browsers, "chrome_ext_gpu").pattern, "*/Storage/ext/*/def/GPUCache");
   // Opera's settings folder is its profile.
   EXPECT_EQ(pathById(browsers, "opera_gpu").templatePath, "~/.config/opera/GPUCache");
-  EXPECT_EQ(pathById(browsers, "opera_ext_gpu"),
-            (PathSpec{"opera_ext_gpu", std::nullopt, "opera", "~/.config/opera/Storage/ext", "*/def/GPUCache", {}, true}));
+  EXPECT_EQ(
+      pathById(browsers, "opera_ext_gpu"),
+      (PathSpec{"opera_ext_gpu", std::nullopt, "opera", "~/.config/opera/Storage/ext", "*/def/GPUCache", {}, true}));
   EXPECT_EQ(pathById(browsers, "brave_s_gpu").pattern, "[0-9]*/.config/BraveSoftware/Brave-Browser/*/GPUCache");
   EXPECT_EQ(pathById(browsers, "firefox_safebrowsing").pattern, "*/safebrowsing");
 
@@ -280,9 +300,9 @@ TEST(CatalogTest, SampleRowsAreExact) {
 
   const Target& creative = byId(targets, "creative_caches");
   EXPECT_EQ(creative.title, "Creative app caches");
-  EXPECT_EQ(creative.apps, (std::vector<AppGroup>{{"darktable", "darktable", true},
-                                                  {"gimp", "GIMP", true},
-                                                  {"shotwell", "Shotwell", true}}));
+  EXPECT_EQ(creative.apps,
+            (std::vector<AppGroup>{
+                {"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}}));
 
   // Chrome's on-device model downloads again, among the local models.
   const Target& models = byId(targets, "local_llm_models");
@@ -329,11 +349,10 @@ TEST(CatalogTest, ThirteenTargetsRebuildThemselves) {
   std::vector<std::string> rebuilding;
   for (const Target& t : catalogTargets(DistributionMode::direct))
     if (t.rebuildsItself()) rebuilding.push_back(t.id);
-  EXPECT_EQ(rebuilding,
-            (std::vector<std::string>{"system_quicklook", "system_icon_caches", "system_font_caches",
-                                      "system_search_index", "apple_services", "webkit_caches", "browser_caches",
-                                      "ide_caches", "productivity_caches", "cloud_storage_caches", "desktop_app_caches",
-                                      "build_caches", "creative_caches"}));
+  EXPECT_EQ(rebuilding, (std::vector<std::string>{
+                            "system_quicklook", "system_icon_caches", "system_font_caches", "system_search_index",
+                            "apple_services", "webkit_caches", "browser_caches", "ide_caches", "productivity_caches",
+                            "cloud_storage_caches", "desktop_app_caches", "build_caches", "creative_caches"}));
 }
 
 TEST(CatalogTest, CleanModeKeepsOnlySafeTargetsOfTheDistribution) {

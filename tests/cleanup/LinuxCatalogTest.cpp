@@ -460,9 +460,9 @@ const Row kHome[] = {
 // install is a row per cache of that layout, beside the personal files every
 // such program keeps there.
 struct Install {
-  const char* id;      // path id prefix: "<app>", "<app>_f", "<app>_s"
-  const char* folder;  // below the home folder
-  const char* cache;   // Chromium browsers only: the disk cache folder
+  const char* id;        // path id prefix: "<app>", "<app>_f", "<app>_s"
+  const char* folder;    // below the home folder
+  const char* cache;     // Chromium browsers only: the disk cache folder
   bool profiles = true;  // Chromium browsers only: false where the folder is the one profile (Opera)
 };
 

@@ -143,7 +143,7 @@ TEST(Explanations, CacheGroupIsTheDeclaredFamily) {
   target.title = "Chrome and Go build";
   EXPECT_EQ(cacheGroupOf(target), BMCacheGroup::other);
   const std::vector<std::pair<CacheFamily, BMCacheGroup>> families = {
-      {CacheFamily::browsers, BMCacheGroup::browsers}, {CacheFamily::messaging, BMCacheGroup::messaging},
+      {CacheFamily::browsers, BMCacheGroup::browsers},   {CacheFamily::messaging, BMCacheGroup::messaging},
       {CacheFamily::developer, BMCacheGroup::developer}, {CacheFamily::media, BMCacheGroup::media},
       {CacheFamily::system, BMCacheGroup::system},       {CacheFamily::other, BMCacheGroup::other}};
   for (const auto& [family, group] : families) {

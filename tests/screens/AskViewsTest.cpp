@@ -67,8 +67,7 @@ TEST(AskViewsTest, TileLinesEndAsTheirContentsComeBack) {
       {tile(SweepTile::Kind::leftovers), std::nullopt},
       {tile(SweepTile::Kind::trash), std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(askTileSentence(c.tile), c.sentence) << SweepTile::rawValue(c.tile.kind);
+  for (const Case& c : cases) EXPECT_EQ(askTileSentence(c.tile), c.sentence) << SweepTile::rawValue(c.tile.kind);
 }
 
 TEST(AskViewsTest, QuotedSizesAreSetInBold) {

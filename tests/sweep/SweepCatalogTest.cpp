@@ -57,12 +57,16 @@ TEST(SweepCatalogTest, EveryBuiltInRowDeclaresATileThatMatchesHowItComesBack) {
 // The desktop's own caches that rebuild on this machine are never called
 // downloads, and logs are never said to come back.
 TEST(SweepCatalogTest, DesktopCachesRebuildAndLogsAreGoneForGood) {
-  const std::map<std::string, ComesBack> expected = {
-      {"system_quicklook", ComesBack::rebuildsHere},   {"system_icon_caches", ComesBack::rebuildsHere},
-      {"system_font_caches", ComesBack::rebuildsHere}, {"system_search_index", ComesBack::rebuildsHere},
-      {"webkit_caches", ComesBack::rebuildsHere},      {"creative_caches", ComesBack::rebuildsHere},
-      {"app_logs", ComesBack::goneForGood},            {"python_tools", ComesBack::downloadsAgain},
-      {"local_llm_models", ComesBack::downloadsAgain}, {"browser_caches", ComesBack::rebuildsHere}};
+  const std::map<std::string, ComesBack> expected = {{"system_quicklook", ComesBack::rebuildsHere},
+                                                     {"system_icon_caches", ComesBack::rebuildsHere},
+                                                     {"system_font_caches", ComesBack::rebuildsHere},
+                                                     {"system_search_index", ComesBack::rebuildsHere},
+                                                     {"webkit_caches", ComesBack::rebuildsHere},
+                                                     {"creative_caches", ComesBack::rebuildsHere},
+                                                     {"app_logs", ComesBack::goneForGood},
+                                                     {"python_tools", ComesBack::downloadsAgain},
+                                                     {"local_llm_models", ComesBack::downloadsAgain},
+                                                     {"browser_caches", ComesBack::rebuildsHere}};
   std::map<std::string, ComesBack> found;
   for (const Target& target : catalogTargets(DistributionMode::direct))
     if (expected.count(target.id)) found[target.id] = target.comesBack;
