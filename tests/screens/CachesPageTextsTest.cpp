@@ -94,24 +94,24 @@ TEST(CachesPageTexts, StoragePiecesNeverAddUpBeyondTheCapacity) {
   EXPECT_EQ(freeNow(std::nullopt), 0u);
 }
 
-TEST(CachesPageTexts, GroupsByFirstMatchingFragment) {
+// A row's section is the family it declares; its words decide nothing.
+TEST(CachesPageTexts, GroupsByTheDeclaredFamily) {
   struct Case {
-    std::string id, title;
+    std::string title;
+    CacheFamily family;
     QString section;
   } cases[] = {
-      {"x1", "Chrome update files", "Browsers"},  // browsers before system
-      {"x2", "Research notes", "Browsers"},       // "arc" inside a word
-      {"x3", "Slide decks", "Developer"},         // "ide" inside a word
-      {"x4", "Go modules", "Developer"},          // "go " with its space
-      {"x5", "Good things", "Everything else"},   // "go" without a space
-      {"mongo", "Shell", "Developer"},            // the joining space makes "go "
-      {"x6", "SAFARI", "Browsers"},
-      {"x7", "Zoom recordings", "Messaging & meetings"},
-      {"x8", "Spotify", "Media & entertainment"},
-      {"x9", "Crash reports", "System & apps"},
+      {"Chrome update files", CacheFamily::system, "System & apps"},
+      {"Slide decks", CacheFamily::other, "Everything else"},
+      {"Go modules", CacheFamily::developer, "Developer"},
+      {"Zoom recordings", CacheFamily::messaging, "Messaging & meetings"},
+      {"Spotify", CacheFamily::media, "Media & entertainment"},
+      {"Research notes", CacheFamily::browsers, "Browsers"},
   };
   for (const Case& c : cases) {
-    const auto sections = groupSections({target(c.id, c.title)});
+    Target t = target("x", c.title);
+    t.family = c.family;
+    const auto sections = groupSections({t});
     ASSERT_EQ(sections.size(), 1u) << c.title;
     EXPECT_EQ(groupTitle(sections.front().first), c.section) << c.title;
   }

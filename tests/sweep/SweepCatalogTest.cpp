@@ -79,7 +79,8 @@ TEST(SweepCatalogTest, CatalogTileSplitsBytesByAppAndCountsARepeatedTargetOnce) 
                                   {pathSpec("a", "slack"), pathSpec("b", "zoom"), pathSpec("c", "missing"),
                                    pathSpec(std::nullopt, "zoom"), pathSpec("zero", "zoom")});
   const Target browser = sweepTarget("browser", "Browser");
-  const Target dev = sweepTarget("npm", "npm");
+  Target dev = sweepTarget("npm", "npm");
+  dev.shelf = SweepShelf::developer;
   ScanResult result;
   // One folder reported twice must not count twice.
   result.perTargetBytes = {{"chat", 700}, {"chat", 700}, {"npm", 99}};
