@@ -5,6 +5,7 @@
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
+#include "scan/Verdicts.h"
 #include "sweep/SweepTotals.h"
 
 namespace bm {
@@ -21,8 +22,7 @@ bool hasPart(const std::optional<SystemDataBreakdown>& breakdown, SystemDataPart
 std::string itemVerdict(const Finding& finding, bool inTrash) {
   if (inTrash) return "Yours already";
   if (finding.isUserData || finding.verdict == CatalogVerdict::uncatalogued) return "Yours \u2014 look first";
-  if (finding.risk == RiskLevel::safe) return "Rebuilds itself";
-  return "Will re-download";
+  return std::string(verdictWords(verdictOf(finding.comesBack)));
 }
 
 std::optional<std::vector<IntelligenceFacts::Item>> biggestItems(const AskScanFacts& scan, const PathPolicy& paths,
@@ -45,6 +45,18 @@ std::optional<std::vector<IntelligenceFacts::Item>> biggestItems(const AskScanFa
 }
 
 }  // namespace
+
+std::string comesBackFact(ComesBack comesBack) {
+  switch (comesBack) {
+    case ComesBack::rebuildsHere:
+      return "rebuilds on this machine";
+    case ComesBack::downloadsAgain:
+      return "downloads again";
+    case ComesBack::goneForGood:
+      break;
+  }
+  return "gone for good";
+}
 
 std::optional<AskTopic> guessAskTopic(std::string_view question) {
   const std::string lower = lowercased(question);
@@ -149,8 +161,7 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
     IntelligenceFacts::Ask::Reclaimable reclaimable;
     reclaimable.total = formatByteCount(SweepTotals::readyBytes(*sweepTiles));
     for (const SweepTile& tile : *sweepTiles)
-      reclaimable.groups.push_back(
-          {askTileName(tile), formatByteCount(tile.bytes), SweepTile::rebuildsItself(tile.kind)});
+      reclaimable.groups.push_back({askTileName(tile), formatByteCount(tile.bytes), comesBackFact(tile.comesBack())});
     facts.reclaimable = std::move(reclaimable);
   }
   if (scan.hasScanned) facts.biggestItems = biggestItems(scan, paths, tests);

@@ -89,4 +89,7 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
 // The name of a Sweep tile's kind in the Ask facts and the palette.
 std::string askTileName(const SweepTile& tile);
 
+// How a group comes back, in the words of the Ask facts.
+std::string comesBackFact(ComesBack comesBack);
+
 }  // namespace bm

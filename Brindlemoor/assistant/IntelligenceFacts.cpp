@@ -29,7 +29,7 @@ void writeItem(JsonWriter& json, const IntelligenceFacts::Item& item) {
 }
 
 void writeGroup(JsonWriter& json, const IntelligenceFacts::Group& group) {
-  json.beginObject().key("comesBack").boolean(group.comesBack).key("name").string(group.name);
+  json.beginObject().key("comesBack").string(group.comesBack).key("name").string(group.name);
   json.key("size").string(group.size).endObject();
 }
 

@@ -60,7 +60,7 @@ struct Item {
 struct Group {
   std::string name;
   std::string size;
-  bool comesBack = false;
+  std::string comesBack;  // "rebuilds on this machine", "downloads again" or "gone for good"
   bool operator==(const Group&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "cleanup/BuiltInCatalog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/SystemNames.h"
@@ -19,22 +20,36 @@ PathSpec path(const char* id, const char* name, const char* app, const char* tem
   return PathSpec{id, optional(name), optional(app), templatePath, optional(pattern), std::move(exclude), true};
 }
 
+// What every row declares besides its texts: its tile, how it comes back
+// and its group on the caches page.
+struct Declared {
+  std::optional<SweepShelf> shelf;
+  ComesBack comesBack;
+  CacheFamily family;
+};
+
+constexpr Declared kRebuildingDesktop{SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::system};
+constexpr Declared kRebuildingApp{SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::other};
+constexpr Declared kDownloadedTool{SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::developer};
+constexpr Declared kDownloadedModels{SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::other};
+
 Target target(const char* id, const char* title, const char* subtitle, RiskLevel risk, std::optional<RiskTier> tier,
               const char* narration, const char* reclaimStrategy, std::vector<AppGroup> apps,
-              std::vector<PathSpec> paths) {
-  return Target{id,
-                title,
-                subtitle,
-                risk,
-                false,
-                std::move(apps),
-                std::move(paths),
-                0,
-                true,
-                false,
-                optional(narration),
-                optional(reclaimStrategy),
-                tier};
+              std::vector<PathSpec> paths, const Declared& declared) {
+  Target t;
+  t.id = id;
+  t.title = title;
+  t.subtitle = subtitle;
+  t.risk = risk;
+  t.apps = std::move(apps);
+  t.paths = std::move(paths);
+  t.narration = optional(narration);
+  t.reclaimStrategy = optional(reclaimStrategy);
+  t.riskTier = tier;
+  t.shelf = declared.shelf;
+  t.comesBack = declared.comesBack;
+  t.family = declared.family;
+  return t;
 }
 
 // One XDG base folder of an install. A Snap's config and data live in each
@@ -87,13 +102,65 @@ class Paths {
   void add(PathSpec spec) { list_.push_back(std::move(spec)); }
 
   // A Chromium-based browser: each profile's Cache and Code Cache in
-  // `cache` (~/.cache/K), its GPU and shader caches in `config` (~/.config/C).
+  // `cache` (~/.cache/K), its GPU, shader and download caches in `config`
+  // (~/.config/C).
   void chromium(const std::string& app, const Install& at, const std::string& cache, const std::string& config) {
     const std::string id = app + at.infix;
     add(id + "_cache", app, at.cache, cache);
-    add(id + "_gpu", app, at.config, config, "*/GPUCache");
-    add(id + "_shader", app, at.config, config + "/ShaderCache");
-    add(id + "_grshader", app, at.config, config + "/GrShaderCache");
+    chromiumSettings(id, app, at.config, config);
+  }
+
+  // The caches in a Chromium-based browser's settings folder `folder`: each
+  // profile's below it, or in it directly where the folder is the browser's
+  // one profile (Opera). Never the profiles themselves.
+  void chromiumSettings(const std::string& id, const std::string& app, const Base& base, const std::string& folder,
+                        bool profiles = true) {
+    const std::string each = profiles ? "*/" : "";
+    for (const auto& [suffix, name] : {std::pair{"_gpu", "GPUCache"},
+                                       {"_dawn", "DawnCache"},
+                                       {"_dawn_graphite", "DawnGraphiteCache"},
+                                       {"_dawn_webgpu", "DawnWebGPUCache"}}) {
+      if (profiles)
+        add(id + suffix, app, base, folder, each + name);
+      else
+        add(id + suffix, app, base, folder + "/" + name);
+    }
+    // Extensions' service workers keep caches of their own, deeper down.
+    const std::string extensions = profiles ? folder : folder + "/Storage/ext";
+    const std::string below = profiles ? "*/Storage/ext/*/def/" : "*/def/";
+    add(id + "_ext_gpu", app, base, extensions, below + "GPUCache");
+    add(id + "_ext_code", app, base, extensions, below + "Code Cache");
+    for (const auto& [suffix, name] : {std::pair{"_shader", "ShaderCache"},
+                                       {"_grshader", "GrShaderCache"},
+                                       {"_graphite_dawn", "GraphiteDawnCache"},
+                                       {"_component_crx", "component_crx_cache"},
+                                       {"_extension_crx", "extensions_crx_cache"},
+                                       {"_safe_browsing", "Safe Browsing"}})
+      add(id + suffix, app, base, folder + "/" + name);
+  }
+
+  // What a Chromium-based browser downloads for its on-device features: the
+  // language model (often several GB) and its smaller siblings.
+  void browserModels(const std::string& id, const std::string& app, const Base& base, const std::string& folder) {
+    for (const auto& [suffix, name] : {std::pair{"_ondevice_model", "OptGuideOnDeviceModel"},
+                                       {"_guide_models", "optimization_guide_model_store"},
+                                       {"_prediction_models", "OptimizationGuidePredictionModels"},
+                                       {"_suggest_model", "OnDeviceHeadSuggestModel"},
+                                       {"_screen_ai", "screen_ai"},
+                                       {"_soda", "SODA"},
+                                       {"_soda_languages", "SODALanguagePacks"}})
+      add(id + suffix, app, base, folder + "/" + name);
+  }
+
+  // A browser or mail client of the Gecko family: each profile's caches in
+  // its local profile folder `folder` (~/.cache/<name>), never the profile.
+  void gecko(const std::string& id, const std::string& app, const Base& cache, const std::string& folder,
+             bool browser = true) {
+    add(id + "_profile_cache", app, cache, folder, "*/cache2");
+    add(id + "_startup", app, cache, folder, "*/startupCache");
+    if (!browser) return;
+    add(id + "_safebrowsing", app, cache, folder, "*/safebrowsing");
+    add(id + "_thumbnails", app, cache, folder, "*/thumbnails");
   }
 
   // An Electron app whose user-data folder is `folder` in `base`;
@@ -104,6 +171,9 @@ class Paths {
     add(id + "_cache", app, base, folder + "/Cache");
     add(id + "_code", app, base, folder + "/Code Cache");
     add(id + "_gpu", app, base, folder + "/GPUCache");
+    add(id + "_dawn", app, base, folder + "/DawnCache");
+    add(id + "_dawn_graphite", app, base, folder + "/DawnGraphiteCache");
+    add(id + "_dawn_webgpu", app, base, folder + "/DawnWebGPUCache");
     if (serviceWorkers) add(id + "_sw", app, base, folder + "/Service Worker/CacheStorage");
   }
   void electron(const std::string& app, const Install& at, const std::string& folder, bool serviceWorkers = false) {
@@ -119,6 +189,12 @@ class Paths {
     add(id + "_cached_vsixs", app, at.config, folder + "/CachedExtensionVSIXs");
     add(id + "_code_cache", app, at.config, folder + "/Code Cache");
     add(id + "_gpu_cache", app, at.config, folder + "/GPUCache");
+    add(id + "_cached_configurations", app, at.config, folder + "/CachedConfigurations");
+    add(id + "_cached_profiles", app, at.config, folder + "/CachedProfilesData");
+    add(id + "_dawn", app, at.config, folder + "/DawnCache");
+    add(id + "_dawn_graphite", app, at.config, folder + "/DawnGraphiteCache");
+    add(id + "_dawn_webgpu", app, at.config, folder + "/DawnWebGPUCache");
+    add(id + "_sw", app, at.config, folder + "/Service Worker/CacheStorage");
   }
 
   // Steam's four caches below the Steam folder `root`; never steamapps/common,
@@ -141,28 +217,75 @@ std::vector<PathSpec> browserPaths() {
   Paths p;
   p.chromium("chrome", native(), "google-chrome", "google-chrome");
   p.add(path("chrome_beta_cache", "Chrome Beta", "chrome", "~/.cache/google-chrome-beta"));
+  p.chromiumSettings("chrome_beta", "chrome", native().config, "google-chrome-beta");
   p.add(path("chrome_dev_cache", "Chrome Dev", "chrome", "~/.cache/google-chrome-unstable"));
+  p.chromiumSettings("chrome_dev", "chrome", native().config, "google-chrome-unstable");
   p.chromium("chrome", flatpak("com.google.Chrome"), "google-chrome", "google-chrome");
   p.chromium("chromium", native(), "chromium", "chromium");
   p.chromium("chromium", flatpak("org.chromium.Chromium"), "chromium", "chromium");
   // The Chromium snap keeps its profiles in common/, beside its cache.
   p.add("chromium_s_cache", "chromium", snap("chromium").cache, "chromium");
-  p.add("chromium_s_gpu", "chromium", {"~/snap/chromium/common", ""}, "chromium", "*/GPUCache");
-  for (const Install& at : {native(), flatpak("org.mozilla.firefox"), snap("firefox")}) {
-    const std::string id = "firefox" + at.infix;
-    p.add(id + "_profile_cache", "firefox", at.cache, "mozilla/firefox", "*/cache2");
-    p.add(id + "_startup", "firefox", at.cache, "mozilla/firefox", "*/startupCache");
-  }
+  p.chromiumSettings("chromium_s", "chromium", {"~/snap/chromium/common", ""}, "chromium");
+  p.chromium("ungoogled", flatpak("io.github.ungoogled_software.ungoogled_chromium"), "chromium", "chromium");
+  for (const Install& at : {native(), flatpak("org.mozilla.firefox"), snap("firefox")})
+    p.gecko("firefox" + at.infix, "firefox", at.cache, "mozilla/firefox");
+  p.gecko("librewolf", "librewolf", native().cache, "librewolf");
+  p.gecko("librewolf_f", "librewolf", flatpak("io.gitlab.librewolf-community").cache, "librewolf");
+  p.gecko("zen", "zen", native().cache, "zen");
+  p.gecko("zen_f", "zen", flatpak("app.zen_browser.zen").cache, "zen");
+  p.gecko("waterfox", "waterfox", native().cache, "waterfox");
+  p.gecko("floorp", "floorp", native().cache, "floorp");
+  p.gecko("floorp_f", "floorp", flatpak("one.ablaze.floorp").cache, "floorp");
+  p.gecko("palemoon", "palemoon", native().cache, "moonchild productions/pale moon");
   p.chromium("brave", native(), "BraveSoftware/Brave-Browser", "BraveSoftware/Brave-Browser");
+  for (const char* channel : {"Beta", "Nightly"}) {
+    const std::string folder = std::string("BraveSoftware/Brave-Browser-") + channel;
+    const std::string id = std::string("brave_") + (channel[0] == 'B' ? "beta" : "nightly");
+    p.add(id + "_cache", "brave", native().cache, folder);
+    p.chromiumSettings(id, "brave", native().config, folder);
+  }
   p.chromium("brave", flatpak("com.brave.Browser"), "BraveSoftware/Brave-Browser", "BraveSoftware/Brave-Browser");
-  p.add("brave_s_cache", "brave", snap("brave").cache, "BraveSoftware/Brave-Browser");
+  p.chromium("brave", snap("brave"), "BraveSoftware/Brave-Browser", "BraveSoftware/Brave-Browser");
   p.chromium("edge", native(), "microsoft-edge", "microsoft-edge");
   p.add("edge_beta_cache", "edge", native().cache, "microsoft-edge-beta");
+  p.chromiumSettings("edge_beta", "edge", native().config, "microsoft-edge-beta");
   p.add("edge_dev_cache", "edge", native().cache, "microsoft-edge-dev");
+  p.chromiumSettings("edge_dev", "edge", native().config, "microsoft-edge-dev");
   p.chromium("edge", flatpak("com.microsoft.Edge"), "microsoft-edge", "microsoft-edge");
-  p.add("opera_cache", "opera", native().cache, "opera");
+  // Opera's settings folder is its one profile: no Default/ below it.
+  for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
+    std::string id = name;
+    std::replace(id.begin(), id.end(), '-', '_');
+    p.add(id + "_cache", "opera", native().cache, name);
+    p.chromiumSettings(id, "opera", native().config, name, false);
+  }
+  p.add("opera_s_cache", "opera", snap("opera").cache, "opera");
+  p.chromiumSettings("opera_s", "opera", snap("opera").config, "opera", false);
   p.chromium("vivaldi", native(), "vivaldi", "vivaldi");
+  p.add("vivaldi_snapshot_cache", "vivaldi", native().cache, "vivaldi-snapshot");
+  p.chromiumSettings("vivaldi_snapshot", "vivaldi", native().config, "vivaldi-snapshot");
   p.chromium("vivaldi", flatpak("com.vivaldi.Vivaldi"), "vivaldi", "vivaldi");
+  p.chromium("vivaldi", snap("vivaldi"), "vivaldi", "vivaldi");
+  p.chromium("yandex", native(), "yandex-browser", "yandex-browser");
+  // GNOME Web keeps only its web caches in ~/.cache; its profile is in
+  // ~/.local/share/epiphany.
+  p.add("epiphany_cache", "epiphany", native().cache, "epiphany");
+  p.add("epiphany_f_cache", "epiphany", flatpak("org.gnome.Epiphany").cache, "epiphany");
+  return p.take();
+}
+
+// The on-device models of the Chromium-based browsers that download them.
+std::vector<PathSpec> browserModelPaths() {
+  Paths p;
+  p.browserModels("chrome", "chrome_ai", native().config, "google-chrome");
+  p.browserModels("chrome_beta", "chrome_ai", native().config, "google-chrome-beta");
+  p.browserModels("chrome_dev", "chrome_ai", native().config, "google-chrome-unstable");
+  p.browserModels("chrome_f", "chrome_ai", flatpak("com.google.Chrome").config, "google-chrome");
+  p.browserModels("chromium", "chromium_ai", native().config, "chromium");
+  p.browserModels("chromium_f", "chromium_ai", flatpak("org.chromium.Chromium").config, "chromium");
+  p.browserModels("chromium_s", "chromium_ai", {"~/snap/chromium/common", ""}, "chromium");
+  p.browserModels("edge", "edge_ai", native().config, "microsoft-edge");
+  p.browserModels("edge_f", "edge_ai", flatpak("com.microsoft.Edge").config, "microsoft-edge");
   return p.take();
 }
 
@@ -172,6 +295,11 @@ std::vector<PathSpec> messagingPaths() {
     p.electron("slack", at, "Slack", true);
   for (const Install& at : {native(), flatpak("com.discordapp.Discord"), snap("discord")})
     p.electron("discord", at, "discord");
+  // Discord's other channels, each with a user-data folder of its own.
+  p.electron("discord_ptb", "", native().config, "discordptb");
+  p.electron("discord_canary", "", native().config, "discordcanary");
+  p.electron("discord_canary", "_f", flatpak("com.discordapp.DiscordCanary").config, "discordcanary");
+  p.electron("discord_development", "", native().config, "discorddevelopment");
   // The discontinued Microsoft client, then teams-for-linux in its three forms.
   p.electron("teams", native(), "Microsoft/Microsoft Teams");
   p.electron("teams", "_tfl", native().config, "teams-for-linux/Partitions/teams-4-linux");
@@ -182,10 +310,30 @@ std::vector<PathSpec> messagingPaths() {
     const std::string id = "telegram" + at.infix;
     p.add(id + "_cache", "telegram", at.data, "TelegramDesktop/tdata", "user_data/cache");
     p.add(id + "_media_cache", "telegram", at.data, "TelegramDesktop/tdata", "user_data/media_cache");
+    p.add(id + "_emoji", "telegram", at.data, "TelegramDesktop/tdata/emoji");
   }
   for (const Install& at : {native(), flatpak("org.signal.Signal"), snap("signal-desktop")})
     p.electron("signal", at, "Signal");
-  p.add(path("zoom_logs", nullptr, "zoom", "~/.zoom/logs"));
+  p.electron("signal_beta", "", native().config, "Signal Beta");
+  p.electron("element", native(), "Element");
+  p.electron("element", flatpak("im.riot.Riot"), "Element");
+  p.electron("mattermost", native(), "Mattermost");
+  p.electron("mattermost", flatpak("com.mattermost.Desktop"), "Mattermost");
+  // Zoom keeps its folder in the home; the Flatpak keeps it in its own.
+  for (const auto& [id, root] : {std::pair{"zoom", "~/.zoom"}, {"zoom_f", "~/.var/app/us.zoom.Zoom/.zoom"}}) {
+    p.add(std::string(id) + "_logs", "zoom", {root, ""}, "logs");
+    p.add(std::string(id) + "_avatars", "zoom", {root, ""}, "data/ConfAvatar");
+  }
+  // Thunderbird's profile (the mailboxes) is in ~/.thunderbird; only its
+  // local profile folder's caches are here.
+  for (const Install& at : {native(), flatpak("org.mozilla.Thunderbird"), snap("thunderbird")})
+    p.gecko("thunderbird" + at.infix, "thunderbird", at.cache, "thunderbird", false);
+  // Geary's mail and attachments are in ~/.local/share/geary.
+  p.add("geary_cache", "geary", native().cache, "geary");
+  p.add("geary_f_cache", "geary", flatpak("org.gnome.Geary").cache, "geary");
+  // Buddy icons and avatars, fetched again from the contacts.
+  p.add(path("pidgin_icons", nullptr, "pidgin", "~/.purple/icons"));
+  p.add("gajim_avatars", "gajim", native().cache, "gajim/avatars");
   return p.take();
 }
 
@@ -207,6 +355,28 @@ std::vector<PathSpec> gamingPaths() {
   p.electron("heroic", flatpak("com.heroicgameslauncher.hgl"), "heroic");
   p.add("lutris_cache", "lutris", native().cache, "lutris");
   p.add("lutris_f_cache", "lutris", flatpak("net.lutris.Lutris").cache, "lutris");
+  // Wine's downloaded Gecko and Mono, winetricks' downloads (both places it
+  // has used) and each prefix's temp folders; never a prefix's programs,
+  // documents or registry.
+  p.add("wine_downloads", "wine", native().cache, "wine");
+  p.add("winetricks_cache", "wine", native().cache, "winetricks");
+  p.add(path("winetricks_old_cache", nullptr, "wine", "~/.winetrickscache"));
+  p.add(path("wine_temp", nullptr, "wine", "~/.wine", "drive_c/users/*/Temp"));
+  p.add(path("wine_local_temp", nullptr, "wine", "~/.wine", "drive_c/users/*/AppData/Local/Temp"));
+  p.add(path("wineprefixes_temp", nullptr, "wine", "~/.local/share/wineprefixes", "*/drive_c/users/*/Temp"));
+  p.add(path("wineprefixes_local_temp", nullptr, "wine", "~/.local/share/wineprefixes",
+             "*/drive_c/users/*/AppData/Local/Temp"));
+  for (const Install& at : {native(), flatpak("com.usebottles.bottles")}) {
+    const std::string id = "bottles" + at.infix;
+    p.add(id + "_temp", "bottles", at.data, "bottles/temp");
+    p.add(id + "_prefix_temp", "bottles", at.data, "bottles/bottles", "*/drive_c/users/*/AppData/Local/Temp");
+  }
+  // Prism Launcher's download cache; its instances hold the worlds.
+  p.add("prism_cache", "prism", native().data, "PrismLauncher/cache");
+  p.add("prism_f_cache", "prism", flatpak("org.prismlauncher.PrismLauncher").data, "PrismLauncher/cache");
+  // RetroArch's downloaded box art; saves and states stay.
+  p.add("retroarch_thumbnails", "retroarch", native().config, "retroarch/thumbnails");
+  p.add("retroarch_f_thumbnails", "retroarch", flatpak("org.libretro.RetroArch").config, "retroarch/thumbnails");
   return p.take();
 }
 
@@ -219,8 +389,13 @@ std::vector<PathSpec> editorPaths() {
   p.vscode("vscode_insiders", native(), "Code - Insiders");
   for (const Install& at : {native(), flatpak("com.vscodium.codium"), snap("codium")})
     p.vscode("vscodium", at, "VSCodium");
+  p.vscode("vscodium_insiders", native(), "VSCodium - Insiders");
+  p.vscode("code_oss", native(), "Code - OSS");
   p.vscode("cursor", native(), "Cursor");
   p.vscode("windsurf", native(), "Windsurf");
+  p.vscode("kiro", native(), "Kiro");
+  p.vscode("trae", native(), "Trae");
+  p.vscode("void", native(), "Void");
   p.add("zed_cache", "zed", native().cache, "zed");
   p.add("zed_f_cache", "zed", flatpak("dev.zed.Zed").cache, "zed");
   p.add("sublime4", "sublime", native().cache, "sublime-text");
@@ -236,6 +411,24 @@ std::vector<PathSpec> editorPaths() {
   return p.take();
 }
 
+// Rebuilt or fetched again as the programs run: imagery, album art,
+// thumbnails, feeds' pictures. Never a library, a feed database or an episode.
+std::vector<PathSpec> desktopAppPaths() {
+  Paths p;
+  p.add(path("google_earth_cache", nullptr, "google_earth", "~/.googleearth/Cache"));
+  p.add("rhythmbox_art", "rhythmbox", native().cache, "rhythmbox/album-art");
+  p.add("rhythmbox_f_art", "rhythmbox", flatpak("org.gnome.Rhythmbox3").cache, "rhythmbox/album-art");
+  p.add("lollypop_cache", "lollypop", native().cache, "lollypop");
+  p.add("lollypop_f_cache", "lollypop", flatpak("org.gnome.Lollypop").cache, "lollypop");
+  p.add("vlc_cache", "vlc", native().cache, "vlc");
+  p.add("vlc_f_cache", "vlc", flatpak("org.videolan.VLC").cache, "vlc");
+  p.add(path("kodi_thumbnails", nullptr, "kodi", "~/.kodi/userdata/Thumbnails"));
+  p.add("liferea_cache", "liferea", native().cache, "liferea");
+  p.add("podcasts_cache", "podcasts", native().cache, "gnome-podcasts");
+  p.add("podcasts_f_cache", "podcasts", flatpak("org.gnome.Podcasts").cache, "gnome-podcasts");
+  return p.take();
+}
+
 std::vector<PathSpec> productivityPaths() {
   Paths p;
   for (const Install& at : {native(), flatpak("md.obsidian.Obsidian"), snap("obsidian")})
@@ -247,51 +440,68 @@ std::vector<PathSpec> productivityPaths() {
 
 std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
   std::vector<Target> targets;
-  targets.reserve(22);
+  targets.reserve(24);
   // Desktop caches, indexes and logs.
   targets.push_back(target("system_quicklook", texts::thumbnailsTitle, "Preview thumbnails (regenerate on demand)",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
                                path("thumbnails", "Thumbnails", nullptr, "~/.cache/thumbnails"),
                                path("thumbnails_legacy", "Thumbnails (old location)", nullptr, "~/.thumbnails"),
-                           }));
+                           },
+                           kRebuildingDesktop));
   targets.push_back(target("system_icon_caches", "Icon caches", texts::iconCachesSubtitle, RiskLevel::disruptive,
                            std::nullopt, nullptr, nullptr, {},
                            {
                                path("kde_icon_cache", "KDE icon cache", nullptr, "~/.cache/icon-cache.kcache"),
                                path("ksycoca6", "KDE app menu cache", nullptr, "~/.cache", "ksycoca6_*"),
                                path("ksycoca5", "KDE app menu cache (Plasma 5)", nullptr, "~/.cache", "ksycoca5_*"),
-                           }));
+                           },
+                           kRebuildingDesktop));
   targets.push_back(target(
       "system_font_caches", "Font caches", "Font registration caches (may require logout/restart)",
       RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
       {
           path("fontconfig", "Fontconfig cache", nullptr, "~/.cache/fontconfig"),
           path("fontconfig_flatpak", "Fontconfig cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/fontconfig"),
-      }));
+      },
+      kRebuildingDesktop));
   targets.push_back(target("system_search_index", texts::searchIndexTitle, texts::searchIndexSubtitle,
                            RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
                            {
                                path("tracker3", "GNOME search index", nullptr, "~/.cache/tracker3"),
+                               path("tracker2", "GNOME search index (old)", nullptr, "~/.cache/tracker"),
                                path("baloo", "KDE search index", nullptr, "~/.local/share/baloo"),
-                           }));
+                               path("recoll", "Recoll index", nullptr, "~/.recoll/xapiandb"),
+                           },
+                           kRebuildingDesktop));
   targets.push_back(target("apple_services", texts::serviceCachesTitle, texts::serviceCachesSubtitle, RiskLevel::safe,
                            std::nullopt, nullptr, nullptr, {},
                            {
                                path("gnome_software", "GNOME Software", nullptr, "~/.cache/gnome-software"),
                                path("discover", "KDE Discover", nullptr, "~/.cache/discover"),
                                path("map_tiles", "Map tiles", nullptr, "~/.cache/shumate"),
-                           }));
-  targets.push_back(
-      target("webkit_caches", texts::shaderCachesTitle, texts::shaderCachesSubtitle, RiskLevel::disruptive,
-             std::nullopt, nullptr, nullptr, {},
-             {
-                 path("mesa_shader", "Mesa shader cache", nullptr, "~/.cache/mesa_shader_cache"),
-                 path("mesa_shader_db", "Mesa shader cache (database)", nullptr, "~/.cache/mesa_shader_cache_db"),
-                 path("nvidia_gl", "NVIDIA GL cache", nullptr, "~/.cache/nvidia/GLCache"),
-                 path("nvidia_compute", "NVIDIA compute cache", nullptr, "~/.nv/ComputeCache"),
-                 path("qt_shader", "Qt shader cache", nullptr, "~/.cache", "qtshadercache-*"),
-             }));
+                               path("flatpak_listings", "Flatpak listings", nullptr, "~/.cache/flatpak/system-cache"),
+                           },
+                           kRebuildingDesktop));
+  targets.push_back(target(
+      "webkit_caches", texts::shaderCachesTitle, texts::shaderCachesSubtitle, RiskLevel::disruptive, std::nullopt,
+      nullptr, nullptr, {},
+      {
+          path("mesa_shader", "Mesa shader cache", nullptr, "~/.cache/mesa_shader_cache"),
+          path("mesa_shader_db", "Mesa shader cache (database)", nullptr, "~/.cache/mesa_shader_cache_db"),
+          path("nvidia_gl", "NVIDIA GL cache", nullptr, "~/.cache/nvidia/GLCache"),
+          path("nvidia_compute", "NVIDIA compute cache", nullptr, "~/.nv/ComputeCache"),
+          path("qt_shader", "Qt shader cache", nullptr, "~/.cache", "qtshadercache-*"),
+          // The same caches of confined apps, in each one's own folder.
+          path("mesa_shader_flatpak", "Mesa shader cache (Flatpak apps)", nullptr, "~/.var/app",
+               "*/cache/mesa_shader_cache*"),
+          path("nvidia_gl_flatpak", "NVIDIA GL cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/nvidia/GLCache"),
+          path("qt_shader_flatpak", "Qt shader cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/qtshadercache-*"),
+          path("mesa_shader_snap", "Mesa shader cache (snaps)", nullptr, "~/snap",
+               "*/common/.cache/mesa_shader_cache*"),
+          path("nvidia_gl_snap", "NVIDIA GL cache (snaps)", nullptr, "~/snap", "*/common/.cache/nvidia/GLCache"),
+      },
+      kRebuildingDesktop));
   // Never the running session's own logs (~/.xsession-errors, the current
   // Xorg.N.log): they are held open and would go on growing in the Trash.
   targets.push_back(target(
@@ -301,7 +511,10 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("xorg_old", "Xorg logs (previous sessions)", nullptr, "~/.local/share/xorg", "*.log.old"),
           path("jetbrains_logs", "JetBrains IDE logs", nullptr, "~/.cache/JetBrains", "*/log"),
           path("vscode_logs", "VS Code logs", nullptr, "~/.config/Code/logs"),
-      }));
+          path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
+          path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
+      },
+      {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
   // App caches, one app group per app, each in its native, Flatpak and Snap
   // form where the app ships one.
   targets.push_back(
@@ -313,58 +526,109 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"brave", "Brave", true},
               {"edge", "Edge", true},
               {"opera", "Opera", true},
-              {"vivaldi", "Vivaldi", true}},
-             browserPaths()));
-  targets.push_back(target("messaging_caches", "Messaging app caches", texts::messagingSubtitle, RiskLevel::disruptive,
-                           RiskTier::largeRedownload,
-                           "Cached images and files from chat apps \u2014 they re-download when needed.",
-                           "Clear messaging caches",
-                           {{"slack", "Slack", true},
-                            {"discord", "Discord", true},
-                            {"teams", "Teams", true},
-                            {"telegram", "Telegram", true},
-                            {"signal", "Signal", true},
-                            {"zoom", "Zoom", true}},
-                           messagingPaths()));
+              {"vivaldi", "Vivaldi", true},
+              {"ungoogled", "ungoogled-chromium", true},
+              {"yandex", "Yandex Browser", true},
+              {"librewolf", "LibreWolf", true},
+              {"zen", "Zen", true},
+              {"waterfox", "Waterfox", true},
+              {"floorp", "Floorp", true},
+              {"palemoon", "Pale Moon", true},
+              {"epiphany", "GNOME Web", true}},
+             browserPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::browsers}));
+  targets.push_back(
+      target("messaging_caches", "Messaging app caches", texts::messagingSubtitle, RiskLevel::disruptive,
+             RiskTier::largeRedownload, "Cached images and files from chat apps \u2014 they re-download when needed.",
+             "Clear messaging caches",
+             {{"slack", "Slack", true},
+              {"discord", "Discord", true},
+              {"teams", "Teams", true},
+              {"telegram", "Telegram", true},
+              {"signal", "Signal", true},
+              {"zoom", "Zoom", true},
+              {"discord_ptb", "Discord PTB", true},
+              {"discord_canary", "Discord Canary", true},
+              {"discord_development", "Discord Development", true},
+              {"signal_beta", "Signal Beta", true},
+              {"element", "Element", true},
+              {"mattermost", "Mattermost", true},
+              {"thunderbird", "Thunderbird", true},
+              {"geary", "Geary", true},
+              {"pidgin", "Pidgin", true},
+              {"gajim", "Gajim", true}},
+             messagingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::messaging}));
   targets.push_back(target("music_streaming", "Music & streaming caches", texts::musicSubtitle, RiskLevel::disruptive,
-                           std::nullopt, nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths()));
+                           std::nullopt, nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths(),
+                           {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
   targets.push_back(
       target("gaming_caches", "Gaming caches", texts::gamingSubtitle, RiskLevel::safe, RiskTier::largeRedownload,
              "Game shader and asset caches \u2014 they rebuild the next time you play.", "Clear game caches",
-             {{"steam", "Steam", true}, {"heroic", "Heroic", true}, {"lutris", "Lutris", true}}, gamingPaths()));
+             {{"steam", "Steam", true},
+              {"heroic", "Heroic", true},
+              {"lutris", "Lutris", true},
+              {"wine", "Wine", true},
+              {"bottles", "Bottles", true},
+              {"prism", "Prism Launcher", true},
+              {"retroarch", "RetroArch", true}},
+             gamingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
   targets.push_back(
       target("ide_caches", "Code editor caches", texts::editorsSubtitle, RiskLevel::safe, RiskTier::rebuildsInstantly,
              "Code-editor caches and indexes \u2014 rebuilt automatically on next launch.", "Clear editor caches",
              {{"vscode", "VS Code", true},
               {"vscode_insiders", "VS Code Insiders", true},
               {"vscodium", "VSCodium", true},
+              {"vscodium_insiders", "VSCodium Insiders", true},
+              {"code_oss", "Code - OSS", true},
               {"cursor", "Cursor", true},
               {"windsurf", "Windsurf", true},
+              {"kiro", "Kiro", true},
+              {"trae", "Trae", true},
+              {"void", "Void", true},
               {"zed", "Zed", true},
               {"sublime", "Sublime Text", true},
               {"jetbrains", "JetBrains IDEs", true}},
-             editorPaths()));
+             editorPaths(), {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
   targets.push_back(target("productivity_caches", "Productivity app caches", texts::productivitySubtitle,
                            RiskLevel::safe, std::nullopt, nullptr, nullptr, {{"obsidian", "Obsidian", true}},
-                           productivityPaths()));
+                           productivityPaths(), kRebuildingApp));
   targets.push_back(target("cloud_storage_caches", "Cloud storage caches", texts::cloudStorageSubtitle, RiskLevel::safe,
                            std::nullopt, nullptr, nullptr, {{"dropbox", "Dropbox", true}},
                            {
                                path("dropbox_cache", nullptr, "dropbox", "~/Dropbox/.dropbox.cache"),
-                           }));
+                           },
+                           kRebuildingApp));
+  targets.push_back(target("desktop_app_caches", "Desktop app caches",
+                           "Google Earth imagery, album art, video and podcast thumbnails, feed reader caches",
+                           RiskLevel::safe, std::nullopt, nullptr, nullptr,
+                           {{"google_earth", "Google Earth", true},
+                            {"rhythmbox", "Rhythmbox", true},
+                            {"lollypop", "Lollypop", true},
+                            {"vlc", "VLC", true},
+                            {"kodi", "Kodi", true},
+                            {"liferea", "Liferea", true},
+                            {"podcasts", "Podcasts", true}},
+                           desktopAppPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
   // Downloaded models, developer tool caches, creative apps.
+  std::vector<PathSpec> modelPaths = {
+      path("ollama_models", nullptr, "ollama", "~/.ollama/models"),
+      path("lm_studio_models", nullptr, "lm_studio", "~/.cache/lm-studio/models"),
+      path("lm_studio_home_models", nullptr, "lm_studio", "~/.lmstudio/models"),
+  };
+  for (PathSpec& spec : browserModelPaths()) modelPaths.push_back(std::move(spec));
   targets.push_back(target("local_llm_models", "Local LLM models",
-                           "Ollama & LM Studio models (models you imported yourself cannot be downloaded again)",
+                           "Ollama & LM Studio models, browsers' on-device AI (models you imported yourself cannot be "
+                           "downloaded again)",
                            RiskLevel::disruptive, RiskTier::largeRedownload,
-                           "AI models you downloaded in Ollama or LM Studio \u2014 you can download them again, but "
-                           "that takes time and bandwidth; models you imported yourself cannot be.",
+                           "AI models you downloaded in Ollama or LM Studio, and those Chrome and Edge fetch for their "
+                           "on-device features \u2014 they can be downloaded again, but that takes time and bandwidth; "
+                           "models you imported yourself cannot be.",
                            "Remove unused models (ollama rm; LM Studio's My Models)",
-                           {{"ollama", "Ollama", true}, {"lm_studio", "LM Studio", true}},
-                           {
-                               path("ollama_models", nullptr, "ollama", "~/.ollama/models"),
-                               path("lm_studio_models", nullptr, "lm_studio", "~/.cache/lm-studio/models"),
-                               path("lm_studio_home_models", nullptr, "lm_studio", "~/.lmstudio/models"),
-                           }));
+                           {{"ollama", "Ollama", true},
+                            {"lm_studio", "LM Studio", true},
+                            {"chrome_ai", "Chrome", true},
+                            {"chromium_ai", "Chromium", true},
+                            {"edge_ai", "Edge", true}},
+                           std::move(modelPaths), kDownloadedModels));
   targets.push_back(target("ml_framework_caches", "ML framework caches", "Hugging Face, PyTorch, Transformers, Whisper",
                            RiskLevel::disruptive, RiskTier::largeRedownload,
                            "Models and datasets downloaded by Hugging Face, PyTorch and Whisper \u2014 they can be "
@@ -381,7 +645,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("torch_cache", nullptr, "pytorch", "~/.cache/torch"),
                                path("transformers_cache", nullptr, "transformers", "~/.cache/transformers"),
                                path("whisper_cache", nullptr, "whisper", "~/.cache/whisper"),
-                           }));
+                           },
+                           kDownloadedModels));
   // Poetry's virtualenvs live beside its caches and are never listed.
   targets.push_back(target("python_tools", "Python package caches", texts::pythonSubtitle, RiskLevel::disruptive,
                            RiskTier::largeRedownload, texts::pythonNarration, texts::pythonReclaim, {},
@@ -392,13 +657,15 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("poetry_artifacts", "Poetry artifacts", nullptr, "~/.cache/pypoetry/artifacts"),
                                path("pipenv", "Pipenv", nullptr, "~/.cache/pipenv"),
                                path("ruff", "Ruff", nullptr, "~/.cache/ruff"),
-                           }));
+                           },
+                           kDownloadedTool));
   targets.push_back(target(
       "javascript_tools", "JavaScript package caches", texts::javascriptSubtitle, RiskLevel::disruptive,
       RiskTier::largeRedownload, texts::javascriptNarration, "npm cache clean --force; npx playwright uninstall --all",
       {},
       {
           path("npm_cacache", "npm (cacache)", nullptr, "~/.npm/_cacache"),
+          path("npx", "npx packages", nullptr, "~/.npm/_npx"),
           path("yarn_cache", "Yarn (cache)", nullptr, "~/.cache/yarn"),
           path("yarn_berry", "Yarn (Berry)", nullptr, "~/.yarn/berry/cache"),
           path("pnpm_cache", "pnpm (metadata)", nullptr, "~/.cache/pnpm"),
@@ -415,7 +682,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("puppeteer", "Puppeteer browsers", nullptr, "~/.cache/puppeteer"),
           path("node_gyp", "node-gyp headers", nullptr, "~/.cache/node-gyp"),
           path("electron_dl", "Electron downloads", nullptr, "~/.cache/electron"),
-      }));
+          path("typescript", "TypeScript type downloads", nullptr, "~/.cache/typescript"),
+      },
+      kDownloadedTool));
   targets.push_back(target(
       "java_android", "Java & Android caches", texts::javaSubtitle, RiskLevel::disruptive, RiskTier::largeRedownload,
       "Gradle caches, downloaded Gradle versions and Android build caches \u2014 re-downloaded on your next "
@@ -426,7 +695,10 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("gradle_wrapper_dists", "Gradle Wrapper Distributions", nullptr, "~/.gradle/wrapper/dists"),
           path("android", "Android SDK", nullptr, "~/.android/cache"),
           path("maven", "Maven repository", nullptr, "~/.m2/repository"),
-      }));
+          path("coursier", "Coursier", nullptr, "~/.cache/coursier"),
+          path("ivy", "Ivy cache", nullptr, "~/.ivy2/cache"),
+      },
+      kDownloadedTool));
   // Go's module cache is read-only on purpose: the clean moves it whole.
   targets.push_back(
       target("rust_go", "Rust & Go caches", texts::rustGoSubtitle, RiskLevel::disruptive, RiskTier::largeRedownload,
@@ -436,9 +708,14 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                  path("cargo_registry_cache", "Cargo Registry Cache", nullptr, "~/.cargo/registry/cache"),
                  path("cargo_registry_src", "Cargo Registry Source", nullptr, "~/.cargo/registry/src"),
                  path("cargo_git", "Cargo Git Checkouts", nullptr, "~/.cargo/git/checkouts"),
+                 path("cargo_registry_index", "Cargo Registry Index", nullptr, "~/.cargo/registry/index"),
+                 path("cargo_git_db", "Cargo Git Repositories", nullptr, "~/.cargo/git/db"),
+                 path("rustup_downloads", "rustup downloads", nullptr, "~/.rustup/downloads"),
+                 path("rustup_tmp", "rustup temporary files", nullptr, "~/.rustup/tmp"),
                  path("go_build_cache", "Go Build (cache)", nullptr, "~/.cache/go-build"),
                  path("go_mod_cache", "Go module cache", nullptr, "~/go/pkg/mod"),
-             }));
+             },
+             kDownloadedTool));
   targets.push_back(target("other_dev_tools", "Other dev tool caches", texts::otherToolsSubtitle, RiskLevel::disruptive,
                            RiskTier::largeRedownload, texts::otherToolsNarration,
                            "brew cleanup; clear tool download caches", {},
@@ -452,14 +729,39 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("nuget_http", "NuGet HTTP cache", nullptr, "~/.local/share/NuGet/http-cache"),
                                path("nuget_v3", "NuGet HTTP cache (old)", nullptr, "~/.local/share/NuGet/v3-cache"),
                                path("swift_pm", "Swift Package Manager", nullptr, "~/.cache/org.swift.swiftpm"),
-                           }));
-  targets.push_back(target("creative_caches", texts::creativeTitle, texts::creativeSubtitle, RiskLevel::disruptive,
-                           std::nullopt, nullptr, nullptr, {{"darktable", "darktable", true}},
+                               path("pre_commit", "pre-commit", nullptr, "~/.cache/pre-commit"),
+                               path("yay", "yay (AUR builds)", nullptr, "~/.cache/yay"),
+                               path("paru", "paru (AUR builds)", nullptr, "~/.cache/paru/clone"),
+                               path("minikube", "minikube downloads", nullptr, "~/.minikube/cache"),
+                           },
+                           kDownloadedTool));
+  targets.push_back(target("build_caches", "Compiler caches", "ccache, sccache, clangd and C/C++ IntelliSense indexes",
+                           RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
-                               path("darktable_mipmaps", nullptr, "darktable", "~/.cache/darktable", "mipmaps-*"),
-                               path("darktable_f_mipmaps", nullptr, "darktable",
-                                    "~/.var/app/org.darktable.Darktable/cache/darktable", "mipmaps-*"),
-                           }));
+                               path("ccache", "ccache", nullptr, "~/.cache/ccache"),
+                               path("ccache_old", "ccache (old location)", nullptr, "~/.ccache"),
+                               path("sccache", "sccache", nullptr, "~/.cache/sccache"),
+                               path("clangd", "clangd index", nullptr, "~/.cache/clangd"),
+                               path("cpptools", "C/C++ IntelliSense cache", nullptr, "~/.cache/vscode-cpptools"),
+                           },
+                           {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
+  targets.push_back(target(
+      "creative_caches", texts::creativeTitle, texts::creativeSubtitle, RiskLevel::disruptive, std::nullopt, nullptr,
+      nullptr, {{"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}},
+      {
+          path("darktable_mipmaps", nullptr, "darktable", "~/.cache/darktable", "mipmaps-*"),
+          path("darktable_f_mipmaps", nullptr, "darktable", "~/.var/app/org.darktable.Darktable/cache/darktable",
+               "mipmaps-*"),
+          // GIMP's swap and temporary files; its brushes and settings stay.
+          path("gimp_tmp", nullptr, "gimp", "~/.config/GIMP", "*/tmp"),
+          path("gimp_swap", nullptr, "gimp", "~/.cache/gimp"),
+          path("gimp_f_tmp", nullptr, "gimp", "~/.var/app/org.gimp.GIMP/config/GIMP", "*/tmp"),
+          path("gimp_f_swap", nullptr, "gimp", "~/.var/app/org.gimp.GIMP/cache/gimp"),
+          // Thumbnails only: the photo library is in ~/.local/share/shotwell.
+          path("shotwell_thumbs", nullptr, "shotwell", "~/.cache/shotwell"),
+          path("shotwell_f_thumbs", nullptr, "shotwell", "~/.var/app/org.gnome.Shotwell/cache/shotwell"),
+      },
+      {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
 
   for (Target& t : targets) t.requiresPermission = distribution == DistributionMode::appStore;
   return targets;

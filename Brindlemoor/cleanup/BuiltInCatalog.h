@@ -7,7 +7,7 @@
 
 namespace bm {
 
-// The 22 built-in cleanup targets of a Linux home in their fixed order,
+// The 24 built-in cleanup targets of a Linux home in their fixed order,
 // built anew on every call so a caller may change its copy. Only
 // `requiresPermission` depends on the distribution (set for appStore).
 // Target, path and app-group ids are stored by other subsystems and never

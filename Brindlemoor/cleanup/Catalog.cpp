@@ -47,8 +47,17 @@ Target customTarget(const PathPolicy& paths, const std::string& path, const std:
   }
   const std::string digest = hexString(sha256(normalized));
   PathSpec spec{"custom_path_v2_" + digest, std::nullopt, std::nullopt, path, std::nullopt, {}, true};
-  return Target{"custom_v2_" + digest, title,        path,        risk, true, {}, {spec}, 0, true, true,
-                std::nullopt,          std::nullopt, std::nullopt};
+  // A folder the user chose: Brindlemoor cannot tell that it comes back, and
+  // no Sweep shows it.
+  Target target;
+  target.id = "custom_v2_" + digest;
+  target.title = title;
+  target.subtitle = path;
+  target.risk = risk;
+  target.requiresPermission = true;
+  target.paths = {spec};
+  target.isCustom = true;
+  return target;
 }
 
 }  // namespace bm

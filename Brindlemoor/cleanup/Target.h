@@ -17,6 +17,15 @@ enum class RiskLevel { safe, disruptive };
 // What clearing a target costs the user.
 enum class RiskTier { rebuildsInstantly, largeRedownload, irreplaceable };
 
+// The Sweep tile that shows a target.
+enum class SweepShelf { developer, appCaches, redownloads };
+
+// How what a target holds comes back once it is gone.
+enum class ComesBack { rebuildsHere, downloadsAgain, goneForGood };
+
+// The group of the caches page that lists a target.
+enum class CacheFamily { browsers, messaging, developer, media, system, other };
+
 struct AppGroup {
   std::string id;
   std::string name;
@@ -38,18 +47,16 @@ struct Target {
   std::optional<std::string> narration;
   std::optional<std::string> reclaimStrategy;
   std::optional<RiskTier> riskTier;
+  // Declared by each row, never guessed from its words: the tile (none keeps
+  // the target out of every Sweep), how it comes back and its page group.
+  std::optional<SweepShelf> shelf;
+  ComesBack comesBack = ComesBack::goneForGood;
+  CacheFamily family = CacheFamily::other;
 
-  // True for tier rebuildsInstantly, or no tier and a safe risk.
-  bool rebuildsItself() const {
-    if (riskTier) return *riskTier == RiskTier::rebuildsInstantly;
-    return risk == RiskLevel::safe;
-  }
-  // True for tier largeRedownload, or no tier and a disruptive risk: clearing
-  // it costs a re-download or a sign-out once.
-  bool isFeltOnce() const {
-    if (riskTier) return *riskTier == RiskTier::largeRedownload;
-    return risk == RiskLevel::disruptive;
-  }
+  // It comes back by itself on this machine.
+  bool rebuildsItself() const { return comesBack == ComesBack::rebuildsHere; }
+  // Clearing it costs a re-download once.
+  bool isFeltOnce() const { return comesBack == ComesBack::downloadsAgain; }
   bool operator==(const Target&) const = default;
 };
 

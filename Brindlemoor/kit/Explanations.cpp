@@ -27,29 +27,9 @@ const char* const kRebuildsSentence =
     "It rebuilds itself the next time the app needs it. You won't notice this one is gone.";
 const char* const kRedownloadSentence =
     "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait on it.";
+const char* const kGoneSentence = "Once it's gone it doesn't come back, so look at it before it goes.";
 const char* const kIrreplaceableSentence =
     "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any price.";
-
-struct GroupFragments {
-  BMCacheGroup group;
-  std::vector<std::string> fragments;
-};
-
-const std::vector<GroupFragments>& groupFragments() {
-  static const std::vector<GroupFragments> table = {
-      {BMCacheGroup::browsers, {"browser", "safari", "chrome", "firefox", "edge", "brave", "arc", "webkit"}},
-      {BMCacheGroup::messaging,
-       {"slack", "zoom", "teams", "discord", "messag", "telegram", "signal", "whatsapp", "meeting"}},
-      {BMCacheGroup::developer,
-       {"xcode",      "derived",   "npm",     "yarn",   "cargo", "gradle",  "maven",     "java",
-        "python",     "pip",       "node",    "docker", "ide",   "devtool", "dev_tool",  "homebrew",
-        "javascript", "cocoapods", "swiftpm", "rust",   "go ",   "deno",    "playwright"}},
-      {BMCacheGroup::media,
-       {"spotify", "music", "video", "photo", "tv", "media", "gaming", "steam", "adobe", "creative"}},
-      {BMCacheGroup::system, {"system", "quicklook", "font", "log", "crash", "diagnostic", "app store", "update"}},
-  };
-  return table;
-}
 
 // A folder directly in the home whose name begins with "." belongs to a
 // program: every Linux program keeps its own there. Secret stores and what
@@ -220,17 +200,16 @@ std::string locationLine(const Finding& finding, const HomeContext& context) {
 std::string plainExplanation(const Target& target) {
   if (target.narration && !target.narration->empty()) return *target.narration;
   if (!target.subtitle.empty()) return target.subtitle;
-  if (target.riskTier) {
-    switch (*target.riskTier) {
-      case RiskTier::rebuildsInstantly:
-        return kRebuildsSentence;
-      case RiskTier::largeRedownload:
-        return kRedownloadSentence;
-      case RiskTier::irreplaceable:
-        return kIrreplaceableSentence;
-    }
+  if (target.riskTier == RiskTier::irreplaceable) return kIrreplaceableSentence;
+  switch (target.comesBack) {
+    case ComesBack::rebuildsHere:
+      return kRebuildsSentence;
+    case ComesBack::downloadsAgain:
+      return kRedownloadSentence;
+    case ComesBack::goneForGood:
+      break;
   }
-  return target.risk == RiskLevel::safe ? kRebuildsSentence : kRedownloadSentence;
+  return kGoneSentence;
 }
 
 std::optional<BMCacheGroup> cacheGroupFromRawValue(int value) {
@@ -238,13 +217,21 @@ std::optional<BMCacheGroup> cacheGroupFromRawValue(int value) {
   return static_cast<BMCacheGroup>(value);
 }
 
-BMCacheGroup classifyCacheGroup(std::string_view first, std::string_view second) {
-  std::string joined(first);
-  joined += ' ';
-  joined += second;
-  const std::string lower = lowercased(joined);
-  for (const GroupFragments& entry : groupFragments())
-    if (containsAny(entry.fragments, lower)) return entry.group;
+BMCacheGroup cacheGroupOf(const Target& target) {
+  switch (target.family) {
+    case CacheFamily::browsers:
+      return BMCacheGroup::browsers;
+    case CacheFamily::messaging:
+      return BMCacheGroup::messaging;
+    case CacheFamily::developer:
+      return BMCacheGroup::developer;
+    case CacheFamily::media:
+      return BMCacheGroup::media;
+    case CacheFamily::system:
+      return BMCacheGroup::system;
+    case CacheFamily::other:
+      break;
+  }
   return BMCacheGroup::other;
 }
 

@@ -40,7 +40,8 @@ std::string neverMovedWholeSentence();
 // or that Brindlemoor doesn't recognise it.
 std::string findingKind(const Finding& finding, const HomeContext& context);
 
-// The explanation of a cleanup target by its narration, subtitle, tier or risk.
+// The explanation of a cleanup target by its narration, subtitle, or how it
+// comes back.
 std::string plainExplanation(const Target& target);
 
 // Display groups of caches, in sort order.
@@ -55,9 +56,8 @@ inline int rawValue(BMCacheGroup group) {
   return static_cast<int>(group);
 }
 
-// The group of a cache from two of its texts (the All caches page passes a
-// target's identifier and title).
-BMCacheGroup classifyCacheGroup(std::string_view first, std::string_view second);
+// The group of the All caches page a target's row declares.
+BMCacheGroup cacheGroupOf(const Target& target);
 
 // The last component of a path ("" for "/").
 std::string lastPathComponent(std::string_view path);

@@ -30,12 +30,14 @@ inline constexpr const char* shaderCachesTitle = "GPU shader caches";  // for "W
 inline constexpr const char* shaderCachesSubtitle =
     "Graphics shader caches (rebuilt as apps and games run; first runs may stutter)";
 inline constexpr const char* logsSubtitle = "Log files of past sessions (may remove useful diagnostics)";
-inline constexpr const char* browsersSubtitle = "Chrome channels, Chromium, Firefox, Brave, Edge, Opera, Vivaldi";
-inline constexpr const char* messagingSubtitle = "Slack, Discord, Teams, Telegram, Signal, Zoom; logs may be lost";
+inline constexpr const char* browsersSubtitle =
+    "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web";
+inline constexpr const char* messagingSubtitle =
+    "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost";
 inline constexpr const char* musicSubtitle = "Spotify (offline content will need re-download)";
-inline constexpr const char* gamingSubtitle = "Steam, Heroic & Lutris shader/download cache";
+inline constexpr const char* gamingSubtitle = "Steam, Heroic, Lutris, Wine & Bottles shader/download cache";
 inline constexpr const char* editorsSubtitle =
-    "VS Code, VS Code Insiders, VSCodium, Cursor, Windsurf, Zed, Sublime, JetBrains";
+    "VS Code and its forks (VSCodium, Cursor, Windsurf, Kiro, Trae, Void), Zed, Sublime, JetBrains";
 inline constexpr const char* productivitySubtitle = "Obsidian";
 inline constexpr const char* cloudStorageSubtitle = "Dropbox sync cache";
 inline constexpr const char* pythonSubtitle = "pip, uv, Poetry, Ruff";
@@ -54,7 +56,7 @@ inline constexpr const char* otherToolsNarration =
     "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 fetched again when a "
     "tool next needs them.";
 inline constexpr const char* creativeTitle = "Creative app caches";  // in place of "Adobe Creative Cloud caches"
-inline constexpr const char* creativeSubtitle = "darktable thumbnails (rebuilt on demand)";
+inline constexpr const char* creativeSubtitle = "darktable and Shotwell thumbnails, GIMP's swap (rebuilt on demand)";
 }  // namespace catalogue
 
 }  // namespace bm::systemNames

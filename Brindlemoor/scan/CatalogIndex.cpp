@@ -34,6 +34,7 @@ CatalogIndex CatalogIndex::build(const PathPolicy& paths, const std::vector<Targ
                   target.id,
                   target.title,
                   target.risk,
+                  target.comesBack,
                   target.narration.value_or(target.subtitle),
                   {},
                   {}};

@@ -23,6 +23,7 @@ struct CatalogIndex {
     std::string targetId;
     std::string title;
     RiskLevel risk = RiskLevel::safe;
+    ComesBack comesBack = ComesBack::goneForGood;
     std::string narration;             // the target's narration, else its subtitle
     std::vector<std::string> pattern;  // glob components below the prefix, each matching one component
     std::string app;                   // the name of the app the path belongs to, else empty

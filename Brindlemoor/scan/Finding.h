@@ -31,6 +31,7 @@ struct Finding {
   std::optional<std::string> catalogTargetId;
   std::optional<std::string> catalogTitle;
   std::optional<RiskLevel> risk;
+  std::optional<ComesBack> comesBack;  // as the catalogue target declares it
   bool isUserData = false;
   bool actionable = false;
   bool defaultSelected = false;

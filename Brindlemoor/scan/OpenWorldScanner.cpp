@@ -41,6 +41,7 @@ Finding makeFinding(std::string url, uint64_t physical, uint64_t logical, uint64
     f.catalogTargetId = entry->targetId;
     f.catalogTitle = entry->title;
     f.risk = entry->risk;
+    f.comesBack = entry->comesBack;
     f.narration = entry->narration;
   } else {
     f.verdict = CatalogVerdict::uncatalogued;

@@ -139,11 +139,24 @@ std::optional<BMVerdict> promisedVerdict(KnownPlace place) {
   }
 }
 
-BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
+BMVerdict verdictOf(std::optional<ComesBack> comesBack) {
+  if (!comesBack) return BMVerdict::yours;
+  switch (*comesBack) {
+    case ComesBack::rebuildsHere:
+      return BMVerdict::rebuilds;
+    case ComesBack::downloadsAgain:
+      return BMVerdict::redownload;
+    case ComesBack::goneForGood:
+      break;
+  }
+  return BMVerdict::yours;
+}
+
+BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<ComesBack> comesBack, bool isUserData,
                          const HomeContext& context) {
   if (isTrashPath(path, context)) return BMVerdict::yoursAlready;
   if (isPersonalDataPath(path, context)) return BMVerdict::protectedItem;
-  if (!isUserData && catalogued) return risk == RiskLevel::safe ? BMVerdict::rebuilds : BMVerdict::redownload;
+  if (!isUserData && catalogued) return verdictOf(comesBack);
   // The explanation of a known place is shown whatever else is known, so the
   // verdict keeps its promise.
   if (std::optional<KnownPlace> place = knownPlace(path, context.home))
@@ -157,8 +170,8 @@ std::vector<std::string> parseXdgUserDirectories(std::string_view fileText, std:
 }
 
 BMVerdict displayVerdict(const Finding& finding, const HomeContext& context) {
-  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.risk, finding.isUserData,
-                        context);
+  return displayVerdict(finding.url, finding.verdict == CatalogVerdict::catalogued, finding.comesBack,
+                        finding.isUserData, context);
 }
 
 bool isPersonalDataPath(const Finding& finding, const HomeContext& context) {

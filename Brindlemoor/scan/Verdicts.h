@@ -83,10 +83,14 @@ bool isTrashPath(std::string_view path, const HomeContext& context);
 // itself is not (it is the whole of the user's space).
 bool isPersonalDataPath(std::string_view path, const HomeContext& context);
 
+// The verdict of what a catalogue target declares: rebuilds, redownload, or
+// yours for what is gone for good (and for nothing declared).
+BMVerdict verdictOf(std::optional<ComesBack> comesBack);
+
 // The verdict rule over the finding's facts: Trash, then personal data, then
-// the catalogue's risk, then what the explanation of a known place promises,
-// else the user's own.
-BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<RiskLevel> risk, bool isUserData,
+// how the catalogue says it comes back, then what the explanation of a known
+// place promises, else the user's own.
+BMVerdict displayVerdict(std::string_view path, bool catalogued, std::optional<ComesBack> comesBack, bool isUserData,
                          const HomeContext& context);
 
 // The verdict shown for a home-scan finding, and its personal-data test.

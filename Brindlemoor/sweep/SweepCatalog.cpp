@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "base/SaturatingAdd.h"
-#include "platform/Unicode.h"
 
 namespace bm {
 namespace {
-
-bool containsAny(const std::string& text, std::initializer_list<const char*> fragments) {
-  return std::any_of(fragments.begin(), fragments.end(),
-                     [&](const char* fragment) { return text.find(fragment) != std::string::npos; });
-}
 
 void keepLargest(std::map<std::string, uint64_t>& map, const std::string& key, uint64_t bytes) {
   auto [it, inserted] = map.emplace(key, bytes);
@@ -21,19 +15,16 @@ void keepLargest(std::map<std::string, uint64_t>& map, const std::string& key, u
 }  // namespace
 
 std::optional<SweepTile::Kind> sweepKindOfTarget(const Target& target) {
-  using Kind = SweepTile::Kind;
-  if (target.riskTier == RiskTier::irreplaceable) return std::nullopt;
-  if (target.riskTier == RiskTier::largeRedownload) return Kind::redownloads;
-  if (!target.riskTier && target.risk == RiskLevel::disruptive) return Kind::redownloads;
-  const std::string text = lowercased(target.id + " " + target.title);
-  if (containsAny(text, {"browser", "safari", "chrome", "firefox", "edge", "brave", "arc", "webkit"}) ||
-      containsAny(text, {"slack", "zoom", "teams", "discord", "messag", "telegram", "signal", "whatsapp", "meeting"}))
-    return Kind::appCaches;
-  if (containsAny(text, {"xcode",      "derived",   "npm",     "yarn",   "cargo", "gradle",  "maven",     "java",
-                         "python",     "pip",       "node",    "docker", "ide",   "devtool", "dev_tool",  "homebrew",
-                         "javascript", "cocoapods", "swiftpm", "rust",   "go ",   "deno",    "playwright"}))
-    return Kind::developer;
-  return Kind::appCaches;
+  if (!target.shelf) return std::nullopt;
+  switch (*target.shelf) {
+    case SweepShelf::developer:
+      return SweepTile::Kind::developer;
+    case SweepShelf::appCaches:
+      return SweepTile::Kind::appCaches;
+    case SweepShelf::redownloads:
+      return SweepTile::Kind::redownloads;
+  }
+  return std::nullopt;
 }
 
 std::vector<Target> targetsOfKind(const std::vector<Target>& catalog, SweepTile::Kind kind) {

@@ -17,8 +17,8 @@ namespace bm {
 // to, the tile of a catalogue kind, and the measurement joined for the
 // caches page.
 
-// developer, appCaches or redownloads; nothing for a target that never
-// takes part in a sweep (irreplaceable).
+// developer, appCaches or redownloads, as the target's row declares it;
+// nothing for a target that never takes part in a sweep.
 std::optional<SweepTile::Kind> sweepKindOfTarget(const Target& target);
 
 // The catalogue with only the targets of `kind` enabled.

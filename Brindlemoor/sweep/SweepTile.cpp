@@ -28,10 +28,6 @@ std::optional<SweepTile::Kind> SweepTile::kindFromRawValue(std::string_view text
   return std::nullopt;
 }
 
-bool SweepTile::rebuildsItself(Kind kind) {
-  return kind == Kind::developer || kind == Kind::appCaches || kind == Kind::installers;
-}
-
 bool SweepTile::isTickable(Kind kind) {
   return kind != Kind::leftovers && kind != Kind::trash;
 }
@@ -75,6 +71,32 @@ std::set<std::string> SweepTile::movingTargetIds() const {
     if (auto it = perTarget.find(target.id); it != perTarget.end() && it->second > 0) ids.insert(target.id);
   }
   return ids;
+}
+
+ComesBack SweepTile::comesBack() const {
+  switch (kind) {
+    case Kind::installers:
+      return ComesBack::downloadsAgain;
+    case Kind::leftovers:
+    case Kind::trash:
+      return ComesBack::goneForGood;
+    case Kind::developer:
+    case Kind::appCaches:
+    case Kind::redownloads:
+      break;
+  }
+  auto leastRecoverable = [this](bool onlyHoldingBytes) {
+    std::optional<ComesBack> worst;
+    for (const Target& target : targets) {
+      auto it = perTarget.find(target.id);
+      if (onlyHoldingBytes && (it == perTarget.end() || it->second == 0)) continue;
+      if (!worst || target.comesBack > *worst) worst = target.comesBack;
+    }
+    return worst;
+  };
+  if (auto worst = leastRecoverable(true)) return *worst;
+  if (auto worst = leastRecoverable(false)) return *worst;
+  return kind == Kind::redownloads ? ComesBack::downloadsAgain : ComesBack::rebuildsHere;
 }
 
 }  // namespace bm

@@ -26,8 +26,6 @@ struct SweepTile {
   // "developer", "appCaches", ...: the case names, as records store them.
   static const char* rawValue(Kind kind);
   static std::optional<Kind> kindFromRawValue(std::string_view text);
-  // developer, appCaches and installers.
-  static bool rebuildsItself(Kind kind);
   // Every kind but leftovers and trash can be ticked.
   static bool isTickable(Kind kind);
 
@@ -51,6 +49,12 @@ struct SweepTile {
   void applySkipped(const std::set<std::string>& skipped);
   // Targets that are not left out and hold bytes: what a reclaim starts from.
   std::set<std::string> movingTargetIds() const;
+
+  // How what the tile moves comes back: for a catalogue tile what its least
+  // recoverable target holding bytes declares; installers download again;
+  // leftovers and the Trash are gone for good.
+  ComesBack comesBack() const;
+  bool rebuildsItself() const { return comesBack() == ComesBack::rebuildsHere; }
 
   std::string title() const;
   std::string detailText() const;

@@ -102,8 +102,7 @@ SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> 
   record.itemsSeen = itemsSeen;
   for (const SweepTile& tile : tiles) {
     if (tile.kind == Kind::trash || tile.bytes == 0) continue;
-    record.tiles.push_back(
-        {SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, SweepTile::rebuildsItself(tile.kind)});
+    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, tile.rebuildsItself()});
   }
   return record;
 }

@@ -37,7 +37,10 @@ Finding finding(const std::string& relative, uint64_t bytes, bool catalogued, st
   f.isDir = true;
   f.verdict = catalogued ? CatalogVerdict::catalogued : CatalogVerdict::uncatalogued;
   f.catalogTitle = std::move(title);
-  if (catalogued) f.risk = RiskLevel::safe;
+  if (catalogued) {
+    f.risk = RiskLevel::safe;
+    f.comesBack = ComesBack::rebuildsHere;
+  }
   return f;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/ByteFormat.h"
+#include "cleanup/Catalog.h"
 #include "platform/SystemNames.h"
 
 namespace bm {
@@ -21,13 +22,17 @@ double tourNow() {
   return now;
 }
 
+// The catalogue's own rows, so a tile comes back as they declare.
 SweepTile catalogTile(Kind kind, std::vector<std::pair<std::string, uint64_t>> targets) {
+  const std::vector<Target> catalogue = catalogTargets(DistributionMode::direct);
   SweepTile tile;
   tile.kind = kind;
   for (const auto& [id, bytes] : targets) {
     Target target;
     target.id = id;
     target.title = id;
+    for (const Target& row : catalogue)
+      if (row.id == id) target = row;
     tile.targets.push_back(target);
     tile.perTarget[id] = bytes;
     tile.bytes += bytes;
@@ -133,7 +138,7 @@ TodayFacts todayTourFacts(const QString& state) {
     TodayFacts facts = results();
     std::vector<SweepTile> left;
     for (const SweepTile& tile : facts.tiles)
-      if (!SweepTile::rebuildsItself(tile.kind)) left.push_back(tile);
+      if (!facts.selection.count(tile.kind)) left.push_back(tile);
     facts.tiles = left;
     facts.selection.clear();
     facts.reclaimedBytes = 17'650'000'000;

@@ -141,6 +141,7 @@ SweepTile tile(SweepTile::Kind kind, uint64_t bytes, std::map<std::string, uint6
   for (const auto& [id, measured] : perTarget) {
     Target target;
     target.id = id;
+    target.comesBack = kind == SweepTile::Kind::redownloads ? ComesBack::downloadsAgain : ComesBack::rebuildsHere;
     t.targets.push_back(target);
   }
   t.perTarget = std::move(perTarget);
@@ -181,6 +182,7 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
 TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
   const std::vector<SweepTile> tiles = {
       tile(SweepTile::Kind::developer, 2 * GB),
+      tile(SweepTile::Kind::installers, 0),
       tile(SweepTile::Kind::redownloads, GB, {{"local_llm_models", GB}, {"other", 0}}),
       tile(SweepTile::Kind::trash, 0),
   };
@@ -188,9 +190,10 @@ TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
   ASSERT_TRUE(facts.reclaimable);
   EXPECT_EQ(facts.reclaimable->total, "2.0 GB");
   EXPECT_EQ(facts.reclaimable->groups,
-            (std::vector<IntelligenceFacts::Group>{{"Developer junk", "2.0 GB", true},
-                                                   {"AI models you can re-download", "1.0 GB", false},
-                                                   {"Already in your Trash", "0 B", false}}));
+            (std::vector<IntelligenceFacts::Group>{{"Developer junk", "2.0 GB", "rebuilds on this machine"},
+                                                   {"Installers already used", "0 B", "downloads again"},
+                                                   {"AI models you can re-download", "1.0 GB", "downloads again"},
+                                                   {"Already in your Trash", "0 B", "gone for good"}}));
   EXPECT_EQ(askTileName(tile(SweepTile::Kind::redownloads, GB, {{"local_llm_models", GB}, {"other", 1}})),
             "Downloads apps fetch again");
   EXPECT_EQ(askTileName(tile(SweepTile::Kind::redownloads, 0, {{"local_llm_models", 0}})),
@@ -214,15 +217,19 @@ TEST(AskBuildersTest, BiggestItemsAreExaminedSixteenAndSentTwelve) {
 
   Finding cache = finding(H + "/.cache/x", GB);
   cache.verdict = CatalogVerdict::catalogued;
-  cache.risk = RiskLevel::safe;
+  cache.comesBack = ComesBack::rebuildsHere;
+  cache.risk = RiskLevel::disruptive;  // the risk never decides the words
   cache.catalogTitle = "Caches";
   Finding models = cache;
-  models.risk = RiskLevel::disruptive;
+  models.comesBack = ComesBack::downloadsAgain;
+  Finding logs = cache;
+  logs.comesBack = ComesBack::goneForGood;
   const auto verdicts =
-      makeAskFacts(scanned({cache, models}), nullptr, std::nullopt, std::nullopt, paths(), pathTests());
+      makeAskFacts(scanned({cache, models, logs}), nullptr, std::nullopt, std::nullopt, paths(), pathTests());
   EXPECT_EQ((*verdicts.biggestItems)[0].verdict, "Rebuilds itself");
   EXPECT_EQ((*verdicts.biggestItems)[0].title, "Caches");
   EXPECT_EQ((*verdicts.biggestItems)[1].verdict, "Will re-download");
+  EXPECT_EQ((*verdicts.biggestItems)[2].verdict, "Yours \u2014 look first");
   EXPECT_EQ(makeAskFacts(scanned({}), nullptr, std::nullopt, std::nullopt, paths(), pathTests()).biggestItems,
             std::nullopt);
 }

@@ -98,7 +98,8 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   for (const auto& entry : review.entries) idOf[entry.relativePath] = entry.id;
 
   CatalogIndex catalogue;
-  catalogue.entries.push_back({R + "/cache", "some_cache", "Caches", RiskLevel::safe, "", {}, ""});
+  catalogue.entries.push_back(
+      {R + "/cache", "some_cache", "Caches", RiskLevel::safe, ComesBack::rebuildsHere, "", {}, ""});
   std::vector<std::string> planned;
   SuggestionPlanner planner = [&](const std::vector<std::string>& paths) {
     planned = paths;

@@ -44,7 +44,8 @@ TEST(ReviewableFoldersTest, WhatMayNeverBeReviewed) {
 
 TEST(ReviewableFoldersTest, AFolderTheCatalogueKnowsIsNeitherListedNorEntered) {
   CatalogIndex index;
-  index.entries.push_back({H + "/.cache", "user_caches", "Caches", RiskLevel::safe, "", {}, ""});
+  index.entries.push_back(
+      {H + "/.cache", "user_caches", "Caches", RiskLevel::safe, ComesBack::rebuildsHere, "", {}, ""});
   SpaceNode home = spaceFolder(H, 0,
                                {spaceFolder(H + "/.cache", 30 * kGiB, {spaceFolder(H + "/.cache/pip", 20 * kGiB)}),
                                 spaceFolder(H + "/Projects", 10 * kGiB)});

@@ -29,14 +29,32 @@ std::vector<std::string> ids(const std::vector<Target>& targets) {
   return out;
 }
 
-const std::vector<std::string> kDirectOrder = {
-    "system_quicklook",    "system_icon_caches", "system_font_caches",  "system_search_index",  "apple_services",
-    "webkit_caches",       "app_logs",           "browser_caches",      "messaging_caches",     "music_streaming",
-    "gaming_caches",       "ide_caches",         "productivity_caches", "cloud_storage_caches", "local_llm_models",
-    "ml_framework_caches", "python_tools",       "javascript_tools",    "java_android",         "rust_go",
-    "other_dev_tools",     "creative_caches"};
+const std::vector<std::string> kDirectOrder = {"system_quicklook",
+                                               "system_icon_caches",
+                                               "system_font_caches",
+                                               "system_search_index",
+                                               "apple_services",
+                                               "webkit_caches",
+                                               "app_logs",
+                                               "browser_caches",
+                                               "messaging_caches",
+                                               "music_streaming",
+                                               "gaming_caches",
+                                               "ide_caches",
+                                               "productivity_caches",
+                                               "cloud_storage_caches",
+                                               "desktop_app_caches",
+                                               "local_llm_models",
+                                               "ml_framework_caches",
+                                               "python_tools",
+                                               "javascript_tools",
+                                               "java_android",
+                                               "rust_go",
+                                               "other_dev_tools",
+                                               "build_caches",
+                                               "creative_caches"};
 
-TEST(CatalogTest, DirectHoldsTheTwentyTwoTargetsInOrderWithTheirCounts) {
+TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
   const auto targets = catalogTargets(DistributionMode::direct);
   EXPECT_EQ(ids(targets), kDirectOrder);
 
@@ -58,11 +76,11 @@ TEST(CatalogTest, DirectHoldsTheTwentyTwoTargetsInOrderWithTheirCounts) {
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 261u);
-  EXPECT_EQ(groups, 34u);
-  EXPECT_EQ(patterns, 63u);
+  EXPECT_EQ(paths, 940u);
+  EXPECT_EQ(groups, 73u);
+  EXPECT_EQ(patterns, 293u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
-  EXPECT_EQ(targetIds.size(), 22u);
+  EXPECT_EQ(targetIds.size(), 24u);
 }
 
 // Ids whose data has no meaning on Linux are gone and never given to other
@@ -151,7 +169,7 @@ TEST(CatalogTest, AppStoreDropsTheSixDesktopTargetsInOrder) {
   const auto appStore = catalogTargets(DistributionMode::appStore);
   std::vector<std::string> expected(kDirectOrder.begin() + 6, kDirectOrder.end());
   EXPECT_EQ(ids(appStore), expected);
-  EXPECT_EQ(appStore.size(), 16u);
+  EXPECT_EQ(appStore.size(), 18u);
   for (const Target& t : appStore) EXPECT_TRUE(t.requiresPermission) << t.id;
   for (const Target& t : catalogTargets(DistributionMode::direct)) EXPECT_FALSE(t.requiresPermission) << t.id;
 }
@@ -159,7 +177,7 @@ TEST(CatalogTest, AppStoreDropsTheSixDesktopTargetsInOrder) {
 TEST(CatalogTest, DistributionsDifferOnlyInPermission) {
   auto appStore = buildBuiltInCatalog(DistributionMode::appStore);
   const auto direct = buildBuiltInCatalog(DistributionMode::direct);
-  ASSERT_EQ(appStore.size(), 22u);
+  ASSERT_EQ(appStore.size(), 24u);
   for (Target& t : appStore) {
     EXPECT_TRUE(t.requiresPermission);
     t.requiresPermission = false;
@@ -193,14 +211,15 @@ TEST(CatalogTest, SampleRowsAreExact) {
 
   const Target& browsers = byId(targets, "browser_caches");
   EXPECT_EQ(browsers.title, "Browser caches");
-  EXPECT_EQ(browsers.subtitle, "Chrome channels, Chromium, Firefox, Brave, Edge, Opera, Vivaldi");
+  EXPECT_EQ(browsers.subtitle,
+            "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web");
   EXPECT_EQ(browsers.risk, RiskLevel::safe);
   EXPECT_EQ(browsers.riskTier, RiskTier::rebuildsInstantly);
   EXPECT_EQ(browsers.narration, "Your browsers' caches \u2014 they rebuild automatically as you browse.");
   EXPECT_EQ(browsers.reclaimStrategy, "Clear browser caches");
   EXPECT_EQ(browsers.apps.front(), (AppGroup{"chrome", "Chrome", true}));
-  EXPECT_EQ(browsers.apps.back(), (AppGroup{"vivaldi", "Vivaldi", true}));
-  EXPECT_EQ(browsers.paths.size(), 54u);
+  EXPECT_EQ(browsers.apps.back(), (AppGroup{"epiphany", "GNOME Web", true}));
+  EXPECT_EQ(browsers.paths.size(), 384u);
   EXPECT_EQ(pathById(browsers, "chrome_cache"),
             (PathSpec{"chrome_cache", std::nullopt, "chrome", "~/.cache/google-chrome", std::nullopt, {}, true}));
   EXPECT_EQ(pathById(browsers, "chrome_gpu"),
@@ -212,6 +231,15 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(pathById(browsers, "firefox_profile_cache").pattern, "*/cache2");
   EXPECT_EQ(pathById(browsers, "firefox_s_startup").templatePath, "~/snap/firefox/common/.cache/mozilla/firefox");
   EXPECT_EQ(pathById(browsers, "chromium_s_gpu").templatePath, "~/snap/chromium/common/chromium");
+  // Deeper caches are named exactly, each wildcard one component.
+  EXPECT_EQ(pathById(browsers, "chrome_ext_gpu").pattern, "*/Storage/ext/*/def/GPUCache");
+  // Opera's settings folder is its profile.
+  EXPECT_EQ(pathById(browsers, "opera_gpu").templatePath, "~/.config/opera/GPUCache");
+  EXPECT_EQ(
+      pathById(browsers, "opera_ext_gpu"),
+      (PathSpec{"opera_ext_gpu", std::nullopt, "opera", "~/.config/opera/Storage/ext", "*/def/GPUCache", {}, true}));
+  EXPECT_EQ(pathById(browsers, "brave_s_gpu").pattern, "[0-9]*/.config/BraveSoftware/Brave-Browser/*/GPUCache");
+  EXPECT_EQ(pathById(browsers, "firefox_safebrowsing").pattern, "*/safebrowsing");
 
   const Target& logs = byId(targets, "app_logs");
   EXPECT_EQ(logs.subtitle, "Log files of past sessions (may remove useful diagnostics)");
@@ -223,8 +251,11 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_FALSE(logs.narration.has_value());
 
   const Target& messaging = byId(targets, "messaging_caches");
-  EXPECT_EQ(messaging.subtitle, "Slack, Discord, Teams, Telegram, Signal, Zoom; logs may be lost");
-  EXPECT_EQ(messaging.paths.size(), 49u);
+  EXPECT_EQ(messaging.subtitle,
+            "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost");
+  EXPECT_EQ(messaging.paths.size(), 158u);
+  EXPECT_EQ(pathById(messaging, "thunderbird_f_profile_cache").templatePath,
+            "~/.var/app/org.mozilla.Thunderbird/cache/thunderbird");
   EXPECT_EQ(pathById(messaging, "slack_s_sw"), (PathSpec{"slack_s_sw",
                                                          std::nullopt,
                                                          "slack",
@@ -240,7 +271,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(pathById(editors, "sublime_f_cache").templatePath, "~/.var/app/com.sublimetext.three/cache");
 
   const Target& js = byId(targets, "javascript_tools");
-  EXPECT_EQ(js.paths.size(), 16u);
+  EXPECT_EQ(js.paths.size(), 18u);
   EXPECT_EQ(
       pathById(js, "deno_cache"),
       (PathSpec{"deno_cache", "Deno (cache)", std::nullopt, "~/.cache/deno", std::nullopt, {"location_data"}, true}));
@@ -269,7 +300,14 @@ TEST(CatalogTest, SampleRowsAreExact) {
 
   const Target& creative = byId(targets, "creative_caches");
   EXPECT_EQ(creative.title, "Creative app caches");
-  EXPECT_EQ(creative.apps, (std::vector<AppGroup>{{"darktable", "darktable", true}}));
+  EXPECT_EQ(creative.apps,
+            (std::vector<AppGroup>{
+                {"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}}));
+
+  // Chrome's on-device model downloads again, among the local models.
+  const Target& models = byId(targets, "local_llm_models");
+  EXPECT_EQ(pathById(models, "chrome_ondevice_model").templatePath, "~/.config/google-chrome/OptGuideOnDeviceModel");
+  EXPECT_EQ(pathById(models, "chrome_ondevice_model").app, "chrome_ai");
   EXPECT_FALSE(creative.riskTier.has_value());
   EXPECT_EQ(creative.risk, RiskLevel::disruptive);
 }
@@ -286,7 +324,7 @@ TEST(CatalogTest, TiersNarrationsAndStrategiesComeTogether) {
     EXPECT_NE(t.riskTier, RiskTier::irreplaceable);
   }
   EXPECT_EQ(tiered, 11);
-  EXPECT_EQ(safe, 7);
+  EXPECT_EQ(safe, 9);
   EXPECT_EQ(largeRedownload, 9);
 }
 
@@ -305,20 +343,24 @@ TEST(CatalogTest, AppFieldsNameGroupsOfTheirOwnTarget) {
   }
 }
 
-TEST(CatalogTest, SixTargetsRebuildThemselves) {
+// What rebuilds on this machine is declared, whatever the risk: the
+// desktop's caches and indexes, browsers, editors, compilers, thumbnails.
+TEST(CatalogTest, ThirteenTargetsRebuildThemselves) {
   std::vector<std::string> rebuilding;
   for (const Target& t : catalogTargets(DistributionMode::direct))
     if (t.rebuildsItself()) rebuilding.push_back(t.id);
-  EXPECT_EQ(rebuilding, (std::vector<std::string>{"system_quicklook", "apple_services", "browser_caches", "ide_caches",
-                                                  "productivity_caches", "cloud_storage_caches"}));
+  EXPECT_EQ(rebuilding, (std::vector<std::string>{
+                            "system_quicklook", "system_icon_caches", "system_font_caches", "system_search_index",
+                            "apple_services", "webkit_caches", "browser_caches", "ide_caches", "productivity_caches",
+                            "cloud_storage_caches", "desktop_app_caches", "build_caches", "creative_caches"}));
 }
 
 TEST(CatalogTest, CleanModeKeepsOnlySafeTargetsOfTheDistribution) {
   EXPECT_EQ(ids(catalogTargets(CleanMode::clean, DistributionMode::appStore)),
             (std::vector<std::string>{"browser_caches", "gaming_caches", "ide_caches", "productivity_caches",
-                                      "cloud_storage_caches"}));
+                                      "cloud_storage_caches", "desktop_app_caches", "build_caches"}));
   EXPECT_EQ(catalogTargets(CleanMode::deepClean, DistributionMode::direct), catalogTargets(DistributionMode::direct));
-  EXPECT_EQ(catalogTargets(CleanMode::clean, DistributionMode::direct).size(), 7u);
+  EXPECT_EQ(catalogTargets(CleanMode::clean, DistributionMode::direct).size(), 9u);
 }
 
 TEST(CatalogTest, ModeMetadataTexts) {

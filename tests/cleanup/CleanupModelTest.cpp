@@ -12,24 +12,26 @@
 namespace bm {
 namespace {
 
-TEST(CleanupModelTest, RebuildsItselfFollowsTierThenRisk) {
+// How a target comes back is what its row declares; tier and risk say
+// nothing of it.
+TEST(CleanupModelTest, RebuildsItselfAndFeltOnceFollowWhatTheRowDeclares) {
   struct Case {
-    std::optional<RiskTier> tier;
-    RiskLevel risk;
+    ComesBack comesBack;
     bool rebuilds;
+    bool feltOnce;
   };
   const Case cases[] = {
-      {std::nullopt, RiskLevel::safe, true},
-      {std::nullopt, RiskLevel::disruptive, false},
-      {RiskTier::largeRedownload, RiskLevel::safe, false},
-      {RiskTier::irreplaceable, RiskLevel::safe, false},
-      {RiskTier::rebuildsInstantly, RiskLevel::disruptive, true},
+      {ComesBack::rebuildsHere, true, false},
+      {ComesBack::downloadsAgain, false, true},
+      {ComesBack::goneForGood, false, false},
   };
   for (const Case& c : cases) {
     Target t;
-    t.risk = c.risk;
-    t.riskTier = c.tier;
+    t.risk = RiskLevel::disruptive;
+    t.riskTier = RiskTier::largeRedownload;
+    t.comesBack = c.comesBack;
     EXPECT_EQ(t.rebuildsItself(), c.rebuilds);
+    EXPECT_EQ(t.isFeltOnce(), c.feltOnce);
   }
 }
 

@@ -58,6 +58,27 @@ const Row kHome[] = {
     {".local/share/recently-used.xbel", nullptr},
     {".local/share/keyrings/login.keyring", nullptr},
     {"Documents/report.odt", nullptr},
+    {".cache/tracker/meta.db", "tracker2"},
+    {".recoll/xapiandb/postlist.glass", "recoll"},
+    {".recoll/recoll.conf", nullptr},
+    {".recoll/history", nullptr},
+    {".cache/flatpak/system-cache/summaries/flathub.idx", "flatpak_listings"},
+    {".local/share/flatpak/repo/config", nullptr},
+    {".var/app/org.gnome.Builder/cache/mesa_shader_cache/a1/0f3e", "mesa_shader_flatpak"},
+    {".var/app/org.gnome.Builder/cache/mesa_shader_cache_db/part0/mesa_cache.db", "mesa_shader_flatpak"},
+    {".var/app/org.gnome.Builder/cache/nvidia/GLCache/4b2c/x.toc", "nvidia_gl_flatpak"},
+    {".var/app/org.kde.kdenlive/cache/qtshadercache-x86_64-little_endian-lp64/1a2b", "qt_shader_flatpak"},
+    {".var/app/org.kde.kdenlive/cache/kdenlive/library/clip.mp4", nullptr},
+    {".var/app/org.gnome.Builder/data/gnome-builder/projects.gvariant", nullptr},
+    {"snap/steam/common/.cache/mesa_shader_cache/b2/4c6e", "mesa_shader_snap"},
+    {"snap/steam/common/.cache/nvidia/GLCache/5c3d/x.toc", "nvidia_gl_snap"},
+    {"snap/steam/common/.local/share/Steam/userdata/123456/config/localconfig.vdf", nullptr},
+    {".cache/claude-cli-nodejs/-home-ann-src/mcp-logs-github/2025-01-01.txt", "claude_code_logs"},
+    {".claude/projects/-home-ann-src/ab12.jsonl", nullptr},
+    {".claude.json", nullptr},
+    {".codex/log/codex-tui.log", "codex_logs"},
+    {".codex/sessions/2025/01/01/rollout-ab12.jsonl", nullptr},
+    {".codex/auth.json", nullptr},
     // Browsers.
     {".cache/google-chrome/Default/Cache/Cache_Data/data_0", "chrome_cache"},
     {".cache/google-chrome/Profile 1/Code Cache/js/index", "chrome_cache"},
@@ -112,6 +133,16 @@ const Row kHome[] = {
     {".config/vivaldi/Default/GPUCache/data_0", "vivaldi_gpu"},
     {".var/app/com.vivaldi.Vivaldi/config/vivaldi/GrShaderCache/data_0", "vivaldi_f_grshader"},
     {".config/vivaldi/Default/Sessions/Session_1", nullptr},
+    {".cache/epiphany/WebKitCache/Version 16/Records/ab/Resource/cd", "epiphany_cache"},
+    {".local/share/epiphany/ephy-history.db", nullptr},
+    {".local/share/epiphany/cookies.sqlite", nullptr},
+    {".var/app/org.gnome.Epiphany/cache/epiphany/WebKitCache/Version 16/Records/ef/Resource/01", "epiphany_f_cache"},
+    {".var/app/org.gnome.Epiphany/data/epiphany/ephy-history.db", nullptr},
+    {".librewolf/ab12cd34.default-default/places.sqlite", nullptr},
+    {".zen/ab12cd34.Default (release)/places.sqlite", nullptr},
+    {".waterfox/ab12cd34.default-release/logins.json", nullptr},
+    {".floorp/ab12cd34.default-release/cookies.sqlite", nullptr},
+    {".moonchild productions/pale moon/ab12cd34.default/places.sqlite", nullptr},
     // Messaging.
     {".config/Slack/Cache/Cache_Data/data_0", "slack_cache"},
     {".config/Slack/Code Cache/js/index", "slack_code"},
@@ -156,6 +187,34 @@ const Row kHome[] = {
     {"snap/signal-desktop/600/.config/Signal/Cache/data_0", "signal_s_cache"},
     {".zoom/logs/zoom_stdout_stderr.log", "zoom_logs"},
     {".zoom/data/zoomus.db", nullptr},
+    {".zoom/data/ConfAvatar/ab12cd.jpg", "zoom_avatars"},
+    {".zoom/data/zoomus.enc.db", nullptr},
+    {"Documents/Zoom/2025-01-01 10.00.00 Team/video1.mp4", nullptr},
+    {".var/app/us.zoom.Zoom/.zoom/logs/zoom_stdout_stderr.log", "zoom_f_logs"},
+    {".var/app/us.zoom.Zoom/.zoom/data/ConfAvatar/ef34.jpg", "zoom_f_avatars"},
+    {".var/app/us.zoom.Zoom/.zoom/data/zoomus.enc.db", nullptr},
+    {".local/share/TelegramDesktop/tdata/emoji/set_0_0.webp", "telegram_emoji"},
+    {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata/emoji/set_0_0.webp", "telegram_f_emoji"},
+    {"snap/telegram-desktop/6018/.local/share/TelegramDesktop/tdata/emoji/set_0_0.webp", "telegram_s_emoji"},
+    {".thunderbird/ab12cd34.default-release/ImapMail/imap.example.com/INBOX", nullptr},
+    {".thunderbird/ab12cd34.default-release/Mail/Local Folders/Inbox", nullptr},
+    {".thunderbird/ab12cd34.default-release/global-messages-db.sqlite", nullptr},
+    {".thunderbird/profiles.ini", nullptr},
+    {".var/app/org.mozilla.Thunderbird/.thunderbird/ab12cd34.default-release/ImapMail/imap.example.com/INBOX",
+     nullptr},
+    {"snap/thunderbird/common/.thunderbird/ab12cd34.default/abook.sqlite", nullptr},
+    {".cache/evolution/mail/1702000000.1.1@host/folders/INBOX/cur/ab/1.eml", nullptr},
+    {".local/share/evolution/mail/local/cur/1.eml", nullptr},
+    {".cache/geary/ann@example.com/http-cache/ab12", "geary_cache"},
+    {".local/share/geary/ann@example.com/geary.db", nullptr},
+    {".local/share/geary/ann@example.com/attachments/1/invoice.pdf", nullptr},
+    {".var/app/org.gnome.Geary/cache/geary/ann@example.com/http-cache/cd34", "geary_f_cache"},
+    {".var/app/org.gnome.Geary/data/geary/ann@example.com/geary.db", nullptr},
+    {".purple/icons/ab12cd34.png", "pidgin_icons"},
+    {".purple/accounts.xml", nullptr},
+    {".purple/logs/jabber/ann@example.com/bob@example.com/2025-01-01.html", nullptr},
+    {".cache/gajim/avatars/ab12cd34", "gajim_avatars"},
+    {".local/share/gajim/gajim.db", nullptr},
     // Music and games.
     {".cache/spotify/Data/ab/cdef.file", "spotify_cache"},
     {".var/app/com.spotify.Client/cache/spotify/Data/12/3456.file", "spotify_f_cache"},
@@ -181,6 +240,36 @@ const Row kHome[] = {
     {".cache/lutris/banners/game.jpg", "lutris_cache"},
     {".local/share/lutris/pga.db", nullptr},
     {".var/app/net.lutris.Lutris/cache/lutris/installer/setup.exe", "lutris_f_cache"},
+    {".cache/wine/wine-gecko-2.47.4-x86_64.msi", "wine_downloads"},
+    {".cache/winetricks/vcrun2019/vc_redist.x64.exe", "winetricks_cache"},
+    {".winetrickscache/dotnet48/ndp48-x86-x64-allos-enu.exe", "winetricks_old_cache"},
+    {".wine/drive_c/users/ann/Temp/setup.tmp", "wine_temp"},
+    {".wine/drive_c/users/ann/AppData/Local/Temp/install.log", "wine_local_temp"},
+    {".wine/drive_c/users/ann/Documents/save.dat", nullptr},
+    {".wine/drive_c/users/ann/AppData/Roaming/Game/save.sav", nullptr},
+    {".wine/drive_c/Program Files/Game/game.exe", nullptr},
+    {".wine/user.reg", nullptr},
+    {".local/share/wineprefixes/office/drive_c/users/ann/Temp/x.tmp", "wineprefixes_temp"},
+    {".local/share/wineprefixes/office/drive_c/users/ann/AppData/Local/Temp/y.tmp", "wineprefixes_local_temp"},
+    {".local/share/wineprefixes/office/drive_c/users/ann/Documents/letter.doc", nullptr},
+    {".local/share/bottles/temp/dxvk-2.3.tar.gz", "bottles_temp"},
+    {".local/share/bottles/bottles/Games/drive_c/users/ann/AppData/Local/Temp/z.tmp", "bottles_prefix_temp"},
+    {".local/share/bottles/bottles/Games/drive_c/users/ann/Saved Games/x.sav", nullptr},
+    {".local/share/bottles/bottles/Games/bottle.yml", nullptr},
+    {".var/app/com.usebottles.bottles/data/bottles/temp/runner.tar.xz", "bottles_f_temp"},
+    {".var/app/com.usebottles.bottles/data/bottles/bottles/Art/drive_c/users/ann/AppData/Local/Temp/a.tmp",
+     "bottles_f_prefix_temp"},
+    {".var/app/com.usebottles.bottles/data/bottles/bottles/Art/drive_c/users/ann/Documents/art.psd", nullptr},
+    {".local/share/PrismLauncher/cache/ab12cd34", "prism_cache"},
+    {".local/share/PrismLauncher/instances/1.21/.minecraft/saves/World/level.dat", nullptr},
+    {".local/share/PrismLauncher/accounts.json", nullptr},
+    {".var/app/org.prismlauncher.PrismLauncher/data/PrismLauncher/cache/ef56", "prism_f_cache"},
+    {".config/retroarch/thumbnails/Nintendo - SNES/Named_Boxarts/Game.png", "retroarch_thumbnails"},
+    {".config/retroarch/saves/Game.srm", nullptr},
+    {".config/retroarch/states/Game.state", nullptr},
+    {".config/retroarch/retroarch.cfg", nullptr},
+    {".var/app/org.libretro.RetroArch/config/retroarch/thumbnails/Sega - Mega Drive/Named_Snaps/G.png",
+     "retroarch_f_thumbnails"},
     // Editors.
     {".config/Code/Cache/Cache_Data/data_0", "vscode_cache"},
     {".config/Code/CachedData/1a2b3c/chrome/js/index", "vscode_cached_data"},
@@ -224,6 +313,31 @@ const Row kHome[] = {
     {".var/app/md.obsidian.Obsidian/config/obsidian/Code Cache/js/index", "obsidian_f_code"},
     {"snap/obsidian/40/.config/obsidian/Cache/data_0", "obsidian_s_cache"},
     {"Notes/Vault/.obsidian/workspace.json", nullptr},
+    {".googleearth/Cache/dbCache.dat", "google_earth_cache"},
+    {".googleearth/Cache/dbCache.dat.index", "google_earth_cache"},
+    {".googleearth/myplaces.kml", nullptr},
+    {".cache/rhythmbox/album-art/store.tdb", "rhythmbox_art"},
+    {".local/share/rhythmbox/rhythmdb.xml", nullptr},
+    {".local/share/rhythmbox/playlists.xml", nullptr},
+    {".var/app/org.gnome.Rhythmbox3/cache/rhythmbox/album-art/ab12.jpg", "rhythmbox_f_art"},
+    {".cache/lollypop/album_ab12_200.jpg", "lollypop_cache"},
+    {".local/share/lollypop/lollypop.db", nullptr},
+    {".var/app/org.gnome.Lollypop/cache/lollypop/album_cd34_200.jpg", "lollypop_f_cache"},
+    {".cache/vlc/art/artistalbum/Band/Album/art.jpg", "vlc_cache"},
+    {".config/vlc/vlcrc", nullptr},
+    {".local/share/vlc/ml.xspf", nullptr},
+    {".var/app/org.videolan.VLC/cache/vlc/art/artistalbum/Band/Album/art.jpg", "vlc_f_cache"},
+    {".kodi/userdata/Thumbnails/0/0a1b2c3d.jpg", "kodi_thumbnails"},
+    {".kodi/userdata/Database/MyVideos131.db", nullptr},
+    {".kodi/userdata/guisettings.xml", nullptr},
+    {".cache/liferea/favicons/ab12.png", "liferea_cache"},
+    {".local/share/liferea/liferea.db", nullptr},
+    {".cache/gnome-podcasts/thumbs/Show/cover.png", "podcasts_cache"},
+    {".local/share/gnome-podcasts/Downloads/Show/episode-12.mp3", nullptr},
+    {".local/share/gnome-podcasts/podcasts.db", nullptr},
+    {".var/app/org.gnome.Podcasts/cache/gnome-podcasts/thumbs/Show/cover.png", "podcasts_f_cache"},
+    {".var/app/org.gnome.Podcasts/data/gnome-podcasts/Downloads/Show/episode-3.mp3", nullptr},
+    {".local/share/KDE/kasts/enclosures/episode.mp3", nullptr},
     {"Dropbox/.dropbox.cache/2025-01-01/old.bin", "dropbox_cache"},
     {"Dropbox/Work/report.pdf", nullptr},
     {".dropbox/info.json", nullptr},
@@ -249,6 +363,8 @@ const Row kHome[] = {
     {".local/share/virtualenvs/proj-Ab12/bin/python", nullptr},
     {".cache/ruff/0.5.0/123", "ruff"},
     {".npm/_cacache/content-v2/sha512/4f/x", "npm_cacache"},
+    {".npm/_npx/7b2c9d1e/node_modules/create-vite/index.js", "npx"},
+    {".cache/typescript/5.4/node_modules/@types/node/index.d.ts", "typescript"},
     {".npmrc", nullptr},
     {".cache/yarn/v6/npm-left-pad/x", "yarn_cache"},
     {".yarn/berry/cache/left-pad-npm-1.3.0.zip", "yarn_berry"},
@@ -275,10 +391,20 @@ const Row kHome[] = {
     {"Android/Sdk/platforms/android-34/android.jar", nullptr},
     {".m2/repository/org/x/1.0/x-1.0.jar", "maven"},
     {".m2/settings.xml", nullptr},
+    {".cache/coursier/v1/https/repo1.maven.org/maven2/x.jar", "coursier"},
+    {".ivy2/cache/org.x/x/jars/x-1.0.jar", "ivy"},
+    {".ivy2/local/org.mine/mine/1.0/jars/mine.jar", nullptr},
     {".cargo/registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.crate", "cargo_registry_cache"},
     {".cargo/registry/src/index.crates.io-6f17d22bba15001f/serde-1.0/lib.rs", "cargo_registry_src"},
     {".cargo/git/checkouts/x-ab12/cd34/lib.rs", "cargo_git"},
     {".cargo/config.toml", nullptr},
+    {".cargo/registry/index/index.crates.io-6f17d22bba15001f/.cache/se/rd/serde", "cargo_registry_index"},
+    {".cargo/git/db/tokio-a1b2c3d4e5f6a7b8/objects/pack/pack-1.pack", "cargo_git_db"},
+    {".cargo/bin/cargo-watch", nullptr},
+    {".rustup/downloads/ab12cd34.partial", "rustup_downloads"},
+    {".rustup/tmp/ef56.tmp", "rustup_tmp"},
+    {".rustup/toolchains/stable-x86_64-unknown-linux-gnu/bin/rustc", nullptr},
+    {".rustup/settings.toml", nullptr},
     {".cache/go-build/ab/abcdef-d", "go_build_cache"},
     {"go/pkg/mod/cache/download/example.com/x/@v/v1.0.0.zip", "go_mod_cache"},
     {"go/src/example.com/mine/main.go", nullptr},
@@ -294,11 +420,39 @@ const Row kHome[] = {
     {".local/share/NuGet/v3-cache/x.dat", "nuget_v3"},
     {".nuget/NuGet/NuGet.Config", nullptr},
     {".cache/org.swift.swiftpm/repositories/x/HEAD", "swift_pm"},
+    {".cache/pre-commit/repo0a1b2c3d/setup.py", "pre_commit"},
+    {".pre-commit-config.yaml", nullptr},
+    {".cache/yay/google-chrome/google-chrome-stable_131_amd64.deb", "yay"},
+    {".config/yay/config.json", nullptr},
+    {".cache/paru/clone/visual-studio-code-bin/PKGBUILD", "paru"},
+    {".config/paru/paru.conf", nullptr},
+    {".minikube/cache/iso/amd64/minikube-v1.34.0-amd64.iso", "minikube"},
+    {".minikube/machines/minikube/config.json", nullptr},
+    {".minikube/profiles/minikube/config.json", nullptr},
+    {".cache/ccache/a/b/0a1b2c3d.result", "ccache"},
+    {".ccache/c/d/4e5f.result", "ccache_old"},
+    {".config/ccache/ccache.conf", nullptr},
+    {".cache/sccache/a/b/0a1b2c3d", "sccache"},
+    {".cache/clangd/index/main.cpp.ABCD1234.idx", "clangd"},
+    {".config/clangd/config.yaml", nullptr},
+    {".cache/vscode-cpptools/ipch/ab12/cd34.ipch", "cpptools"},
     // Creative apps.
     {".cache/darktable/mipmaps-ab12cd.d/0/1.jpg", "darktable_mipmaps"},
     {".config/darktable/library.db", nullptr},
     {".var/app/org.darktable.Darktable/cache/darktable/mipmaps-ef34.d/0/1.jpg", "darktable_f_mipmaps"},
     {".cache/kdenlive/library/clip.mp4", nullptr},
+    {".config/GIMP/2.10/tmp/gimp-temp-1234.xcf", "gimp_tmp"},
+    {".config/GIMP/2.10/gimprc", nullptr},
+    {".config/GIMP/2.10/sessionrc", nullptr},
+    {".config/GIMP/2.10/brushes/mine.gbr", nullptr},
+    {".cache/gimp/2.10/gimpswap.1234", "gimp_swap"},
+    {".var/app/org.gimp.GIMP/config/GIMP/3.0/tmp/gimp-temp-5678.xcf", "gimp_f_tmp"},
+    {".var/app/org.gimp.GIMP/config/GIMP/3.0/gimprc", nullptr},
+    {".var/app/org.gimp.GIMP/cache/gimp/3.0/gimpswap.5678", "gimp_f_swap"},
+    {".cache/shotwell/thumbs/thumbs128/thumb0000000000000001.jpg", "shotwell_thumbs"},
+    {".local/share/shotwell/data/photo.db", nullptr},
+    {".var/app/org.gnome.Shotwell/cache/shotwell/thumbs/thumbs360/thumb0000000000000002.jpg", "shotwell_f_thumbs"},
+    {".var/app/org.gnome.Shotwell/data/shotwell/data/photo.db", nullptr},
 };
 // clang-format on
 
@@ -306,9 +460,10 @@ const Row kHome[] = {
 // install is a row per cache of that layout, beside the personal files every
 // such program keeps there.
 struct Install {
-  const char* id;      // path id prefix: "<app>", "<app>_f", "<app>_s"
-  const char* folder;  // below the home folder
-  const char* cache;   // Chromium browsers only: the disk cache folder
+  const char* id;        // path id prefix: "<app>", "<app>_f", "<app>_s"
+  const char* folder;    // below the home folder
+  const char* cache;     // Chromium browsers only: the disk cache folder
+  bool profiles = true;  // Chromium browsers only: false where the folder is the one profile (Opera)
 };
 
 // A Chromium browser: profiles' disk caches in ~/.cache, the rest in ~/.config.
@@ -324,6 +479,56 @@ const Install kChromium[] = {
     {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", ".var/app/com.microsoft.Edge/cache/microsoft-edge"},
     {"vivaldi", ".config/vivaldi", ".cache/vivaldi"},
     {"vivaldi_f", ".var/app/com.vivaldi.Vivaldi/config/vivaldi", ".var/app/com.vivaldi.Vivaldi/cache/vivaldi"},
+    {"chrome_beta", ".config/google-chrome-beta", ".cache/google-chrome-beta"},
+    {"chrome_dev", ".config/google-chrome-unstable", ".cache/google-chrome-unstable"},
+    {"chromium_s", "snap/chromium/common/chromium", "snap/chromium/common/.cache/chromium"},
+    {"ungoogled_f", ".var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium",
+     ".var/app/io.github.ungoogled_software.ungoogled_chromium/cache/chromium"},
+    {"brave_beta", ".config/BraveSoftware/Brave-Browser-Beta", ".cache/BraveSoftware/Brave-Browser-Beta"},
+    {"brave_nightly", ".config/BraveSoftware/Brave-Browser-Nightly", ".cache/BraveSoftware/Brave-Browser-Nightly"},
+    {"brave_s", "snap/brave/312/.config/BraveSoftware/Brave-Browser",
+     "snap/brave/common/.cache/BraveSoftware/Brave-Browser"},
+    {"edge_beta", ".config/microsoft-edge-beta", ".cache/microsoft-edge-beta"},
+    {"edge_dev", ".config/microsoft-edge-dev", ".cache/microsoft-edge-dev"},
+    {"opera", ".config/opera", ".cache/opera", false},
+    {"opera_beta", ".config/opera-beta", ".cache/opera-beta", false},
+    {"opera_developer", ".config/opera-developer", ".cache/opera-developer", false},
+    {"opera_s", "snap/opera/410/.config/opera", "snap/opera/common/.cache/opera", false},
+    {"vivaldi_snapshot", ".config/vivaldi-snapshot", ".cache/vivaldi-snapshot"},
+    {"vivaldi_s", "snap/vivaldi/188/.config/vivaldi", "snap/vivaldi/common/.cache/vivaldi"},
+    {"yandex", ".config/yandex-browser", ".cache/yandex-browser"},
+};
+
+// Where a Chromium-based browser keeps the models it downloads for its
+// on-device features.
+const Install kBrowserModels[] = {
+    {"chrome", ".config/google-chrome", nullptr},
+    {"chrome_beta", ".config/google-chrome-beta", nullptr},
+    {"chrome_dev", ".config/google-chrome-unstable", nullptr},
+    {"chrome_f", ".var/app/com.google.Chrome/config/google-chrome", nullptr},
+    {"chromium", ".config/chromium", nullptr},
+    {"chromium_f", ".var/app/org.chromium.Chromium/config/chromium", nullptr},
+    {"chromium_s", "snap/chromium/common/chromium", nullptr},
+    {"edge", ".config/microsoft-edge", nullptr},
+    {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", nullptr},
+};
+
+// A browser or mail client of the Gecko family: its local profile folder.
+const Install kGecko[] = {
+    {"firefox", ".cache/mozilla/firefox", nullptr},
+    {"firefox_f", ".var/app/org.mozilla.firefox/cache/mozilla/firefox", nullptr},
+    {"firefox_s", "snap/firefox/common/.cache/mozilla/firefox", nullptr},
+    {"librewolf", ".cache/librewolf", nullptr},
+    {"librewolf_f", ".var/app/io.gitlab.librewolf-community/cache/librewolf", nullptr},
+    {"zen", ".cache/zen", nullptr},
+    {"zen_f", ".var/app/app.zen_browser.zen/cache/zen", nullptr},
+    {"waterfox", ".cache/waterfox", nullptr},
+    {"floorp", ".cache/floorp", nullptr},
+    {"floorp_f", ".var/app/one.ablaze.floorp/cache/floorp", nullptr},
+    {"palemoon", ".cache/moonchild productions/pale moon", nullptr},
+    {"thunderbird", ".cache/thunderbird", nullptr, false},
+    {"thunderbird_f", ".var/app/org.mozilla.Thunderbird/cache/thunderbird", nullptr, false},
+    {"thunderbird_s", "snap/thunderbird/common/.cache/thunderbird", nullptr, false},
 };
 
 // An Electron app's user-data folder; messaging apps' service workers too.
@@ -347,6 +552,15 @@ const Install kElectron[] = {
     {"obsidian", ".config/obsidian", nullptr},
     {"obsidian_f", ".var/app/md.obsidian.Obsidian/config/obsidian", nullptr},
     {"obsidian_s", "snap/obsidian/40/.config/obsidian", nullptr},
+    {"discord_ptb", ".config/discordptb", nullptr},
+    {"discord_canary", ".config/discordcanary", nullptr},
+    {"discord_canary_f", ".var/app/com.discordapp.DiscordCanary/config/discordcanary", nullptr},
+    {"discord_development", ".config/discorddevelopment", nullptr},
+    {"signal_beta", ".config/Signal Beta", nullptr},
+    {"element", ".config/Element", nullptr},
+    {"element_f", ".var/app/im.riot.Riot/config/Element", nullptr},
+    {"mattermost", ".config/Mattermost", nullptr},
+    {"mattermost_f", ".var/app/com.mattermost.Desktop/config/Mattermost", nullptr},
 };
 
 // An editor of the VS Code family.
@@ -359,6 +573,11 @@ const Install kVSCode[] = {
     {"vscodium_s", "snap/codium/123/.config/VSCodium", nullptr},
     {"cursor", ".config/Cursor", nullptr},
     {"windsurf", ".config/Windsurf", nullptr},
+    {"vscodium_insiders", ".config/VSCodium - Insiders", nullptr},
+    {"code_oss", ".config/Code - OSS", nullptr},
+    {"kiro", ".config/Kiro", nullptr},
+    {"trae", ".config/Trae", nullptr},
+    {"void", ".config/Void", nullptr},
 };
 
 // A Steam folder.
@@ -381,20 +600,56 @@ std::vector<Case> cases() {
     all.push_back({std::string(at.folder) + "/" + file, what ? std::string(at.id) + "_" + what : ""});
   };
   for (const Install& at : kChromium) {
-    all.push_back({std::string(at.cache) + "/Default/Cache/Cache_Data/data_0", std::string(at.id) + "_cache"});
-    all.push_back({std::string(at.cache) + "/Profile 1/Code Cache/js/index", std::string(at.id) + "_cache"});
-    add(at, "Default/GPUCache/data_0", "gpu");
+    // Opera's one profile is its settings folder itself.
+    const std::string profile = at.profiles ? "Default/" : "";
+    all.push_back({std::string(at.cache) + "/" + profile + "Cache/Cache_Data/data_0", std::string(at.id) + "_cache"});
+    all.push_back({std::string(at.cache) + "/" + profile + "Code Cache/js/index", std::string(at.id) + "_cache"});
+    add(at, profile + "GPUCache/data_0", "gpu");
+    add(at, profile + "DawnCache/data_0", "dawn");
+    add(at, profile + "DawnGraphiteCache/data_0", "dawn_graphite");
+    add(at, profile + "DawnWebGPUCache/data_0", "dawn_webgpu");
+    add(at, profile + "Storage/ext/nmmhkkegccagdldgiimedpiccmgmieda/def/GPUCache/data_0", "ext_gpu");
+    add(at, profile + "Storage/ext/nmmhkkegccagdldgiimedpiccmgmieda/def/Code Cache/js/index", "ext_code");
     add(at, "ShaderCache/data_0", "shader");
     add(at, "GrShaderCache/data_0", "grshader");
-    add(at, "Default/History", nullptr);
-    add(at, "Default/Login Data", nullptr);
-    add(at, "Default/Local Storage/leveldb/000003.log", nullptr);
+    add(at, "GraphiteDawnCache/data_0", "graphite_dawn");
+    add(at, "component_crx_cache/c8a1b2c3_1.crx", "component_crx");
+    add(at, "extensions_crx_cache/ab12_1.crx", "extension_crx");
+    add(at, "Safe Browsing/UrlMalware.store.4_1337", "safe_browsing");
+    add(at, profile + "History", nullptr);
+    add(at, profile + "Login Data", nullptr);
+    add(at, profile + "Bookmarks", nullptr);
+    add(at, profile + "Local Storage/leveldb/000003.log", nullptr);
+    add(at, profile + "IndexedDB/https_x.indexeddb.leveldb/LOG", nullptr);
+    add(at, profile + "Extensions/nmmhkkegccagdldgiimedpiccmgmieda/1.0_0/main.js", nullptr);
+    add(at, profile + "Storage/ext/nmmhkkegccagdldgiimedpiccmgmieda/def/Local Storage/leveldb/000003.log", nullptr);
+    add(at, profile + "Storage/ext/nmmhkkegccagdldgiimedpiccmgmieda/def/IndexedDB/x.leveldb/LOG", nullptr);
     add(at, "Local State", nullptr);
+  }
+  for (const Install& at : kBrowserModels) {
+    add(at, "OptGuideOnDeviceModel/2025.1.1.1/weights.bin", "ondevice_model");
+    add(at, "optimization_guide_model_store/2/ab/model.tflite", "guide_models");
+    add(at, "OptimizationGuidePredictionModels/2/model.tflite", "prediction_models");
+    add(at, "OnDeviceHeadSuggestModel/20250101.1/cr_en-us_500000_index.bin", "suggest_model");
+    add(at, "screen_ai/resources/screen_ai.so", "screen_ai");
+    add(at, "SODA/1.3/SODAFiles/libsoda.so", "soda");
+    add(at, "SODALanguagePacks/en-US/1.0/x.pb", "soda_languages");
+  }
+  for (const Install& at : kGecko) {
+    add(at, "ab12cd34.default-release/cache2/entries/E1A2B3C4", "profile_cache");
+    add(at, "ab12cd34.default-release/startupCache/scriptCache-current.bin", "startup");
+    if (at.profiles) {
+      add(at, "ab12cd34.default-release/safebrowsing/google4/goog-malware-proto.vlpset", "safebrowsing");
+      add(at, "ab12cd34.default-release/thumbnails/0a1b2c3d.png", "thumbnails");
+    }
   }
   for (const Install& at : kElectron) {
     add(at, "Cache/Cache_Data/data_0", "cache");
     add(at, "Code Cache/js/index", "code");
     add(at, "GPUCache/data_0", "gpu");
+    add(at, "DawnCache/data_0", "dawn");
+    add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
+    add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
     if (std::string_view(at.id).starts_with("slack"))
       add(at, "Service Worker/CacheStorage/ab12/index", "sw");
     else
@@ -409,7 +664,15 @@ std::vector<Case> cases() {
     add(at, "CachedExtensionVSIXs/ms-python.python-2024.1.0", "cached_vsixs");
     add(at, "Code Cache/js/index", "code_cache");
     add(at, "GPUCache/data_0", "gpu_cache");
+    add(at, "CachedConfigurations/folders/ab12/x.json", "cached_configurations");
+    add(at, "CachedProfilesData/__default__profile__/extensions.user.cache", "cached_profiles");
+    add(at, "DawnCache/data_0", "dawn");
+    add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
+    add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
+    add(at, "Service Worker/CacheStorage/9f8e/index", "sw");
     add(at, "User/settings.json", nullptr);
+    add(at, "User/globalStorage/state.vscdb", nullptr);
+    add(at, "Backups/1700000000000/file/-7f1e2d3c", nullptr);
     add(at, "User/workspaceStorage/ab12/state.vscdb", nullptr);
     add(at, "User/globalStorage/state.vscdb", nullptr);
   }

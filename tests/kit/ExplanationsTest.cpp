@@ -113,16 +113,19 @@ TEST(Explanations, LocationLineShowsTheFolderWhenTheTitleIsTheName) {
   EXPECT_EQ(findingLocationLine("/Users/ann/x", std::nullopt, kAnn), "~");
 }
 
-TEST(Explanations, TargetsByNarrationSubtitleTierAndRisk) {
+TEST(Explanations, TargetsByNarrationSubtitleAndHowTheyComeBack) {
   Target target;
-  target.risk = RiskLevel::safe;
+  target.comesBack = ComesBack::rebuildsHere;
+  target.risk = RiskLevel::disruptive;  // the risk says nothing of how it comes back
   EXPECT_EQ(plainExplanation(target),
             "It rebuilds itself the next time the app needs it. You won't notice this one is gone.");
-  target.risk = RiskLevel::disruptive;
+  target.comesBack = ComesBack::downloadsAgain;
   target.narration = "";
   EXPECT_EQ(plainExplanation(target),
             "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait on "
             "it.");
+  target.comesBack = ComesBack::goneForGood;
+  EXPECT_EQ(plainExplanation(target), "Once it's gone it doesn't come back, so look at it before it goes.");
   target.riskTier = RiskTier::irreplaceable;
   EXPECT_EQ(plainExplanation(target),
             "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any "
@@ -133,15 +136,20 @@ TEST(Explanations, TargetsByNarrationSubtitleTierAndRisk) {
   EXPECT_EQ(plainExplanation(target), "Story");
 }
 
-TEST(Explanations, CacheGroupsByFragmentInGroupOrder) {
-  EXPECT_EQ(classifyCacheGroup("com.google.Chrome", "Chrome cache"), BMCacheGroup::browsers);
-  EXPECT_EQ(classifyCacheGroup("Xcode", ""), BMCacheGroup::developer);
-  EXPECT_EQ(classifyCacheGroup("zzz", "qqq"), BMCacheGroup::other);
-  EXPECT_EQ(classifyCacheGroup("webkit", "node"), BMCacheGroup::browsers);
-  EXPECT_EQ(classifyCacheGroup("video", "player"), BMCacheGroup::developer);  // "ide" in "video"
-  EXPECT_EQ(classifyCacheGroup("go", "build"), BMCacheGroup::developer);      // "go " across the join
-  EXPECT_EQ(classifyCacheGroup("ago", ""), BMCacheGroup::developer);          // "go " before the joining space
-  EXPECT_EQ(classifyCacheGroup("x", "mongo"), BMCacheGroup::other);
+// The group is the family a row declares, never read from its words.
+TEST(Explanations, CacheGroupIsTheDeclaredFamily) {
+  Target target;
+  target.id = "video_player";
+  target.title = "Chrome and Go build";
+  EXPECT_EQ(cacheGroupOf(target), BMCacheGroup::other);
+  const std::vector<std::pair<CacheFamily, BMCacheGroup>> families = {
+      {CacheFamily::browsers, BMCacheGroup::browsers},   {CacheFamily::messaging, BMCacheGroup::messaging},
+      {CacheFamily::developer, BMCacheGroup::developer}, {CacheFamily::media, BMCacheGroup::media},
+      {CacheFamily::system, BMCacheGroup::system},       {CacheFamily::other, BMCacheGroup::other}};
+  for (const auto& [family, group] : families) {
+    target.family = family;
+    EXPECT_EQ(cacheGroupOf(target), group);
+  }
   EXPECT_EQ(cacheGroupFromRawValue(3), BMCacheGroup::media);
   EXPECT_EQ(cacheGroupFromRawValue(6), std::nullopt);
   EXPECT_EQ(cacheGroupFromRawValue(-1), std::nullopt);

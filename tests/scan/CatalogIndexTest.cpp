@@ -12,6 +12,7 @@ Target target(std::string id, std::vector<std::string> templates, std::optional<
   t.title = id + " title";
   t.subtitle = id + " subtitle";
   t.risk = RiskLevel::disruptive;
+  t.comesBack = ComesBack::downloadsAgain;
   t.narration = std::move(narration);
   for (auto& p : templates) {
     PathSpec spec;
@@ -33,6 +34,7 @@ TEST_F(CatalogIndexTest, TemplatesBecomePrefixesLongestFirst) {
   EXPECT_EQ(index.entries[0].prefix, "/home/ann/Library/Caches");
   EXPECT_EQ(index.entries[0].narration, "Narrated");
   EXPECT_EQ(index.entries[0].risk, RiskLevel::disruptive);
+  EXPECT_EQ(index.entries[0].comesBack, ComesBack::downloadsAgain);
   EXPECT_EQ(index.entries[1].prefix, "/var/tmp/x");
   EXPECT_EQ(index.entries[2].prefix, "/home/ann");
   EXPECT_EQ(index.entries[2].narration, "home subtitle");  // no narration: the subtitle

@@ -12,7 +12,7 @@ const HomeContext kAnn = HomeContext::of(std::make_shared<const PathPolicy>(
     HomePaths{"/Users/ann", "/Users/ann/.local/share/Trash"}, std::vector<std::string>{"/Users/ann/Dokumente"}));
 
 TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
-  EXPECT_EQ(displayVerdict("/Users/ann/.Trash", true, RiskLevel::safe, false, kAnn), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/Users/ann/.Trash", true, ComesBack::rebuildsHere, false, kAnn), BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/Users/ann/.Trash/old.dmg", false, std::nullopt, true, kAnn), BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash/files/a.iso", false, std::nullopt, true, kAnn),
             BMVerdict::yoursAlready);
@@ -25,12 +25,13 @@ TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
             BMVerdict::protectedItem);  // below .local/share, but not the Trash
 }
 
-TEST(Verdicts, CatalogueRiskDecidesForItemsThatAreNotTheUsers) {
-  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::safe, false, kAnn), BMVerdict::rebuilds);
-  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, RiskLevel::disruptive, false, kAnn),
+TEST(Verdicts, HowTheCatalogueSaysItComesBackDecidesForItemsThatAreNotTheUsers) {
+  EXPECT_EQ(displayVerdict("/Users/ann/.cache/Foo", true, ComesBack::rebuildsHere, false, kAnn), BMVerdict::rebuilds);
+  EXPECT_EQ(displayVerdict("/Users/ann/.cache/Foo", true, ComesBack::downloadsAgain, false, kAnn),
             BMVerdict::redownload);
-  EXPECT_EQ(displayVerdict("/Users/ann/Library/Caches/Foo", true, std::nullopt, false, kAnn), BMVerdict::redownload);
-  EXPECT_EQ(displayVerdict("/Users/ann/.var/app/org.example.Foo/data", true, RiskLevel::safe, true, kAnn),
+  // Logs are gone for good: never promised back.
+  EXPECT_EQ(displayVerdict("/Users/ann/.cache/Foo", true, ComesBack::goneForGood, false, kAnn), BMVerdict::yours);
+  EXPECT_EQ(displayVerdict("/Users/ann/.var/app/org.example.Foo/data", true, ComesBack::rebuildsHere, true, kAnn),
             BMVerdict::yours);
   EXPECT_EQ(displayVerdict("/Users/ann/Projects/big.bin", false, std::nullopt, false, kAnn), BMVerdict::yours);
 }
@@ -144,7 +145,7 @@ TEST(Verdicts, FindingsUseTheHomeTheyAreGiven) {
   EXPECT_EQ(displayVerdict(finding, context), BMVerdict::yoursAlready);
   finding.url = home + "/Library/Caches/Foo";
   finding.verdict = CatalogVerdict::catalogued;
-  finding.risk = RiskLevel::safe;
+  finding.comesBack = ComesBack::rebuildsHere;
   EXPECT_EQ(displayVerdict(finding, context), BMVerdict::rebuilds);
 }
 

@@ -35,6 +35,41 @@ std::vector<QString> bold(const QString& text) {
   return runs;
 }
 
+// Each tile's line ends as its contents come back: a rebuilding tile rebuilds
+// itself, a re-download tile and the installers come back by downloading,
+// and the Trash and leftovers are promised nothing.
+TEST(AskViewsTest, TileLinesEndAsTheirContentsComeBack) {
+  auto tile = [](SweepTile::Kind kind, std::vector<Target> targets = {}) {
+    SweepTile t;
+    t.kind = kind;
+    for (const Target& target : targets) t.measured[target.id] = 10;
+    t.targets = std::move(targets);
+    t.applySkipped({});
+    return t;
+  };
+  auto row = [](std::string id, SweepShelf shelf, ComesBack comesBack) {
+    Target t;
+    t.id = std::move(id);
+    t.shelf = shelf;
+    t.comesBack = comesBack;
+    return t;
+  };
+  const Target shaders = row("webkit_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
+  const Target pip = row("python_tools", SweepShelf::redownloads, ComesBack::downloadsAgain);
+  struct Case {
+    SweepTile tile;
+    std::optional<std::string> sentence;
+  };
+  const std::vector<Case> cases = {
+      {tile(SweepTile::Kind::appCaches, {shaders}), "rebuilds itself."},
+      {tile(SweepTile::Kind::redownloads, {pip}), "comes back by downloading again."},
+      {tile(SweepTile::Kind::installers), "comes back by downloading again."},
+      {tile(SweepTile::Kind::leftovers), std::nullopt},
+      {tile(SweepTile::Kind::trash), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(askTileSentence(c.tile), c.sentence) << SweepTile::rawValue(c.tile.kind);
+}
+
 TEST(AskViewsTest, QuotedSizesAreSetInBold) {
   struct Case {
     const char* answer;

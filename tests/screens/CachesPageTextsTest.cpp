@@ -21,6 +21,17 @@ Target target(std::string id, std::string title, uint64_t bytes = 20'000'000, Ri
   t.estimatedBytes = bytes;
   t.risk = risk;
   t.riskTier = tier;
+  const bool downloads = tier == RiskTier::largeRedownload || (!tier && risk == RiskLevel::disruptive);
+  t.comesBack = tier == RiskTier::irreplaceable ? ComesBack::goneForGood
+                : downloads                     ? ComesBack::downloadsAgain
+                                                : ComesBack::rebuildsHere;
+  if (tier != RiskTier::irreplaceable) t.shelf = downloads ? SweepShelf::redownloads : SweepShelf::appCaches;
+  return t;
+}
+
+Target browser(std::string id, std::string title, uint64_t bytes) {
+  Target t = target(std::move(id), std::move(title), bytes);
+  t.family = CacheFamily::browsers;
   return t;
 }
 
@@ -83,32 +94,33 @@ TEST(CachesPageTexts, StoragePiecesNeverAddUpBeyondTheCapacity) {
   EXPECT_EQ(freeNow(std::nullopt), 0u);
 }
 
-TEST(CachesPageTexts, GroupsByFirstMatchingFragment) {
+// A row's section is the family it declares; its words decide nothing.
+TEST(CachesPageTexts, GroupsByTheDeclaredFamily) {
   struct Case {
-    std::string id, title;
+    std::string title;
+    CacheFamily family;
     QString section;
   } cases[] = {
-      {"x1", "Chrome update files", "Browsers"},  // browsers before system
-      {"x2", "Research notes", "Browsers"},       // "arc" inside a word
-      {"x3", "Slide decks", "Developer"},         // "ide" inside a word
-      {"x4", "Go modules", "Developer"},          // "go " with its space
-      {"x5", "Good things", "Everything else"},   // "go" without a space
-      {"mongo", "Shell", "Developer"},            // the joining space makes "go "
-      {"x6", "SAFARI", "Browsers"},
-      {"x7", "Zoom recordings", "Messaging & meetings"},
-      {"x8", "Spotify", "Media & entertainment"},
-      {"x9", "Crash reports", "System & apps"},
+      {"Chrome update files", CacheFamily::system, "System & apps"},
+      {"Slide decks", CacheFamily::other, "Everything else"},
+      {"Go modules", CacheFamily::developer, "Developer"},
+      {"Zoom recordings", CacheFamily::messaging, "Messaging & meetings"},
+      {"Spotify", CacheFamily::media, "Media & entertainment"},
+      {"Research notes", CacheFamily::browsers, "Browsers"},
   };
   for (const Case& c : cases) {
-    const auto sections = groupSections({target(c.id, c.title)});
+    Target t = target("x", c.title);
+    t.family = c.family;
+    const auto sections = groupSections({t});
     ASSERT_EQ(sections.size(), 1u) << c.title;
     EXPECT_EQ(groupTitle(sections.front().first), c.section) << c.title;
   }
 }
 
 TEST(CachesPageTexts, SectionsInGroupOrderTargetsLargestFirstTiesInInputOrder) {
-  const std::vector<Target> worth = {target("other_a", "Plain A", 30'000'000), target("b1", "Brave", 10'000'000),
-                                     target("other_b", "Plain B", 30'000'000), target("b2", "Firefox", 50'000'000)};
+  // The group is the declared family: "Chrome" in a title decides nothing.
+  const std::vector<Target> worth = {target("other_a", "Chrome A", 30'000'000), browser("b1", "B1", 10'000'000),
+                                     target("other_b", "Plain B", 30'000'000), browser("b2", "B2", 50'000'000)};
   const auto sections = groupSections(worth);
   ASSERT_EQ(sections.size(), 2u);
   EXPECT_EQ(sections[0].first, BMCacheGroup::browsers);
@@ -125,26 +137,28 @@ TEST(CachesPageTexts, SectionsInGroupOrderTargetsLargestFirstTiesInInputOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"b", "d", "a", "c"}));
 }
 
-TEST(CachesPageTexts, RowVerdictAndSwitchByTierAndRisk) {
+// The pill and the switch read what the row declares: how it comes back and
+// whether any Sweep shows it.
+TEST(CachesPageTexts, RowVerdictAndSwitchByWhatTheRowDeclares) {
   struct Case {
-    RiskLevel risk;
+    ComesBack comesBack;
+    std::optional<SweepShelf> shelf;
     std::optional<RiskTier> tier;
     BMVerdict verdict;
-    bool rebuilds;
     bool sweepSwitch;
   } cases[] = {
-      {RiskLevel::disruptive, RiskTier::rebuildsInstantly, BMVerdict::rebuilds, true, true},
-      {RiskLevel::safe, RiskTier::largeRedownload, BMVerdict::redownload, false, true},
-      {RiskLevel::safe, RiskTier::irreplaceable, BMVerdict::protectedItem, false, false},
-      {RiskLevel::safe, std::nullopt, BMVerdict::rebuilds, true, true},
-      {RiskLevel::disruptive, std::nullopt, BMVerdict::redownload, false, true},
+      {ComesBack::rebuildsHere, SweepShelf::appCaches, std::nullopt, BMVerdict::rebuilds, true},
+      {ComesBack::downloadsAgain, SweepShelf::redownloads, RiskTier::rebuildsInstantly, BMVerdict::redownload, true},
+      {ComesBack::goneForGood, std::nullopt, std::nullopt, BMVerdict::yours, false},
+      {ComesBack::goneForGood, std::nullopt, RiskTier::irreplaceable, BMVerdict::protectedItem, false},
   };
   for (const Case& c : cases) {
-    const Target t = target("t", "T", 20'000'000, c.risk, c.tier);
+    Target t = target("t", "T", 20'000'000, RiskLevel::safe, c.tier);
+    t.comesBack = c.comesBack;
+    t.shelf = c.shelf;
     EXPECT_EQ(rowVerdict(t), c.verdict);
-    EXPECT_EQ(t.rebuildsItself(), c.rebuilds);
     EXPECT_EQ(showsSweepSwitch(t), c.sweepSwitch);
-    EXPECT_EQ(rebuildingTargets({t}).size(), c.rebuilds ? 1u : 0u);
+    EXPECT_EQ(rebuildingTargets({t}).size(), c.comesBack == ComesBack::rebuildsHere ? 1u : 0u);
   }
   EXPECT_EQ(sweepSwitchHelp(true), "Every Sweep includes it. Switch off to leave it out.");
   EXPECT_EQ(sweepSwitchHelp(false), QString::fromUtf8("Left out of every Sweep \u2014 you can still clean it here."));

@@ -17,6 +17,7 @@ SweepTile tile(Kind kind, uint64_t bytes, std::vector<std::pair<std::string, uin
   for (const auto& [id, targetBytes] : targets) {
     Target target;
     target.id = id;
+    target.comesBack = kind == Kind::redownloads ? ComesBack::downloadsAgain : ComesBack::rebuildsHere;
     value.targets.push_back(target);
     value.perTarget[id] = targetBytes;
   }

@@ -13,53 +13,63 @@ using Kind = SweepTile::Kind;
 using test::pathSpec;
 using test::sweepTarget;
 
-TEST(SweepCatalogTest, KindOfTarget) {
+// The tile is the one the row declares, whatever its words say.
+TEST(SweepCatalogTest, KindOfTargetIsTheDeclaredShelf) {
+  auto declared = [](std::string id, std::string title, std::optional<SweepShelf> shelf) {
+    Target t = sweepTarget(std::move(id), std::move(title));
+    t.shelf = shelf;
+    return t;
+  };
   struct Case {
     Target target;
     std::optional<Kind> kind;
   };
   const std::vector<Case> cases = {
-      {sweepTarget("x", "Anything", RiskTier::irreplaceable), std::nullopt},
-      {sweepTarget("x", "Anything", RiskTier::largeRedownload), Kind::redownloads},
-      {sweepTarget("x", "Anything", std::nullopt, RiskLevel::disruptive), Kind::redownloads},
-      {sweepTarget("node_chrome", "Node", std::nullopt, RiskLevel::safe), Kind::appCaches},  // browsers first
-      {sweepTarget("npm_cache", "npm"), Kind::developer},
-      {sweepTarget("x", "Video tools"), Kind::developer},  // "ide" inside a word
-      {sweepTarget("x", "Go caches"), Kind::developer},
-      {sweepTarget("x", "Lingo"), Kind::appCaches},  // "go" without a space
-      {sweepTarget("x", "Team Meeting notes"), Kind::appCaches},
-      {sweepTarget("x", "Photos"), Kind::appCaches},
+      {declared("node_chrome", "Node and Chrome", SweepShelf::developer), Kind::developer},
+      {declared("video", "Video thumbnails", SweepShelf::appCaches), Kind::appCaches},
+      {declared("go_cache", "Go caches", SweepShelf::redownloads), Kind::redownloads},
+      {declared("app_logs", "Application logs", std::nullopt), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(sweepKindOfTarget(c.target), c.kind) << c.target.id << " " << c.target.title;
+  for (const Case& c : cases) EXPECT_EQ(sweepKindOfTarget(c.target), c.kind) << c.target.id;
 }
 
-TEST(SweepCatalogTest, EveryBuiltInTargetThatSweepsHasOneKind) {
-  for (const Target& target : catalogTargets(DistributionMode::direct)) {
-    const auto kind = sweepKindOfTarget(target);
-    if (target.riskTier == RiskTier::irreplaceable) {
-      EXPECT_EQ(kind, std::nullopt) << target.id;
-      continue;
-    }
-    ASSERT_TRUE(kind) << target.id;
-    EXPECT_TRUE(*kind == Kind::developer || *kind == Kind::appCaches || *kind == Kind::redownloads) << target.id;
-  }
-}
-
-// A Linux home's caches that rebuild themselves (thumbnails, browsers,
-// editors) land in the ticked tiles that count towards "can come back".
-TEST(SweepCatalogTest, CachesThatRebuildThemselvesLandInTickedRebuildingTiles) {
-  const std::map<std::string, Kind> expected = {
-      {"system_quicklook", Kind::appCaches},    {"apple_services", Kind::appCaches},
-      {"browser_caches", Kind::appCaches},      {"ide_caches", Kind::developer},
-      {"productivity_caches", Kind::appCaches}, {"cloud_storage_caches", Kind::appCaches}};
-  std::map<std::string, Kind> found;
+// Every built-in row declares its tile and how it comes back, and the two
+// agree: the rebuilding tiles hold what rebuilds here, the redownloads tile
+// what downloads again, and what is gone for good is in no Sweep.
+TEST(SweepCatalogTest, EveryBuiltInRowDeclaresATileThatMatchesHowItComesBack) {
   for (const Target& target : catalogTargets(DistributionMode::direct)) {
     const std::optional<Kind> kind = sweepKindOfTarget(target);
-    ASSERT_TRUE(kind) << target.id;
-    if (target.rebuildsItself()) found[target.id] = *kind;
-    EXPECT_EQ(SweepTile::rebuildsItself(*kind), target.rebuildsItself()) << target.id;
-    EXPECT_TRUE(SweepTile::isTickable(*kind)) << target.id;
+    switch (target.comesBack) {
+      case ComesBack::rebuildsHere:
+        ASSERT_TRUE(kind) << target.id;
+        EXPECT_TRUE(*kind == Kind::developer || *kind == Kind::appCaches) << target.id;
+        break;
+      case ComesBack::downloadsAgain:
+        EXPECT_EQ(kind, Kind::redownloads) << target.id;
+        break;
+      case ComesBack::goneForGood:
+        EXPECT_EQ(kind, std::nullopt) << target.id;
+        break;
+    }
   }
+}
+
+// The desktop's own caches that rebuild on this machine are never called
+// downloads, and logs are never said to come back.
+TEST(SweepCatalogTest, DesktopCachesRebuildAndLogsAreGoneForGood) {
+  const std::map<std::string, ComesBack> expected = {{"system_quicklook", ComesBack::rebuildsHere},
+                                                     {"system_icon_caches", ComesBack::rebuildsHere},
+                                                     {"system_font_caches", ComesBack::rebuildsHere},
+                                                     {"system_search_index", ComesBack::rebuildsHere},
+                                                     {"webkit_caches", ComesBack::rebuildsHere},
+                                                     {"creative_caches", ComesBack::rebuildsHere},
+                                                     {"app_logs", ComesBack::goneForGood},
+                                                     {"python_tools", ComesBack::downloadsAgain},
+                                                     {"local_llm_models", ComesBack::downloadsAgain},
+                                                     {"browser_caches", ComesBack::rebuildsHere}};
+  std::map<std::string, ComesBack> found;
+  for (const Target& target : catalogTargets(DistributionMode::direct))
+    if (expected.count(target.id)) found[target.id] = target.comesBack;
   EXPECT_EQ(found, expected);
 }
 
@@ -69,7 +79,8 @@ TEST(SweepCatalogTest, CatalogTileSplitsBytesByAppAndCountsARepeatedTargetOnce) 
                                   {pathSpec("a", "slack"), pathSpec("b", "zoom"), pathSpec("c", "missing"),
                                    pathSpec(std::nullopt, "zoom"), pathSpec("zero", "zoom")});
   const Target browser = sweepTarget("browser", "Browser");
-  const Target dev = sweepTarget("npm", "npm");
+  Target dev = sweepTarget("npm", "npm");
+  dev.shelf = SweepShelf::developer;
   ScanResult result;
   // One folder reported twice must not count twice.
   result.perTargetBytes = {{"chat", 700}, {"chat", 700}, {"npm", 99}};

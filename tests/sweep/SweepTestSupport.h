@@ -11,6 +11,8 @@
 namespace bm::test {
 
 // A catalogue target with the given tier and risk; paths and apps as given.
+// It declares what its tier says: a re-download shows in the redownloads
+// tile, the rest rebuilds among the app caches; irreplaceable never sweeps.
 inline Target sweepTarget(std::string id, std::string title, std::optional<RiskTier> tier = RiskTier::rebuildsInstantly,
                           RiskLevel risk = RiskLevel::safe, std::vector<AppGroup> apps = {},
                           std::vector<PathSpec> paths = {}) {
@@ -19,6 +21,15 @@ inline Target sweepTarget(std::string id, std::string title, std::optional<RiskT
   t.title = std::move(title);
   t.riskTier = tier;
   t.risk = risk;
+  if (tier == RiskTier::irreplaceable) {
+    t.comesBack = ComesBack::goneForGood;
+  } else if (tier == RiskTier::largeRedownload || (!tier && risk == RiskLevel::disruptive)) {
+    t.shelf = SweepShelf::redownloads;
+    t.comesBack = ComesBack::downloadsAgain;
+  } else {
+    t.shelf = SweepShelf::appCaches;
+    t.comesBack = ComesBack::rebuildsHere;
+  }
   t.apps = std::move(apps);
   t.paths = std::move(paths);
   return t;

@@ -21,6 +21,36 @@ TEST(SweepTileTest, KindsKeepTheirStoredNames) {
   EXPECT_EQ(SweepTile::kindFromRawValue("appcaches"), std::nullopt);
 }
 
+// A catalogue tile comes back as the least recoverable of its targets holding
+// bytes declares; the other kinds by what they are.
+TEST(SweepTileTest, ComesBackAsItsTargetsDeclare) {
+  Target shaders = sweepTarget("shaders", "Shaders");
+  Target logs = sweepTarget("logs", "Logs");
+  logs.comesBack = ComesBack::goneForGood;
+  Target pip = sweepTarget("pip", "pip", RiskTier::largeRedownload);
+  struct Case {
+    SweepTile tile;
+    ComesBack comesBack;
+  };
+  auto bare = [](Kind kind) {
+    SweepTile tile;
+    tile.kind = kind;
+    return tile;
+  };
+  const std::vector<Case> cases = {
+      {measuredTile(Kind::appCaches, {{shaders, 10}}), ComesBack::rebuildsHere},
+      {measuredTile(Kind::appCaches, {{shaders, 10}, {logs, 0}}), ComesBack::rebuildsHere},
+      {measuredTile(Kind::appCaches, {{shaders, 10}, {logs, 5}}), ComesBack::goneForGood},
+      {measuredTile(Kind::redownloads, {{pip, 10}}), ComesBack::downloadsAgain},
+      {measuredTile(Kind::redownloads, {{shaders, 0}, {pip, 0}}), ComesBack::downloadsAgain},
+      {bare(Kind::installers), ComesBack::downloadsAgain},
+      {bare(Kind::leftovers), ComesBack::goneForGood},
+      {bare(Kind::trash), ComesBack::goneForGood},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.tile.comesBack(), c.comesBack) << SweepTile::rawValue(c.tile.kind);
+  EXPECT_FALSE(bare(Kind::installers).rebuildsItself());
+}
+
 TEST(SweepTileTest, LeavingTargetsOutRecomputesTotalsAppsAndTitles) {
   const Target gradle = sweepTarget("gradle", "Gradle");
   const Target npm = sweepTarget("npm", "npm");

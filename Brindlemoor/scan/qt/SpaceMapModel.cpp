@@ -375,6 +375,7 @@ std::optional<Finding> SpaceMapModel::catalogEntry(int64_t index) {
     finding.catalogTargetId = entry->targetId;
     finding.catalogTitle = entry->title;
     finding.risk = entry->risk;
+    finding.comesBack = entry->comesBack;
     if (!entry->narration.empty()) finding.narration = entry->narration;
   }
   if (finding.isDir) finding.knownInside = catalogIndex().inside(path);

@@ -76,7 +76,7 @@ QWidget* tileRow(const SweepTile& tile) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(12);
-  const bool rebuilds = SweepTile::rebuildsItself(tile.kind);
+  const bool rebuilds = tile.rebuildsItself();
   line->addWidget(new AskSwatch(rebuilds ? BMPalette::accent() : BMPalette::caution()), 0, Qt::AlignVCenter);
   auto* words = new BMText;
   words->setTextFont(BMType::system(14));
@@ -97,7 +97,14 @@ QWidget* tileRow(const SweepTile& tile) {
 }  // namespace
 
 std::optional<std::string> askTileSentence(const SweepTile& tile) {
-  if (SweepTile::rebuildsItself(tile.kind)) return "rebuilds itself.";
+  switch (tile.comesBack()) {
+    case ComesBack::rebuildsHere:
+      return "rebuilds itself.";
+    case ComesBack::downloadsAgain:
+      return "comes back by downloading again.";
+    case ComesBack::goneForGood:
+      break;
+  }
   return std::nullopt;
 }
 

@@ -48,8 +48,7 @@ uint64_t freeNow(const std::optional<StorageReport>& report) {
 std::vector<GroupSection> groupSections(const std::vector<Target>& worthClearing) {
   std::vector<GroupSection> sections;
   for (BMCacheGroup group : allCacheGroups) sections.push_back({group, {}});
-  for (const Target& t : worthClearing)
-    sections[static_cast<size_t>(rawValue(classifyCacheGroup(t.id, t.title)))].second.push_back(t);
+  for (const Target& t : worthClearing) sections[static_cast<size_t>(rawValue(cacheGroupOf(t)))].second.push_back(t);
   for (GroupSection& section : sections) sortTargetsLargestFirst(section.second);
   std::erase_if(sections, [](const GroupSection& s) { return s.second.empty(); });
   return sections;
@@ -82,11 +81,11 @@ std::vector<Target> rebuildingTargets(const std::vector<Target>& worthClearing) 
 
 BMVerdict rowVerdict(const Target& target) {
   if (target.riskTier == RiskTier::irreplaceable) return BMVerdict::protectedItem;
-  return target.rebuildsItself() ? BMVerdict::rebuilds : BMVerdict::redownload;
+  return verdictOf(target.comesBack);
 }
 
 bool showsSweepSwitch(const Target& target) {
-  return target.riskTier != RiskTier::irreplaceable;
+  return target.shelf.has_value();
 }
 
 QString sweepSwitchHelp(bool inSweep) {

@@ -142,8 +142,7 @@ std::vector<TodayRow> sweepCardRows(const TodayFacts& facts) {
   switch (sweepCardState(facts)) {
     case TodaySweepCardState::ready:
     case TodaySweepCardState::moved:
-      for (const SweepTile& tile : facts.tiles)
-        rows.push_back({tile.title(), tile.bytes, SweepTile::rebuildsItself(tile.kind)});
+      for (const SweepTile& tile : facts.tiles) rows.push_back({tile.title(), tile.bytes, tile.rebuildsItself()});
       break;
     case TodaySweepCardState::lastSweep:
       for (const SweepRecord::Tile& tile : facts.lastRecord->tiles)

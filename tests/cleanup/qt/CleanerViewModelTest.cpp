@@ -96,12 +96,12 @@ class CleanerViewModelTest : public ::testing::Test {
 TEST_F(CleanerViewModelTest, LoadsTheCatalogueWithScanPreferences) {
   scanPrefs_ = {{"rust_go", false}};
   auto model = makeModel();
-  ASSERT_EQ(model->allTargets().size(), 22u);
+  ASSERT_EQ(model->allTargets().size(), 24u);
   for (const Target& t : model->allTargets()) EXPECT_EQ(t.enabled, t.id != "rust_go") << t.id;
   EXPECT_TRUE(model->targetsWorthClearing().empty());
   EXPECT_TRUE(model->selectedTargets().empty());
   EXPECT_EQ(model->confirmationLead(), "");
-  EXPECT_EQ(model->filteredTargets().size(), 22u);
+  EXPECT_EQ(model->filteredTargets().size(), 24u);
   EXPECT_EQ(model->step(), AppStep::idle);
 }
 
@@ -123,7 +123,7 @@ TEST_F(CleanerViewModelTest, ScanAppliesSizesPathPreferencesAndWarnings) {
   EXPECT_EQ(model->scanWarnings(), QStringList{"Skipped /x: denied"});
   EXPECT_EQ(stepSpy.count, 2);  // scanning, scanned
   ASSERT_EQ(disk_.measured.size(), 1u);
-  EXPECT_EQ(disk_.measured[0].size(), 21u);  // rust_go is not measured
+  EXPECT_EQ(disk_.measured[0].size(), 23u);  // rust_go is not measured
 
   std::vector<std::string> worth;
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
@@ -244,7 +244,7 @@ TEST_F(CleanerViewModelTest, CleanHandsOnlyFilteredTicksAndVerifies) {
   for (const Target& t : disk_.planned[0])
     if (t.enabled) enabled.push_back(t.id);
   EXPECT_EQ(enabled, std::vector<std::string>{"browser_caches"});
-  EXPECT_EQ(disk_.planned[0].size(), 22u);
+  EXPECT_EQ(disk_.planned[0].size(), 24u);
 
   // The verification measures every ticked target again.
   ASSERT_EQ(disk_.measured.size(), 2u);
@@ -366,7 +366,7 @@ TEST_F(CleanerViewModelTest, WithoutPreferencesNoRunStarts) {
   EXPECT_EQ(model->step(), AppStep::idle);
   EXPECT_TRUE(disk_.measured.empty());
   model->loadTargets();
-  EXPECT_EQ(model->allTargets().size(), 22u);
+  EXPECT_EQ(model->allTargets().size(), 24u);
 }
 
 }  // namespace
