@@ -304,7 +304,8 @@ namespace {
 
 std::string emptiedNotice(int64_t back, int64_t emptied) {
   const std::string items = std::to_string(emptied) + " item" + (emptied == 1 ? "" : "s");
-  if (back == 0) return "The Trash was emptied: what moved from here (" + items + ") can't come back, and its space is free now.";
+  if (back == 0)
+    return "The Trash was emptied: what moved from here (" + items + ") can't come back, and its space is free now.";
   return "Put back " + std::to_string(back) + ". " + items + (emptied == 1 ? " was" : " were") +
          " emptied from the Trash and can't come back.";
 }

@@ -23,9 +23,9 @@ struct TrashedItem {
   std::string identityToken;
   std::string group;  // the mover's label; the Activity feed puts groups back together
   bool restored = false;
+  std::optional<std::string> targetID;
   // The Trash was emptied after it arrived: gone for good, never put back.
   bool emptied = false;
-  std::optional<std::string> targetID;
 
   // Still in the Trash, so Put Back may bring it home.
   bool inTrash() const { return !restored && !emptied; }

@@ -1,7 +1,5 @@
 #include "vault/TrashRestore.h"
 
-#include "vault/ReclaimJournal.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -20,6 +18,7 @@
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
 #include "platform/UserDirectories.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultRules.h"
 
 namespace bm {

@@ -249,7 +249,8 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
 // installed the program the entry runs (through the alternatives link),
 // with that package's own size, not its dependencies'.
 TEST_F(LinuxAppsTest, APackagedAppIsThePackageOfItsProgram) {
-  linux.addPackage({.entry = "vim.desktop", .name = "Vim", .exec = "vim %F", .package = "vim-common", .installedKiB = 245});
+  linux.addPackage(
+      {.entry = "vim.desktop", .name = "Vim", .exec = "vim %F", .package = "vim-common", .installedKiB = 245});
   linux.addPackageFiles("vim", {"/usr/bin/vim.basic"}, 4000);
   linux.addPackageFiles("vim-runtime", {"/usr/share/vim/vim91/filetype.vim"}, 36000);
   fixture.tree().symlink("/usr/bin/vim.basic", "system/etc/alternatives/vim");

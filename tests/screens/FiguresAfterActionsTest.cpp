@@ -54,8 +54,9 @@ class FiguresAfterActionsTest : public testing::Test {
   // As Activity's Put Back does it.
   PutBackSummary putBackFromActivity(const Uuid& entry) {
     std::optional<PutBackSummary> summary;
-    putBack(h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter,
-            trash, test::processPaths());
+    putBack(
+        h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter, trash,
+        test::processPaths());
     EXPECT_TRUE(waitUntil([&] { return summary.has_value(); }));
     settle();
     return summary.value_or(PutBackSummary{});
@@ -88,9 +89,9 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes);  // it is in the home's Trash
   EXPECT_EQ(entry(first).remainingBytes(), m().reclaimedBytes());
   EXPECT_EQ(todayInTrash(), m().reclaimedBytes());
-  EXPECT_EQ(activityEntryTitle(entry(first), h.home), "Space Map · ~/.cache/pip · " +
-                                                          QString::fromStdString(formatByteCount(m().reclaimedBytes())) +
-                                                          " moved to the Trash");
+  EXPECT_EQ(activityEntryTitle(entry(first), h.home),
+            "Space Map · ~/.cache/pip · " + QString::fromStdString(formatByteCount(m().reclaimedBytes())) +
+                " moved to the Trash");
 
   // Put back from Activity: the map's tree is the scanned one again, the
   // map's result page gives way, Today and Activity say it came back.
@@ -143,15 +144,15 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(node(build), nullptr);
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   EXPECT_FALSE(m().canPutBack());
-  EXPECT_EQ(m().pageNotice(), "The Trash was emptied: what moved from here (2 items) can't come back, and its space is "
-                              "free now.");
+  EXPECT_EQ(m().pageNotice(),
+            "The Trash was emptied: what moved from here (2 items) can't come back, and its space is "
+            "free now.");
   row.entry = entry(second);
   EXPECT_EQ(activityEntrySummary(row), "Today · 2 items · emptied from the Trash");
 
   const PutBackSummary none = putBackFromActivity(second);
   EXPECT_EQ(none.restoredCount, 0);
-  EXPECT_EQ(none.skippedReasons,
-            (std::vector<std::string>{TrashRestore::emptiedReason, TrashRestore::emptiedReason}));
+  EXPECT_EQ(none.skippedReasons, (std::vector<std::string>{TrashRestore::emptiedReason, TrashRestore::emptiedReason}));
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
 }
 

@@ -96,8 +96,9 @@ void AppsActionRow::refresh() {
   // A detail that is read-only through and through (a package's, a snap's)
   // offers no move at all.
   const std::vector<AppsDetailItem>& items = model_.detailItems();
-  const bool offersMove = model_.isMoving() || model_.isLoadingLeftovers() ||
-                          std::any_of(items.begin(), items.end(), [](const AppsDetailItem& item) { return item.selectable; });
+  const bool offersMove =
+      model_.isMoving() || model_.isLoadingLeftovers() ||
+      std::any_of(items.begin(), items.end(), [](const AppsDetailItem& item) { return item.selectable; });
   for (auto& [button, shortForm] : primaries_) {
     button->setTitle(appsTexts::primaryTitle(model_.isMoving(), model_.isLoadingLeftovers(), count, bytes, shortForm));
     button->setEnabled(canMove);

@@ -12,9 +12,9 @@
 #include "kit/BMPalette.h"
 #include "kit/BMSpinner.h"
 #include "kit/BMSymbols.h"
-#include "kit/Explanations.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "kit/Explanations.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm {
@@ -268,7 +268,8 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
     // Picked paths, not kinds: the line says which.
     title += " · " + text(home.empty() ? entry.items.front().originalPath
                                        : abbreviateHomePath(entry.items.front().originalPath, HomeContext{home}));
-    if (entry.items.size() > 1) title += QString(" and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
+    if (entry.items.size() > 1)
+      title += QString(" and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
   }
   return title + " · " + bytesText(bytes) + " moved to the Trash";
 }

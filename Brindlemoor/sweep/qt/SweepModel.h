@@ -105,7 +105,7 @@ class SweepModel : public QObject {
     // The installers and leftovers of the apps side; absent ones give no tile.
     std::shared_ptr<SweepInstallerSource> installers;
     std::shared_ptr<SweepLeftoverSource> leftovers;
-    Trash* trash = nullptr;               // measured, emptied, and where Put Back looks
+    Trash* trash = nullptr;  // measured, emptied, and where Put Back looks
     // Told which of its items an emptying took; none in previews.
     ReclaimJournal* journal = nullptr;
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
