@@ -432,7 +432,7 @@ void BrindlemoorApp::quit() {
   if (quitting_) return;
   quitting_ = true;
   // Quitting from the menu or the tray leaves the window where it was.
-  if (main_ && main_->isVisible()) main_->saveGeometry();
+  if (main_ && main_->isVisible()) main_->keepGeometry();
   quit_->run([] { QCoreApplication::quit(); });
 }
 

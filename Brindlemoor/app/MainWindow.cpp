@@ -83,14 +83,14 @@ void MainWindow::placeAtStart() {
   fit(content, true, false);
 }
 
-void MainWindow::saveGeometry() {
+void MainWindow::keepGeometry() {
   if (!geometryStore_ || !found_ || view_->state().showOnboarding()) return;
   const QByteArray bytes = QMainWindow::saveGeometry();
   geometryStore_->setData(geometryKey, bytes.toStdString());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  saveGeometry();
+  keepGeometry();
   QMainWindow::closeEvent(event);
 }
 

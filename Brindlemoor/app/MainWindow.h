@@ -32,7 +32,7 @@ class MainWindow : public QMainWindow {
   // Where the window's size and place are kept between runs; none: nowhere.
   void rememberGeometryIn(PreferenceStore* store) { geometryStore_ = store; }
   // Keeps the size and place now (while the onboarding does not show).
-  void saveGeometry();
+  void keepGeometry();
 
   static constexpr const char* geometryKey = "bm.window.main.geometry";
 

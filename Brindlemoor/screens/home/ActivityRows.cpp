@@ -266,8 +266,10 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
   QString title = text(entry.title);
   if (entry.kind == JournalEntry::Kind::findings && !entry.items.empty()) {
     // Picked paths, not kinds: the line says which.
+    HomeContext homeContext;
+    homeContext.home = home;
     title += " · " + text(home.empty() ? entry.items.front().originalPath
-                                       : abbreviateHomePath(entry.items.front().originalPath, HomeContext{home}));
+                                       : abbreviateHomePath(entry.items.front().originalPath, homeContext));
     if (entry.items.size() > 1)
       title += QString(" and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
   }

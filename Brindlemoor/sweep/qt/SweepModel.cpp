@@ -15,6 +15,7 @@
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepRuns.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
