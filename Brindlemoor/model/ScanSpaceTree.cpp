@@ -1,6 +1,8 @@
 #include "model/ScanSpaceTree.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "fs/PathPolicy.h"
 #include "platform/qt/NotifyOnChange.h"
@@ -49,14 +51,12 @@ void ScanSpaceTree::follow(const std::vector<JournalEntry>& entries) {
 }
 
 void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<const TrashedItem*>& leaving) {
-  auto itemFor = [&](const std::string& trashPath) -> const TrashedItem* {
-    for (const TrashedItem* item : leaving)
-      if (item->trashPath == trashPath) return item;
-    return nullptr;
-  };
+  std::unordered_map<std::string, const TrashedItem*> byTrashPath;
+  for (const TrashedItem* item : leaving) byTrashPath.emplace(item->trashPath, item);
   // Newest move first, so each record meets the tree it left.
   for (auto moved = moves_.rbegin(); moved != moves_.rend();) {
-    const TrashedItem* item = itemFor(moved->trashPath);
+    const auto found = byTrashPath.find(moved->trashPath);
+    const TrashedItem* item = found == byTrashPath.end() ? nullptr : found->second;
     if (!item) {
       ++moved;
       continue;
@@ -84,13 +84,16 @@ void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<const TrashedItem*> arri
   std::stable_sort(arrived.begin(), arrived.end(), [](const TrashedItem* a, const TrashedItem* b) {
     return a->originalPath.size() < b->originalPath.size();
   });
-  std::vector<std::string> taken;
+  std::unordered_set<std::string> taken;
+  auto inside = [&](std::string path) {
+    for (; !path.empty() && path != "/"; path = SpaceNode::parentPath(path))
+      if (taken.contains(path)) return true;
+    return false;
+  };
   for (const TrashedItem* item : arrived) {
-    const bool inside = std::any_of(taken.begin(), taken.end(),
-                                    [&](const std::string& path) { return pathIsWithin(item->originalPath, path); });
-    if (inside) continue;
+    if (inside(item->originalPath)) continue;
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(item->originalPath, item->bytes, trashFolder_)) {
-      taken.push_back(move->node.path);
+      taken.insert(move->node.path);
       moves_.push_back({item->trashPath, std::move(*move)});
     }
   }
