@@ -455,8 +455,11 @@ void BMSidebar::keyPressEvent(QKeyEvent* event) {
 }
 
 void BMSidebar::focusInEvent(QFocusEvent* event) {
-  // A click focuses the list too; the ring is for the keyboard's way in.
-  const bool keyboard = event->reason() != Qt::MouseFocusReason;
+  // A click, or a sheet closing, focuses the list too; the ring is for the
+  // keyboard's way in.
+  const Qt::FocusReason reason = event->reason();
+  const bool keyboard =
+      reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
   for (SidebarRow* row : rows_) row->setKeyboardFocus(keyboard);
   QWidget::focusInEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/ByteFormat.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "model/ScanModelHarness.h"
@@ -149,6 +150,8 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
             "free now.");
   row.entry = entry(second);
   EXPECT_EQ(activityEntrySummary(row), "Today · 2 items · emptied from the Trash");
+  EXPECT_EQ(activityEntryChipLabels(entry(second)),
+            std::vector<QString>{"Space Map " + QString::fromStdString(formatByteCount(moved)) + " · emptied"});
 
   const PutBackSummary none = putBackFromActivity(second);
   EXPECT_EQ(none.restoredCount, 0);

@@ -300,8 +300,11 @@ std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
   for (const std::string& group : entry.groups()) {
     const uint64_t bytes = entry.remainingBytesInGroup(group);
     const uint64_t moved = movedBytes(entry, &group);
-    labels.push_back(bytes == 0 && moved > 0 ? text(group) + " " + bytesText(moved) + " · put back"
-                                             : text(group) + " " + bytesText(bytes));
+    const bool emptied = std::any_of(entry.items.begin(), entry.items.end(),
+                                     [&](const TrashedItem& item) { return item.group == group && item.emptied; });
+    labels.push_back(bytes == 0 && moved > 0
+                         ? text(group) + " " + bytesText(moved) + (emptied ? " · emptied" : " · put back")
+                         : text(group) + " " + bytesText(bytes));
   }
   return labels;
 }
