@@ -8,12 +8,19 @@
 #include "platform/qt/NotifyOnChange.h"
 
 namespace bm {
+namespace {
+
+std::string keyOf(const JournalEntry& entry, const TrashedItem& item) {
+  return entry.id.uuidString() + "\n" + item.trashPath;
+}
+
+}  // namespace
 
 void ScanSpaceTree::replace(std::shared_ptr<const SpaceTree> tree, const std::vector<JournalEntry>& entries) {
   followed_.clear();
   moves_.clear();
   for (const JournalEntry& entry : entries)
-    for (const TrashedItem& item : entry.items) followed_[item.trashPath] = {item.inTrash(), item.inTrash()};
+    for (const TrashedItem& item : entry.items) followed_[keyOf(entry, item)] = {item.inTrash(), item.inTrash()};
   store(std::move(tree));
   assignNotifying(this, spaceTreeIsStale_, false, &ScanSpaceTree::spaceTreeIsStaleChanged);
   assignNotifying(this, lastSpaceMoves_, {}, &ScanSpaceTree::lastSpaceMovesChanged);
@@ -27,17 +34,18 @@ void ScanSpaceTree::store(std::shared_ptr<const SpaceTree> tree) {
 
 void ScanSpaceTree::follow(const std::vector<JournalEntry>& entries) {
   if (!spaceTree_) return;
-  std::vector<const TrashedItem*> arrived;
-  std::vector<const TrashedItem*> leaving;
+  std::vector<Keyed> arrived;
+  std::vector<Keyed> leaving;
   for (const JournalEntry& entry : entries)
     for (const TrashedItem& item : entry.items) {
-      auto [known, isNew] = followed_.try_emplace(item.trashPath);
+      std::string key = keyOf(entry, item);
+      auto [known, isNew] = followed_.try_emplace(key);
       if (isNew) {
         known->second.inTrash = item.inTrash();
-        if (item.inTrash()) arrived.push_back(&item);
+        if (item.inTrash()) arrived.emplace_back(std::move(key), &item);
         continue;
       }
-      if (known->second.inTrash && !item.inTrash()) leaving.push_back(&item);
+      if (known->second.inTrash && !item.inTrash()) leaving.emplace_back(std::move(key), &item);
       known->second.inTrash = item.inTrash();
     }
   if (arrived.empty() && leaving.empty()) return;
@@ -50,13 +58,12 @@ void ScanSpaceTree::follow(const std::vector<JournalEntry>& entries) {
   assignNotifying(this, lastSpaceMoves_, std::move(kept), &ScanSpaceTree::lastSpaceMovesChanged);
 }
 
-void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<const TrashedItem*>& leaving) {
-  std::unordered_map<std::string, const TrashedItem*> byTrashPath;
-  for (const TrashedItem* item : leaving) byTrashPath.emplace(item->trashPath, item);
+void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<Keyed>& leaving) {
+  const std::unordered_map<std::string, const TrashedItem*> byKey(leaving.begin(), leaving.end());
   // Newest move first, so each record meets the tree it left.
   for (auto moved = moves_.rbegin(); moved != moves_.rend();) {
-    const auto found = byTrashPath.find(moved->trashPath);
-    const TrashedItem* item = found == byTrashPath.end() ? nullptr : found->second;
+    const auto found = byKey.find(moved->key);
+    const TrashedItem* item = found == byKey.end() ? nullptr : found->second;
     if (!item) {
       ++moved;
       continue;
@@ -66,8 +73,8 @@ void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<const TrashedItem*>
     if (item->emptied) tree.dropFromTrash(moved->move, trashFolder_, item->trashPath, item->bytes);
     moved = std::make_reverse_iterator(moves_.erase(std::next(moved).base()));
   }
-  for (const TrashedItem* item : leaving) {
-    Followed& known = followed_[item->trashPath];
+  for (const auto& [key, item] : leaving) {
+    Followed& known = followed_[key];
     if (!known.measuredInTrash) continue;
     known.measuredInTrash = false;
     if (item->emptied) {
@@ -79,10 +86,10 @@ void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<const TrashedItem*>
   }
 }
 
-void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<const TrashedItem*> arrived) {
+void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<Keyed> arrived) {
   // A folder before what lay inside it: what moved with it is not taken twice.
-  std::stable_sort(arrived.begin(), arrived.end(), [](const TrashedItem* a, const TrashedItem* b) {
-    return a->originalPath.size() < b->originalPath.size();
+  std::stable_sort(arrived.begin(), arrived.end(), [](const Keyed& a, const Keyed& b) {
+    return a.second->originalPath.size() < b.second->originalPath.size();
   });
   std::unordered_set<std::string> taken;
   auto inside = [&](std::string path) {
@@ -90,11 +97,11 @@ void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<const TrashedItem*> arri
       if (taken.contains(path)) return true;
     return false;
   };
-  for (const TrashedItem* item : arrived) {
+  for (auto& [key, item] : arrived) {
     if (inside(item->originalPath)) continue;
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(item->originalPath, item->bytes, trashFolder_)) {
       taken.insert(move->node.path);
-      moves_.push_back({item->trashPath, std::move(*move)});
+      moves_.push_back({std::move(key), std::move(*move)});
     }
   }
 }

@@ -52,18 +52,20 @@ class ScanSpaceTree : public QObject {
   // Every change of the tree raises its generation.
   void store(std::shared_ptr<const SpaceTree> tree);
 
-  // What the tree knows of one journal item, by its trashPath.
+  // What the tree knows of one journal item, by its entry and trashPath (a
+  // name in the Trash is used again once its item went back).
   struct Followed {
     bool inTrash = false;
     bool measuredInTrash = false;  // it lay in the Trash when the tree was measured
   };
   struct Moved {
-    std::string trashPath;
+    std::string key;
     SpaceTreeMove move;
   };
+  using Keyed = std::pair<std::string, const TrashedItem*>;
   // Items leaving the Trash, newest move first: back home or emptied.
-  void leave(SpaceTree& tree, const std::vector<const TrashedItem*>& leaving);
-  void arrive(SpaceTree& tree, std::vector<const TrashedItem*> arrived);
+  void leave(SpaceTree& tree, const std::vector<Keyed>& leaving);
+  void arrive(SpaceTree& tree, std::vector<Keyed> arrived);
 
   std::string trashFolder_;
   std::map<std::string, Followed> followed_;
