@@ -21,9 +21,11 @@
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/PermissionsPane.h"
+#include "app/PortalFolderPicker.h"
 #include "app/QuitSequence.h"
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
+#include "app/WindowKeys.h"
 #include "app/WindowModels.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -168,12 +170,13 @@ bool BrindlemoorApp::start() {
   // Moves journal from their workers; the window hears of it here.
   ownJournalOnMainThread(journal);
   settleInterruptedMoves(journal);
-  FolderPicker::setCurrent(std::make_shared<DialogFolderPicker>());
+  FolderPicker::setCurrent(std::make_shared<PortalFolderPicker>(std::make_shared<DialogFolderPicker>()));
   qApp->installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BrindlemoorApp::windowActivated);
   connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
-    // Without the tray item nothing would be left to bring the app back.
-    if (!trayUsable()) quit();
+    // Without the tray item (switched off, or no tray on this desktop)
+    // nothing would be left to bring the app back: closing quits.
+    if (!trayUsable() || !CompanionCenter::shared().menuBarSetting()) quit();
   });
 
   MainWindow& window = mainWindow();
@@ -269,7 +272,10 @@ void BrindlemoorApp::showTrayPopup() {
 }
 
 MainWindow& BrindlemoorApp::mainWindow() {
-  if (!main_) main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live(paths_));
+  if (!main_) {
+    main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live(paths_));
+    main_->rememberGeometryIn(&PreferenceStore::shared());
+  }
   return *main_;
 }
 
@@ -355,7 +361,12 @@ bool BrindlemoorApp::eventFilter(QObject* watched, QEvent* event) {
 void BrindlemoorApp::reopen() {
   setPolicy(ActivationPolicy::regular);
   MainWindow& window = mainWindow();
-  window.show();
+  // A minimised window comes back as it was before (maximised stays so).
+  if (window.isMinimized()) window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  if (window.isMaximized() || window.isFullScreen())
+    window.show();
+  else
+    window.showNormal();
   window.raise();
   window.activateWindow();
 }
@@ -366,6 +377,7 @@ void BrindlemoorApp::showSettings() {
 
 void BrindlemoorApp::showPermissions() {
   QWidget* panel = makePermissionsPanel();
+  closeOnEscapeAndCtrlW(panel);
   panel->show();
   panel->raise();
   panel->activateWindow();
@@ -373,6 +385,7 @@ void BrindlemoorApp::showPermissions() {
 
 void BrindlemoorApp::showAbout() {
   QWidget* about = makeAboutPanel(main_.get());
+  closeOnEscapeAndCtrlW(about);
   about->show();
   about->raise();
 }
@@ -418,6 +431,8 @@ void BrindlemoorApp::setUpQuitSequence() {
 void BrindlemoorApp::quit() {
   if (quitting_) return;
   quitting_ = true;
+  // Quitting from the menu or the tray leaves the window where it was.
+  if (main_ && main_->isVisible()) main_->keepGeometry();
   quit_->run([] { QCoreApplication::quit(); });
 }
 

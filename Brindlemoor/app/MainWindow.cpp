@@ -8,6 +8,7 @@
 #include "app/MainView.h"
 #include "app/WindowFitting.h"
 #include "app/WindowState.h"
+#include "platform/PreferenceStore.h"
 
 namespace bm {
 
@@ -65,9 +66,32 @@ void MainWindow::showEvent(QShowEvent* event) {
   found_ = true;
   // Once the window has its frame: during the onboarding it is sized and
   // centred in the screen's free area.
-  QTimer::singleShot(0, this, [this] {
-    if (view_->state().showOnboarding()) fit(QSize(960, 660), false, false);
-  });
+  QTimer::singleShot(0, this, [this] { placeAtStart(); });
+}
+
+void MainWindow::placeAtStart() {
+  if (view_->state().showOnboarding()) return fit(QSize(960, 660), false, false);
+  const std::optional<std::string> saved = geometryStore_ ? geometryStore_->dataValue(geometryKey) : std::nullopt;
+  if (!saved || !restoreGeometry(QByteArray::fromStdString(*saved))) {
+    fit(defaultContentSize(true), false, false);
+    return;
+  }
+  // Another screen, or a smaller one, since: the kept size and place, moved
+  // and shrunk into the free area.
+  QSize content = geometry().size();
+  if (QWidget* menus = menuWidget(); menus && !menus->isHidden()) content.rheight() -= menus->sizeHint().height();
+  fit(content, true, false);
+}
+
+void MainWindow::keepGeometry() {
+  if (!geometryStore_ || !found_ || view_->state().showOnboarding()) return;
+  const QByteArray bytes = QMainWindow::saveGeometry();
+  geometryStore_->setData(geometryKey, bytes.toStdString());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  keepGeometry();
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace bm

@@ -9,6 +9,7 @@
 
 #include "app/PermissionsPane.h"
 #include "app/WindowFitting.h"
+#include "app/WindowKeys.h"
 #include "app/pages/Plugs.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPageHeader.h"
@@ -66,6 +67,7 @@ QWidget* placeholderPane(const QString& title) {
 SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QStackedWidget) {
   setObjectName("settings");
   setWindowTitle("Settings");
+  closeOnEscapeAndCtrlW(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);
   column->setSpacing(8);

@@ -199,6 +199,17 @@ void SidebarRow::paintEvent(QPaintEvent*) {
   BMSymbols::paint(painter, QRectF(10, 0, 20, height()), label.symbol, 14, QFont::Medium, symbolColor);
   const QFont font = BMType::system(14, selected_ ? QFont::DemiBold : QFont::Normal);
   drawTextLine(painter, QPointF(10 + 20 + 10, (height() - textLineHeight(font)) / 2), label.title, font, ink);
+  if (selected_ && keyboardFocus_) {
+    painter.setPen(QPen(withOpacity(BMPalette::accent().in(environment), 0.8), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9));
+  }
+}
+
+void SidebarRow::setKeyboardFocus(bool focused) {
+  if (keyboardFocus_ == focused) return;
+  keyboardFocus_ = focused;
+  update();
 }
 
 BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
@@ -441,6 +452,21 @@ void BMSidebar::keyPressEvent(QKeyEvent* event) {
   if (step == 0) return QWidget::keyPressEvent(event);
   if (std::optional<BMSection> next = sidebarStep(state_.section(), step)) state_.setSection(*next);
   event->accept();
+}
+
+void BMSidebar::focusInEvent(QFocusEvent* event) {
+  // A click, or a sheet closing, focuses the list too; the ring is for the
+  // keyboard's way in.
+  const Qt::FocusReason reason = event->reason();
+  const bool keyboard =
+      reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+  for (SidebarRow* row : rows_) row->setKeyboardFocus(keyboard);
+  QWidget::focusInEvent(event);
+}
+
+void BMSidebar::focusOutEvent(QFocusEvent* event) {
+  for (SidebarRow* row : rows_) row->setKeyboardFocus(false);
+  QWidget::focusOutEvent(event);
 }
 
 void BMSidebar::paintEvent(QPaintEvent*) {

@@ -44,6 +44,8 @@ class SidebarRow : public QAbstractButton {
   BMSection section() const { return section_; }
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
+  // The keyboard is on the list: the selected row shows the focus ring.
+  void setKeyboardFocus(bool focused);
   void setAccessory(const RowAccessory& accessory);
   const RowAccessory& accessory() const { return accessory_; }
   QSize sizeHint() const override { return {214, 34}; }
@@ -57,6 +59,7 @@ class SidebarRow : public QAbstractButton {
 
   BMSection section_;
   bool selected_ = false;
+  bool keyboardFocus_ = false;
   RowAccessory accessory_;
   QWidget* accessoryView_ = nullptr;
 };
@@ -80,6 +83,8 @@ class BMSidebar : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void scheduleRefresh();

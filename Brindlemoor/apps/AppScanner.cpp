@@ -2,6 +2,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +90,8 @@ std::optional<PropertyListValue> bundleInfo(const std::string& bundlePath) {
   return contents.opened() ? readInfoDictionary(contents.fd.get()) : std::nullopt;
 }
 
+std::optional<std::string> installedProgram(const std::string& systemRoot, const std::string& program);
+
 }  // namespace
 
 struct AppScanner::Sources {
@@ -98,7 +101,8 @@ struct AppScanner::Sources {
   std::vector<std::pair<std::vector<std::string>, Date>> recentApplications;
   std::vector<MountEntry> mounts;
   bool recentlyUsedReadable = false;
-  std::map<std::string, PackageFacts> packages;  // by desktop entry
+  std::map<std::string, PackageFacts> packages;  // by desktop entry, and by installed program
+  std::map<std::string, std::string> programs;   // desktop entry → the program it runs, installed
 };
 
 AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders,
@@ -263,8 +267,17 @@ std::vector<InstalledApp> AppScanner::scan(const std::vector<std::string>& roots
   }
   sources.mounts = env_.mounts ? env_.mounts() : std::vector<MountEntry>{};
   std::vector<std::string> entries;
-  for (const LinuxApp& app : linux.apps)
-    if (app.kind == AppKind::package) entries.push_back(app.path);
+  for (const LinuxApp& app : linux.apps) {
+    if (app.kind != AppKind::package) continue;
+    entries.push_back(app.path);
+    // The package is the one that installed the program, not the one that
+    // shipped the menu entry (vim's entry comes with vim-common).
+    if (!app.program) continue;
+    if (std::optional<std::string> program = installedProgram(env_.folders.systemRoot, *app.program)) {
+      sources.programs[app.path] = *program;
+      entries.push_back(*program);
+    }
+  }
   if (!entries.empty() && !stop.stop_requested())
     sources.packages =
         PackageDatabase(env_.folders, env_.runner ? *env_.runner : ProcessRunner::system()).ownersOf(entries, stop);
@@ -353,6 +366,34 @@ std::optional<std::string> readLink(const std::string& path) {
 bool isPlainComponent(const std::string& text) {
   return !text.empty() && text != "." && text != ".." && text.find('/') == std::string::npos &&
          text.find('\0') == std::string::npos;
+}
+
+// The file a desktop entry's program is, below `systemRoot`: an absolute
+// program as it is, a bare name in the system's program folders, links
+// followed (alternatives lead to the real binary); nothing when none exists.
+std::optional<std::string> installedProgram(const std::string& systemRoot, const std::string& program) {
+  std::string path;
+  if (!program.empty() && program.front() == '/') {
+    path = systemRoot + program;
+  } else if (isPlainComponent(program)) {
+    for (const char* folder : {"/usr/bin", "/bin", "/usr/games", "/usr/sbin", "/usr/local/bin"}) {
+      std::string candidate = systemRoot + folder + "/" + program;
+      struct stat status {};
+      if (::lstat(candidate.c_str(), &status) == 0) {
+        path = std::move(candidate);
+        break;
+      }
+    }
+  }
+  if (path.empty()) return std::nullopt;
+  for (int hop = 0; hop < 8; ++hop) {
+    std::optional<std::string> target = readLink(path);
+    if (!target) break;
+    path = target->front() == '/' ? systemRoot + *target : path.substr(0, path.rfind('/') + 1) + *target;
+  }
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return path;
 }
 
 }  // namespace
@@ -481,7 +522,11 @@ void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, con
 
 void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
   app.appSizeKnown = false;
-  if (auto facts = sources.packages.find(linux.path); facts != sources.packages.end()) {
+  auto facts = sources.packages.end();
+  if (auto program = sources.programs.find(linux.path); program != sources.programs.end())
+    facts = sources.packages.find(program->second);
+  if (facts == sources.packages.end()) facts = sources.packages.find(linux.path);
+  if (facts != sources.packages.end()) {
     app.packageName = facts->second.name;
     app.version = facts->second.version;
     app.appSize = facts->second.bytes.value_or(0);

@@ -591,7 +591,10 @@ void BMFallView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), glow);
   if (active_ && !environment.reduceMotion) {
     const double t = BMFrameClock::shared().now() - start_;
+    bool falling = false;
     for (int i = 0; i < cubeCount_; ++i) {
+      if (cubeHasLanded(i, t)) continue;
+      falling = true;
       const CubeState cube = fallingCube(i, t, w, h);
       painter.save();
       painter.setOpacity(cube.opacity);
@@ -608,7 +611,8 @@ void BMFallView::paintEvent(QPaintEvent*) {
       painter.strokePath(shape, QPen(withOpacity(BMPalette::accent().in(environment), 0.25), 1));
       painter.restore();
     }
-    BMFrameClock::shared().requestFrame(this);
+    // Once every cube has landed the view rests and paints no more frames.
+    if (falling) BMFrameClock::shared().requestFrame(this);
   }
   paintTrash(painter, QRectF((w - 0.78 * w) / 2, 0, 0.78 * w, h), environment);
 }

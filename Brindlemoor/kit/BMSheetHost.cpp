@@ -96,7 +96,7 @@ void BMSheetHost::paintEvent(QPaintEvent*) {
   const BMEnvironment environment = renderContext::of(this);
   const double shown = shown_.value();
   QPainter painter(this);
-  painter.fillRect(rect(), appearanceAdaptiveColor(environment.scheme, 0x000000, 0.42 * shown, 0x1D1836, 0.22 * shown));
+  painter.fillRect(rect(), appearanceAdaptiveColor(environment.scheme, 0x000000, 0.6 * shown, 0x1D1836, 0.3 * shown));
   setWidgetOpacity(sheet_, shown);
   if (shown_.isMoving()) BMFrameClock::shared().requestFrame(this);
 }

@@ -52,9 +52,10 @@ class BMSheetBackground : public QWidget {
   static void paint(QPainter& painter, const QWidget* surface, const QRectF& rect, double radius);
   // A ground with no backdrop under it.
   static void paint(QPainter& painter, const QRectF& rect, double radius, const BMEnvironment& environment);
-  // The surface's opacity over a backdrop, and where there is none.
-  static constexpr double kOverBackdrop = 0.78;
-  static constexpr double kSolid = 0.98;
+  // The surface's opacity over a backdrop, and where there is none: opaque,
+  // so no figure behind it ghosts through.
+  static constexpr double kOverBackdrop = 1;
+  static constexpr double kSolid = 1;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -45,10 +45,27 @@ LensPose heroLensPose(double t) {
   return pose;
 }
 
+namespace {
+
+constexpr double golden = 0.61803398875;
+constexpr double kFallSeconds = 2.6;
+constexpr double kFalls = 2;  // the one under way when the view appears, and one more
+
+}  // namespace
+
+bool cubeHasLanded(int index, double seconds) {
+  return seconds / kFallSeconds + fractionalPart(index * golden) >= kFalls;
+}
+
+double fallRestsAfter(int cubeCount) {
+  double last = 0;
+  for (int i = 0; i < cubeCount; ++i) last = std::max(last, (kFalls - fractionalPart(i * golden)) * kFallSeconds);
+  return last;
+}
+
 CubeState fallingCube(int index, double seconds, double width, double height) {
-  constexpr double golden = 0.61803398875;
   CubeState cube;
-  cube.phase = fractionalPart(seconds / 2.6 + index * golden);
+  cube.phase = fractionalPart(seconds / kFallSeconds + index * golden);
   if (cube.phase < 0) cube.phase += 1;
   const double p = cube.phase;
   cube.side = 10 + 16 * fractionalPart(index * golden);

@@ -25,5 +25,10 @@ struct CubeState {
   double angleDegrees = 0;  // clockwise positive
 };
 CubeState fallingCube(int index, double seconds, double width, double height);
+// Each cube ends the fall it is in when the view appears and falls once
+// more; then it has landed for good and the view rests.
+bool cubeHasLanded(int index, double seconds);
+// When the last of `cubeCount` cubes has landed.
+double fallRestsAfter(int cubeCount);
 
 }  // namespace bm

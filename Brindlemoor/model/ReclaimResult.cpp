@@ -36,38 +36,53 @@ void ReclaimResult::setPuttingBack(bool putting) {
 }
 
 int64_t ReclaimResult::recordPutBack(const PutBackSummary& summary, const std::optional<JournalEntry>& recorded) {
+  if (recorded) {
+    const int64_t remainingCount = followEntry(*recorded);
+    setPuttingBack(false);
+    return remainingCount;
+  }
+  // What did not come back is still in the Trash as far as anyone here
+  // knows, and is never counted as back.
   std::vector<VaultPlanItem> remainingItems;
   uint64_t remainingBytes = 0;
   int64_t remainingCount = 0;
-  if (recorded) {
-    std::set<std::string> remainingPaths;
-    for (const TrashedItem& item : recorded->items) {
-      if (item.restored) continue;
-      remainingPaths.insert(item.originalPath);
-      remainingBytes = saturatingAdd(remainingBytes, item.bytes);
-      ++remainingCount;
-    }
-    for (const VaultPlanItem& item : movedPlanItems_)
-      if (remainingPaths.contains(item.resolvedPath)) remainingItems.push_back(item);
-  } else {
-    // What did not come back is still in the Trash as far as anyone here
-    // knows, and is never counted as back.
-    for (const VaultPlanItem& item : movedPlanItems_) {
-      if (summary.restoredPaths.contains(item.resolvedPath) || summary.alreadyBackPaths.contains(item.resolvedPath))
-        continue;
-      remainingItems.push_back(item);
-      remainingBytes = saturatingAdd(remainingBytes, item.physicalBytes);
-      ++remainingCount;
-    }
+  for (const VaultPlanItem& item : movedPlanItems_) {
+    if (summary.restoredPaths.contains(item.resolvedPath) || summary.alreadyBackPaths.contains(item.resolvedPath))
+      continue;
+    remainingItems.push_back(item);
+    remainingBytes = saturatingAdd(remainingBytes, item.physicalBytes);
+    ++remainingCount;
   }
+  keepRemaining(std::move(remainingItems), remainingBytes, remainingCount);
+  setPuttingBack(false);
+  return remainingCount;
+}
+
+int64_t ReclaimResult::followEntry(const JournalEntry& recorded) {
+  std::vector<VaultPlanItem> remainingItems;
+  uint64_t remainingBytes = 0;
+  int64_t remainingCount = 0;
+  std::set<std::string> remainingPaths;
+  for (const TrashedItem& item : recorded.items) {
+    if (!item.inTrash()) continue;
+    remainingPaths.insert(item.originalPath);
+    remainingBytes = saturatingAdd(remainingBytes, item.bytes);
+    ++remainingCount;
+  }
+  for (const VaultPlanItem& item : movedPlanItems_)
+    if (remainingPaths.contains(item.resolvedPath)) remainingItems.push_back(item);
+  keepRemaining(std::move(remainingItems), remainingBytes, remainingCount);
+  return remainingCount;
+}
+
+void ReclaimResult::keepRemaining(std::vector<VaultPlanItem> remainingItems, uint64_t remainingBytes,
+                                  int64_t remainingCount) {
   const uint64_t freeable = topmostFoldedPaths(remainingItems);
   assignNotifying(this, movedPlanItems_, std::move(remainingItems), &ReclaimResult::movedPlanItemsChanged);
   assignNotifying(this, reclaimedBytes_, remainingBytes, &ReclaimResult::reclaimedBytesChanged);
   assignNotifying(this, reclaimedCount_, remainingCount, &ReclaimResult::reclaimedCountChanged);
   assignNotifying(this, reclaimedFreeableBytes_, freeable, &ReclaimResult::reclaimedFreeableBytesChanged);
   setCanPutBack(remainingCount > 0);
-  setPuttingBack(false);
-  return remainingCount;
 }
 
 }  // namespace bm

@@ -54,6 +54,10 @@ class ReclaimResult : public QObject {
   // entry, or, when the journal lost it, everything that did not come back.
   // Returns how many items are still there.
   int64_t recordPutBack(const PutBackSummary& summary, const std::optional<JournalEntry>& recorded);
+  // The journal's entry of this move changed (another page put items back,
+  // or the Trash was emptied): the figures hold what is still in the Trash.
+  // Returns how many items are still there.
+  int64_t followEntry(const JournalEntry& recorded);
 
  signals:
   void reclaimedBytesChanged();
@@ -67,6 +71,8 @@ class ReclaimResult : public QObject {
   void movedPlanItemsChanged();
 
  private:
+  void keepRemaining(std::vector<VaultPlanItem> remainingItems, uint64_t remainingBytes, int64_t remainingCount);
+
   uint64_t reclaimedBytes_ = 0;
   uint64_t reclaimedFreeableBytes_ = 0;
   int64_t reclaimedCount_ = 0;

@@ -284,7 +284,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
     return;
   }
   scanFindings_->dropMoved(outcome.movedPaths);
-  tree_->applyMoves(outcome.movedPaths, items);
+  tree_->follow(journal().entries());
   result_->setCanPutBack(true);
 
   QPointer<ScanModel> self(this);
@@ -299,6 +299,18 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
     });
   });
 }
+
+namespace {
+
+std::string emptiedNotice(int64_t back, int64_t emptied) {
+  const std::string items = std::to_string(emptied) + " item" + (emptied == 1 ? "" : "s");
+  if (back == 0)
+    return "The Trash was emptied: what moved from here (" + items + ") can't come back, and its space is free now.";
+  return "Put back " + std::to_string(back) + ". " + items + (emptied == 1 ? " was" : " were") +
+         " emptied from the Trash and can't come back.";
+}
+
+}  // namespace
 
 // --- Put Back ---------------------------------------------------------------------
 
@@ -318,16 +330,34 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
       workCenter(), *env_.trash, homeContext_.paths);
 }
 
+void ScanModel::followReclaimEntry() {
+  if (stage() != Stage::result || isPuttingBack() || !reclaimEntryID()) return;
+  const std::optional<JournalEntry> recorded = journal().entry(*reclaimEntryID());
+  if (!recorded) return;
+  const int64_t before = reclaimedCount();
+  const int64_t remaining = result_->followEntry(*recorded);
+  if (remaining > 0 || remaining == before) return;
+  // Nothing of this move is in the Trash any more.
+  flow_->setStage(Stage::browsing);
+  const int64_t emptied = recorded->emptiedCount();
+  const int64_t back = static_cast<int64_t>(recorded->items.size()) - emptied;
+  if (emptied > 0)
+    setPageNotice(emptiedNotice(back, emptied));
+  else
+    setPageNotice("Put back — " + std::to_string(back) + " item" + (back == 1 ? "" : "s") +
+                  " returned to their original locations.");
+}
+
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
                               const std::function<void(const PutBackSummary&)>& done) {
   // Back by this Put Back or before it: either way at its place again.
-  std::set<std::string> back = summary.restoredPaths;
-  back.insert(summary.alreadyBackPaths.begin(), summary.alreadyBackPaths.end());
-  tree_->revertMoves(back);
+  tree_->follow(journal().entries());
   const std::optional<JournalEntry> recorded = journal().entry(entry);
   const int64_t remainingCount = result_->recordPutBack(summary, recorded);
 
   const std::string putBackCount = std::to_string(summary.restoredCount);
+  const auto emptied = std::count(summary.skippedReasons.begin(), summary.skippedReasons.end(),
+                                  std::string(TrashRestore::emptiedReason));
   if (!recorded && remainingCount > 0) {
     setPageNotice("Put back " + putBackCount + ". The journal no longer holds this move, so the other " +
                   std::to_string(remainingCount) + " can't be put back from here. Look for them in the Trash in " +
@@ -336,6 +366,9 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
     setPageNotice("Put back " + putBackCount + ". " + std::to_string(remainingCount) +
                   " couldn't be restored. Their original locations may be occupied, or the files in Trash may have "
                   "changed. Resolve the conflict and try again, or review them in Activity.");
+  } else if (emptied > 0) {
+    flow_->setStage(Stage::browsing);
+    setPageNotice(emptiedNotice(summary.restoredCount, emptied));
   } else if (summary.restoredCount == 0 && !summary.alreadyBackPaths.empty()) {
     flow_->setStage(Stage::browsing);
     setPageNotice("Nothing to put back — " + std::to_string(summary.alreadyBackPaths.size()) + " item" +

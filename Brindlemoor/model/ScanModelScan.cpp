@@ -125,7 +125,7 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
 void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
   if (ending.result) {
     OpenScanResult& open = ending.result->openScan;
-    tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)));
+    tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)), journal().entries());
     scanFindings_->setFindings(std::move(open.topFindings));
     findingWalks_ = std::move(open.folderWalks);
     checkFindings();
@@ -197,8 +197,11 @@ void ScanModel::arriveFindingsCheck(const VaultPlan& plan, uint64_t generation) 
 }
 
 void ScanModel::followJournal() {
+  const std::vector<JournalEntry> entries = journal().entries();
+  tree_->follow(entries);
+  followReclaimEntry();
   std::set<std::string> moved;
-  for (const JournalEntry& entry : journal().entries())
+  for (const JournalEntry& entry : entries)
     for (const TrashedItem& item : entry.items)
       if (journalItemsSeen_.insert(item.trashPath).second && !item.restored) moved.insert(item.originalPath);
   if (!moved.empty()) scanFindings_->dropMoved(moved);

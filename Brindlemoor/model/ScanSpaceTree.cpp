@@ -1,14 +1,26 @@
 #include "model/ScanSpaceTree.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "fs/PathPolicy.h"
 #include "platform/qt/NotifyOnChange.h"
 
 namespace bm {
+namespace {
 
-void ScanSpaceTree::replace(std::shared_ptr<const SpaceTree> tree) {
+std::string keyOf(const JournalEntry& entry, const TrashedItem& item) {
+  return entry.id.uuidString() + "\n" + item.trashPath;
+}
+
+}  // namespace
+
+void ScanSpaceTree::replace(std::shared_ptr<const SpaceTree> tree, const std::vector<JournalEntry>& entries) {
+  followed_.clear();
+  moves_.clear();
+  for (const JournalEntry& entry : entries)
+    for (const TrashedItem& item : entry.items) followed_[keyOf(entry, item)] = {item.inTrash(), item.inTrash()};
   store(std::move(tree));
   assignNotifying(this, spaceTreeIsStale_, false, &ScanSpaceTree::spaceTreeIsStaleChanged);
   assignNotifying(this, lastSpaceMoves_, {}, &ScanSpaceTree::lastSpaceMovesChanged);
@@ -20,44 +32,78 @@ void ScanSpaceTree::store(std::shared_ptr<const SpaceTree> tree) {
   emit spaceTreeGenerationChanged();
 }
 
-void ScanSpaceTree::applyMoves(const std::set<std::string>& movedPaths, const std::vector<VaultPlanItem>& items) {
+void ScanSpaceTree::follow(const std::vector<JournalEntry>& entries) {
   if (!spaceTree_) return;
-  std::map<std::string, uint64_t> bytesByPath;
-  std::vector<std::string> moved;
-  for (const VaultPlanItem& item : items) {
-    uint64_t& bytes = bytesByPath[item.resolvedPath];
-    bytes = std::max(bytes, item.physicalBytes);
-    if (movedPaths.contains(item.requestedPath)) moved.push_back(item.resolvedPath);
-  }
-  std::sort(moved.begin(), moved.end());
-  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-  std::stable_sort(moved.begin(), moved.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  std::vector<Keyed> arrived;
+  std::vector<Keyed> leaving;
+  for (const JournalEntry& entry : entries)
+    for (const TrashedItem& item : entry.items) {
+      std::string key = keyOf(entry, item);
+      auto [known, isNew] = followed_.try_emplace(key);
+      if (isNew) {
+        known->second.inTrash = item.inTrash();
+        if (item.inTrash()) arrived.emplace_back(std::move(key), &item);
+        continue;
+      }
+      if (known->second.inTrash && !item.inTrash()) leaving.emplace_back(std::move(key), &item);
+      known->second.inTrash = item.inTrash();
+    }
+  if (arrived.empty() && leaving.empty()) return;
   SpaceTree tree = *spaceTree_;
-  std::vector<SpaceTreeMove> moves;
-  for (const std::string& path : moved) {
-    const bool inside = std::any_of(moves.begin(), moves.end(),
-                                    [&](const SpaceTreeMove& move) { return pathIsWithin(path, move.node.path); });
-    if (inside) continue;
-    if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(path, bytesByPath[path], trashFolder_))
-      moves.push_back(std::move(*move));
-  }
+  leave(tree, leaving);
+  arrive(tree, std::move(arrived));
   store(std::make_shared<const SpaceTree>(std::move(tree)));
-  assignNotifying(this, lastSpaceMoves_, std::move(moves), &ScanSpaceTree::lastSpaceMovesChanged);
+  std::vector<SpaceTreeMove> kept;
+  for (const Moved& moved : moves_) kept.push_back(moved.move);
+  assignNotifying(this, lastSpaceMoves_, std::move(kept), &ScanSpaceTree::lastSpaceMovesChanged);
 }
 
-void ScanSpaceTree::revertMoves(const std::set<std::string>& restoredPaths) {
-  if (!spaceTree_ || lastSpaceMoves_.empty()) return;
-  SpaceTree tree = *spaceTree_;
-  for (auto move = lastSpaceMoves_.rbegin(); move != lastSpaceMoves_.rend(); ++move) {
-    if (!restoredPaths.contains(move->node.path)) continue;
-    if (!tree.revertMove(*move, trashFolder_))
+void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<Keyed>& leaving) {
+  const std::unordered_map<std::string, const TrashedItem*> byKey(leaving.begin(), leaving.end());
+  // Newest move first, so each record meets the tree it left.
+  for (auto moved = moves_.rbegin(); moved != moves_.rend();) {
+    const auto found = byKey.find(moved->key);
+    const TrashedItem* item = found == byKey.end() ? nullptr : found->second;
+    if (!item) {
+      ++moved;
+      continue;
+    }
+    if (item->restored && !tree.revertMove(moved->move, trashFolder_))
       assignNotifying(this, spaceTreeIsStale_, true, &ScanSpaceTree::spaceTreeIsStaleChanged);
+    if (item->emptied) tree.dropFromTrash(moved->move, trashFolder_, item->trashPath, item->bytes);
+    moved = std::make_reverse_iterator(moves_.erase(std::next(moved).base()));
   }
-  store(std::make_shared<const SpaceTree>(std::move(tree)));
-  std::vector<SpaceTreeMove> kept = lastSpaceMoves_;
-  std::erase_if(kept, [&](const SpaceTreeMove& move) { return restoredPaths.contains(move.node.path); });
-  assignNotifying(this, lastSpaceMoves_, std::move(kept), &ScanSpaceTree::lastSpaceMovesChanged);
+  for (const auto& [key, item] : leaving) {
+    Followed& known = followed_[key];
+    if (!known.measuredInTrash) continue;
+    known.measuredInTrash = false;
+    if (item->emptied) {
+      tree.dropFromTrash(std::nullopt, trashFolder_, item->trashPath, item->bytes);
+    } else if (!tree.returnFromTrash(item->trashPath, item->originalPath, item->bytes) &&
+               pathIsWithin(item->originalPath, tree.root.path)) {
+      assignNotifying(this, spaceTreeIsStale_, true, &ScanSpaceTree::spaceTreeIsStaleChanged);
+    }
+  }
+}
+
+void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<Keyed> arrived) {
+  // A folder before what lay inside it: what moved with it is not taken twice.
+  std::stable_sort(arrived.begin(), arrived.end(), [](const Keyed& a, const Keyed& b) {
+    return a.second->originalPath.size() < b.second->originalPath.size();
+  });
+  std::unordered_set<std::string> taken;
+  auto inside = [&](std::string path) {
+    for (; !path.empty() && path != "/"; path = SpaceNode::parentPath(path))
+      if (taken.contains(path)) return true;
+    return false;
+  };
+  for (auto& [key, item] : arrived) {
+    if (inside(item->originalPath)) continue;
+    if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(item->originalPath, item->bytes, trashFolder_)) {
+      taken.insert(move->node.path);
+      moves_.push_back({std::move(key), std::move(*move)});
+    }
+  }
 }
 
 }  // namespace bm

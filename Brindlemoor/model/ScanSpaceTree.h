@@ -2,18 +2,20 @@
 
 #include <QObject>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "scan/SpaceTree.h"
-#include "vault/VaultPlanItem.h"
+#include "vault/JournalEntry.h"
 
 namespace bm {
 
 // The last scan's space tree as the space map shows it, kept true to the
-// moves made since: each change raises its generation. Part of ScanModel,
+// journal: whatever any page moves to the Trash leaves its folder for the
+// Trash, what Put Back brings home returns, what an emptied Trash took
+// leaves the tree. Each change raises its generation. Part of ScanModel,
 // which relays its signals.
 class ScanSpaceTree : public QObject {
   Q_OBJECT
@@ -32,15 +34,13 @@ class ScanSpaceTree : public QObject {
   bool spaceTreeIsStale() const { return spaceTreeIsStale_; }
   const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return lastSpaceMoves_; }
 
-  // A scan's fresh tree.
-  void replace(std::shared_ptr<const SpaceTree> tree);
-  // The moved items leave their folders for the Trash, at the vault's
-  // resolved paths (the journal records those, so Put Back finds each
-  // adjustment again).
-  void applyMoves(const std::set<std::string>& movedPaths, const std::vector<VaultPlanItem>& items);
-  // Put Back brought these resolved paths home; a move that cannot be undone
-  // leaves the tree stale.
-  void revertMoves(const std::set<std::string>& restoredPaths);
+  // A scan's fresh tree, measured with the journal as `entries` holds it:
+  // what lay in the Trash then is in the tree's Trash.
+  void replace(std::shared_ptr<const SpaceTree> tree, const std::vector<JournalEntry>& entries);
+  // The journal as it is now; only what changed since the last call (or
+  // the scan) changes the tree. A change that cannot be made leaves the
+  // tree stale.
+  void follow(const std::vector<JournalEntry>& entries);
 
  signals:
   void spaceTreeChanged();
@@ -52,7 +52,24 @@ class ScanSpaceTree : public QObject {
   // Every change of the tree raises its generation.
   void store(std::shared_ptr<const SpaceTree> tree);
 
+  // What the tree knows of one journal item, by its entry and trashPath (a
+  // name in the Trash is used again once its item went back).
+  struct Followed {
+    bool inTrash = false;
+    bool measuredInTrash = false;  // it lay in the Trash when the tree was measured
+  };
+  struct Moved {
+    std::string key;
+    SpaceTreeMove move;
+  };
+  using Keyed = std::pair<std::string, const TrashedItem*>;
+  // Items leaving the Trash, newest move first: back home or emptied.
+  void leave(SpaceTree& tree, const std::vector<Keyed>& leaving);
+  void arrive(SpaceTree& tree, std::vector<Keyed> arrived);
+
   std::string trashFolder_;
+  std::map<std::string, Followed> followed_;
+  std::vector<Moved> moves_;  // oldest first
   std::shared_ptr<const SpaceTree> spaceTree_;
   int64_t spaceTreeGeneration_ = 0;
   bool spaceTreeIsStale_ = false;

@@ -128,10 +128,11 @@ std::optional<SpaceMapGraph> SpaceMapGraph::buildVolumeRing(const SpaceTree* tre
     uint64_t a = std::min(volume->capacity, volume->available);
     uint64_t purgeableShown = std::min(a, volume->purgeable);
     uint64_t free = a - purgeableShown;
-    uint64_t used = volume->capacity - a;
+    uint64_t usable = volume->capacity - std::min(volume->reserved, volume->capacity - a);
+    uint64_t used = usable - a;
 
     Node centre = synthetic("v:root", volume->name, Kind::volume, Family::system, -1, 0, used);
-    centre.weight = volume->capacity;
+    centre.weight = usable;
     int64_t r = graph.append(std::move(centre));
 
     if (tree) {

@@ -54,6 +54,9 @@ class SpaceMapGraph {
     uint64_t available = 0;  // for important use
     uint64_t purgeable = 0;
     std::optional<uint64_t> applications;
+    // Blocks kept back for root: used by nothing, so left out of the ring
+    // (Today shows them apart).
+    uint64_t reserved = 0;
     bool operator==(const Volume&) const = default;
   };
 

@@ -85,4 +85,65 @@ void SpaceTree::undoTrashCredit(const std::string& trashPath, uint64_t bytes, ui
   root.sortChildren();
 }
 
+namespace {
+
+void repath(SpaceNode& node, const std::string& from, const std::string& to) {
+  node.path = to + node.path.substr(from.size());
+  for (SpaceNode& child : node.children) repath(child, from, to);
+}
+
+}  // namespace
+
+bool SpaceTree::returnFromTrash(const std::string& trashItemPath, const std::string& originalPath, uint64_t bytes) {
+  if (originalPath == root.path || !pathIsWithin(originalPath, root.path) || trashItemPath == root.path ||
+      !pathIsWithin(trashItemPath, root.path))
+    return false;
+  uint64_t takenBytes = bytes;
+  uint64_t takenFiles = 0;
+  std::optional<SpaceNode> removed;
+  std::string from;
+  if (!root.removeDescendant(trashItemPath, takenBytes, takenFiles, removed, from, true)) return false;
+  // The deepest folder of the tree that holds the original place.
+  const SpaceNode* holder = &root;
+  while (true) {
+    auto next = std::find_if(holder->children.begin(), holder->children.end(), [&](const SpaceNode& child) {
+      return child.kind == SpaceNode::Kind::directory && child.path != originalPath &&
+             pathIsWithin(originalPath, child.path);
+    });
+    if (next == holder->children.end()) break;
+    holder = &*next;
+  }
+  SpaceTreeMove move;
+  move.parentPath = holder->path;
+  move.bytes = takenBytes;
+  move.files = takenFiles;
+  move.wasNode = removed && SpaceNode::parentPath(originalPath) == holder->path;
+  if (move.wasNode) {
+    move.node = std::move(*removed);
+    repath(move.node, trashItemPath, originalPath);
+    move.node.name = SpaceNode::nameForPath(originalPath);
+  }
+  return root.reinsertMoved(move, true);
+}
+
+void SpaceTree::dropFromTrash(const std::optional<SpaceTreeMove>& move, const std::string& trashPath,
+                              const std::string& trashItemPath, uint64_t bytes) {
+  if (move) {
+    if (!move->creditedToTrash) return;  // its bytes left the tree as it moved
+    undoTrashCredit(trashPath, move->bytes, move->files);
+    root.bytes = saturatingSubtract(root.bytes, move->bytes);
+    root.fileCount = saturatingSubtract(root.fileCount, move->files);
+    return;
+  }
+  if (trashItemPath == root.path || !pathIsWithin(trashItemPath, root.path)) return;
+  uint64_t takenBytes = bytes;
+  uint64_t takenFiles = 0;
+  std::optional<SpaceNode> removed;
+  std::string from;
+  if (!root.removeDescendant(trashItemPath, takenBytes, takenFiles, removed, from, true)) return;
+  root.bytes = saturatingSubtract(root.bytes, takenBytes);
+  root.fileCount = saturatingSubtract(root.fileCount, takenFiles);
+  root.sortChildren();
+}
+
 }  // namespace bm

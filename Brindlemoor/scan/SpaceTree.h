@@ -46,6 +46,18 @@ struct SpaceTree {
   // Takes a move's credit back out of the Trash; an emptied Trash node
   // directly under the root disappears.
   void undoTrashCredit(const std::string& trashPath, uint64_t bytes, uint64_t files);
+
+  // An item that lay in the Trash when the tree was measured (at
+  // `trashItemPath`, `bytes`) went back to `originalPath`: its node or bytes
+  // leave the Trash for the deepest folder of the tree holding that path.
+  // False, and no change, when the tree holds nothing of it.
+  bool returnFromTrash(const std::string& trashItemPath, const std::string& originalPath, uint64_t bytes);
+
+  // The Trash was emptied of an item: what it took there leaves the tree.
+  // `move`: the item's own move record (its credit goes); without one, the
+  // item as the tree measured it inside the Trash (at `trashItemPath`).
+  void dropFromTrash(const std::optional<SpaceTreeMove>& move, const std::string& trashPath,
+                     const std::string& trashItemPath, uint64_t bytes);
 };
 
 }  // namespace bm

@@ -1,5 +1,7 @@
 #include "sweep/SweepTotals.h"
 
+#include <algorithm>
+
 #include "base/SaturatingAdd.h"
 
 namespace bm::SweepTotals {
@@ -85,12 +87,16 @@ std::optional<LastReclaimPutBack> lastReclaimPutBack(const std::optional<Journal
                                                      uint64_t reclaimedBytes) {
   if (!lastReclaim) return std::nullopt;
   const int64_t still = lastReclaim->remainingCount();
-  if (still == static_cast<int64_t>(lastReclaim->items.size())) return std::nullopt;
+  // Nothing came back: what the emptied Trash took is not back either.
+  if (std::none_of(lastReclaim->items.begin(), lastReclaim->items.end(),
+                   [](const TrashedItem& item) { return item.restored; }))
+    return std::nullopt;
   LastReclaimPutBack facts;
   for (const TrashedItem& item : lastReclaim->items) facts.movedBytes = saturatingAdd(facts.movedBytes, item.bytes);
   if (reclaimedBytes > facts.movedBytes) return std::nullopt;
   facts.stillInTrashBytes = lastReclaim->remainingBytes();
   facts.stillInTrashCount = still;
+  facts.emptiedCount = lastReclaim->emptiedCount();
   return facts;
 }
 

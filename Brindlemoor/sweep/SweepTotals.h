@@ -47,7 +47,8 @@ struct LastReclaimPutBack {
   uint64_t movedBytes = 0;
   uint64_t stillInTrashBytes = 0;
   int64_t stillInTrashCount = 0;
-  bool allCameBack() const { return stillInTrashCount == 0; }
+  int64_t emptiedCount = 0;  // gone with an emptied Trash: never came back
+  bool allCameBack() const { return stillInTrashCount == 0 && emptiedCount == 0; }
   bool operator==(const LastReclaimPutBack&) const = default;
 };
 std::optional<LastReclaimPutBack> lastReclaimPutBack(const std::optional<JournalEntry>& lastReclaim,

@@ -84,6 +84,7 @@ TodayFacts base(bool scanned) {
   facts.segments = storageBarPieces(inputs);
   facts.homeSummary = systemNames::rootVolumeName() + " \u00b7 " + formatByteCount(storage.totalCapacity);
   facts.recentMovedBytes = 3'400'000'000;
+  facts.recentInTrashBytes = facts.recentMovedBytes;
   return facts;
 }
 
@@ -143,6 +144,7 @@ TodayFacts todayTourFacts(const QString& state) {
     facts.selection.clear();
     facts.reclaimedBytes = 17'650'000'000;
     facts.recentMovedBytes += facts.reclaimedBytes;
+    facts.recentInTrashBytes += facts.reclaimedBytes;
     facts.movableSuggestionBytes = 2'140'000'000;
     facts.provider = IntelligenceProvider::claudeCode;
     return facts;

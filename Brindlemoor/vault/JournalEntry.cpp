@@ -70,6 +70,11 @@ TrashedItem decodeItem(const json& object) {
   const json& restored = required(object, "restored");
   if (!restored.is_boolean()) fail("\"restored\" is not a boolean");
   item.restored = restored.get<bool>();
+  auto emptied = object.find("emptied");
+  if (emptied != object.end() && !emptied->is_null()) {
+    if (!emptied->is_boolean()) fail("\"emptied\" is not a boolean");
+    item.emptied = emptied->get<bool>();
+  }
   auto target = object.find("targetID");
   if (target != object.end() && !target->is_null()) {
     if (!target->is_string()) fail("\"targetID\" is not a string");
@@ -207,6 +212,10 @@ void encodeItem(JournalWriter& out, const TrashedItem& item) {
   out.stringField("group", item.group);
   out.next("restored");
   out.text += item.restored ? "true" : "false";
+  if (item.emptied) {
+    out.next("emptied");
+    out.text += "true";
+  }
   if (item.targetID) out.stringField("targetID", *item.targetID);
   out.close('}');
 }
@@ -244,15 +253,16 @@ std::optional<JournalEntry::Kind> parseJournalEntryKind(std::string_view text) {
 uint64_t JournalEntry::remainingBytes() const {
   uint64_t sum = 0;
   for (const TrashedItem& item : items)
-    if (!item.restored) sum = saturatingAdd(sum, item.bytes);
+    if (item.inTrash()) sum = saturatingAdd(sum, item.bytes);
   return sum;
 }
 
 int64_t JournalEntry::remainingCount() const {
-  int64_t count = 0;
-  for (const TrashedItem& item : items)
-    if (!item.restored) ++count;
-  return count;
+  return std::count_if(items.begin(), items.end(), [](const TrashedItem& item) { return item.inTrash(); });
+}
+
+int64_t JournalEntry::emptiedCount() const {
+  return std::count_if(items.begin(), items.end(), [](const TrashedItem& item) { return item.emptied; });
 }
 
 std::vector<std::string> JournalEntry::groups() const {
@@ -265,7 +275,7 @@ std::vector<std::string> JournalEntry::groups() const {
 uint64_t JournalEntry::remainingBytesInGroup(const std::string& group) const {
   uint64_t sum = 0;
   for (const TrashedItem& item : items)
-    if (!item.restored && item.group == group) sum = saturatingAdd(sum, item.bytes);
+    if (item.inTrash() && item.group == group) sum = saturatingAdd(sum, item.bytes);
   return sum;
 }
 

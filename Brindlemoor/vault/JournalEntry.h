@@ -24,6 +24,11 @@ struct TrashedItem {
   std::string group;  // the mover's label; the Activity feed puts groups back together
   bool restored = false;
   std::optional<std::string> targetID;
+  // The Trash was emptied after it arrived: gone for good, never put back.
+  bool emptied = false;
+
+  // Still in the Trash, so Put Back may bring it home.
+  bool inTrash() const { return !restored && !emptied; }
 
   const std::string& id() const { return trashPath; }
   bool operator==(const TrashedItem&) const = default;
@@ -41,8 +46,11 @@ struct JournalEntry {
   std::optional<std::map<std::string, uint64_t>> targetBytes;
   std::optional<std::map<std::string, uint64_t>> targetRemainingBytes;
 
+  // What is still in the Trash (neither put back nor emptied).
   uint64_t remainingBytes() const;
   int64_t remainingCount() const;
+  // Items the emptied Trash took.
+  int64_t emptiedCount() const;
   // Distinct groups in the order of their first item.
   std::vector<std::string> groups() const;
   uint64_t remainingBytesInGroup(const std::string& group) const;

@@ -588,6 +588,20 @@ void ReclaimJournal::markRestored(const Uuid& entryID, const std::set<std::strin
   });
 }
 
+void ReclaimJournal::markEmptied(const std::set<std::string>& trashPaths) {
+  const bool changed = mutate([&](Entries& current) {
+    bool any = false;
+    for (JournalEntry& entry : current)
+      for (TrashedItem& item : entry.items) {
+        if (!item.inTrash() || !trashPaths.contains(item.trashPath)) continue;
+        item.emptied = true;
+        any = true;
+      }
+    return any;
+  });
+  if (changed) save();
+}
+
 std::optional<uint64_t> ReclaimJournal::totalAllocatedSize() const {
   if (!filePath_) return std::nullopt;
   const std::optional<FileStatus> status = statPath(*filePath_);

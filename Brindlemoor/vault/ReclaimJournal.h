@@ -170,6 +170,9 @@ class ReclaimJournal {
   // Marks the entry's items whose trashPath is given as restored (one
   // notification). Put Back calls it, then saves.
   void markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths);
+  // The Trash was emptied: every item of any entry whose trashPath is given
+  // and that was still there is gone for good (one notification), saves.
+  void markEmptied(const std::set<std::string>& trashPaths);
 
   // Put Backs of one entry run one after another, whoever asks for them (the
   // Activity feed, a result card), so that no run reaches for an item that

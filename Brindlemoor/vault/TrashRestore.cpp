@@ -17,6 +17,8 @@
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
+#include "platform/UserDirectories.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultRules.h"
 
 namespace bm {
@@ -53,10 +55,22 @@ std::optional<std::string> TrashRestore::identityToken(const std::string& path) 
 
 bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf) {
   for (const TrashedItem& item : entry.items) {
-    if (item.restored || item.identityToken.empty()) continue;
+    if (!item.inTrash() || item.identityToken.empty()) continue;
     if (identityOf(item.trashPath) == item.identityToken) return true;
   }
   return false;
+}
+
+void noteEmptiedTrash(ReclaimJournal& journal, const IdentityReader& identityOf) {
+  std::set<std::string> gone;
+  for (const JournalEntry& entry : *journal.snapshot())
+    for (const TrashedItem& item : entry.items) {
+      if (!item.inTrash()) continue;
+      const std::optional<std::string> now =
+          identityOf ? identityOf(item.trashPath) : TrashRestore::identityToken(item.trashPath);
+      if (!now || (!item.identityToken.empty() && *now != item.identityToken)) gone.insert(item.trashPath);
+    }
+  if (!gone.empty()) journal.markEmptied(gone);
 }
 
 int TrashRestore::renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName) {
@@ -184,7 +198,9 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
   RunFolders folders;
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
-    const std::variant<Restored, std::string> outcome = restoreOne(item, trash, places, rename, folders);
+    const std::variant<Restored, std::string> outcome =
+        item.emptied ? std::variant<Restored, std::string>(std::string(TrashRestore::emptiedReason))
+                     : restoreOne(item, trash, places, rename, folders);
     if (const std::string* why = std::get_if<std::string>(&outcome)) {
       logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + *why);
       result.skipped.push_back(item.originalPath);

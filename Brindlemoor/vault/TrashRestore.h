@@ -55,6 +55,9 @@ struct PutBackPlaces {
 // The journal's descriptor-relative file operations. Stateless; any thread.
 namespace TrashRestore {
 
+// Why an item the emptied Trash took stays gone.
+inline constexpr const char* emptiedReason = "it was emptied from the Trash";
+
 struct ParentDirectory {
   UniqueFd fd;       // search-only descriptor of the folder holding the path
   std::string name;  // the path's last component
@@ -114,6 +117,12 @@ std::function<std::optional<std::string>(const std::string&)> interruptedMoveJud
 // nothing.
 using IdentityReader = std::function<std::optional<std::string>(const std::string& path)>;
 bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf);
+
+class ReclaimJournal;
+// After the Trash was emptied: the journal's items that are no longer there
+// as the object moved (read through `identityOf`, TrashRestore::identityToken
+// when none) are marked emptied. Blocking; a worker calls it.
+void noteEmptiedTrash(ReclaimJournal& journal, const IdentityReader& identityOf = {});
 
 // The records of one recycled batch, largest first: `moved` maps each path
 // as given to the path in the Trash; sizes and target identifiers are keyed

@@ -245,6 +245,29 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_EQ(apps.front().bundleIdentifier, "org.example.Viewer");
 }
 
+// Vim's menu entry comes with vim-common; the app is the package that
+// installed the program the entry runs (through the alternatives link),
+// with that package's own size, not its dependencies'.
+TEST_F(LinuxAppsTest, APackagedAppIsThePackageOfItsProgram) {
+  linux.addPackage(
+      {.entry = "vim.desktop", .name = "Vim", .exec = "vim %F", .package = "vim-common", .installedKiB = 245});
+  linux.addPackageFiles("vim", {"/usr/bin/vim.basic"}, 4000);
+  linux.addPackageFiles("vim-runtime", {"/usr/share/vim/vim91/filetype.vim"}, 36000);
+  fixture.tree().symlink("/usr/bin/vim.basic", "system/etc/alternatives/vim");
+  fixture.tree().symlink("/etc/alternatives/vim", "system/usr/bin/vim");
+  // An entry whose program no package installed keeps its entry's package.
+  linux.addPackage({.entry = "org.example.Viewer.desktop", .name = "Viewer", .exec = "viewer", .package = "viewer"});
+
+  const std::vector<InstalledApp> apps = scan();
+  const InstalledApp* vim = find(apps, "vim");
+  ASSERT_TRUE(vim);
+  EXPECT_EQ(vim->packageName, "vim");
+  EXPECT_EQ(vim->appSize, 4000u * 1024);
+  const InstalledApp* viewer = find(apps, "org.example.Viewer");
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->packageName, "viewer");
+}
+
 TEST_F(LinuxAppsTest, RpmSystemsAskRpmOnThePrivatePath) {
   ::unlink((linux.systemRoot() + "/var/lib/dpkg/status").c_str());
   const std::string entry =

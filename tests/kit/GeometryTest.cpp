@@ -179,5 +179,19 @@ TEST(Illustration, CubesFollowTheTable) {
   EXPECT_NEAR(fallingCube(0, 0.86 * 2.6, 300, 480).opacity, 1, 1e-9);
 }
 
+// The fall ends: each cube finishes the fall it is in and falls once more,
+// then every cube has landed and the view rests.
+TEST(Illustration, TheFallEndsOnceEveryCubeLanded) {
+  const double rest = fallRestsAfter(9);
+  EXPECT_NEAR(rest, 2 * 2.6, 1e-9);  // cube 0 starts at the top
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_FALSE(cubeHasLanded(i, 0)) << i;
+    EXPECT_TRUE(cubeHasLanded(i, rest)) << i;
+  }
+  int falling = 0;
+  for (int i = 0; i < 9; ++i) falling += !cubeHasLanded(i, rest - 0.01);
+  EXPECT_EQ(falling, 1);
+}
+
 }  // namespace
 }  // namespace bm

@@ -110,6 +110,11 @@ TEST(SpaceMapGraph, VolumeRingWithoutATreeOrAVolume) {
   auto used = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 400, 100, {}});
   EXPECT_EQ(childKeys(*used, 0), (std::vector<std::string>{"v:used", "v:purgeable", "v:free"}));
   EXPECT_EQ(at(*used, "v:used").family, Family::home);
+  // The root's reserved blocks are no one's: the ring's used figure leaves them out.
+  auto reserved = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 400, 0, {}, 50});
+  EXPECT_EQ(reserved->nodes[0].bytes, 550u);
+  EXPECT_EQ(at(*reserved, "v:used").bytes, 550u);
+  EXPECT_EQ(at(*reserved, "v:free").bytes, 400u);
 
   EXPECT_FALSE(SpaceMapGraph::buildVolumeRing(nullptr, std::nullopt));
   EXPECT_FALSE(SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 0, 0, 0, {}}));

@@ -368,8 +368,13 @@ TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
   EXPECT_TRUE(test::pathExists(path));
   EXPECT_TRUE(sweepModel->putBackDone());
   settle();
+  // Nothing of it is in the Trash any more: the moment says so, and offers
+  // neither Put Back nor Empty Trash for it.
   EXPECT_FALSE(view.putBackButton()->isEnabled());
-  EXPECT_TRUE(view.emptyTrashButton()->isEnabled());
+  EXPECT_FALSE(view.emptyTrashButton()->isEnabled());
+  EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Done \u00b7 all put back"));
+  EXPECT_EQ(view.amountText(), "0 B");
+  EXPECT_EQ(view.subtitleText(), "left in the Trash: every item is back where it was.");
 }
 
 TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) {

@@ -127,10 +127,24 @@ TEST(ReclaimTexts, MomentSumsSaturateAndFreeSpaceNeverGoesBelowZero) {
 }
 
 TEST(ReclaimTexts, MomentLines) {
-  EXPECT_EQ(momentEyebrow(true), "Done \u00b7 in the Trash");
-  EXPECT_EQ(momentEyebrow(false), "Moving to the Trash\u2026");
-  EXPECT_EQ(momentSubtitle(true, 1), "moved to the Trash, 1 items. Nothing was deleted.");
-  EXPECT_EQ(momentSubtitle(false, 7), "Each item is checked again right before it moves.");
+  MomentFigures done;
+  done.finished = true;
+  done.movedCount = 1;
+  MomentFigures moving;
+  moving.movedCount = 7;
+  MomentFigures back = done;
+  back.movedCount = 0;
+  back.leftTrash = true;
+  MomentFigures emptied = back;
+  emptied.emptied = true;
+  EXPECT_EQ(momentEyebrow(done), "Done \u00b7 in the Trash");
+  EXPECT_EQ(momentEyebrow(moving), "Moving to the Trash\u2026");
+  EXPECT_EQ(momentEyebrow(back), "Done \u00b7 all put back");
+  EXPECT_EQ(momentEyebrow(emptied), "Done \u00b7 Trash emptied");
+  EXPECT_EQ(momentSubtitle(done), "moved to the Trash, 1 items. Nothing was deleted.");
+  EXPECT_EQ(momentSubtitle(moving), "Each item is checked again right before it moves.");
+  EXPECT_EQ(momentSubtitle(back), "left in the Trash: every item is back where it was.");
+  EXPECT_EQ(momentSubtitle(emptied), "left in the Trash: it was emptied, and that space is free now.");
   EXPECT_EQ(stayedInPlaceLine({}), "");
   EXPECT_EQ(stayedInPlaceLine({"a is busy"}), "1 item stayed in place \u2014 a is busy");
   EXPECT_EQ(stayedInPlaceLine({"a is busy", "b"}), "2 items stayed in place \u2014 a is busy");

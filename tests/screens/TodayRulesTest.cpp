@@ -391,8 +391,12 @@ TEST(TodayRules, RecentMovesCountTheLastThirtyDaysStillInTheTrash) {
   EXPECT_EQ(R::recentMovedBytes({entry(edge, {{100, false}}), entry(edge - 1, {{1000, false}})}, now), 100u);
   EXPECT_EQ(R::recentMovedBytes({entry(9'999'000, {{50, true}, {7, false}}), entry(9'999'500, {})}, now), 7u);
   EXPECT_EQ(R::recentMovedBytes({entry(9'999'000, {{50, true}})}, now), 0u);
-  EXPECT_EQ(R::recentMovesFooter(0), QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first."));
-  EXPECT_EQ(R::recentMovesFooter(1), "Every item can go back from Activity.");
+  EXPECT_EQ(R::recentMovesFooter(0, 0),
+            QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first."));
+  EXPECT_EQ(R::recentMovesFooter(1, 1), "Every item can go back from Activity.");
+  EXPECT_EQ(R::recentMovesFooter(2, 1), QString::fromUtf8("What\u2019s still in the Trash can go back from Activity."));
+  EXPECT_EQ(R::recentMovesFooter(2, 0),
+            QString::fromUtf8("The Trash was emptied since \u2014 that space is free now."));
 }
 
 }  // namespace

@@ -112,6 +112,20 @@ std::string LinuxAppHome::addPackage(const Package& package) {
   return path;
 }
 
+void LinuxAppHome::addPackageFiles(const std::string& package, const std::vector<std::string>& files,
+                                   size_t installedKiB) {
+  TempTree& tree = fixture_.tree();
+  std::string list = "/.\n";
+  for (const std::string& file : files) {
+    tree.file("system" + file, "binary");
+    list += file + "\n";
+  }
+  tree.file("system/var/lib/dpkg/info/" + package + ".list", list);
+  status_ += "Package: " + package + "\nStatus: install ok installed\nInstalled-Size: " + std::to_string(installedKiB) +
+             "\nVersion: 1.0-1\n\n";
+  tree.file("system/var/lib/dpkg/status", status_);
+}
+
 std::string LinuxAppHome::addSnap(const Snap& snap) {
   TempTree& tree = fixture_.tree();
   const std::string folder = "system/snap/" + snap.name;

@@ -65,6 +65,9 @@ class LinuxAppHome {
   // A desktop entry in /usr/share/applications, its package's file list and
   // status paragraph. Returns the entry's path.
   std::string addPackage(const Package& package);
+  // A package of files only (no menu entry): its file list and status
+  // paragraph. Each file is made as a small regular file.
+  void addPackageFiles(const std::string& package, const std::vector<std::string>& files, size_t installedKiB);
 
   struct Snap {
     std::string name;

@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include "app/pages/Plugs.h"
 #include "companion/qt/CompanionCenter.h"
@@ -35,6 +36,7 @@ QWidget* makeCompanionSettings() {
     if (!asking) notifier.requestPermission([] {});
   };
   services.notificationsAvailable = [] { return Notifier::current().available(); };
+  services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // The pane is taller than the Settings window; its height follows its
   // content, so it scrolls rather than squeezing its rows.
   auto* scroll = new BMScroll(new CompanionSettingsView(std::move(services)));

@@ -22,6 +22,7 @@
 #include "sweep/qt/SweepModel.h"
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/TrashRestore.h"
 
 namespace bm {
 
@@ -80,7 +81,11 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     bounds.stop = std::move(stop);
     return Trash::system().measure(bounds);
   };
-  env.emptyTrash = [] { return Trash::system().empty(); };
+  env.emptyTrash = [] {
+    std::vector<std::string> errors = Trash::system().empty();
+    noteEmptiedTrash(ReclaimJournal::shared());
+    return errors;
+  };
   env.growth = &GrowthHistory::shared(paths->home());
   env.notifier = [] { return &Notifier::current(); };
   env.localTime = localTimeOf;

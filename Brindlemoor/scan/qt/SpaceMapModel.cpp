@@ -163,8 +163,8 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
 std::optional<SpaceMapGraph::Volume> SpaceMapModel::volume(const ScanModel& scan) {
   const std::optional<StorageReport>& report = scan.storage();
   if (!report || report->totalCapacity == 0) return std::nullopt;
-  return SpaceMapGraph::Volume{volumeName(), report->totalCapacity, report->importantAvailable, report->purgeable,
-                               scan.applicationsBytes()};
+  return SpaceMapGraph::Volume{volumeName(),      report->totalCapacity,    report->importantAvailable,
+                               report->purgeable, scan.applicationsBytes(), report->reservedBytes};
 }
 
 std::shared_ptr<const SpaceOwnerResolver> SpaceMapModel::ownerResolver() {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "apps/qt/UninstallViewModel.h"
 #include "kit/BMPalette.h"
@@ -92,9 +93,16 @@ void AppsActionRow::refresh() {
   const auto count = static_cast<int64_t>(checked.size());
   const uint64_t bytes = model_.checkedBytes();
   const bool canMove = model_.canMove();
+  // A detail that is read-only through and through (a package's, a snap's)
+  // offers no move at all.
+  const std::vector<AppsDetailItem>& items = model_.detailItems();
+  const bool offersMove =
+      model_.isMoving() || model_.isLoadingLeftovers() ||
+      std::any_of(items.begin(), items.end(), [](const AppsDetailItem& item) { return item.selectable; });
   for (auto& [button, shortForm] : primaries_) {
     button->setTitle(appsTexts::primaryTitle(model_.isMoving(), model_.isLoadingLeftovers(), count, bytes, shortForm));
     button->setEnabled(canMove);
+    button->setVisible(offersMove);
   }
   for (AppsButton* button : secondaries_) button->setEnabled(!model_.isMoving());
   fits_->refit();

@@ -264,6 +264,9 @@ void CompanionSettingsView::buildRows() {
         if (services_.preferences) services_.preferences->setBool(companionKeys::menuBar, on);
         if (!services_.snapshotMode && services_.applyMenuBarSetting) services_.applyMenuBarSetting();
       }));
+  if (menuBar && services_.trayAvailable && !services_.trayAvailable())
+    companion->rows()->addWidget(
+        notice("This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor."));
   companion->rows()->addWidget(new Divider);
   auto* showFree = new SwitchRow("Show free space next to the icon",
                                  "\u201c18 GB\u201d in the icon's tooltip, updated when files change.",

@@ -28,6 +28,8 @@ class CompanionSettingsView : public QWidget {
     // Calls back with whether notifications can be shown.
     std::function<void(std::function<void(bool)>)> requestNotifications;
     std::function<bool()> notificationsAvailable;
+    // Whether the desktop shows tray items; none: it does.
+    std::function<bool()> trayAvailable;
     // Still pictures: switches only write their preference.
     bool snapshotMode = false;
   };

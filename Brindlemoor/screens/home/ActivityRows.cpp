@@ -14,6 +14,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "kit/Explanations.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm {
@@ -259,21 +260,37 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
   return line + QString(" %1 stayed in the Trash: ").arg(stayed) + parts.join("; ") + ".";
 }
 
-QString activityEntryTitle(const JournalEntry& entry) {
+QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
   // Once everything came back, the line still says what the reclaim moved.
   const uint64_t bytes = entry.remainingCount() > 0 ? entry.remainingBytes() : movedBytes(entry);
-  return text(entry.title) + " · " + bytesText(bytes) + " moved to the Trash";
+  QString title = text(entry.title);
+  if (entry.kind == JournalEntry::Kind::findings && !entry.items.empty()) {
+    // Picked paths, not kinds: the line says which.
+    HomeContext homeContext;
+    homeContext.home = home;
+    title += " · " + text(home.empty() ? entry.items.front().originalPath
+                                       : abbreviateHomePath(entry.items.front().originalPath, homeContext));
+    if (entry.items.size() > 1)
+      title += QString(" and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
+  }
+  return title + " · " + bytesText(bytes) + " moved to the Trash";
 }
 
 QString activityEntrySummary(const ActivityEntryRow::State& state) {
   const JournalEntry& entry = state.entry;
   const int64_t remaining = entry.remainingCount();
-  const int64_t back = static_cast<int64_t>(entry.items.size()) - remaining;
+  const int64_t emptied = entry.emptiedCount();
+  const int64_t back = static_cast<int64_t>(entry.items.size()) - remaining - emptied;
   QString line = state.dateText + " · ";
-  if (remaining == 0 && back > 0)
+  if (remaining == 0 && back > 0 && emptied == 0)
     return line + groupedCount(back) + (back == 1 ? " item" : " items") + " · all came back";
+  if (remaining == 0 && emptied > 0) {
+    line += groupedCount(emptied) + (emptied == 1 ? " item" : " items") + " · emptied from the Trash";
+    return back > 0 ? line + " · " + groupedCount(back) + " came back" : line;
+  }
   line += groupedCount(remaining) + (remaining == 1 ? " item" : " items");
   if (back > 0) line += " · " + groupedCount(back) + " came back";
+  if (emptied > 0) line += " · " + groupedCount(emptied) + " emptied";
   if (state.stillInTrash && remaining > 0) line += " · each one can go back to where it was";
   return line;
 }
@@ -283,8 +300,11 @@ std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
   for (const std::string& group : entry.groups()) {
     const uint64_t bytes = entry.remainingBytesInGroup(group);
     const uint64_t moved = movedBytes(entry, &group);
-    labels.push_back(bytes == 0 && moved > 0 ? text(group) + " " + bytesText(moved) + " · put back"
-                                             : text(group) + " " + bytesText(bytes));
+    const bool emptied = std::any_of(entry.items.begin(), entry.items.end(),
+                                     [&](const TrashedItem& item) { return item.group == group && item.emptied; });
+    labels.push_back(bytes == 0 && moved > 0
+                         ? text(group) + " " + bytesText(moved) + (emptied ? " · emptied" : " · put back")
+                         : text(group) + " " + bytesText(bytes));
   }
   return labels;
 }
@@ -348,13 +368,13 @@ void ActivityEntryRow::bind(State state) {
   state_ = std::move(state);
   const JournalEntry& entry = state_.entry;
   const int64_t remaining = entry.remainingCount();
-  title_->setText(activityEntryTitle(entry));
+  title_->setText(activityEntryTitle(entry, state_.home));
   QString second = activityEntrySummary(state_);
   summary_->setText(second);
   putAll_->setVisible(!state_.busy && state_.stillInTrash && remaining > 0);
   spinner_->setVisible(state_.busy);
   trailing_->setVisible(!state_.busy && !putAll_->isVisibleTo(this));
-  trailing_->setText(remaining > 0 ? "Trash emptied" : "All put back");
+  trailing_->setText(remaining > 0 || entry.emptiedCount() > 0 ? "Trash emptied" : "All put back");
   note_->setVisible(state_.note.has_value());
   note_->setText(state_.note.value_or(QString()));
   setAccessibleName(title_->text());

@@ -35,6 +35,7 @@ class ActivityEntryRow : public QWidget {
   struct State {
     JournalEntry entry;
     ActivityRowFrame frame;
+    std::string home;           // paths below it are shown with "~"
     bool stillInTrash = false;  // not yet known reads as false
     bool busy = false;          // a Put Back of the entry runs or waits
     std::optional<QString> note;
@@ -78,8 +79,9 @@ class ActivityEntryRow : public QWidget {
 };
 
 // The entry's first line: what it moved to the Trash (what is still there
-// while anything is, everything it moved once all came back).
-QString activityEntryTitle(const JournalEntry& entry);
+// while anything is, everything it moved once all came back). A move of
+// picked paths names the first of them and how many more.
+QString activityEntryTitle(const JournalEntry& entry, const std::string& home = {});
 // The second line: the date, the items still in the Trash and what came back.
 QString activityEntrySummary(const ActivityEntryRow::State& state);
 // One chip per group: what is still in the Trash, or what it moved and

@@ -48,6 +48,7 @@ ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const 
                         PutBackDone done) { bm::putBack(journal, entry, group, std::move(done), paths); };
   env.now = Date::now;
   env.trashFiles = paths->paths().trash + "/files";
+  env.home = paths->home();
   return env;
 }
 
@@ -201,6 +202,7 @@ ActivityEntryRow::State ActivityView::entryState(int index, bool drawn) const {
   ActivityEntryRow::State state;
   state.entry = entry;
   state.frame = frameOf(index, items_.size(), drawn && newest_ == entry.id);
+  state.home = env_.home;
   state.stillInTrash = presence_->stillInTrash(entry).value_or(false);
   state.busy = journal_.isPuttingBack(entry.id);
   if (const auto found = notes_.find(entry.id); found != notes_.end()) state.note = found->second;

@@ -46,6 +46,8 @@ class ActivityView : public QWidget {
     // Where the Trash's listing changes (watched while the page shows);
     // empty: not watched.
     std::string trashFiles;
+    // The home folder: paths below it are shown with "~".
+    std::string home;
     // The cache of what is still in the Trash; the page makes its own when
     // none is given.
     TrashPresence* presence = nullptr;

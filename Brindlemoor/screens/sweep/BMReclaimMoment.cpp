@@ -29,6 +29,7 @@
 #include "model/ScanModel.h"
 #include "screens/sweep/EmptyTrashDialog.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {
@@ -211,11 +212,20 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
                       &ScanModel::canPutBackChanged, &ScanModel::storageChanged, &ScanModel::isPuttingBackChanged})
     connect(in_.scan, signal, this, &BMReclaimMoment::scheduleRefresh);
   if (in_.review) connect(in_.review, &AIReviewModel::movedWithSweepChanged, this, &BMReclaimMoment::scheduleRefresh);
+  // What another page puts back, or an emptied Trash takes, is not in the Trash any more.
+  if (in_.journal)
+    journalObserver_ = in_.journal->addObserver([self = QPointer<BMReclaimMoment>(this)] {
+      if (self) self->scheduleRefresh();
+    });
   if (in_.assistant)
     connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &BMReclaimMoment::scheduleRefresh);
   // Feedback is for a change to finished, never for a panel built finished.
   wasFinished_ = figures().finished;
   refresh();
+}
+
+BMReclaimMoment::~BMReclaimMoment() {
+  if (in_.journal && journalObserver_) in_.journal->removeObserver(journalObserver_);
 }
 
 std::optional<IntelligenceProvider> BMReclaimMoment::provider() const {
@@ -243,6 +253,17 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
     inputs.importantAvailable = scan.storage()->importantAvailable;
     inputs.purgeable = scan.storage()->purgeable;
   }
+  // Once anything left the Trash (put back, or emptied), the figures are
+  // what is still there.
+  const std::optional<JournalEntry> entry =
+      in_.journal && sweep.journalEntryID() ? in_.journal->entry(*sweep.journalEntryID()) : std::nullopt;
+  if (entry && entry->remainingCount() < static_cast<int64_t>(entry->items.size())) {
+    inputs.sweepMoved = entry->remainingBytes();
+    inputs.sweepCount = entry->remainingCount();
+    inputs.sweepFreeable = std::min(inputs.sweepFreeable, inputs.sweepMoved);
+    inputs.sweepLeftTrash = inputs.sweepCount == 0;
+    inputs.emptied = entry->emptiedCount() > 0;
+  }
   return sweepReclaim::momentFigures(inputs);
 }
 
@@ -264,9 +285,9 @@ void BMReclaimMoment::scheduleRefresh() {
 void BMReclaimMoment::refresh() {
   const SweepModel& sweep = *in_.sweep;
   const sweepReclaim::MomentFigures f = figures();
-  eyebrow_->setText(qs(sweepReclaim::momentEyebrow(f.finished)));
+  eyebrow_->setText(qs(sweepReclaim::momentEyebrow(f)));
   amount_->setText(qs(formatByteCount(f.movedBytes)));
-  subtitle_->setText(qs(sweepReclaim::momentSubtitle(f.finished, f.movedCount)));
+  subtitle_->setText(qs(sweepReclaim::momentSubtitle(f)));
   finishedBlocks_->setVisible(f.finished);
 
   freeNow_->setText(qs(formatByteCount(f.freeNowBytes)));
@@ -297,8 +318,8 @@ void BMReclaimMoment::refresh() {
 
   const bool emptying = sweep.isEmptyingTrash();
   const bool anyPutBack = puttingBack_ || sweep.isPuttingBack() || in_.scan->isPuttingBack();
-  putBack_->setEnabled(!sweep.putBackDone() && !anyPutBack && !emptying);
-  emptyTrash_->setEnabled(!emptying && !anyPutBack);
+  putBack_->setEnabled(!sweep.putBackDone() && !anyPutBack && !emptying && !f.leftTrash);
+  emptyTrash_->setEnabled(!emptying && !anyPutBack && !f.leftTrash);
 
   messageText_->setVisible(message_.has_value());
   if (message_) messageText_->setText(*message_);

@@ -47,6 +47,7 @@ class BMReclaimMoment : public QWidget {
 
  public:
   explicit BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent = nullptr);
+  ~BMReclaimMoment() override;
 
   bool done() const { return in_.done; }
   void setDone(bool done);
@@ -91,6 +92,7 @@ class BMReclaimMoment : public QWidget {
   bool puttingBack_ = false;
   bool wasFinished_ = false;
   bool refreshQueued_ = false;
+  uint64_t journalObserver_ = 0;
 
   QWidget* fallHolder_;
   QWidget* column_;

@@ -77,16 +77,23 @@ MomentFigures momentFigures(const MomentInputs& in) {
   if (in.importantAvailable && *in.importantAvailable > in.purgeable)
     f.freeNowBytes = *in.importantAvailable - in.purgeable;
   f.afterEmptyingBytes = saturatingAdd(f.freeableBytes, f.freeNowBytes);
+  f.leftTrash = f.finished && in.sweepLeftTrash && f.movedCount == 0;
+  f.emptied = in.emptied;
   return f;
 }
 
-std::string momentEyebrow(bool finished) {
-  return finished ? "Done \u00b7 in the Trash" : "Moving to the Trash\u2026";
+std::string momentEyebrow(const MomentFigures& f) {
+  if (!f.finished) return "Moving to the Trash\u2026";
+  if (f.leftTrash) return f.emptied ? "Done \u00b7 Trash emptied" : "Done \u00b7 all put back";
+  return "Done \u00b7 in the Trash";
 }
 
-std::string momentSubtitle(bool finished, int64_t movedCount) {
-  if (!finished) return "Each item is checked again right before it moves.";
-  return "moved to the Trash, " + std::to_string(movedCount) + " items. Nothing was deleted.";
+std::string momentSubtitle(const MomentFigures& f) {
+  if (!f.finished) return "Each item is checked again right before it moves.";
+  if (f.leftTrash)
+    return f.emptied ? "left in the Trash: it was emptied, and that space is free now."
+                     : "left in the Trash: every item is back where it was.";
+  return "moved to the Trash, " + std::to_string(f.movedCount) + " items. Nothing was deleted.";
 }
 
 // The sentence on snapshots holding the space is left out: there are no

@@ -42,6 +42,11 @@ struct MomentInputs {
   int64_t scanCount = 0;
   std::optional<uint64_t> importantAvailable;  // none: no storage report
   uint64_t purgeable = 0;
+  // Nothing the Sweep moved is in the Trash any more (the sweep figures
+  // above then say what is left there: nothing); `emptied`: the Trash was
+  // emptied of some of it.
+  bool sweepLeftTrash = false;
+  bool emptied = false;
 };
 struct MomentFigures {
   bool assistantMoveRunning = false;
@@ -52,10 +57,12 @@ struct MomentFigures {
   int64_t movedCount = 0;
   uint64_t freeNowBytes = 0;
   uint64_t afterEmptyingBytes = 0;
+  bool leftTrash = false;  // nothing of what moved is in the Trash now
+  bool emptied = false;
 };
 MomentFigures momentFigures(const MomentInputs& in);
-std::string momentEyebrow(bool finished);
-std::string momentSubtitle(bool finished, int64_t movedCount);
+std::string momentEyebrow(const MomentFigures& f);
+std::string momentSubtitle(const MomentFigures& f);
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes);
 // Empty when nothing stayed.
 std::string stayedInPlaceLine(const std::vector<std::string>& errors);

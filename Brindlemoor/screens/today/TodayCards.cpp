@@ -95,7 +95,7 @@ void TodayCardsRow::setFacts(const TodayFacts& facts) {
                     byteText(tile->bytes), how + ". Review \u2192");
   }
   recent_->set("Moved to the Trash, last 30 days", std::nullopt, byteText(facts.recentMovedBytes),
-               TodayRules::recentMovesFooter(facts.recentMovedBytes));
+               TodayRules::recentMovesFooter(facts.recentMovedBytes, facts.recentInTrashBytes));
   place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));
 }
 

@@ -313,20 +313,37 @@ bool hasLeftoversCard(const TodayFacts& facts) {
   return tile && tile->bytes > 0;
 }
 
-uint64_t recentMovedBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now) {
+namespace {
+
+uint64_t recentBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now, bool onlyInTrash) {
   const Date since = now.addingSeconds(-static_cast<double>(recentWindowSeconds));
   uint64_t total = 0;
-  for (const JournalEntry& entry : nonEmptyEntries)
-    if (entry.date >= since) total = saturatingAdd(total, entry.remainingBytes());
+  for (const JournalEntry& entry : nonEmptyEntries) {
+    if (entry.date < since) continue;
+    for (const TrashedItem& item : entry.items)
+      if (onlyInTrash ? item.inTrash() : !item.restored) total = saturatingAdd(total, item.bytes);
+  }
   return total;
+}
+
+}  // namespace
+
+uint64_t recentMovedBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now) {
+  return recentBytes(nonEmptyEntries, now, false);
+}
+
+uint64_t recentInTrashBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now) {
+  return recentBytes(nonEmptyEntries, now, true);
 }
 
 QString leftoversCardTitle(int64_t apps) {
   return QString::number(apps) + " removed " + (apps == 1 ? "app" : "apps") + " left files behind";
 }
 
-QString recentMovesFooter(uint64_t bytes) {
+QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes) {
   if (bytes == 0) return QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first.");
+  if (inTrashBytes == 0) return QString::fromUtf8("The Trash was emptied since \u2014 that space is free now.");
+  if (inTrashBytes < bytes) return QString::fromUtf8("What\u2019s still in the Trash can go back from Activity.");
   return "Every item can go back from Activity.";
 }
 

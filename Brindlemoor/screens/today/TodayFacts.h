@@ -54,6 +54,7 @@ struct TodayFacts {
 
   // What went to the Trash in the last 30 days and is still there.
   uint64_t recentMovedBytes = 0;
+  uint64_t recentInTrashBytes = 0;  // of those, what is still in the Trash
 
   Date now;
 
@@ -169,8 +170,10 @@ std::optional<uint64_t> allPutBackBytes(const std::optional<JournalEntry>& lastR
 std::vector<TodayCardEntry> cardList(size_t extraCards, bool departedApp, bool leftoversTile);
 bool hasLeftoversCard(const TodayFacts& facts);
 uint64_t recentMovedBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now);
+// Of the bytes above, those still in the Trash (not emptied since).
+uint64_t recentInTrashBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now);
 QString leftoversCardTitle(int64_t apps);
-QString recentMovesFooter(uint64_t bytes);
+QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes);
 
 }  // namespace TodayRules
 }  // namespace bm

@@ -237,7 +237,9 @@ TodayFacts TodayView::readFacts() const {
   if (inputs_.assistant) facts.provider = inputs_.assistant->provider();
   if (inputs_.departed) facts.hasDepartedApp = inputs_.departed->leftoverApp().has_value();
   if (inputs_.journal) {
-    facts.recentMovedBytes = TodayRules::recentMovedBytes(inputs_.journal->nonEmptyEntries(), facts.now);
+    const std::vector<JournalEntry> entries = inputs_.journal->nonEmptyEntries();
+    facts.recentMovedBytes = TodayRules::recentMovedBytes(entries, facts.now);
+    facts.recentInTrashBytes = TodayRules::recentInTrashBytes(entries, facts.now);
     if (inputs_.sweep && inputs_.sweep->journalEntryID())
       facts.allPutBackBytes =
           TodayRules::allPutBackBytes(inputs_.journal->entry(*inputs_.sweep->journalEntryID()), facts.reclaimedBytes);

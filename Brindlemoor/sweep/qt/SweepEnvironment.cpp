@@ -5,6 +5,7 @@
 #include "platform/Trash.h"
 #include "sweep/AppsSweepSources.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -22,6 +23,7 @@ SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const Path
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
   env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
   env.trash = &Trash::system();
+  env.journal = &ReclaimJournal::shared();
   env.defaults = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();
   env.now = [] { return Date::now(); };

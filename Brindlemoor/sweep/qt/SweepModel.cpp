@@ -1,6 +1,7 @@
 #include "sweep/qt/SweepModel.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "apps/InstallerService.h"
 #include "base/SaturatingAdd.h"
@@ -14,6 +15,7 @@
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepRuns.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -169,11 +171,17 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
   trashWork_->putBackStarted();
   bm::putBack(
       journal, entry, std::nullopt,
-      [model, entry, done = std::move(done)](const PutBackSummary& summary) {
+      [model, entry, &journal, done = std::move(done)](const PutBackSummary& summary) {
         if (model) {
           // What another program put back first is out of the Trash too.
           if (summary.restoredCount > 0 || !summary.alreadyBackPaths.empty())
             model->result_->tookBack(entry, saturatingAdd(summary.restoredBytes, summary.alreadyBackBytes));
+          // Everything came back: the last sweep found what it found.
+          const std::optional<JournalEntry> recorded = journal.entry(entry);
+          const bool allBack = recorded && std::all_of(recorded->items.begin(), recorded->items.end(),
+                                                       [](const TrashedItem& item) { return item.restored; });
+          if (allBack && model->recordBeforeReclaim_ && model->journalEntryID() == entry)
+            model->storeLastRecord(model->recordBeforeReclaim_);
           model->trashWork_->putBackEnded();
         }
         if (done) done(summary);
@@ -196,9 +204,15 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   QPointer<SweepModel> model(this);
   QPointer<WorkCenter> centerGuard(&center);
   Trash* trash = env_.trash;
+  ReclaimJournal* journal = env_.journal;
   // Lands while the work center lives: its job ends even when this model went.
   runInBackground<std::vector<std::string>>(
-      &center, [trash] { return emptyTrashOneAtATime(*trash); },
+      &center,
+      [trash, journal] {
+        std::vector<std::string> errors = emptyTrashOneAtATime(*trash);
+        if (journal) noteEmptiedTrash(*journal);
+        return errors;
+      },
       [model, centerGuard, job](std::optional<std::vector<std::string>> errors, std::string error) {
         std::optional<std::string> failure;
         if (!errors)
@@ -249,7 +263,8 @@ void SweepModel::returnToResults() {
   const KindSet reclaimed = reclaimingKinds();
   if (!cameBack) tiles_->remove(reclaimed);
   result_->setReclaimingKinds({});
-  tiles_->setSelection({});
+  // What came back is ticked again, as it was before the reclaim.
+  tiles_->setSelection(cameBack ? reclaimed : KindSet{});
   run_->setStage(Stage::results);
   // The reclaim filled the Trash (a Put Back emptied it again): the tile
   // measured before is stale.

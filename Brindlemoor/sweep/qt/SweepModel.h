@@ -105,7 +105,9 @@ class SweepModel : public QObject {
     // The installers and leftovers of the apps side; absent ones give no tile.
     std::shared_ptr<SweepInstallerSource> installers;
     std::shared_ptr<SweepLeftoverSource> leftovers;
-    Trash* trash = nullptr;               // measured, emptied, and where Put Back looks
+    Trash* trash = nullptr;  // measured, emptied, and where Put Back looks
+    // Told which of its items an emptying took; none in previews.
+    ReclaimJournal* journal = nullptr;
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
     std::function<Date()> now;
@@ -305,6 +307,9 @@ class SweepModel : public QObject {
   // Raised by each Trash measurement after a reclaim and by each emptying:
   // only the latest measurement may change the Trash tile.
   uint64_t trashRound_ = 0;
+  // The last sweep's record as the reclaim found it: a Put Back of all it
+  // moved makes it true again.
+  std::optional<SweepRecord> recordBeforeReclaim_;
 
   const DistributionMode distribution_;
   PreferenceStore* const store_;

@@ -43,7 +43,8 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   KindSet kinds;
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
   result_->setReclaimingKinds(kinds);
-  storeLastRecord(makeRecord());
+  recordBeforeReclaim_ = makeRecord();
+  storeLastRecord(recordBeforeReclaim_);
   const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
   result_->begin(entry);
   run_->setStage(Stage::reclaiming);

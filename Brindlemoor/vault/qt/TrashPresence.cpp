@@ -11,7 +11,7 @@ namespace {
 std::vector<bool> restoredFlags(const JournalEntry& entry) {
   std::vector<bool> flags;
   flags.reserve(entry.items.size());
-  for (const TrashedItem& item : entry.items) flags.push_back(item.restored);
+  for (const TrashedItem& item : entry.items) flags.push_back(!item.inTrash());
   return flags;
 }
 

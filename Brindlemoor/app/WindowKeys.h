@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace bm {
+
+// A secondary window (Settings, About, Permissions) closes on Escape and on
+// Ctrl+W, as the desktop's own windows do.
+void closeOnEscapeAndCtrlW(QWidget* window);
+
+}  // namespace bm

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/ByteFormat.h"
+#include "cleanup/CleaningService.h"
+#include "cleanup/qt/DefaultCleaningService.h"
+#include "model/ScanModelHarness.h"
+#include "platform/FreedesktopTrash.h"
+#include "scan/qt/SpaceMapModel.h"
+#include "screens/home/ActivityRows.h"
+#include "screens/today/TodayFacts.h"
+#include "support/FixturePaths.h"
+#include "sweep/qt/SweepModel.h"
+#include "vault/qt/PutBack.h"
+
+namespace bm {
+namespace {
+
+using test::MiB;
+using test::waitUntil;
+
+// One home moved from, put back to and emptied through the real models:
+// after each action the map's tree, the map's result, Activity and Today
+// say the same of what is in the Trash.
+class FiguresAfterActionsTest : public testing::Test {
+ protected:
+  test::ScanModelHarness h;
+  ScanModel& m() { return *h.model; }
+  FreedesktopTrash trash{h.path(".local/share/Trash"), [] { return std::vector<MountEntry>{}; }};
+  std::string pip;
+  std::string build;
+
+  void SetUp() override {
+    h.file(".cache/pip/http/blob.bin", 6 * MiB);
+    h.file(".cache/thumbnails/normal/thumb.bin", 5 * MiB);
+    h.file("Projects/app/build/out.bin", 4 * MiB);
+    pip = h.path(".cache/pip");
+    build = h.path("Projects/app/build");
+    ASSERT_TRUE(h.scan());
+  }
+
+  // The map's own reclaim: checked by the vault, moved, journalled.
+  Uuid moveFromTheMap(const std::vector<std::string>& paths) {
+    m().planReclaim(paths, "Space Map", BMSection::overview);
+    EXPECT_TRUE(waitUntil([&] { return m().stage() != ScanStage::planning; }));
+    EXPECT_EQ(m().stage(), ScanStage::confirming);
+    m().confirmReclaim("Space Map");
+    EXPECT_TRUE(waitUntil([&] { return m().stage() != ScanStage::working; }));
+    EXPECT_EQ(m().stage(), ScanStage::result);
+    settle();
+    return m().reclaimEntryID().value_or(Uuid());
+  }
+
+  // As Activity's Put Back does it.
+  PutBackSummary putBackFromActivity(const Uuid& entry) {
+    std::optional<PutBackSummary> summary;
+    putBack(
+        h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter, trash,
+        test::processPaths());
+    EXPECT_TRUE(waitUntil([&] { return summary.has_value(); }));
+    settle();
+    return summary.value_or(PutBackSummary{});
+  }
+
+  // The journal's observers hop to the main thread.
+  void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  const SpaceNode* node(const std::string& path) { return m().spaceTree()->root.find(path); }
+
+  JournalEntry entry(const Uuid& id) { return h.journal.entry(id).value_or(JournalEntry{}); }
+
+  // What Today's recent-moves card says is still in the Trash.
+  uint64_t todayInTrash() { return TodayRules::recentInTrashBytes(h.journal.nonEmptyEntries(), Date::now()); }
+};
+
+TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash) {
+  const SpaceTree scanned = *m().spaceTree();
+  ASSERT_NE(node(pip), nullptr);
+  const uint64_t pipBytes = node(pip)->bytes;
+  const uint64_t cacheBytes = node(h.path(".cache"))->bytes;
+
+  // Moved from the map: it leaves its folder, the Trash holds it, and every
+  // page says the same amount.
+  const Uuid first = moveFromTheMap({pip});
+  EXPECT_EQ(node(pip), nullptr);
+  EXPECT_EQ(node(h.path(".cache"))->bytes, cacheBytes - pipBytes);
+  EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes);  // it is in the home's Trash
+  EXPECT_EQ(entry(first).remainingBytes(), m().reclaimedBytes());
+  EXPECT_EQ(todayInTrash(), m().reclaimedBytes());
+  EXPECT_EQ(activityEntryTitle(entry(first), h.home),
+            "Space Map · ~/.cache/pip · " + QString::fromStdString(formatByteCount(m().reclaimedBytes())) +
+                " moved to the Trash");
+
+  // Put back from Activity: the map's tree is the scanned one again, the
+  // map's result page gives way, Today and Activity say it came back.
+  const PutBackSummary back = putBackFromActivity(first);
+  EXPECT_EQ(back.restoredCount, 1);
+  EXPECT_EQ(*m().spaceTree(), scanned);
+  EXPECT_FALSE(m().spaceTreeIsStale());
+  EXPECT_EQ(m().stage(), ScanStage::browsing);
+  EXPECT_FALSE(m().canPutBack());
+  EXPECT_EQ(todayInTrash(), 0u);
+  ActivityEntryRow::State row;
+  row.entry = entry(first);
+  row.dateText = "Today";
+  EXPECT_EQ(activityEntrySummary(row), "Today · 1 item · all came back");
+
+  // Moved again, then the Trash emptied through the Sweep's Empty Trash:
+  // the map's tree lets the bytes go, nothing claims they can come back,
+  // and a Put Back says they were emptied.
+  const uint64_t buildBytes = node(build)->bytes;
+  const Uuid second = moveFromTheMap({pip, build});
+  const uint64_t moved = m().reclaimedBytes();
+  EXPECT_EQ(todayInTrash(), moved);
+  EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes);
+
+  PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
+  SweepModel::Environment env;
+  env.paths = test::processPaths();
+  env.makeCleaningService = [this, paths = env.paths] {
+    return std::make_shared<CleaningService>(liveCleaningEngine(paths), &trash);
+  };
+  env.trash = &trash;
+  env.journal = &h.journal;
+  env.defaults = &defaults;
+  env.workCenter = &h.workCenter;
+  env.now = [] { return Date::now(); };
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, env);
+  std::optional<std::optional<std::string>> emptied;
+  sweep.emptyTrash([&](const std::optional<std::string>& failure) { emptied = failure; });
+  ASSERT_TRUE(waitUntil([&] { return emptied.has_value(); }));
+  EXPECT_EQ(*emptied, std::nullopt);
+  settle();
+
+  EXPECT_EQ(entry(second).remainingCount(), 0);
+  EXPECT_EQ(entry(second).emptiedCount(), 2);
+  EXPECT_EQ(todayInTrash(), 0u);
+  EXPECT_EQ(TodayRules::recentMovedBytes(h.journal.nonEmptyEntries(), Date::now()), moved);
+  EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
+  EXPECT_EQ(node(pip), nullptr);
+  EXPECT_EQ(node(build), nullptr);
+  EXPECT_EQ(m().stage(), ScanStage::browsing);
+  EXPECT_FALSE(m().canPutBack());
+  EXPECT_EQ(m().pageNotice(),
+            "The Trash was emptied: what moved from here (2 items) can't come back, and its space is "
+            "free now.");
+  row.entry = entry(second);
+  EXPECT_EQ(activityEntrySummary(row), "Today · 2 items · emptied from the Trash");
+  EXPECT_EQ(activityEntryChipLabels(entry(second)),
+            std::vector<QString>{"Space Map " + QString::fromStdString(formatByteCount(moved)) + " · emptied"});
+
+  const PutBackSummary none = putBackFromActivity(second);
+  EXPECT_EQ(none.restoredCount, 0);
+  EXPECT_EQ(none.skippedReasons, (std::vector<std::string>{TrashRestore::emptiedReason, TrashRestore::emptiedReason}));
+  EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
+}
+
+// The tree measured with items already in the Trash: their Put Back brings
+// them home in the tree too, and emptying takes what the Trash held.
+TEST_F(FiguresAfterActionsTest, ItemsInTheTrashBeforeTheScanFollowTheJournalToo) {
+  const Uuid moved = moveFromTheMap({pip});
+  m().returnToBrowsing();
+  ASSERT_TRUE(h.scan());
+  settle();
+  const SpaceTree scannedWithPipInTrash = *m().spaceTree();
+  ASSERT_EQ(node(pip), nullptr);
+
+  putBackFromActivity(moved);
+  ASSERT_NE(node(pip), nullptr);
+  EXPECT_EQ(m().spaceTree()->root.bytes, scannedWithPipInTrash.root.bytes);
+  EXPECT_FALSE(m().spaceTreeIsStale());
+
+  // What the scan finds now is what the followed tree said.
+  const uint64_t followedCache = node(h.path(".cache"))->bytes;
+  ASSERT_TRUE(h.scan());
+  EXPECT_EQ(node(h.path(".cache"))->bytes, followedCache);
+}
+
+}  // namespace
+}  // namespace bm
