@@ -574,4 +574,9 @@ function(bm_unity target)
     set_source_files_properties("${path}" PROPERTIES UNITY_GROUP "${target}_${chosen}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # The files of a batch are included into the batch's own file, so GCC takes
+  # them for headers and warns of a class whose member has a file-local type.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
