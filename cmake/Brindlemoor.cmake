@@ -377,7 +377,7 @@ endfunction()
 
 # --- Unity builds ------------------------------------------------------------
 
-# With BM_UNITY_BUILD the files of a target compile in batches of up to 16,
+# With BM_UNITY_BUILD the files of a target compile in batches of up to 32,
 # one translation unit each. Two files of a batch must not declare the same
 # file-local name (in an anonymous namespace or `static`), and a file-local
 # name must not hide a name that a header declares in bm, so the batches are
@@ -386,7 +386,7 @@ endfunction()
 # both reach every file after it. Names are read from lines that start in the
 # first column (the code is formatted, so namespace members do).
 # cmake/UnitySkip.cmake lists files that compile on their own all the same.
-set(BM_UNITY_BATCH 16)
+set(BM_UNITY_BATCH 32)
 
 # Names declared at the first column of `file`: in `local` those inside an
 # anonymous namespace or `static` and the aliases and macros; in `imports`
