@@ -10,7 +10,7 @@
 #include <set>
 #include <stop_token>
 
-#include "disk/TmutilRunner.h"
+#include "disk/SnapperRunner.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -85,8 +85,8 @@ WorthALookFinders fixtureFinders(std::shared_ptr<Hold> hold) {
   };
   finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
                                     const ReviewProgressHandler&) { return DuplicateReport{}; };
-  // Linux as it is: no Time Machine utility.
-  finders.snapshots = std::make_shared<TmutilRunner>();
+  // This system as it is: snapper where it is installed.
+  finders.snapshots = std::make_shared<SnapperRunner>();
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   finders.protectionReasons = [](const std::vector<std::string>& paths, const std::string&) {
     std::map<std::string, VaultDenyReason> refused;
