@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
 
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, work + "/Trash"});
   bm::ScanModel::Environment env = bm::ScanModel::Environment::live(paths);
-  env.probeStorage = [storage](bool, bool) { return std::optional<bm::StorageReport>(storage); };
+  env.probeStorage = [storage](bool) { return std::optional<bm::StorageReport>(storage); };
   env.preferences = &preferences;
   env.workCenter = &center;
   env.outsideHomeBytes = [] { return uint64_t{0}; };
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   };
   bm::ScanModel model(
       std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths)), &journal,
-      [storage](bool, bool) { return std::optional<bm::StorageReport>(storage); }, env);
+      [storage](bool) { return std::optional<bm::StorageReport>(storage); }, env);
   bm::LastChangedDates dates([](const std::string&) { return std::optional<bm::Date>(); });
 
   {

@@ -20,7 +20,7 @@ endif()
 set(BM_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 set(BM_THIRD_PARTY
     nlohmann_json::nlohmann_json OpenSSL::Crypto fmt::fmt ICU::uc ICU::i18n ICU::data
-    PkgConfig::PLIST PkgConfig::PCRE2 Threads::Threads)
+    PkgConfig::PCRE2 Threads::Threads)
 
 function(_bm_sources out dir)
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")

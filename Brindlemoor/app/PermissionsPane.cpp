@@ -204,11 +204,11 @@ PermissionStatusView::PermissionStatusView(Folders folders, CanList canList, QWi
   column->addStretch(1);
 }
 
-PermissionStatusView::RowState PermissionStatusView::state(BookmarkType type) const {
+PermissionStatusView::RowState PermissionStatusView::state(FolderRow type) const {
   return row(type).state;
 }
 
-QString PermissionStatusView::fixText(BookmarkType type) const {
+QString PermissionStatusView::fixText(FolderRow type) const {
   return row(type).fix;
 }
 
@@ -227,14 +227,14 @@ void PermissionStatusView::refresh() {
             "Brindlemoor can\u2019t list " + abbreviatedHomePath(checked.unreadable, homeFolder) +
             ". To let it read there: " + readAccessCommand(checked.unreadable, homeFolder, checked.ownFolder));
       };
-      self->show(BookmarkType::home, home.state, fix(home));
-      self->show(BookmarkType::applications, apps.state, fix(apps));
+      self->show(FolderRow::home, home.state, fix(home));
+      self->show(FolderRow::applications, apps.state, fix(apps));
       emit self->refreshed();
     });
   }).detach();
 }
 
-void PermissionStatusView::show(BookmarkType type, RowState state, QString fix) {
+void PermissionStatusView::show(FolderRow type, RowState state, QString fix) {
   Row& shown = row(type);
   shown.fix = std::move(fix);
   shown.fixLine->setText(shown.fix);

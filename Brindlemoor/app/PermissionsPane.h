@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "model/BookmarkManager.h"
-
 namespace bm {
 
 class BMText;
+
+enum class FolderRow { home, applications };
 
 // The folder-access pane: the two kinds of folder Brindlemoor reads and
 // whether it can read them. Linux has no folder grants: a folder counts as
@@ -32,10 +32,10 @@ class PermissionStatusView : public QWidget {
 
   explicit PermissionStatusView(Folders folders, CanList canList = {}, QWidget* parent = nullptr);
 
-  RowState state(BookmarkType type) const;
+  RowState state(FolderRow type) const;
   // The sentence under an unreadable row: the folder and the command that
   // lets Brindlemoor read it; empty for any other state.
-  QString fixText(BookmarkType type) const;
+  QString fixText(FolderRow type) const;
   // Checks the folders again on a worker; the rows follow when it answers.
   void refresh();
 
@@ -53,9 +53,9 @@ class PermissionStatusView : public QWidget {
     QWidget* trailing = nullptr;
     BMText* fixLine = nullptr;
   };
-  Row& row(BookmarkType type) { return type == BookmarkType::home ? home_ : apps_; }
-  const Row& row(BookmarkType type) const { return type == BookmarkType::home ? home_ : apps_; }
-  void show(BookmarkType type, RowState state, QString fix);
+  Row& row(FolderRow type) { return type == FolderRow::home ? home_ : apps_; }
+  const Row& row(FolderRow type) const { return type == FolderRow::home ? home_ : apps_; }
+  void show(FolderRow type, RowState state, QString fix);
 
   Folders folders_;
   CanList canList_;

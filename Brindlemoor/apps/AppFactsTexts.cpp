@@ -49,25 +49,8 @@ std::string formatted(Date date, const char* skeleton, const icu::Locale& locale
 
 std::string groupedLabel(std::string_view id) {
   static const std::map<std::string, std::string, std::less<>> labels = {
-      {"application_support", "app data"},
-      {"containers", "app data"},
-      {"extra", "app data"},
-      {"group_containers", "shared data"},
-      {"caches", "caches"},
-      {"http_storages", "web data"},
-      {"webkit", "web data"},
-      {"cookies", "web data"},
-      {"logs", "logs"},
-      {"diagnostic_reports", "logs"},
-      {"saved_state", "saved state"},
-      {"launch_agents", "login items"},
-      {"application_scripts", "scripts"},
-      {"flatpak_data", "app data"},
-      {"data", "app data"},
-      {"snap_data", "app data"},
-      {"cache", "caches"},
-      {"state", "saved state"},
-      {"autostart", "login items"},
+      {"extra", "app data"}, {"flatpak_data", "app data"}, {"data", "app data"},         {"snap_data", "app data"},
+      {"cache", "caches"},   {"state", "saved state"},     {"autostart", "login items"},
   };
   auto found = labels.find(id);
   return found == labels.end() ? "settings" : found->second;
@@ -99,22 +82,6 @@ std::string relativeDayText(Date date, Date now) {
 
 std::string leftoverLocationDescription(std::string_view locationId) {
   static const std::map<std::string, std::string, std::less<>> descriptions = {
-      {"application_support", "Files the app kept for itself \u2014 libraries, databases, downloads"},
-      {"caches", "Cache"},
-      {"preferences", "Settings"},
-      {"preferences_byhost", std::string("Settings for this ") + systemNames::computer},
-      {"synced_preferences", "Synced settings"},
-      {"containers", "The app\u2019s sandbox \u2014 everything it stored"},
-      {"group_containers", "Data shared with its helpers and extensions"},
-      {"saved_state", "Window positions"},
-      {"http_storages", "Web cookies and storage for the app"},
-      {"webkit", "Web content the app cached"},
-      {"cookies", "Web cookies"},
-      {"logs", "Logs"},
-      {"launch_agents", "Starts a helper when you log in"},
-      {"application_scripts", "Scripts the app installed for itself"},
-      {"diagnostic_reports", "Crash reports"},
-      {"crash_reporter", "Crash reporter settings"},
       {"extra", "Shown for its size \u2014 Brindlemoor won\u2019t move this one"},
       {"flatpak_data", "The app\u2019s own folder \u2014 everything it stored"},
       {"config", "Settings"},
@@ -135,8 +102,7 @@ std::string leftoverLocationShortLabel(std::string_view locationId) {
 }
 
 const std::set<std::string>& userDataLocationIds() {
-  static const std::set<std::string> ids = {"application_support", "containers", "group_containers",
-                                            "flatpak_data",        "data",       "snap_data"};
+  static const std::set<std::string> ids = {"flatpak_data", "data", "snap_data"};
   return ids;
 }
 

@@ -10,13 +10,11 @@ namespace bm {
 
 // The folders the apps services read: the home folder, where Linux apps are
 // installed (Flatpak installations, AppImage folders, the desktop entries of
-// packages and snaps, the package and snap databases), the application
-// folders of "*.app" bundles and the download folder. Tests and the tour
+// packages and snaps, the package and snap databases) and the download
+// folder. Tests and the tour
 // point them at a fixture; an empty folder is never read.
 struct AppFolders {
   std::string home;
-  std::string applications = "/Applications";  // "*.app" bundles, where present
-  std::string systemApplications = "/System/Applications";
   std::string downloads;  // the user's download folder (XDG), top level only
 
   // Where the system folders below are rooted: "" on a real system, a
@@ -34,7 +32,6 @@ struct AppFolders {
   // nothing: $PATH.
   std::optional<std::string> toolSearchPath;
 
-  std::string homeApplications() const { return home + "/Applications"; }
   // ~/.local/share/applications: the user's own desktop entries.
   std::string userEntries() const { return home + "/.local/share/applications"; }
   // A path as the package databases name it: without the system root.
@@ -48,8 +45,6 @@ struct AppFolders {
     AppFolders folders;
     folders.home = home;
     folders.systemRoot = systemRoot;
-    folders.applications = systemRoot + "/Applications";
-    folders.systemApplications = systemRoot + "/System/Applications";
     folders.flatpakUser = home + "/.local/share/flatpak";
     folders.flatpakSystem = systemRoot + "/var/lib/flatpak";
     for (const std::string& name : appImageFolderNames()) folders.appImageRoots.push_back(home + "/" + name);

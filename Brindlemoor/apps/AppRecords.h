@@ -13,7 +13,7 @@
 
 namespace bm {
 
-// What one installed app keeps outside its bundle, in summary.
+// What one installed app keeps outside its own files, in summary.
 struct AppData {
   struct Fact {
     std::string label;  // a short group name ("caches")
@@ -33,22 +33,21 @@ struct AppData {
 };
 
 // An installed app (a Flatpak, an AppImage, a package's or a snap's desktop
-// entry, or an app bundle), with what is known of it without opening it.
+// entry), with what is known of it without opening it.
 // Identified by `id`; equal only when every field is (a rescan that changes a
 // date, a size or the data is a new value).
 struct InstalledApp {
   std::string id;  // the path that stands for the app (bundlePath)
-  AppKind kind = AppKind::bundle;
-  // The Flatpak id, "appimage.<name>", the desktop-file id, "snap.<name>",
-  // or the bundle's identifier.
+  AppKind kind = AppKind::appImage;
+  // The Flatpak id, "appimage.<name>", the desktop-file id or "snap.<name>".
   std::string bundleIdentifier;
   std::string name;
   std::optional<std::string> developer;
   std::string bundlePath;
-  std::optional<std::string> fileIdentity;  // "device:inode" of the bundle folder
-  std::optional<std::string> iconFile;      // the bundle's icon file, for the views to draw
+  std::optional<std::string> fileIdentity;  // "device:inode" of the app's file or folder
+  std::optional<std::string> iconFile;      // the app's icon file, for the views to draw
   std::optional<Date> lastUsedDate;
-  bool spotlightIndexed = false;  // a last-used source covers the bundle: no date means never opened
+  bool spotlightIndexed = false;  // a last-used source covers the app: no date means never opened
   std::optional<Date> addedDate;
   uint64_t appSize = 0;
   // False when nothing tells the app's size (a desktop entry no package
@@ -74,15 +73,14 @@ struct InstalledApp {
 
 // An app that is gone but left data behind, one per lower-cased identifier.
 struct LeftBehindApp {
-  enum class NameSource { trashedBundle, containerRecord, bundleIdentifier };
+  enum class NameSource { trashedBundle, bundleIdentifier };
 
-  std::string id;  // the bundle identifier, lower-cased
+  std::string id;  // the app identifier, lower-cased
   std::string bundleIdentifier;
   std::string name;
   NameSource nameSource = NameSource::bundleIdentifier;
   std::optional<std::string> trashedBundlePath;
   std::optional<Date> trashedAt;
-  std::optional<std::string> containerRecordPath;
   std::vector<OrphanLeftoverEntry> entries;
   Date lastChanged;
   bool operator==(const LeftBehindApp&) const = default;

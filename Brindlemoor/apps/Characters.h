@@ -22,4 +22,7 @@ std::vector<Character> userCharacters(std::string_view text);
 // Full upper-case mapping with the root locale.
 std::string uppercased(std::string_view text);
 
+// Trims white space and line breaks (Unicode's) from both ends.
+std::string trimmedWhitespace(std::string_view text);
+
 }  // namespace bm

@@ -11,8 +11,7 @@ namespace bm {
 namespace {
 
 const std::unordered_set<std::string>& installerExtensions() {
-  static const std::unordered_set<std::string> extensions = {"deb",  "rpm", "flatpakref", "flatpak", "appimage",
-                                                             "snap", "dmg", "pkg",        "mpkg",    "xip"};
+  static const std::unordered_set<std::string> extensions = {"deb", "rpm", "flatpakref", "flatpak", "appimage", "snap"};
   return extensions;
 }
 
@@ -45,11 +44,6 @@ std::optional<std::string> installerExtension(std::string_view fileName) {
   std::string extension = lowercased(fileExtension(name));
   if (!installerExtensions().count(extension)) return std::nullopt;
   return extension;
-}
-
-bool isLinuxInstallerExtension(std::string_view extension) {
-  return extension == "deb" || extension == "rpm" || extension == "flatpakref" || extension == "flatpak" ||
-         extension == "appimage" || extension == "snap";
 }
 
 std::vector<std::vector<std::string>> nameTokenGroups(std::string_view name) {
@@ -140,16 +134,10 @@ std::optional<std::string> installerStem(std::string_view fileName) {
   return stem;
 }
 
-InstallerAppMatcher::InstallerAppMatcher(const InstalledBundleCatalog& catalog) {
-  for (const InstalledBundle& bundle : catalog.bundles)
-    if (bundle.kind != InstalledBundle::Kind::linuxApp)
-      candidates_.push_back({bundle, exactForm(bundle.stem), looseForm(bundle.stem)});
-}
-
 InstallerAppMatcher InstallerAppMatcher::flatpaks(const InstalledBundleCatalog& catalog) {
   InstallerAppMatcher matcher;
   for (const InstalledBundle& bundle : catalog.bundles)
-    if (bundle.kind == InstalledBundle::Kind::linuxApp && isFlatpak(bundle.appKind))
+    if (isFlatpak(bundle.appKind))
       matcher.candidates_.push_back({bundle, exactForm(bundle.stem), looseForm(bundle.stem)});
   return matcher;
 }

@@ -9,13 +9,10 @@
 
 namespace bm {
 
-// The lower-cased extension of an installer file name: the Linux ones
-// ("deb", "rpm", "flatpakref", "flatpak", "appimage", "snap") and those of
-// app bundles' installers ("dmg", "pkg", "mpkg", "xip"); nothing for a
-// hidden name or any other extension.
+// The lower-cased extension of an installer file name ("deb", "rpm",
+// "flatpakref", "flatpak", "appimage", "snap"); nothing for a hidden name or
+// any other extension.
 std::optional<std::string> installerExtension(std::string_view fileName);
-// One of the Linux installer extensions.
-bool isLinuxInstallerExtension(std::string_view extension);
 
 // A name split into groups of tokens: separators (neither letter nor
 // number) end a group, a lower-case letter or digit followed by an upper-case
@@ -44,8 +41,6 @@ class InstallerAppMatcher {
     bool operator==(const Outcome&) const = default;
   };
 
-  // Over the catalogue's app bundles and app links.
-  explicit InstallerAppMatcher(const InstalledBundleCatalog& catalog);
   // Over the catalogue's Flatpak apps, by their names.
   static InstallerAppMatcher flatpaks(const InstalledBundleCatalog& catalog);
 

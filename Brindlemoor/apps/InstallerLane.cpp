@@ -33,13 +33,6 @@ FileTimestamp newestTime(const FileStatus& status) {
   return status.born ? std::max(status.modified, *status.born) : status.modified;
 }
 
-// Linux installers first, then by name.
-bool plannedBefore(const std::string& a, const std::string& b) {
-  const bool linuxA = isLinuxInstallerExtension(*installerExtension(a));
-  const bool linuxB = isLinuxInstallerExtension(*installerExtension(b));
-  return linuxA != linuxB && linuxA;
-}
-
 // When a Flatpak app was installed: the change of its deploy's "active" link.
 std::optional<FileTimestamp> flatpakInstallTime(const std::string& appFolder) {
   std::optional<std::string> deploy = flatpakDeployFolder(appFolder);
@@ -155,7 +148,7 @@ InstallerLane::LinuxMatch InstallerLane::matchLinux(const std::string& extension
 InstallerPlan InstallerLane::plan(std::stop_token stop) const {
   InstallerPlan plan;
   plan.planNonce = makeNonce();
-  const InstalledBundleCatalog catalog = scanInstalledApps(folders, applicationRoots, stop);
+  const InstalledBundleCatalog catalog = scanInstalledApps(folders, stop);
   plan.warnings = catalog.notes;
   plan.warnings.insert(plan.warnings.end(), catalog.warnings.begin(), catalog.warnings.end());
 
@@ -184,7 +177,6 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
   }
 
   std::erase_if(names, [](const std::string& name) { return !installerExtension(name); });
-  std::stable_sort(names.begin(), names.end(), plannedBefore);
   for (const std::string& name : names) {
     if (stop.stop_requested()) throw CleanerError::operationCancelled();
     Classified classified = classify(folder.fd.get(), name, catalog, plan.planNonce);
@@ -219,36 +211,9 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
   item.modifiedAt = status->modified;
   item.planNonce = planNonce;
   const std::string extension = installerExtension(name).value_or("");
-  if (isLinuxInstallerExtension(extension)) {
-    LinuxMatch match = matchLinux(extension, downloadsFd, name, path, *status, catalog);
-    if (match.refusal) return refusal(path, name, *match.refusal, std::move(match.appName));
-    item.matchedApp = std::move(match.app);
-    return item;
-  }
-
-  const InstallerAppMatcher matcher(catalog);
-  std::optional<std::string> stem = installerStem(name);
-  if (!stem) return refusal(path, name, InstallerRefusal::weakName);
-
-  const InstallerAppMatcher::Outcome outcome = matcher.match(*stem);
-  switch (outcome.kind) {
-    case InstallerAppMatcher::Outcome::Kind::none:
-      return refusal(path, name, InstallerRefusal::noMatchingApp);
-    case InstallerAppMatcher::Outcome::Kind::ambiguous:
-      return refusal(path, name, InstallerRefusal::ambiguousMatch);
-    case InstallerAppMatcher::Outcome::Kind::weak:
-      return refusal(path, name, InstallerRefusal::weakMatch);
-    case InstallerAppMatcher::Outcome::Kind::matched:
-      break;
-  }
-  const InstalledBundle& app = *outcome.app;
-  if (app.kind == InstalledBundle::Kind::link || !app.bundleIdentifier || !app.installedAt || !app.installedAtSource)
-    return refusal(path, name, InstallerRefusal::appIdentifierUnreadable, app.stem);
-  if (*app.installedAt < newestTime(*status))
-    return refusal(path, name, InstallerRefusal::appNotNewerThanInstaller, app.stem);
-
-  item.matchedApp = {app.stem, app.displayName,  *app.bundleIdentifier,
-                     app.path, *app.installedAt, *app.installedAtSource};
+  LinuxMatch match = matchLinux(extension, downloadsFd, name, path, *status, catalog);
+  if (match.refusal) return refusal(path, name, *match.refusal, std::move(match.appName));
+  item.matchedApp = std::move(match.app);
   return item;
 }
 

@@ -23,13 +23,11 @@ class ProcessRunner;
 // dpkg-query and dpkg, a .rpm through rpm, a .flatpakref (its Name=) and a
 // .flatpak (its name) against the Flatpak installations, an AppImage by a
 // copy of the same name and size in an AppImage folder, a .snap by its
-// snap's folder; a disk image or installer package by its name against the
-// app bundles.
+// snap's folder.
 struct InstallerLane {
   using Classified = std::variant<InstallerPlanItem, InstallerRefusedEntry>;
 
-  std::string downloads;  // the user's download folder
-  std::vector<std::string> applicationRoots;
+  std::string downloads;            // the user's download folder
   AppFolders folders = {};          // the Linux app folders and package tools
   ProcessRunner* runner = nullptr;  // the system's when null
 

@@ -14,7 +14,7 @@ namespace bm {
 InstallerService::InstallerService(AppsEnvironment environment) : env_(std::move(environment)) {}
 
 InstallerLane InstallerService::lane() const {
-  return {env_.folders.downloads, {env_.folders.applications, env_.folders.homeApplications()}, env_.folders, nullptr};
+  return {env_.folders.downloads, env_.folders, nullptr};
 }
 
 InstallerPlan InstallerService::plan() const {

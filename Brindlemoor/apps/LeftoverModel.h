@@ -27,22 +27,6 @@ struct LeftoverLocation {
   bool operator==(const LeftoverLocation&) const = default;
 };
 
-// A further place an app keeps data; shown read-only, never moved.
-struct ExtraPath {
-  std::string templatePath;
-  std::string label;
-  bool operator==(const ExtraPath&) const = default;
-};
-
-// The rule for an app whose data lies under other names.
-struct AppOverride {
-  std::string bundleId;
-  std::vector<std::string> nameAliases;
-  std::vector<ExtraPath> extraPaths;
-  std::vector<std::string> excludeLocations;  // LeftoverLocation ids not searched
-  bool operator==(const AppOverride&) const = default;
-};
-
 struct Leftover {
   std::string locationId;  // or "extra"
   std::string label;       // an extra path's label ends in " (read-only)"

@@ -247,8 +247,6 @@ class Lister {
 
 const char* toString(AppKind kind) {
   switch (kind) {
-    case AppKind::bundle:
-      return "bundle";
     case AppKind::flatpakUser:
       return "flatpakUser";
     case AppKind::flatpakSystem:

@@ -12,7 +12,7 @@
 namespace bm {
 
 // How an installed app came to the machine, which decides who may remove it.
-enum class AppKind { bundle, flatpakUser, flatpakSystem, appImage, package, snap };
+enum class AppKind { flatpakUser, flatpakSystem, appImage, package, snap };
 
 const char* toString(AppKind kind);
 bool isFlatpak(AppKind kind);

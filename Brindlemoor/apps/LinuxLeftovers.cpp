@@ -78,8 +78,6 @@ class Scan {
         return id == "config" || id == "data" || id == "cache" || id == "state";
       case AppKind::snap:
         return id == "snap_data";
-      case AppKind::bundle:
-        return false;
     }
     return false;
   }

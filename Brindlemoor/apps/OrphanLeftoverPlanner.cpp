@@ -6,15 +6,13 @@
 #include "apps/LeftoverTables.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
-#include "platform/ApplicationDirectory.h"
 #include "platform/FileStatus.h"
 #include "platform/Unicode.h"
 
 namespace bm {
 OrphanLeftoverPlanner::OrphanLeftoverPlanner(std::shared_ptr<const PathPolicy> paths,
-                                             std::vector<std::string> applicationRoots,
                                              const std::vector<LeftoverLocation>& locations, Date now)
-    : policy_(std::move(paths)), applicationRoots_(std::move(applicationRoots)), now_(now) {
+    : policy_(std::move(paths)), now_(now) {
   for (const LeftoverLocation& location : locations)
     if (auto rule = OrphanLocationRule::fromLocation(location, *policy_)) rules_.push_back(std::move(*rule));
 }
@@ -24,9 +22,7 @@ OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folde
   std::vector<LeftoverLocation> locations;
   for (LeftoverLocation& location : linuxLeftoverLocations())
     if (location.id != "snap_data") locations.push_back(std::move(location));
-  for (LeftoverLocation& location : leftoverLocations()) locations.push_back(std::move(location));
-  OrphanLeftoverPlanner planner(paths, {folders.applications, folders.homeApplications(), folders.systemApplications},
-                                locations, now);
+  OrphanLeftoverPlanner planner(paths, locations, now);
   planner.setLinuxFolders(folders);
   planner.setSeenApps(SeenApps(SeenApps::pathFor(*paths)).load());
   if (const char* search = std::getenv("PATH")) planner.setProgramSearchPath(search);
@@ -54,7 +50,7 @@ std::vector<std::string> OrphanLeftoverPlanner::programFolders() const {
 }
 
 bool OrphanLeftoverPlanner::isPlatformIdentifier(std::string_view key) {
-  for (std::string_view prefix : {"com.apple.", "org.freedesktop.", "org.gtk."})
+  for (std::string_view prefix : {"org.freedesktop.", "org.gtk."})
     if (key.substr(0, prefix.size()) == prefix) return true;
   for (std::string_view runtime : {"org.gnome.platform", "org.gnome.sdk", "org.kde.platform", "org.kde.sdk"})
     if (key.substr(0, runtime.size()) == runtime && (key.size() == runtime.size() || key[runtime.size()] == '.'))
@@ -67,29 +63,19 @@ bool OrphanLeftoverPlanner::isProtected(const std::string& path) const {
 }
 
 const std::unordered_set<std::string>& OrphanLeftoverPlanner::appEvidenceLocationIds() {
-  static const std::unordered_set<std::string> ids = {
-      "preferences", "preferences_byhost",  "synced_preferences", "saved_state",
-      "containers",  "application_scripts", "http_storages",      "webkit",
-      "cookies",     "flatpak_data",        "autostart",          "menu_entry",
-  };
+  static const std::unordered_set<std::string> ids = {"flatpak_data", "autostart", "menu_entry"};
   return ids;
 }
 
-RegisteredApps::RegisteredApps(std::vector<std::string> applicationFolders, std::vector<std::string> trashFolders)
-    : folders_(std::move(applicationFolders)), trashFolders_(std::move(trashFolders)) {}
-
-RegisteredApps::RegisteredApps(const AppFolders& folders, std::vector<std::string> trashFolders)
-    : folders_({folders.applications, folders.homeApplications(), folders.systemApplications}),
-      trashFolders_(std::move(trashFolders)),
-      linux_(folders) {}
+RegisteredApps::RegisteredApps(AppFolders folders) : linux_(std::move(folders)) {}
 
 bool RegisteredApps::linuxRegistered(const std::string& identifier) const {
-  if (!linux_ || identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." ||
-      identifier == ".." || identifier.find('\0') != std::string::npos)
+  if (identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." || identifier == ".." ||
+      identifier.find('\0') != std::string::npos)
     return false;
-  std::vector<std::string> entryFolders = linux_->systemEntries;
-  entryFolders.push_back(linux_->snapEntries);
-  for (const std::string& installation : {linux_->flatpakUser, linux_->flatpakSystem}) {
+  std::vector<std::string> entryFolders = linux_.systemEntries;
+  entryFolders.push_back(linux_.snapEntries);
+  for (const std::string& installation : {linux_.flatpakUser, linux_.flatpakSystem}) {
     if (installation.empty()) continue;
     if (std::optional<FileStatus> app = statPath(installation + "/app/" + identifier); app && app->isDirectory())
       return true;
@@ -100,31 +86,12 @@ bool RegisteredApps::linuxRegistered(const std::string& identifier) const {
   return false;
 }
 
-const std::vector<std::string>& RegisteredApps::pathsFor(const std::string& bundleIdentifier) {
-  if (!paths_) {
-    paths_.emplace();
-    for (const BundleInfo& bundle : ApplicationDirectory(folders_).bundles())
-      if (!bundle.bundleIdentifier.empty()) (*paths_)[lowercased(bundle.bundleIdentifier)].push_back(bundle.path);
-  }
-  static const std::vector<std::string> none;
-  auto found = paths_->find(lowercased(bundleIdentifier));
-  return found == paths_->end() ? none : found->second;
+bool RegisteredApps::isRegistered(const std::string& identifier) {
+  return linuxRegistered(identifier);
 }
 
-bool RegisteredApps::isRegistered(const std::string& bundleIdentifier) {
-  return linuxRegistered(bundleIdentifier) || !pathsFor(bundleIdentifier).empty();
-}
-
-bool RegisteredApps::isRegisteredOutsideTrash(const std::string& bundleIdentifier) {
-  if (linuxRegistered(bundleIdentifier)) return true;
-  for (const std::string& path : pathsFor(bundleIdentifier)) {
-    const std::string folded = foldedForComparison(path);
-    const bool inTrash = std::any_of(trashFolders_.begin(), trashFolders_.end(), [&](const std::string& trash) {
-      return pathIsWithin(folded, foldedForComparison(trash));
-    });
-    if (!inTrash) return true;
-  }
-  return false;
+bool RegisteredApps::isRegisteredOutsideTrash(const std::string& identifier) {
+  return linuxRegistered(identifier);
 }
 
 OrphanLeftoverPlan planForSweep(const OrphanLeftoverPlanner& planner, const std::string& planNonce,

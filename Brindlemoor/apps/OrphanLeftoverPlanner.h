@@ -40,12 +40,12 @@ class OrphanLeftoverPlanner {
   };
 
   // For the home of `paths`, judged by that policy.
-  OrphanLeftoverPlanner(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> applicationRoots,
-                        const std::vector<LeftoverLocation>& locations, Date now);
+  OrphanLeftoverPlanner(std::shared_ptr<const PathPolicy> paths, const std::vector<LeftoverLocation>& locations,
+                        Date now);
 
-  // The planner of every caller: the home of `paths` (the folders' own), their Linux apps and
-  // application folders (system, home, system apps), the Linux locations then
-  // the Library ones, and the AppImages Brindlemoor saw (seen-apps.json).
+  // The planner of every caller: the home of `paths` (the folders' own),
+  // their Linux apps, the Linux locations, and the AppImages Brindlemoor saw
+  // (seen-apps.json).
   static OrphanLeftoverPlanner makeDefault(const AppFolders& folders, std::shared_ptr<const PathPolicy> paths,
                                            Date now);
 
@@ -66,7 +66,6 @@ class OrphanLeftoverPlanner {
 
   const std::string& home() const { return policy_->home(); }
   const PathPolicy& paths() const { return *policy_; }
-  const std::vector<std::string>& applicationRoots() const { return applicationRoots_; }
   const std::vector<OrphanLocationRule>& rules() const { return rules_; }
   Date now() const { return now_; }
 
@@ -90,12 +89,11 @@ class OrphanLeftoverPlanner {
   // The locations whose entries prove that an app existed.
   static const std::unordered_set<std::string>& appEvidenceLocationIds();
   // Identifiers that belong to the system, never to a removed app
-  // ("com.apple.", the Flatpak runtimes and desktop platforms); lower-cased.
+  // (the Flatpak runtimes and desktop platforms); lower-cased.
   static bool isPlatformIdentifier(std::string_view lowercasedKey);
 
  private:
   std::shared_ptr<const PathPolicy> policy_;
-  std::vector<std::string> applicationRoots_;
   std::vector<OrphanLocationRule> rules_;
   Date now_;
   std::optional<AppFolders> linuxFolders_;
@@ -103,26 +101,19 @@ class OrphanLeftoverPlanner {
   std::string programSearchPath_;
 };
 
-// The registry of apps the system knows (the application folders' bundles,
-// read once on first question). The Sweep counts every copy; the companion
-// and the Apps page only copies outside a Trash folder.
+// The registry of installed apps: a Flatpak app/<id> folder in either
+// installation, or an <id>.desktop in the system's, the snaps' or either
+// Flatpak installation's entry folders (never in a Trash, so the Sweep, the
+// companion and the Apps page ask the same).
 class RegisteredApps {
  public:
-  RegisteredApps(std::vector<std::string> applicationFolders, std::vector<std::string> trashFolders);
-  // Also the Linux installations: a Flatpak app/<id> folder in either
-  // installation, or an <id>.desktop in the system's, the snaps' or either
-  // Flatpak installation's entry folders (never in a Trash).
-  RegisteredApps(const AppFolders& folders, std::vector<std::string> trashFolders);
-  bool isRegistered(const std::string& bundleIdentifier);
-  bool isRegisteredOutsideTrash(const std::string& bundleIdentifier);
+  explicit RegisteredApps(AppFolders folders);
+  bool isRegistered(const std::string& identifier);
+  bool isRegisteredOutsideTrash(const std::string& identifier);
 
  private:
-  const std::vector<std::string>& pathsFor(const std::string& bundleIdentifier);
   bool linuxRegistered(const std::string& identifier) const;
-  std::vector<std::string> folders_;
-  std::vector<std::string> trashFolders_;
-  std::optional<AppFolders> linux_;
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> paths_;
+  AppFolders linux_;
 };
 
 // The three walks of the callers, each with a fresh nonce.

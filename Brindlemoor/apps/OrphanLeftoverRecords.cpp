@@ -6,10 +6,10 @@ namespace bm {
 namespace {
 
 constexpr std::array<const char*, 19> kNames = {
-    "appleIdentifier",  "installedApp",  "sameVendorInstalled", "registeredApp",    "appIndexIncomplete",
-    "recentlyModified", "noAppEvidence", "protectedPath",       "symbolicLink",     "multiplyLinked",
-    "dataless",         "otherDevice",   "unsupportedType",     "tooLargeToVerify", "unreadable",
-    "stalePlan",        "notFound",      "identityChanged",     "contentsChanged",
+    "platformIdentifier", "installedApp",  "sameVendorInstalled", "registeredApp",    "appIndexIncomplete",
+    "recentlyModified",   "noAppEvidence", "protectedPath",       "symbolicLink",     "multiplyLinked",
+    "dataless",           "otherDevice",   "unsupportedType",     "tooLargeToVerify", "unreadable",
+    "stalePlan",          "notFound",      "identityChanged",     "contentsChanged",
 };
 
 }  // namespace
@@ -21,6 +21,8 @@ const char* toString(OrphanRefusal reason) {
 std::optional<OrphanRefusal> parseOrphanRefusal(std::string_view text) {
   for (size_t i = 0; i < kNames.size(); ++i)
     if (text == kNames[i]) return static_cast<OrphanRefusal>(i);
+  // The name earlier versions wrote.
+  if (text == "appleIdentifier") return OrphanRefusal::platformIdentifier;
   return std::nullopt;
 }
 

@@ -14,7 +14,7 @@ namespace bm {
 // Why a candidate leftover of a removed app is not offered, or not moved.
 // The raw value is the case name.
 enum class OrphanRefusal {
-  appleIdentifier,
+  platformIdentifier,
   installedApp,
   sameVendorInstalled,
   registeredApp,

@@ -54,9 +54,7 @@ class Walk {
 
   OrphanLeftoverPlan run() {
     raiseOpenFileLimit();
-    const InstalledBundleCatalog catalog =
-        planner_.linuxFolders() ? scanInstalledApps(*planner_.linuxFolders(), planner_.applicationRoots(), stop_)
-                                : scanInstalledBundles(planner_.home(), planner_.applicationRoots(), stop_);
+    const InstalledBundleCatalog catalog = scanInstalledApps(planner_.linuxFolders().value_or(AppFolders{}), stop_);
     noteGoneApps(catalog);
     plan_.planNonce = nonce_;
     plan_.warnings = catalog.notes;
@@ -200,7 +198,7 @@ class Walk {
 
   std::optional<OrphanRefusal> refusalOfKey(const std::string& key, const std::vector<Found>& founds,
                                             const InstalledBundleCatalog& catalog) const {
-    if (OrphanLeftoverPlanner::isPlatformIdentifier(key)) return OrphanRefusal::appleIdentifier;
+    if (OrphanLeftoverPlanner::isPlatformIdentifier(key)) return OrphanRefusal::platformIdentifier;
     if (catalog.identifiers.count(key)) return OrphanRefusal::installedApp;
     if (auto prefix = vendorPrefix(key); prefix && catalog.vendorPrefixes.count(*prefix))
       return OrphanRefusal::sameVendorInstalled;

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "apps/BundleFacts.h"
 #include "apps/Characters.h"
 #include "apps/LinuxApps.h"
 #include "apps/VerifiedFolder.h"
 #include "fs/DirectoryListing.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/PropertyList.h"
 #include "platform/Unicode.h"
 
 namespace bm::RemovedAppEvidence {
@@ -59,24 +57,13 @@ std::unordered_map<std::string, TrashedBundle> trashedBundles(Trash& trash) {
       continue;  // an unlistable folder holds nothing we can name
     }
     for (const DirectoryEntry& entry : entries) {
-      std::string identifier;
-      std::string name;
-      if (isAppImageName(entry.name)) {
-        // A trashed AppImage: a regular file, never opened.
-        std::optional<FileStatus> status = statNoFollow(folder.fd.get(), entry.name);
-        std::optional<std::string> id = appImageIdentifier(entry.name);
-        if (!status || !status->isRegular() || !id) continue;
-        identifier = *id;
-        name = appImageName(entry.name);
-      } else {
-        if (!isAppBundleName(entry.name)) continue;
-        std::optional<FileStatus> status = statNoFollow(folder.fd.get(), entry.name);
-        if (!status || !status->isDirectory()) continue;
-        std::optional<BundleFacts> facts = readBundleFacts(folder.fd.get(), entry.name);
-        if (!facts || !facts->identifier) continue;
-        identifier = *facts->identifier;
-        name = facts->name && !facts->name->empty() ? *facts->name : bundleStem(entry.name);
-      }
+      if (!isAppImageName(entry.name)) continue;
+      // A trashed AppImage: a regular file, never opened.
+      std::optional<FileStatus> status = statNoFollow(folder.fd.get(), entry.name);
+      std::optional<std::string> id = appImageIdentifier(entry.name);
+      if (!status || !status->isRegular() || !id) continue;
+      const std::string& identifier = *id;
+      const std::string name = appImageName(entry.name);
       TrashedBundle bundle{files + "/" + entry.name, name, deletionDate(trashFolder, entry.name)};
       auto [stored, added] = bundles.try_emplace(lowercased(identifier), bundle);
       const double storedAt = stored->second.trashedAt ? stored->second.trashedAt->secondsSince1970 : -1e300;
@@ -84,25 +71,6 @@ std::unordered_map<std::string, TrashedBundle> trashedBundles(Trash& trash) {
     }
   }
   return bundles;
-}
-
-std::optional<std::string> containerRecordBundlePath(const std::string& containerFolder) {
-  ChildOpen folder = openDirectoryByComponents(containerFolder);
-  if (!folder.opened()) return std::nullopt;
-  std::optional<std::string> bytes =
-      readSmallRegularFile(folder.fd.get(), ".com.apple.containermanagerd.metadata.plist", kSmallFileLimit);
-  if (!bytes) return std::nullopt;
-  std::optional<PropertyListValue> list = parsePropertyListValue(*bytes);
-  if (!list) return std::nullopt;
-  const PropertyListValue* level = &*list;
-  for (const char* key : {"MCMMetadataInfo", "SandboxProfileDataValidationInfo", "Parameters"}) {
-    level = level->find(key);
-    if (!level || level->type != PropertyListValue::Type::dictionary) return std::nullopt;
-  }
-  const std::string* path = level->stringAt("application_bundle");
-  if (!path || path->empty() || (*path)[0] != '/') return std::nullopt;
-  if (!isAppBundleName(path->substr(path->rfind('/') + 1))) return std::nullopt;
-  return *path;
 }
 
 std::string readableName(std::string_view text) {

@@ -146,7 +146,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
   OrphanValidation validation;
   try {
     const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
-    RegisteredApps registry(env_.folders, env_.trashFilesFolders());
+    RegisteredApps registry(env_.folders);
     validation = planner.validate(entries, planNonce, {}, [&registry](const std::string& identifier) {
       return registry.isRegisteredOutsideTrash(identifier);
     });
@@ -178,19 +178,6 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
   return outcome;
 }
 
-void UninstallService::checkPlainAppBundle(const std::string& path) const {
-  const bool inFolder =
-      pathIsWithin(path, env_.folders.applications) || pathIsWithin(path, env_.folders.homeApplications());
-  const std::string name = path.substr(path.rfind('/') + 1);
-  if (!inFolder || path == env_.folders.applications || path == env_.folders.homeApplications() ||
-      lowercased(fileExtension(name)) != "app")
-    throw UninstallError::trashFailed("Brindlemoor only moves apps from /Applications; " + path + " stayed.");
-  std::optional<FileStatus> status = statPath(path);
-  if (!status) throw UninstallError::trashFailed("Reading " + path + ": " + systemErrorText(errno));
-  if (status->isSymlink() || !status->isDirectory())
-    throw UninstallError::trashFailed(name + " is not a plain app bundle, so it stayed.");
-}
-
 void UninstallService::checkPlainAppImage(const std::string& path) const {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -206,7 +193,7 @@ void UninstallService::checkPlainAppImage(const std::string& path) const {
 
 UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& app,
                                                           const std::optional<std::string>& expectedToken) const {
-  if (app.kind != AppKind::bundle && app.kind != AppKind::appImage)
+  if (app.kind != AppKind::appImage)
     return refusedBecause(app.name + " is removed with your software centre, so Brindlemoor left it in place.");
   std::string path;
   try {
@@ -216,10 +203,7 @@ UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& ap
   }
   if (!statPath(path)) return refusedBecause(app.name + " is no longer at " + path + ".");
   try {
-    if (app.kind == AppKind::appImage)
-      checkPlainAppImage(path);
-    else
-      checkPlainAppBundle(path);
+    checkPlainAppImage(path);
   } catch (const UninstallError& error) {
     return refusedBecause(error.what());
   }

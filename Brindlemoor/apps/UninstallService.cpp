@@ -20,12 +20,6 @@
 namespace bm {
 namespace {
 
-constexpr std::string_view kCookieSuffix = ".binarycookies";
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 uint64_t entryBytes(const LeftBehindApp& app) {
   uint64_t total = 0;
   for (const OrphanLeftoverEntry& entry : app.entries) total = saturatingAdd(total, entry.physicalBytes);
@@ -74,8 +68,6 @@ std::vector<InstalledApp> UninstallService::installedApps() const {
 }
 
 LeftoverScanResult UninstallService::scanFor(const InstalledApp& app, ProgressCallback& progress) const {
-  if (app.kind == AppKind::bundle)
-    return scanLeftoverLocations(app.bundleIdentifier, app.name, env_.policy(), progress);
   return scanLinuxLeftovers(app, installedApps(), env_.policy(), progress);
 }
 
@@ -105,21 +97,21 @@ std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::st
   try {
     for (const InstalledApp& app : installedApps())
       if (app.bundleIdentifier == bundleIdentifier && app.name == name) return scanFor(app, callback);
-    return scanLeftoverLocations(bundleIdentifier, name, env_.policy(), callback);
+    return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
 bool UninstallService::isInstalledOutsideTrash(const std::string& bundleIdentifier) const {
-  RegisteredApps registry(env_.folders, env_.trashFilesFolders());
+  RegisteredApps registry(env_.folders);
   return registry.isRegisteredOutsideTrash(bundleIdentifier);
 }
 
 LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
   const auto trashed = RemovedAppEvidence::trashedBundles(env_.trashOrSystem());
   const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
-  RegisteredApps registry(env_.folders, env_.trashFilesFolders());
+  RegisteredApps registry(env_.folders);
   const OrphanLeftoverPlan plan = planForApps(planner, makeNonce(), std::move(stop), registry);
 
   // Groups by folded identifier in the walk's order; a later one replaces
@@ -130,15 +122,6 @@ LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
     std::string key = foldedForComparison(group.bundleIdentifier);
     if (!groups.count(key)) keys.push_back(key);
     groups[key] = group;
-  }
-  // The cookies location names its files after the app with a suffix.
-  for (const std::string& key : std::vector<std::string>(keys)) {
-    if (!endsWith(key, kCookieSuffix)) continue;
-    auto app = groups.find(key.substr(0, key.size() - kCookieSuffix.size()));
-    if (app == groups.end()) continue;
-    const OrphanLeftoverGroup& cookies = groups[key];
-    app->second.entries.insert(app->second.entries.end(), cookies.entries.begin(), cookies.entries.end());
-    groups.erase(key);
   }
   const std::optional<std::string> own =
       env_.ownBundleIdentifier ? std::optional<std::string>(foldedForComparison(*env_.ownBundleIdentifier))
@@ -151,23 +134,13 @@ LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
     const OrphanLeftoverGroup& group = found->second;
     LeftBehindApp app;
     app.bundleIdentifier = group.bundleIdentifier;
-    if (endsWith(app.bundleIdentifier, kCookieSuffix)) app.bundleIdentifier.resize(app.bundleIdentifier.size() - 14);
     app.id = foldedForComparison(app.bundleIdentifier);
     auto bundle = trashed.find(app.id);
-    for (const OrphanLeftoverEntry& entry : group.entries)
-      if (entry.locationId == "containers") {
-        app.containerRecordPath = RemovedAppEvidence::containerRecordBundlePath(entry.path);
-        break;
-      }
     if (bundle != trashed.end()) {
       app.name = bundle->second.name;
       app.nameSource = LeftBehindApp::NameSource::trashedBundle;
       app.trashedBundlePath = bundle->second.path;
       app.trashedAt = bundle->second.trashedAt;
-    } else if (app.containerRecordPath) {
-      const std::string file = app.containerRecordPath->substr(app.containerRecordPath->rfind('/') + 1);
-      app.name = file.substr(0, file.size() - 4);
-      app.nameSource = LeftBehindApp::NameSource::containerRecord;
     } else {
       app.name = RemovedAppEvidence::appName(app.bundleIdentifier);
       // An AppImage Brindlemoor saw keeps the name it was shown with.

@@ -128,9 +128,6 @@ class UninstallService {
   };
   Recheck recheckBundle(const InstalledApp& app, const std::optional<std::string>& expectedToken) const;
   Recheck recheckDataItem(const Leftover& item, const std::optional<std::string>& expectedToken) const;
-  // Throws UninstallError trashFailed unless `path` is a plain app bundle in
-  // an application folder.
-  void checkPlainAppBundle(const std::string& path) const;
   // Throws UninstallError trashFailed unless `path` is a regular AppImage
   // file directly in an AppImage folder.
   void checkPlainAppImage(const std::string& path) const;

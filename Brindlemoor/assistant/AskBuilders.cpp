@@ -147,8 +147,6 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
         report.importantAvailable > report.purgeable ? report.importantAvailable - report.purgeable : 0);
     if (report.purgeable != 0) disk.purgeable = formatByteCount(report.purgeable);
     facts.disk = std::move(disk);
-    if (report.snapshotAvailability == SnapshotAvailability::measured && !report.snapshots.empty())
-      facts.localSnapshots = static_cast<int64_t>(report.snapshots.size());
   }
   if (scan.hasScanned && scan.homeBytes != 0) {
     facts.homeFolder = formatByteCount(scan.homeBytes);

@@ -158,7 +158,6 @@ std::string encodeAskFactsJSON(const IntelligenceFacts::Ask& facts) {
     json.optional("purgeable", facts.disk->purgeable).endObject();
   }
   json.optional("homeFolder", facts.homeFolder).optional("homeFolderComplete", facts.homeFolderComplete);
-  json.optional("localSnapshots", facts.localSnapshots);
   if (facts.reclaimable) {
     json.key("reclaimable").beginObject().key("groups").beginArray();
     for (const auto& group : facts.reclaimable->groups) writeGroup(json, group);

@@ -105,7 +105,6 @@ struct Ask {
   std::optional<SystemDataSummary> systemData;
   std::optional<Reclaimable> reclaimable;
   std::optional<std::vector<Item>> biggestItems;
-  std::optional<int64_t> localSnapshots;
   bool operator==(const Ask&) const = default;
 };
 

@@ -14,33 +14,29 @@ namespace bm {
 struct AppFolders;
 struct InstalledBundleCatalog;
 
-// The installed apps (Linux apps and the bundles of the two application
-// folders), by lower-cased identifier.
+// The installed Linux apps, by lower-cased identifier.
 struct InstalledAppsSnapshot {
   // One installed app as the companion remembers it.
   struct App {
-    std::string bundleIdentifier;  // as the bundle states it
+    std::string bundleIdentifier;  // as the app states it
     std::string name;
     std::string path;
     bool operator==(const App&) const = default;
   };
 
   std::map<std::string, App> apps;
-  // Neither folder was unreadable; only then may a missing app count as
-  // gone.
+  // Every installation could be read; only then may a missing app count
+  // as gone.
   bool rootsReadable = true;
 
   // The folders whose changes tell that apps came or went: both Flatpak
   // installations' app and entry folders, the AppImage folders, the user's,
-  // the system's and the snaps' entry folders, then the system's and the
-  // home folder's application folders.
+  // the system's and the snaps' entry folders.
   static std::vector<std::string> roots(const AppFolders& folders);
-  // The two application folders of bundles.
-  static std::vector<std::string> bundleRoots(const AppFolders& folders);
-  // Reads the Linux apps and both folders (blocks; any thread).
+  // Reads the Linux apps (blocks; any thread).
   static InstalledAppsSnapshot capture(const AppFolders& folders);
-  // What a catalogue holds: Linux apps and bundles with an identifier (links
-  // left out), a later one under one key replacing an earlier.
+  // What a catalogue holds: apps with an identifier, a later one under one
+  // key replacing an earlier.
   static InstalledAppsSnapshot fromCatalog(const InstalledBundleCatalog& catalog);
 };
 

@@ -4,10 +4,6 @@
 
 namespace bm {
 
-std::vector<std::string> InstalledAppsSnapshot::bundleRoots(const AppFolders& folders) {
-  return {folders.applications, folders.homeApplications()};
-}
-
 std::vector<std::string> InstalledAppsSnapshot::roots(const AppFolders& folders) {
   std::vector<std::string> roots;
   auto add = [&](const std::string& folder) {
@@ -23,24 +19,21 @@ std::vector<std::string> InstalledAppsSnapshot::roots(const AppFolders& folders)
   if (!folders.home.empty()) add(folders.userEntries());
   for (const std::string& folder : folders.systemEntries) add(folder);
   add(folders.snapEntries);
-  for (const std::string& folder : bundleRoots(folders)) add(folder);
   return roots;
 }
 
 InstalledAppsSnapshot InstalledAppsSnapshot::capture(const AppFolders& folders) {
-  return fromCatalog(scanInstalledApps(folders, bundleRoots(folders)));
+  return fromCatalog(scanInstalledApps(folders));
 }
 
 InstalledAppsSnapshot InstalledAppsSnapshot::fromCatalog(const InstalledBundleCatalog& catalog) {
   InstalledAppsSnapshot snapshot;
   for (const InstalledBundle& bundle : catalog.bundles) {
-    if (!bundle.bundleIdentifier || bundle.kind == InstalledBundle::Kind::link) continue;
+    if (!bundle.bundleIdentifier) continue;
     std::string name = bundle.displayName && !bundle.displayName->empty() ? *bundle.displayName : bundle.stem;
     snapshot.apps[lowercasedIdentifier(*bundle.bundleIdentifier)] =
         InstalledAppsSnapshot::App{*bundle.bundleIdentifier, std::move(name), bundle.path};
   }
-  for (InstalledBundleCatalog::RootStatus status : catalog.rootStatus)
-    if (status == InstalledBundleCatalog::RootStatus::unreadable) snapshot.rootsReadable = false;
   if (!catalog.linuxListingComplete) snapshot.rootsReadable = false;
   return snapshot;
 }

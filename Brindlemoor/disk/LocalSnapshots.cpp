@@ -1,10 +1,10 @@
 #include "disk/LocalSnapshots.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
-
-#include "disk/StorageReport.h"
 
 namespace bm {
 namespace {
@@ -20,69 +20,78 @@ std::string trimmed(std::string_view text) {
 }
 
 std::string statusMessage(int32_t status) {
-  return "tmutil exited with status " + std::to_string(status);
+  return "snapper exited with status " + std::to_string(status);
 }
 
-std::vector<std::string_view> dotParts(std::string_view name) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t dot = name.find('.', start);
-    const size_t end = dot == std::string_view::npos ? name.size() : dot;
-    if (end > start) parts.push_back(name.substr(start, end - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
+std::string lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// What snapper said of a run that failed, in its own words.
+std::string failureText(const SnapshotCommandResult& result) {
+  std::string message = trimmed(!result.standardError.empty() ? result.standardError : result.standardOutput);
+  return message.empty() ? statusMessage(result.status) : message;
+}
+
+std::vector<std::string> configArguments(std::initializer_list<std::string> rest) {
+  std::vector<std::string> arguments = {"-c", std::string(LocalSnapshots::kConfig)};
+  arguments.insert(arguments.end(), rest);
+  return arguments;
+}
+
+void newestFirst(std::vector<LocalSnapshot>& snapshots) {
+  std::stable_sort(snapshots.begin(), snapshots.end(), [](const LocalSnapshot& a, const LocalSnapshot& b) {
+    if (a.number.size() != b.number.size()) return a.number.size() > b.number.size();
+    return a.number > b.number;
+  });
+}
+
+// The cells of one table line, split at snapper's column rules.
+std::vector<std::string> cellsOf(std::string_view line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (size_t at = 0; at < line.size(); ++at) {
+    if (line[at] == '|') {
+      cells.push_back(trimmed(cell));
+      cell.clear();
+    } else if (line.compare(at, 3, "\u2502") == 0) {  // │
+      cells.push_back(trimmed(cell));
+      cell.clear();
+      at += 2;
+    } else {
+      cell += line[at];
+    }
   }
-  return parts;
+  cells.push_back(trimmed(cell));
+  return cells;
 }
 
-int number(std::string_view digits) {
-  int value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
-
-}  // namespace
-
-const std::string* SnapshotDeletionOutcome::failureOf(const std::string& stamp) const {
-  for (const auto& [failedStamp, message] : failed)
-    if (failedStamp == stamp) return &message;
-  return nullptr;
-}
-
-namespace LocalSnapshots {
-
-bool isStamp(std::string_view text) {
-  if (text.size() != 17) return false;
-  for (size_t i = 0; i < 17; ++i) {
-    const bool dash = i == 4 || i == 7 || i == 10;
-    if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+// A rule under the header: dashes, pluses and their box-drawing forms only.
+bool isRule(std::string_view line) {
+  bool any = false;
+  for (size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '-' || c == '+' || c == '=' || isSpaceOrNewline(c)) {
+      any = any || c != ' ';
+      continue;
+    }
+    if (line.compare(at, 3, "\u2500") == 0 || line.compare(at, 3, "\u253c") == 0 ||
+        line.compare(at, 3, "\u2534") == 0 || line.compare(at, 3, "\u252c") == 0) {
+      any = true;
+      at += 2;
+      continue;
+    }
+    return false;
   }
-  return true;
+  return any;
 }
 
-std::optional<std::string> stampFromName(std::string_view name) {
-  const std::vector<std::string_view> parts = dotParts(name);
-  if (parts.size() == 1) return isStamp(parts[0]) ? std::optional<std::string>(std::string(parts[0])) : std::nullopt;
-  if (!name.starts_with(kNamePrefix) || !name.ends_with(kNameSuffix)) return std::nullopt;
-  for (std::string_view part : parts)
-    if (isStamp(part)) return std::string(part);
-  return std::nullopt;
-}
-
-std::optional<Date> dateFromStamp(std::string_view stamp) {
-  if (!isStamp(stamp)) return std::nullopt;
-  std::tm fields{};
-  fields.tm_year = number(stamp.substr(0, 4)) - 1900;
-  fields.tm_mon = number(stamp.substr(5, 2)) - 1;
-  fields.tm_mday = number(stamp.substr(8, 2));
-  fields.tm_hour = number(stamp.substr(11, 2));
-  fields.tm_min = number(stamp.substr(13, 2));
-  fields.tm_sec = number(stamp.substr(15, 2));
+std::optional<Date> localDate(std::tm fields) {
   fields.tm_isdst = -1;
   const std::tm asked = fields;
   const time_t seconds = std::mktime(&fields);
-  // Not lenient: a field out of range is normalised by mktime, so it shows.
   if (seconds == static_cast<time_t>(-1) || fields.tm_year != asked.tm_year || fields.tm_mon != asked.tm_mon ||
       fields.tm_mday != asked.tm_mday || fields.tm_hour != asked.tm_hour || fields.tm_min != asked.tm_min ||
       fields.tm_sec != asked.tm_sec)
@@ -90,36 +99,152 @@ std::optional<Date> dateFromStamp(std::string_view stamp) {
   return Date::fromSeconds(static_cast<double>(seconds));
 }
 
-std::vector<LocalSnapshot> parseList(std::string_view output) {
+}  // namespace
+
+const std::string* SnapshotDeletionOutcome::failureOf(const std::string& number) const {
+  for (const auto& [failedNumber, message] : failed)
+    if (failedNumber == number) return &message;
+  return nullptr;
+}
+
+namespace LocalSnapshots {
+
+bool isNumber(std::string_view text) {
+  if (text.empty() || text.size() > 10) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<Date> parseDate(std::string_view text) {
+  const std::string value = trimmed(text);
+  if (value.empty()) return std::nullopt;
+  // ISO first (the JSON listing), then the C locale's "%c" (the table).
+  for (const char* format : {"%Y-%m-%d %H:%M:%S", "%a %b %e %H:%M:%S %Y", "%a %d %b %Y %H:%M:%S"}) {
+    std::tm fields{};
+    const char* end = ::strptime(value.c_str(), format, &fields);
+    if (end && trimmed(end).empty()) return localDate(fields);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> parseSize(std::string_view text) {
+  const std::string value = trimmed(text);
+  size_t digits = 0;
+  while (digits < value.size() && ((value[digits] >= '0' && value[digits] <= '9') || value[digits] == '.')) ++digits;
+  if (digits == 0) return std::nullopt;
+  double number = 0;
+  try {
+    number = std::stod(value.substr(0, digits));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const std::string unit = trimmed(std::string_view(value).substr(digits));
+  static const std::pair<const char*, double> units[] = {
+      {"", 1}, {"B", 1}, {"KiB", 1024.0}, {"MiB", 1048576.0}, {"GiB", 1073741824.0}, {"TiB", 1099511627776.0}};
+  for (const auto& [name, factor] : units)
+    if (unit == name) return static_cast<uint64_t>(number * factor + 0.5);
+  return std::nullopt;
+}
+
+std::optional<std::vector<LocalSnapshot>> parseJsonList(std::string_view output) {
+  const nlohmann::json document = nlohmann::json::parse(output, nullptr, false);
+  if (!document.is_object()) return std::nullopt;
+  const nlohmann::json* entries = nullptr;
+  if (auto root = document.find(std::string(kConfig)); root != document.end() && root->is_array()) entries = &*root;
+  for (auto it = document.begin(); !entries && it != document.end(); ++it)
+    if (it->is_array()) entries = &*it;
+  if (!entries) return std::nullopt;
   std::vector<LocalSnapshot> snapshots;
-  std::unordered_set<std::string> seen;
-  for (const SnapshotInfo& line : parseSnapshotInfos(output)) {
-    std::optional<std::string> stamp = stampFromName(line.name);
-    if (!stamp || !seen.insert(*stamp).second) continue;
+  for (const nlohmann::json& entry : *entries) {
+    if (!entry.is_object()) continue;
+    auto number = entry.find("number");
+    if (number == entry.end() || !number->is_number_unsigned() || number->get<uint64_t>() == 0) continue;
     LocalSnapshot snapshot;
-    snapshot.name =
-        line.name.starts_with(kNamePrefix) ? line.name : std::string(kNamePrefix) + *stamp + std::string(kNameSuffix);
-    snapshot.date = dateFromStamp(*stamp);
-    snapshot.stamp = std::move(*stamp);
+    snapshot.number = std::to_string(number->get<uint64_t>());
+    auto text = [&](const char* key) {
+      auto found = entry.find(key);
+      return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    snapshot.description = text("description");
+    snapshot.cleanup = text("cleanup");
+    snapshot.date = parseDate(text("date"));
+    if (auto used = entry.find("used-space"); used != entry.end() && used->is_number_unsigned())
+      snapshot.bytes = used->get<uint64_t>();
     snapshots.push_back(std::move(snapshot));
   }
-  std::sort(snapshots.begin(), snapshots.end(),
-            [](const LocalSnapshot& a, const LocalSnapshot& b) { return a.stamp > b.stamp; });
+  newestFirst(snapshots);
+  return snapshots;
+}
+
+std::optional<std::vector<LocalSnapshot>> parseTableList(std::string_view output) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at <= output.size();) {
+    const size_t end = std::min(output.find('\n', at), output.size());
+    std::string_view line = output.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!trimmed(line).empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  if (lines.size() < 2 || !isRule(lines[1])) return std::nullopt;
+  const std::vector<std::string> header = cellsOf(lines[0]);
+  auto column = [&](const char* name) -> std::optional<size_t> {
+    for (size_t i = 0; i < header.size(); ++i)
+      if (header[i] == name) return i;
+    return std::nullopt;
+  };
+  const std::optional<size_t> number = column("#");
+  if (!number) return std::nullopt;
+  const std::optional<size_t> date = column("Date"), used = column("Used Space"), cleanup = column("Cleanup"),
+                              description = column("Description");
+  std::vector<LocalSnapshot> snapshots;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::vector<std::string> cells = cellsOf(lines[i]);
+    auto cell = [&](std::optional<size_t> index) { return index && *index < cells.size() ? cells[*index] : ""; };
+    std::string text = cell(number);
+    // snapper marks the default and the mounted snapshot after the number.
+    while (!text.empty() && (text.back() == '*' || text.back() == '+' || text.back() == '-')) text.pop_back();
+    if (!isNumber(text) || text == "0") continue;
+    LocalSnapshot snapshot;
+    snapshot.number = text;
+    snapshot.description = cell(description);
+    snapshot.cleanup = cell(cleanup);
+    snapshot.date = parseDate(cell(date));
+    snapshot.bytes = parseSize(cell(used));
+    snapshots.push_back(std::move(snapshot));
+  }
+  newestFirst(snapshots);
   return snapshots;
 }
 
 LocalSnapshotListing list(SnapshotCommandRunner& runner) {
   if (!runner.isAvailable()) return LocalSnapshotListing::unavailable();
-  SnapshotCommandResult result;
+  auto answer = [](const SnapshotCommandResult& result, auto parse) -> std::optional<LocalSnapshotListing> {
+    if (result.status != 0) {
+      const std::string message = failureText(result);
+      // No configuration of the root file system: nothing here to show.
+      const std::string words = lowered(message);
+      if (words.find("unknown config") != std::string::npos ||
+          (words.find("config") != std::string::npos && words.find("does not exist") != std::string::npos))
+        return LocalSnapshotListing::unavailable();
+      return LocalSnapshotListing::failed(message);
+    }
+    std::optional<std::vector<LocalSnapshot>> snapshots = parse(result.standardOutput);
+    if (!snapshots) return std::nullopt;
+    return LocalSnapshotListing::listed(std::move(*snapshots));
+  };
   try {
-    result = runner.run({"listlocalsnapshots", "/"});
+    const SnapshotCommandResult json = runner.run({"--jsonout", "-c", std::string(kConfig), "list"});
+    const bool unknownOption = json.status != 0 && lowered(failureText(json)).find("option") != std::string::npos;
+    if (!unknownOption) {
+      if (std::optional<LocalSnapshotListing> listing = answer(json, parseJsonList)) return *listing;
+      return LocalSnapshotListing::failed("snapper's listing could not be read");
+    }
+    // A snapper without JSON output: its table.
+    const SnapshotCommandResult table = runner.run(configArguments({"list"}));
+    if (std::optional<LocalSnapshotListing> listing = answer(table, parseTableList)) return *listing;
+    return LocalSnapshotListing::failed("snapper's listing could not be read");
   } catch (const std::exception& error) {
     return LocalSnapshotListing::failed(error.what());
   }
-  if (result.status == 0) return LocalSnapshotListing::listed(parseList(result.standardOutput));
-  std::string message = trimmed(result.standardError);
-  if (message.empty()) message = statusMessage(result.status);
-  return LocalSnapshotListing::failed(std::move(message));
 }
 
 SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapshots,
@@ -132,45 +257,40 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
   auto report = [&](SnapshotDeletionStep step) {
     if (onStep) onStep(step);
   };
-  auto setFailure = [&](const std::string& stamp, std::string message) {
+  auto setFailure = [&](const std::string& number, std::string message) {
     for (auto& entry : outcome.failed)
-      if (entry.first == stamp) {
+      if (entry.first == number) {
         entry.second = std::move(message);
         return;
       }
-    outcome.failed.emplace_back(stamp, std::move(message));
+    outcome.failed.emplace_back(number, std::move(message));
   };
 
   for (const LocalSnapshot& snapshot : snapshots) {
+    const std::string& number = snapshot.number;
     if (stop.stop_requested()) {
-      outcome.stopped.push_back(snapshot.stamp);
+      outcome.stopped.push_back(number);
       continue;
     }
-    const bool allowed = consent.acknowledgedIrreversible && !consent.stamps.empty() &&
-                         consent.stamps.count(snapshot.stamp) &&
-                         snapshot.name == std::string(kNamePrefix) + snapshot.stamp + std::string(kNameSuffix) &&
-                         isStamp(snapshot.stamp);
+    const bool allowed = consent.acknowledgedIrreversible && !consent.numbers.empty() &&
+                         consent.numbers.count(number) && isNumber(number) && number != "0";
     if (!allowed) {
-      outcome.refused.push_back(snapshot.stamp);
+      outcome.refused.push_back(number);
       continue;
     }
-    tried.push_back(snapshot.stamp);
-    report({SnapshotDeletionStep::Kind::starting, snapshot.stamp, false});
+    tried.push_back(number);
+    report({SnapshotDeletionStep::Kind::starting, number, false});
     SnapshotCommandResult result;
     try {
-      result = runner.run({"deletelocalsnapshots", snapshot.stamp});
+      result = runner.run(configArguments({"delete", number}));
     } catch (const std::exception& error) {
-      setFailure(snapshot.stamp, error.what());
-      report({SnapshotDeletionStep::Kind::finished, snapshot.stamp, false});
+      setFailure(number, error.what());
+      report({SnapshotDeletionStep::Kind::finished, number, false});
       continue;
     }
-    ran.push_back(snapshot.stamp);
-    if (result.status != 0) {
-      std::string message = trimmed(!result.standardError.empty() ? result.standardError : result.standardOutput);
-      if (message.empty()) message = statusMessage(result.status);
-      setFailure(snapshot.stamp, std::move(message));
-    }
-    report({SnapshotDeletionStep::Kind::finished, snapshot.stamp, result.status == 0});
+    ran.push_back(number);
+    if (result.status != 0) setFailure(number, failureText(result));
+    report({SnapshotDeletionStep::Kind::finished, number, result.status == 0});
   }
   // Whoever names "the first failure" names the first snapshot that was tried.
   auto inRunOrder = [&] {
@@ -183,18 +303,18 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
 
   const LocalSnapshotListing after = list(runner);
   if (after.kind != LocalSnapshotListing::Kind::listed) {
-    for (const std::string& stamp : ran)
-      if (!outcome.failureOf(stamp)) setFailure(stamp, "Couldn't confirm: the snapshot list could not be read again");
+    for (const std::string& number : ran)
+      if (!outcome.failureOf(number)) setFailure(number, "Couldn't confirm: the snapshot list could not be read again");
     return inRunOrder();
   }
   std::unordered_set<std::string> listed;
-  for (const LocalSnapshot& snapshot : after.snapshots) listed.insert(snapshot.stamp);
-  for (const std::string& stamp : ran) {
-    if (listed.count(stamp)) {
-      if (!outcome.failureOf(stamp)) setFailure(stamp, "Still listed after deleting");
+  for (const LocalSnapshot& snapshot : after.snapshots) listed.insert(snapshot.number);
+  for (const std::string& number : ran) {
+    if (listed.count(number)) {
+      if (!outcome.failureOf(number)) setFailure(number, "Still listed after deleting");
     } else {
-      outcome.deleted.push_back(stamp);
-      std::erase_if(outcome.failed, [&](const auto& entry) { return entry.first == stamp; });
+      outcome.deleted.push_back(number);
+      std::erase_if(outcome.failed, [&](const auto& entry) { return entry.first == number; });
     }
   }
   outcome.remaining = after.snapshots;

@@ -14,12 +14,14 @@
 
 namespace bm {
 
-// One local Time Machine snapshot, identified by its stamp everywhere.
+// One snapper snapshot of the root file system, identified by its number
+// everywhere.
 struct LocalSnapshot {
-  std::string name;               // as the tool printed it
-  std::string stamp;              // YYYY-MM-DD-HHMMSS
-  std::optional<Date> date;       // the stamp in local time; absent when no valid date
-  std::optional<uint64_t> bytes;  // the tool reports no sizes
+  std::string number;             // snapper's number, in decimal
+  std::string description;        // as the user or the tool wrote it; may be empty
+  std::string cleanup;            // snapper's cleanup rule ("number", "timeline"); may be empty
+  std::optional<Date> date;       // absent when snapper gave none that reads
+  std::optional<uint64_t> bytes;  // the space it alone holds, where quota groups tell it
 
   bool operator==(const LocalSnapshot&) const = default;
 };
@@ -31,7 +33,7 @@ struct SnapshotCommandResult {
   bool operator==(const SnapshotCommandResult&) const = default;
 };
 
-// Runs the Time Machine utility with the given arguments and waits for it.
+// Runs snapper with the given arguments and waits for it.
 // Throws std::runtime_error (its text the message shown) when the tool
 // cannot be run at all; a tool that runs and fails is a non-zero status.
 class SnapshotCommandRunner {
@@ -58,7 +60,7 @@ struct LocalSnapshotListing {
 };
 
 struct SnapshotDeletionConsent {
-  std::unordered_set<std::string> stamps;
+  std::unordered_set<std::string> numbers;
   bool acknowledgedIrreversible = false;
   bool operator==(const SnapshotDeletionConsent&) const = default;
 };
@@ -66,33 +68,44 @@ struct SnapshotDeletionConsent {
 struct SnapshotDeletionStep {
   enum class Kind { starting, finished };
   Kind kind = Kind::starting;
-  std::string stamp;
+  std::string number;
   bool ok = false;  // finished: the tool exited with status 0
   bool operator==(const SnapshotDeletionStep&) const = default;
 };
 
 struct SnapshotDeletionOutcome {
   std::vector<std::string> deleted;  // run order
-  // Stamp and message, in run order, for snapshots tried and not confirmed gone.
+  // Number and message, in run order, for snapshots tried and not confirmed gone.
   std::vector<std::pair<std::string, std::string>> failed;
   std::vector<std::string> refused;  // input order
   std::vector<LocalSnapshot> remaining;
   std::vector<std::string> stopped;  // input order
 
-  const std::string* failureOf(const std::string& stamp) const;
+  const std::string* failureOf(const std::string& number) const;
   bool operator==(const SnapshotDeletionOutcome&) const = default;
 };
 
 namespace LocalSnapshots {
 
-inline constexpr std::string_view kNamePrefix = "com.apple.TimeMachine.";
-inline constexpr std::string_view kNameSuffix = ".local";
+// The snapper configuration of the root file system.
+inline constexpr std::string_view kConfig = "root";
 
+// Lists through snapper's JSON output, else (a snapper without it) through
+// its table. A config snapper does not know is no snapshots to show:
+// unavailable, as when snapper is missing.
 LocalSnapshotListing list(SnapshotCommandRunner& runner);
-std::vector<LocalSnapshot> parseList(std::string_view output);
-std::optional<std::string> stampFromName(std::string_view name);
-bool isStamp(std::string_view text);
-std::optional<Date> dateFromStamp(std::string_view stamp);
+// The snapshots of `--jsonout list`, newest first; nothing when the text is
+// no such listing. Snapshot 0 (the running system) is left out.
+std::optional<std::vector<LocalSnapshot>> parseJsonList(std::string_view output);
+// The same from the table of `list` (either snapper's ASCII or box-drawing
+// rules).
+std::optional<std::vector<LocalSnapshot>> parseTableList(std::string_view output);
+// "2024-05-01 10:15:00" (local time), or a table's "Wed 01 May 2024
+// 10:15:00 AM" in the C locale's words.
+std::optional<Date> parseDate(std::string_view text);
+// "16.00 KiB", "3 MiB", "512 B".
+std::optional<uint64_t> parseSize(std::string_view text);
+bool isNumber(std::string_view text);
 
 // Deletes the consented snapshots one at a time, then lists again and
 // counts as deleted only what is gone. Never throws. `stop` (the user's Stop)

@@ -62,15 +62,6 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
     return a.bytes.value_or(0) > b.bytes.value_or(0);
   });
 
-  if (report.snapshotAvailability == SnapshotAvailability::measured && !report.snapshots.empty()) {
-    SystemDataPart snapshots = snapshotsPart(report.snapshots.size());
-    auto purgeable =
-        std::find_if(named.begin(), named.end(), [](const SystemDataPart& p) { return p.kind == Kind::purgeable; });
-    if (purgeable != named.end())
-      named.insert(purgeable + 1, std::move(snapshots));
-    else
-      trailing.push_back(std::move(snapshots));
-  }
   if (measurement && measurement->appleIntelligenceUnreadable &&
       !measurement->locations.contains(Kind::appleIntelligence))
     trailing.push_back(unmeasurableAppleIntelligencePart());

@@ -7,11 +7,9 @@
 
 #include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
-#include "disk/APFSVolumes.h"
 #include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
 #include "fs/WorkQueue.h"
-#include "platform/ProcessRunner.h"
 
 namespace bm::SystemData {
 namespace {
@@ -30,10 +28,8 @@ MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> pa
   const std::string& home = paths->home();
   struct stat st;
   if (::stat(home.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
-  environment.dataVolumeDevice = volumeDevice(home);
   environment.paths = std::move(paths);
   environment.accounts = passwordDatabaseHomes;
-  environment.runner = &ProcessRunner::system();
   environment.workers = activeProcessorCount();
   return environment;
 }
@@ -63,9 +59,8 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
       countOtherAccounts(usersFolderOf(paths.home()), paths.home(),
                          environment.accounts ? environment.accounts() : std::vector<AccountHome>{});
   measurement.measuredAt = environment.now();
-  std::optional<std::vector<APFSVolumeUsage>> volumes;
-  if (environment.runner) volumes = readAPFSVolumes(*environment.runner, stop, environment.dataVolumeDevice);
-  measurement.volumes = volumes.value_or(std::vector<APFSVolumeUsage>{});
+  // Linux keeps no volume container to break down.
+  measurement.volumes = std::vector<APFSVolumeUsage>{};
   return measurement;
 }
 

@@ -16,7 +16,6 @@
 namespace bm {
 
 class PathPolicy;
-class ProcessRunner;
 
 namespace SystemData {
 
@@ -29,16 +28,13 @@ struct MeasureEnvironment {
   // The device of the data volume (the one holding the home folder): rows on
   // another device count nothing. Absent: every row counts.
   std::optional<uint64_t> dataDevice;
-  // Its block device as the disk utility names it ("vda1").
-  std::optional<std::string> dataVolumeDevice;
   std::function<std::vector<AccountHome>()> accounts;
-  ProcessRunner* runner = nullptr;  // for the disk utility; none: no volumes
   std::chrono::steady_clock::duration limit = std::chrono::seconds(45);
   std::function<Date()> now = Date::now;
   int workers = 1;  // at most this many rows are walked at once
 
   // The live system: "/", the home folder of `paths` and its device, the
-  // password database, the process runner and one worker per processor.
+  // password database and one worker per processor.
   static MeasureEnvironment live(std::shared_ptr<const PathPolicy> paths);
 };
 

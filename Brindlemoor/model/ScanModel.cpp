@@ -26,9 +26,7 @@ namespace bm {
 
 ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
   Environment env;
-  env.probeStorage = [paths](bool homeAccess, bool measureDeveloper) {
-    return bm::probeStorage(*paths, homeAccess, measureDeveloper);
-  };
+  env.probeStorage = [paths](bool homeAccess) { return bm::probeStorage(*paths, homeAccess); };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();
   env.outsideHomeBytes = [paths] { return SystemDataCenter::shared(paths).outsideHomeBytes(); };
@@ -194,7 +192,7 @@ void ScanModel::refreshStorage(bool homeAccessAvailable) {
   QPointer<ScanModel> self(this);
   auto probe = env_.probeStorage;
   env_.runInBackground([this, self, probe, homeAccessAvailable] {
-    std::optional<StorageReport> report = probe(homeAccessAvailable, false);
+    std::optional<StorageReport> report = probe(homeAccessAvailable);
     postToMainThread(self, [this, report = std::move(report), homeAccessAvailable] {
       // The quick report only fills an empty bar.
       if (!storage()) homeStorage_->setStorage(report);
@@ -207,7 +205,7 @@ void ScanModel::refreshFullStorage(bool homeAccessAvailable) {
   QPointer<ScanModel> self(this);
   auto read = readStorage_;
   env_.runInBackground([this, self, read, homeAccessAvailable] {
-    std::optional<StorageReport> report = read(homeAccessAvailable, true);
+    std::optional<StorageReport> report = read(homeAccessAvailable);
     postToMainThread(self, [this, report = std::move(report)] {
       // A running scan stores its own report when it ends.
       if (report && !isScanning()) homeStorage_->setStorage(report);

@@ -120,7 +120,7 @@ class ScanModel : public QObject {
   // (home access available, measure the developer bucket) → the report of
   // the data volume, nothing when it cannot be read. Blocking; runs on a
   // worker thread.
-  using ReadStorage = std::function<std::optional<StorageReport>(bool, bool)>;
+  using ReadStorage = std::function<std::optional<StorageReport>(bool)>;
   // Measures a folder as SpaceScanService::scan does; reports come on the
   // scanner's threads.
   using ScanFolder =

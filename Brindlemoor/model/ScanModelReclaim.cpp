@@ -290,7 +290,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   QPointer<ScanModel> self(this);
   auto read = readStorage_;
   env_.runInBackground([this, self, read] {
-    std::optional<StorageReport> report = read(true, false);
+    std::optional<StorageReport> report = read(true);
     postToMainThread(self, [this, report = std::move(report)] {
       homeStorage_->setStorage(report);
       result_->setFreeAfterReclaim(report ? report->importantAvailable : 0);

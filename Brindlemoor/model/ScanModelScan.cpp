@@ -107,7 +107,7 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
       ending.error = error.what();
     }
     // The storage probe runs whatever became of the scan.
-    ending.storage = probe(homeAccessAvailable, false);
+    ending.storage = probe(homeAccessAvailable);
     std::shared_ptr<SharedExtentsPass> pending = ending.result ? ending.result->pendingCloneFigures : nullptr;
     const uint64_t total = ending.result ? ending.result->openScan.totalPhysicalBytes : 0;
     const uint64_t walked = ending.result ? ending.result->openScan.cloneSharedBytes : 0;

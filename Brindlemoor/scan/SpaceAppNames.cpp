@@ -9,7 +9,7 @@ namespace bm {
 
 SpaceAppNames::SpaceAppNames()
     : SpaceAppNames(
-          [directory = ApplicationDirectory()](const std::string& bundleID) { return directory.bundlePath(bundleID); },
+          [directory = ApplicationDirectory()](const std::string& bundleID) { return directory.entryPath(bundleID); },
           [](const std::string& path) { return ApplicationDirectory::displayName(path); }) {}
 
 SpaceAppNames::SpaceAppNames(Locate locate, NameAt nameAt) : locate_(std::move(locate)), nameAt_(std::move(nameAt)) {}
@@ -24,7 +24,6 @@ std::optional<std::string> SpaceAppNames::displayName(const std::string& bundleI
   try {
     if (std::optional<std::string> path = locate_(bundleID)) {
       std::string shown = nameAt_(*path);
-      if (shown.size() >= 4 && shown.compare(shown.size() - 4, 4, ".app") == 0) shown.resize(shown.size() - 4);
       if (!shown.empty()) name = std::move(shown);
     }
   } catch (const std::exception&) {

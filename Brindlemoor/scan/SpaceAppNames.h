@@ -8,7 +8,7 @@
 
 namespace bm {
 
-// Bundle identifier → the installed app's display name, remembered for the
+// App identifier → the installed app's display name, remembered for the
 // life of the space map model, "no such app" included. Safe from any thread;
 // the lookups themselves run without the lock.
 class SpaceAppNames {
@@ -24,7 +24,7 @@ class SpaceAppNames {
   SpaceAppNames(const SpaceAppNames&) = delete;
   SpaceAppNames& operator=(const SpaceAppNames&) = delete;
 
-  // The display name without a trailing ".app"; nothing when no app has the
+  // The display name; nothing when no app has the
   // identifier or its name is empty. Letter case of the identifier does not
   // matter; the first caller's spelling is the one looked up.
   std::optional<std::string> displayName(const std::string& bundleID);

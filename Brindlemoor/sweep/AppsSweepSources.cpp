@@ -56,7 +56,7 @@ LeftoverSweepSource::LeftoverSweepSource(AppsEnvironment environment) : env_(std
 
 SweepLeftoverPlan LeftoverSweepSource::planForSweep() {
   const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
-  RegisteredApps registry(env_.folders, env_.trashFilesFolders());
+  RegisteredApps registry(env_.folders);
   return sweepLeftoverPlan(bm::planForSweep(planner, makeNonce(), registry));
 }
 

@@ -200,7 +200,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   scanEnvironment.preferences = nullptr;
   scanEnvironment.workCenter = &work;
   ScanModel scan(
-      nullptr, &journal, [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+      nullptr, &journal, [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
   writeBoth(written, folder, "suggestions", {780, 300},
             [&] { return onGround(new AISuggestionsBlock(scan, {}, reviews, center, work), 780); });
   // A ticked suggestion moved the way every move goes: planned and checked

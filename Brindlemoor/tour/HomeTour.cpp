@@ -344,7 +344,7 @@ struct FindingsFixture {
     report.totalCapacity = 512 * kGiB;
     report.rawFree = 61 * kGiB;
     report.importantAvailable = 64 * kGiB;
-    env.probeStorage = [report](bool, bool) { return std::optional<StorageReport>(report); };
+    env.probeStorage = [report](bool) { return std::optional<StorageReport>(report); };
     env.preferences = preferences.get();
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
@@ -373,7 +373,7 @@ struct FindingsFixture {
       thread->start();
     };
     model = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
   }
 
   // The real scan of the home folder, reporting what `met` says besides.

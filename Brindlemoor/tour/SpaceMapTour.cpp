@@ -197,7 +197,7 @@ struct TourModels {
         },
         nullptr);
     ScanModel::Environment env = ScanModel::Environment::live(paths);
-    env.probeStorage = [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); };
+    env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureStorage()); };
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
@@ -210,7 +210,7 @@ struct TourModels {
       runLive(std::move(work));
     };
     scan = std::make_unique<ScanModel>(
-        vault, &journal, [](bool, bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
+        vault, &journal, [](bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
     scan->setApplicationsBytes(180 * kMiB);
     SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths);
     mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {

@@ -172,7 +172,7 @@ std::unique_ptr<ScanModel> storageOnlyScan() {
   StorageReport report;
   report.totalCapacity = 512ull << 30;
   report.importantAvailable = 64ull << 30;
-  auto read = [report](bool, bool) { return std::optional<StorageReport>(report); };
+  auto read = [report](bool) { return std::optional<StorageReport>(report); };
   ScanModel::Environment env = ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   env.probeStorage = read;
   return std::make_unique<ScanModel>(vault, nullptr, read, env);

@@ -22,7 +22,7 @@ namespace {
 // The home folder's footprint, as a finished home scan would know it.
 SystemDataScanFacts measuredScanFacts(const PathPolicy& paths) {
   SystemDataScanFacts facts;
-  facts.storage = probeStorage(paths, true, false);
+  facts.storage = probeStorage(paths, true);
   std::vector<std::string> warnings;
   try {
     facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(paths, paths.home(), {}, {}, warnings);

@@ -158,9 +158,9 @@ WindowModels::Dependencies TourHolds::dependencies() {
     ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
     // The disk is read once: every picture of the run shows the same figures.
-    env.probeStorage = [read = env.probeStorage, first = std::make_shared<std::optional<StorageReport>>()](
-                           bool homeAccess, bool measureDeveloper) {
-      if (!*first) *first = read(homeAccess, measureDeveloper);
+    env.probeStorage = [read = env.probeStorage,
+                        first = std::make_shared<std::optional<StorageReport>>()](bool homeAccess) {
+      if (!*first) *first = read(homeAccess);
       return *first;
     };
     auto service = std::make_shared<SpaceScanService>(paths);

@@ -12,7 +12,7 @@
 #include <set>
 #include <stop_token>
 
-#include "disk/TmutilRunner.h"
+#include "disk/SnapperRunner.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -126,8 +126,8 @@ WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::s
     };
   }
   finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };
-  // Linux as it is: no Time Machine utility.
-  finders.snapshots = std::make_shared<TmutilRunner>();
+  // This system as it is: snapper where it is installed.
+  finders.snapshots = std::make_shared<SnapperRunner>();
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   return finders;
 }

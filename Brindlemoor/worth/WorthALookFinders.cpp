@@ -1,8 +1,8 @@
 #include "worth/WorthALookFinders.h"
 
 #include "cleanup/CleanMode.h"
+#include "disk/SnapperRunner.h"
 #include "disk/StorageProbe.h"
-#include "disk/TmutilRunner.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/LargeOldFinder.h"
 #include "reviews/ProgramCopies.h"
@@ -32,9 +32,9 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
                                     const ReviewProgressHandler& progress) {
     return ExactDuplicates::find(root, home, DuplicateOptions{}, stop, progress);
   };
-  finders.snapshots = std::make_shared<TmutilRunner>();
+  finders.snapshots = std::make_shared<SnapperRunner>();
   finders.purgeableBytes = [paths]() -> std::optional<uint64_t> {
-    std::optional<StorageReport> report = probeStorage(*paths, false, false);
+    std::optional<StorageReport> report = probeStorage(*paths, false);
     if (!report) return std::nullopt;
     return report->purgeable;
   };

@@ -203,7 +203,7 @@ TEST(OnboardingTest, AProbeThatHangsCountsAsNotGranted) {
 struct CompanionWorld {
   Preferences preferences;
   ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::processPaths())), nullptr,
-                 [](bool, bool) { return std::optional<StorageReport>(); },
+                 [](bool) { return std::optional<StorageReport>(); },
                  ScanModel::Environment::live(test::processPaths())};
   // Holds every answer until released.
   std::vector<std::function<void(bool)>> pending;

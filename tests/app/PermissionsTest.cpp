@@ -27,8 +27,7 @@ struct PermissionsWorld {
 
   PermissionStatusView::Folders folders(std::vector<std::string> applications) { return {home, applications}; }
   static bool checked(const PermissionStatusView& pane) {
-    return pane.state(BookmarkType::home) != State::checking &&
-           pane.state(BookmarkType::applications) != State::checking;
+    return pane.state(FolderRow::home) != State::checking && pane.state(FolderRow::applications) != State::checking;
   }
 };
 
@@ -36,12 +35,12 @@ TEST(PermissionsTest, ReadableFoldersShowGrantedOnceThePaneHasLooked) {
   PermissionsWorld world;
   const std::string apps = world.tree.dir("home/.local/share/applications");
   PermissionStatusView pane(world.folders({apps, world.tree.path("missing")}), world.canList);
-  EXPECT_EQ(pane.state(BookmarkType::home), State::checking);
+  EXPECT_EQ(pane.state(FolderRow::home), State::checking);
   pane.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
-  EXPECT_EQ(pane.state(BookmarkType::home), State::granted);
-  EXPECT_EQ(pane.state(BookmarkType::applications), State::granted);  // the missing folder is not counted
-  EXPECT_TRUE(pane.fixText(BookmarkType::home).isEmpty());
+  EXPECT_EQ(pane.state(FolderRow::home), State::granted);
+  EXPECT_EQ(pane.state(FolderRow::applications), State::granted);  // the missing folder is not counted
+  EXPECT_TRUE(pane.fixText(FolderRow::home).isEmpty());
   // The second row names the app folders it looked in.
   QStringList shown;
   for (const BMText* text : pane.findChildren<BMText*>()) shown << text->text();
@@ -56,19 +55,19 @@ TEST(PermissionsTest, AnUnreadableFolderSaysWhatToRun) {
   PermissionStatusView pane(world.folders({world.tree.dir("apps"), flatpak}), world.canList);
   pane.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
-  EXPECT_EQ(pane.state(BookmarkType::home), State::unreadable);
-  EXPECT_EQ(pane.state(BookmarkType::applications), State::unreadable);
-  EXPECT_EQ(pane.fixText(BookmarkType::applications).toStdString(),
+  EXPECT_EQ(pane.state(FolderRow::home), State::unreadable);
+  EXPECT_EQ(pane.state(FolderRow::applications), State::unreadable);
+  EXPECT_EQ(pane.fixText(FolderRow::applications).toStdString(),
             "Brindlemoor can\u2019t list ~/.local/share/flatpak. To let it read there: chmod u+rx "
             "~/.local/share/flatpak");
-  EXPECT_EQ(pane.fixText(BookmarkType::home).toStdString(),
+  EXPECT_EQ(pane.fixText(FolderRow::home).toStdString(),
             "Brindlemoor can\u2019t list ~. To let it read there: chmod u+rx ~");
 
   // Fixed: the next look shows it granted and the sentence goes.
   world.unreadable.clear();
   pane.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return pane.state(BookmarkType::applications) == State::granted; }));
-  EXPECT_TRUE(pane.fixText(BookmarkType::applications).isEmpty());
+  ASSERT_TRUE(test::waitUntil([&] { return pane.state(FolderRow::applications) == State::granted; }));
+  EXPECT_TRUE(pane.fixText(FolderRow::applications).isEmpty());
 }
 
 TEST(PermissionsTest, NoApplicationFolderAtAllIsNotOnThisComputer) {
@@ -76,7 +75,7 @@ TEST(PermissionsTest, NoApplicationFolderAtAllIsNotOnThisComputer) {
   PermissionStatusView pane(world.folders({world.tree.path("none")}), world.canList);
   pane.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
-  EXPECT_EQ(pane.state(BookmarkType::applications), State::unavailable);
+  EXPECT_EQ(pane.state(FolderRow::applications), State::unavailable);
 }
 
 TEST(PermissionsTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
@@ -124,7 +123,7 @@ TEST(PermissionsTest, AnAnswerLandingAfterThePaneIsGoneTouchesNothing) {
   test::SignalCounter refreshed(&later, &PermissionStatusView::refreshed);
   later.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
-  EXPECT_EQ(later.state(BookmarkType::home), State::granted);
+  EXPECT_EQ(later.state(FolderRow::home), State::granted);
 }
 
 }  // namespace

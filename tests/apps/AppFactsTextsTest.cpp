@@ -121,7 +121,8 @@ TEST(AppRecordsTest, RefusalsReadBackOnlyFromTheirExactNames) {
   EXPECT_EQ(parseOrphanRefusal("unreadable"), OrphanRefusal::unreadable);
   EXPECT_EQ(parseOrphanRefusal("contentsChanged"), OrphanRefusal::contentsChanged);
   for (const char* other : {"Unreadable", "", "unknown"}) EXPECT_EQ(parseOrphanRefusal(other), std::nullopt);
-  EXPECT_STREQ(toString(OrphanRefusal::appleIdentifier), "appleIdentifier");
+  EXPECT_STREQ(toString(OrphanRefusal::platformIdentifier), "platformIdentifier");
+  EXPECT_EQ(parseOrphanRefusal("appleIdentifier"), OrphanRefusal::platformIdentifier);  // as stored before
   EXPECT_EQ(parseInstallerRefusal("stalePlan"), InstallerRefusal::stalePlan);
   EXPECT_EQ(parseInstallerRefusal("matchChanged"), InstallerRefusal::matchChanged);
   for (const char* other : {"StalePlan", "stale Plan", ""}) EXPECT_EQ(parseInstallerRefusal(other), std::nullopt);

@@ -46,7 +46,7 @@ struct LinuxAppsWorld : AppsWorld {
   std::vector<InstalledApp> installed() {
     AppScanner::Environment scanning{pathsOf(fixture.home()), {}, {}, std::nullopt};
     scanning.folders = linux.folders();
-    return AppScanner(scanning).scan({}, {});
+    return AppScanner(scanning).scan({});
   }
   static InstalledApp app(const std::vector<InstalledApp>& apps, const std::string& identifier) {
     for (const InstalledApp& each : apps)

@@ -48,31 +48,36 @@ TEST(InstallerAppMatcherTest, ExactAndLooseForms) {
 }
 
 TEST(InstallerAppMatcherTest, ExtensionsAndStems) {
-  EXPECT_EQ(installerExtension("Foo.DMG"), "dmg");
-  EXPECT_EQ(installerExtension("Foo.mpkg"), "mpkg");
-  for (const char* none : {"Foo.dmg.zip", "Foo.", "Foo", ".dmg", ".Foo.dmg", "notes.txt"})
+  EXPECT_EQ(installerExtension("Foo.DEB"), "deb");
+  EXPECT_EQ(installerExtension("Foo.AppImage"), "appimage");
+  EXPECT_EQ(installerExtension("foo_12.snap"), "snap");
+  // Another system's disk images and packages are no installers here.
+  for (const char* none :
+       {"Foo.deb.zip", "Foo.", "Foo", ".deb", ".Foo.deb", "notes.txt", "Foo.dmg", "Foo.pkg", "Foo.mpkg", "Foo.xip"})
     EXPECT_EQ(installerExtension(none), std::nullopt) << none;
-  EXPECT_EQ(installerStem("Skylark 128.0.dmg"), "skylark");
-  EXPECT_EQ(installerStem("ABC.dmg"), "abc");
-  EXPECT_EQ(installerStem("Setup.dmg"), "setup");
-  for (const char* weak : {"1.0.dmg", "v2.dmg", "123.dmg", "notes.txt"})
+  EXPECT_EQ(installerStem("Skylark 128.0.flatpak"), "skylark");
+  EXPECT_EQ(installerStem("ABC.deb"), "abc");
+  EXPECT_EQ(installerStem("Setup.rpm"), "setup");
+  for (const char* weak : {"1.0.deb", "v2.rpm", "123.flatpak", "notes.txt"})
     EXPECT_EQ(installerStem(weak), std::nullopt) << weak;
 }
 
-InstalledBundle app(const std::string& stem, const std::string& folder = "/Applications") {
-  InstalledBundle bundle;
-  bundle.path = folder + "/" + stem + ".app";
-  bundle.stem = stem;
-  bundle.bundleIdentifier = "org.sample." + InstallerAppMatcher::exactForm(stem);
-  return bundle;
+InstalledBundle app(const std::string& stem, AppKind kind = AppKind::flatpakUser) {
+  InstalledBundle flatpak;
+  flatpak.path = "/var/lib/flatpak/app/org.sample." + InstallerAppMatcher::exactForm(stem);
+  flatpak.stem = stem;
+  flatpak.bundleIdentifier = "org.sample." + InstallerAppMatcher::exactForm(stem);
+  flatpak.appKind = kind;
+  return flatpak;
 }
 
 TEST(InstallerAppMatcherTest, OneAppByItsExactFormMatches) {
   InstalledBundleCatalog catalog;
   for (const char* stem : {"Skylark", "Northwind Editor", "Talk+Pad", "Foo 2"}) catalog.bundles.push_back(app(stem));
   catalog.bundles.push_back(app("Twin"));
-  catalog.bundles.push_back(app("Twin", "/home/ann/Applications"));
-  const InstallerAppMatcher matcher(catalog);
+  catalog.bundles.push_back(app("Twin", AppKind::flatpakSystem));
+  catalog.bundles.push_back(app("Packaged", AppKind::package));  // only Flatpaks are matched by name
+  const InstallerAppMatcher matcher = InstallerAppMatcher::flatpaks(catalog);
   using Kind = InstallerAppMatcher::Outcome::Kind;
   struct Case {
     const char* file;
@@ -80,12 +85,13 @@ TEST(InstallerAppMatcherTest, OneAppByItsExactFormMatches) {
     const char* app;
   };
   const Case cases[] = {
-      {"Skylark 128.0.dmg", Kind::matched, "Skylark"},
-      {"NorthwindEditor.dmg", Kind::matched, "Northwind Editor"},
-      {"talkpadInstallerFull.pkg", Kind::matched, "Talk+Pad"},
-      {"Foo 2.dmg", Kind::weak, ""},
-      {"Twin.dmg", Kind::ambiguous, ""},
-      {"Other.dmg", Kind::none, ""},
+      {"Skylark 128.0.flatpak", Kind::matched, "Skylark"},
+      {"NorthwindEditor.flatpak", Kind::matched, "Northwind Editor"},
+      {"talkpadInstallerFull.flatpak", Kind::matched, "Talk+Pad"},
+      {"Foo 2.flatpak", Kind::weak, ""},
+      {"Twin.flatpak", Kind::ambiguous, ""},
+      {"Packaged.flatpak", Kind::none, ""},
+      {"Other.flatpak", Kind::none, ""},
   };
   for (const Case& c : cases) {
     InstallerAppMatcher::Outcome outcome = matcher.match(*installerStem(c.file));

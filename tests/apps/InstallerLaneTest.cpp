@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "apps/AppsTestSupport.h"
 #include "apps/InstallerService.h"
 #include "base/CleanerError.h"
@@ -10,15 +12,17 @@
 namespace bm {
 namespace {
 
+// The lane's own checks, told through snaps (the installer names its snap
+// and revision, so no package tool is run).
 struct InstallerLaneTest : ::testing::Test {
-  test::AppsWorld world;
+  test::LinuxAppsWorld world;
   test::AppHome& fixture = world.fixture;
-  InstallerService service{world.environment()};
+  InstallerService service{world.linuxEnvironment()};
 
-  // An installer downloaded before its app was installed.
-  std::string installedFrom(const std::string& installer, const std::string& app, size_t bytes = 8192) {
-    std::string path = fixture.addInstaller(installer, bytes);
-    fixture.addBundle(fixture.applications(), app + ".app", {.identifier = "org.sample." + app});
+  // A snap downloaded before it was installed.
+  std::string installedFrom(const std::string& snap, size_t bytes = 8192) {
+    std::string path = fixture.addInstaller(snap + "_1.snap", bytes);
+    world.linux.addSnap({.name = snap, .title = snap, .revision = "1"});
     return path;
   }
   std::optional<InstallerRefusal> reasonFor(const InstallerPlan& plan, const std::string& fileName) {
@@ -38,57 +42,49 @@ struct InstallerLaneTest : ::testing::Test {
 };
 
 TEST_F(InstallerLaneTest, PlansInstallersWhoseAppCameLater) {
-  installedFrom("Zed 2.1.dmg", "Zed");
-  installedFrom("Foo.DMG", "Foo", 20000);
-  for (const char* ignored : {".Foo.dmg", "Foo.dmg.zip", "Foo", "notes.txt"}) fixture.addInstaller(ignored);
+  installedFrom("zed");
+  installedFrom("foo", 20000);
+  for (const char* ignored : {".foo_1.snap", "foo_1.snap.zip", "foo", "notes.txt", "Foo.dmg", "Foo.pkg"})
+    fixture.addInstaller(ignored);
 
   InstallerPlan plan = service.plan();
   ASSERT_EQ(plan.items.size(), 2u);
   EXPECT_TRUE(plan.refused.empty());
-  EXPECT_EQ(plan.items[0].fileName, "Foo.DMG");
-  EXPECT_EQ(plan.items[1].fileName, "Zed 2.1.dmg");
+  EXPECT_EQ(plan.items[0].fileName, "foo_1.snap");
+  EXPECT_EQ(plan.items[1].fileName, "zed_1.snap");
   const InstallerPlanItem& foo = plan.items[0];
-  EXPECT_EQ(foo.path, fixture.downloads() + "/Foo.DMG");
-  EXPECT_EQ(foo.matchedApp.name, "Foo");
-  EXPECT_EQ(foo.matchedApp.bundleIdentifier, "org.sample.Foo");
-  EXPECT_EQ(foo.matchedApp.path, fixture.applications() + "/Foo.app");
+  EXPECT_EQ(foo.path, fixture.downloads() + "/foo_1.snap");
+  EXPECT_EQ(foo.matchedApp.name, "foo");
+  EXPECT_EQ(foo.matchedApp.bundleIdentifier, "snap.foo");
   EXPECT_EQ(foo.matchedApp.installedAtSource, InstallDateSource::creation);
   EXPECT_EQ(foo.planNonce, plan.planNonce);
   EXPECT_EQ(plan.totalBytes, plan.items[0].physicalBytes + plan.items[1].physicalBytes);
-  EXPECT_TRUE(plan.warnings.empty());
 }
 
 TEST_F(InstallerLaneTest, RefusesWhatIsNotAPlainUsedInstaller) {
-  fixture.tree().dir("home/Downloads/Tool.pkg");
-  fixture.tree().symlink(fixture.home() + "/elsewhere.dmg", "home/Downloads/Linked.dmg");
-  const std::string twice = fixture.addInstaller("Twice.dmg");
-  fixture.tree().hardlink("home/Downloads/Twice.dmg", "home/twice-copy");
-  fixture.addInstaller("Empty.dmg", 0);
-  fixture.addInstaller("1.0.dmg");
-  fixture.addInstaller("Unknown.dmg");
-  fixture.addBundle(fixture.applications(), "Later.app", {.identifier = "org.sample.later"});
-  fixture.age(fixture.addInstaller("Later.dmg"), Date::now().secondsSince1970 + 3600);  // changed after the install
-  fixture.addBundle(fixture.applications(), "Twin.app", {.identifier = "org.sample.twin"});
-  fixture.addBundle(fixture.homeApplications(), "Twin.app", {.identifier = "org.sample.twin"});
-  fixture.addInstaller("Twin.dmg");
-  const bool locked = fixture.lock(fixture.addInstaller("Locked.dmg"));
+  fixture.tree().dir("home/Downloads/tool_1.snap");
+  fixture.tree().symlink(fixture.home() + "/elsewhere.snap", "home/Downloads/linked_1.snap");
+  fixture.addInstaller("twice_1.snap");
+  fixture.tree().hardlink("home/Downloads/twice_1.snap", "home/twice-copy");
+  fixture.addInstaller("empty_1.snap", 0);
+  fixture.addInstaller("unknown_1.snap");
+  world.linux.addSnap({.name = "later", .title = "Later", .revision = "1"});
+  fixture.age(fixture.addInstaller("later_1.snap"), Date::now().secondsSince1970 + 3600);  // changed after the install
+  const bool locked = fixture.lock(fixture.addInstaller("locked_1.snap"));
 
   InstallerPlan plan = service.plan();
   EXPECT_TRUE(plan.items.empty());
-  EXPECT_EQ(reasonFor(plan, "Tool.pkg"), InstallerRefusal::notARegularFile);
-  EXPECT_EQ(reasonFor(plan, "Linked.dmg"), InstallerRefusal::symbolicLink);
-  EXPECT_EQ(reasonFor(plan, "Twice.dmg"), InstallerRefusal::multiplyLinked);
-  EXPECT_EQ(reasonFor(plan, "Empty.dmg"), InstallerRefusal::empty);
-  EXPECT_EQ(reasonFor(plan, "1.0.dmg"), InstallerRefusal::weakName);
-  EXPECT_EQ(reasonFor(plan, "Unknown.dmg"), InstallerRefusal::noMatchingApp);
-  EXPECT_EQ(reasonFor(plan, "Later.dmg"), InstallerRefusal::appNotNewerThanInstaller);
-  EXPECT_EQ(reasonFor(plan, "Twin.dmg"), InstallerRefusal::ambiguousMatch);
+  EXPECT_EQ(reasonFor(plan, "tool_1.snap"), InstallerRefusal::notARegularFile);
+  EXPECT_EQ(reasonFor(plan, "linked_1.snap"), InstallerRefusal::symbolicLink);
+  EXPECT_EQ(reasonFor(plan, "twice_1.snap"), InstallerRefusal::multiplyLinked);
+  EXPECT_EQ(reasonFor(plan, "empty_1.snap"), InstallerRefusal::empty);
+  EXPECT_EQ(reasonFor(plan, "unknown_1.snap"), InstallerRefusal::noMatchingApp);
+  EXPECT_EQ(reasonFor(plan, "later_1.snap"), InstallerRefusal::appNotNewerThanInstaller);
   if (locked) {
-    EXPECT_EQ(reasonFor(plan, "Locked.dmg"), InstallerRefusal::locked);
+    EXPECT_EQ(reasonFor(plan, "locked_1.snap"), InstallerRefusal::locked);
   }
   for (const InstallerRefusedEntry& refused : plan.refused)
-    EXPECT_EQ(refused.appName.has_value(), refused.fileName == "Later.dmg") << refused.fileName;
-  (void)twice;
+    EXPECT_EQ(refused.appName.has_value(), refused.fileName == "later_1.snap") << refused.fileName;
 }
 
 TEST_F(InstallerLaneTest, ADownloadFolderThatIsNotThereOrPlainIsAWarning) {
@@ -101,52 +97,46 @@ TEST_F(InstallerLaneTest, ADownloadFolderThatIsNotThereOrPlainIsAWarning) {
 }
 
 TEST_F(InstallerLaneTest, TheRecheckRefusesEveryChange) {
-  installedFrom("Moved.dmg", "Moved");
-  installedFrom("Replaced.dmg", "Replaced");
-  installedFrom("Removed.dmg", "Removed");
-  installedFrom("Same.dmg", "Same");
+  installedFrom("replaced");
+  installedFrom("removed");
+  installedFrom("same");
   InstallerPlan plan = service.plan();
-  ASSERT_EQ(plan.items.size(), 4u);
+  ASSERT_EQ(plan.items.size(), 3u);
   auto item = [&](const std::string& name) {
     for (const InstallerPlanItem& i : plan.items)
       if (i.fileName == name) return i;
     throw std::invalid_argument(name);
   };
 
-  const std::string apps = fixture.applications();
-  ::rename((apps + "/Moved.app").c_str(), (fixture.homeApplications() + "/Moved.app").c_str());
-  fixture.tree().dir("home/Applications");
-  ::rename((apps + "/Moved.app").c_str(), (fixture.homeApplications() + "/Moved.app").c_str());
   // Rewritten in place, its old date put back: only the re-check's
   // identity tells.
-  fixture.age(fixture.tree().file("home/Downloads/Replaced.dmg", "rewritten"), 1e9);
-  ::rename((apps + "/Removed.app").c_str(), fixture.tree().path("gone.app").c_str());
+  fixture.age(fixture.tree().file("home/Downloads/replaced_1.snap", "rewritten"), 1e9);
+  std::filesystem::remove_all(world.linux.systemRoot() + "/snap/removed");
 
-  EXPECT_EQ(deniedReason(item("Same.dmg"), plan.planNonce), "");
-  EXPECT_EQ(deniedReason(item("Same.dmg"), "another-plan"), "installer denied: stalePlan");
-  EXPECT_EQ(deniedReason(item("Moved.dmg"), plan.planNonce), "installer denied: matchChanged");
-  EXPECT_EQ(deniedReason(item("Replaced.dmg"), plan.planNonce), "installer denied: identityChanged");
-  EXPECT_EQ(deniedReason(item("Removed.dmg"), plan.planNonce), "installer denied: noMatchingApp");
-  for (const char* bad : {"..", "a/b.dmg", ""}) {
-    InstallerPlanItem odd = item("Same.dmg");
+  EXPECT_EQ(deniedReason(item("same_1.snap"), plan.planNonce), "");
+  EXPECT_EQ(deniedReason(item("same_1.snap"), "another-plan"), "installer denied: stalePlan");
+  EXPECT_EQ(deniedReason(item("replaced_1.snap"), plan.planNonce), "installer denied: identityChanged");
+  EXPECT_EQ(deniedReason(item("removed_1.snap"), plan.planNonce), "installer denied: noMatchingApp");
+  for (const char* bad : {"..", "a/b.snap", ""}) {
+    InstallerPlanItem odd = item("same_1.snap");
     odd.fileName = bad;
     EXPECT_EQ(deniedReason(odd, plan.planNonce), "installer denied: notInDownloads") << bad;
   }
 }
 
 TEST_F(InstallerLaneTest, ReclaimMovesTheUnchangedOnesIntoOneJournalEntry) {
-  installedFrom("First.dmg", "First");
-  installedFrom("Second.dmg", "Second");
-  installedFrom("Third.dmg", "Third");
+  installedFrom("first");
+  installedFrom("second");
+  installedFrom("third");
   InstallerPlan plan = service.plan();
   ASSERT_EQ(plan.items.size(), 3u);
-  fixture.age(fixture.tree().file("home/Downloads/Second.dmg", "rewritten"), 1e9);
+  fixture.age(fixture.tree().file("home/Downloads/second_1.snap", "rewritten"), 1e9);
 
   const Uuid entry = world.journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
   InstallerService::Reclaimed moved = service.reclaim(plan.items, plan.planNonce, JournalContext{entry, "Installers"});
   EXPECT_EQ(moved.count, 2);
   EXPECT_EQ(moved.bytes, plan.items[0].physicalBytes + plan.items[2].physicalBytes);
-  EXPECT_EQ(moved.errors, std::vector<std::string>{"Second.dmg: installer denied: identityChanged"});
+  EXPECT_EQ(moved.errors, std::vector<std::string>{"second_1.snap: installer denied: identityChanged"});
   EXPECT_FALSE(test::pathExists(plan.items[0].path));
   EXPECT_TRUE(test::pathExists(plan.items[1].path));
   const JournalEntry recorded = *world.journal.entry(entry);
@@ -157,7 +147,7 @@ TEST_F(InstallerLaneTest, ReclaimMovesTheUnchangedOnesIntoOneJournalEntry) {
   // Nothing to move: no call, no journal.
   EXPECT_EQ(service.reclaim({}, plan.planNonce, JournalContext{entry, "Installers"}), InstallerService::Reclaimed{});
   InstallerService::Reclaimed stale = service.reclaim({plan.items[1]}, "old", std::nullopt);
-  EXPECT_EQ(stale.errors, std::vector<std::string>{"Second.dmg: installer denied: stalePlan"});
+  EXPECT_EQ(stale.errors, std::vector<std::string>{"second_1.snap: installer denied: stalePlan"});
 }
 
 }  // namespace

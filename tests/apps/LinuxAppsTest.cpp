@@ -40,7 +40,7 @@ struct LinuxAppsTest : ::testing::Test {
     AppScanner::Environment environment{test::pathsOf(fixture.home()), {}, [this] { return mounts; }, std::nullopt};
     environment.folders = linux.folders();
     environment.recentlyUsedList = [this] { return recent; };
-    return AppScanner(environment).scan({}, {});
+    return AppScanner(environment).scan({});
   }
   static const InstalledApp* find(const std::vector<InstalledApp>& apps, const std::string& identifier) {
     for (const InstalledApp& app : apps)
@@ -311,7 +311,7 @@ TEST_F(LinuxAppsTest, TheCatalogueIndexesEveryLinuxIdentifier) {
   linux.addPackage({.entry = "hidden.desktop", .name = "Hidden", .exec = "x", .package = "", .noDisplay = true});
   linux.addSnap({.name = "spotify", .title = "Spotify"});
   fixture.tree().file("system/var/lib/flatpak/exports/share/applications/io.github.Other.desktop", "");
-  const InstalledBundleCatalog catalog = scanInstalledApps(linux.folders(), {fixture.applications()});
+  const InstalledBundleCatalog catalog = scanInstalledApps(linux.folders());
   for (const char* id :
        {"org.example.notes", "appimage.obsidian", "hidden", "spotify_spotify", "snap.spotify", "io.github.other"})
     EXPECT_TRUE(catalog.identifiers.count(id)) << id;

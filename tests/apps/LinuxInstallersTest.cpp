@@ -88,9 +88,7 @@ TEST_F(LinuxInstallersTest, AnInstallerOfAnInstalledAppIsOfferedEachKindByItsOwn
   EXPECT_EQ(reasonFor(plan, "garbled.flatpakref"), InstallerRefusal::appIdentifierUnreadable);
   EXPECT_EQ(reasonFor(plan, "Lone-2.0.AppImage"), InstallerRefusal::noMatchingApp);  // the app itself: it stays
   EXPECT_EQ(reasonFor(plan, "Fake.AppImage"), InstallerRefusal::symbolicLink);
-  EXPECT_EQ(reasonFor(plan, "Tool.dmg"), InstallerRefusal::noMatchingApp);
-  // Linux installers first, then by name.
-  EXPECT_EQ(plan.refused.back().fileName, "Tool.dmg");
+  EXPECT_EQ(reasonFor(plan, "Tool.dmg"), std::nullopt);  // no installer on this system
 
   for (const InstallerPlanItem& item : plan.items) {
     if (item.fileName == "notes_1.2_amd64.deb") {

@@ -37,7 +37,7 @@ struct LinuxLeftoversTest : ::testing::Test {
   OrphanLeftoverPlan plan() {
     const OrphanLeftoverPlanner planner =
         OrphanLeftoverPlanner::makeDefault(linux.folders(), test::pathsOf(world.fixture.home()), world.now);
-    RegisteredApps registry(linux.folders(), world.trash.trashDirectories());
+    RegisteredApps registry(linux.folders());
     return planForApps(planner, makeNonce(), {}, registry);
   }
   std::optional<OrphanRefusal> refusalOf(const OrphanLeftoverPlan& plan, const std::string& path) {
@@ -69,7 +69,7 @@ TEST_F(LinuxLeftoversTest, ARemovedFlatpaksFolderIsOfferedUnlessRecentOrWithoutE
   EXPECT_EQ(refusalOf(found, app + "com.example.Fresh"), OrphanRefusal::recentlyModified);
   EXPECT_EQ(refusalOf(found, app + "net.other.Notes"), OrphanRefusal::installedApp);
   EXPECT_EQ(refusalOf(found, app + "net.other.Helper"), OrphanRefusal::sameVendorInstalled);
-  EXPECT_EQ(refusalOf(found, app + "org.freedesktop.Platform.GL.default"), OrphanRefusal::appleIdentifier);
+  EXPECT_EQ(refusalOf(found, app + "org.freedesktop.Platform.GL.default"), OrphanRefusal::platformIdentifier);
   EXPECT_EQ(refusalOf(found, fixture.home() + "/.config/org.example.Lone"), OrphanRefusal::noAppEvidence);
 
   // The Apps page names it, moves it after a fresh look, and puts it back.

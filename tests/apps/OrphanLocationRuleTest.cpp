@@ -12,38 +12,37 @@ namespace {
 using Kind = OrphanLocationRule::NameForm::Kind;
 
 std::optional<OrphanLocationRule> ruleOf(const std::string& id) {
-  for (const LeftoverLocation& location : leftoverLocations())
+  for (const LeftoverLocation& location : linuxLeftoverLocations())
     if (location.id == id) return OrphanLocationRule::fromLocation(location, *test::pathsOf("/home/ann"));
   return std::nullopt;
 }
 
-TEST(OrphanLocationRuleTest, TheTableGivesTwelveRulesInOrder) {
-  OrphanLeftoverPlanner planner(test::pathsOf("/home/ann"), {}, leftoverLocations(), Date::now());
+TEST(OrphanLocationRuleTest, TheTableGivesSevenRulesInOrder) {
+  OrphanLeftoverPlanner planner(test::pathsOf("/home/ann"), linuxLeftoverLocations(), Date::now());
   std::vector<std::string> ids;
   for (const OrphanLocationRule& rule : planner.rules()) ids.push_back(rule.location.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"application_support", "caches", "preferences", "preferences_byhost",
-                                           "containers", "saved_state", "http_storages", "webkit", "cookies", "logs",
-                                           "application_scripts", "synced_preferences"}));
-  EXPECT_EQ(ruleOf("saved_state")->form, (OrphanLocationRule::NameForm{Kind::suffix, ".savedstate"}));
-  EXPECT_EQ(ruleOf("preferences_byhost")->form.kind, Kind::hostSuffix);
-  EXPECT_EQ(ruleOf("caches")->directory, "/home/ann/Library/Caches");
-  EXPECT_EQ(ruleOf("preferences_byhost")->directory, "/home/ann/Library/Preferences/ByHost");
+  // A snap's folder is found by its snap's name, never by an identifier.
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"flatpak_data", "config", "data", "cache", "state", "autostart", "menu_entry"}));
+  EXPECT_EQ(ruleOf("autostart")->form, (OrphanLocationRule::NameForm{Kind::suffix, ".desktop"}));
+  EXPECT_EQ(ruleOf("cache")->form.kind, Kind::bare);
+  EXPECT_EQ(ruleOf("cache")->directory, "/home/ann/.cache");
+  EXPECT_EQ(ruleOf("menu_entry")->directory, "/home/ann/.local/share/applications");
 }
 
 TEST(OrphanLocationRuleTest, OnlyPlainTemplatesMakeRules) {
   const char* refused[] = {
-      "/Library/Caches/{match}",   "~/{match}",
-      "~/Library/*/{match}",       "~/Library/../x/{match}",
-      "~/Library/Caches/x{match}", "~/Library/Caches/{match}[0-9]",
+      "/.cache/{match}",        "~/{match}",         "~/.config/*/{match}",
+      "~/.config/../x/{match}", "~/.cache/x{match}", "~/.cache/{match}[0-9]",
   };
   for (const char* pattern : refused)
     EXPECT_FALSE(
         OrphanLocationRule::fromLocation({"x", "X", pattern, {MatchStrategy::bundleId}, {}}, *test::pathsOf("/h")))
         << pattern;
-  EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName}, {}},
+  EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", "~/.local/state/{match}", {MatchStrategy::appName}, {}},
                                                 *test::pathsOf("/h")));
   EXPECT_TRUE(OrphanLocationRule::fromLocation(
-      {"x", "X", "~/Library/Logs/{match}", {MatchStrategy::appName, MatchStrategy::bundleId}, {}},
+      {"x", "X", "~/.local/state/{match}", {MatchStrategy::appName, MatchStrategy::bundleId}, {}},
       *test::pathsOf("/h")));
 }
 
@@ -54,18 +53,14 @@ TEST(OrphanLocationRuleTest, NamesYieldIdentifiers) {
     std::optional<std::string> identifier;
   };
   const Case cases[] = {
-      {"preferences", "com.example.Notes.plist", "com.example.Notes"},
-      {"preferences", "com.example.Notes.PLIST", "com.example.Notes"},
-      {"preferences", ".plist", std::nullopt},
-      {"preferences", "Notes.plist", std::nullopt},
-      {"preferences_byhost", "com.example.Notes.0123456789AB.plist", "com.example.Notes"},
-      {"preferences_byhost", "com.example.Notes.12345678-90ab-CDEF-1234-567890abcdef.plist", "com.example.Notes"},
-      {"preferences_byhost", "com.example.Notes.plist", std::nullopt},
-      {"preferences_byhost", ".plist", std::nullopt},
-      {"preferences_byhost", "a.plist", std::nullopt},
-      {"saved_state", "com.example.Notes.savedState", "com.example.Notes"},
-      {"caches", "com.example.Notes", "com.example.Notes"},
-      {"caches", "CrashReporter", std::nullopt},
+      {"autostart", "com.example.Notes.desktop", "com.example.Notes"},
+      {"autostart", "com.example.Notes.DESKTOP", "com.example.Notes"},
+      {"autostart", ".desktop", std::nullopt},
+      {"autostart", "Notes.desktop", std::nullopt},
+      {"menu_entry", "com.example.Notes.desktop", "com.example.Notes"},
+      {"flatpak_data", "com.example.Notes", "com.example.Notes"},
+      {"cache", "com.example.Notes", "com.example.Notes"},
+      {"cache", "fontconfig", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ruleOf(c.rule)->identifierFromName(c.name), c.identifier) << c.name;
 }
@@ -82,14 +77,13 @@ TEST(OrphanLocationRuleTest, HostIdentifierParts) {
 // Leftovers may lie in the folders where apps keep their data, never at
 // them, and never in any other place of the protected-places table.
 TEST(OrphanLocationRuleTest, LeftoversAreRefusedEveryPlaceButInsideTheAppDataFolders) {
-  OrphanLeftoverPlanner planner(test::pathsOf("/Users/Ann"), {}, leftoverLocations(), Date::now());
-  const std::string home = "/Users/Ann";
-  for (const char* relative : {".config/obsidian", ".local/share/obsidian", "Library/Containers/com.x.y",
-                               "Library/Application Support/X", ".cache/obsidian", ".var/app/com.x.Y"})
+  OrphanLeftoverPlanner planner(test::pathsOf("/home/ann"), linuxLeftoverLocations(), Date::now());
+  const std::string home = "/home/ann";
+  for (const char* relative : {".config/obsidian", ".local/share/obsidian", ".cache/obsidian", ".var/app/com.x.Y"})
     EXPECT_FALSE(planner.isProtected(home + "/" + relative)) << relative;
   for (const char* relative :
-       {".config", ".local/share", "Library/Mail/V10", "Documents/x", ".config/dconf", ".mozilla/firefox",
-        ".local/share/kwalletd", ".config/google-chrome", ".local/share/Trash/files/x", ".cache", ".ssh/config"})
+       {".config", ".local/share", "Documents/x", ".config/dconf", ".mozilla/firefox", ".local/share/kwalletd",
+        ".config/google-chrome", ".local/share/Trash/files/x", ".cache", ".ssh/config"})
     EXPECT_TRUE(planner.isProtected(home + "/" + relative)) << relative;
   EXPECT_TRUE(planner.isProtected(home));
   EXPECT_TRUE(planner.isProtected("/var/tmp/ann-cache/obsidian"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "apps/LinuxApps.h"
 #include "apps/RemovedAppEvidence.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/AppHome.h"
@@ -35,32 +36,26 @@ TEST(RemovedAppEvidenceTest, AppNamesFromIdentifiers) {
   for (const auto& [identifier, name] : cases) EXPECT_EQ(RemovedAppEvidence::appName(identifier), name) << identifier;
 }
 
-TEST(RemovedAppEvidenceTest, TrashedBundlesAndContainerRecords) {
+// Only AppImages in the Trash tell which removed app data belonged to; a
+// bundle folder left by another system is no app here.
+TEST(RemovedAppEvidenceTest, TrashedAppImages) {
   test::AppHome fixture;
   FreedesktopTrash trash(fixture.trash(), [] { return std::vector<MountEntry>{}; });
-  fixture.trashBundle("Old.app", {.identifier = "Org.Sample.Twice", .name = "Old"}, 1.6e9);
-  fixture.trashBundle("New.app", {.identifier = "org.sample.twice", .name = "New"}, 1.7e9);
-  fixture.trashBundle("Tool 2.app", {.identifier = "org.sample.tool"}, 1.5e9);
-  fixture.trashBundle("Nameless.app", {.name = "No identifier"}, 1.5e9);
-  fixture.tree().file("home/.local/share/Trash/files/Plain.app", "a file");
+  fixture.trashFile("Tool-1.0-x86_64.AppImage", 4096, 1.6e9);
+  fixture.trashFile("Tool-2.0-x86_64.AppImage", 8192, 1.7e9);
+  fixture.trashFile("Viewer.appimage", 4096, 1.5e9);
+  fixture.tree().file("home/.local/share/Trash/files/Notemaker.app/Contents/Info.plist", "<plist/>");
+  fixture.tree().dir("home/.local/share/Trash/files/Folder.AppImage");
 
-  auto bundles = RemovedAppEvidence::trashedBundles(trash);
-  ASSERT_EQ(bundles.size(), 2u);
-  EXPECT_EQ(bundles["org.sample.twice"].name, "New");
-  EXPECT_EQ(bundles["org.sample.twice"].path, fixture.trash() + "/files/New.app");
-  EXPECT_EQ(bundles["org.sample.tool"].name, "Tool 2");
-  ASSERT_TRUE(bundles["org.sample.tool"].trashedAt);
-  EXPECT_NEAR(bundles["org.sample.tool"].trashedAt->secondsSince1970, 1.5e9, 1);
+  auto trashed = RemovedAppEvidence::trashedBundles(trash);
+  const std::string tool = *appImageIdentifier("Tool-2.0-x86_64.AppImage");
+  const std::string viewer = *appImageIdentifier("Viewer.appimage");
+  ASSERT_EQ(trashed.size(), 2u);
+  EXPECT_EQ(trashed[tool].path, fixture.trash() + "/files/Tool-2.0-x86_64.AppImage");  // the later one
+  EXPECT_EQ(trashed[tool].name, appImageName("Tool-2.0-x86_64.AppImage"));
+  ASSERT_TRUE(trashed[viewer].trashedAt);
+  EXPECT_NEAR(trashed[viewer].trashedAt->secondsSince1970, 1.5e9, 1);
   EXPECT_EQ(RemovedAppEvidence::trashFolders(trash), std::vector<std::string>{fixture.trash() + "/files"});
-
-  fixture.addContainerRecord("org.sample.boxed", "/Applications/Boxed.app");
-  fixture.addContainerRecord("org.sample.relative", "Applications/Boxed.app");
-  fixture.addContainerRecord("org.sample.extension", "/Applications/Boxed.app/Plugins/Widget.appex");
-  const std::string containers = fixture.library("Containers/");
-  EXPECT_EQ(RemovedAppEvidence::containerRecordBundlePath(containers + "org.sample.boxed"), "/Applications/Boxed.app");
-  EXPECT_EQ(RemovedAppEvidence::containerRecordBundlePath(containers + "org.sample.relative"), std::nullopt);
-  EXPECT_EQ(RemovedAppEvidence::containerRecordBundlePath(containers + "org.sample.extension"), std::nullopt);
-  EXPECT_EQ(RemovedAppEvidence::containerRecordBundlePath(containers + "org.sample.missing"), std::nullopt);
 }
 
 }  // namespace

@@ -45,11 +45,19 @@ class FakeRunner final : public SnapshotCommandRunner {
   }
 };
 
-// The tool's listing of these stamps, after its header line.
-inline std::string listingOf(const std::vector<std::string>& stamps) {
-  std::string out = "Snapshots for disk /:\n";
-  for (const std::string& stamp : stamps) out += "com.apple.TimeMachine." + stamp + ".local\n";
-  return out;
+// snapper's JSON listing of the root configuration holding these numbers
+// (and snapshot 0, the running system, as snapper always lists it).
+inline std::string listingOf(const std::vector<std::string>& numbers) {
+  std::string out = R"({"root": [{"number": 0, "date": "", "description": "current", "cleanup": ""})";
+  for (const std::string& number : numbers)
+    out += R"(, {"number": )" + number + R"(, "date": "2024-05-01 10:15:00", "description": "timeline", )" +
+           R"("cleanup": "timeline"})";
+  return out + "]}\n";
+}
+
+// The snapshot as that listing reads.
+inline LocalSnapshot listedSnapshot(const std::string& number) {
+  return LocalSnapshot{number, "timeline", "timeline", LocalSnapshots::parseDate("2024-05-01 10:15:00"), {}};
 }
 
 }  // namespace bm::test

@@ -7,13 +7,12 @@ namespace bm {
 namespace {
 
 TEST(HomeVolumeProbe, ReportsTheHomeVolumesCapacity) {
-  std::optional<StorageReport> report = probeStorage(*test::processPaths(), true, false);
+  std::optional<StorageReport> report = probeStorage(*test::processPaths(), true);
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_LE(report->importantAvailable, report->totalCapacity);
   EXPECT_EQ(report->rawFree, report->importantAvailable);
   EXPECT_EQ(report->purgeable, 0u);
-  EXPECT_EQ(report->snapshotAvailability, SnapshotAvailability::unavailableSandbox);
 }
 
 }  // namespace

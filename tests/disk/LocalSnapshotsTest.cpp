@@ -1,89 +1,146 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <map>
-#include <stdexcept>
+#include <ctime>
+#include <filesystem>
 
 #include "disk/FakeSnapshotRunner.h"
 #include "disk/LocalSnapshots.h"
-#include "disk/TmutilRunner.h"
+#include "disk/SnapperRunner.h"
 #include "platform/ProcessRunner.h"
+#include "support/TempTree.h"
 
 namespace bm {
 namespace {
 
 using test::FakeRunner;
+using test::listedSnapshot;
 using test::listingOf;
 
-TEST(LocalSnapshotsTest, ListingReadsNamesNewestFirst) {
+std::tm localFields(const Date& date) {
+  std::tm local{};
+  const time_t seconds = static_cast<time_t>(date.secondsSince1970);
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+// snapper 0.10's `--jsonout list`, as it printed it.
+constexpr const char* kJson = R"json({
+  "root": [
+    {"number": 0, "default": false, "active": false, "date": "", "user": "root", "used-space": null,
+     "cleanup": "", "description": "current", "userdata": null},
+    {"number": 1, "default": true, "active": true, "date": "2024-04-30 09:00:05", "user": "root",
+     "cleanup": "", "description": "first root filesystem", "userdata": null},
+    {"number": 42, "default": false, "active": false, "date": "2024-05-01 10:15:00", "user": "root",
+     "used-space": 16384, "cleanup": "timeline", "description": "timeline", "userdata": null},
+    {"number": 43, "default": false, "active": false, "date": "not a date", "user": "root",
+     "cleanup": "number", "description": "zypp(zypper)", "userdata": {"important": "yes"}},
+    "stray"
+  ]
+})json";
+
+TEST(LocalSnapshotsTest, TheJsonListingIsReadNewestFirstWithoutTheRunningSystem) {
   FakeRunner runner;
-  runner.add(0,
-             "Snapshots for disk /:\r\n  com.apple.TimeMachine.2024-05-01-101500.local\r\n"
-             "\t2024-05-02-090000\n2024-05-01-101500\n"
-             "com.apple.TimeMachine.2024-05-03-090000.local.x\n"
-             "com.apple.TimeMachine.2024-05-04-090000\n"
-             "com.apple.TimeMachine.2024-13-01-000000.local\n"
-             "com.apple.TimeMachine.2024-05-0-090000.local\n"
-             "com.apple.TimeMachine.2024-05-011-090000.local\n");
+  runner.add(0, kJson);
   const LocalSnapshotListing listing = LocalSnapshots::list(runner);
-  ASSERT_EQ(runner.calls, (std::vector<std::vector<std::string>>{{"listlocalsnapshots", "/"}}));
+  ASSERT_EQ(runner.calls, (std::vector<std::vector<std::string>>{{"--jsonout", "-c", "root", "list"}}));
   ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed);
   ASSERT_EQ(listing.snapshots.size(), 3u);
-  EXPECT_EQ(listing.snapshots[0].stamp, "2024-13-01-000000");
+  EXPECT_EQ(listing.snapshots[0].number, "43");
+  EXPECT_EQ(listing.snapshots[0].description, "zypp(zypper)");
+  EXPECT_EQ(listing.snapshots[0].cleanup, "number");
   EXPECT_FALSE(listing.snapshots[0].date);
-  EXPECT_EQ(listing.snapshots[1].stamp, "2024-05-02-090000");
-  EXPECT_EQ(listing.snapshots[1].name, "com.apple.TimeMachine.2024-05-02-090000.local");
-  EXPECT_EQ(listing.snapshots[2].name, "com.apple.TimeMachine.2024-05-01-101500.local");
-  ASSERT_TRUE(listing.snapshots[2].date);
-  std::tm local{};
-  const time_t seconds = static_cast<time_t>(listing.snapshots[2].date->secondsSince1970);
-  localtime_r(&seconds, &local);
+  EXPECT_FALSE(listing.snapshots[0].bytes);
+  const LocalSnapshot& timeline = listing.snapshots[1];
+  EXPECT_EQ(timeline.number, "42");
+  EXPECT_EQ(timeline.bytes, 16384u);  // quota groups tell what it alone holds
+  ASSERT_TRUE(timeline.date);
+  const std::tm local = localFields(*timeline.date);
   EXPECT_EQ(local.tm_hour, 10);
   EXPECT_EQ(local.tm_min, 15);
   EXPECT_EQ(local.tm_mday, 1);
-  EXPECT_FALSE(listing.snapshots[2].bytes);
+  EXPECT_EQ(listing.snapshots[2].number, "1");
+  EXPECT_EQ(listing.snapshots[2].description, "first root filesystem");
 }
 
-TEST(LocalSnapshotsTest, ListingFailuresCarryTheToolsWords) {
+// snapper before 0.10 has no JSON: its table, with ASCII or box-drawing rules
+// and its marks for the default and the mounted snapshot.
+TEST(LocalSnapshotsTest, ASnapperWithoutJsonIsReadThroughItsTable) {
+  const std::string ascii =
+      " # | Type   | Pre # | Date                     | User | Used Space | Cleanup  | Description | Userdata\n"
+      "---+--------+-------+--------------------------+------+------------+----------+-------------+---------\n"
+      "0  | single |       |                          | root |            |          | current     |\n"
+      "1* | single |       | Tue Apr 30 09:00:05 2024 | root |            |          | first root  |\n"
+      "9+ | pre    |       | Wed May  1 10:15:00 2024 | root | 2.00 MiB   | number   | zypp        | important=yes\n"
+      "12 | single |       | Wed May  1 11:00:00 2024 | root | 512 B      | timeline | timeline    |\n";
+  const std::string boxes =
+      " # \u2502 Type   \u2502 Date                     \u2502 Cleanup  \u2502 Description\n"
+      "\u2500\u2500\u2500\u253c\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u253c\u2500\u2500\u2500\u2500\u2500"
+      "\u2500\u2500\u253c\u2500\u2500\u2500\u2500\u2500\u2500\u253c\u2500\u2500\u2500\n"
+      "0  \u2502 single \u2502                          \u2502          \u2502 current\n"
+      "12 \u2502 single \u2502 Wed May  1 11:00:00 2024 \u2502 timeline \u2502 timeline\n";
+  for (const std::string& table : {ascii, boxes}) {
+    FakeRunner runner;
+    runner.add(1, "", "Unknown global option '--jsonout'.\nTry 'snapper --help' for more information.\n");
+    runner.add(0, table);
+    const LocalSnapshotListing listing = LocalSnapshots::list(runner);
+    ASSERT_EQ(runner.calls.size(), 2u);
+    EXPECT_EQ(runner.calls[1], (std::vector<std::string>{"-c", "root", "list"}));
+    ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed);
+    ASSERT_FALSE(listing.snapshots.empty());
+    EXPECT_EQ(listing.snapshots[0].number, "12");
+    EXPECT_EQ(listing.snapshots[0].cleanup, "timeline");
+    ASSERT_TRUE(listing.snapshots[0].date);
+    EXPECT_EQ(localFields(*listing.snapshots[0].date).tm_hour, 11);
+  }
+  const std::vector<LocalSnapshot> parsed = *LocalSnapshots::parseTableList(ascii);
+  ASSERT_EQ(parsed.size(), 3u);
+  EXPECT_EQ(parsed[1].number, "9");
+  EXPECT_EQ(parsed[1].bytes, 2u * 1024 * 1024);
+  EXPECT_EQ(parsed[2].number, "1");
+  EXPECT_EQ(parsed[0].bytes, 512u);
+  EXPECT_FALSE(LocalSnapshots::parseTableList("no table here\n"));
+}
+
+TEST(LocalSnapshotsTest, ListingFailuresCarrySnappersWords) {
   struct Case {
     std::function<void(FakeRunner&)> answer;
     LocalSnapshotListing expected;
   };
   const Case cases[] = {
-      {[](FakeRunner& r) { r.add(0, ""); }, LocalSnapshotListing::listed({})},
-      {[](FakeRunner& r) { r.add(1, "", "  No such disk \n"); }, LocalSnapshotListing::failed("No such disk")},
-      {[](FakeRunner& r) { r.add(1, "text on stdout", ""); },
-       LocalSnapshotListing::failed("tmutil exited with status 1")},
+      {[](FakeRunner& r) { r.add(0, R"({"root": []})"); }, LocalSnapshotListing::listed({})},
+      {[](FakeRunner& r) { r.add(1, "", "No permissions.\n"); }, LocalSnapshotListing::failed("No permissions.")},
+      {[](FakeRunner& r) { r.add(1, "", "Unknown config.\n"); }, LocalSnapshotListing::unavailable()},
+      {[](FakeRunner& r) { r.add(1, "", "Config 'root' does not exist.\n"); }, LocalSnapshotListing::unavailable()},
+      {[](FakeRunner& r) { r.add(1, "", ""); }, LocalSnapshotListing::failed("snapper exited with status 1")},
+      {[](FakeRunner& r) { r.add(0, "garbage"); }, LocalSnapshotListing::failed("snapper's listing could not be read")},
       {[](FakeRunner& r) { r.addThrow("cannot start"); }, LocalSnapshotListing::failed("cannot start")},
   };
   for (const Case& c : cases) {
     FakeRunner runner;
     c.answer(runner);
-    EXPECT_EQ(LocalSnapshots::list(runner), c.expected);
+    EXPECT_EQ(LocalSnapshots::list(runner), c.expected) << c.expected.message;
   }
+  FakeRunner missing;
+  missing.available = false;
+  EXPECT_EQ(LocalSnapshots::list(missing), LocalSnapshotListing::unavailable());
+  EXPECT_TRUE(missing.calls.empty());
 }
 
-TEST(LocalSnapshotsTest, StampsHaveOneShape) {
-  EXPECT_TRUE(LocalSnapshots::isStamp("2024-05-01-101500"));
-  EXPECT_TRUE(LocalSnapshots::isStamp("2024-13-01-101500"));
-  EXPECT_FALSE(LocalSnapshots::isStamp("2024-05-01-10150"));
-  EXPECT_FALSE(LocalSnapshots::isStamp("2024-05-01-1015000"));
-  EXPECT_FALSE(LocalSnapshots::isStamp("2024-05-01-10150\xd9\xa1"));
-  EXPECT_EQ(LocalSnapshots::stampFromName("2024-05-01-101500"), "2024-05-01-101500");
-  EXPECT_EQ(LocalSnapshots::stampFromName("com.apple.TimeMachine.2024-05-01-101500.local"), "2024-05-01-101500");
-  EXPECT_EQ(LocalSnapshots::stampFromName("com.apple.TimeMachine.2024-05-01-101500"), std::nullopt);
-  EXPECT_EQ(LocalSnapshots::stampFromName("other.2024-05-01-101500.local"), std::nullopt);
-  EXPECT_FALSE(LocalSnapshots::dateFromStamp("2024-02-30-101500"));
-  EXPECT_TRUE(LocalSnapshots::dateFromStamp("2024-02-29-235959"));
+TEST(LocalSnapshotsTest, DatesSizesAndNumbers) {
+  EXPECT_TRUE(LocalSnapshots::parseDate("2024-05-01 10:15:00"));
+  EXPECT_TRUE(LocalSnapshots::parseDate("Wed May  1 10:15:00 2024"));
+  for (const char* bad : {"", "2024-13-01 10:15:00", "2024-05-01", "yesterday"})
+    EXPECT_FALSE(LocalSnapshots::parseDate(bad)) << bad;
+  EXPECT_EQ(LocalSnapshots::parseSize("16.00 KiB"), 16384u);
+  EXPECT_EQ(LocalSnapshots::parseSize("1.50 GiB"), 1610612736u);
+  EXPECT_EQ(LocalSnapshots::parseSize("512 B"), 512u);
+  EXPECT_FALSE(LocalSnapshots::parseSize(""));
+  EXPECT_FALSE(LocalSnapshots::parseSize("3 parsecs"));
+  EXPECT_TRUE(LocalSnapshots::isNumber("42"));
+  for (const char* bad : {"", "-1", "4 2", "42;", "12345678901"}) EXPECT_FALSE(LocalSnapshots::isNumber(bad)) << bad;
 }
-
-LocalSnapshot snapshot(const std::string& stamp) {
-  return LocalSnapshot{"com.apple.TimeMachine." + stamp + ".local", stamp, LocalSnapshots::dateFromStamp(stamp), {}};
-}
-
-const std::string s1 = "2024-05-01-010000";
-const std::string s2 = "2024-05-02-010000";
-const std::string s3 = "2024-05-03-010000";
-const std::string s4 = "2024-05-04-010000";
 
 struct Recorded {
   std::vector<SnapshotDeletionStep> steps;
@@ -92,101 +149,92 @@ struct Recorded {
   }
 };
 
+const std::vector<std::string> deleteCall(const std::string& number) {
+  return {"-c", "root", "delete", number};
+}
+
 TEST(SnapshotDeletionTest, WithoutTheAcknowledgementNothingRuns) {
   for (const SnapshotDeletionConsent& consent :
-       {SnapshotDeletionConsent{{s1, s2}, false}, SnapshotDeletionConsent{{}, true}}) {
+       {SnapshotDeletionConsent{{"1", "2"}, false}, SnapshotDeletionConsent{{}, true}}) {
     FakeRunner runner;
     Recorded recorded;
     std::stop_source stop;
     const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-        {snapshot(s1), snapshot(s2)}, consent, runner, recorded.callback(), stop.get_token());
+        {listedSnapshot("1"), listedSnapshot("2")}, consent, runner, recorded.callback(), stop.get_token());
     EXPECT_TRUE(runner.calls.empty());
     EXPECT_TRUE(recorded.steps.empty());
-    EXPECT_EQ(outcome.refused, (std::vector<std::string>{s1, s2}));
+    EXPECT_EQ(outcome.refused, (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(outcome.deleted.empty());
-    EXPECT_TRUE(outcome.remaining.empty());
   }
 }
 
-TEST(SnapshotDeletionTest, OnlyConsentedSnapshotsWithTheExactNameAreTried) {
+// Only consented snapshots whose number is a plain number are handed to
+// snapper, and never snapshot 0 (the running system).
+TEST(SnapshotDeletionTest, OnlyConsentedPlainNumbersAreTried) {
   FakeRunner runner;
   runner.add(0, "");
-  runner.add(0, listingOf({s4}));
-  LocalSnapshot renamed = snapshot(s2);
-  renamed.name = "com.apple.TimeMachine." + s2 + ".local.extra";
+  runner.add(0, listingOf({"4"}));
   std::stop_source stop;
   Recorded recorded;
   const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-      {snapshot(s1), renamed, snapshot(s3)}, {{s1, s2}, true}, runner, recorded.callback(), stop.get_token());
-  EXPECT_EQ(runner.calls[0], (std::vector<std::string>{"deletelocalsnapshots", s1}));
+      {listedSnapshot("1"), listedSnapshot("-2"), listedSnapshot("3"), listedSnapshot("0")}, {{"1", "-2", "0"}, true},
+      runner, recorded.callback(), stop.get_token());
+  EXPECT_EQ(runner.calls[0], deleteCall("1"));
   EXPECT_EQ(runner.calls.size(), 2u);
-  EXPECT_EQ(outcome.deleted, std::vector<std::string>{s1});
-  EXPECT_EQ(outcome.refused, (std::vector<std::string>{s2, s3}));
-  EXPECT_EQ(outcome.remaining, std::vector<LocalSnapshot>{snapshot(s4)});
-  EXPECT_EQ(recorded.steps, (std::vector<SnapshotDeletionStep>{{SnapshotDeletionStep::Kind::starting, s1, false},
-                                                               {SnapshotDeletionStep::Kind::finished, s1, true}}));
+  EXPECT_EQ(outcome.deleted, std::vector<std::string>{"1"});
+  EXPECT_EQ(outcome.refused, (std::vector<std::string>{"-2", "3", "0"}));
+  EXPECT_EQ(outcome.remaining, std::vector<LocalSnapshot>{listedSnapshot("4")});
+  EXPECT_EQ(recorded.steps, (std::vector<SnapshotDeletionStep>{{SnapshotDeletionStep::Kind::starting, "1", false},
+                                                               {SnapshotDeletionStep::Kind::finished, "1", true}}));
 }
 
 TEST(SnapshotDeletionTest, AStopEndsTheRunAfterTheCurrentSnapshot) {
   FakeRunner runner;
   runner.add(0, "");
   runner.add(0, "");
-  runner.add(0, listingOf({s3, s4}));
+  runner.add(0, listingOf({"3", "4"}));
   std::stop_source stop;
   runner.onRun = [&] {
     if (runner.calls.size() == 2) stop.request_stop();
   };
   const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-      {snapshot(s1), snapshot(s2), snapshot(s3), snapshot(s4)}, {{s1, s2, s3, s4}, true}, runner, {}, stop.get_token());
-  EXPECT_EQ(outcome.deleted, (std::vector<std::string>{s1, s2}));
-  EXPECT_EQ(outcome.stopped, (std::vector<std::string>{s3, s4}));
-  EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"listlocalsnapshots", "/"}));
-
-  FakeRunner idle;
-  std::stop_source raised;
-  raised.request_stop();
-  const SnapshotDeletionOutcome none =
-      LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2)}, {{s1, s2}, true}, idle, {}, raised.get_token());
-  EXPECT_TRUE(idle.calls.empty());
-  EXPECT_EQ(none.stopped, (std::vector<std::string>{s1, s2}));
-  EXPECT_TRUE(none.remaining.empty());
+      {listedSnapshot("1"), listedSnapshot("2"), listedSnapshot("3"), listedSnapshot("4")},
+      {{"1", "2", "3", "4"}, true}, runner, {}, stop.get_token());
+  EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(outcome.stopped, (std::vector<std::string>{"3", "4"}));
+  EXPECT_EQ(runner.calls.back(), (std::vector<std::string>{"--jsonout", "-c", "root", "list"}));
 }
 
 TEST(SnapshotDeletionTest, TheSecondListingDecidesWhatWasDeleted) {
   FakeRunner runner;
-  runner.add(0, "");                        // s1: ok but still listed
-  runner.add(1, "", "Failed to delete\n");  // s2: failed but gone
-  runner.add(1, "word\n", "");              // s3: message from stdout
-  runner.addThrow("cannot start tmutil");   // s4: never ran
-  runner.add(0, listingOf({s1, s3}));
+  runner.add(0, "");                                 // 1: ok but still listed
+  runner.add(1, "", "Deleting snapshot failed.\n");  // 2: failed but gone
+  runner.add(1, "", "No permissions.\n");            // 3: refused
+  runner.addThrow("cannot start snapper");           // 4: never ran
+  runner.add(0, listingOf({"1", "3"}));
   Recorded recorded;
   std::stop_source stop;
-  const SnapshotDeletionOutcome outcome =
-      LocalSnapshots::deleteSnapshots({snapshot(s1), snapshot(s2), snapshot(s3), snapshot(s4)},
-                                      {{s1, s2, s3, s4}, true}, runner, recorded.callback(), stop.get_token());
-  EXPECT_EQ(outcome.deleted, std::vector<std::string>{s2});
-  EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{
-                                {s1, "Still listed after deleting"}, {s3, "word"}, {s4, "cannot start tmutil"}}));
+  const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
+      {listedSnapshot("1"), listedSnapshot("2"), listedSnapshot("3"), listedSnapshot("4")},
+      {{"1", "2", "3", "4"}, true}, runner, recorded.callback(), stop.get_token());
+  EXPECT_EQ(outcome.deleted, std::vector<std::string>{"2"});
+  EXPECT_EQ(outcome.failed,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"1", "Still listed after deleting"}, {"3", "No permissions."}, {"4", "cannot start snapper"}}));
   EXPECT_EQ(recorded.steps.size(), 8u);
-  EXPECT_FALSE(recorded.steps[7].ok);
   EXPECT_EQ(outcome.remaining.size(), 2u);
 }
 
 TEST(SnapshotDeletionTest, AFailedSecondListingConfirmsNothing) {
   FakeRunner runner;
   runner.add(0, "");
-  runner.add(0, "");
-  runner.add(1, "", " ");  // whitespace on stderr counts as present
   runner.add(1, "", "list failed");
   std::stop_source stop;
-  const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-      {snapshot(s1), snapshot(s2), snapshot(s3)}, {{s1, s2, s3}, true}, runner, {}, stop.get_token());
+  const SnapshotDeletionOutcome outcome =
+      LocalSnapshots::deleteSnapshots({listedSnapshot("1")}, {{"1"}, true}, runner, {}, stop.get_token());
   EXPECT_TRUE(outcome.deleted.empty());
-  EXPECT_TRUE(outcome.remaining.empty());
   EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{
-                                {s1, "Couldn't confirm: the snapshot list could not be read again"},
-                                {s2, "Couldn't confirm: the snapshot list could not be read again"},
-                                {s3, "tmutil exited with status 1"}}));
+                                {"1", "Couldn't confirm: the snapshot list could not be read again"}}));
 }
 
 // Records the request and answers with a prepared result.
@@ -200,37 +248,92 @@ class FakeProcessRunner final : public ProcessRunner {
   }
 };
 
-TEST(TmutilRunnerTest, NoToolMeansUnavailableAndNothingStarts) {
+TEST(SnapperRunnerTest, NoSnapperMeansUnavailableAndNothingStarts) {
+  test::TempTree tree;
   FakeProcessRunner processes;
-  TmutilRunner runner("/nonexistent/tmutil", processes);
+  SnapperRunner runner(tree.root(), processes);
   EXPECT_FALSE(runner.isAvailable());
   EXPECT_EQ(LocalSnapshots::list(runner), LocalSnapshotListing::unavailable());
-  EXPECT_THROW(runner.run({"deletelocalsnapshots", s1}), std::runtime_error);
+  EXPECT_THROW(runner.run(deleteCall("1")), std::runtime_error);
   EXPECT_TRUE(processes.requests.empty());
 }
 
-TEST(TmutilRunnerTest, RunsWithATimeLimitAndATimeOutIsAFailure) {
+TEST(SnapperRunnerTest, RunsAtItsFoundPathWithATimeLimitInTheCLocale) {
+  test::TempTree tree;
+  const std::string program = tree.file("snapper", "#!/bin/sh\n", 0755);
   FakeProcessRunner processes;
-  TmutilRunner runner("/bin/true", processes);
+  SnapperRunner runner(tree.root(), processes);
   processes.answer.launched = true;
   processes.answer.exitStatus = 0;
   processes.answer.outputComplete = true;
-  processes.answer.standardOutput = listingOf({s1});
+  processes.answer.standardOutput = listingOf({"5"});
   EXPECT_EQ(LocalSnapshots::list(runner).snapshots.size(), 1u);
-  EXPECT_EQ(processes.requests.back().timeout, std::chrono::seconds(60));
-  EXPECT_EQ(processes.requests.back().executable, "/bin/true");
+  const ProcessRequest& listed = processes.requests.back();
+  EXPECT_EQ(listed.executable, program);
+  EXPECT_EQ(listed.timeout, std::chrono::seconds(60));
+  ASSERT_TRUE(listed.environment);
+  EXPECT_EQ(listed.environment->at("LC_ALL"), "C");
 
   processes.answer.timedOut = true;
   processes.answer.exitStatus = -1;
-  const SnapshotCommandResult result = runner.run({"deletelocalsnapshots", s1});
+  const SnapshotCommandResult result = runner.run(deleteCall("5"));
   EXPECT_EQ(processes.requests.back().timeout, std::chrono::seconds(300));
   EXPECT_NE(result.status, 0);
-  EXPECT_EQ(result.standardError, "tmutil did not finish within 300 seconds and was stopped");
+  EXPECT_EQ(result.standardError, "snapper did not finish within 300 seconds and was stopped");
 
   processes.answer = {};
   processes.answer.launched = false;
-  processes.answer.launchError = "Running /bin/true: no";
-  EXPECT_EQ(LocalSnapshots::list(runner), LocalSnapshotListing::failed("Running /bin/true: no"));
+  processes.answer.launchError = "Running snapper: no";
+  EXPECT_EQ(LocalSnapshots::list(runner), LocalSnapshotListing::failed("Running snapper: no"));
+}
+
+// A fake snapper on a private folder: it prints a recorded listing of the
+// snapshots still in its state file, deletes what it is allowed to, and
+// refuses snapshot 7 as snapper refuses a user its ALLOW_USERS leaves out.
+TEST(SnapperRunnerTest, ListConsentDeleteAndListAgainThroughAFakeSnapper) {
+  test::TempTree tree;
+  const std::string state = tree.file("state", "5 6 7\n");
+  tree.file("snapper",
+            "#!/bin/sh\n"
+            "state='" +
+                state +
+                "'\n"
+                "case \"$*\" in\n"
+                "  '--jsonout -c root list')\n"
+                "    printf '{\"root\": [{\"number\": 0, \"description\": \"current\"}'\n"
+                "    for n in $(cat \"$state\"); do\n"
+                "      printf ', {\"number\": %s, \"date\": \"2024-05-0%s 10:00:00\", \"description\": \"timeline\", "
+                "\"cleanup\": \"timeline\"}' \"$n\" \"$((n - 4))\"\n"
+                "    done\n"
+                "    printf ']}\\n' ;;\n"
+                "  '-c root delete 7') echo 'No permissions.' >&2; exit 1 ;;\n"
+                "  '-c root delete '*) n=${4}; echo $(tr ' ' '\\n' < \"$state\" | grep -vx \"$n\") > \"$state\" ;;\n"
+                "  *) echo \"Unknown command '$*'.\" >&2; exit 2 ;;\n"
+                "esac\n",
+            0755);
+  SnapperRunner runner(tree.root());
+  ASSERT_TRUE(runner.isAvailable());
+  const LocalSnapshotListing listing = LocalSnapshots::list(runner);
+  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.message;
+  ASSERT_EQ(listing.snapshots.size(), 3u);
+  EXPECT_EQ(listing.snapshots[0].number, "7");
+
+  std::stop_source stop;
+  const SnapshotDeletionOutcome outcome =
+      LocalSnapshots::deleteSnapshots(listing.snapshots, {{"5", "7"}, true}, runner, {}, stop.get_token());
+  EXPECT_EQ(outcome.deleted, std::vector<std::string>{"5"});
+  EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{{"7", "No permissions."}}));
+  EXPECT_EQ(outcome.refused, std::vector<std::string>{"6"});
+  ASSERT_EQ(outcome.remaining.size(), 2u);
+  EXPECT_EQ(outcome.remaining[0].number, "7");
+  EXPECT_EQ(outcome.remaining[1].number, "6");
+}
+
+TEST(SnapperRunnerTest, TimeshiftIsSeenByItsSettingsFile) {
+  test::TempTree tree;
+  EXPECT_FALSE(timeshiftInstalled(tree.root()));
+  tree.file("etc/timeshift/timeshift.json", "{}");
+  EXPECT_TRUE(timeshiftInstalled(tree.root()));
 }
 
 }  // namespace

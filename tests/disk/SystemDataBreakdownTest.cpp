@@ -181,43 +181,25 @@ TEST(MakeBreakdown, VolumeRolesAndLocationsNameTheirParts) {
   EXPECT_EQ(breakdown.namedBytes, 40u);
 }
 
-TEST(MakeBreakdown, SnapshotsFollowPurgeableElseLeadTheUnsizedParts) {
+TEST(MakeBreakdown, UnsizedPartsFollowTheSizedOnes) {
   SystemDataInput input;
   input.report = reportOf(1000, 400, 5);
-  input.report.snapshotAvailability = SnapshotAvailability::measured;
-  input.report.snapshots = {{"com.apple.TimeMachine.2024-05-01-101500.local", "2024-05-01 10:15:00"}};
   input.measurement = measurementOf({}, {{Kind::systemCaches, 50}, {Kind::developerTools, 2}});
   input.measurement->appleIntelligenceUnreadable = true;
   input.measurement->otherAccounts = 1;
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
-  EXPECT_EQ(kindsOf(breakdown),
-            (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::snapshots, Kind::developerTools,
-                               Kind::appleIntelligence, Kind::otherAccounts}));
-  const SystemDataPart& snapshots = partOf(breakdown, Kind::snapshots);
-  EXPECT_EQ(snapshots.explanation, "1 copy kept on this disk.");
-  EXPECT_EQ(snapshots.note, std::nullopt);
-  EXPECT_EQ(snapshots.valueText, "1 kept");
-  EXPECT_EQ(snapshots.bytes, std::nullopt);
-  EXPECT_FALSE(snapshots.countsTowardNamed);
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::developerTools,
+                                                   Kind::appleIntelligence, Kind::otherAccounts}));
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "Another account on this computer");
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).explanation, "its home folder.");
   EXPECT_EQ(breakdown.namedBytes, 57u);  // the unsized parts never count
 
   input.report.purgeable = 0;
-  input.report.snapshots.resize(3, input.report.snapshots[0]);
   input.measurement->otherAccounts = 2;
   breakdown = SystemData::makeBreakdown(input);
-  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::snapshots,
-                                                   Kind::appleIntelligence, Kind::otherAccounts}));
-  EXPECT_EQ(partOf(breakdown, Kind::snapshots).valueText, "3 kept");
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::appleIntelligence,
+                                                   Kind::otherAccounts}));
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "2 other accounts on this computer");
-
-  for (SnapshotAvailability availability :
-       {SnapshotAvailability::noSnapshots, SnapshotAvailability::unavailableSandbox}) {
-    input.report.snapshotAvailability = availability;
-    std::vector<Kind> kinds = kindsOf(SystemData::makeBreakdown(input));
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::snapshots), 0);
-  }
 }
 
 TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {

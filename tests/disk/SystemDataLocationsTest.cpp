@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "base/Cancellation.h"
-#include "disk/APFSVolumes.h"
 #include "disk/SystemDataLocations.h"
 #include "disk/SystemDataMeasure.h"
 #include "fs/PathPolicy.h"
@@ -21,66 +20,9 @@ namespace {
 using Kind = SystemDataPart::Kind;
 using namespace SystemData;
 
-// Answers every run with one recorded result and keeps what it was asked.
-class RecordedRunner : public ProcessRunner {
- public:
-  explicit RecordedRunner(ProcessResult result) : result_(std::move(result)) {}
-  ProcessResult run(const ProcessRequest& request, const std::stop_token& stop) override {
-    requests.push_back(request);
-    ProcessResult result = result_;
-    if (stop.stop_requested()) {
-      result.cancelled = true;
-      result.outputComplete = false;
-    }
-    return result;
-  }
-  std::vector<ProcessRequest> requests;
-
- private:
-  ProcessResult result_;
-};
-
 uint64_t deviceOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
-}
-
-ProcessResult printed(std::string output, int status = 0) {
-  ProcessResult result;
-  result.launched = true;
-  result.exitStatus = status;
-  result.outputComplete = true;
-  result.standardOutput = std::move(output);
-  return result;
-}
-
-std::string volumeXml(const std::string& device, const std::string& name, const std::vector<std::string>& roles,
-                      uint64_t bytes) {
-  std::string xml = "<dict>";
-  if (!device.empty()) xml += "<key>DeviceIdentifier</key><string>" + device + "</string>";
-  if (!name.empty()) xml += "<key>Name</key><string>" + name + "</string>";
-  xml += "<key>CapacityInUse</key><integer>" + std::to_string(bytes) + "</integer><key>Roles</key><array>";
-  for (const std::string& role : roles) xml += "<string>" + role + "</string>";
-  return xml + "</array></dict>";
-}
-
-std::string listingXml(const std::vector<std::vector<std::string>>& containers) {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Containers</key><array>";
-  for (const auto& volumes : containers) {
-    xml += "<dict><key>Volumes</key><array>";
-    for (const std::string& volume : volumes) xml += volume;
-    xml += "</array></dict>";
-  }
-  return xml + "</array></dict></plist>";
-}
-
-// Two containers; only the second holds both a data and a system volume.
-std::string twoContainers() {
-  return listingXml({{volumeXml("disk1s1", "Other", {"Data"}, 5)},
-                     {volumeXml("disk3s1", "Macintosh HD", {"System"}, 12), volumeXml("disk3s5", "Data", {"Data"}, 400),
-                      volumeXml("disk3s6", "", {"VM"}, 4), volumeXml("", "No device", {"Preboot"}, 9),
-                      volumeXml("disk3s2", "Preboot", {}, 2)}});
 }
 
 TEST(SystemDataLocations, TableOfThisSystemBelowTheRoot) {
@@ -220,49 +162,6 @@ TEST_F(MeasureLocationTest, AStopBeforeOrDuringAWalkKeepsTheOtherRowsAndMarksItI
   EXPECT_LT(during.locations[Kind::systemCaches], 64u * 1024);
 }
 
-TEST(APFSList, ChoosesTheContainerOfTheDataVolumeAndLeavesTheDataVolumeOut) {
-  std::optional<std::vector<APFSVolumeUsage>> volumes = parseAPFSList(twoContainers(), std::nullopt);
-  ASSERT_TRUE(volumes);
-  const std::vector<APFSVolumeUsage> expected = {
-      {"disk3s1", "Macintosh HD", {"System"}, 12}, {"disk3s6", "disk3s6", {"VM"}, 4}, {"disk3s2", "Preboot", {}, 2}};
-  EXPECT_EQ(*volumes, expected);
-  EXPECT_EQ(parseAPFSList(twoContainers(), "disk3s5"), expected);
-  EXPECT_EQ(parseAPFSList(twoContainers(), "disk1s1"), std::vector<APFSVolumeUsage>{});
-  EXPECT_EQ(parseAPFSList(twoContainers(), "disk9s9"), std::nullopt);  // no fallback
-  EXPECT_EQ(volumeBytes({"System", "VM"}, expected), 16u);
-  EXPECT_EQ(volumeBytes({"Data"}, expected), 0u);
-}
-
-TEST(APFSList, AnythingButAListingOfContainersGivesNothing) {
-  for (const std::string& text :
-       {std::string("not a property list"), std::string(""),
-        std::string("<plist version=\"1.0\"><dict></dict></plist>"),
-        std::string("<plist version=\"1.0\"><array><string>x</string></array></plist>"),
-        std::string("<plist version=\"1.0\"><dict><key>Containers</key><string>x</string></dict></plist>"),
-        std::string(
-            "<plist version=\"1.0\"><dict><key>Containers</key><array><string>x</string></array></dict></plist>"),
-        listingXml({})})
-    EXPECT_EQ(parseAPFSList(text, std::nullopt), std::nullopt) << text;
-}
-
-TEST(APFSList, TheDiskUtilityRunsWithALimitAndOnlyAFullSuccessfulListingCounts) {
-  RecordedRunner ok(printed(twoContainers()));
-  EXPECT_EQ(readAPFSVolumes(ok, {}, std::nullopt)->size(), 3u);
-  ASSERT_EQ(ok.requests.size(), 1u);
-  EXPECT_EQ(ok.requests[0].executable, "/usr/sbin/diskutil");
-  EXPECT_EQ(ok.requests[0].arguments, (std::vector<std::string>{"apfs", "list", "-plist"}));
-  EXPECT_EQ(ok.requests[0].timeout, std::chrono::seconds(30));
-
-  RecordedRunner failed(printed(twoContainers(), 1));
-  EXPECT_EQ(readAPFSVolumes(failed, {}, std::nullopt), std::nullopt);
-  EXPECT_EQ(readAPFSVolumes(ok, stoppedToken(), std::nullopt), std::nullopt);
-  ProcessResult missing;
-  missing.launchError = "Running /usr/sbin/diskutil: No such file or directory";
-  RecordedRunner absent(missing);
-  EXPECT_EQ(readAPFSVolumes(absent, {}, std::nullopt), std::nullopt);
-  EXPECT_EQ(readAPFSVolumes(ProcessRunner::system(), {}, std::nullopt), std::nullopt);  // not on this system
-}
-
 class MeasureTest : public ::testing::Test {
  protected:
   MeasureTest() {
@@ -286,9 +185,7 @@ class MeasureTest : public ::testing::Test {
   MeasureEnvironment environment;
 };
 
-TEST_F(MeasureTest, MeasuresEveryRowCountsAccountsAndReadsTheVolumes) {
-  RecordedRunner runner(printed(twoContainers()));
-  environment.runner = &runner;
+TEST_F(MeasureTest, MeasuresEveryRowAndCountsAccounts) {
   SystemDataMeasurement measurement = measure({}, environment);
   EXPECT_TRUE(measurement.complete);
   EXPECT_GE(measurement.locations[Kind::systemCaches], 48u * 1024);
@@ -299,11 +196,9 @@ TEST_F(MeasureTest, MeasuresEveryRowCountsAccountsAndReadsTheVolumes) {
   EXPECT_GE(measurement.applicationsBytes.value_or(0), 12u * 1024);
   EXPECT_EQ(measurement.otherAccounts, 1);
   EXPECT_EQ(measurement.measuredAt, Date{1700000000});
-  ASSERT_TRUE(measurement.volumes);
-  EXPECT_EQ(measurement.volumes->size(), 3u);
   uint64_t locations = 0;
   for (const auto& [kind, bytes] : measurement.locations) locations += bytes;
-  EXPECT_EQ(outsideHomeSum(measurement), locations + 12 + 4 + 2);  // the data volume and Applications stay out
+  EXPECT_EQ(outsideHomeSum(measurement), locations);  // Applications stays out
 }
 
 TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {
@@ -319,7 +214,8 @@ TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {
   EXPECT_LT(left, 72u * 1024);
 }
 
-TEST_F(MeasureTest, WithoutTheDiskUtilityTheVolumeListIsEmptyNotAbsent) {
+// Linux keeps no volume container: the list is empty, never absent.
+TEST_F(MeasureTest, TheVolumeListIsEmptyNotAbsent) {
   SystemDataMeasurement measurement = measure({}, environment);
   ASSERT_TRUE(measurement.volumes);
   EXPECT_TRUE(measurement.volumes->empty());
@@ -336,12 +232,8 @@ TEST_F(MeasureTest, TheDeadlineOrACancelStopsEveryWalkAndTheRunStillEnds) {
   EXPECT_EQ(measurement.otherAccounts, 1);
 
   environment.limit = std::chrono::seconds(45);
-  RecordedRunner runner(printed(twoContainers()));
-  environment.runner = &runner;
   measurement = measure(stoppedToken(), environment);
   EXPECT_FALSE(measurement.complete);
-  EXPECT_EQ(runner.requests.size(), 1u);  // told to stop, it gives nothing
-  EXPECT_TRUE(measurement.volumes->empty());
 }
 
 }  // namespace

@@ -179,11 +179,11 @@ TEST_F(RemovalTest, TheValidatorIsAskedBeforeAndRightBeforeTheUnlink) {
   EXPECT_EQ(e.message(), "Path is not a recognized cache: " + home + "/Projects/app");
   EXPECT_TRUE(test::pathExists(home + "/Projects/app/file"));
 
-  tree.file("home/Library/Caches/com.example/x");
-  auto parent = CoreFileSystem::openParent(home + "/Library/Caches/com.example");
+  tree.file("home/.cache/com.example/x");
+  auto parent = CoreFileSystem::openParent(home + "/.cache/com.example");
   EXPECT_TRUE(CoreFileSystem::removeLeftoverTree(policy(), parent->fd.get(), "com.example",
-                                                 home + "/Library/Caches/com.example", statFd(parent->fd.get())->device,
-                                                 0, home + "/Library/Caches/com.example", {}, tally, false, progress));
+                                                 home + "/.cache/com.example", statFd(parent->fd.get())->device, 0,
+                                                 home + "/.cache/com.example", {}, tally, false, progress));
 }
 
 TEST_F(RemovalTest, ACancelledRemovalReportsWhatItRemoved) {

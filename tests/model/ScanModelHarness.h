@@ -158,7 +158,7 @@ struct ScanModelHarness {
 
   ScanModel::Environment environment() {
     ScanModel::Environment env = ScanModel::Environment::live(processPaths());
-    env.probeStorage = [storage = storage](bool, bool) {
+    env.probeStorage = [storage = storage](bool) {
       ++storage->probes;
       return std::optional<StorageReport>(storage->current());
     };
@@ -175,7 +175,7 @@ struct ScanModelHarness {
     model.reset();
     model = std::make_unique<ScanModel>(
         vault, &journal,
-        [storage = storage](bool, bool) {
+        [storage = storage](bool) {
           ++storage->fullReads;
           return std::optional<StorageReport>(storage->current());
         },

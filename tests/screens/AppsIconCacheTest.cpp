@@ -51,7 +51,7 @@ TEST_F(AppsIconCacheTest, IconsArriveLaterAndAreKeptSmall) {
   std::optional<QImage> broken = landed(AppsIconCache::fileKey(tree.path("text.png")));
   ASSERT_TRUE(broken);
   EXPECT_TRUE(broken->isNull());
-  std::optional<QImage> missing = landed(AppsIconCache::bundleKey(tree.path("Gone.app")));
+  std::optional<QImage> missing = landed(AppsIconCache::fileKey(tree.path("gone.png")));
   ASSERT_TRUE(missing);
   EXPECT_TRUE(missing->isNull());
 }

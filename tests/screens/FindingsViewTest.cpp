@@ -59,7 +59,7 @@ class FindingsViewTest : public ::testing::Test {
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;
-    env.probeStorage = [report](bool, bool) { return std::optional<StorageReport>(report); };
+    env.probeStorage = [report](bool) { return std::optional<StorageReport>(report); };
     env.preferences = &preferences;
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
@@ -71,7 +71,7 @@ class FindingsViewTest : public ::testing::Test {
         live(std::move(task));
     };
     model = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
     view = std::make_unique<FindingsView>(
         *model, [this] { ++scans; }, [] {});
     view->resize(900, 700);

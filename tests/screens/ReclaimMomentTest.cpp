@@ -59,13 +59,13 @@ class ReclaimTest : public test::SweepModelFixture {
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;
-    env.probeStorage = [report](bool, bool) { return std::optional<StorageReport>(report); };
+    env.probeStorage = [report](bool) { return std::optional<StorageReport>(report); };
     env.preferences = &prefs;
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     scan = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool, bool) { return std::optional<StorageReport>(report); }, env);
+        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
 
     IntelligenceCenter::Environment assistantEnv;
     assistantEnv.context = fakes.context();

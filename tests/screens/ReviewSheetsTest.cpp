@@ -220,8 +220,8 @@ class FixedRunner final : public SnapshotCommandRunner {
   SnapshotCommandResult run(const std::vector<std::string>&) override { return {}; }
 };
 
-LocalSnapshot snapshot(const std::string& stamp) {
-  return LocalSnapshot{"com.apple.TimeMachine." + stamp + ".local", stamp, std::nullopt, {}};
+LocalSnapshot snapshot(const std::string& number) {
+  return LocalSnapshot{number, "timeline", "timeline", std::nullopt, {}};
 }
 
 TEST(SnapshotsReviewTest, WithoutLocalSnapshotsTheSheetSaysSoAndOffersNothing) {
@@ -240,18 +240,18 @@ TEST(SnapshotsReviewTest, WithoutLocalSnapshotsTheSheetSaysSoAndOffersNothing) {
 TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
   auto runner = std::make_shared<FixedRunner>();
   LocalSnapshotsModel model(runner);
-  model.setSnapshots({snapshot("2024-05-03-010000"), snapshot("2024-05-02-010000"), snapshot("2024-05-01-010000")});
+  model.setSnapshots({snapshot("3"), snapshot("2"), snapshot("1")});
   SnapshotsReview sheet(model, [] {});
   EXPECT_EQ(sheet.countLine(), "3 local Time Machine snapshots");
   SnapshotsBar bar(model);
   EXPECT_EQ(bar.deleteTitle(), "Delete…");
   EXPECT_EQ(bar.summaryLine(), "Nothing selected");
-  model.session().toggle("2024-05-02-010000");
+  model.session().toggle("2");
   EXPECT_EQ(bar.deleteTitle(), "Delete 1 snapshot…");
-  model.session().toggle("2024-05-01-010000");
+  model.session().toggle("1");
   EXPECT_EQ(bar.deleteTitle(), "Delete 2 snapshots…");
   EXPECT_EQ(bar.summaryLine(), "2 selected");
-  model.setSnapshots({snapshot("2024-05-03-010000"), snapshot("2024-05-02-010000")});
+  model.setSnapshots({snapshot("3"), snapshot("2")});
   EXPECT_EQ(bar.deleteTitle(), "Delete 1 snapshot…");
 
   EXPECT_EQ(SnapshotDeleteConfirm::question(1), "Delete 1 snapshot? This cannot be put back.");

@@ -191,17 +191,11 @@ TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAskedAndOffersOnlyReachableA
   int snapshots = 0;
   SystemDataSheet sheet(
       &scan, {}, [&snapshots] { ++snapshots; }, center.get());
-  sheet.setActionFacts({"/Applications/Xcode.app", false});
+  sheet.setActionFacts({false});
   settle();
   // Eight listable parts: five rows and the "more" row for three.
   EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 5u);
-  QList<BMButton*> buttons = sheet.findChildren<BMButton*>();
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("Open Xcode \u203a Components"));
-  // With a button in the list every size lines up before the column of them.
-  sheet.resize(sheet.sizeHint());
-  test::renderWidget(sheet);
-  EXPECT_NEAR(rightEdgeOf(sheet, "30.0 GB"), sheet.width() - 26 - 190 - 12, 2);
+  EXPECT_TRUE(sheet.findChildren<BMButton*>().empty());
 
   QAbstractButton* more = nullptr;
   for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())

@@ -216,12 +216,12 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
 
 TEST(SystemDataSheetWords, ActionsByKindWithThisSystemsWords) {
   EXPECT_EQ(actionFor(SystemData::snapshotsPart(1))->title, "Show snapshots");
-  EXPECT_EQ(actionFor(sized(Kind::simulators, 1))->kind, Action::Kind::openDeveloperApp);
   EXPECT_EQ(actionFor(sized(Kind::updates, 1))->pane, "com.apple.Software-Update-Settings.extension");
   EXPECT_EQ(actionFor(sized(Kind::sharedFolder, 1))->title, "Reveal in Files");
   EXPECT_EQ(actionFor(SystemData::otherAccountsPart(2))->title, "Users & Groups");
-  for (Kind kind : {Kind::purgeable, Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::developerTools,
-                    Kind::systemAssets, Kind::systemCaches, Kind::sharedLibrary, Kind::unexplained})
+  for (Kind kind :
+       {Kind::simulators, Kind::purgeable, Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::developerTools,
+        Kind::systemAssets, Kind::systemCaches, Kind::sharedLibrary, Kind::unexplained})
     EXPECT_FALSE(actionFor(sized(kind, 1))) << rawValue(kind);
 }
 

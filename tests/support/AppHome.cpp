@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <plist/plist.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -17,33 +16,6 @@
 
 namespace bm::test {
 namespace {
-
-std::string xmlEscaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> infoStrings(const BundleSpec& spec) {
-  std::vector<std::pair<std::string, std::string>> strings;
-  if (!spec.identifier.empty()) strings.emplace_back("CFBundleIdentifier", spec.identifier);
-  if (!spec.name.empty()) strings.emplace_back("CFBundleName", spec.name);
-  if (!spec.displayName.empty()) strings.emplace_back("CFBundleDisplayName", spec.displayName);
-  if (!spec.copyright.empty()) strings.emplace_back("NSHumanReadableCopyright", spec.copyright);
-  if (!spec.executable.empty()) strings.emplace_back("CFBundleExecutable", spec.executable);
-  if (!spec.icon.empty()) strings.emplace_back("CFBundleIconFile", "AppIcon.png");
-  strings.emplace_back("CFBundlePackageType", "APPL");
-  return strings;
-}
 
 bool setImmutable(const std::string& path, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -68,29 +40,19 @@ std::string localTimestamp(double secondsSince1970) {
 }
 
 struct LocationItem {
-  const char* folder;  // below Library
-  const char* prefix;
+  const char* folder;  // below the home folder
   const char* suffix;
   bool isFolder;
 };
 
 LocationItem locationItem(std::string_view id) {
-  if (id == "application_support") return {"Application Support", "", "", true};
-  if (id == "caches") return {"Caches", "", "", true};
-  if (id == "preferences") return {"Preferences", "", ".plist", false};
-  if (id == "preferences_byhost") return {"Preferences/ByHost", "", ".0123456789AB.plist", false};
-  if (id == "containers") return {"Containers", "", "", true};
-  if (id == "group_containers") return {"Group Containers", "ABCDE12345.", "", true};
-  if (id == "saved_state") return {"Saved Application State", "", ".savedState", true};
-  if (id == "http_storages") return {"HTTPStorages", "", "", true};
-  if (id == "webkit") return {"WebKit", "", "", true};
-  if (id == "cookies") return {"Cookies", "", ".binarycookies", false};
-  if (id == "logs") return {"Logs", "", "", true};
-  if (id == "launch_agents") return {"LaunchAgents", "", ".plist", false};
-  if (id == "application_scripts") return {"Application Scripts", "", "", true};
-  if (id == "diagnostic_reports") return {"Logs/DiagnosticReports", "", "-2024-05-01-101010.ips", false};
-  if (id == "crash_reporter") return {"Application Support/CrashReporter", "", "_0123456789AB.plist", false};
-  if (id == "synced_preferences") return {"SyncedPreferences", "", ".plist", false};
+  if (id == "flatpak_data") return {".var/app", "", true};
+  if (id == "config") return {".config", "", true};
+  if (id == "data") return {".local/share", "", true};
+  if (id == "cache") return {".cache", "", true};
+  if (id == "state") return {".local/state", "", true};
+  if (id == "autostart") return {".config/autostart", ".desktop", false};
+  if (id == "menu_entry") return {".local/share/applications", ".desktop", false};
   throw std::invalid_argument("no leftover location " + std::string(id));
 }
 
@@ -100,7 +62,6 @@ AppHome::AppHome() : tree_("bm-apps-") {
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("XDG_DATA_HOME");
   home_ = tree_.dir("home");
-  tree_.dir("Applications");
   setUserHomePathForTesting(home_);
 }
 
@@ -111,14 +72,8 @@ AppHome::~AppHome() {
 AppFolders AppHome::folders() const {
   AppFolders folders;
   folders.home = home_;
-  folders.applications = tree_.path("Applications");
-  folders.systemApplications = tree_.path("System/Applications");
   folders.downloads = downloads();
   return folders;
-}
-
-std::string AppHome::library(std::string_view relative) const {
-  return home_ + "/Library/" + std::string(relative);
 }
 
 std::string AppHome::relative(const std::string& absolute) const {
@@ -128,30 +83,9 @@ std::string AppHome::relative(const std::string& absolute) const {
   return absolute.substr(root.size() + 1);
 }
 
-std::string AppHome::addBundle(const std::string& folder, std::string_view fileName, const BundleSpec& spec) {
-  const std::string bundle = relative(folder) + "/" + std::string(fileName);
-  tree_.dir(bundle);
-  const std::string contents = spec.infoAtTop ? bundle : bundle + "/Contents";
-  const auto strings = infoStrings(spec);
-  tree_.file(contents + "/Info.plist", spec.binary ? binaryPropertyList(strings) : xmlPropertyList(strings));
-  if (!spec.executable.empty()) tree_.file(contents + "/MacOS/" + spec.executable, "#!/bin/sh\n", 0755);
-  if (spec.bytes > 0) tree_.sizedFile(contents + "/Resources/data.bin", spec.bytes);
-  if (!spec.icon.empty()) tree_.file(contents + "/Resources/AppIcon.png", spec.icon);
-  for (size_t i = 0; i < spec.wrapped.size(); ++i) {
-    const std::string inner = bundle + "/Wrapper/Inner" + std::to_string(i) + ".app";
-    tree_.file(inner + "/Info.plist", xmlPropertyList({{"CFBundleIdentifier", spec.wrapped[i]}}));
-  }
-  return tree_.path(bundle);
-}
-
-std::string AppHome::addAppLink(const std::string& folder, std::string_view fileName, std::string_view target) {
-  return tree_.symlink(target, relative(folder) + "/" + std::string(fileName));
-}
-
 std::string AppHome::keep(std::string_view match, std::string_view locationId, size_t bytes) {
   const LocationItem item = locationItem(locationId);
-  const std::string name = item.prefix + std::string(match) + item.suffix;
-  const std::string path = relative(library(item.folder)) + "/" + name;
+  const std::string path = relative(home_) + "/" + item.folder + "/" + std::string(match) + item.suffix;
   if (item.isFolder) {
     tree_.sizedFile(path + "/data.bin", bytes);
   } else {
@@ -160,38 +94,10 @@ std::string AppHome::keep(std::string_view match, std::string_view locationId, s
   return tree_.path(path);
 }
 
-std::string AppHome::addContainerRecord(std::string_view identifier, std::string_view bundlePath) {
-  const std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-  <key>MCMMetadataIdentifier</key><string>)" +
-                           xmlEscaped(identifier) +
-                           R"(</string>
-  <key>MCMMetadataInfo</key>
-  <dict>
-    <key>SandboxProfileDataValidationInfo</key>
-    <dict>
-      <key>Parameters</key>
-      <dict>
-        <key>application_bundle</key><string>)" +
-                           xmlEscaped(bundlePath) + R"(</string>
-      </dict>
-    </dict>
-  </dict>
-</dict>
-</plist>
-)";
-  return tree_.file(
-      relative(library("Containers")) + "/" + std::string(identifier) + "/.com.apple.containermanagerd.metadata.plist",
-      text);
-}
-
-std::string AppHome::trashBundle(std::string_view fileName, const BundleSpec& spec, double deletedAt) {
-  tree_.dir(relative(trash()) + "/files");
-  const std::string path = addBundle(trash() + "/files", fileName, spec);
+std::string AppHome::trashFile(std::string_view fileName, size_t bytes, double deletedAt) {
+  const std::string path = tree_.sizedFile(relative(trash()) + "/files/" + std::string(fileName), bytes);
   tree_.file(relative(trash()) + "/info/" + std::string(fileName) + ".trashinfo",
-             "[Trash Info]\nPath=" + homeApplications() + "/" + std::string(fileName) +
+             "[Trash Info]\nPath=" + home_ + "/Applications/" + std::string(fileName) +
                  "\nDeletionDate=" + localTimestamp(deletedAt) + "\n");
   return path;
 }
@@ -217,33 +123,6 @@ bool AppHome::lock(const std::string& path) {
   if (!setImmutable(path, true)) return false;
   locked_.push_back(path);
   return true;
-}
-
-std::string AppHome::xmlPropertyList(const std::vector<std::pair<std::string, std::string>>& strings) {
-  std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-)";
-  for (const auto& [key, value] : strings)
-    text += "  <key>" + xmlEscaped(key) + "</key>\n  <string>" + xmlEscaped(value) + "</string>\n";
-  return text + "</dict>\n</plist>\n";
-}
-
-std::string AppHome::binaryPropertyList(const std::vector<std::pair<std::string, std::string>>& strings) {
-  plist_t root = plist_new_dict();
-  for (const auto& [key, value] : strings) plist_dict_set_item(root, key.c_str(), plist_new_string(value.c_str()));
-  return binaryPropertyListBytes(root);
-}
-
-std::string binaryPropertyListBytes(plist_t root) {
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root, &bytes, &length);
-  std::string out(bytes ? bytes : "", bytes ? length : 0);
-  std::free(bytes);
-  plist_free(root);
-  return out;
 }
 
 }  // namespace bm::test

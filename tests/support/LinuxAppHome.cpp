@@ -27,11 +27,8 @@ std::string LinuxAppHome::toolPath() const {
 }
 
 AppFolders LinuxAppHome::folders() const {
-  const AppFolders bundles = fixture_.folders();
   AppFolders folders = AppFolders::linuxDefaults(fixture_.home(), systemRoot());
-  folders.applications = bundles.applications;
-  folders.systemApplications = bundles.systemApplications;
-  folders.downloads = bundles.downloads;
+  folders.downloads = fixture_.downloads();
   folders.toolSearchPath = toolPath();
   return folders;
 }

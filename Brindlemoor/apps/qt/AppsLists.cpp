@@ -158,7 +158,6 @@ std::optional<std::string> whoRemovesIt(const InstalledApp& app) {
       return "Installed as a snap. Remove it with your software centre or with \u201csnap remove " +
              app.packageName.value_or(app.name) + "\u201d.";
     case AppKind::appImage:
-    case AppKind::bundle:
       return std::nullopt;
   }
   return std::nullopt;
@@ -176,8 +175,7 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
   AppsDetailItem bundle;
   bundle.id = app.bundlePath;
   bundle.kind = AppsDetailItem::Kind::bundle;
-  bundle.displayPath =
-      app.kind == AppKind::bundle ? pathWithoutRoot(app.bundlePath, paths.systemRoot) : paths.shown(app.bundlePath);
+  bundle.displayPath = paths.shown(app.bundlePath);
   const std::optional<std::string> removedElsewhere = whoRemovesIt(app);
   const bool movable = bundleMovable && !removedElsewhere;
   if (removedElsewhere)
@@ -230,15 +228,9 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
     item.kind = AppsDetailItem::Kind::orphan;
     item.displayPath = paths.shown(entry.path);
     item.meaning = leftoverLocationDescription(entry.locationId);
-    // Folders under ~/Library carry a bundle identifier; a Linux app's
-    // folders (~/.var/app, XDG folders, menu entries) carry its app ID, and
-    // a gone AppImage's folders carry a name it was recorded under.
-    const bool bundleFolder = item.displayPath.starts_with("~/Library/");
-    item.match = entry.match == OrphanMatch::recordedName ? "name match"
-                 : !bundleFolder                          ? "app ID match"
-                 : entry.locationId == "containers" && app.containerRecordPath
-                     ? "bundle ID match \u00b7 its container\u2019s record names " + app.name
-                     : "bundle ID match";
+    // A Linux app's folders (~/.var/app, XDG folders, menu entries) carry
+    // its app ID; a gone AppImage's folders carry a name it was recorded under.
+    item.match = entry.match == OrphanMatch::recordedName ? "name match" : "app ID match";
     if (holdsUserData) item.caution = "may hold things you made \u2014 look first";
     item.bytes = entry.physicalBytes;
     item.defaultOn = !holdsUserData;

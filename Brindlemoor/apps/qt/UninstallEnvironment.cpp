@@ -42,11 +42,10 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
     throw std::logic_error("The app scanner and the apps services were given different path policies.");
   auto service = std::make_shared<UninstallService>(apps);
   auto scanner = std::make_shared<AppScanner>(std::move(scanning));
-  const std::vector<std::string> roots = AppScanner::defaultRoots(apps.folders);
 
   Environment env;
-  env.scanInstalledApps = [scanner, service, roots](std::stop_token stop) {
-    std::vector<InstalledApp> found = scanner->scan(roots, stop);
+  env.scanInstalledApps = [scanner, service](std::stop_token stop) {
+    std::vector<InstalledApp> found = scanner->scan(stop);
     if (!stop.stop_requested()) service->setInstalledApps(found);
     return found;
   };

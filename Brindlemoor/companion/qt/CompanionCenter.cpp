@@ -98,7 +98,7 @@ std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCente
     try {
       const AppFolders folders = AppFolders::live(paths->home());
       const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, paths, now());
-      RegisteredApps registry(folders, trashFilesFolders());
+      RegisteredApps registry(folders);
       return planForApps(planner, makeNonce(), std::move(stop), registry);
     } catch (const std::exception& error) {
       logLine("companion", std::string("Measuring leftovers: ") + error.what());

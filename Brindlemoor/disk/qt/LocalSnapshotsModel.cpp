@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "disk/TmutilRunner.h"
+#include "disk/SnapperRunner.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -10,7 +10,7 @@ namespace bm {
 
 LocalSnapshotsModel::LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter* workCenter,
                                          QObject* parent)
-    : QObject(parent), runner_(runner ? std::move(runner) : std::make_shared<TmutilRunner>()), session_(workCenter) {
+    : QObject(parent), runner_(runner ? std::move(runner) : std::make_shared<SnapperRunner>()), session_(workCenter) {
   available_ = runner_->isAvailable();
   session_.onChanged = [this](const std::vector<LocalSnapshot>& remaining) { setSnapshots(remaining); };
 }

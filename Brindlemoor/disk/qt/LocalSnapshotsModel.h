@@ -21,7 +21,8 @@ class LocalSnapshotsModel : public QObject {
   explicit LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner = nullptr,
                                WorkCenter* workCenter = nullptr, QObject* parent = nullptr);
 
-  // False on a system without the Time Machine utility (every Linux).
+  // False on a system without snapper or without a configuration of the
+  // root file system.
   bool isAvailable() const { return available_; }
   const std::vector<LocalSnapshot>& snapshots() const { return snapshots_; }
   const std::optional<std::string>& listError() const { return listError_; }

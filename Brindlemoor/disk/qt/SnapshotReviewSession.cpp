@@ -30,20 +30,20 @@ WorkCenter& SnapshotReviewSession::workCenter() const {
   return workCenter_ ? *workCenter_ : WorkCenter::shared();
 }
 
-void SnapshotReviewSession::toggle(const std::string& stamp) {
+void SnapshotReviewSession::toggle(const std::string& number) {
   if (stage_ != Stage::browsing) return;
   std::set<std::string> next = selection_;
-  if (!next.erase(stamp)) next.insert(stamp);
+  if (!next.erase(number)) next.insert(number);
   setSelection(std::move(next));
 }
 
-void SnapshotReviewSession::setAllTicked(bool ticked, const std::vector<std::string>& stamps) {
+void SnapshotReviewSession::setAllTicked(bool ticked, const std::vector<std::string>& numbers) {
   std::set<std::string> next = selection_;
-  for (const std::string& stamp : stamps) {
+  for (const std::string& number : numbers) {
     if (ticked)
-      next.insert(stamp);
+      next.insert(number);
     else
-      next.erase(stamp);
+      next.erase(number);
   }
   setSelection(std::move(next));
 }
@@ -63,14 +63,14 @@ void SnapshotReviewSession::setAcknowledged(bool acknowledged) {
 void SnapshotReviewSession::retainListed(const std::vector<LocalSnapshot>& listed) {
   std::set<std::string> kept;
   for (const LocalSnapshot& snapshot : listed)
-    if (selection_.count(snapshot.stamp)) kept.insert(snapshot.stamp);
+    if (selection_.count(snapshot.number)) kept.insert(snapshot.number);
   setSelection(std::move(kept));
 }
 
 std::vector<LocalSnapshot> SnapshotReviewSession::tickedAmong(const std::vector<LocalSnapshot>& listed) const {
   std::vector<LocalSnapshot> ticked;
   for (const LocalSnapshot& snapshot : listed)
-    if (selection_.count(snapshot.stamp)) ticked.push_back(snapshot);
+    if (selection_.count(snapshot.number)) ticked.push_back(snapshot);
   return ticked;
 }
 
@@ -125,12 +125,12 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
   const std::vector<LocalSnapshot> chosen = tickedAmong(listed);
   if (chosen.empty()) return;  // ticks of snapshots no longer listed start nothing
   SnapshotDeletionConsent consent{{}, acknowledged_};
-  for (const LocalSnapshot& snapshot : chosen) consent.stamps.insert(snapshot.stamp);
+  for (const LocalSnapshot& snapshot : chosen) consent.numbers.insert(snapshot.number);
 
   setStage(Stage::deleting);
   setStopping(false);
   stop_ = std::stop_source();
-  setProgress(Progress{static_cast<int64_t>(chosen.size()), Date::now(), chosen.front().stamp, {}});
+  setProgress(Progress{static_cast<int64_t>(chosen.size()), Date::now(), chosen.front().number, {}});
 
   QPointer<SnapshotReviewSession> weak(this);
   const QString title = QStringLiteral("Deleting %1 %2").arg(chosen.size()).arg(snapshotsWord(chosen.size()));
@@ -160,9 +160,9 @@ void SnapshotReviewSession::applyStep(const SnapshotDeletionStep& step) {
   if (!progress_) return;
   Progress next = *progress_;
   if (step.kind == SnapshotDeletionStep::Kind::starting)
-    next.current = step.stamp;
+    next.current = step.number;
   else
-    next.finished[step.stamp] = step.ok;
+    next.finished[step.number] = step.ok;
   setProgress(std::move(next));
   if (job_) {
     const auto done = static_cast<int64_t>(progress_->finished.size());
@@ -191,7 +191,7 @@ void SnapshotReviewSession::endRun(SnapshotDeletionOutcome outcome) {
   outcome_ = outcome;
   emit outcomeChanged();
   std::set<std::string> left = selection_;
-  for (const std::string& stamp : outcome.deleted) left.erase(stamp);
+  for (const std::string& number : outcome.deleted) left.erase(number);
   setSelection(std::move(left));
   setAcknowledged(false);
   setProgress(std::nullopt);

@@ -32,7 +32,7 @@ class SnapshotReviewSession : public QObject {
     int64_t total = 0;
     Date startedAt;
     std::optional<std::string> current;
-    std::map<std::string, bool> finished;  // stamp → the tool reported success
+    std::map<std::string, bool> finished;  // number → the tool reported success
 
     // Seconds left from the pace so far; none before the first or after the
     // last snapshot finished.
@@ -53,9 +53,9 @@ class SnapshotReviewSession : public QObject {
   // Told the snapshots still listed after a run that changed anything.
   std::function<void(const std::vector<LocalSnapshot>&)> onChanged;
 
-  void toggle(const std::string& stamp);
-  // One write: every stamp ticked (or unticked); other ticks stay.
-  void setAllTicked(bool ticked, const std::vector<std::string>& stamps);
+  void toggle(const std::string& number);
+  // One write: every number ticked (or unticked); other ticks stay.
+  void setAllTicked(bool ticked, const std::vector<std::string>& numbers);
   void setSelection(std::set<std::string> selection);
   void setAcknowledged(bool acknowledged);
   // Drops ticks of snapshots no longer listed.
@@ -71,7 +71,7 @@ class SnapshotReviewSession : public QObject {
 
   // Confirming, acknowledged and with listed ticks: the run starts as a
   // stoppable job of the work center and deletes on a worker; the consent
-  // holds only listed ticked stamps. Nothing otherwise.
+  // holds only listed ticked numbers. Nothing otherwise.
   void startDeletion(const std::vector<LocalSnapshot>& listed, std::shared_ptr<SnapshotCommandRunner> runner);
   // A step of the running deletion (from any thread).
   void onDeletionStep(const SnapshotDeletionStep& step);

@@ -3,7 +3,6 @@
 #include <QImageReader>
 #include <QPointer>
 
-#include "apps/AppScanner.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -11,7 +10,6 @@ namespace bm {
 namespace {
 
 const QString kFilePrefix = QStringLiteral("file:");
-const QString kBundlePrefix = QStringLiteral("bundle:");
 
 }  // namespace
 
@@ -25,10 +23,6 @@ AppsIconCache& AppsIconCache::shared() {
 
 QString AppsIconCache::fileKey(const std::string& path) {
   return kFilePrefix + QString::fromStdString(path);
-}
-
-QString AppsIconCache::bundleKey(const std::string& path) {
-  return kBundlePrefix + QString::fromStdString(path);
 }
 
 std::optional<QImage> AppsIconCache::image(const QString& key) {
@@ -69,7 +63,6 @@ void AppsIconCache::clear() {
 QImage AppsIconCache::decode(const QString& key) {
   std::optional<std::string> file;
   if (key.startsWith(kFilePrefix)) file = key.mid(kFilePrefix.size()).toStdString();
-  if (key.startsWith(kBundlePrefix)) file = AppScanner::bundleIconFile(key.mid(kBundlePrefix.size()).toStdString());
   if (!file) return {};
   QImageReader reader(QString::fromStdString(*file));
   // A drawing has no size of its own worth keeping: draw it at the largest.

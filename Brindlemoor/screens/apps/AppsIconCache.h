@@ -27,8 +27,6 @@ class AppsIconCache : public QObject {
 
   // An image file (an app's icon file).
   static QString fileKey(const std::string& path);
-  // The icon a bundle's Info.plist names (a removed app's bundle in the Trash).
-  static QString bundleKey(const std::string& path);
 
   // The image once decoded (a null image when there is none to be had);
   // nothing while it is on its way, after which imageReady tells.

@@ -38,12 +38,9 @@ uint64_t bytesOf(const AppsRow& row) {
 }
 
 std::optional<QString> iconKeyOf(const AppsRow& row) {
-  if (row.isInstalled())
-    return row.installed.iconFile ? std::optional<QString>(AppsIconCache::fileKey(*row.installed.iconFile))
-                                  : std::nullopt;
-  return row.leftBehind.trashedBundlePath
-             ? std::optional<QString>(AppsIconCache::bundleKey(*row.leftBehind.trashedBundlePath))
-             : std::nullopt;
+  // A removed app's AppImage is never opened for its icon.
+  if (row.isInstalled() && row.installed.iconFile) return AppsIconCache::fileKey(*row.installed.iconFile);
+  return std::nullopt;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ QString system() {
 }
 
 QString titleOf(const LocalSnapshot& snapshot) {
-  return snapshot.date ? dayAndTimeText(snapshot.date->secondsSince1970) : QString::fromStdString(snapshot.stamp);
+  return snapshot.date ? dayAndTimeText(snapshot.date->secondsSince1970) : QString::fromStdString(snapshot.number);
 }
 
 // A capsule track with an amber fill of `finished` of `total`.
@@ -100,13 +100,13 @@ class DeletionMark : public QWidget {
     spinner_ = new BMSpinner(this);
     spinner_->setGeometry(2, 2, 14, 14);
   }
-  void set(const std::optional<SnapshotReviewSession::Progress>& progress, const std::string& stamp) {
+  void set(const std::optional<SnapshotReviewSession::Progress>& progress, const std::string& number) {
     state_ = waiting;
     if (progress) {
-      auto it = progress->finished.find(stamp);
+      auto it = progress->finished.find(number);
       if (it != progress->finished.end())
         state_ = it->second ? succeeded : failed;
-      else if (progress->current == stamp)
+      else if (progress->current == number)
         state_ = deleting;
     }
     spinner_->setVisible(state_ == deleting);
@@ -255,7 +255,7 @@ SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWi
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 9, 14, 9);
   row->setSpacing(12);
-  selector_ = new ReviewSelector([this] { model_.session().toggle(snapshot_.stamp); }, this);
+  selector_ = new ReviewSelector([this] { model_.session().toggle(snapshot_.number); }, this);
   mark_ = new DeletionMark(this);
   row->addWidget(selector_);
   row->addWidget(mark_);
@@ -264,7 +264,8 @@ SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWi
   column->setSpacing(3);
   auto* title = new BMText(titleOf(snapshot_), BMType::bodyStrong(), BMPalette::ink(), this);
   title->setMaxLines(1);
-  auto* name = new BMText(QString::fromStdString(snapshot_.name), BMType::mono(11), BMPalette::inkTertiary(), this);
+  auto* name =
+      new BMText(QString::fromStdString(snapshot_.description), BMType::mono(11), BMPalette::inkTertiary(), this);
   name->setMaxLines(1);
   name->setTruncation(BMText::Truncation::middle);
   column->addWidget(title);
@@ -278,24 +279,24 @@ SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWi
   size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (!snapshot_.bytes) size->setToolTip(system() + " doesn’t report a size per snapshot");
   row->addWidget(size);
-  setAccessibleName(titleOf(snapshot_) + ", " + QString::fromStdString(snapshot_.name));
+  setAccessibleName(titleOf(snapshot_) + ", " + QString::fromStdString(snapshot_.description));
   refresh();
 }
 
 void SnapshotRow::refresh() {
   const SnapshotReviewSession& session = model_.session();
-  const bool ticked = session.selection().count(snapshot_.stamp) > 0;
+  const bool ticked = session.selection().count(snapshot_.number) > 0;
   setWashed(ticked);
   const bool marked = session.stage() == Stage::deleting && ticked;
   selector_->setVisible(!marked);
   mark_->setVisible(marked);
   selector_->setState(ticked, session.stage() == Stage::browsing, false);
-  if (marked) static_cast<DeletionMark*>(mark_)->set(session.progress(), snapshot_.stamp);
+  if (marked) static_cast<DeletionMark*>(mark_)->set(session.progress(), snapshot_.number);
 }
 
 void SnapshotRow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && model_.session().stage() == Stage::browsing)
-    model_.session().toggle(snapshot_.stamp);
+    model_.session().toggle(snapshot_.number);
 }
 
 SnapshotsBar::SnapshotsBar(LocalSnapshotsModel& model, QWidget* parent) : ReviewBarFrame(parent), model_(model) {
@@ -333,9 +334,9 @@ SnapshotsBar::SnapshotsBar(LocalSnapshotsModel& model, QWidget* parent) : Review
 
   contents()->addSpacing(8);
   selectAll_ = new BMSelectAllButton(BMTicked::none, "Select all", 13, true, [this](bool select) {
-    std::vector<std::string> stamps;
-    for (const LocalSnapshot& snapshot : model_.snapshots()) stamps.push_back(snapshot.stamp);
-    model_.session().setAllTicked(select, stamps);
+    std::vector<std::string> numbers;
+    for (const LocalSnapshot& snapshot : model_.snapshots()) numbers.push_back(snapshot.number);
+    model_.session().setAllTicked(select, numbers);
   });
   contents()->addWidget(selectAll_);
   delete_ = new BMPermanentButton({}, this);
@@ -372,8 +373,8 @@ QString SnapshotsBar::noteLine() const {
     return QStringLiteral("Deleting a snapshot is permanent — it doesn’t go to the Trash.");
   const SnapshotDeletionOutcome& outcome = *session.outcome();
   if (outcome.failed.empty()) return system() + " hands their space back over the next few minutes.";
-  const auto& [stamp, message] = outcome.failed.front();
-  QString text = QString::fromStdString(stamp);
+  const auto& [number, message] = outcome.failed.front();
+  QString text = QString::fromStdString(number);
   if (outcome.failed.size() >= 2) text += QStringLiteral(" (and %1 more)").arg(outcome.failed.size() - 1);
   return text + " stayed — " + system() + " said: " + QString::fromStdString(message);
 }
@@ -391,7 +392,7 @@ QString SnapshotsBar::progressTitle() const {
   QString title = QStringLiteral("Deleting %1 of %2").arg(position).arg(progress->total);
   if (progress->current)
     for (const LocalSnapshot& snapshot : model_.snapshots())
-      if (snapshot.stamp == *progress->current) {
+      if (snapshot.number == *progress->current) {
         if (snapshot.date) title += " · " + dayAndTimeText(snapshot.date->secondsSince1970);
         break;
       }
@@ -428,9 +429,9 @@ void SnapshotsBar::refresh() {
   } else {
     timeLeftTimer_->stop();
   }
-  std::vector<std::string> stamps;
-  for (const LocalSnapshot& snapshot : model_.snapshots()) stamps.push_back(snapshot.stamp);
-  const TickState state = stamps.empty() ? TickState::none : tickStateOf(stamps, session.selection());
+  std::vector<std::string> numbers;
+  for (const LocalSnapshot& snapshot : model_.snapshots()) numbers.push_back(snapshot.number);
+  const TickState state = numbers.empty() ? TickState::none : tickStateOf(numbers, session.selection());
   selectAll_->setTickState(toBMTicked(state));
   selectAll_->setVisible(stage == Stage::browsing);
   delete_->setVisible(stage == Stage::browsing || stage == Stage::confirming);
@@ -485,12 +486,12 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
     row->setContentsMargins(14, 8, 14, 8);
     auto* date = new BMText(titleOf(snapshots[i]), BMType::system(12.5, QFont::DemiBold), BMPalette::ink(), list);
     date->setMaxLines(1);
-    auto* stamp =
-        new BMText(QString::fromStdString(snapshots[i].stamp), BMType::mono(11), BMPalette::inkTertiary(), list);
-    stamp->setMaxLines(1);
-    stamp->setIdealWidth(true);
+    auto* number =
+        new BMText(QString::fromStdString(snapshots[i].number), BMType::mono(11), BMPalette::inkTertiary(), list);
+    number->setMaxLines(1);
+    number->setIdealWidth(true);
     row->addWidget(date, 1);
-    row->addWidget(stamp);
+    row->addWidget(number);
     rows->addLayout(row);
   }
   if (snapshots.size() >= 7) {

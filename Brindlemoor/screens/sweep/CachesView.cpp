@@ -60,7 +60,7 @@ QString measuringTitle(AppStep step) {
 
 CachesView::CachesView(CleanerViewModel& model, std::shared_ptr<const PathPolicy> paths, QWidget* parent)
     : CachesView(
-          model, PreferenceStore::shared(), [paths] { return probeStorage(*paths, true, true); }, parent) {}
+          model, PreferenceStore::shared(), [paths] { return probeStorage(*paths, true); }, parent) {}
 
 CachesView::CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, QWidget* parent)
     : QWidget(parent),

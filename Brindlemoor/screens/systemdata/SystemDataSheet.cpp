@@ -22,8 +22,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/ApplicationDirectory.h"
-#include "platform/ProcessRunner.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/systemdata/SystemDataFollower.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
@@ -35,7 +33,6 @@ namespace {
 constexpr int kWidth = 700;
 constexpr int kSizeWidth = 72;
 constexpr int kActionWidth = 190;
-constexpr const char* kDeveloperApp = "com.apple.dt.Xcode";
 
 QString text(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -124,7 +121,6 @@ QHBoxLayout* rowLine(QWidget* row, int top, int bottom) {
 
 SystemDataSheet::ActionFacts SystemDataSheet::lookUpActionFacts() {
   ActionFacts facts;
-  facts.developerAppPath = ApplicationDirectory().bundlePath(kDeveloperApp);
   std::error_code error;
   facts.sharedFolderExists = std::filesystem::is_directory("/Users/Shared", error);
   return facts;
@@ -198,8 +194,6 @@ bool SystemDataSheet::isAvailable(const Action& action) const {
       return false;
     case Action::Kind::reveal:
       return facts_ && facts_->sharedFolderExists;
-    case Action::Kind::openDeveloperApp:
-      return facts_ && facts_->developerAppPath.has_value();
     case Action::Kind::snapshots:
       return static_cast<bool>(onShowSnapshots_);
   }
@@ -213,16 +207,6 @@ void SystemDataSheet::perform(const Action& action) {
       break;
     case Action::Kind::reveal:
       revealInFileManager(this, {action.path});
-      break;
-    case Action::Kind::openDeveloperApp:
-      try {
-        const std::string& bundle = *facts_->developerAppPath;
-        ProcessRequest request;
-        request.executable = bundle + "/Contents/MacOS/" + ApplicationDirectory::readBundle(bundle).executable;
-        launchDetached(request);
-      } catch (const std::exception&) {
-        // A bundle that cannot be read opens nothing.
-      }
       break;
     case Action::Kind::snapshots:
       onShowSnapshots_();

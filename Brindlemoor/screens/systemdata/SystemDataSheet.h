@@ -29,7 +29,6 @@ class SystemDataSheet : public QWidget {
 
   // What the buttons can reach here, found on a worker.
   struct ActionFacts {
-    std::optional<std::string> developerAppPath;  // the bundle of the developer-tool app
     bool sharedFolderExists = false;
     bool operator==(const ActionFacts&) const = default;
   };

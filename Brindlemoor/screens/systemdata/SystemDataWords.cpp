@@ -126,8 +126,6 @@ std::optional<Action> actionFor(const SystemDataPart& part) {
   switch (part.kind) {
     case Kind::snapshots:
       return Action{Action::Kind::snapshots, "", "Show snapshots", ""};
-    case Kind::simulators:
-      return Action{Action::Kind::openDeveloperApp, "", "Open Xcode \u203a Components", ""};
     case Kind::updates:
       return Action{Action::Kind::settings, "com.apple.Software-Update-Settings.extension", "Software Update", ""};
     case Kind::appleIntelligence:

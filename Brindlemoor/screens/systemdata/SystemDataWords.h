@@ -33,7 +33,7 @@ std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown);
 
 // What a part row's button leads to.
 struct Action {
-  enum class Kind { settings, reveal, openDeveloperApp, snapshots };
+  enum class Kind { settings, reveal, snapshots };
   Kind kind = Kind::settings;
   std::string pane;   // settings
   std::string title;  // the button's text

@@ -227,40 +227,29 @@ TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
 TEST(AppsListsTest, TheDetailOfALeftBehindApp) {
   LeftBehindApp foo = gone("com.foo", {});
   foo.name = "Foo";
-  auto entry = [](std::string location, bool userData) {
+  auto entry = [](std::string location, std::string relative, bool userData) {
     OrphanLeftoverEntry made;
-    made.path = "/home/u/Library/" + location;
+    made.path = "/home/u/" + relative;
     made.locationId = location;
     made.mayHoldUserData = userData;
     made.physicalBytes = 7;
     return made;
   };
-  foo.entries = {entry("containers", false), entry("group_containers", true), entry("caches", true),
-                 entry("application_support", true)};
+  // A removed Flatpak's folders and menu entry carry its app ID.
+  foo.entries = {entry("flatpak_data", ".var/app/com.foo", true), entry("data", ".local/share/com.foo", false),
+                 entry("cache", ".cache/com.foo", true),
+                 entry("menu_entry", ".local/share/applications/com.foo.desktop", false)};
   std::vector<AppsDetailItem> items = leftBehindDetailItems(foo, {"/home/u", ""});
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(items[0].match, "bundle ID match");
-  EXPECT_EQ(items[0].displayPath, "~/Library/containers");
-  EXPECT_EQ(items[1].caution, "may hold things you made \u2014 look first");
-  EXPECT_FALSE(items[1].defaultOn);
-  EXPECT_FALSE(items[2].caution);  // caches hold nothing the user made
+  for (const AppsDetailItem& item : items) EXPECT_EQ(item.match, "app ID match") << item.displayPath;
+  EXPECT_EQ(items[0].displayPath, "~/.var/app/com.foo");
+  EXPECT_EQ(items[0].caution, "may hold things you made \u2014 look first");
+  EXPECT_FALSE(items[0].defaultOn);
+  EXPECT_FALSE(items[1].caution);  // marked as holding nothing the user made
+  EXPECT_TRUE(items[1].defaultOn);
+  EXPECT_FALSE(items[2].caution);  // a cache holds nothing the user made
   EXPECT_TRUE(items[2].defaultOn);
-  EXPECT_TRUE(items[3].caution);
-  foo.containerRecordPath = "/Applications/Foo.app";
-  items = leftBehindDetailItems(foo, {"/home/u", ""});
-  EXPECT_EQ(items[0].match, "bundle ID match \u00b7 its container\u2019s record names Foo");
-  EXPECT_EQ(items[1].match, "bundle ID match");
-
-  // A removed Flatpak's folder and menu entry carry its app ID, not a bundle's.
-  LeftBehindApp gone = foo;
-  gone.containerRecordPath.reset();
-  gone.entries = {entry("flatpak_data", true), entry("menu_entry", false)};
-  gone.entries[0].path = "/home/u/.var/app/com.foo";
-  gone.entries[1].path = "/home/u/.local/share/applications/com.foo.desktop";
-  items = leftBehindDetailItems(gone, {"/home/u", ""});
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].match, "app ID match");
-  EXPECT_EQ(items[1].match, "app ID match");
+  EXPECT_FALSE(items[3].caution);
 }
 
 UninstallService::RecycleOutcome outcomeOf(std::map<std::string, std::string> moved,

@@ -143,13 +143,12 @@ TEST(LinuxAppsListTest, EveryKindOfAppIsListedBySizeAlone) {
     app.appSize = bytes;
     return app;
   };
-  std::vector<InstalledApp> apps = {made("Bundle", AppKind::bundle, 900), made("Package", AppKind::package, 800),
-                                    made("Image", AppKind::appImage, 10), made("Flatpak", AppKind::flatpakSystem, 20),
-                                    made("Snap", AppKind::snap, 900)};
+  std::vector<InstalledApp> apps = {made("Package", AppKind::package, 800), made("Image", AppKind::appImage, 10),
+                                    made("Flatpak", AppKind::flatpakSystem, 20), made("Snap", AppKind::snap, 900)};
   appsLists::sortInstalledApps(apps);
   std::vector<std::string> order;
   for (const InstalledApp& app : apps) order.push_back(app.name);
-  EXPECT_EQ(order, (std::vector<std::string>{"Bundle", "Snap", "Package", "Flatpak", "Image"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Snap", "Package", "Flatpak", "Image"}));
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ namespace {
 
 constexpr size_t kMB = 1024 * 1024;
 
-// The model over the real services and a fixture home: bundles in the
-// fixture's application folder, what they keep in its Library, its own
-// Trash, journal, preferences and work center.
+// The model over the real services and a fixture home: AppImages in its
+// AppImage folder, what apps keep in its XDG folders, its own Trash,
+// journal, preferences and work center.
 struct UninstallViewModelFixtureTest : ::testing::Test {
-  test::AppsWorld world;
+  test::LinuxAppsWorld world;
   test::AppHome& fixture = world.fixture;
   WorkCenter center;
   // Work a test left running ends before the fixture goes.
@@ -41,13 +41,14 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
       std::make_unique<PreferenceStore>(fixture.tree().dir("config") + "/preferences.json");
 
   UninstallViewModel::Environment environment() {
-    AppsEnvironment apps = world.environment();
-    UninstallViewModel::Environment env =
-        UninstallViewModel::Environment::over(apps, AppScanner::Environment{apps.paths, {}, {}, std::nullopt});
+    AppsEnvironment apps = world.linuxEnvironment();
+    AppScanner::Environment scanning{apps.paths, {}, {}, std::nullopt};
+    scanning.folders = apps.folders;
+    UninstallViewModel::Environment env = UninstallViewModel::Environment::over(apps, scanning);
     env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     env.putBack = [this, paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
       bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths,
-                  {fixture.applications()});
+                  {fixture.home() + "/Applications"});
     };
     env.preferences = preferences.get();
     env.workCenter = &center;
@@ -71,11 +72,10 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
 };
 
 TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
-  const std::string bundle = fixture.addBundle(fixture.applications(), "Bar.app",
-                                               {.identifier = "com.foo.bar", .name = "Bar", .bytes = 300000});
-  std::vector<std::string> data;
-  for (const char* location : {"caches", "preferences", "containers", "saved_state", "application_support"})
-    data.push_back(fixture.keep("com.foo.bar", location, 20000));
+  const std::string image = world.linux.addAppImage(
+      {.file = "Bar-1.0.AppImage", .bytes = 300000, .entryName = "Bar", .entryStem = "appimagekit_0b1c-Bar"});
+  const std::string entry = fixture.home() + "/.local/share/applications/appimagekit_0b1c-Bar.desktop";
+  const std::string settings = fixture.keep("Bar", "config", 20000);  // named after it: shown, not ticked
 
   UninstallViewModel model(environment());
   model.scanApps();
@@ -83,8 +83,7 @@ TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
   ASSERT_EQ(model.apps().size(), 1u);
   model.select(AppsSelection::installed(model.apps().front().id));
   settle(model);
-  std::vector<std::string> expected = data;
-  expected.push_back(bundle);
+  std::vector<std::string> expected = {image, entry};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(checkedPaths(model), expected);
   ASSERT_TRUE(model.canMove());
@@ -95,6 +94,7 @@ TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
   EXPECT_EQ(model.result()->movedCount, static_cast<int64_t>(expected.size()));
   EXPECT_TRUE(model.result()->notes.empty()) << model.result()->notes.front();
   for (const std::string& path : expected) EXPECT_FALSE(test::pathExists(path)) << path;
+  EXPECT_TRUE(test::pathExists(settings));
   EXPECT_TRUE(model.apps().empty());
   ASSERT_TRUE(model.result()->journalEntryID);
   ASSERT_EQ(world.journal.entries().size(), 1u);
@@ -103,17 +103,16 @@ TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
 
   model.putBack();
   ASSERT_TRUE(test::waitUntil([&] { return model.result() && model.result()->putBackNote; }));
-  EXPECT_EQ(model.result()->putBackNote->rfind("Put back 6 items (", 0), 0u) << *model.result()->putBackNote;
+  EXPECT_EQ(model.result()->putBackNote->rfind("Put back 2 items (", 0), 0u) << *model.result()->putBackNote;
   for (const std::string& path : expected) EXPECT_TRUE(test::pathExists(path)) << path;
-  EXPECT_TRUE(test::pathExists(bundle + "/Contents/Info.plist"));
   settle(model);
   ASSERT_EQ(model.apps().size(), 1u);  // the app is listed again
-  EXPECT_EQ(model.apps().front().bundlePath, bundle);
+  EXPECT_EQ(model.apps().front().bundlePath, image);
 }
 
 TEST_F(UninstallViewModelFixtureTest, ALeftBehindAppKeptForAReinstallStaysKeptAfterARestart) {
-  fixture.keep("org.gone.editor", "caches", 3 * kMB);
-  fixture.keep("org.gone.editor", "preferences", 4096);
+  fixture.keep("org.gone.editor", "flatpak_data", 3 * kMB);
+  fixture.keep("org.gone.editor", "autostart", 4096);
   {
     UninstallViewModel model(environment());
     model.scanApps();
@@ -138,45 +137,10 @@ TEST_F(UninstallViewModelFixtureTest, ALeftBehindAppKeptForAReinstallStaysKeptAf
   EXPECT_TRUE(model.rows().front().kept);
 }
 
-// An app never ticks, and never moves, what a neighbour whose identifier
-// extends its own keeps.
-TEST_F(UninstallViewModelFixtureTest, ANeighboursFilesAreNeverTicked) {
-  fixture.addBundle(fixture.applications(), "Bar.app", {.identifier = "com.foo.bar", .name = "Bar", .bytes = 900000});
-  fixture.addBundle(fixture.applications(), "Barista.app",
-                    {.identifier = "com.foo.barista", .name = "Barista", .bytes = 1000});
-  std::vector<std::string> theirs;
-  for (const char* location : {"caches", "preferences", "launch_agents", "containers", "group_containers"}) {
-    fixture.keep("com.foo.bar", location);
-    theirs.push_back(fixture.keep("com.foo.barista", location));
-  }
-  theirs.push_back(fixture.keep("Barista", "diagnostic_reports"));
-  fixture.keep("Bar", "diagnostic_reports");
-
-  UninstallViewModel model(environment());
-  model.scanApps();
-  settle(model);
-  const InstalledApp bar = *std::find_if(model.apps().begin(), model.apps().end(),
-                                         [](const InstalledApp& app) { return app.name == "Bar"; });
-  model.select(AppsSelection::installed(bar.id));
-  settle(model);
-  for (const AppsDetailItem& item : model.detailItems())
-    EXPECT_EQ(item.id.find("barista"), std::string::npos) << item.id;
-  const std::vector<std::string> ticked = checkedPaths(model);
-  EXPECT_EQ(ticked.size(), 6u);  // the app and its five identifier items; its crash report waits
-  for (const std::string& path : ticked) EXPECT_EQ(path.find("Barista"), std::string::npos) << path;
-
-  model.moveChecked();
-  ASSERT_TRUE(test::waitUntil([&] { return model.result().has_value(); }));
-  for (const std::string& path : theirs) EXPECT_TRUE(test::pathExists(path)) << path;
-}
-
-// A program running from inside the bundle keeps the move button off.
+// A running AppImage keeps the move button off.
 TEST_F(UninstallViewModelFixtureTest, ARunningAppCannotBeMoved) {
-  const std::string bundle =
-      fixture.addBundle(fixture.applications(), "Sleeper.app", {.identifier = "org.sample.sleeper", .name = "Sleeper"});
-  const std::string program = bundle + "/Contents/MacOS/sleep";
-  std::filesystem::create_directories(bundle + "/Contents/MacOS");
-  std::filesystem::copy_file("/bin/sleep", program);
+  const std::string program = world.linux.addAppImage({.file = "Sleeper.AppImage"});
+  std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
   pid_t child = 0;
   char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
   ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
@@ -185,7 +149,7 @@ TEST_F(UninstallViewModelFixtureTest, ARunningAppCannotBeMoved) {
   model.setDetailVisible(true);
   model.scanApps();
   settle(model);
-  ASSERT_EQ(model.selection(), AppsSelection::installed(bundle));
+  ASSERT_EQ(model.selection(), AppsSelection::installed(program));
   EXPECT_TRUE(test::waitUntil([&] { return model.isRunning(); }));
   EXPECT_FALSE(model.canMove());
 

@@ -10,6 +10,7 @@
 #include "platform/PreferenceStore.h"
 #include "support/AppHome.h"
 #include "support/FixturePaths.h"
+#include "support/LinuxAppHome.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -438,32 +439,35 @@ TEST(CompanionCenter, TheTickPrunesOldRecords) {
   EXPECT_EQ(center.departed()[0].bundleIdentifier, "recent");
 }
 
-// The whole way on the fixture home: an app removed from the application
-// folder becomes a departed app whose leftovers the real planner measures.
+// The whole way on the fixture home: a Flatpak removed from the installation
+// becomes a departed app whose leftovers the real planner measures.
 TEST(CompanionCenter, AFixtureAppThatLeavesIsMeasured) {
   test::AppHome home;
+  test::LinuxAppHome linux(home);
   World world;
   world.preferences.setBool(companionKeys::menuBar, true);
-  const std::string bundle =
-      home.addBundle(home.applications(), "Gone.app", {.identifier = "org.sample.gone", .displayName = "Gone"});
-  home.addBundle(home.applications(), "Stays.app", {.identifier = "net.other.stays"});
-  home.keep("org.sample.gone", "preferences", 10000);
-  home.keep("org.sample.gone", "caches", 20000);
+  const std::string app = linux.addFlatpak({.id = "org.sample.gone", .name = "Gone"});
+  linux.addFlatpak({.id = "net.other.stays", .name = "Stays"});
+  home.keep("org.sample.gone", "autostart", 10000);
+  home.keep("org.sample.gone", "flatpak_data", 20000);
+  const AppFolders folders = linux.folders();
   auto env = world.environment();
-  env.captureApps = [&] { return InstalledAppsSnapshot::capture(home.folders()); };
+  env.captureApps = [&] { return InstalledAppsSnapshot::capture(folders); };
   env.trashHoldsApp = [](const std::string&) -> std::optional<bool> { return std::nullopt; };
   env.planLeftovers = [&](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
     // Three days on, so nothing counts as just modified.
-    const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(home.folders(), test::pathsOf(home.home()),
-                                                                             Date::now().addingSeconds(3 * 86400));
-    RegisteredApps registry(planner.applicationRoots(), {home.trash() + "/files"});
+    const OrphanLeftoverPlanner planner =
+        OrphanLeftoverPlanner::makeDefault(folders, test::pathsOf(home.home()), Date::now().addingSeconds(3 * 86400));
+    RegisteredApps registry(folders);
     return planForApps(planner, makeNonce(), std::move(stop), registry);
   };
   CompanionCenter center(env);
   center.launch();
   settle();
   ASSERT_EQ(center.store().knownApps.size(), 2u);
-  std::filesystem::remove_all(bundle);
+  // Removed with the software centre: the app and its exported entry go.
+  std::filesystem::remove_all(app);
+  std::filesystem::remove(folders.flatpakUser + "/exports/share/applications/org.sample.gone.desktop");
   center.handleDiskChanges(true, false);
   settle();
   ASSERT_EQ(center.departed().size(), 1u);

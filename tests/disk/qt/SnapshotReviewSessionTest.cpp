@@ -14,13 +14,13 @@ namespace {
 
 using Stage = SnapshotReviewSession::Stage;
 
-LocalSnapshot snapshot(const std::string& stamp) {
-  return LocalSnapshot{"com.apple.TimeMachine." + stamp + ".local", stamp, LocalSnapshots::dateFromStamp(stamp), {}};
+LocalSnapshot snapshot(const std::string& number) {
+  return test::listedSnapshot(number);
 }
 
-const std::string s1 = "2024-05-04-010000";
-const std::string s2 = "2024-05-03-010000";
-const std::string s3 = "2024-05-02-010000";
+const std::string s1 = "14";
+const std::string s2 = "13";
+const std::string s3 = "12";
 
 class SnapshotReviewSessionTest : public ::testing::Test {
  protected:
@@ -184,7 +184,7 @@ TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {
   LocalSnapshotsModel model(runner);
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return model.snapshots().size() == 2; }));
-  EXPECT_EQ(model.snapshots()[0].stamp, s1);
+  EXPECT_EQ(model.snapshots()[0].number, s1);
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return model.listError().has_value(); }));
   EXPECT_EQ(*model.listError(), "no disk");

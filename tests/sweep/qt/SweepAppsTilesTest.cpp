@@ -5,6 +5,7 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "support/AppHome.h"
 #include "support/FixturePaths.h"
+#include "support/LinuxAppHome.h"
 #include "sweep/AppsSweepSources.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -22,15 +23,16 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
     SweepModelFixture::SetUp();
     apps.emplace();  // the process's home is now the apps fixture's
     appTrash = std::make_unique<FreedesktopTrash>(apps->trash(), [] { return std::vector<MountEntry>{}; });
-    installer = apps->addInstaller("Skylark 128.0.dmg", 16384);
-    apps->addBundle(apps->applications(), "Skylark.app", {.identifier = "org.sample.skylark"});
-    apps->keep("org.removed.editor", "preferences");
-    apps->keep("org.removed.editor", "caches", 40960);
+    linux.emplace(*apps);
+    installer = apps->addInstaller("skylark_128.snap", 16384);
+    linux->addSnap({.name = "skylark", .title = "Skylark", .revision = "128"});
+    apps->keep("org.removed.editor", "autostart");
+    apps->keep("org.removed.editor", "flatpak_data", 40960);
   }
 
   AppsEnvironment appsEnvironment(double aheadSeconds = 3 * 86400) {
     AppsEnvironment env;
-    env.folders = apps->folders();
+    env.folders = linux->folders();
     env.paths = test::pathsOf(apps->home());
     Trash* trashOfApps = appTrash.get();
     env.trash = trashOfApps;
@@ -49,6 +51,7 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
   }
 
   std::optional<test::AppHome> apps;
+  std::optional<test::LinuxAppHome> linux;
   std::unique_ptr<FreedesktopTrash> appTrash;
   std::string installer;
 };
@@ -60,7 +63,7 @@ TEST_F(SweepAppsTilesTest, InstallerAndLeftoverTilesShowAndTheInstallerMoves) {
   ASSERT_TRUE(installers && installers->installers);
   ASSERT_EQ(installers->installers->items.size(), 1u);
   EXPECT_EQ(installers->installers->items[0].path, installer);
-  EXPECT_EQ(installers->installers->items[0].appName, "Skylark");
+  EXPECT_EQ(installers->installers->items[0].appName, "skylark");
   EXPECT_GT(installers->bytes, 0u);
 
   const SweepTile* leftovers = SweepTotals::tileForKind(model->tiles(), Kind::leftovers);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorthALookHarness.h"
+#include "disk/FakeSnapshotRunner.h"
 #include "worth/qt/WorthALookCards.h"
 
 namespace bm {
@@ -60,11 +61,7 @@ TEST_F(WorthALookCardsModelTest, DoneCardsShowWhatWasFound) {
   empty.path = "/h/empty";
   zero.items.push_back(empty);
   h.fakes.largeOld = zero;
-  h.fakes.runner->answer = {0,
-                            "com.apple.TimeMachine.2024-03-02-091500.local\n"
-                            "com.apple.TimeMachine.2024-03-01-091500.local\n"
-                            "com.apple.TimeMachine.2024-02-01-091500.local\n",
-                            ""};
+  h.fakes.runner->answer = {0, test::listingOf({"3", "2", "1"}), ""};
   m().start();
   ASSERT_TRUE(h.settled());
   std::vector<WorthALookCardState> shown = cards();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorthALookHarness.h"
+#include "disk/FakeSnapshotRunner.h"
 #include "support/SignalCounter.h"
 
 namespace bm {
@@ -35,7 +36,7 @@ TEST_F(WorthALookModelTest, AStartLandsEveryReviewAndChecksTheirProtection) {
   fakes().largeOld = largeOldOf({old});
   fakes().duplicates = test::reportOf({groupOf({a, b})});
   fakes().refused = {{b, VaultDenyReason::protectedUserDir}};
-  fakes().runner->answer = {0, "com.apple.TimeMachine.2024-03-02-091500.local\n", ""};
+  fakes().runner->answer = {0, test::listingOf({"42"}), ""};
   EXPECT_EQ(m().generation(), 0);
   m().start();
   EXPECT_EQ(m().generation(), 2);
@@ -46,7 +47,7 @@ TEST_F(WorthALookModelTest, AStartLandsEveryReviewAndChecksTheirProtection) {
   EXPECT_EQ(m().duplicatesPhase(), ReviewPhase::done());
   EXPECT_EQ(m().snapshotsPhase(), ReviewPhase::done());
   ASSERT_EQ(m().snapshots().size(), 1u);
-  EXPECT_EQ(m().snapshots()[0].stamp, "2024-03-02-091500");
+  EXPECT_EQ(m().snapshots()[0].number, "42");
   EXPECT_EQ(m().protection(), fakes().refused);
   EXPECT_EQ(m().largeOldModel().protection(), fakes().refused);
   EXPECT_EQ(m().duplicatesModel().protection(), fakes().refused);
@@ -244,13 +245,10 @@ TEST_F(WorthALookModelTest, SnapshotListingOutcomes) {
     size_t listed;
   };
   const std::vector<Case> cases = {
-      {{0, "", ""}, ReviewPhase::done(), std::nullopt, 0},
-      {{1, "", ""}, ReviewPhase::unavailable("couldn't list them"), "tmutil exited with status 1", 0},
+      {{0, test::listingOf({}), ""}, ReviewPhase::done(), std::nullopt, 0},
+      {{1, "", ""}, ReviewPhase::unavailable("couldn't list them"), "snapper exited with status 1", 0},
       {{1, "", "  No permission\n"}, ReviewPhase::unavailable("couldn't list them"), "No permission", 0},
-      {{0, "com.apple.TimeMachine.2024-03-02-091500.local\ncom.apple.TimeMachine.2024-03-01-091500.local\n", ""},
-       ReviewPhase::done(),
-       std::nullopt,
-       2},
+      {{0, test::listingOf({"42", "41"}), ""}, ReviewPhase::done(), std::nullopt, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.standardOutput);
@@ -262,8 +260,8 @@ TEST_F(WorthALookModelTest, SnapshotListingOutcomes) {
     EXPECT_EQ(m().snapshots().size(), c.listed);
   }
   // A tick of a snapshot no longer listed goes; a listed one stays.
-  m().snapshotReview().setSelection({"2024-03-02-091500", "2024-03-01-091500"});
-  fakes().runner->answer = {0, "com.apple.TimeMachine.2024-03-02-091500.local\n", ""};
+  m().snapshotReview().setSelection({"42", "41"});
+  fakes().runner->answer = {0, test::listingOf({"42"}), ""};
   fakes().purgeable.reset();
   m().start();
   EXPECT_TRUE(m().snapshotReview().selection().empty());  // a start drops the ticks

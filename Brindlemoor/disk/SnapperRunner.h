@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "disk/LocalSnapshots.h"
+
+namespace bm {
+
+class ProcessRunner;
+
+// snapper, found in the system's program folders (never through $PATH or a
+// shell) and run through the process runner with a time limit: 60 s for a
+// listing, 300 s for a deletion. Where no snapper is installed it is
+// unavailable and starts nothing. A run that times out is a failure with its
+// message, never a success. Its texts are read in the C locale.
+class SnapperRunner final : public SnapshotCommandRunner {
+ public:
+  static constexpr const char* kSystemFolders = "/usr/sbin:/usr/bin:/sbin:/bin";
+
+  // `folders` (a PATH-style list) is where snapper is looked for; tests hand
+  // a private folder holding a fake.
+  explicit SnapperRunner(std::string folders = kSystemFolders);
+  SnapperRunner(std::string folders, ProcessRunner& processes);
+
+  bool isAvailable() const override;
+  SnapshotCommandResult run(const std::vector<std::string>& arguments) override;
+
+  static std::chrono::milliseconds timeLimit(const std::vector<std::string>& arguments);
+
+ private:
+  std::optional<std::string> program_;
+  ProcessRunner& processes_;
+};
+
+// Whether Timeshift is set up on this system (its settings file exists
+// below `root`). Its snapshots are readable only by root.
+bool timeshiftInstalled(const std::string& root = "/");
+
+}  // namespace bm
