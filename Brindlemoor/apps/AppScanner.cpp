@@ -1,5 +1,6 @@
 #include "apps/AppScanner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
