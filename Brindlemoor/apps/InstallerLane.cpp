@@ -218,7 +218,7 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
 }
 
 InstalledBundleCatalog InstallerLane::installedApps() const {
-  return scanInstalledApps(folders, applicationRoots);
+  return scanInstalledApps(folders);
 }
 
 void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string& planNonce) const {
