@@ -48,8 +48,8 @@ SnapshotCommandResult SnapperRunner::run(const std::vector<std::string>& argumen
   SnapshotCommandResult made{result.exitStatus, result.standardOutput, result.standardError};
   if (result.timedOut) {
     made.status = made.status == 0 ? 1 : made.status;
-    made.standardError = "snapper did not finish within " + std::to_string(request.timeout.count() / 1000) +
-                         " seconds and was stopped";
+    made.standardError =
+        "snapper did not finish within " + std::to_string(request.timeout.count() / 1000) + " seconds and was stopped";
   } else if (result.terminationSignal != 0) {
     made.status = 128 + result.terminationSignal;
   } else if (!result.outputComplete && made.status == 0) {

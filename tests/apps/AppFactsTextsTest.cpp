@@ -48,19 +48,19 @@ TEST(AppFactsTextsTest, CompactBytesIgnoreTheUsersLocale) {
 
 TEST(AppFactsTextsTest, AppDataSummarisesByGroup) {
   LeftoverScanResult scan;
-  scan.leftovers = {{"logs", "Logs", "/a", 300, LeftoverCategory::logs, true},
-                    {"caches", "Caches", "/b", 300, LeftoverCategory::cache, true},
-                    {"containers", "App Container", "/c", 100, LeftoverCategory::container, true}};
+  scan.leftovers = {{"state", "State and logs", "/a", 300, LeftoverCategory::state, true},
+                    {"cache", "Caches", "/b", 300, LeftoverCategory::cache, true},
+                    {"flatpak_data", "App container", "/c", 100, LeftoverCategory::container, true}};
   scan.totalBytes = 1;  // not used
   const AppData data = AppData::fromScanResult(scan);
   EXPECT_EQ(data, (AppData{700, 3, AppData::Fact{"caches", 300}, false}));
   EXPECT_EQ(AppData::fromScanResult({}), AppData{});
   EXPECT_NE((AppData{0, 0, std::nullopt, true}), AppData{});
   EXPECT_NE((AppData{0, 0, AppData::Fact{"x", 0}, false}), AppData{});
-  EXPECT_EQ(leftoverLocationShortLabel("preferences_byhost"), "settings");
+  EXPECT_EQ(leftoverLocationShortLabel("config"), "settings");
   EXPECT_EQ(leftoverLocationShortLabel("unknown"), "settings");
   EXPECT_EQ(leftoverLocationDescription("unknown"), "App data");
-  EXPECT_EQ(leftoverLocationDescription("preferences_byhost"), "Settings for this computer");
+  EXPECT_EQ(leftoverLocationDescription("config"), "Settings");
 }
 
 TEST(AppFactsTextsTest, RowFactsAndStatusLines) {

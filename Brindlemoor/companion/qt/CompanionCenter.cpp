@@ -30,12 +30,6 @@ namespace {
 
 CompanionCenter* sharedCenter = nullptr;
 
-std::vector<std::string> trashFilesFolders() {
-  std::vector<std::string> folders;
-  for (const std::string& folder : Trash::system().trashDirectories()) folders.push_back(folder + "/files");
-  return folders;
-}
-
 }  // namespace
 
 CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {

@@ -184,25 +184,24 @@ TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
   InstalledApp bar = app("bar", "Bar", 5000);
   bar.bundleIdentifier = "com.foo.bar";
   LeftoverScanResult scan;
-  scan.leftovers = {leftover("caches", "/home/u/Library/Caches/com.foo.bar", 10),
-                    leftover("diagnostic_reports", "/home/u/Library/Logs/DiagnosticReports/Bar-1.ips", 10),
-                    leftover("extra", "/home/u/Library/Extra", 900),
-                    leftover("application_support", "/home/u/Library/Application Support/Bar", 50)};
+  scan.leftovers = {leftover("cache", "/home/u/.cache/com.foo.bar", 10),
+                    leftover("state", "/home/u/.local/state/Bar-1", 10), leftover("extra", "/home/u/.extra", 900),
+                    leftover("data", "/home/u/.local/share/Bar", 50)};
   const std::vector<AppsDetailItem> items = installedDetailItems(bar, scan, true, {"/home/u", ""});
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, bar.bundlePath, "The app itself",
                                       std::nullopt, std::nullopt, 5000, true, true}));
   // Largest first; equal sizes by path.
-  EXPECT_EQ(items[1].displayPath, "~/Library/Extra");
+  EXPECT_EQ(items[1].displayPath, "~/.extra");
   EXPECT_EQ(items[1].match, "catalog entry \u00b7 read-only");
   EXPECT_FALSE(items[1].selectable);
   EXPECT_FALSE(items[1].defaultOn);
   EXPECT_EQ(items[2].match, "folder named \u201cBar\u201d");
   EXPECT_FALSE(items[2].defaultOn);
-  EXPECT_EQ(items[3].id, "/home/u/Library/Caches/com.foo.bar");
-  EXPECT_EQ(items[3].match, "bundle ID match");
+  EXPECT_EQ(items[3].id, "/home/u/.cache/com.foo.bar");
+  EXPECT_EQ(items[3].match, "app ID match");
   EXPECT_TRUE(items[3].defaultOn);
-  EXPECT_EQ(items[4].match, "name starts with \u201cBar\u201d");
+  EXPECT_EQ(items[4].match, "folder named \u201cBar-1\u201d");
   EXPECT_FALSE(items[4].defaultOn);
   EXPECT_FALSE(isTicked(items[1], {items[1].id}));  // never ticked, whatever toggled holds
   EXPECT_TRUE(isTicked(items[4], {items[4].id}));
