@@ -212,7 +212,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
     benchReviews.setAllSelected(true);
     ScanModel mover(
         std::make_shared<VaultService>(VaultService::makeDefault(paths)), &journal,
-        [](bool, bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+        [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
     const std::string title = "Assistant suggestions";
     if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {
       settle([&] { return mover.stage() != ScanStage::planning; });

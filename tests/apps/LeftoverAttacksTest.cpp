@@ -34,7 +34,7 @@ struct LeftoverAttacksTest : ::testing::Test {
     OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(world.linux.folders(), paths, world.now);
     planner.setSeenApps(std::move(seen));
     planner.setProgramSearchPath(searchPath);
-    RegisteredApps registry(world.linux.folders(), world.trash.trashDirectories());
+    RegisteredApps registry(world.linux.folders());
     return planForApps(planner, makeNonce(), {}, registry);
   }
   static std::vector<std::string> offered(const OrphanLeftoverPlan& plan) {
