@@ -542,7 +542,7 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   model->putBack();
   EXPECT_TRUE(model->isMoving());
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{1, 1024, {a.bundlePath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}});
+  putBackDone(PutBackSummary{1, 1024, {a.bundlePath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}, {}, 0});
   EXPECT_FALSE(model->isMoving());
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->id, shown.id);
@@ -569,7 +569,7 @@ TEST_F(UninstallViewModelTest, AResultWhoseItemsAllCameBackSaysSo) {
   EXPECT_EQ(model->result()->headline, "2 items of A are in the Trash");
   model->putBack();
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{2, 1024, {a.bundlePath, "/x"}, {}, {}});
+  putBackDone(PutBackSummary{2, 1024, {a.bundlePath, "/x"}, {}, {}, {}, 0});
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->headline, "2 items of A are back where they were");
   for (const AppsMovedLine& line : model->result()->lines) EXPECT_TRUE(line.cameBack) << line.id;
