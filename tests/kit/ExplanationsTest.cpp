@@ -217,7 +217,8 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
        "A program's own folder. Part of it is catalogued (Local LLM models); open it before deciding on the rest.",
        "A program's own folder", BMVerdict::yours},
       {".cargo", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
-      {".mozilla", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
+      // Firefox's profiles: bookmarks, logins and history.
+      {".mozilla", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
       {".bash_history", false, std::nullopt, "A file Brindlemoor doesn't recognise — open it before deciding.",
        "File Brindlemoor doesn't recognise", BMVerdict::yours},
       {".mozilla/firefox", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
