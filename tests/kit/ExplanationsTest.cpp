@@ -192,6 +192,7 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings each one "
       "keeps.";
   const std::string program = "A program's own folder, where it keeps its settings and data. Open it before deciding.";
+  const std::string own = "Looks like your own files. Review before touching.";
   const KnownInside ollama{"Ollama", "Local LLM models"};
   struct Case {
     const char* relative;
@@ -217,18 +218,18 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
        "A program's own folder. Part of it is catalogued (Local LLM models); open it before deciding on the rest.",
        "A program's own folder", BMVerdict::yours},
       {".cargo", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
-      {".mozilla", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
+      // Firefox's profiles: bookmarks, logins and history.
+      {".mozilla", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
       {".bash_history", false, std::nullopt, "A file Brindlemoor doesn't recognise — open it before deciding.",
        "File Brindlemoor doesn't recognise", BMVerdict::yours},
-      {".mozilla/firefox", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
+      {".mozilla/firefox", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
       // Keys and secrets are never a program's folder to look into.
-      {".ssh", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
-      {".gnupg", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
-      {".aws", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
-      {".pki", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
-      {".password-store", true, std::nullopt, "Looks like your own files. Review before touching.", unknownKind,
-       BMVerdict::protectedItem},
-      {".my-secrets", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".ssh", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".gnupg", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".aws", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".pki", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".password-store", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".my-secrets", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
       // The folders every app relies on stay whole; what lies in them may go.
       {".local/state", true, std::nullopt, "Where apps keep their state — histories, recent files and logs.",
        "Apps' state", BMVerdict::protectedItem},

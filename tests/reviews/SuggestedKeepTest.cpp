@@ -82,12 +82,12 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     std::vector<std::string> extra;
   };
   const Case cases[] = {
-      {"all may move: the suggested keep of all",
+      {"all may move: the comparison's suggested keep stays",
        {file(at("x/a"), y2024), file(at("y/a"), y2020)},
        {},
        {},
-       at("y/a"),
-       {at("x/a")}},
+       at("x/a"),
+       {at("y/a")}},
       {"one stays anyway: it is kept, the older one may go",
        {file(at("Downloads/a"), y2024), file(at("Projects/a"), y2020)},
        {at("Downloads/a")},
