@@ -1,14 +1,10 @@
 // The apps side's speed targets, on a generated fixture:
-//   catalogue of 300 bundles, warm: <= 300 ms, <= 5 descriptors open
-//   bundle sizes (the installed-app scan, 6 builds at once): <= 1.2 x walklimit
-//     with 6 threads on the same tree; a stop lands within 100 ms
 //   orphan plan over 12 rule folders (5,000 entries, 500 candidates): <= 2 s,
 //     <= 300 descriptors
 //   a Downloads folder of 10,000 entries planned: <= 200 ms
-//   a 50-item installer reclaim with 300 bundles: <= 5 s
+//   a 50-item installer reclaim: <= 5 s
 //
-//   bench_walklimit is built beside this program (bench/walklimit.c)
-//   build/bench/bench/bench_apps [ROOT] [WALKLIMIT]
+//   build/bench/bench/bench_apps [ROOT]
 //
 // ROOT (default /tmp/bm-bench-apps) is generated on first use. Each figure is
 // the median of 7 warm runs.
@@ -125,49 +121,12 @@ double medianSeconds(int runs, Work work) {
 
 int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-apps";
-  const std::string walklimit = argc > 2 ? argv[2] : bench::defaultWalklimit();
   makeFixture(root);
   const std::string home = root + "/home";
   bm::setUserHomePathForTesting(home);
   bm::AppFolders folders;
   folders.home = home;
-  folders.applications = root + "/Applications";
-  folders.systemApplications = root + "/System/Applications";
   folders.downloads = home + "/Downloads";
-
-  // Catalogue.
-  const double catalogue = medianSeconds(7, [&] { bm::scanInstalledBundles(folders.home, {folders.applications}); });
-  const int catalogueFds = peakDescriptors([&] { bm::scanInstalledBundles(folders.home, {folders.applications}); });
-  std::printf("catalogue of 300 bundles: median %.1f ms (target <= 300), %d descriptors (target <= 5)\n",
-              catalogue * 1000, catalogueFds);
-
-  // Bundle sizes, against the floor walker on the same tree.
-  const auto homePaths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
-  bm::AppScanner scanner(bm::AppScanner::Environment{homePaths, {}, {}, std::nullopt});
-  const double scan = medianSeconds(7, [&] { scanner.scan({folders.applications}, {}); });
-  std::printf("installed-app scan (sizes, 6 at once): median %.1f ms\n", scan * 1000);
-  if (::access(walklimit.c_str(), X_OK) == 0) {
-    std::vector<double> floor;
-    bench::timeWalklimit(walklimit, folders.applications, 6);
-    for (int run = 0; run < 7; ++run) floor.push_back(bench::timeWalklimit(walklimit, folders.applications, 6));
-    std::printf("walklimit (6 threads): median %.1f ms; ratio %.2f (target <= 1.20)\n", median(floor) * 1000,
-                scan / median(floor));
-  } else {
-    std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
-  }
-  std::vector<double> stops;
-  for (int run = 0; run < 7; ++run) {
-    std::stop_source stop;
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(scan * 1000 / 3)));
-      stop.request_stop();
-    });
-    const auto start = Clock::now();
-    scanner.scan({folders.applications}, stop.get_token());
-    stopper.join();
-    stops.push_back(std::max(0.0, secondsSince(start) - scan / 3));
-  }
-  std::printf("a stop lands after: median %.1f ms (target <= 100)\n", median(stops) * 1000);
 
   // Orphan plan.
   const bm::Date later = bm::Date::now().addingSeconds(3 * 86400);
@@ -206,6 +165,6 @@ int main(int argc, char** argv) {
     for (const bm::TrashListing& listing : trash.list()) trash.putBack(listing.trashedPath, listing.originalPath);
     if (moved.count != 50) std::printf("moved %lld of 50\n", static_cast<long long>(moved.count));
   }
-  std::printf("50-item installer reclaim with 300 bundles: median %.1f ms (target <= 5000)\n", median(reclaims) * 1000);
+  std::printf("50-item installer reclaim: median %.1f ms (target <= 5000)\n", median(reclaims) * 1000);
   return 0;
 }

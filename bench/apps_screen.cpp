@@ -34,6 +34,7 @@
 #include "screens/apps/AppsListColumn.h"
 #include "screens/apps/AppsListView.h"
 #include "support/AppHome.h"
+#include "support/LinuxAppHome.h"
 #include "vault/ReclaimJournal.h"
 
 namespace {
@@ -192,18 +193,17 @@ int main(int argc, char** argv) {
   CPU_SET(1, &two);
   sched_setaffinity(0, sizeof two, &two);
   bm::test::AppHome fixture;
+  bm::test::LinuxAppHome installed(fixture);
   for (int i = 0; i < appCount; ++i) {
-    const std::string identifier = "com.bench.app" + std::to_string(i);
-    const std::string name = "Bench App " + std::to_string(i);
-    fixture.addBundle(fixture.applications(), name + ".app",
-                      {.identifier = identifier, .name = name, .executable = "run", .bytes = 200000});
-    for (const char* location : {"caches", "application_support", "preferences", "saved_state"})
+    const std::string identifier = "com.bench.App" + std::to_string(i);
+    installed.addFlatpak({.id = identifier, .name = "Bench App " + std::to_string(i), .bytes = 200000});
+    for (const char* location : {"flatpak_data", "config", "cache", "state"})
       fixture.keep(identifier, location, 64 * 1024);
   }
   bm::FreedesktopTrash trash(fixture.trash(), [] { return std::vector<bm::MountEntry>{}; });
   bm::ReclaimJournal journal(std::nullopt);
   bm::AppsEnvironment apps;
-  apps.folders = fixture.folders();
+  apps.folders = installed.folders();
   apps.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{fixture.home(), fixture.trash()});
   apps.journal = &journal;
   apps.trash = &trash;

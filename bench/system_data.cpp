@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   std::vector<double> probes;
   for (int i = 0; i < 200; ++i) {
     auto start = Clock::now();
-    auto report = bm::probeStorage(*paths, true, false);
+    auto report = bm::probeStorage(*paths, true);
     probes.push_back(secondsSince(start));
     if (!report) return 1;
   }
