@@ -16,8 +16,8 @@ struct ReviewTier {
   // Now (uptime nanoseconds) plus `seconds`; negative and NaN count as 0.
   static uint64_t deadlineAfter(double seconds, const UptimeClock& clock = systemUptimeClock());
 
-  // Whether a file or folder name marks secrets: its folded form contains a
-  // secret-name fragment of the protected places (".ssh", "keychain", ...).
+  // Whether a file or folder name marks secrets, as the protected places'
+  // judge tells it (a whole name or word, never a part of one).
   static bool isSensitiveName(std::string_view name);
 
   // The 43 lower-case extensions that make a folder a package.
