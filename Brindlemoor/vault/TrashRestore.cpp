@@ -61,14 +61,27 @@ bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf) {
   return false;
 }
 
-void noteEmptiedTrash(ReclaimJournal& journal, const IdentityReader& identityOf) {
+bool TrashRestore::goneFromTrash(const std::string& trashPath, const std::string& identity) {
+  try {
+    ParentDirectory parent = openParentDirectory(trashPath, false);
+    errno = 0;
+    const std::optional<FileStatus> status = statAt(parent.fd.get(), parent.name);
+    if (!status) return errno == ENOENT;
+    return !identity.empty() && deviceInodeText(status->device, status->inode) != identity;
+  } catch (const std::exception&) {
+    // A Trash folder that cannot be opened (a drive not plugged in, no
+    // permission) proves nothing about what it holds.
+    return false;
+  }
+}
+
+void noteEmptiedTrash(ReclaimJournal& journal, const GoneReader& isGone) {
   std::set<std::string> gone;
   for (const JournalEntry& entry : *journal.snapshot())
     for (const TrashedItem& item : entry.items) {
       if (!item.inTrash()) continue;
-      const std::optional<std::string> now =
-          identityOf ? identityOf(item.trashPath) : TrashRestore::identityToken(item.trashPath);
-      if (!now || (!item.identityToken.empty() && *now != item.identityToken)) gone.insert(item.trashPath);
+      if (isGone ? isGone(item) : TrashRestore::goneFromTrash(item.trashPath, item.identityToken))
+        gone.insert(item.trashPath);
     }
   if (!gone.empty()) journal.markEmptied(gone);
 }
