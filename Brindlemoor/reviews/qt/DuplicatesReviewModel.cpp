@@ -26,11 +26,30 @@ void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
   emit phaseChanged();
 }
 
+namespace {
+
+// Refusals that say the file is no longer the one compared (gone, changed,
+// unreadable), as opposed to a place Brindlemoor never moves from.
+bool changedSinceCompared(VaultDenyReason reason) {
+  switch (reason) {
+    case VaultDenyReason::unreadable:
+    case VaultDenyReason::identityChanged:
+    case VaultDenyReason::sizeChangedSinceScan:
+    case VaultDenyReason::stalePlan:
+    case VaultDenyReason::datalessStateChanged:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::optional<DuplicateReport> DuplicatesReviewModel::settled(std::optional<DuplicateReport> report) const {
   if (!report) return report;
-  std::set<std::string> staying;
-  for (const auto& entry : protection_) staying.insert(entry.first);
-  return ExactDuplicates::settleKeepers(std::move(*report), staying, programs_);
+  std::set<std::string> staying, changed;
+  for (const auto& [path, reason] : protection_) (changedSinceCompared(reason) ? changed : staying).insert(path);
+  return ExactDuplicates::settleKeepers(std::move(*report), staying, changed, programs_);
 }
 
 void DuplicatesReviewModel::dropUnmovableTicks() {

@@ -351,19 +351,21 @@ void WorthALookModel::refreshProtection(int64_t generation) {
   if (duplicates_.report())
     for (const DuplicateGroup& group : duplicates_.report()->groups)
       for (const DuplicateFile& file : group.files) copies.push_back(file.path);
-  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons,
+  // A folder picked meanwhile has its own copies and its own check.
+  env_.runInBackground([self, generation, scope = duplicates_.scope(), reasons = env_.finders.protectionReasons,
                         started = env_.finders.programCopies, home = env_.home,
                         paths = std::vector<std::string>(unique.begin(), unique.end()), copies = std::move(copies)] {
     std::map<std::string, VaultDenyReason> refused =
         reasons ? reasons(paths, home) : std::map<std::string, VaultDenyReason>{};
     std::map<std::string, ProgramUse> programs =
         started && !copies.empty() ? started(copies, home) : std::map<std::string, ProgramUse>{};
-    postToMainThread(self, [self, generation, refused = std::move(refused), programs = std::move(programs)]() mutable {
-      if (self->generation_ != generation) return;
-      self->duplicates_.setPrograms(std::move(programs));
-      self->setProtection(std::move(refused));
-      self->setProtectionChecked(true);
-    });
+    postToMainThread(self,
+                     [self, generation, scope, refused = std::move(refused), programs = std::move(programs)]() mutable {
+                       if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
+                       self->duplicates_.setPrograms(std::move(programs));
+                       self->setProtection(std::move(refused));
+                       self->setProtectionChecked(true);
+                     });
   });
 }
 

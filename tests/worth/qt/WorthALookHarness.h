@@ -62,6 +62,8 @@ struct FakeFinders {
   std::mutex mutex;
   std::shared_ptr<Gate> walkGate = std::make_shared<Gate>();
   std::shared_ptr<Gate> folderGate = std::make_shared<Gate>();
+  // Holds only the first check of protection.
+  std::shared_ptr<Gate> firstProtectionGate = std::make_shared<Gate>();
   std::optional<LargeOldReport> largeOld = LargeOldReport{};
   std::optional<DuplicateReport> duplicates = DuplicateReport{};
   std::map<std::string, DuplicateReport> folders;
@@ -107,7 +109,7 @@ struct FakeFinders {
       return purgeable;
     };
     finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string&) {
-      ++protectionCalls;
+      if (++protectionCalls == 1) firstProtectionGate->wait();
       std::lock_guard lock(mutex);
       std::map<std::string, VaultDenyReason> answer;
       for (const std::string& path : paths)
@@ -208,6 +210,7 @@ struct WorthALookHarness {
   ~WorthALookHarness() {
     fakes.walkGate->release();
     fakes.folderGate->release();
+    fakes.firstProtectionGate->release();
     fakes.runner->gate->release();
     // Let runs still going find the model gone.
     model.reset();

@@ -222,6 +222,34 @@ TEST_F(WorthALookModelTest, APickedFolderOwnsTheDuplicatesReport) {
   ASSERT_TRUE(h.settled());
 }
 
+// The home run's check of its copies may end after a picked folder's: the
+// folder's copies keep their own verdicts.
+TEST_F(WorthALookModelTest, AHomeCheckThatEndsLateLeavesAPickedFoldersVerdicts) {
+  const std::string homeCopy = makeFile("Late/a.bin", 100);
+  const std::string homeOther = makeFile("Late/b.bin", 100);
+  const std::string folder = homePath("Picked");
+  const std::string x = makeFile("Picked/x.bin", 100);
+  const std::string y = makeFile("Picked/y.bin", 100);
+  fakes().duplicates = test::reportOf({groupOf({homeCopy, homeOther})});
+  fakes().folders[folder] = test::reportOf({groupOf({x, y})});
+  fakes().refused = {{x, VaultDenyReason::protectedUserDir}};
+  fakes().firstProtectionGate->close();
+  m().start();
+  ASSERT_TRUE(waitUntil([&] { return fakes().firstProtectionGate->entered > 0; }));
+  ASSERT_TRUE(m().pickDuplicateFolder(folder));
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return m().duplicatesModel().protection().contains(x);
+  }));
+  fakes().firstProtectionGate->release();
+  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m().duplicateScope().root, folder);
+  EXPECT_EQ(m().duplicatesModel().protection(),
+            (std::map<std::string, VaultDenyReason>{{x, VaultDenyReason::protectedUserDir}}));
+  EXPECT_EQ(m().duplicates()->groups.at(0).suggestedKeep, x);
+}
+
 TEST_F(WorthALookModelTest, CancelStopsAFolderSearch) {
   const std::string folder = homePath("Stopped");
   std::filesystem::create_directories(folder);
