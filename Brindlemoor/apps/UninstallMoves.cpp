@@ -148,7 +148,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
     const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
     RegisteredApps registry(env_.folders);
     validation = planner.validate(entries, planNonce, {}, [&registry](const std::string& identifier) {
-      return registry.isRegisteredOutsideTrash(identifier);
+      return registry.isRegistered(identifier);
     });
   } catch (const std::exception& error) {
     outcome.notes.push_back(std::string("Brindlemoor could not re-check these items, so nothing moved (") +

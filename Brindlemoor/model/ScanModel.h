@@ -117,7 +117,7 @@ class ScanModel : public QObject {
   using Stage = ScanStage;
   using Work = ScanWork;
   using HomeMeasurement = bm::HomeMeasurement;
-  // (home access available, measure the developer bucket) → the report of
+  // (home access available) → the report of
   // the data volume, nothing when it cannot be read. Blocking; runs on a
   // worker thread.
   using ReadStorage = std::function<std::optional<StorageReport>(bool)>;

@@ -1,7 +1,5 @@
 #include "vault/VaultPolicy.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <array>
 #include <system_error>
@@ -9,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/HomePath.h"
+#include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/Trash.h"
@@ -29,16 +28,6 @@ VaultDenyReason vaultReason(ProtectionReason reason) {
     default:
       return VaultDenyReason::protectedUserDir;
   }
-}
-
-// Planning may hold up to 256 folder descriptors per worker.
-void raiseOpenFileLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 4096);
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  setrlimit(RLIMIT_NOFILE, &limit);  // best effort: the walks close what they open either way
 }
 
 }  // namespace
