@@ -89,7 +89,8 @@ MoveItem checkedItem(const std::string& path, const std::string& token, uint64_t
   item.physicalBytes = item.freeableBytes = bytes;
   item.group = std::move(group);
   item.check = [path, token]() -> std::optional<MoveRefusal> {
-    if (lstatIdentityToken(path) != token) return MoveRefusal{MoveItemKind::changed, path + ": changed"};
+    if (lstatIdentityToken(path) != token)
+      return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, path + ": changed"};
     return std::nullopt;
   };
   return item;
@@ -168,7 +169,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
     item.physicalBytes = item.freeableBytes = entry.physicalBytes;
     item.check = [entry]() -> std::optional<MoveRefusal> {
       if (!leftoverIsPlannedObject(entry, entry.path))
-        return MoveRefusal{MoveItemKind::changed, entry.path + ": changed"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, entry.path + ": changed"};
       return std::nullopt;
     };
     items.push_back(std::move(item));

@@ -90,7 +90,7 @@ class ScanModel : public QObject {
   Q_PROPERTY(bm::ScanStage stage READ stage NOTIFY stageChanged)
   Q_PROPERTY(std::vector<bm::VaultPlanItem> confirmItems READ confirmItems NOTIFY confirmItemsChanged)
   Q_PROPERTY(int64_t deniedCount READ deniedCount NOTIFY deniedCountChanged)
-  Q_PROPERTY(std::set<bm::VaultDenyReason> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
+  Q_PROPERTY(std::set<bm::Refusal> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
   Q_PROPERTY(std::string planNonce READ planNonce NOTIFY planNonceChanged)
   Q_PROPERTY(uint64_t reclaimedBytes READ reclaimedBytes NOTIFY reclaimedBytesChanged)
   Q_PROPERTY(uint64_t reclaimedFreeableBytes READ reclaimedFreeableBytes NOTIFY reclaimedFreeableBytesChanged)
@@ -208,7 +208,7 @@ class ScanModel : public QObject {
   Stage stage() const { return flow_->stage(); }
   const std::vector<VaultPlanItem>& confirmItems() const { return flow_->confirmItems(); }
   int64_t deniedCount() const { return flow_->deniedCount(); }
-  const std::set<VaultDenyReason>& deniedReasons() const { return flow_->deniedReasons(); }
+  const std::set<Refusal>& deniedReasons() const { return flow_->deniedReasons(); }
   const std::string& planNonce() const { return flow_->planNonce(); }
   uint64_t reclaimedBytes() const { return result_->reclaimedBytes(); }
   uint64_t reclaimedFreeableBytes() const { return result_->reclaimedFreeableBytes(); }

@@ -17,6 +17,7 @@
 #include "vault/FormatCompactCount.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -104,7 +105,7 @@ void ScanModel::cancelPlanningTask() {
 void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   if (generation != planningGeneration() || stage() != Stage::planning) return;
   std::vector<VaultPlanItem> allowed;
-  std::set<VaultDenyReason> reasons;
+  std::set<Refusal> reasons;
   for (const VaultPlanItem& item : plan.items) {
     if (item.denied)
       reasons.insert(*item.denied);
@@ -280,7 +281,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
 
   if (outcome.movedPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice(nothingMovedText(outcome.record));
+    setPageNotice(nothingMovedNotice(outcome.record).toStdString());
     return;
   }
   scanFindings_->dropMoved(outcome.movedPaths);

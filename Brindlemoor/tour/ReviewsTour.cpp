@@ -140,7 +140,7 @@ QStringList writeReviewsTour(const QString& directory) {
   duplicates->setScope({userHomePath(), userHomePath()});
   duplicates->setReport(duplicatesFixture());
   duplicates->setPhase(ReviewPhase::done());
-  duplicates->setProtection({{home("Projects/site/assets/IMG_2041.CR3"), VaultDenyReason::gitWorkingTree}});
+  duplicates->setProtection({{home("Projects/site/assets/IMG_2041.CR3"), RefusalKind::gitWorkingTree}});
   duplicates->session().setSelection({home("Downloads/Beach.mov"), home("Downloads/ubuntu-24.04-desktop-amd64.iso")});
   writeBoth(written, directory, "duplicates", "sheet",
             [&] { return std::make_unique<DuplicatesReview>(*duplicates, [] {}); });
@@ -158,7 +158,7 @@ QStringList writeReviewsTour(const QString& directory) {
       std::make_shared<LargeOldReviewModel>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), protection);
   largeOld->setReport(largeOldFixture());
   largeOld->setPhase(ReviewPhase::done());
-  largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});
+  largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), Refusal(ProtectionReason::personalPlace)}});
   largeOld->session().setSelection(
       {home("VMs/windows-11-dev.qcow2"), home("Downloads/DaVinci_Resolve_18.6.6_Linux.zip")});
   writeBoth(written, directory, "large-old", "sheet",

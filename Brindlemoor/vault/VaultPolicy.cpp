@@ -17,20 +17,6 @@
 #include "vault/VaultRules.h"
 
 namespace bm {
-namespace {
-
-VaultDenyReason vaultReason(ProtectionReason reason) {
-  switch (reason) {
-    case ProtectionReason::cloudStorage:
-      return VaultDenyReason::cloudStorage;
-    case ProtectionReason::photoLibrary:
-      return VaultDenyReason::photosLibraryInternal;
-    default:
-      return VaultDenyReason::protectedUserDir;
-  }
-}
-
-}  // namespace
 
 VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
                          VCSIgnoreCheck vcsIgnore)
@@ -56,17 +42,17 @@ VaultPolicy VaultPolicy::defaultPolicy(std::shared_ptr<const PathPolicy> paths) 
   return VaultPolicy(std::move(paths), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
-std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
+std::optional<Refusal> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
   if (!homeBelowSystemRoot_ || !pathIsWithin(folded, foldedHome_))
     for (const std::string& root : foldedSystemRoots_)
-      if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
+      if (pathIsWithin(folded, root)) return RefusalKind::systemPath;
   if (const std::optional<ProtectionReason> reason =
           paths_->protection().judgeFolded(path, folded, ProtectionUse::vault))
-    return vaultReason(*reason);
+    return Refusal(*reason);
   return std::nullopt;
 }
 
-std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {
+std::optional<Refusal> VaultPolicy::denyReasonForPath(const std::string& path) const {
   return placeDenyReason(path, foldedPath(path));
 }
 
@@ -134,9 +120,9 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   return plan;
 }
 
-std::map<std::string, VaultDenyReason> VaultPolicy::refusals(const std::vector<std::string>& paths,
-                                                             const std::string& grantedRoot) const {
-  std::map<std::string, VaultDenyReason> refused;
+std::map<std::string, Refusal> VaultPolicy::refusals(const std::vector<std::string>& paths,
+                                                     const std::string& grantedRoot) const {
+  std::map<std::string, Refusal> refused;
   if (paths.empty()) return refused;
   for (const VaultPlanItem& item : makePlan(paths, {grantedRoot}, VaultMeterRef{}).items)
     if (item.denied) refused[item.requestedPath] = *item.denied;

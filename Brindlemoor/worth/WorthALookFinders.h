@@ -12,7 +12,7 @@
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
 #include "scan/ReviewHomeWalk.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -38,7 +38,7 @@ struct WorthALookFinders {
   std::function<std::optional<uint64_t>()> purgeableBytes;
   // The paths the vault would refuse to move, each with its reason, the
   // home folder granted.
-  std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths, const std::string& home)>
+  std::function<std::map<std::string, Refusal>(const std::vector<std::string>& paths, const std::string& home)>
       protectionReasons;
   // The paths a program starts (a menu entry's Exec, a command on the PATH),
   // each with what starts it; none: no copy is started by anything.

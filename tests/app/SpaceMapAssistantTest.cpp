@@ -88,7 +88,7 @@ TEST_F(SpaceMapAssistantTest, ReadsEachFoldersReviewState) {
 TEST_F(SpaceMapAssistantTest, SuggestionsTicksAndTheConfirmation) {
   const std::string root = "/home/ana/Projects";
   const VerifiedSuggestion movable = test::reviewSuggestion(root, "e1", "build");
-  const VerifiedSuggestion locked = test::reviewSuggestion(root, "e2", "repo", VaultDenyReason::gitWorkingTree);
+  const VerifiedSuggestion locked = test::reviewSuggestion(root, "e2", "repo", RefusalKind::gitWorkingTree);
   EXPECT_FALSE(assistant_->hasSuggestions());
   reviews_->showForPreview(root, AIReviewState::done(test::reviewResult(root, {movable, locked})));
 

@@ -190,14 +190,14 @@ TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
   model.setReport(found);
   // A refusal for another reason is not "a folder Brindlemoor never moves
   // things from": it shows its own reason on its row only.
-  model.setProtection({{"/h/b.iso", VaultDenyReason::gitWorkingTree}});
+  model.setProtection({{"/h/b.iso", RefusalKind::gitWorkingTree}});
   auto notes = sheet.notes();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_TRUE(notes[0].second.startsWith("1 date comes from the file system,"));
   EXPECT_TRUE(notes[0].second.endsWith("so treat it as approximate."));
   EXPECT_EQ(notes[1].second, "Stopped at the time limit after 12,345 items — these are the ones found so far.");
   model.setProtection(
-      {{"/h/b.iso", VaultDenyReason::protectedUserDir}, {"/h/c.zip", VaultDenyReason::protectedUserDir}});
+      {{"/h/b.iso", Refusal(ProtectionReason::personalPlace)}, {"/h/c.zip", Refusal(ProtectionReason::personalPlace)}});
   notes = sheet.notes();
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_TRUE(notes[2].second.startsWith("2 of these sit in Downloads, Documents, Videos"));

@@ -45,7 +45,7 @@ std::unique_ptr<WorthALookModel> quickModel() {
   };
   env.finders.snapshots = std::make_shared<NoSnapshots>();
   env.finders.protectionReasons = [](const std::vector<std::string>&, const std::string&) {
-    return std::map<std::string, VaultDenyReason>{};
+    return std::map<std::string, Refusal>{};
   };
   return std::make_unique<WorthALookModel>(std::move(env));
 }

@@ -104,7 +104,7 @@ void DuplicatesReviewModel::setCompareProgress(std::optional<ReviewProgress> pro
   emit compareProgressChanged();
 }
 
-void DuplicatesReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+void DuplicatesReviewModel::setProtection(std::map<std::string, Refusal> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
   if (session_.stage() == VaultReviewSession::Stage::browsing)

@@ -86,26 +86,30 @@ QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   return parts.join(' ');
 }
 
-QString lockedReason(VaultDenyReason reason, bool compact) {
-  switch (reason) {
-    case VaultDenyReason::datalessFile:
-    case VaultDenyReason::datalessStateChanged:
-    case VaultDenyReason::cloudStorage:
+QString lockedReason(Refusal reason, bool compact) {
+  if (reason.place == ProtectionReason::cloudStorage) reason = RefusalKind::datalessFile;
+  switch (reason.kind) {
+    case RefusalKind::datalessFile:
       return QString("Some files live in the cloud, not on this %1.").arg(systemNames::computer);
-    case VaultDenyReason::gitWorkingTree:
+    case RefusalKind::gitWorkingTree:
       return compact ? QStringLiteral("Git tracks it: by hand only.")
                      : QStringLiteral(
                            "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
                            "Reveal it and decide by hand.");
-    case VaultDenyReason::multiplyLinked:
+    case RefusalKind::multiplyLinked:
       return QStringLiteral("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
-    case VaultDenyReason::protectedDescendant:
+    case RefusalKind::protectedDescendant:
       return QStringLiteral(
           "Something inside looks like your own files (photos, documents, keys), so it won\u2019t move "
           "automatically.");
     default:
       return QStringLiteral("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
   }
+}
+
+QString leftOutPlacesText() {
+  return QStringLiteral(
+      "Brindlemoor left out what the assistant said about a place it keeps safe, or one outside your home.");
 }
 
 QString suggestionTooltip(const VerifiedSuggestion& suggestion, const std::string& home) {

@@ -30,7 +30,9 @@ QString homeForm(const std::string& path, const std::string& home);
 
 // A suggestion row's second line, its locked sentence and its tooltip.
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact);
-QString lockedReason(VaultDenyReason reason, bool compact);
+QString lockedReason(Refusal reason, bool compact);
+// Ask's line under an answer that named a place Brindlemoor keeps safe.
+QString leftOutPlacesText();
 QString suggestionTooltip(const VerifiedSuggestion& suggestion, const std::string& home);
 // A kept row's text: the relative path (compact: its last component), " — ", the reason.
 QString keptText(const KeptEntry& kept, bool compact);

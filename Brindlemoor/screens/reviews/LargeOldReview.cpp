@@ -13,10 +13,10 @@
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
 #include "platform/SystemNames.h"
-#include "reviews/ProtectionReason.h"
 #include "reviews/ReviewPaths.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {
@@ -88,7 +88,7 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   int64_t p = 0;
   for (const LargeOldItem& item : report->items) {
     auto it = model_.protection().find(item.path);
-    if (it != model_.protection().end() && it->second == VaultDenyReason::protectedUserDir) ++p;
+    if (it != model_.protection().end() && it->second == Refusal(ProtectionReason::personalPlace)) ++p;
   }
   if (p > 0)
     made.emplace_back(

@@ -72,7 +72,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
   largeOldRun_ = std::make_unique<ReviewMoveRun>("Large & old files", largeOld_.session(), runEnv);
   duplicatesRun_ = std::make_unique<ReviewMoveRun>("Exact duplicates", duplicates_.session(), runEnv);
   QPointer<WorthALookModel> self(this);
-  auto refused = [self](const std::map<std::string, VaultDenyReason>& refusals) {
+  auto refused = [self](const std::map<std::string, Refusal>& refusals) {
     if (self) self->mergeRefusals(refusals);
   };
   largeOldRun_->onRefused = refused;
@@ -135,7 +135,7 @@ void WorthALookModel::setSnapshotsPhase(ReviewPhase phase) {
   emit snapshotsPhaseChanged();
 }
 
-void WorthALookModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+void WorthALookModel::setProtection(std::map<std::string, Refusal> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
   largeOld_.setProtection(protection_);
@@ -355,8 +355,7 @@ void WorthALookModel::refreshProtection(int64_t generation) {
   env_.runInBackground([self, generation, scope = duplicates_.scope(), reasons = env_.finders.protectionReasons,
                         started = env_.finders.programCopies, home = env_.home,
                         paths = std::vector<std::string>(unique.begin(), unique.end()), copies = std::move(copies)] {
-    std::map<std::string, VaultDenyReason> refused =
-        reasons ? reasons(paths, home) : std::map<std::string, VaultDenyReason>{};
+    std::map<std::string, Refusal> refused = reasons ? reasons(paths, home) : std::map<std::string, Refusal>{};
     std::map<std::string, ProgramUse> programs =
         started && !copies.empty() ? started(copies, home) : std::map<std::string, ProgramUse>{};
     postToMainThread(self,
@@ -431,8 +430,8 @@ void WorthALookModel::prepareDuplicatesReview() {
   duplicates_.prepareMove();
 }
 
-void WorthALookModel::mergeRefusals(const std::map<std::string, VaultDenyReason>& refusals) {
-  std::map<std::string, VaultDenyReason> merged = protection_;
+void WorthALookModel::mergeRefusals(const std::map<std::string, Refusal>& refusals) {
+  std::map<std::string, Refusal> merged = protection_;
   for (const auto& [path, reason] : refusals) merged[path] = reason;
   protection_ = std::move(merged);
   largeOld_.setProtection(protection_);

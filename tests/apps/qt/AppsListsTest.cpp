@@ -322,7 +322,7 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_TRUE(jobClosing(none).failed);
   none.notes = {"First.", "Second."};
   EXPECT_EQ(nothingMovedMessage(none), "First.\nSecond.");
-  EXPECT_EQ(jobClosing(none).line, "Nothing moved. Linux reported: First. Your disk is exactly as it was.");
+  EXPECT_EQ(jobClosing(none).line, "Nothing moved. First. Your disk is exactly as it was.");
 
   EXPECT_EQ(putBackNote(1, 1024, 0), "Put back 1 item (1.0 KB).");
   EXPECT_EQ(putBackNote(3, 1024, 2),

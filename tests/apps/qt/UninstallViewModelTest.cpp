@@ -469,7 +469,7 @@ TEST_F(UninstallViewModelTest, AMoveThatMovedNothingKeepsTheTicksAndSaysWhy) {
   ASSERT_TRUE(center.jobs().front().outcome);
   EXPECT_EQ(center.jobs().front().outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
   EXPECT_EQ(center.jobs().front().outcome->line,
-            "Nothing moved. Linux reported: A changed since Brindlemoor read it. Your disk is exactly as it was.");
+            "Nothing moved. A changed since Brindlemoor read it. Your disk is exactly as it was.");
 }
 
 TEST_F(UninstallViewModelTest, ARunningCopyFoundRightBeforeTheMoveStopsIt) {

@@ -152,7 +152,7 @@ TEST_F(AIReviewModelTest, OnlyMovableSuggestionsAreTicked) {
   ASSERT_TRUE(reviewed(Q, projectTree(Q)));
   AIReviewModel& m = model();
   const VerifiedSuggestion& blocked = suggestionOf(P, "e1");
-  ASSERT_EQ(blocked.blocked, VaultDenyReason::gitWorkingTree);
+  ASSERT_EQ(blocked.blocked, RefusalKind::gitWorkingTree);
   EXPECT_EQ(m.result(P)->suggestions.back().entryID, "e1") << "blocked ones come last";
 
   SignalCounter selection(&m, &AIReviewModel::selectionChanged);

@@ -10,7 +10,7 @@
 #include "support/FixturePaths.h"
 #include "support/HeldSharedExtents.h"
 #include "support/SignalCounter.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 #include "vault/VaultPolicy.h"
 
 namespace bm {
@@ -72,7 +72,7 @@ struct MapHarness {
       item.requestedPath = item.resolvedPath = path;
       item.physicalBytes = 3 * MiB;
       item.freeableBytes = freeable;
-      if (refused.contains(path)) item.denied = VaultDenyReason::protectedUserDir;
+      if (refused.contains(path)) item.denied = Refusal(ProtectionReason::personalPlace);
       return VaultPlan{{item}, "nonce"};
     };
     env.catalogTargets = [](DistributionMode distribution) { return catalogTargets(distribution); };

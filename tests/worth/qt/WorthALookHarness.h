@@ -68,7 +68,7 @@ struct FakeFinders {
   std::optional<DuplicateReport> duplicates = DuplicateReport{};
   std::map<std::string, DuplicateReport> folders;
   std::optional<std::string> walkError, largeOldError, duplicatesError;
-  std::map<std::string, VaultDenyReason> refused;
+  std::map<std::string, Refusal> refused;
   std::atomic<int> protectionCalls{0};
   std::shared_ptr<FakeSnapshotRunner> runner = std::make_shared<FakeSnapshotRunner>();
   std::optional<uint64_t> purgeable = 0;
@@ -111,7 +111,7 @@ struct FakeFinders {
     finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string&) {
       if (++protectionCalls == 1) firstProtectionGate->wait();
       std::lock_guard lock(mutex);
-      std::map<std::string, VaultDenyReason> answer;
+      std::map<std::string, Refusal> answer;
       for (const std::string& path : paths)
         if (refused.contains(path)) answer[path] = refused.at(path);
       return answer;

@@ -35,7 +35,7 @@ TEST_F(WorthALookModelTest, AStartLandsEveryReviewAndChecksTheirProtection) {
   const std::string old = makeFile("Start/old.bin", 8192);
   fakes().largeOld = largeOldOf({old});
   fakes().duplicates = test::reportOf({groupOf({a, b})});
-  fakes().refused = {{b, VaultDenyReason::protectedUserDir}};
+  fakes().refused = {{b, Refusal(ProtectionReason::personalPlace)}};
   fakes().runner->answer = {0, test::listingOf({"42"}), ""};
   EXPECT_EQ(m().generation(), 0);
   m().start();
@@ -309,12 +309,12 @@ TEST_F(WorthALookModelTest, SnapshotsAreUnavailableWithoutTheTool) {
 
 TEST_F(WorthALookModelTest, RefusalsJoinTheProtectionMarks) {
   SignalCounter changes(&m(), &WorthALookModel::protectionChanged);
-  m().mergeRefusals({{"/h/a", VaultDenyReason::systemPath}});
-  m().mergeRefusals({{"/h/a", VaultDenyReason::identityChanged}, {"/h/b", VaultDenyReason::gitWorkingTree}});
+  m().mergeRefusals({{"/h/a", RefusalKind::systemPath}});
+  m().mergeRefusals({{"/h/a", RefusalKind::identityChanged}, {"/h/b", RefusalKind::gitWorkingTree}});
   m().mergeRefusals({});
   EXPECT_EQ(changes.count(), 3);
-  EXPECT_EQ(m().protection(), (std::map<std::string, VaultDenyReason>{{"/h/a", VaultDenyReason::identityChanged},
-                                                                      {"/h/b", VaultDenyReason::gitWorkingTree}}));
+  EXPECT_EQ(m().protection(), (std::map<std::string, Refusal>{{"/h/a", RefusalKind::identityChanged},
+                                                              {"/h/b", RefusalKind::gitWorkingTree}}));
   EXPECT_EQ(m().duplicatesModel().protection(), m().protection());
 }
 

@@ -165,7 +165,7 @@ TEST_F(WorthALookMovesTest, AFileChangedSinceTheReviewStays) {
   EXPECT_EQ(session.notice(),
             "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
   EXPECT_EQ(session.confirmation().changed, 1);
-  EXPECT_EQ(m().protection().at(path), VaultDenyReason::identityChanged);
+  EXPECT_EQ(m().protection().at(path), RefusalKind::identityChanged);
   EXPECT_TRUE(session.selection().empty());
   EXPECT_TRUE(exists(path));
 }
