@@ -13,7 +13,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/BundleInfo.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -43,9 +42,8 @@ class AboutPanel : public QWidget {
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     const QString credits = QString(
-                                "The honest disk investigator for %1.\nEverything goes to the Trash. Nothing goes "
-                                "online.\n\n%2")
-                                .arg(systemNames::operatingSystem)
+                                "The honest disk investigator for Linux.\nEverything goes to the Trash. Nothing goes "
+                                "online.\n\n%1")
                                 .arg(links::product);
     auto* text = new BMText(credits, BMType::system(11), BMPalette::inkSecondary());
     text->setAlignment(Qt::AlignHCenter);

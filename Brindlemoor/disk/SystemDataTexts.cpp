@@ -1,14 +1,12 @@
 #include "disk/SystemDataTexts.h"
 
-#include "platform/SystemNames.h"
-
 namespace bm {
 namespace {
 
 using Kind = SystemDataPart::Kind;
 
 std::string withSystem(const char* before, const char* after = "") {
-  return std::string(before) + systemNames::operatingSystem + after;
+  return std::string(before) + "Linux" + after;
 }
 
 struct KindWords {
@@ -26,8 +24,8 @@ KindWords wordsOf(Kind kind) {
     case Kind::virtualMemory:
       return {"Virtual memory", withSystem("the swap space ", " moves memory out to when memory runs short.")};
     case Kind::startup:
-      return {"Startup and recovery", std::string("the small volumes your ") + systemNames::computer +
-                                          " boots, updates and repairs itself from."};
+      return {"Startup and recovery",
+              std::string("the small volumes your computer boots, updates and repairs itself from.")};
     case Kind::simulators:
       return {"Simulator runtimes",
               "iOS, watchOS and visionOS simulators Xcode downloaded. Remove the ones you don't use in Xcode › "
@@ -78,7 +76,7 @@ std::string phrase(SystemDataPart::Kind kind) {
     case Kind::snapshots:
       return "snapshots";
     case Kind::macOS:
-      return systemNames::operatingSystem;
+      return "Linux";
     case Kind::virtualMemory:
       return "swap";
     case Kind::startup:
@@ -132,7 +130,7 @@ SystemDataPart unmeasurableAppleIntelligencePart() {
 
 SystemDataPart otherAccountsPart(int64_t count) {
   SystemDataPart made = part(Kind::otherAccounts);
-  const std::string where = std::string(" on this ") + systemNames::computer;
+  const std::string where = std::string(" on this computer");
   if (count == 1) {
     made.label = "Another account" + where;
     made.explanation = "its home folder.";

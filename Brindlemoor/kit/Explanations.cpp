@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/HomePath.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -134,8 +133,7 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
     case KnownPlace::cacheFolder:
       return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
     case KnownPlace::cloudDrive:
-      return std::string("Your iCloud Drive files. They live on this ") + systemNames::computer +
-             " and in iCloud both.";
+      return std::string("Your iCloud Drive files. They live on this computer and in iCloud both.");
   }
   return std::nullopt;
 }
@@ -172,8 +170,7 @@ std::string plainExplanation(const Finding& finding, const HomeContext& context)
 }
 
 std::string neverMovedWholeSentence() {
-  return std::string("A folder ") + systemNames::operatingSystem +
-         " and your apps rely on, so Brindlemoor never moves it whole.";
+  return std::string("A folder Linux and your apps rely on, so Brindlemoor never moves it whole.");
 }
 
 std::string findingKind(const Finding& finding, const HomeContext& context) {

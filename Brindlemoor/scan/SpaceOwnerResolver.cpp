@@ -10,7 +10,6 @@
 
 #include "base/BundleIdentifier.h"
 #include "fs/PathPolicy.h"
-#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "scan/SpaceNode.h"
 
@@ -260,7 +259,7 @@ std::optional<SpaceOwner> SpaceOwnerResolver::ownerAt(const std::string& path) c
     std::string lower = lowercased(*identifier);
     if (auto catalogued = catalogNames_.find(lower); catalogued != catalogNames_.end())
       return SpaceOwner{catalogued->second, identifier, false};
-    if (startsWith(lower, "com.apple.")) return SpaceOwner{systemNames::operatingSystem, identifier, true};
+    if (startsWith(lower, "com.apple.")) return SpaceOwner{"Linux", identifier, true};
     return SpaceOwner{*identifier, identifier, false};
   }
 

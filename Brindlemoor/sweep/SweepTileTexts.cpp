@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "sweep/SweepTile.h"
 #include "sweep/TextPieces.h"
@@ -79,9 +78,9 @@ int64_t SweepTile::distinctAppCount() const {
 std::string SweepTile::leftoversMatchText() const {
   const auto byName = [](const SweepLeftoverGroup& group) { return group.byRecordedName; };
   const bool someByName = std::any_of(orphans.begin(), orphans.end(), byName);
-  if (!someByName) return "matched by " + std::string(systemNames::appId) + ", never by name";
+  if (!someByName) return "matched by " + std::string("app ID, never by name");
   if (std::all_of(orphans.begin(), orphans.end(), byName)) return "matched by a recorded name, never a guess";
-  return "matched by " + std::string(systemNames::appId) + " or a recorded name, never a guess";
+  return "matched by " + std::string("app ID or a recorded name, never a guess");
 }
 
 std::vector<std::string> SweepTile::topAppNames(size_t limit) const {

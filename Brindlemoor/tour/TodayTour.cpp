@@ -4,7 +4,7 @@
 
 #include "base/ByteFormat.h"
 #include "cleanup/Catalog.h"
-#include "platform/SystemNames.h"
+#include "platform/Volume.h"
 
 namespace bm {
 
@@ -82,7 +82,7 @@ TodayFacts base(bool scanned) {
   inputs.apps = scanned ? 24 * GB : 0;
   inputs.outside = [] { return 31 * GB; };
   facts.segments = storageBarPieces(inputs);
-  facts.homeSummary = systemNames::rootVolumeName() + " \u00b7 " + formatByteCount(storage.totalCapacity);
+  facts.homeSummary = rootVolumeName() + " \u00b7 " + formatByteCount(storage.totalCapacity);
   facts.recentMovedBytes = 3'400'000'000;
   facts.recentInTrashBytes = facts.recentMovedBytes;
   return facts;

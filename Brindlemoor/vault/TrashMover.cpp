@@ -9,7 +9,6 @@
 
 #include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 
@@ -182,8 +181,7 @@ std::string nothingMovedText(const MoveRecord& record) {
   // A line of the move that ends a sentence already gets no second full stop.
   std::string first = record.problems.front().line;
   if (!first.empty() && first.back() == '.') first.pop_back();
-  return std::string("Nothing moved. ") + systemNames::operatingSystem + " reported: " + first +
-         ". Your disk is exactly as it was.";
+  return std::string("Nothing moved. Linux reported: ") + first + ". Your disk is exactly as it was.";
 }
 
 MoveRecord recordOfProblems(const std::vector<std::string>& lines) {

@@ -5,7 +5,6 @@
 
 #include "SpaceNodePrinter.h"
 #include "cleanup/Catalog.h"
-#include "platform/SystemNames.h"
 #include "scan/SpaceOwnerResolver.h"
 #include "scan/SpaceOwnership.h"
 
@@ -87,7 +86,7 @@ TEST(SpaceOwnerResolver, AppleContainerIsTheSystemUnlessTheAppIsInstalled) {
   SpaceOwnerResolver bare(home, {}, installed({}));
   auto owner = bare.ownerAt(home + "/Library/Caches/com.apple.Safari");
   ASSERT_TRUE(owner);
-  EXPECT_EQ(owner->name, systemNames::operatingSystem);
+  EXPECT_EQ(owner->name, "Linux");
   EXPECT_EQ(owner->bundleID, "com.apple.Safari");
   EXPECT_TRUE(owner->isSystem);
   EXPECT_EQ(owner->key(), "system:macos");

@@ -25,7 +25,6 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -40,7 +39,7 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live() {
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return std::string(systemNames::operatingSystem) + " didn't allow it: " + error.what();
+      return std::string("Linux didn't allow it: ") + error.what();
     }
   };
   services.notificationsAllowed = [] { return Notifier::current().available(); };

@@ -10,7 +10,6 @@
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
 #include "platform/Home.h"
-#include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
@@ -38,7 +37,7 @@ GrowthHistory::GrowthHistory(std::optional<std::string> filePath, Environment en
       env_(std::move(environment)),
       filePath_(std::move(filePath)),
       snapshots_(std::make_shared<std::vector<FolderSnapshot>>()),
-      volumeName_(QString::fromUtf8(systemNames::operatingSystem)),
+      volumeName_(QStringLiteral("Linux")),
       forecastStatus_{ForecastStatus::Collecting{0}} {
   if (filePath_) store_ = std::make_shared<GrowthHistoryStore>(*filePath_, env_.runInBackground);
   startLoading();

@@ -14,7 +14,6 @@
 #include "kit/Explanations.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanModel.h"
-#include "platform/SystemNames.h"
 #include "scan/Verdicts.h"
 #include "screens/map/SpaceMapShared.h"
 #include "screens/reviews/ReviewKit.h"
@@ -145,9 +144,9 @@ std::optional<QString> subtitle(const Node& node, const std::string& home) {
 
 std::optional<QString> nodeExplanation(const Context& context) {
   const Node& node = context.node();
-  const QString os = QString::fromUtf8(systemNames::operatingSystem);
-  const QString computer = QString::fromUtf8(systemNames::computer);
-  const QString files = QString::fromUtf8(systemNames::fileManager);
+  const QString os = QStringLiteral("Linux");
+  const QString computer = QStringLiteral("computer");
+  const QString files = QStringLiteral("Files");
   switch (node.kind) {
     case Kind::volume: {
       uint64_t available = 0;
@@ -368,7 +367,7 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   const Node& node = context.node();
   if (!node.path) return std::nullopt;
   const std::string& path = *node.path;
-  const QString files = QString::fromUtf8(systemNames::fileManager);
+  const QString files = QStringLiteral("Files");
   if (context.map.isHomeFolderPath(path)) return neverMovedWholeText();
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;

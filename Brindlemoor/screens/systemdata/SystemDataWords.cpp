@@ -6,7 +6,6 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 
 namespace bm::SystemDataWords {
 namespace {
@@ -17,7 +16,7 @@ using Completeness = SystemDataBreakdown::Completeness;
 const std::string kArrow = "\u2192";
 
 std::string whatTheSystemFiles() {
-  return std::string("What ") + systemNames::operatingSystem + " files under \u201cSystem Data\u201d.";
+  return std::string("What Linux files under \u201cSystem Data\u201d.");
 }
 
 bool isLowerAscii(char c) {
@@ -66,8 +65,7 @@ int cardNamedShare(const SystemDataBreakdown& breakdown) {
 }
 
 std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
-  if (!breakdown)
-    return std::string("Naming what ") + systemNames::operatingSystem + " files under System Data. Reads only.";
+  if (!breakdown) return std::string("Naming what Linux files under System Data. Reads only.");
   if (breakdown->completeness == Completeness::limitedBuild)
     return "The App Store build can name purgeable space only. " + kArrow;
 
@@ -131,7 +129,7 @@ std::optional<Action> actionFor(const SystemDataPart& part) {
     case Kind::appleIntelligence:
       return Action{Action::Kind::settings, "com.apple.Siri-Settings.extension", "Open settings", ""};
     case Kind::sharedFolder:
-      return Action{Action::Kind::reveal, "", std::string("Reveal in ") + systemNames::fileManager, "/Users/Shared"};
+      return Action{Action::Kind::reveal, "", std::string("Reveal in Files"), "/Users/Shared"};
     case Kind::otherAccounts:
       return Action{Action::Kind::settings, "com.apple.Users-Groups-Settings.extension", "Users & Groups", ""};
     default:
@@ -184,8 +182,9 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
   std::vector<Footnote> notes;
   for (const SystemDataPart& part : breakdown.parts) {
     if (part.kind != Kind::unexplained || !part.bytes || *part.bytes == 0) continue;
-    std::string text = formatByteCount(*part.bytes) + " unexplained \u2014 mostly " + systemNames::operatingSystem +
-                       " itself: the programs in /usr, package databases and system state in /var/lib.";
+    std::string text = formatByteCount(*part.bytes) +
+                       " unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system "
+                       "state in /var/lib.";
     if (part.note) text += " " + *part.note;
     notes.push_back({text, false, 3});
     break;
