@@ -472,7 +472,7 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("recoll", "Recoll index", nullptr, "~/.recoll/xapiandb"),
                            },
                            kRebuildingDesktop));
-  targets.push_back(target("apple_services", "System service caches", "Software centre listings, map tiles",
+  targets.push_back(target("system_service_caches", "System service caches", "Software centre listings, map tiles",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
                                path("gnome_software", "GNOME Software", nullptr, "~/.cache/gnome-software"),
@@ -482,7 +482,7 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            },
                            kRebuildingDesktop));
   targets.push_back(target(
-      "webkit_caches", "GPU shader caches",
+      "system_shader_caches", "GPU shader caches",
       "Graphics shader caches (rebuilt as apps and games run; first runs may stutter)", RiskLevel::disruptive,
       std::nullopt, nullptr, nullptr, {},
       {

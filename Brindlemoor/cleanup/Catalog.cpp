@@ -12,7 +12,7 @@ namespace bm {
 namespace {
 
 bool leftOutOfAppStore(const std::string& id) {
-  return id.starts_with("system_") || id == "apple_services" || id == "webkit_caches";
+  return id.starts_with("system_");
 }
 
 }  // namespace

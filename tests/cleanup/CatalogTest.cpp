@@ -33,8 +33,8 @@ const std::vector<std::string> kDirectOrder = {"system_quicklook",
                                                "system_icon_caches",
                                                "system_font_caches",
                                                "system_search_index",
-                                               "apple_services",
-                                               "webkit_caches",
+                                               "system_service_caches",
+                                               "system_shader_caches",
                                                "app_logs",
                                                "browser_caches",
                                                "messaging_caches",
@@ -349,10 +349,11 @@ TEST(CatalogTest, ThirteenTargetsRebuildThemselves) {
   std::vector<std::string> rebuilding;
   for (const Target& t : catalogTargets(DistributionMode::direct))
     if (t.rebuildsItself()) rebuilding.push_back(t.id);
-  EXPECT_EQ(rebuilding, (std::vector<std::string>{
-                            "system_quicklook", "system_icon_caches", "system_font_caches", "system_search_index",
-                            "apple_services", "webkit_caches", "browser_caches", "ide_caches", "productivity_caches",
-                            "cloud_storage_caches", "desktop_app_caches", "build_caches", "creative_caches"}));
+  EXPECT_EQ(rebuilding,
+            (std::vector<std::string>{"system_quicklook", "system_icon_caches", "system_font_caches",
+                                      "system_search_index", "system_service_caches", "system_shader_caches",
+                                      "browser_caches", "ide_caches", "productivity_caches", "cloud_storage_caches",
+                                      "desktop_app_caches", "build_caches", "creative_caches"}));
 }
 
 TEST(CatalogTest, CleanModeKeepsOnlySafeTargetsOfTheDistribution) {

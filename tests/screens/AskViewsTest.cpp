@@ -54,7 +54,7 @@ TEST(AskViewsTest, TileLinesEndAsTheirContentsComeBack) {
     t.comesBack = comesBack;
     return t;
   };
-  const Target shaders = row("webkit_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
+  const Target shaders = row("system_shader_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
   const Target pip = row("python_tools", SweepShelf::redownloads, ComesBack::downloadsAgain);
   struct Case {
     SweepTile tile;
