@@ -780,7 +780,7 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
       },
       {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
 
-  for (Target& t : targets) t.requiresPermission = distribution == DistributionMode::appStore;
+  for (Target& t : targets) t.requiresPermission = distribution == DistributionMode::flatpak;
   return targets;
 }
 

@@ -11,7 +11,7 @@
 namespace bm {
 namespace {
 
-bool leftOutOfAppStore(const std::string& id) {
+bool leftOutOfFlatpak(const std::string& id) {
   return id.starts_with("system_");
 }
 
@@ -19,8 +19,8 @@ bool leftOutOfAppStore(const std::string& id) {
 
 std::vector<Target> catalogTargets(DistributionMode distribution) {
   std::vector<Target> targets = buildBuiltInCatalog(distribution);
-  if (distribution == DistributionMode::appStore)
-    std::erase_if(targets, [](const Target& t) { return leftOutOfAppStore(t.id); });
+  if (distribution == DistributionMode::flatpak)
+    std::erase_if(targets, [](const Target& t) { return leftOutOfFlatpak(t.id); });
   return targets;
 }
 

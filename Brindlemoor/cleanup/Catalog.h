@@ -11,7 +11,7 @@ namespace bm {
 class PathPolicy;
 
 // The one source of cleanup targets for the whole application: the built-in
-// catalogue in its definition order, a new list on every call. appStore
+// catalogue in its definition order, a new list on every call. flatpak
 // leaves out the desktop's own caches ("system_*"): 18 targets instead of
 // 24.
 std::vector<Target> catalogTargets(DistributionMode distribution);

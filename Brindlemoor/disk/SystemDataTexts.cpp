@@ -147,7 +147,7 @@ SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness
   made.bytes = bytes;
   made.countsTowardNamed = true;
   if (completeness == SystemDataBreakdown::Completeness::limitedBuild)
-    made.note = "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
+    made.note = "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.";
   else if (completeness == SystemDataBreakdown::Completeness::homeIncomplete)
     made.note = homeScanStopped ? "It includes part of your home folder: the last scan stopped at its time limit."
                                 : "It includes part of the system's folders: measuring them didn't finish.";

@@ -254,7 +254,7 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
     std::optional<std::string> note;
   };
   const std::string limited =
-      "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
+      "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.";
   const std::string stopped = "It includes part of your home folder: the last scan stopped at its time limit.";
   // A home scan that finished is not blamed for a System Data folder that
   // could not be measured in full.

@@ -57,10 +57,10 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
            Case{breakdownOf({sized(Kind::systemCaches, GB)}, 0, 0, Completeness::complete), "0 B named",
                 "System caches. 0 B unexplained. \u2192"},
            Case{breakdownOf({unexplained}, 6 * GB, 0), "6.0 GB", "0% named: 6.0 GB unexplained. \u2192"},
-           Case{purgeableOnly, "2.0 GB purgeable", "The App Store build can name purgeable space only. \u2192"},
-           Case{zeroPurgeable, "Not measurable here", "The App Store build can name purgeable space only. \u2192"},
+           Case{purgeableOnly, "2.0 GB purgeable", "The Flatpak build can name purgeable space only. \u2192"},
+           Case{zeroPurgeable, "Not measurable here", "The Flatpak build can name purgeable space only. \u2192"},
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "Not measurable here",
-                "The App Store build can name purgeable space only. \u2192"},
+                "The Flatpak build can name purgeable space only. \u2192"},
        }) {
     EXPECT_EQ(cardHeadline(c.breakdown), c.headline);
     EXPECT_EQ(cardSummary(c.breakdown), c.summary);
@@ -120,7 +120,7 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
            Case{breakdownOf({}, std::nullopt, 5, Completeness::homeNotMeasured), "System Data",
                 what + " The total needs your home folder measured \u2014 the next Sweep does that."},
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "System Data",
-                what + " The App Store build can\u2019t look outside your home folder, so most of it stays unnamed "
+                what + " The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed "
                        "here."},
        }) {
     EXPECT_EQ(sheetTitle(c.breakdown), c.title);

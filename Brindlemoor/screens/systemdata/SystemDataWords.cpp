@@ -67,7 +67,7 @@ int cardNamedShare(const SystemDataBreakdown& breakdown) {
 std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
   if (!breakdown) return std::string("Naming what Linux files under System Data. Reads only.");
   if (breakdown->completeness == Completeness::limitedBuild)
-    return "The App Store build can name purgeable space only. " + kArrow;
+    return "The Flatpak build can name purgeable space only. " + kArrow;
 
   std::vector<std::string> names;
   for (const SystemDataPart& part : breakdown->parts)
@@ -105,7 +105,7 @@ std::string sheetSummary(const std::optional<SystemDataBreakdown>& breakdown) {
       return whatTheSystemFiles() + " The total needs your home folder measured \u2014 the next Sweep does that.";
     case Completeness::limitedBuild:
       return whatTheSystemFiles() +
-             " The App Store build can\u2019t look outside your home folder, so most of it stays unnamed here.";
+             " The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed here.";
     case Completeness::complete:
     case Completeness::homeIncomplete:
       break;
