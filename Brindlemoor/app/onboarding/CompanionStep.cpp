@@ -218,10 +218,10 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
-  menuBar_ = new BMSwitch(bool_(companionKeys::menuBar));
+  tray_ = new BMSwitch(bool_(companionKeys::tray));
   cardColumn->addWidget(switchRow("Keep Brindlemoor in the tray", true,
-                                  "Free space, this week\u2019s growth and what can come back, one click away.",
-                                  menuBar_, 16, 14));
+                                  "Free space, this week\u2019s growth and what can come back, one click away.", tray_,
+                                  16, 14));
   cardColumn->addWidget(new RowLine);
   dependents_ = new QWidget;
   auto* group = new QVBoxLayout(dependents_);
@@ -255,7 +255,7 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   picture->addWidget(window_, 0, Qt::AlignRight);
   picture->addStretch(1);
 
-  connect(menuBar_, &QAbstractButton::toggled, this, &OnbCompanionStep::setMenuBar);
+  connect(tray_, &QAbstractButton::toggled, this, &OnbCompanionStep::setTray);
   connect(loginItem_, &QAbstractButton::toggled, this, &OnbCompanionStep::setLoginItem);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) refreshPermission();
@@ -287,7 +287,7 @@ QString OnbCompanionStep::noteText() const {
 }
 
 void OnbCompanionStep::refresh() {
-  const bool on = menuBar_->isChecked();
+  const bool on = tray_->isChecked();
   dependents_->setEnabled(on);
   setWidgetOpacity(dependents_, on ? 1.0 : 0.5);
   setWidgetOpacity(window_, on ? 1.0 : 0.55);
@@ -295,10 +295,10 @@ void OnbCompanionStep::refresh() {
   note_->setColor(permission_ == NotificationAsk::asking ? BMPalette::inkAt(0.82) : BMPalette::inkTertiary());
 }
 
-void OnbCompanionStep::setMenuBar(bool on) {
-  if (menuBar_->isChecked() != on) menuBar_->setChecked(on);
-  preferences_.setBool(companionKeys::menuBar, on);
-  if (!snapshotMode() && services_.companion) services_.companion->applyMenuBarSetting();
+void OnbCompanionStep::setTray(bool on) {
+  if (tray_->isChecked() != on) tray_->setChecked(on);
+  preferences_.setBool(companionKeys::tray, on);
+  if (!snapshotMode() && services_.companion) services_.companion->applyTraySetting();
   refresh();
 }
 
@@ -345,7 +345,7 @@ void OnbCompanionStep::setNotification(const char* key, bool on) {
 void OnbCompanionStep::finishPermission(bool granted, const char* key) {
   permission_ = granted ? NotificationAsk::idle : NotificationAsk::refused;
   if (granted) {
-    if (services_.companion) services_.companion->applyMenuBarSetting();
+    if (services_.companion) services_.companion->applyTraySetting();
   } else if (BMToggle* toggle = switchFor(key)) {
     QSignalBlocker quiet(toggle);
     toggle->setChecked(false);

@@ -16,7 +16,7 @@ namespace bm {
 QWidget* makeCompanionSettings() {
   CompanionSettingsView::Services services;
   services.preferences = &PreferenceStore::shared();
-  services.applyMenuBarSetting = [] { CompanionCenter::shared().applyMenuBarSetting(); };
+  services.applyTraySetting = [] { CompanionCenter::shared().applyTraySetting(); };
   services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
     try {

@@ -108,7 +108,7 @@ void GrowthHistory::land(std::optional<GrowthReading> reading) {
   if (!reading) return;
   const GrowthSample& sample = reading->sample;
   if (isMeaningfulChange(latest_, sample)) setLatest(sample);
-  setMenuBarText(QString::fromStdString(shortByteText(sample.free)));
+  setTrayText(QString::fromStdString(shortByteText(sample.free)));
   if (reading->name) {
     const QString name = QString::fromStdString(*reading->name);
     if (name != volumeName_) {
@@ -222,7 +222,7 @@ void GrowthHistory::applyLoaded(std::optional<GrowthHistoryStored> stored) {
     if (!snapshots.empty()) emit snapshotsChanged();
     if (!latest_ && !samples_.empty()) {
       setLatest(samples_.back());
-      setMenuBarText(QString::fromStdString(shortByteText(latest_->free)));
+      setTrayText(QString::fromStdString(shortByteText(latest_->free)));
     }
   }
   loaded_ = true;
@@ -260,10 +260,10 @@ void GrowthHistory::setLatest(const std::optional<GrowthSample>& latest) {
   emit latestChanged();
 }
 
-void GrowthHistory::setMenuBarText(const std::optional<QString>& text) {
-  if (text == menuBarText_) return;
-  menuBarText_ = text;
-  emit menuBarTextChanged();
+void GrowthHistory::setTrayText(const std::optional<QString>& text) {
+  if (text == trayText_) return;
+  trayText_ = text;
+  emit trayTextChanged();
 }
 
 void GrowthHistory::setLastSaveError(const std::optional<QString>& error) {
