@@ -25,7 +25,7 @@ struct ReasonSentence {
 const std::vector<ReasonSentence>& reasonSentences() {
   using R = VaultDenyReason;
   static const std::vector<ReasonSentence> sentences = {
-      {{R::systemPath, R::timeMachine, R::nonTrashableVolume, R::tooShallow, R::outsideGrantedScope},
+      {{R::systemPath, R::snapshotStore, R::nonTrashableVolume, R::tooShallow, R::outsideGrantedScope},
        "lie outside what Brindlemoor may move."},
       {{R::protectedUserDir}, "sit too close to your personal data."},
       {{R::symlinkInPath, R::unreadable}, "couldn't be checked safely."},

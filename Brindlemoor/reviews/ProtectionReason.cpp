@@ -5,7 +5,7 @@ namespace bm {
 const char* protectionReasonText(VaultDenyReason reason) {
   switch (reason) {
     case VaultDenyReason::systemPath:
-    case VaultDenyReason::timeMachine:
+    case VaultDenyReason::snapshotStore:
     case VaultDenyReason::nonTrashableVolume:
     case VaultDenyReason::tooShallow:
     case VaultDenyReason::outsideGrantedScope:

@@ -5,7 +5,7 @@ namespace {
 
 constexpr const char* names[vaultDenyReasonCount] = {
     "systemPath",           "protectedUserDir", "symlinkInPath",         "datalessFile",
-    "datalessStateChanged", "cloudStorage",     "photosLibraryInternal", "timeMachine",
+    "datalessStateChanged", "cloudStorage",     "photosLibraryInternal", "snapshotStore",
     "gitWorkingTree",       "multiplyLinked",   "protectedDescendant",   "sizeChangedSinceScan",
     "nonTrashableVolume",   "tooShallow",       "outsideGrantedScope",   "stalePlan",
     "unreadable",           "identityChanged",
@@ -20,6 +20,7 @@ const char* toString(VaultDenyReason reason) {
 std::optional<VaultDenyReason> parseVaultDenyReason(std::string_view text) {
   for (int i = 0; i < vaultDenyReasonCount; ++i)
     if (text == names[i]) return static_cast<VaultDenyReason>(i);
+  if (text == "timeMachine") return VaultDenyReason::snapshotStore;  // its name before a rename
   return std::nullopt;
 }
 

@@ -9,7 +9,7 @@ namespace bm {
 // Why the vault refuses a path. The case names are also the text after
 // "vault denied: " in a re-validation's refusal, so they are spelled as the
 // enumerators. Five are declared for their position only: the vault never
-// assigns datalessStateChanged, timeMachine, multiplyLinked,
+// assigns datalessStateChanged, snapshotStore, multiplyLinked,
 // nonTrashableVolume or tooShallow.
 enum class VaultDenyReason {
   systemPath,
@@ -19,7 +19,7 @@ enum class VaultDenyReason {
   datalessStateChanged,
   cloudStorage,
   photosLibraryInternal,
-  timeMachine,
+  snapshotStore,
   gitWorkingTree,
   multiplyLinked,
   protectedDescendant,

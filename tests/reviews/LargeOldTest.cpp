@@ -53,7 +53,7 @@ TEST(LargeOldModelTest, ReportSumsSaturate) {
 TEST(ProtectionReasonTest, EveryReasonHasItsSentence) {
   const std::map<VaultDenyReason, std::string> expected{
       {VaultDenyReason::systemPath, "Outside what Brindlemoor may move"},
-      {VaultDenyReason::timeMachine, "Outside what Brindlemoor may move"},
+      {VaultDenyReason::snapshotStore, "Outside what Brindlemoor may move"},
       {VaultDenyReason::nonTrashableVolume, "Outside what Brindlemoor may move"},
       {VaultDenyReason::tooShallow, "Outside what Brindlemoor may move"},
       {VaultDenyReason::outsideGrantedScope, "Outside what Brindlemoor may move"},

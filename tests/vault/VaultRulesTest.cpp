@@ -62,6 +62,7 @@ TEST(VaultRulesTest, DenyReasonNamesRoundTrip) {
   EXPECT_STREQ(toString(VaultDenyReason::identityChanged), "identityChanged");
   EXPECT_STREQ(toString(VaultDenyReason::systemPath), "systemPath");
   EXPECT_FALSE(parseVaultDenyReason("SystemPath"));
+  EXPECT_EQ(parseVaultDenyReason("timeMachine"), VaultDenyReason::snapshotStore);
 }
 
 // The resolved path, or "denied: <reason>".
