@@ -181,7 +181,6 @@ bool BrindlemoorApp::start() {
 
   MainWindow& window = mainWindow();
   MenuActions actions;
-  actions.showMainWindow = [this] { reopen(); };
   actions.showAbout = [this] { showAbout(); };
   actions.showSettings = [this] { showSettings(); };
   actions.showPermissions = [this] { showPermissions(); };

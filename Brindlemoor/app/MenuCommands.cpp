@@ -94,15 +94,10 @@ class MenuSchemeFollower : public QObject {
 
 void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
   QMenuBar* bar = window.menuBar();
-  QMenu* app = bar->addMenu("Brindlemoor");
-  add(app, "About Brindlemoor", actions.showAbout);
-  app->addSeparator();
-  add(app, "Settings\u2026", actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  add(app, "Permissions\u2026", actions.showPermissions);
-  app->addSeparator();
-  add(app, "Quit Brindlemoor", actions.quit, QKeySequence::Quit)->setMenuRole(QAction::QuitRole);
+  QMenu* file = bar->addMenu("&File");
+  add(file, "&Quit", actions.quit, QKeySequence::Quit);
 
-  QMenu* edit = bar->addMenu("Edit");
+  QMenu* edit = bar->addMenu("&Edit");
   QAction* ask = add(
       edit, "Ask Brindlemoor\u2026", [&intelligence] { intelligence.presentAsk(std::nullopt); },
       QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -116,18 +111,20 @@ void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, 
   QObject::connect(&intelligence, &IntelligenceCenter::providerChanged, edit, followProvider);
   followProvider();
 
-  QMenu* windows = bar->addMenu("Window");
-  add(windows, "Show Brindlemoor", actions.showMainWindow, QKeySequence(Qt::CTRL | Qt::Key_0));
+  QMenu* settings = bar->addMenu("&Settings");
+  add(settings, "Configure Brindlemoor\u2026", actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  add(settings, "Permissions\u2026", actions.showPermissions);
 
-  QMenu* help = bar->addMenu("Help");
-  add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
-  help->addSeparator();
+  QMenu* help = bar->addMenu("&Help");
   auto open = actions.openLink;
   add(
       help, "Brindlemoor Help", [open] { open(links::help, "Brindlemoor Help"); }, QKeySequence::HelpContents);
-  add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
+  add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
   help->addSeparator();
-  add(help, "Contact Support...", [open] { open(links::support, "the support address"); });
+  add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
+  add(help, "Contact Support\u2026", [open] { open(links::support, "the support address"); });
+  help->addSeparator();
+  add(help, "About Brindlemoor", actions.showAbout);
   new MenuSchemeFollower(bar);
 }
 
