@@ -143,7 +143,7 @@ std::string SweepTile::detailText() const {
       if (installers && !installers->items.empty())
         return std::to_string(installers->items.size()) + " " +
                plural(static_cast<int64_t>(installers->items.size()), "installer", "installers") +
-               " whose app is installed, installed later";
+               " whose app is already installed";
       return "Packages, Flatpak refs, AppImages and snaps of apps already installed";
     case Kind::redownloads: {
       const std::vector<std::string> apps = topAppNames(3);

@@ -225,7 +225,9 @@ TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
   step.switchFor(companionKeys::notifyLowDisk)->click();
   step.switchFor(companionKeys::notifyDigest)->click();
   ASSERT_EQ(world.pending.size(), 1u);  // one question for both
-  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::asking);
+  // Nothing on the desktop asks the user meanwhile, so the note stays as it was.
+  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::idle);
+  EXPECT_EQ(step.noteText(), "Everything here starts off. Notifications come from your desktop.");
   world.pending.front()(false);
   EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::refused);
   for (const char* key : {companionKeys::notifyLowDisk, companionKeys::notifyDigest}) {

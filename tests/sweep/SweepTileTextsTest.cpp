@@ -71,7 +71,7 @@ TEST(SweepTileTextsTest, DetailLines) {
        "0 apps \u00B7 each rebuilds what it needs"},
       {"appCaches, targets counted", measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}),
        "2 apps \u00B7 each rebuilds what it needs"},
-      {"installers, plan", installersWithPlan, "1 installer whose app is installed, installed later"},
+      {"installers, plan", installersWithPlan, "1 installer whose app is already installed"},
       {"installers, no items", installersNoItems,
        "Packages, Flatpak refs, AppImages and snaps of apps already installed"},
       {"redownloads, models",

@@ -230,7 +230,7 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   loginItem_ = new BMSwitch(services_.loginItemEnabled && services_.loginItemEnabled());
   group->addWidget(switchRow("Open at login", false, {}, loginItem_, 32, 12));
   group->addWidget(new RowLine);
-  const QString titles[] = {"Tell me when an app I trash leaves files behind", "Warn me when 10 GB is left",
+  const QString titles[] = {"Tell me when an app I remove leaves files behind", "Warn me when 10 GB is left",
                             "A short weekly summary, Sundays"};
   for (int i = 0; i < 3; ++i) {
     auto* toggle = new BMSwitch(bool_(kNotificationKeys[i]));
@@ -275,8 +275,6 @@ BMToggle* OnbCompanionStep::switchFor(const char* key) const {
 
 QString OnbCompanionStep::noteText() const {
   switch (permission_) {
-    case NotificationAsk::asking:
-      return "Your desktop is asking about notifications \u2014 choose Allow there.";
     case NotificationAsk::refused:
       return "Notifications can\u2019t be shown: no notification service is running.";
     case NotificationAsk::idle:
@@ -292,7 +290,6 @@ void OnbCompanionStep::refresh() {
   setWidgetOpacity(dependents_, on ? 1.0 : 0.5);
   setWidgetOpacity(window_, on ? 1.0 : 0.55);
   note_->setText(noteText());
-  note_->setColor(permission_ == NotificationAsk::asking ? BMPalette::inkAt(0.82) : BMPalette::inkTertiary());
 }
 
 void OnbCompanionStep::setTray(bool on) {
@@ -330,16 +327,10 @@ void OnbCompanionStep::setNotification(const char* key, bool on) {
     if (!granted) preferences->setBool(key, false);
     if (self) self->finishPermission(granted, key);
   });
-  if (requestRunning) {
-    permission_ = NotificationAsk::asking;
-    refresh();
-    return;
-  }
-  services_.notifier->requestPermission([self] {
-    if (!self) return;
-    self->permission_ = NotificationAsk::asking;
-    self->refresh();
-  });
+  // Freedesktop notifications ask the user nothing: the request only finds
+  // out whether a notification service answers, so the step shows no
+  // "asking" state meanwhile.
+  if (!requestRunning) services_.notifier->requestPermission({});
 }
 
 void OnbCompanionStep::finishPermission(bool granted, const char* key) {

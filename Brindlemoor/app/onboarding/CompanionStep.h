@@ -21,7 +21,7 @@ class ScanModel;
 class OnbCompanionStep : public QWidget {
   Q_OBJECT
  public:
-  enum class NotificationAsk { idle, asking, refused };
+  enum class NotificationAsk { idle, refused };
 
   // What the step reaches beyond its preferences; tests give their own.
   struct Services {

@@ -145,9 +145,10 @@ OnbWelcomeStep::OnbWelcomeStep(QWidget* parent) : QWidget(parent) {
   row->addWidget(pillar("wifi.slash", BMPalette::info(), "No network code",
                         "Nothing about your disk leaves this computer. AI stays off unless you connect your own."),
                  1);
-  row->addWidget(pillar("shield", BMPalette::assistant(), "Your files stay yours",
-                        "Documents, Photos, Mail and keys are shown, never offered for removal."),
-                 1);
+  row->addWidget(
+      pillar("shield", BMPalette::assistant(), "Your files stay yours",
+             "Documents, Pictures, mail, browser profiles and keyrings are shown, never offered for removal."),
+      1);
   column->addWidget(pillars);
   column->addStretch(1);
 }

@@ -267,7 +267,8 @@ QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
 QString disclosureSecond() {
   return QObject::tr(
       "Brindlemoor runs it with its tools switched off, in an empty temporary folder, so it can't read or change "
-      "your files \u2014 and never mentions anything in Documents, Mail, keychains or other protected places. "
+      "your files \u2014 and never mentions anything in Documents, mail and browser profiles, keyrings and wallets or "
+      "other protected places. "
       "Brindlemoor itself still has no network code.");
 }
 

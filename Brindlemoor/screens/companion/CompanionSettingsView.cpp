@@ -259,7 +259,7 @@ void CompanionSettingsView::buildRows() {
 
   auto* companion = new Card;
   companion->rows()->addWidget(new SwitchRow(
-      "Keep Brindlemoor in the tray", "Closing the window leaves just the tray item. Right-click its gear to quit.",
+      "Keep Brindlemoor in the tray", "Closing the window leaves just the tray item. Right-click its ring to quit.",
       tray, true, [this](bool on) {
         if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
         if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
@@ -268,7 +268,7 @@ void CompanionSettingsView::buildRows() {
     companion->rows()->addWidget(
         notice("This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor."));
   companion->rows()->addWidget(new Divider);
-  auto* showFree = new SwitchRow("Show free space next to the icon",
+  auto* showFree = new SwitchRow("Show free space in the tooltip",
                                  "\u201c18 GB\u201d in the icon's tooltip, updated when files change.",
                                  preference(companionKeys::showFreeText, true), tray, [this](bool on) {
                                    if (services_.preferences)
