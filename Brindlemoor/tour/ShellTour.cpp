@@ -303,7 +303,6 @@ class ShellTour {
     if (const std::optional<SystemDataMeasurement>& measured = models.systemData().measurement()) {
       for (const auto& [kind, bytes] : measured->locations)
         out << "system " << static_cast<int>(kind) << " " << bytes << "\n";
-      out << "applications " << measured->applicationsBytes.value_or(0) << "\n";
     }
     if (const std::optional<GrowthSample>& latest = models.growth().latest())
       out << "reading " << latest->free << " " << latest->available << "\n";

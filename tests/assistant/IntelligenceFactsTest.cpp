@@ -159,17 +159,16 @@ TEST(IntelligenceFactsTest, SystemDataSummary) {
   sized.label = "Logs";
   sized.explanation = "Old logs.";
   sized.bytes = 2048;
-  SystemDataPart valued;
-  valued.label = "Snapshots";
-  valued.explanation = "Copies.";
-  valued.valueText = "None";
-  valued.note = "Unavailable here";
-  breakdown.parts = {sized, valued};
+  SystemDataPart unsized;
+  unsized.label = "Other accounts";
+  unsized.explanation = "Their home folders.";
+  unsized.note = "Unavailable here";
+  breakdown.parts = {sized, unsized};
   IntelligenceFacts::Ask ask;
   ask.systemData = IntelligenceFacts::SystemDataSummary(breakdown);
   EXPECT_EQ(encodeAskFactsJSON(ask),
             R"({"systemData":{"named":"1 B","namedPercent":33,"parts":[{"about":"Old logs.","name":"Logs","size":)"
-            R"("2.0 KB"},{"about":"Copies.","name":"Snapshots","note":"Unavailable here","size":"None"}],"total":)"
+            R"("2.0 KB"},{"about":"Their home folders.","name":"Other accounts","note":"Unavailable here"}],"total":)"
             R"("3 B","unexplained":"2 B"}})");
 
   struct Case {

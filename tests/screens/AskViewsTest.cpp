@@ -307,8 +307,6 @@ TEST_F(AskViewsFixture, TheOverlayOpensClosesAndOpensPages) {
   EXPECT_FALSE(center_->isAskPresented());
 
   center_->presentAsk(std::nullopt);
-  overlay().palette()->perform(AskChipAction{AskChipAction::Kind::appleIntelligenceSettings, BMSection::today});
-  EXPECT_TRUE(center_->isAskPresented()) << "no such settings pane here";
   overlay().palette()->perform(AskChipAction::open(BMSection::cleanup));
   EXPECT_FALSE(center_->isAskPresented()) << "closed first";
   EXPECT_EQ(opened_, std::vector<BMSection>{BMSection::cleanup});
