@@ -195,7 +195,7 @@ class FindingsList : public QWidget {
 
 EmptyFindingsView::EmptyFindingsView(ScanModel&, std::function<void()> onOpenOverview, QWidget* parent)
     : QWidget(parent) {
-  auto* button = new BMButton("Storage, explained", BMButton::Style::bordered);
+  auto* button = new BMButton("Show System Data", BMButton::Style::bordered);
   button->setFontSize(12.5);
   connect(button, &QAbstractButton::clicked, this, [onOpenOverview] {
     if (onOpenOverview) onOpenOverview();
@@ -204,8 +204,8 @@ EmptyFindingsView::EmptyFindingsView(ScanModel&, std::function<void()> onOpenOve
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new BMCenteredState("magnifyingglass", "Nothing worth your worry.",
                                         "Nothing in your home folder is big enough that we'd bother you about it. If "
-                                        "space still feels tight, the Overview explains where the rest of the disk "
-                                        "went.",
+                                        "space still feels tight, System Data on Today explains where the rest of "
+                                        "the disk went.",
                                         button, this));
 }
 

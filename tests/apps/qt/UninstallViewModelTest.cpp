@@ -197,7 +197,7 @@ TEST_F(UninstallViewModelTest, ARescanKeepsTheSelectionOnlyWhileItsAppIsListed) 
 TEST_F(UninstallViewModelTest, ADetailLoadOfAnEarlierSelectionIsDropped) {
   const InstalledApp a = appNamed("A", 30, 1), b = appNamed("B", 20, 1);
   scans = {{a, b}};
-  leftovers[a.id] = keeps(a, {{"/home/u/Library/Caches/org.sample.A", 5}});
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}});
   leftovers[b.id] = keeps(b, {{"/home/u/Library/Caches/org.sample.B", 7}});
   scanAndSettle();
   model->select(std::nullopt);
@@ -297,7 +297,7 @@ TEST_F(UninstallViewModelTest, ChangingTheFilterKeepsARowThatIsStillListed) {
 TEST_F(UninstallViewModelTest, TicksFollowTheUserAndTheMoveButtonWaitsForARunningApp) {
   const InstalledApp a = appNamed("A", 30, 1);
   scans = {{a}};
-  leftovers[a.id] = keeps(a, {{"/home/u/Library/Caches/org.sample.A", 5}, {"/home/u/Library/Caches/Other", 9}});
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}, {"/home/u/.cache/Other", 9}});
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
@@ -399,7 +399,7 @@ UninstallService::RecycleOutcome moved(std::map<std::string, std::string> paths,
 TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResult) {
   const InstalledApp a = appNamed("A", 30, 1);
   scans = {{a}};
-  leftovers[a.id] = keeps(a, {{"/home/u/Library/Caches/org.sample.A", 5}, {"/home/u/Library/Caches/Other", 9}});
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}, {"/home/u/.cache/Other", 9}});
   leftovers[a.id].leftovers.push_back({"extra", "Extra (read-only)", "/home/u/x", 3, LeftoverCategory::appData, false});
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
@@ -407,9 +407,9 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   model->toggleItem(model->detailItems()[1]);  // ticks the loosely matched folder too
   moveOutcome = [&] {
     UninstallService::RecycleOutcome outcome =
-        moved({{a.bundlePath, "/t/A.app"}, {"/home/u/Library/Caches/org.sample.A", "/t/org.sample.A"}}, 5);
+        moved({{a.bundlePath, "/t/A.app"}, {"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5);
     outcome.appMoved = true;
-    outcome.notes = {"~/Library/Caches/Other changed since it was measured \u2014 left in place."};
+    outcome.notes = {"~/.cache/Other changed since it was measured \u2014 left in place."};
     return outcome;
   };
   const int64_t plansBefore = model->planGeneration();
@@ -425,7 +425,7 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   const UninstallCall& call = uninstallCalls.front();
   EXPECT_TRUE(call.moveBundle);
   ASSERT_EQ(call.items.size(), 2u);  // never the read-only extra
-  EXPECT_EQ(call.tokens.at("/home/u/Library/Caches/Other"), "2049:9");
+  EXPECT_EQ(call.tokens.at("/home/u/.cache/Other"), "2049:9");
   EXPECT_EQ(call.request.title, "Uninstalled A");
   EXPECT_EQ(call.request.kind, JournalEntry::Kind::uninstall);
   EXPECT_EQ(call.request.group, "Its data");
@@ -526,6 +526,28 @@ TEST_F(UninstallViewModelTest, MovingLeftoversTakesTheMovedEntriesOutOfTheList) 
   model->moveChecked();
   workers.settle();
   EXPECT_TRUE(model->leftBehind().empty());
+}
+
+// With the app itself left in place, what moves is the installed app's
+// data, never called what a removed app left.
+TEST_F(UninstallViewModelTest, MovingOnlyTheDataOfAnInstalledAppIsCalledItsData) {
+  const InstalledApp a = appNamed("A", 30, 1);
+  scans = {{a}};
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}});
+  scanAndSettle();
+  model->select(AppsSelection::installed(a.id));
+  workers.settle();
+  ASSERT_EQ(model->detailItems()[0].id, a.bundlePath);
+  model->toggleItem(model->detailItems()[0]);  // the app itself stays
+  moveOutcome = [&] { return moved({{"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5); };
+  model->moveChecked();
+  ASSERT_EQ(center.jobs().size(), 1u);
+  EXPECT_EQ(center.jobs().front().title, "Moving the data of A");
+  workers.settle();
+  ASSERT_EQ(uninstallCalls.size(), 1u);
+  EXPECT_FALSE(uninstallCalls.front().moveBundle);
+  EXPECT_EQ(uninstallCalls.front().request.title, "Data of A");
+  EXPECT_EQ(uninstallCalls.front().request.kind, JournalEntry::Kind::leftovers);
 }
 
 TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
