@@ -98,7 +98,7 @@ constexpr std::string_view kKnownCacheLocations[] = {
     "SODALanguagePacks",
 };
 
-constexpr const char* kPermittedLibraryLocations[] = {
+constexpr const char* kAppDataLocations[] = {
     // Where Linux apps keep what they own.
     ".var/app", ".config", ".local/share", ".cache", ".local/state", ".config/autostart", ".local/share/applications",
     "snap",
@@ -149,20 +149,20 @@ void classifyPathScope(const PathPolicy& policy, const std::string& path) {
   throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
 }
 
-void validateAppLibraryPath(const PathPolicy& policy, const std::string& path) {
+void validateAppDataPath(const PathPolicy& policy, const std::string& path) {
   std::string p = checkProtectedOrOutOfHome(policy, path);
   const std::string& home = policy.home();
-  const std::string refusal = "Not a specific app path under a permitted Library location: " + p;
+  const std::string refusal = "Not a specific app path under a folder where apps keep their data: " + p;
   std::string lowered = lowercased(p);
-  for (const char* location : kPermittedLibraryLocations)
+  for (const char* location : kAppDataLocations)
     if (lowered == lowercased(home + "/" + location)) throw CleanerError::safetyViolation(refusal);
   // What the desktop and every app share there is never one app's own.
   const std::string parent = lowered.substr(0, lowered.rfind('/'));
-  for (const char* location : kPermittedLibraryLocations)
+  for (const char* location : kAppDataLocations)
     if (parent == lowercased(home + "/" + location) &&
         isSharedFolderName(foldedForComparison(p.substr(p.rfind('/') + 1))))
       throw CleanerError::safetyViolation(refusal);
-  for (const char* location : kPermittedLibraryLocations)
+  for (const char* location : kAppDataLocations)
     if (pathIsWithin(p, home + "/" + location)) return;
   throw CleanerError::safetyViolation(refusal);
 }

@@ -20,6 +20,6 @@ void classifyPathScope(const PathPolicy& policy, const std::string& path);
 
 // The validator of the leftover clean: returns when the path lies below one
 // of the folders where Linux apps keep what they own (not the folder itself).
-void validateAppLibraryPath(const PathPolicy& policy, const std::string& path);
+void validateAppDataPath(const PathPolicy& policy, const std::string& path);
 
 }  // namespace bm

@@ -188,13 +188,13 @@ TEST_F(ScopeChecksTest, ClassifyPathScope) {
 }
 
 TEST_F(ScopeChecksTest, ValidateAppLibraryPath) {
-  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/.cache/com.example.Tool"));
-  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/.var/app/com.example.Tool"));
-  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/.config/autostart/com.example.Tool.desktop"));
+  EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.cache/com.example.Tool"));
+  EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.var/app/com.example.Tool"));
+  EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.config/autostart/com.example.Tool.desktop"));
   for (std::string refused : {home + "/.cache", home + "/.config/autostart", home + "/.var/app", home + "/.fonts/x",
                               home + "/Library/Caches/com.example.Tool"}) {
-    CleanerError e = thrownBy([&] { validateAppLibraryPath(policy(), refused); });
-    EXPECT_EQ(e.message(), "Not a specific app path under a permitted Library location: " + refused);
+    CleanerError e = thrownBy([&] { validateAppDataPath(policy(), refused); });
+    EXPECT_EQ(e.message(), "Not a specific app path under a folder where apps keep their data: " + refused);
   }
 }
 
@@ -216,9 +216,9 @@ TEST_F(ScopeChecksTest, ChecksJudgeAgainstTheHomeOfTheirPolicy) {
       cases, [&](const std::string& path) { return checkProtectedOrOutOfHome(policy, path); },
       [](const std::string& path) { return path; });
   EXPECT_NO_THROW(classifyPathScope(policy, other + "/.cache/com.example"));
-  EXPECT_NO_THROW(validateAppLibraryPath(policy, other + "/.cache/com.example.Tool"));
-  EXPECT_EQ(thrownBy([&] { validateAppLibraryPath(policy, other + "/.cache"); }).message(),
-            "Not a specific app path under a permitted Library location: " + other + "/.cache");
+  EXPECT_NO_THROW(validateAppDataPath(policy, other + "/.cache/com.example.Tool"));
+  EXPECT_EQ(thrownBy([&] { validateAppDataPath(policy, other + "/.cache"); }).message(),
+            "Not a specific app path under a folder where apps keep their data: " + other + "/.cache");
 }
 
 }  // namespace
