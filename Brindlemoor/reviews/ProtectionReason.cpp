@@ -18,9 +18,9 @@ const char* protectionReasonText(VaultDenyReason reason) {
     case VaultDenyReason::datalessFile:
     case VaultDenyReason::datalessStateChanged:
     case VaultDenyReason::cloudStorage:
-      return "In iCloud or a cloud folder";
+      return "In a cloud folder";
     case VaultDenyReason::photosLibraryInternal:
-      return "A Photos or Lightroom library";
+      return "Inside a photo library";
     case VaultDenyReason::gitWorkingTree:
       return "Inside a Git project";
     case VaultDenyReason::multiplyLinked:

@@ -96,13 +96,8 @@ std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
 
 std::string SweepTile::title() const {
   switch (kind) {
-    case Kind::developer: {
-      const Target* leading = nullptr;
-      for (const Target& target : targets)
-        if (!leading || perTargetBytes(*this, target.id) > perTargetBytes(*this, leading->id)) leading = &target;
-      if (leading && leading->id == "xcode_ios") return "Xcode build products & caches";
+    case Kind::developer:
       return "Build products & tool caches";
-    }
     case Kind::appCaches:
       return "App caches that rebuild themselves";
     case Kind::installers:
