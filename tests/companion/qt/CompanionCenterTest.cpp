@@ -103,7 +103,7 @@ InstalledAppsSnapshot snapshotOf(std::vector<std::string> names) {
   InstalledAppsSnapshot snapshot;
   for (const auto& name : names)
     snapshot.apps["org.example." + lowercasedIdentifier(name)] = {"org.example." + name, name,
-                                                                  "/Applications/" + name + ".app"};
+                                                                  "/home/u/Applications/" + name + ".AppImage"};
   return snapshot;
 }
 
@@ -284,7 +284,7 @@ TEST(CompanionCenter, AnAppUninstalledHereIsNeverMeasured) {
   World world;
   world.preferences.setBool(companionKeys::tray, true);
   world.apps = snapshotOf({"A", "B"});
-  world.uninstalledPaths = {"/Applications/A.app"};
+  world.uninstalledPaths = {"/home/u/Applications/A.AppImage"};
   CompanionCenter center(world.environment());
   center.launch();
   settle();
