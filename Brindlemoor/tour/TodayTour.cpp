@@ -43,7 +43,7 @@ SweepTile catalogTile(Kind kind, std::vector<std::pair<std::string, uint64_t>> t
 std::vector<SweepTile> tiles() {
   SweepTile leftovers;
   leftovers.kind = Kind::leftovers;
-  leftovers.orphans = {{"com.phototool.editor", 14, 900'000'000}, {"org.oldsynth.app", 3, 420'000'000}};
+  leftovers.orphans = {{"com.phototool.editor", 14, 900'000'000}, {"org.oldsynth.Synth", 3, 420'000'000}};
   leftovers.bytes = 1'320'000'000;
   SweepTile trash;
   trash.kind = Kind::trash;
