@@ -33,7 +33,7 @@ TEST(IntelligenceFactsTest, SharesOnlyWhatMayBeNamed) {
   const Case cases[] = {
       {"~", true},
       {home(), true},
-      {home() + "/Library/Caches/x", true},
+      {home() + "/.cache/x", true},
       {"~/.cache/pip", true},
       {"/opt/tools", true},
       {home() + "a/x", true},  // a sibling of the home folder, not inside it
@@ -43,7 +43,7 @@ TEST(IntelligenceFactsTest, SharesOnlyWhatMayBeNamed) {
       {home() + "/DOWNLOADS", false},
       {"~/.ssh/id_ed25519", false},
       {"~/.aws", false},
-      {"Library/Caches", false},
+      {".cache/pip", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isShareableWithAssistant(c.path, *test::processPaths()), c.shareable) << c.path;
@@ -74,19 +74,19 @@ TEST(IntelligenceFactsTest, AnotherHomeIsJudgedByItsOwnPolicy) {
 }
 
 TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
-  ExplainRequest r = request(home() + "/Library/Caches/org.example");
+  ExplainRequest r = request(home() + "/.cache/org.example");
   r.isDirectory = true;
   r.catalogVerdict = "Rebuilds itself";
   r.ownerBundleID = "org.example.App";
   r.markers = {"", "cache", std::string(64, 'm'), std::string(65, 'n'), "aws-credentials", "a", "b", "c", "ninth"};
   IntelligenceFacts::Explain facts(r, *test::processPaths());
-  EXPECT_EQ(facts.path, "~/Library/Caches/org.example");
+  EXPECT_EQ(facts.path, "~/.cache/org.example");
   EXPECT_EQ(facts.size, "8.5 MB");
   ASSERT_TRUE(facts.markers);
   EXPECT_EQ(*facts.markers, (std::vector<std::string>{"cache", std::string(64, 'm'), "a", "b", "c"}));
   EXPECT_EQ(encodeExplainFactsJSON(facts),
             R"({"kind":"folder","markers":["cache",")" + std::string(64, 'm') +
-                R"(","a","b","c"],"owner":"org.example.App","path":"~/Library/Caches/org.example","size":"8.5 MB",)"
+                R"(","a","b","c"],"owner":"org.example.App","path":"~/.cache/org.example","size":"8.5 MB",)"
                 R"("verdict":"Rebuilds itself"})");
 
   ExplainRequest bare = request(home() + "/notes.bin");

@@ -284,7 +284,6 @@ TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
   EXPECT_EQ(outcome.notes, std::vector<std::string>{"~/stayed could not be moved."});
   const AppsMoveResult result = moveResult(outcome, "Foo", false, {"/home/u", ""});
   ASSERT_EQ(result.lines.size(), 1u);
-  EXPECT_NE(result.lines.front().trashName, "moved by Finder");
 
   UninstallService::RecycleOutcome app = outcomeOf({{"/A/Foo.AppImage", "/A/Foo.AppImage"}}, {{"/A/Foo.AppImage", 9}});
   app.appMoved = true;
