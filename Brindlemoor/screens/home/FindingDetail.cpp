@@ -198,9 +198,8 @@ QString FindingDetail::verdictSentence(BMVerdict verdict) {
              "actually frees the space.";
     case BMVerdict::protectedItem:
       return QString(
-                 "This sits with your personal data, so Brindlemoor won't remove it automatically — in any "
-                 "build, at any price. If you're sure you no longer need it, reveal it in ") +
-             "Files and decide by hand.";
+          "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any "
+          "price. If you're sure you no longer need it, reveal it in Files and decide by hand.");
   }
   return {};
 }
