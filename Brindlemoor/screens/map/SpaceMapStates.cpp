@@ -294,10 +294,10 @@ QWidget* makeSpaceMapRefused(std::function<void()> onScan, QWidget* parent) {
   QObject::connect(again, &QAbstractButton::clicked, again, [onScan] {
     if (onScan) onScan();
   });
-  const QString message =
-      QStringLiteral("Linux didn't let the scan in, so there is nothing to draw \u2014 that isn't the "
-                     "same as nothing being there. Give Brindlemoor access to your home folder, "
-                     "then scan again. Nothing on your disk was changed.");
+  const QString message = QStringLiteral(
+      "Linux didn't let the scan in, so there is nothing to draw \u2014 that isn't the "
+      "same as nothing being there. Give Brindlemoor access to your home folder, "
+      "then scan again. Nothing on your disk was changed.");
   return new BMCenteredState(QStringLiteral("lock"), QStringLiteral("Brindlemoor couldn't read your home folder."),
                              message, again, parent);
 }
