@@ -176,12 +176,11 @@ bool BrindlemoorApp::start() {
   connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
     // Without the tray item (switched off, or no tray on this desktop)
     // nothing would be left to bring the app back: closing quits.
-    if (!trayUsable() || !CompanionCenter::shared().menuBarSetting()) quit();
+    if (!trayUsable() || !CompanionCenter::shared().traySetting()) quit();
   });
 
   MainWindow& window = mainWindow();
   MenuActions actions;
-  actions.showMainWindow = [this] { reopen(); };
   actions.showAbout = [this] { showAbout(); };
   actions.showSettings = [this] { showSettings(); };
   actions.showPermissions = [this] { showPermissions(); };
@@ -194,7 +193,7 @@ bool BrindlemoorApp::start() {
   watchTerminationSignals();
 
   CompanionCenter& companion = CompanionCenter::shared();
-  const bool quietStart = options_.loginItem && companion.menuBarSetting() && trayUsable();
+  const bool quietStart = options_.loginItem && companion.traySetting() && trayUsable();
   if (!quietStart) window.show();
   // The rest after the first paint: the companion's launch, the desktop's
   // notification service, the tray item.
@@ -232,10 +231,10 @@ void BrindlemoorApp::afterFirstPaint() {
   Notifier::setCurrent(notifier);
   installDBusFileManagerRevealer();
   CompanionCenter& companion = CompanionCenter::shared();
-  connect(&companion, &CompanionCenter::menuBarInsertedChanged, this, &BrindlemoorApp::updateTray);
+  connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
   connect(&companion, &CompanionCenter::mainWindowRequested, this, &BrindlemoorApp::showRequestedPage);
-  connect(&GrowthHistory::shared(), &GrowthHistory::menuBarTextChanged, this, &BrindlemoorApp::updateTrayLook);
+  connect(&GrowthHistory::shared(), &GrowthHistory::trayTextChanged, this, &BrindlemoorApp::updateTrayLook);
   PreferenceStore::shared().addObserver([self = QPointer<BrindlemoorApp>(this)](const std::string& key) {
     if (key == companionKeys::showFreeText) postToMainThread(self, [self] { self->updateTrayLook(); });
   });
@@ -257,7 +256,7 @@ void BrindlemoorApp::updateTrayLook() {
   // The ring in the panel's text colour; the figure in the tooltip.
   tray_->setIcon(companionTrayIcon(QApplication::palette().color(QPalette::WindowText)));
   tray_->setToolTip(
-      companionTrayTooltip(GrowthHistory::shared().menuBarText(), CompanionCenter::shared().showsFreeText()));
+      companionTrayTooltip(GrowthHistory::shared().trayText(), CompanionCenter::shared().showsFreeText()));
 }
 
 void BrindlemoorApp::showTrayPopup() {
@@ -289,7 +288,7 @@ bool BrindlemoorApp::trayUsable() const {
 }
 
 void BrindlemoorApp::updateTray() {
-  const bool wanted = CompanionCenter::shared().menuBarInserted() && trayUsable();
+  const bool wanted = CompanionCenter::shared().trayShown() && trayUsable();
   if (!wanted) {
     delete tray_;
     return;

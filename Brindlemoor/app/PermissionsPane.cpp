@@ -20,7 +20,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "platform/Home.h"
-#include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 
 namespace bm {
@@ -171,10 +170,10 @@ PermissionStatusView::PermissionStatusView(Folders folders, CanList canList, QWi
   auto* header = new QVBoxLayout;
   header->setSpacing(4);
   header->addWidget(new BMText("What Brindlemoor can read", BMType::system(16, QFont::Bold), BMPalette::ink()));
-  auto* subtitle = new BMText(QString("It reads sizes only. Nothing leaves this %1 \u2014 there is no network code to "
-                                      "send it with.")
-                                  .arg(systemNames::computer),
-                              BMType::system(12), BMPalette::inkSecondary());
+  auto* subtitle =
+      new BMText(QString("It reads sizes only. Nothing leaves this computer \u2014 there is no network code to "
+                         "send it with."),
+                 BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);
   subtitle->setMaxLines(3);
   subtitle->setPreferredWidth(332);
@@ -259,7 +258,7 @@ void PermissionStatusView::show(FolderRow type, RowState state, QString fix) {
       note("Can\u2019t read", BMPalette::caution());
       break;
     case RowState::unavailable:
-      note(QString("Not on this %1").arg(systemNames::computer), BMPalette::inkTertiary());
+      note(QString("Not on this computer"), BMPalette::inkTertiary());
       break;
     case RowState::checking:
       break;

@@ -165,7 +165,7 @@ class Scan {
           return;
         }
       } else {
-        validateAppLibraryPath(paths_, path);
+        validateAppDataPath(paths_, path);
       }
       bytes = CoreFileSystem::measureLeftoverPath(paths_, path, {}, result_.warnings, progress_, &measured);
       checkCancelled(progress_);

@@ -222,7 +222,7 @@ UninstallService::Recheck UninstallService::recheckDataItem(const Leftover& item
   const std::string where = shown(path);
   if (!statPath(path)) return refusedBecause(where + " was already gone.");
   try {
-    validateAppLibraryPath(env_.policy(), path);
+    validateAppDataPath(env_.policy(), path);
   } catch (const std::exception&) {
     return refusedBecause(where + " is not in a place Brindlemoor moves app data from \u2014 left in place.");
   }

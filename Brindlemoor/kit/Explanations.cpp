@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/HomePath.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -47,7 +46,7 @@ std::string placeKind(KnownPlace place) {
       return "Your downloads";
     case KnownPlace::ownFiles:
       return "Your own files";
-    case KnownPlace::library:
+    case KnownPlace::appsFolder:
       return "Where apps keep their files";
     case KnownPlace::settingsFolder:
       return "Apps' settings";
@@ -63,20 +62,12 @@ std::string placeKind(KnownPlace place) {
       return "Package dependencies";
     case KnownPlace::repositoryHistory:
       return "Repository history";
-    case KnownPlace::buildProducts:
-      return "Xcode build products";
-    case KnownPlace::developerTools:
-      return "Xcode developer files";
     case KnownPlace::appContainer:
       return "App container";
-    case KnownPlace::deviceBackups:
-      return "Device backups";
     case KnownPlace::appData:
       return "App data";
     case KnownPlace::cacheFolder:
       return "Cache";
-    case KnownPlace::cloudDrive:
-      return "iCloud Drive files";
   }
   return {};
 }
@@ -103,7 +94,7 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
              "yours, so glance first.";
     case KnownPlace::ownFiles:
       return "Your own files. Brindlemoor points at them and never decides for you.";
-    case KnownPlace::library:
+    case KnownPlace::appsFolder:
       return "Where apps keep their caches, containers and support files.";
     case KnownPlace::settingsFolder:
       return "Where apps keep their settings, each app in a folder of its own.";
@@ -121,21 +112,12 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
       return "Package dependencies — one npm install rebuilds them.";
     case KnownPlace::repositoryHistory:
       return "This repository's history. Removing it loses local commits.";
-    case KnownPlace::buildProducts:
-      return "Xcode build products — Xcode regenerates them on the next build.";
-    case KnownPlace::developerTools:
-      return "Xcode device support, simulators and build caches. Xcode re-creates what it needs.";
     case KnownPlace::appContainer:
       return "One app's private container. Clearing it resets that app to a fresh install.";
-    case KnownPlace::deviceBackups:
-      return "iPhone and iPad backups. Brindlemoor never removes these.";
     case KnownPlace::appData:
       return "One app's saved data — settings, accounts and libraries live here.";
     case KnownPlace::cacheFolder:
       return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
-    case KnownPlace::cloudDrive:
-      return std::string("Your iCloud Drive files. They live on this ") + systemNames::computer +
-             " and in iCloud both.";
   }
   return std::nullopt;
 }
@@ -172,8 +154,7 @@ std::string plainExplanation(const Finding& finding, const HomeContext& context)
 }
 
 std::string neverMovedWholeSentence() {
-  return std::string("A folder ") + systemNames::operatingSystem +
-         " and your apps rely on, so Brindlemoor never moves it whole.";
+  return "A folder Linux and your apps rely on, so Brindlemoor never moves it whole.";
 }
 
 std::string findingKind(const Finding& finding, const HomeContext& context) {

@@ -10,7 +10,6 @@
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/Logging.h"
-#include "platform/SystemNames.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
@@ -361,8 +360,8 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
                                   std::string(TrashRestore::emptiedReason));
   if (!recorded && remainingCount > 0) {
     setPageNotice("Put back " + putBackCount + ". The journal no longer holds this move, so the other " +
-                  std::to_string(remainingCount) + " can't be put back from here. Look for them in the Trash in " +
-                  systemNames::fileManager + ".");
+                  std::to_string(remainingCount) +
+                  " can't be put back from here. Look for them in the Trash in Files.");
   } else if (remainingCount > 0) {
     setPageNotice("Put back " + putBackCount + ". " + std::to_string(remainingCount) +
                   " couldn't be restored. Their original locations may be occupied, or the files in Trash may have "

@@ -5,7 +5,6 @@
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
-#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "scan/Finding.h"
 
@@ -165,14 +164,14 @@ std::string checkingDetail(int64_t done, int64_t total, const std::string& entri
 }
 
 std::string refusalNotice(const std::set<Refusal>& reasons) {
-  const std::string byHand = std::string(" Reveal them in ") + systemNames::fileManager + " and decide by hand.";
+  const std::string byHand = std::string(" Reveal them in Files and decide by hand.");
   if (onlyPersonalData(reasons))
     return "Those we won't move automatically — they sit too close to your personal data." + byHand;
   return "Those we won't move automatically." + reasonSentencesText(reasons) + byHand;
 }
 
 std::string leftOutNote(int64_t count, const std::set<Refusal>& reasons) {
-  const std::string byHand = std::string(" Reveal them in ") + systemNames::fileManager + " and decide by hand.";
+  const std::string byHand = std::string(" Reveal them in Files and decide by hand.");
   if (onlyPersonalData(reasons))
     return std::to_string(count) + " sit too close to your personal data, so they were left out." + byHand;
   return std::to_string(count) + " left out." + reasonSentencesText(reasons) + byHand;

@@ -131,14 +131,14 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     // The notification switches wait for the tray to be on. The desktop is
     // asked before the picture is still: a still picture asks nobody.
     if (auto* step = still.findChild<OnbCompanionStep*>()) {
-      step->setMenuBar(true);
+      step->setTray(true);
       step->setNotification(companionKeys::notifyLowDisk, true);
     }
     settleEvents();
     written += writeStill(directory, "onboarding", name, still, size);
     view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
-    view.models().preferences().setBool(companionKeys::menuBar, false);
-    view.models().companion().applyMenuBarSetting();
+    view.models().preferences().setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
   }
   // An assistant found on this computer, ready to connect.
   {
@@ -303,7 +303,6 @@ class ShellTour {
     if (const std::optional<SystemDataMeasurement>& measured = models.systemData().measurement()) {
       for (const auto& [kind, bytes] : measured->locations)
         out << "system " << static_cast<int>(kind) << " " << bytes << "\n";
-      out << "applications " << measured->applicationsBytes.value_or(0) << "\n";
     }
     if (const std::optional<GrowthSample>& latest = models.growth().latest())
       out << "reading " << latest->free << " " << latest->available << "\n";

@@ -52,7 +52,7 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
   // As tall as the Today row makes it: room for three summary lines.
   card->setFixedSize(300, 140);
   column->addWidget(card, 0, Qt::AlignLeft);
-  column->addWidget(new SystemDataSheet(scan, {}, {}, center));
+  column->addWidget(new SystemDataSheet(scan, {}, center));
   return both;
 }
 
@@ -90,7 +90,7 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
       {"home-not-measured", 700, [&notMeasured, &center] { return cardAndSheet(&notMeasured, &center); }},
       {"home-incomplete", 700, [&incomplete, &center] { return cardAndSheet(&incomplete, &center); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
-      {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, {}, &center); }},
+      {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
   };
   return writeGalleryEntries(directory, entries);
 }

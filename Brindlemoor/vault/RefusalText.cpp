@@ -5,14 +5,14 @@ namespace {
 
 constexpr const char* kOutside = "Outside what Brindlemoor may move";
 constexpr const char* kPersonal = "In a folder Brindlemoor never moves things from";
-constexpr const char* kCloud = "In iCloud or a cloud folder";
+constexpr const char* kCloud = "In a cloud folder";
 
 const char* placeText(ProtectionReason place) {
   switch (place) {
     case ProtectionReason::cloudStorage:
       return kCloud;
     case ProtectionReason::photoLibrary:
-      return "A Photos or Lightroom library";
+      return "Inside a photo library";
     case ProtectionReason::outsideHome:
       return kOutside;
     case ProtectionReason::personalPlace:

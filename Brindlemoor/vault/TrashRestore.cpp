@@ -241,10 +241,7 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
   return result;
 }
 
-PutBackPlaces::PutBackPlaces(const PathPolicy& policy, std::vector<std::string> applicationFolders)
-    : policy(policy), applicationFolders(std::move(applicationFolders)) {
-  this->applicationFolders.push_back(policy.home() + "/Applications");
-}
+PutBackPlaces::PutBackPlaces(const PathPolicy& policy) : policy(policy) {}
 
 namespace {
 
@@ -274,23 +271,17 @@ bool isPlainPath(const PathPolicy& policy, const std::string& path) {
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
   const PathPolicy& policy = places.policy;
   if (!isPlainPath(policy, path)) return "its recorded place is not a plain path";
-  const std::string folder = path.substr(0, path.rfind('/'));
-  const std::string name = path.substr(folder.size() + 1);
-  const bool bundle = name.size() > 4 && lowercased(name.substr(name.size() - 4)) == ".app";
-  for (const std::string& applications : places.applicationFolders)
-    if (bundle && folder == applications) return std::nullopt;
   return moveRefusal(policy, path);
 }
 
 std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path) {
-  // Application folders outside the home are no place the app moves from.
   if (!isPlainPath(places.policy, path)) return "its recorded place is not a plain path";
   return moveRefusal(places.policy, path);
 }
 
 std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
     std::shared_ptr<const PathPolicy> policy) {
-  auto places = std::make_shared<const PutBackPlaces>(*policy, std::vector<std::string>{});
+  auto places = std::make_shared<const PutBackPlaces>(*policy);
   return
       [policy = std::move(policy), places](const std::string& path) { return interruptedMoveRefusal(*places, path); };
 }

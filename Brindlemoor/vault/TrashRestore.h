@@ -42,14 +42,12 @@ struct PutBackSummary {
   bool operator==(const PutBackSummary&) const = default;
 };
 
-// Where Put Back may bring items back: the home folder of `policy`, and the
-// application folders an app bundle may return to (and the home's own
-// Applications folder).
+// Where Put Back may bring items back: wherever the home's `policy` lets
+// something move from now. Nothing outside the home is a place Brindlemoor
+// moves from, so nothing goes back there.
 struct PutBackPlaces {
-  PutBackPlaces(const PathPolicy& policy,
-                std::vector<std::string> applicationFolders = {"/Applications"});  // NOLINT: a policy is its places
+  PutBackPlaces(const PathPolicy& policy);  // NOLINT: a policy is its places
   const PathPolicy& policy;
-  std::vector<std::string> applicationFolders;
 };
 
 // The journal's descriptor-relative file operations. Stateless; any thread.

@@ -5,7 +5,6 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 #include "vault/RefusalText.h"
 
 namespace bm::worthRules {
@@ -117,7 +116,7 @@ MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) 
 
 std::string refusedNotice(const std::set<Refusal>& reasons, int64_t changed) {
   if (changed > 0) return "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.";
-  const std::string byHand = std::string(" Open them in ") + systemNames::fileManager + " and decide by hand.";
+  const std::string byHand = std::string(" Open them in Files and decide by hand.");
   if (reasons.empty() || reasons == std::set<Refusal>{Refusal(ProtectionReason::personalPlace)})
     return "Brindlemoor won't move those — they sit with your personal data." + byHand;
   // One plain sentence per kind of reason, in the order of the reasons.
@@ -141,7 +140,7 @@ std::optional<std::string> leftOutNote(int64_t refused, int64_t changed) {
   if (refused > 0)
     parts.push_back(count(refused) + " more " + (refused == 1 ? "is" : "are") + " protected, so " +
                     (refused == 1 ? "it was" : "they were") + " left out — open " + (refused == 1 ? "it" : "them") +
-                    " in " + systemNames::fileManager + " to decide.");
+                    " in Files to decide.");
   if (changed > 0)
     parts.push_back(count(changed) + " changed since Brindlemoor looked and " + (changed == 1 ? "was" : "were") +
                     " left out.");

@@ -27,7 +27,7 @@ TEST(LaunchTest, RecognisesLoginItemLaunch) {
 TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   struct Case {
     bool loginItem;
-    bool menuBar;
+    bool tray;
     bool tray;
     bool windowShown;
   };
@@ -43,9 +43,9 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   ASSERT_TRUE(instanceHome.isValid());
   qputenv("BM_HOME", instanceHome.path().toUtf8());
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.menuBar << ", tray "
+    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.tray << ", tray "
                                     << c.tray);
-    PreferenceStore::shared().setBool(companionKeys::menuBar, c.menuBar);
+    PreferenceStore::shared().setBool(companionKeys::tray, c.tray);
     LaunchOptions options;
     options.loginItem = c.loginItem;
     BrindlemoorApp app(options, [tray = c.tray] { return tray; });

@@ -142,7 +142,7 @@ TEST(OnboardingTest, ChipsReadTheStoredChoicesNotThePick) {
   EXPECT_EQ(chips[2].text, "AI off");
   EXPECT_FALSE(flow.chosenAssistantInstalled());  // no status: Connect is not offered
 
-  preferences.store.setBool(companionKeys::menuBar, true);
+  preferences.store.setBool(companionKeys::tray, true);
   center.chooseProvider(IntelligenceProvider::codex);
   flow.setDiskAccess(true);
   chips = flow.summaryChips();
@@ -221,11 +221,13 @@ struct CompanionWorld {
 TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
   CompanionWorld world;
   OnbCompanionStep step(world.scan, world.preferences.store, world.services());
-  step.setMenuBar(true);
+  step.setTray(true);
   step.switchFor(companionKeys::notifyLowDisk)->click();
   step.switchFor(companionKeys::notifyDigest)->click();
   ASSERT_EQ(world.pending.size(), 1u);  // one question for both
-  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::asking);
+  // Nothing on the desktop asks the user meanwhile, so the note stays as it was.
+  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::idle);
+  EXPECT_EQ(step.noteText(), "Everything here starts off. Notifications come from your desktop.");
   world.pending.front()(false);
   EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::refused);
   for (const char* key : {companionKeys::notifyLowDisk, companionKeys::notifyDigest}) {
@@ -241,7 +243,7 @@ TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
 TEST(OnboardingTest, ARequestThatNeverAnswersIsRefusedAfterItsLimit) {
   CompanionWorld world;
   auto step = std::make_unique<OnbCompanionStep>(world.scan, world.preferences.store, world.services());
-  step->setMenuBar(true);
+  step->setTray(true);
   step->switchFor(companionKeys::notifyLeftovers)->click();
   EXPECT_EQ(world.preferences.store.boolValue(companionKeys::notifyLeftovers), true);
   // The step goes before the answer: the refusal is still stored.
@@ -256,7 +258,7 @@ TEST(OnboardingTest, ARequestThatNeverAnswersIsRefusedAfterItsLimit) {
 TEST(OnboardingTest, TheLoginSwitchShowsTheRealStateAndTheMessage) {
   CompanionWorld world;
   OnbCompanionStep step(world.scan, world.preferences.store, world.services());
-  step.setMenuBar(true);
+  step.setTray(true);
   step.loginItemSwitch()->click();
   EXPECT_FALSE(step.loginItemSwitch()->isChecked());
   EXPECT_EQ(step.noteText(), "Linux didn't allow it: no room");
@@ -302,7 +304,7 @@ struct FlowWorld {
   OnboardingFlow* flow = nullptr;
 
   explicit FlowWorld(BMScheme scheme, bool trayOn = false) {
-    if (trayOn) preferences.store.setBool(companionKeys::menuBar, true);
+    if (trayOn) preferences.store.setBool(companionKeys::tray, true);
     IntelligenceCenter::Environment environment;
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
@@ -462,7 +464,7 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
     ASSERT_TRUE(step);
     if (switchedBefore) {
       renderContext::set(&world.window, {GetParam(), false, std::nullopt, false});
-      step->setMenuBar(true);
+      step->setTray(true);
       step->setNotification(companionKeys::notifyLowDisk, true);
       // While the desktop is asked the switch shows on.
       auto* warn = static_cast<BMSwitch*>(step->switchFor(companionKeys::notifyLowDisk));

@@ -54,7 +54,7 @@ class PathPolicyTest : public test::HomeFixture {};
 TEST_F(PathPolicyTest, NormalizeUserPath) {
   EXPECT_EQ(policy().normalizeUserPath("~"), home);
   EXPECT_EQ(policy().normalizeUserPath("~/"), home);
-  EXPECT_EQ(policy().normalizeUserPath("~/Library//Caches/"), home + "/Library/Caches");
+  EXPECT_EQ(policy().normalizeUserPath("~/.local//share/"), home + "/.local/share");
   EXPECT_EQ(policy().normalizeUserPath("/"), "/");
   EXPECT_EQ(policy().normalizeUserPath("//x//y/"), "/x/y");
 

@@ -56,7 +56,7 @@ TEST(AskViewsTest, TileLinesEndAsTheirContentsComeBack) {
     t.comesBack = comesBack;
     return t;
   };
-  const Target shaders = row("webkit_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
+  const Target shaders = row("system_shader_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
   const Target pip = row("python_tools", SweepShelf::redownloads, ComesBack::downloadsAgain);
   struct Case {
     SweepTile tile;
@@ -309,8 +309,6 @@ TEST_F(AskViewsFixture, TheOverlayOpensClosesAndOpensPages) {
   EXPECT_FALSE(center_->isAskPresented());
 
   center_->presentAsk(std::nullopt);
-  overlay().palette()->perform(AskChipAction{AskChipAction::Kind::appleIntelligenceSettings, BMSection::today});
-  EXPECT_TRUE(center_->isAskPresented()) << "no such settings pane here";
   overlay().palette()->perform(AskChipAction::open(BMSection::cleanup));
   EXPECT_FALSE(center_->isAskPresented()) << "closed first";
   EXPECT_EQ(opened_, std::vector<BMSection>{BMSection::cleanup});

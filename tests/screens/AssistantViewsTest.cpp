@@ -109,7 +109,7 @@ TEST(AssistantViewTextsTest, FolderCardCountsAndHeaders) {
                 result({suggestion("e1", RefusalKind::gitWorkingTree), suggestion("e2", RefusalKind::multiplyLinked)}),
                 kHome),
             "~ \u00b7 2 locked");
-  EXPECT_EQ(folderCardDetail(result({}, {}, "/home/ana/Library/Caches"), kHome), "~/Library \u00b7 nothing to move");
+  EXPECT_EQ(folderCardDetail(result({}, {}, "/home/ana/.cache/pip"), kHome), "~/.cache \u00b7 nothing to move");
   EXPECT_EQ(folderCardDetail(result({suggestion("e1"), suggestion("e2", RefusalKind::unreadable)}, {kept, kept, kept},
                                     "/srv/data/big"),
                              kHome),

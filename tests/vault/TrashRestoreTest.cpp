@@ -253,15 +253,17 @@ TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
       {tree.path("home/work/../.ssh/config"), false},
       {tree.path("home/.cache/pip/wheel"), true},
       {tree.path("home/Downloads/setup.deb"), true},
-      {tree.path("home/Applications/Tool.app"), true},
-      {"/Applications/Tool.app", false},  // no such application folder given here
+      {tree.path("home/Applications/Tool.AppImage"), true},
+      // Nothing outside the home goes back, whatever its name.
+      {"/Applications/Tool.app", false},
+      {"/opt/Tool.AppImage", false},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.original);
     TrashedItem item = trashed("item" + std::to_string(n++), "x", 1);
     item.originalPath = c.original;
-    const auto result = TrashRestore::restoreItems({item}, trash, PutBackPlaces(policy, {}));
+    const auto result = TrashRestore::restoreItems({item}, trash, PutBackPlaces(policy));
     EXPECT_EQ(result.restoredIDs.size(), c.goesBack ? 1u : 0u);
     if (!c.goesBack) {
       EXPECT_TRUE(test::pathExists(item.trashPath));
@@ -271,12 +273,6 @@ TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
   EXPECT_FALSE(test::pathExists(tree.path("outside")));
   EXPECT_FALSE(test::pathExists(tree.path("home/.ssh")));
   EXPECT_FALSE(test::pathExists(tree.path("home/Documents")));
-  // An app bundle goes back into an application folder it may come from.
-  tree.dir("apps");
-  TrashedItem bundle = trashed("Tool.app", "x", 1);
-  bundle.originalPath = tree.path("apps/Tool.app");
-  EXPECT_EQ(TrashRestore::restoreItems({bundle}, trash, PutBackPlaces(policy, {tree.path("apps")})).restoredIDs.size(),
-            1u);
 }
 
 // An item found back at its place as the object recorded, before this run

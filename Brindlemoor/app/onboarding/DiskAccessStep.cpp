@@ -15,7 +15,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
 #include "platform/Home.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -66,8 +65,7 @@ class AccessPicture : public QWidget {
     for (int i = 0; i < 3; ++i) painter.drawEllipse(QRectF(14 + i * 16, 14, 10, 10));
     const QFont titleFont = BMType::system(13);
     drawTextLine(painter, QPointF(14 + 3 * 16 - 6 + 8 + 8, (38 - textLineHeight(titleFont)) / 2),
-                 QString(systemNames::fileManager) + " \u203a Home", titleFont,
-                 BMPalette::inkSecondary().in(environment));
+                 QStringLiteral("Files \u203a Home"), titleFont, BMPalette::inkSecondary().in(environment));
     painter.fillRect(QRectF(0, 37, width(), 1), BMPalette::lineNineTenths(0.08).in(environment));
     struct Row {
       QString name;
@@ -209,7 +207,7 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
                                 "Brindlemoor only needs to list your home folder \u2014 the folder your account "
                                 "owns. It never asks for more."));
   right->addWidget(numberedStep(2, "If its permissions were changed, put them back in a terminal or in " +
-                                       QString(systemNames::fileManager) + " \u2014 this page notices at once."));
+                                       QStringLiteral("Files") + " \u2014 this page notices at once."));
   right->addStretch(1);
 
   connect(&flow_, &OnboardingFlowModel::diskAccessChanged, this, &OnbDiskAccessStep::refresh);

@@ -30,13 +30,13 @@ namespace {
 
 // Refusals that say the file is no longer the one compared (gone, changed,
 // unreadable), as opposed to a place Brindlemoor never moves from.
-bool changedSinceCompared(VaultDenyReason reason) {
-  switch (reason) {
-    case VaultDenyReason::unreadable:
-    case VaultDenyReason::identityChanged:
-    case VaultDenyReason::sizeChangedSinceScan:
-    case VaultDenyReason::stalePlan:
-    case VaultDenyReason::datalessStateChanged:
+bool changedSinceCompared(const Refusal& refusal) {
+  switch (refusal.kind) {
+    case RefusalKind::unreadable:
+    case RefusalKind::identityChanged:
+    case RefusalKind::sizeChangedSinceScan:
+    case RefusalKind::stalePlan:
+    case RefusalKind::matchChanged:
       return true;
     default:
       return false;

@@ -15,6 +15,7 @@
 #include "kit/BMType.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsParts.h"
+#include "screens/apps/AppsTexts.h"
 
 namespace bm {
 namespace {
@@ -28,9 +29,7 @@ QString titleOf(const AppsRow& row) {
   if (!row.isInstalled()) return QString::fromStdString(row.leftBehind.name);
   const InstalledApp& app = row.installed;
   if (app.otherCopies <= 0) return QString::fromStdString(app.name);
-  std::string file = app.bundlePath.substr(app.bundlePath.rfind('/') + 1);
-  if (file.size() > 4 && file.ends_with(".app")) file.resize(file.size() - 4);
-  return QString::fromStdString(file);
+  return QString::fromStdString(appsTexts::copyName(app));
 }
 
 uint64_t bytesOf(const AppsRow& row) {

@@ -121,8 +121,8 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   never->addWidget(aiLabel("Never sent", 12.5, QFont::DemiBold, BMPalette::ink(), 1));
   auto* chipsView = new QWidget;
   auto* chips = new BMFlowLayout(6, 6, chipsView);
-  for (const char* chip : {"What\u2019s inside any file", "Documents, Desktop, Photos, Mail", "Keyrings and keys",
-                           "Folders the catalog already knows"}) {
+  for (const char* chip : {"What\u2019s inside any file", "Documents, Desktop, Pictures", "Mail and browser profiles",
+                           "Keyrings, wallets and keys", "Folders the catalog already knows"}) {
     chips->addWidget(
         new AICapsuleLabel(QString::fromUtf8(chip), BMType::system(12), BMPalette::inkSecondary(), kChipFill, 10, 24));
   }

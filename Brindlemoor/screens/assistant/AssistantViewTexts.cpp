@@ -11,7 +11,6 @@
 #include "fs/PathPolicy.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
-#include "platform/SystemNames.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm::assistantText {
@@ -90,7 +89,7 @@ QString lockedReason(Refusal reason, bool compact) {
   if (reason.place == ProtectionReason::cloudStorage) reason = RefusalKind::datalessFile;
   switch (reason.kind) {
     case RefusalKind::datalessFile:
-      return QString("Some files live in the cloud, not on this %1.").arg(systemNames::computer);
+      return QString("Some files live in the cloud, not on this computer.");
     case RefusalKind::gitWorkingTree:
       return compact ? QStringLiteral("Git tracks it: by hand only.")
                      : QStringLiteral(
@@ -157,11 +156,10 @@ QString inspectorNote(const AIFolderResult& result) {
       "again.";
   if (result.sparseFiles > 0) {
     const bool one = result.sparseFiles == 1;
-    note += QString(" %1 shows ").arg(systemNames::fileManager) + QString::number(result.sparseFiles) + " " +
-            (one ? "image" : "images") + " here as " +
-            bytes(result.sparseFinderBytes / static_cast<uint64_t>(result.sparseFiles)) + (one ? "" : " each") +
-            " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " + bytes(result.sparseDiskBytes) +
-            " on disk.";
+    note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +
+            " here as " + bytes(result.sparseFinderBytes / static_cast<uint64_t>(result.sparseFiles)) +
+            (one ? "" : " each") + " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " +
+            bytes(result.sparseDiskBytes) + " on disk.";
   }
   return note;
 }
@@ -233,8 +231,7 @@ QString movedText(int64_t count, uint64_t moved) {
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
   using Phase = IntelligenceProviderStatus::Phase;
   if (status.phase == Phase::notInstalled) {
-    return QString("Not found on this %1. Install the ").arg(systemNames::computer) + reviewerName(provider) +
-           " CLI, then Check again.";
+    return QString("Not found on this computer. Install the ") + reviewerName(provider) + " CLI, then Check again.";
   }
   const QString summary = qs(status.summary());
   if (status.phase == Phase::installed && status.login.state == IntelligenceLogin::State::signedOut) {
@@ -274,7 +271,8 @@ QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
 QString disclosureSecond() {
   return QObject::tr(
       "Brindlemoor runs it with its tools switched off, in an empty temporary folder, so it can't read or change "
-      "your files \u2014 and never mentions anything in Documents, Mail, keychains or other protected places. "
+      "your files \u2014 and never mentions anything in Documents, mail and browser profiles, keyrings and wallets or "
+      "other protected places. "
       "Brindlemoor itself still has no network code.");
 }
 

@@ -17,7 +17,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -25,7 +24,7 @@ namespace {
 using Stage = SnapshotReviewSession::Stage;
 
 QString system() {
-  return QString::fromUtf8(systemNames::operatingSystem);
+  return QStringLiteral("Linux");
 }
 
 QString titleOf(const LocalSnapshot& snapshot) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/SystemNames.h"
 #include "vault/RefusalText.h"
 
 namespace bm {
@@ -41,9 +40,8 @@ QString stayedLine(const MovedItemRecord& item) {
   if (item.kind == MoveItemKind::changed)
     return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(RefusalKind::identityChanged)));
   if (systemFailure(item))
-    return QString("%1 reported: %2")
-        .arg(systemNames::operatingSystem,
-             item.line.empty() ? qs(item.path) + ": " + QString::fromLocal8Bit(std::strerror(item.error))
+    return QString("Linux reported: %1")
+        .arg(item.line.empty() ? qs(item.path) + ": " + QString::fromLocal8Bit(std::strerror(item.error))
                                : qs(item.line));
   return item.line.empty() ? qs(item.path) + ": it did not move" : qs(item.line);
 }

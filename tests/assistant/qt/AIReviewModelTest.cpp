@@ -267,7 +267,7 @@ TEST_F(AIReviewModelTest, TheCatalogueIndexIsBuiltOncePerDistribution) {
   model().catalogIndex(DistributionMode::direct);
   model().catalogIndex(DistributionMode::direct);
   EXPECT_EQ(catalogueBuilds_, 1);
-  model().catalogIndex(DistributionMode::appStore);
+  model().catalogIndex(DistributionMode::flatpak);
   model().catalogIndex(DistributionMode::direct);
   EXPECT_EQ(catalogueBuilds_, 3);
 }

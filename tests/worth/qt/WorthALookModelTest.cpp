@@ -232,7 +232,7 @@ TEST_F(WorthALookModelTest, AHomeCheckThatEndsLateLeavesAPickedFoldersVerdicts) 
   const std::string y = makeFile("Picked/y.bin", 100);
   fakes().duplicates = test::reportOf({groupOf({homeCopy, homeOther})});
   fakes().folders[folder] = test::reportOf({groupOf({x, y})});
-  fakes().refused = {{x, VaultDenyReason::protectedUserDir}};
+  fakes().refused = {{x, Refusal(ProtectionReason::personalPlace)}};
   fakes().firstProtectionGate->close();
   m().start();
   ASSERT_TRUE(waitUntil([&] { return fakes().firstProtectionGate->entered > 0; }));
@@ -246,7 +246,7 @@ TEST_F(WorthALookModelTest, AHomeCheckThatEndsLateLeavesAPickedFoldersVerdicts) 
   QCoreApplication::processEvents();
   EXPECT_EQ(m().duplicateScope().root, folder);
   EXPECT_EQ(m().duplicatesModel().protection(),
-            (std::map<std::string, VaultDenyReason>{{x, VaultDenyReason::protectedUserDir}}));
+            (std::map<std::string, Refusal>{{x, Refusal(ProtectionReason::personalPlace)}}));
   EXPECT_EQ(m().duplicates()->groups.at(0).suggestedKeep, x);
 }
 
