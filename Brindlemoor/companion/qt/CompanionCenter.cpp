@@ -8,6 +8,7 @@
 #include "apps/AppsEnvironment.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "companion/DepartedApps.h"
+#include "fs/SystemAccess.h"
 #include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
@@ -248,7 +249,8 @@ void CompanionCenter::startWatching() {
   if (!watcher) {
     if (!problem.empty()) logLine("companion", "Not watching: " + problem);
     setIsWatching(false);
-    setWatchProblem(QString::fromUtf8(watchProblemText));
+    setWatchProblem(
+        QString::fromUtf8(isWatchBudgetRefusal(problem) ? watchBudgetProblemText : watchProblemText));
     return;
   }
   watcher_ = std::move(watcher);
