@@ -92,8 +92,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QS
   auto* permissions = new QWidget;
   auto* frame = new QVBoxLayout(permissions);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(), 0,
-                   Qt::AlignTop | Qt::AlignHCenter);
+  frame->addWidget(new PermissionStatusView(), 0, Qt::AlignTop | Qt::AlignHCenter);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);
   column->addWidget(stack_, 1);

@@ -81,8 +81,7 @@ void SystemAccessModel::refresh() {
         publish();
       });
   walk_.start<HomeReadability>(
-      this,
-      [probes](const std::stop_token& stop) { return findUnreadableFolders(probes.home, stop, probes.canList); },
+      this, [probes](const std::stop_token& stop) { return findUnreadableFolders(probes.home, stop, probes.canList); },
       [this](HomeReadability found) {
         facts_.readability = std::move(found);
         walkDone_ = true;

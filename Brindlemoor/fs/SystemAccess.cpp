@@ -80,8 +80,8 @@ AccessRow homeRow(const AccessFacts& facts) {
     names += shownPath(found.named[i].path, facts.home);
   }
   if (found.count > found.named.size()) names += " among them";
-  row.fix = "Can\u2019t read " + names + ". To let it in: " +
-            readAccessCommand(found.named.front().path, facts.home, found.named.front().ownFolder);
+  row.fix = "Can\u2019t read " + names +
+            ". To let it in: " + readAccessCommand(found.named.front().path, facts.home, found.named.front().ownFolder);
   if (found.named.size() > 1) row.fix += " (and the same for the others)";
   return row;
 }

@@ -36,8 +36,7 @@ bool folderCanBeOpened(const std::string& path);
 // counts the folders it cannot list; nothing below them is seen. At most
 // `folderBudget` folders are looked at.
 HomeReadability findUnreadableFolders(const std::string& home, const std::stop_token& stop,
-                                      const CanListFolder& canList = folderCanBeOpened,
-                                      size_t folderBudget = 250'000);
+                                      const CanListFolder& canList = folderCanBeOpened, size_t folderBudget = 250'000);
 
 // The command that gives this account read access to `folder` ("chmod u+rx
 // ~/Media" for a folder of its own, "sudo chmod o+rx /srv/apps" otherwise),

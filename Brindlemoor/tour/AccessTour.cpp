@@ -23,8 +23,8 @@ bool writeFile(const QString& path, const QByteArray& text) {
 
 // A fixture home: `locked` folders its owner cannot list, a watch limit, the
 // companion's watches in a /proc of its own, and the autostart entry.
-SystemAccessModel::Probes fixture(const QTemporaryDir& root, const QStringList& locked, uint64_t limit,
-                                  int watches, bool autostart, SessionBusFacts bus) {
+SystemAccessModel::Probes fixture(const QTemporaryDir& root, const QStringList& locked, uint64_t limit, int watches,
+                                  bool autostart, SessionBusFacts bus) {
   const QDir dir(root.path());
   SystemAccessModel::Probes probes;
   probes.home = dir.filePath("home").toStdString();
@@ -76,8 +76,8 @@ QStringList writeAccessTour(const QString& directory) {
   QStringList written;
   {
     QTemporaryDir root;
-    written += panel(directory, "panel-working",
-                     fixture(root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
+    written +=
+        panel(directory, "panel-working", fixture(root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
   }
   {
     QTemporaryDir root;

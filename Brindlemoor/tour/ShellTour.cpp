@@ -587,8 +587,7 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
       checkPermissions(settings);
     });
   std::unique_ptr<QWidget> panel(makePermissionsPanel());
-  written +=
-      writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
+  written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }
 

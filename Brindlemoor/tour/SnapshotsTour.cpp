@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 #include "disk/SnapperRunner.h"
@@ -31,19 +32,36 @@ const char* const kFakeSnapper = R"(#!/bin/sh
 dir="$(dirname "$0")"
 case "$*" in
   '--jsonout -c root list')
-    if [ -e "$dir/refuse-listing" ]; then echo 'No permissions.' >&2; exit 1; fi
-    printf '{"root": [{"number": 0, "date": "", "description": "current", "cleanup": ""}'
-    while IFS='|' read -r n date words rule used; do
-      printf ', {"number": %s, "date": "%s", "description": "%s", "cleanup": "%s", "used-space": %s}' \
+    if [ -e "$dir/refuse-listing" ];
+then echo 'No permissions.' > &2;
+exit 1;
+fi printf '{"root": [{"number": 0, "date": "", "description": "current", "cleanup": ""}' while IFS =
+    '|' read - r n date words rule used;
+do
+  printf ', {"number": %s, "date": "%s", "description": "%s", "cleanup": "%s", "used-space": %s}' \
         "$n" "$date" "$words" "$rule" "$used"
     done < "$dir/state"
-    printf ']}\n' ;;
+    printf ']}\n' ;
+;
   '-c root delete '*)
     n=$4
-    while [ -e "$dir/hold-$n" ]; do sleep 0.05; done
-    if grep -qx "$n" "$dir/refuse"; then echo 'No permissions.' >&2; exit 1; fi
-    grep -v "^$n|" "$dir/state" > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
-  *) echo "Unknown command '$*'." >&2; exit 2 ;;
+    while [ -e "$dir/hold-$n" ];
+  do sleep 0.05;
+  done if grep - qx
+      "$n"
+      "$dir/refuse";
+  then echo 'No permissions.' > &2;
+  exit 1;
+  fi grep - v "^$n|"
+              "$dir/state" >
+          "$dir/state.new" &&
+      mv
+      "$dir/state.new"
+      "$dir/state";
+  ;
+  *) echo "Unknown command '$*'." >&2;
+  exit 2;
+  ;
 esac
 )";
 
@@ -103,8 +121,11 @@ class RowPage : public QWidget {
 class Pictures {
  public:
   explicit Pictures(const QString& directory) : folder_(QDir(directory).filePath("snapshots")) {}
-  void sheet(const QString& state, LocalSnapshotsModel& model) {
+  // `prepare` runs before each picture: closing a sheet drops a pending
+  // confirmation.
+  void sheet(const QString& state, LocalSnapshotsModel& model, const std::function<void()>& prepare = {}) {
     written_ += writeStills(folder_, state, [&](bool dark) {
+      if (prepare) prepare();
       SnapshotsReview review(model, [] {});
       return drawStill(review, dark);
     });
@@ -136,9 +157,8 @@ QStringList writeSnapshotsTour(const QString& directory) {
   QTemporaryDir fake;
   QTemporaryDir empty;
   const QDir folder(fake.path());
-  if (!fake.isValid() || !empty.isValid() ||
-      !writeFile(folder.filePath("snapper"), kFakeSnapper, true) || !writeFile(folder.filePath("state"), kSnapshots) ||
-      !writeFile(folder.filePath("refuse"), "45\n"))
+  if (!fake.isValid() || !empty.isValid() || !writeFile(folder.filePath("snapper"), kFakeSnapper, true) ||
+      !writeFile(folder.filePath("state"), kSnapshots) || !writeFile(folder.filePath("refuse"), "45\n"))
     return {};
   auto snapper = std::make_shared<SnapperRunner>(fake.path().toStdString());
   auto missing = std::make_shared<SnapperRunner>(empty.path().toStdString());
@@ -162,9 +182,12 @@ QStringList writeSnapshotsTour(const QString& directory) {
     session.setSelection({"48", "47", "45"});
     pictures.sheet("list", snapshots);
 
-    session.askToConfirm(snapshots.snapshots());
-    session.setAcknowledged(true);
-    pictures.sheet("consent", snapshots);
+    auto confirm = [&] {
+      session.askToConfirm(snapshots.snapshots());
+      session.setAcknowledged(true);
+    };
+    pictures.sheet("consent", snapshots, confirm);
+    confirm();
 
     // The second of three waits in snapper while it is drawn; the third is
     // one snapper refuses.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <future>
 #include <memory>
 
 #include "app/PermissionsPane.h"
+#include "app/onboarding/DiskAccessStep.h"
+#include "app/onboarding/OnboardingFlowModel.h"
 #include "kit/BMText.h"
+#include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
@@ -84,6 +88,24 @@ TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
     if (!row.fix.empty()) EXPECT_TRUE(shown.contains(QString::fromStdString(row.fix))) << row.fix;
   }
   EXPECT_FALSE(shown.join(" ").contains("Granted"));
+}
+
+// The onboarding's access step draws the same rows as the panel, and no
+// switch beside them: Linux has none.
+TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
+  AccessWorld world;
+  PreferenceStore store(world.tree.path("preferences.json"));
+  OnboardingFlowModel flow({&store, nullptr, [] { return true; }});
+  OnbDiskAccessStep step(flow, DiskAccessProbe([] { return true; }), world.probes());
+  ASSERT_TRUE(test::waitUntil([&] { return step.access().isSettled(); }));
+  QApplication::processEvents();
+  QStringList shown;
+  for (const BMText* text : step.findChildren<BMText*>()) shown << text->text();
+  for (const AccessRow& row : step.access().rows()) {
+    EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
+    EXPECT_TRUE(shown.contains(QString::fromStdString(row.status))) << row.status;
+  }
+  EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
 }
 
 // The probes run on a worker; the pane is closed while they run, and their

@@ -1,5 +1,3 @@
-#include "fs/SystemAccess.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fs/SystemAccess.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -24,7 +23,7 @@ TEST(SystemAccessTest, UnreadableFoldersAreCountedHighestFirstAndHideWhatIsBelow
   const std::string home = tree.dir("home");
   tree.dir("home/Music/Live/2019");
   tree.dir("home/Projects/vm/disk", 0755);
-  tree.dir("home/Projects/vm", 0000);      // hides disk/
+  tree.dir("home/Projects/vm", 0000);  // hides disk/
   tree.dir("home/.cache/docker", 0000);
   tree.dir("home/Pictures/raw/old", 0000);
   tree.dir("home/Zeta", 0000);

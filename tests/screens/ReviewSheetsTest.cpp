@@ -239,14 +239,26 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
     std::vector<QString> notes;
   };
   const Case cases[] = {
-      {"refused", LocalSnapshotListing::failed("No permissions."), false, "No local snapshots right now.",
+      {"refused",
+       LocalSnapshotListing::failed("No permissions."),
+       false,
+       "No local snapshots right now.",
        {"Couldn’t list snapshots — Linux said: No permissions.", help}},
-      {"broken", LocalSnapshotListing::failed("snapper exited with status 3"), false,
-       "No local snapshots right now.", {"Couldn’t list snapshots — Linux said: snapper exited with status 3"}},
-      {"timeshift", LocalSnapshotListing::unavailable(), true, "Timeshift manages these snapshots",
+      {"broken",
+       LocalSnapshotListing::failed("snapper exited with status 3"),
+       false,
+       "No local snapshots right now.",
+       {"Couldn’t list snapshots — Linux said: snapper exited with status 3"}},
+      {"timeshift",
+       LocalSnapshotListing::unavailable(),
+       true,
+       "Timeshift manages these snapshots",
        {"Brindlemoor can’t list or delete them, as with packages: open Timeshift to see them, or to delete the "
         "ones you no longer need."}},
-      {"listed", LocalSnapshotListing::listed({snapshot("2")}), false, "1 snapper snapshot",
+      {"listed",
+       LocalSnapshotListing::listed({snapshot("2")}),
+       false,
+       "1 snapper snapshot",
        {"snapper tells the space a snapshot holds only where its quota groups are set up, so not every size is "
         "shown."}},
   };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/PermissionsPane.h"
 #include "app/onboarding/OnboardingFlowModel.h"
 #include "app/onboarding/OnboardingText.h"
 #include "kit/BMEnvironment.h"
@@ -13,7 +14,6 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
-#include "app/PermissionsPane.h"
 
 namespace bm {
 namespace {
@@ -73,8 +73,8 @@ QWidget* numberedStep(int number, const QString& text) {
 
 }  // namespace
 
-OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe probe,
-                                     SystemAccessModel::Probes access, QWidget* parent)
+OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe probe, SystemAccessModel::Probes access,
+                                     QWidget* parent)
     : QWidget(parent), flow_(flow), probe_(std::move(probe)), access_(std::move(access)) {
   setObjectName("onboarding-access");
   const OnbColumns columns =

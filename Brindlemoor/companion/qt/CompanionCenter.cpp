@@ -8,10 +8,10 @@
 #include "apps/AppsEnvironment.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "companion/DepartedApps.h"
-#include "fs/SystemAccess.h"
 #include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
+#include "fs/SystemAccess.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
@@ -249,8 +249,7 @@ void CompanionCenter::startWatching() {
   if (!watcher) {
     if (!problem.empty()) logLine("companion", "Not watching: " + problem);
     setIsWatching(false);
-    setWatchProblem(
-        QString::fromUtf8(isWatchBudgetRefusal(problem) ? watchBudgetProblemText : watchProblemText));
+    setWatchProblem(QString::fromUtf8(isWatchBudgetRefusal(problem) ? watchBudgetProblemText : watchProblemText));
     return;
   }
   watcher_ = std::move(watcher);

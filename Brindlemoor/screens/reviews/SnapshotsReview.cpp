@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "disk/qt/LocalSnapshotsModel.h"
@@ -211,8 +212,9 @@ QString SnapshotsReview::explanation() const {
 std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
   std::vector<std::pair<QString, QString>> made;
   if (model_.tool() == Tool::timeshift) {
-    made.emplace_back("lock", "Brindlemoor can’t list or delete them, as with packages: open Timeshift to see "
-                              "them, or to delete the ones you no longer need.");
+    made.emplace_back("lock",
+                      "Brindlemoor can’t list or delete them, as with packages: open Timeshift to see "
+                      "them, or to delete the ones you no longer need.");
     return made;
   }
   if (model_.tool() == Tool::none) return made;

@@ -73,8 +73,7 @@ void WorthALookRow::arrange() {
     shown_.push_back(cards_[static_cast<size_t>(state.review)]);
     states.push_back(state);
   }
-  for (WorthALookCard* card : cards_)
-    card->setVisible(std::find(shown_.begin(), shown_.end(), card) != shown_.end());
+  for (WorthALookCard* card : cards_) card->setVisible(std::find(shown_.begin(), shown_.end(), card) != shown_.end());
   // The stacked layout is tried only when the inline cards do not fit.
   int inlineWidth = kCardSpacing * static_cast<int>(shown_.size() - 1);
   for (size_t i = 0; i < shown_.size(); ++i) {

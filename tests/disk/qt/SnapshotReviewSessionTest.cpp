@@ -179,10 +179,9 @@ TEST(LocalSnapshotsModelTest, TheToolFollowsWhatTheSystemHas) {
   const Case cases[] = {
       {"neither", false, {}, false, Tool::none, false},
       {"timeshift only", false, {}, true, Tool::timeshift, false},
-      {"snapper without a root config, timeshift", true,
-       [](test::FakeRunner& r) { r.add(1, "", "Unknown config.\n"); }, true, Tool::timeshift, false},
-      {"snapper lists", true, [](test::FakeRunner& r) { r.add(0, test::listingOf({s1})); }, true, Tool::snapper,
-       false},
+      {"snapper without a root config, timeshift", true, [](test::FakeRunner& r) { r.add(1, "", "Unknown config.\n"); },
+       true, Tool::timeshift, false},
+      {"snapper lists", true, [](test::FakeRunner& r) { r.add(0, test::listingOf({s1})); }, true, Tool::snapper, false},
       {"snapper refuses this user", true, [](test::FakeRunner& r) { r.add(1, "", "No permissions.\n"); }, false,
        Tool::snapper, true},
   };
