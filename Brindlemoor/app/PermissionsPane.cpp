@@ -88,7 +88,7 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   line->setSpacing(12);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  const int textWidth = width - 28 - 12 - 110;
+  const int textWidth = width - 28 - 12 - 100;
   auto* title = new BMText(QString::fromStdString(row.title), BMType::system(13, QFont::DemiBold), BMPalette::ink());
   title->setMaxLines(1);
   texts->addWidget(title);
@@ -148,7 +148,7 @@ void AccessRowsView::paintEvent(QPaintEvent*) {
 PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWidget* parent)
     : QWidget(parent), model_(std::move(probes)) {
   setObjectName("permissions");
-  constexpr int kWidth = 460;
+  constexpr int kWidth = 540;
   setFixedWidth(kWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);

@@ -134,10 +134,13 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
   }
   const SessionBusFacts& bus = *facts.bus;
   if (!bus.connected) {
+    // The bus's own row says what to do; the services wait on it.
     row.state = AccessRow::State::fails;
     row.status = kind == AccessRow::Kind::sessionBus ? "Not connected" : noBus;
-    row.fix = busFix;
-    if (kind == AccessRow::Kind::sessionBus && !bus.error.empty()) row.fix += " Linux said: " + bus.error;
+    if (kind == AccessRow::Kind::sessionBus) {
+      row.fix = busFix;
+      if (!bus.error.empty()) row.fix += " Linux said: " + bus.error;
+    }
     return row;
   }
   switch (kind) {

@@ -44,7 +44,8 @@ SystemAccessModel::Probes fixture(const QTemporaryDir& root, const QStringList& 
   probes.procRoot = dir.filePath("proc").toStdString();
   probes.autostartFolder = dir.filePath("home/.config/autostart").toStdString();
   if (autostart)
-    writeFile(dir.filePath("home/.config/autostart/brindlemoor.desktop"), "[Desktop Entry]\nType=Application\n");
+    writeFile(dir.filePath("home/.config/autostart/brindlemoor.desktop"),
+              "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
   probes.bus = [bus] { return bus; };
   // What an account that is not root could list: the tour may run as root.
   probes.canList = [](const std::string& path) {

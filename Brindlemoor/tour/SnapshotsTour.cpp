@@ -28,42 +28,25 @@ namespace {
 // file exists, and "No permissions." for the numbers in `refuse` (or for the
 // listing itself once refuse-listing exists), as snapper answers a user its
 // ALLOW_USERS and ALLOW_GROUPS leave out.
-const char* const kFakeSnapper = R"(#!/bin/sh
+const char* const kFakeSnapper = R"SH(#!/bin/sh
 dir="$(dirname "$0")"
 case "$*" in
   '--jsonout -c root list')
-    if [ -e "$dir/refuse-listing" ];
-then echo 'No permissions.' > &2;
-exit 1;
-fi printf '{"root": [{"number": 0, "date": "", "description": "current", "cleanup": ""}' while IFS =
-    '|' read - r n date words rule used;
-do
-  printf ', {"number": %s, "date": "%s", "description": "%s", "cleanup": "%s", "used-space": %s}' \
+    if [ -e "$dir/refuse-listing" ]; then echo 'No permissions.' >&2; exit 1; fi
+    printf '{"root": [{"number": 0, "date": "", "description": "current", "cleanup": ""}'
+    while IFS='|' read -r n date words rule used; do
+      printf ', {"number": %s, "date": "%s", "description": "%s", "cleanup": "%s", "used-space": %s}' \
         "$n" "$date" "$words" "$rule" "$used"
     done < "$dir/state"
-    printf ']}\n' ;
-;
+    printf ']}\n' ;;
   '-c root delete '*)
     n=$4
-    while [ -e "$dir/hold-$n" ];
-  do sleep 0.05;
-  done if grep - qx
-      "$n"
-      "$dir/refuse";
-  then echo 'No permissions.' > &2;
-  exit 1;
-  fi grep - v "^$n|"
-              "$dir/state" >
-          "$dir/state.new" &&
-      mv
-      "$dir/state.new"
-      "$dir/state";
-  ;
-  *) echo "Unknown command '$*'." >&2;
-  exit 2;
-  ;
+    while [ -e "$dir/hold-$n" ]; do sleep 0.05; done
+    if grep -qx "$n" "$dir/refuse"; then echo 'No permissions.' >&2; exit 1; fi
+    grep -v "^$n|" "$dir/state" > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
+  *) echo "Unknown command '$*'." >&2; exit 2 ;;
 esac
-)";
+)SH";
 
 const char* const kSnapshots =
     "48|2026-12-15 09:00:00|timeline|timeline|52428800\n"

@@ -68,7 +68,8 @@ TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
 
   // Fixed on disk: the next look says so.
   ::chmod(world.tree.path("home/Locked").c_str(), 0755);
-  world.tree.file("home/.config/autostart/brindlemoor.desktop", "[Desktop Entry]\nType=Application\n");
+  world.tree.file("home/.config/autostart/brindlemoor.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 2; }));
   EXPECT_EQ(model.row(Kind::homeFolders).state, State::works);

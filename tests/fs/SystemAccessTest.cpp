@@ -99,11 +99,11 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksAndTheFix) {
   EXPECT_EQ(rows[1].state, State::fails);
   EXPECT_EQ(rows[1].status, "All 8,192 in use");
   EXPECT_NE(rows[1].fix.find("fs.inotify.max_user_watches=524288"), std::string::npos);
-  for (size_t i : {2, 3, 4}) {
-    EXPECT_EQ(rows[i].state, State::fails);
-    EXPECT_NE(rows[i].fix.find("DBUS_SESSION_BUS_ADDRESS"), std::string::npos);
-  }
+  for (size_t i : {2, 3, 4}) EXPECT_EQ(rows[i].state, State::fails);
+  EXPECT_NE(rows[2].fix.find("DBUS_SESSION_BUS_ADDRESS"), std::string::npos);
   EXPECT_NE(rows[2].fix.find("Linux said: Not connected to D-Bus server"), std::string::npos);
+  EXPECT_EQ(rows[3].status, "Needs the session bus");
+  EXPECT_TRUE(rows[3].fix.empty());  // the bus's row says what to do
   EXPECT_EQ(rows[5].state, State::off);
   EXPECT_EQ(rows[5].fix, "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.");
 
