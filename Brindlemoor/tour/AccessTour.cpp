@@ -13,7 +13,7 @@
 namespace bm {
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& text) {
+bool writeFixtureFile(const QString& path, const QByteArray& text) {
   QDir().mkpath(QFileInfo(path).path());
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -23,8 +23,8 @@ bool writeFile(const QString& path, const QByteArray& text) {
 
 // A fixture home: `locked` folders its owner cannot list, a watch limit, the
 // companion's watches in a /proc of its own, and the autostart entry.
-SystemAccessModel::Probes fixture(const QTemporaryDir& root, const QStringList& locked, uint64_t limit, int watches,
-                                  bool autostart, SessionBusFacts bus) {
+SystemAccessModel::Probes accessFixture(const QTemporaryDir& root, const QStringList& locked, uint64_t limit,
+                                        int watches, bool autostart, SessionBusFacts bus) {
   const QDir dir(root.path());
   SystemAccessModel::Probes probes;
   probes.home = dir.filePath("home").toStdString();
@@ -34,18 +34,18 @@ SystemAccessModel::Probes fixture(const QTemporaryDir& root, const QStringList& 
     dir.mkpath("home/" + folder);
     ::chmod(dir.filePath("home/" + folder).toLocal8Bit().constData(), 0);
   }
-  writeFile(dir.filePath("max_user_watches"), QByteArray::number(static_cast<qulonglong>(limit)) + "\n");
+  writeFixtureFile(dir.filePath("max_user_watches"), QByteArray::number(static_cast<qulonglong>(limit)) + "\n");
   probes.watchLimitPath = dir.filePath("max_user_watches").toStdString();
   dir.mkpath("proc/self/fd");
   QFile::link("anon_inode:inotify", dir.filePath("proc/self/fd/7"));
   QByteArray info;
   for (int i = 0; i < watches; ++i) info += "inotify wd:" + QByteArray::number(i + 1) + " ino:1 sdev:1 mask:3c0\n";
-  writeFile(dir.filePath("proc/self/fdinfo/7"), info);
+  writeFixtureFile(dir.filePath("proc/self/fdinfo/7"), info);
   probes.procRoot = dir.filePath("proc").toStdString();
   probes.autostartFolder = dir.filePath("home/.config/autostart").toStdString();
   if (autostart)
-    writeFile(dir.filePath("home/.config/autostart/brindlemoor.desktop"),
-              "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
+    writeFixtureFile(dir.filePath("home/.config/autostart/brindlemoor.desktop"),
+                     "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
   probes.bus = [bus] { return bus; };
   // What an account that is not root could list: the tour may run as root.
   probes.canList = [](const std::string& path) {
@@ -55,12 +55,12 @@ SystemAccessModel::Probes fixture(const QTemporaryDir& root, const QStringList& 
   return probes;
 }
 
-void unlock(const QTemporaryDir& root, const QStringList& locked) {
+void unlockFolders(const QTemporaryDir& root, const QStringList& locked) {
   for (const QString& folder : locked)
     ::chmod(QDir(root.path()).filePath("home/" + folder).toLocal8Bit().constData(), 0755);
 }
 
-QStringList panel(const QString& directory, const QString& state, SystemAccessModel::Probes probes) {
+QStringList drawPanel(const QString& directory, const QString& state, SystemAccessModel::Probes probes) {
   std::unique_ptr<QWidget> made(makePermissionsPanel(nullptr, std::move(probes)));
   auto* pane = static_cast<PermissionStatusView*>(made.get());
   bool settled = false;
@@ -77,16 +77,16 @@ QStringList writeAccessTour(const QString& directory) {
   QStringList written;
   {
     QTemporaryDir root;
-    written +=
-        panel(directory, "panel-working", fixture(root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
+    written += drawPanel(directory, "panel-working",
+                         accessFixture(root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
   }
   {
     QTemporaryDir root;
     const QStringList locked = {"VMs", ".cache/containers", "Projects/site/node_modules/.cache", "Music/Archive"};
-    written += panel(directory, "panel-problems",
-                     fixture(root, locked, 8192, 8192, false,
-                             SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
-    unlock(root, locked);
+    written += drawPanel(directory, "panel-problems",
+                         accessFixture(root, locked, 8192, 8192, false,
+                                       SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
+    unlockFolders(root, locked);
   }
   return written;
 }

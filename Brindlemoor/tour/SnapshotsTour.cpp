@@ -55,7 +55,7 @@ const char* const kSnapshots =
     "45|2026-12-10 08:00:00|timeline|timeline|734003200\n"
     "44|2026-11-30 21:44:10|before kernel 6.12|number|2147483648\n";
 
-bool writeFile(const QString& path, const QByteArray& text, bool program = false) {
+bool writeSnapperFile(const QString& path, const QByteArray& text, bool program = false) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   file.write(text);
@@ -101,9 +101,9 @@ class RowPage : public QWidget {
   }
 };
 
-class Pictures {
+class SnapshotPictures {
  public:
-  explicit Pictures(const QString& directory) : folder_(QDir(directory).filePath("snapshots")) {}
+  explicit SnapshotPictures(const QString& directory) : folder_(QDir(directory).filePath("snapshots")) {}
   // `prepare` runs before each picture: closing a sheet drops a pending
   // confirmation.
   void sheet(const QString& state, LocalSnapshotsModel& model, const std::function<void()>& prepare = {}) {
@@ -126,7 +126,7 @@ class Pictures {
   QStringList written_;
 };
 
-bool started(WorthALookModel& model) {
+bool listedAfterStart(WorthALookModel& model) {
   model.start();
   return runEventsUntil([&] { return !model.isRunning() && model.protectionChecked(); });
 }
@@ -135,30 +135,30 @@ bool started(WorthALookModel& model) {
 
 QStringList writeSnapshotsTour(const QString& directory) {
   StoppedClock clock;
-  Pictures pictures(directory);
+  SnapshotPictures pictures(directory);
   WorkCenter workCenter(quietWorkCenter());
   QTemporaryDir fake;
   QTemporaryDir empty;
   const QDir folder(fake.path());
-  if (!fake.isValid() || !empty.isValid() || !writeFile(folder.filePath("snapper"), kFakeSnapper, true) ||
-      !writeFile(folder.filePath("state"), kSnapshots) || !writeFile(folder.filePath("refuse"), "45\n"))
+  if (!fake.isValid() || !empty.isValid() || !writeSnapperFile(folder.filePath("snapper"), kFakeSnapper, true) ||
+      !writeSnapperFile(folder.filePath("state"), kSnapshots) || !writeSnapperFile(folder.filePath("refuse"), "45\n"))
     return {};
   auto snapper = std::make_shared<SnapperRunner>(fake.path().toStdString());
   auto missing = std::make_shared<SnapperRunner>(empty.path().toStdString());
 
   // Neither snapper nor Timeshift: no card at all.
   WorthALookModel none(quickEnvironment(workCenter, missing, false));
-  if (started(none)) pictures.row("row-none", none);
+  if (listedAfterStart(none)) pictures.row("row-none", none);
 
   // Timeshift: its snapshots are root's, shown as managed there.
   WorthALookModel timeshift(quickEnvironment(workCenter, missing, true));
-  if (started(timeshift)) {
+  if (listedAfterStart(timeshift)) {
     pictures.row("row-timeshift", timeshift);
     pictures.sheet("timeshift", timeshift.snapshotsModel());
   }
 
   WorthALookModel model(quickEnvironment(workCenter, snapper, false));
-  if (started(model)) {
+  if (listedAfterStart(model)) {
     LocalSnapshotsModel& snapshots = model.snapshotsModel();
     SnapshotReviewSession& session = snapshots.session();
     pictures.row("row-snapper", model);
@@ -174,7 +174,7 @@ QStringList writeSnapshotsTour(const QString& directory) {
 
     // The second of three waits in snapper while it is drawn; the third is
     // one snapper refuses.
-    writeFile(folder.filePath("hold-47"), "");
+    writeSnapperFile(folder.filePath("hold-47"), "");
     snapshots.startDeletion();
     if (runEventsUntil([&] {
           return session.progress() && session.progress()->finished.size() == 1 && session.progress()->current == "47";
@@ -186,7 +186,7 @@ QStringList writeSnapshotsTour(const QString& directory) {
   }
 
   // snapper refuses this account its listing.
-  writeFile(folder.filePath("refuse-listing"), "");
+  writeSnapperFile(folder.filePath("refuse-listing"), "");
   LocalSnapshotsModel refused(snapper);
   bool landed = false;
   QObject::connect(&refused, &LocalSnapshotsModel::listingApplied, [&] { landed = true; });
