@@ -58,9 +58,17 @@ std::string shownPath(const std::string& path, const std::string& home) {
   return abbreviatedHomePath(path, home);
 }
 
+AccessRow rowOf(AccessRow::Kind kind, std::string title, std::string what) {
+  AccessRow row;
+  row.kind = kind;
+  row.title = std::move(title);
+  row.what = std::move(what);
+  return row;
+}
+
 AccessRow homeRow(const AccessFacts& facts) {
-  AccessRow row{AccessRow::Kind::homeFolders, "Folders in your home",
-                "Brindlemoor measures every folder your account can read; what it cannot read it cannot see."};
+  AccessRow row = rowOf(AccessRow::Kind::homeFolders, "Folders in your home",
+                        "Brindlemoor measures every folder your account can read; what it cannot read it cannot see.");
   if (!facts.readability) {
     row.status = "Looking…";
     return row;
@@ -87,9 +95,9 @@ AccessRow homeRow(const AccessFacts& facts) {
 }
 
 AccessRow watchRow(const AccessFacts& facts) {
-  AccessRow row{AccessRow::Kind::fileWatches, "File watches",
-                "The companion notices new apps and a filling Trash through Linux\u2019s file watches "
-                "(fs.inotify.max_user_watches)."};
+  AccessRow row = rowOf(AccessRow::Kind::fileWatches, "File watches",
+                        "The companion notices new apps and a filling Trash through Linux\u2019s file watches "
+                        "(fs.inotify.max_user_watches).");
   if (!facts.watches) {
     row.status = "Looking…";
     return row;
@@ -167,8 +175,9 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
 }
 
 AccessRow autostartRow(const AccessFacts& facts) {
-  AccessRow row{AccessRow::Kind::autostart, "Start at login",
-                "The companion starts with your desktop through " + shownPath(facts.autostartPath, facts.home) + "."};
+  AccessRow row =
+      rowOf(AccessRow::Kind::autostart, "Start at login",
+            "The companion starts with your desktop through " + shownPath(facts.autostartPath, facts.home) + ".");
   if (!facts.autostart) {
     row.status = "Looking…";
     return row;
