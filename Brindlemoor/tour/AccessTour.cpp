@@ -8,6 +8,9 @@
 #include <memory>
 
 #include "app/PermissionsPane.h"
+#include "app/onboarding/DiskAccessStep.h"
+#include "app/onboarding/OnboardingFlowModel.h"
+#include "platform/PreferenceStore.h"
 #include "tour/Still.h"
 
 namespace bm {
@@ -86,8 +89,19 @@ QStringList writeAccessTour(const QString& directory) {
     written += drawPanel(directory, "panel-problems",
                          accessFixture(root, locked, 8192, 8192, false,
                                        SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
+    // The onboarding's access step draws the same rows.
+    PreferenceStore preferences(QDir(root.path()).filePath("preferences.json").toStdString());
+    OnboardingFlowModel flow({&preferences, nullptr, [] { return true; }});
+    OnbDiskAccessStep step(flow, DiskAccessProbe([] { return true; }),
+                           accessFixture(root, locked, 8192, 8192, false,
+                                         SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
+    if (runEventsUntil([&] { return step.access().isSettled(); }))
+      written += writeStills(QDir(directory).filePath("permissions"), "onboarding-access",
+                             [&](bool dark) { return drawStill(step, dark, {.size = QSize(960, 560)}); });
     unlockFolders(root, locked);
   }
+  // This computer as it is.
+  written += drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live());
   return written;
 }
 
