@@ -15,6 +15,7 @@
 #include "kit/BMPageHeader.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -89,11 +90,12 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QS
   stack_->addWidget(companion ? companion : placeholderPane("Companion"));
   QWidget* intelligence = makeIntelligenceSettings();
   stack_->addWidget(intelligence ? intelligence : placeholderPane("Intelligence"));
-  auto* permissions = new QWidget;
-  auto* frame = new QVBoxLayout(permissions);
+  // Its rows are taller than the window: they scroll.
+  auto* content = new QWidget;
+  auto* frame = new QVBoxLayout(content);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(PermissionStatusView::defaultFolders()), 0,
-                   Qt::AlignTop | Qt::AlignHCenter);
+  frame->addWidget(new PermissionStatusView(), 0, Qt::AlignTop | Qt::AlignHCenter);
+  auto* permissions = new BMScroll(content);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);
   column->addWidget(stack_, 1);

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "disk/qt/LocalSnapshotsModel.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -17,7 +16,6 @@
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
-#include "screens/reviews/SnapshotsReview.h"
 #include "tour/Still.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -163,13 +161,6 @@ QStringList writeReviewsTour(const QString& directory) {
       {home("VMs/windows-11-dev.qcow2"), home("Downloads/DaVinci_Resolve_18.6.6_Linux.zip")});
   writeBoth(written, directory, "large-old", "sheet",
             [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
-
-  // Linux has no Time Machine utility: local snapshots only ever show
-  // their unavailable state here.
-  auto unavailable = std::make_shared<LocalSnapshotsModel>();
-  unavailable->refresh();
-  writeBoth(written, directory, "snapshots", "unavailable",
-            [&] { return std::make_unique<SnapshotsReview>(*unavailable, [] {}); });
 
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

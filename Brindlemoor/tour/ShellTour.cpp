@@ -23,6 +23,7 @@
 #include "app/SectionLabels.h"
 #include "app/SettingsWindow.h"
 #include "app/WindowState.h"
+#include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingProgress.h"
 #include "assistant/qt/AIReviewModel.h"
@@ -110,6 +111,9 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
   // The home folder cannot be read.
   {
     OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe([] { return false; }));
+    // Beside it, what Linux gates on this computer, once it is known.
+    if (auto* step = still.findChild<OnbDiskAccessStep*>())
+      runEventsUntil([step] { return step->access().isSettled(); });
     written += writeStill(directory, "onboarding", "access-off", still, size);
   }
   // Opened again after the access step, now that the folder can be read.
@@ -582,8 +586,7 @@ QStringList writeShellTour(const QString& directory, AppState& appState) {
       checkPermissions(settings);
     });
   std::unique_ptr<QWidget> panel(makePermissionsPanel());
-  written +=
-      writeStill(directory, "permissions", "panel", *panel, QSize(380, 380), [&panel] { checkPermissions(*panel); });
+  written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }
 

@@ -32,8 +32,11 @@ struct WorthALookFinders {
   std::function<DuplicateReport(const std::string& root, const std::string& home, const std::stop_token&,
                                 const ReviewProgressHandler&)>
       findFolderDuplicates;
-  // Lists and deletes local snapshots.
+  // Lists and deletes snapper's snapshots of the system.
   std::shared_ptr<SnapshotCommandRunner> snapshots;
+  // Whether Timeshift is set up, asked where snapper has nothing to list;
+  // none: it is not.
+  std::function<bool()> timeshift;
   // The data volume's purgeable space; nothing when it cannot be read.
   std::function<std::optional<uint64_t>()> purgeableBytes;
   // The paths the vault would refuse to move, each with its reason, the

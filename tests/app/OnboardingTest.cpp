@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/PermissionsPane.h"
 #include "app/onboarding/CompanionStep.h"
 #include "app/onboarding/DiskAccessProbe.h"
 #include "app/onboarding/OnboardingFlow.h"
@@ -487,24 +488,18 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
   }
 }
 
-// The drawn file-manager window of the access step keeps its title bar's
-// three dots in both schemes (white dots vanish on the light surface).
-TEST_P(OnboardingRenderingTest, TheAccessPicturesTitleBarShowsInBothSchemes) {
+// The access step's rows of what Linux gates read in both schemes.
+TEST_P(OnboardingRenderingTest, TheAccessRowsShowInBothSchemes) {
   FlowWorld world(GetParam());
   world.goTo(OnboardingStep::access);
-  QWidget* window = nullptr;
-  for (QWidget* candidate : world.flow->findChildren<QWidget*>())
-    if (candidate->accessibleName().startsWith("Illustration: Brindlemoor can list")) window = candidate;
-  ASSERT_TRUE(window);
+  auto* rows = world.flow->findChild<AccessRowsView*>();
+  ASSERT_TRUE(rows);
   const QImage picture = onboardingStill(world.window, GetParam() == BMScheme::dark);
-  const QPoint origin = window->mapTo(&world.window, QPoint(0, 0));
-  // The ground beside the title, then the three 10-point dots from x 14.
-  const int ground = qGray(picture.pixel(origin + QPoint(window->width() - 60, 19)));
-  int dotted = 0;
-  for (int y = 14; y < 24; ++y)
-    for (int x = 14; x < 14 + 3 * 16; ++x)
-      if (qAbs(qGray(picture.pixel(origin + QPoint(x, y))) - ground) > 20) ++dotted;
-  EXPECT_GT(dotted, 3 * 40);
+  BMText* title = nullptr;
+  for (BMText* candidate : rows->findChildren<BMText*>())
+    if (candidate->text() == "Folders in your home") title = candidate;
+  ASSERT_TRUE(title);
+  EXPECT_GT(inkOf(picture, world.window, *title), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OnboardingRenderingTest, testing::Values(BMScheme::light, BMScheme::dark));

@@ -11,6 +11,7 @@
 #include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
+#include "fs/SystemAccess.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
@@ -248,7 +249,7 @@ void CompanionCenter::startWatching() {
   if (!watcher) {
     if (!problem.empty()) logLine("companion", "Not watching: " + problem);
     setIsWatching(false);
-    setWatchProblem(QString::fromUtf8(watchProblemText));
+    setWatchProblem(QString::fromUtf8(isWatchBudgetRefusal(problem) ? watchBudgetProblemText : watchProblemText));
     return;
   }
   watcher_ = std::move(watcher);

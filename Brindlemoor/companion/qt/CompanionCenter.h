@@ -90,6 +90,9 @@ class CompanionCenter : public LeftoverAppsSource {
   static constexpr int tickInterval = 900;        // seconds
   static constexpr double trashRefreshAge = 120;  // seconds
   static constexpr const char* watchProblemText = "Not watching \u2014 Linux didn't allow it";
+  // When the refusal was the file-watch budget running out.
+  static constexpr const char* watchBudgetProblemText =
+      "Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out";
 
   explicit CompanionCenter(Environment environment, QObject* parent = nullptr);
   ~CompanionCenter() override;

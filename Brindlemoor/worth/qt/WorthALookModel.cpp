@@ -67,6 +67,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
   if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault(env_.paths));
   duplicates_.setScope({env_.home, env_.home});
+  snapshots_.timeshiftProbe = env_.finders.timeshift;
 
   ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.runInBackground, env_.home};
   largeOldRun_ = std::make_unique<ReviewMoveRun>("Large & old files", largeOld_.session(), runEnv);
@@ -115,7 +116,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
                       &DuplicatesReviewModel::compareProgressChanged})
     connect(&duplicates_, signal, this, &WorthALookModel::changed);
   for (auto signal : {&LocalSnapshotsModel::snapshotsChanged, &LocalSnapshotsModel::listErrorChanged,
-                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::availableChanged})
+                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::toolChanged})
     connect(&snapshots_, signal, this, &WorthALookModel::changed);
   for (auto signal : {&SnapshotReviewSession::stageChanged, &SnapshotReviewSession::progressChanged})
     connect(&snapshots_.session(), signal, this, &WorthALookModel::changed);
@@ -233,17 +234,19 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
 
 void WorthALookModel::listSnapshots(int64_t generation) {
   QPointer<WorthALookModel> self(this);
-  env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes] {
+  env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
+                        timeshift = env_.finders.timeshift] {
     // The probe runs beside the listing.
     std::future<std::optional<uint64_t>> bytes =
         std::async(std::launch::async,
                    [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
     LocalSnapshotListing listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
+    const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
     std::optional<uint64_t> purgeableBytes = bytes.get();
-    postToMainThread(self, [self, generation, listing = std::move(listing), purgeableBytes] {
+    postToMainThread(self, [self, generation, listing = std::move(listing), purgeableBytes, managedElsewhere] {
       if (self->generation_ != generation) return;
       self->snapshots_.setPurgeableBytes(purgeableBytes);
-      self->snapshots_.applyListing(listing);
+      self->snapshots_.applyListing(listing, managedElsewhere);
       switch (listing.kind) {
         case LocalSnapshotListing::Kind::listed:
           self->setSnapshotsPhase(ReviewPhase::done());
@@ -252,7 +255,8 @@ void WorthALookModel::listSnapshots(int64_t generation) {
           self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
           break;
         case LocalSnapshotListing::Kind::unavailable:
-          self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("none on this system")));
+          self->setSnapshotsPhase(managedElsewhere ? ReviewPhase::done()
+                                                   : ReviewPhase::unavailable(QStringLiteral("none on this system")));
           break;
       }
     });

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "apps/OrphanLeftoverPlanner.h"
@@ -35,6 +37,7 @@ struct World {
   Date clock{1'800'000'000};
   int watchersStarted = 0;
   bool refuseWatcher = false;
+  std::string refusal = "no inotify";
   DiskWatcher::Handler watcherHandler;
   int reads = 0;
   InstalledAppsSnapshot apps;
@@ -55,7 +58,7 @@ struct World {
     env.startWatcher = [this](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<DiskWatcher> {
       ++watchersStarted;
       if (refuseWatcher) {
-        problem = "no inotify";
+        problem = refusal;
         return nullptr;
       }
       watcherHandler = std::move(handler);
@@ -155,6 +158,19 @@ TEST(CompanionCenter, ARefusedWatchSaysSoAndStartsNothing) {
   settle();
   EXPECT_TRUE(center.isWatching());
   EXPECT_FALSE(center.watchProblem());
+}
+
+// The budget running out is named, since its fix is one line.
+TEST(CompanionCenter, ARefusalForTheWatchBudgetNamesTheLimit) {
+  World world;
+  world.refuseWatcher = true;
+  world.refusal = "Watching /home/u/.local/share/Trash: " + std::string(std::strerror(ENOSPC));
+  world.preferences.setBool(companionKeys::menuBar, true);
+  CompanionCenter center(world.environment());
+  center.launch();
+  settle();
+  EXPECT_EQ(center.watchProblem(),
+            QString("Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out"));
 }
 
 TEST(CompanionCenter, BatchesReadAppsOnceAtATimeAndMeasureTheTrash) {

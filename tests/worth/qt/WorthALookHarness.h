@@ -72,6 +72,7 @@ struct FakeFinders {
   std::atomic<int> protectionCalls{0};
   std::shared_ptr<FakeSnapshotRunner> runner = std::make_shared<FakeSnapshotRunner>();
   std::optional<uint64_t> purgeable = 0;
+  bool timeshift = false;
   // Progress the walk reports before it waits at its gate.
   std::vector<ReviewProgress> walkReports;
 
@@ -104,6 +105,10 @@ struct FakeFinders {
       return folders[root];
     };
     finders.snapshots = runner;
+    finders.timeshift = [this] {
+      std::lock_guard lock(mutex);
+      return timeshift;
+    };
     finders.purgeableBytes = [this] {
       std::lock_guard lock(mutex);
       return purgeable;
