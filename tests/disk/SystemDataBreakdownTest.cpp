@@ -214,8 +214,8 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
   EXPECT_EQ(breakdown.unexplainedBytes, 210u - 60);
   EXPECT_EQ(breakdown.reservedBytes, 300u);  // told apart in the sheet
 
-  input.measurement->applicationsBytes = 10;  // measured in the same run: it wins
-  EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 240u);
+  input.measurement->applicationsBytes = 10;  // the storage bar's Apps figure is the one subtracted
+  EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 210u);
   input.measurement->applicationsBytes.reset();
   input.applicationsBytes.reset();
   EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 250u);

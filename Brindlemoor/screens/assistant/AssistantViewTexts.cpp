@@ -163,10 +163,11 @@ QString inspectorNote(const AIFolderResult& result) {
 }
 
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const PathPolicy& paths) {
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths,
+                                    uint64_t bigFolderBytes) {
   if (!tree) return {};
   if (request.kind == AIConsentRequest::Kind::automatic) {
-    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex);
+    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex, bigFolderBytes);
     if (folders.size() > 6) folders.resize(6);
     return folders;
   }
