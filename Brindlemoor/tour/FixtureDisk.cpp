@@ -7,10 +7,11 @@
 namespace bm {
 namespace {
 
-// A laptop's 251 GB disk with ext4's 5 % kept back for root.
-constexpr uint64_t kCapacity = 251'000'000'000;
-constexpr uint64_t kAvailable = 65'800'000'000;
-constexpr uint64_t kReserved = 12'550'000'000;
+// A small disk that the fixture home and the system below fit, with ext4's
+// 5 % kept back for root: System is the named parts and the system itself.
+constexpr uint64_t kCapacity = 64'000'000'000;
+constexpr uint64_t kAvailable = 41'300'000'000;
+constexpr uint64_t kReserved = 3'200'000'000;
 
 }  // namespace
 

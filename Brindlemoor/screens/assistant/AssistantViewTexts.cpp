@@ -76,7 +76,8 @@ QString homeForm(const std::string& path, const std::string& home) {
 
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   QStringList parts;
-  if (!compact) parts << qs(suggestion.relativePath) + " \u2014";
+  // Where it lies, in the compact row too: a ticked row names what would move.
+  parts << qs(suggestion.relativePath) + " \u2014";
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {

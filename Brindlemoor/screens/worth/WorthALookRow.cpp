@@ -65,14 +65,15 @@ void WorthALookRow::refresh() {
 
 void WorthALookRow::arrange() {
   const std::vector<WorthALookCardState> states = worthALookCards(model_);
-  // The stacked layout is tried only when the inline cards do not fit.
-  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
+  // The stacked layout is tried only when the inline cards do not fit: the
+  // cards share the row equally, so each must fit its share.
+  bool inlineFits = true;
   for (size_t i = 0; i < cards_.size(); ++i) {
     cards_[i]->setState(states[i], WorthALookCard::Layout::inline_);
-    inlineWidth += cards_[i]->sizeHint().width();
+    if (cards_[i]->sizeHint().width() > sharedCardWidth()) inlineFits = false;
   }
   arrangement_ = Arrangement::inline_;
-  if (width() > 0 && inlineWidth > width()) {
+  if (width() > 0 && !inlineFits) {
     arrangement_ = Arrangement::stacked;
     for (size_t i = 0; i < cards_.size(); ++i) {
       cards_[i]->setState(states[i], WorthALookCard::Layout::stacked);
