@@ -61,6 +61,8 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   }
 
   const uint64_t used = capacity - report.rawFree;
+  // The Apps figure the storage bar shows beside System: one quantity, so
+  // System reads the same on both pages.
   const uint64_t apps = input.applicationsBytes.value_or(0);
   const uint64_t homeAndApps = saturatingAdd(*input.homeBytes, apps);
   const uint64_t remainder = homeAndApps > used ? 0 : used - homeAndApps;

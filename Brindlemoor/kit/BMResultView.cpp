@@ -172,7 +172,8 @@ void BMResultView::setOpenTrash(std::function<void()> openTrash) {
 }
 
 void BMResultView::apply() {
-  const QString moved = bytesText(inputs_.movedBytes) + " is in your Trash.";
+  // What this move sent, not what the Trash holds: it may hold more.
+  const QString moved = bytesText(inputs_.movedBytes) + " moved to your Trash.";
   headline_->setText(moved);
   setAccessibleName(moved);
   putBack_->setVisible(static_cast<bool>(inputs_.onPutBack));

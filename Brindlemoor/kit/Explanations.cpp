@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "base/HomePath.h"
+#include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
+#include "fs/Protection.h"
 
 namespace bm {
 
@@ -34,6 +37,55 @@ bool isProgramFolder(std::string_view path, bool isDir, const HomeContext& conte
   if (name.front() != '.' || name == ".." || name.find('/') != std::string_view::npos) return false;
   if (PathPolicy::isSensitiveName(name)) return false;
   return !context.vault || !isPersonalDataPath(path, context);
+}
+
+// Where keys, passwords, mail or browser profiles are kept: a secret name in
+// the path, or a place of the protected table that no review or assistant
+// looks into and that is not one of the user's own folders.
+bool isPrivateStore(std::string_view path, const HomeContext& context) {
+  if (!context.paths || path.size() <= context.home.size() + 1 || !path.starts_with(context.home)) return false;
+  if (context.paths->protection().judge(path, ProtectionUse::vault) == ProtectionReason::secretName) return true;
+  const std::string relative(path.substr(context.home.size() + 1));
+  const std::string folded = Protection::folded(relative);
+  for (size_t at = 0; at < folded.size();) {
+    const size_t slash = std::min(folded.find('/', at), folded.size());
+    if (isSecretComponent(std::string_view(folded).substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  for (const ProtectedPlace& place : protectedPlaces()) {
+    if (!place.has(PlaceUse::vault) || !place.has(PlaceUse::duplicatesExclusion) ||
+        !place.has(PlaceUse::assistantHidden) || place.has(PlaceUse::userFolder))
+      continue;
+    const std::string placeFolded = Protection::folded(place.relative);
+    if (folded == placeFolded || (folded.starts_with(placeFolded) && folded[placeFolded.size()] == '/')) return true;
+  }
+  return false;
+}
+
+// Why a path the vault refuses stays, in the judge's words.
+std::optional<std::string> protectedExplanation(std::string_view path, bool isDir, const HomeContext& context) {
+  if (!context.paths || !context.vault || !isPersonalDataPath(path, context)) return std::nullopt;
+  const char* const it = isDir ? "it" : "this file";
+  if (isPrivateStore(path, context))
+    return std::string("Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves ") +
+           it + ".";
+  const std::optional<ProtectionReason> reason = context.paths->protection().judge(path, ProtectionUse::vault);
+  if (!reason) return std::nullopt;
+  switch (*reason) {
+    case ProtectionReason::personalPlace:
+    case ProtectionReason::secretName:
+      return std::string("In one of your own folders, which Brindlemoor never moves things from.");
+    case ProtectionReason::cloudStorage:
+      return std::string("In a cloud drive's folder, which Brindlemoor never moves things from.");
+    case ProtectionReason::photoLibrary:
+      return std::string("Inside a photo library, which keeps its own order, so Brindlemoor never moves ") + it + ".";
+    case ProtectionReason::staysWhole:
+      return neverMovedWholeSentence();
+    case ProtectionReason::trash:
+    case ProtectionReason::outsideHome:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::string programFolderKind(const std::optional<KnownInside>& inside) {
@@ -127,7 +179,11 @@ std::string findingExplanation(std::string_view path, bool isDir, bool isUserDat
                                const std::optional<KnownInside>& inside) {
   if (narration && !narration->empty()) return *narration;
   if (isTrashPath(path, context)) return "Space you've already decided about — emptying the Trash is what frees it.";
+  // A secret store says so before its place does ("One app's saved data").
+  if (isPrivateStore(path, context))
+    if (auto kept = protectedExplanation(path, isDir, context)) return *kept;
   if (auto location = locationExplanation(path, context)) return *location;
+  if (auto kept = protectedExplanation(path, isDir, context)) return *kept;
   if (isUserData)
     return isDir ? "Looks like your own files. Review before touching."
                  : "Looks like one of your own files. Review before touching.";
@@ -160,6 +216,9 @@ std::string neverMovedWholeSentence() {
 std::string findingKind(const Finding& finding, const HomeContext& context) {
   if (finding.verdict == CatalogVerdict::catalogued)
     return "Catalogued — " + finding.catalogTitle.value_or("known cache");
+  if (!isTrashPath(finding.url, context) && isPrivateStore(finding.url, context) &&
+      isPersonalDataPath(finding.url, context))
+    return "Keys and private data";
   if (!finding.isUserData && !isTrashPath(finding.url, context)) {
     if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
     if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);

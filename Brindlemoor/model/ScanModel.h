@@ -177,6 +177,8 @@ class ScanModel : public QObject {
   // Stored properties, kept by the parts below.
   const std::vector<Finding>& findings() const { return scanFindings_->findings(); }
   const std::optional<StorageReport>& storage() const { return homeStorage_->storage(); }
+  // How this model reads the volume (blocking): for a fresh look after a clean.
+  const ReadStorage& storageReader() const { return readStorage_; }
   uint64_t homeBytes() const { return homeStorage_->homeBytes(); }
   uint64_t homeFootprintBytes() const { return homeStorage_->homeFootprintBytes(); }
   // The tree is shown and the clone figures (footprint, the extent ledger

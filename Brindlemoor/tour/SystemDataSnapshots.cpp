@@ -7,13 +7,13 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "disk/StorageProbe.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 
 namespace bm {
@@ -22,7 +22,7 @@ namespace {
 // The home folder's footprint, as a finished home scan would know it.
 SystemDataScanFacts measuredScanFacts(const PathPolicy& paths) {
   SystemDataScanFacts facts;
-  facts.storage = probeStorage(paths, true);
+  facts.storage = fixtureDiskReport();
   std::vector<std::string> warnings;
   try {
     facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(paths, paths.home(), {}, {}, warnings);

@@ -24,6 +24,7 @@
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
+#include "tour/FixtureDisk.h"
 #include "vault/VaultService.h"
 
 namespace bm {
@@ -157,12 +158,8 @@ WindowModels::Dependencies TourHolds::dependencies() {
   deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
-    // The disk is read once: every picture of the run shows the same figures.
-    env.probeStorage = [read = env.probeStorage,
-                        first = std::make_shared<std::optional<StorageReport>>()](bool homeAccess) {
-      if (!*first) *first = read(homeAccess);
-      return *first;
-    };
+    // The tour's own disk: every picture of every run shows the same figures.
+    env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     auto service = std::make_shared<SpaceScanService>(paths);
     env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
                                                 SpaceScanService::ProgressHandler progress,
@@ -179,6 +176,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
     if (!reviewSeam_) {
       AIReviewModel::Environment env = AIReviewModel::Environment::system(true, paths_);
       env.now = clock;
+      env.bigFolderBytes = kTourBigFolderBytes;
       env.measure = [gate = folderReview_, measure = env.measure](
                         const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
         gate->wait(stop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,11 @@
 class QTemporaryDir;
 
 namespace bm {
+
+// The fixture home is a tenth of a real one where it is big (its benchmark
+// run's scratch disks), so the tour reviews big folders from a tenth of the
+// app's 5 GiB.
+inline constexpr uint64_t kTourBigFolderBytes = 512ull * 1024 * 1024;
 
 class AIReviewModel;
 class AssistantReviewSeam;

@@ -17,6 +17,7 @@
 #include "tour/AskTour.h"
 #include "tour/AssistantViewsTour.h"
 #include "tour/CompanionSnapshots.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/GrowthSnapshots.h"
 #include "tour/HomeTour.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
   // The tour's assistant judges by the home it starts in, as the app's would.
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
+  bm::shareFixtureDisk(paths);
   bm::BrindlemoorApp::makeSharedCentres(paths);
   bm::AppState appState;
   QTimer::singleShot(0, [&] {

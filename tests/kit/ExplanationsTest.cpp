@@ -185,7 +185,9 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings each one "
       "keeps.";
   const std::string program = "A program's own folder, where it keeps its settings and data. Open it before deciding.";
-  const std::string own = "Looks like your own files. Review before touching.";
+  const std::string privateStore =
+      "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves it.";
+  const std::string privateKind = "Keys and private data";
   const KnownInside ollama{"Ollama", "Local LLM models"};
   struct Case {
     const char* relative;
@@ -212,17 +214,22 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
        "A program's own folder", BMVerdict::yours},
       {".cargo", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
       // Firefox's profiles: bookmarks, logins and history.
-      {".mozilla", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".mozilla", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
       {".bash_history", false, std::nullopt, "A file Brindlemoor doesn't recognise — open it before deciding.",
        "File Brindlemoor doesn't recognise", BMVerdict::yours},
-      {".mozilla/firefox", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
-      // Keys and secrets are never a program's folder to look into.
-      {".ssh", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".gnupg", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".aws", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".pki", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".password-store", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".my-secrets", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".mozilla/firefox", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      // Keys and secrets are never a program's folder to look into, and say why they stay.
+      {".ssh", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".gnupg", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".aws", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".pki", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".password-store", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".my-secrets", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      // A keyring is a secret store before it is one app's saved data.
+      {".local/share/keyrings", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".ssh/id_ed25519", false, std::nullopt,
+       "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves this file.",
+       privateKind, BMVerdict::protectedItem},
       // The folders every app relies on stay whole; what lies in them may go.
       {".local/state", true, std::nullopt, "Where apps keep their state — histories, recent files and logs.",
        "Apps' state", BMVerdict::protectedItem},

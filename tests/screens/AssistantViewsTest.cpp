@@ -69,7 +69,8 @@ TEST(AssistantViewTextsTest, SuggestionDetailLines) {
   const Case cases[] = {
       {"Rebuilt next time.", 3, false,
        "atlas/build \u2014 Build products from 2022. Rebuilt next time. 3 changed in the last week are left out."},
-      {"Rebuilt next time.", 3, true, "Build products from 2022. 3 changed in the last week are left out."},
+      {"Rebuilt next time.", 3, true,
+       "atlas/build \u2014 Build products from 2022. 3 changed in the last week are left out."},
       {"", 1, false, "atlas/build \u2014 Build products from 2022. 1 changed in the last week is left out."},
       {"", 0, false, "atlas/build \u2014 Build products from 2022."},
   };

@@ -121,8 +121,12 @@ TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
     if (seen.empty() || seen.back() != row.arrangement()) seen.push_back(row.arrangement());
     for (BMText* text : row.findChildren<BMText*>()) {
       if (!text->isVisibleTo(&row) || text->text().isEmpty()) continue;
-      EXPECT_FALSE(text->visibleLines(text->width()).join(' ').contains(QChar(0x2026)))
-          << width << ": " << text->text().toStdString();
+      const QStringList lines = text->visibleLines(text->width());
+      EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026))) << width << ": " << text->text().toStdString();
+      // Nor clipped by a card narrower than its line.
+      for (const QString& line : lines)
+        EXPECT_LE(textLineWidth(line, text->textFont()), text->width() + 1.0)
+            << width << ": " << line.toStdString();
     }
     if (width == 560) test::snapshotWidget(row, "worth-a-look-560");
   }

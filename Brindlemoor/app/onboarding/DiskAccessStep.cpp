@@ -79,7 +79,8 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
   setObjectName("onboarding-access");
   const OnbColumns columns =
       onbColumns(this, "Optional \u00b7 recommended", "See the whole picture",
-                 "Brindlemoor reads names, sizes and dates only \u2014 never what\u2019s inside your files. It "
+                 "Brindlemoor reads names, sizes and dates. It opens a file only to compare copies when you look "
+                 "for duplicates, and to read the menu entries and recent-files list that name your apps. It "
                  "measures every folder of your home it can list, and what it cannot list it cannot see. "
                  "Protected places are never offered for removal.",
                  0);

@@ -58,6 +58,11 @@ GrowthHistory& GrowthHistory::shared(const std::string& home) {
   return *sharedHistory;
 }
 
+GrowthHistory& GrowthHistory::shareOver(Environment environment) {
+  if (!sharedHistory) sharedHistory = new GrowthHistory(defaultFilePath(), std::move(environment));
+  return *sharedHistory;
+}
+
 GrowthHistory& GrowthHistory::shared() {
   if (!sharedHistory) throw std::logic_error("The growth history was reached before start-up made it.");
   return *sharedHistory;

@@ -72,6 +72,9 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // The one of the process, made by the first call with defaultFilePath()
   // over the volume of `home`; later calls return it.
   static GrowthHistory& shared(const std::string& home);
+  // Makes the process's history over `environment` (a volume of its own)
+  // unless one was made; later shared() calls return it.
+  static GrowthHistory& shareOver(Environment environment);
   // The one made before; throws std::logic_error when none was.
   static GrowthHistory& shared();
   // growth.json in the application's data folder; nothing when that folder

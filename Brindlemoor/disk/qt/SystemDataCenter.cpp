@@ -47,6 +47,11 @@ SystemDataCenter& SystemDataCenter::shared(const std::shared_ptr<const PathPolic
   return *sharedCenter;
 }
 
+SystemDataCenter& SystemDataCenter::shareOver(Environment environment) {
+  if (!sharedCenter) sharedCenter = new SystemDataCenter(std::move(environment));
+  return *sharedCenter;
+}
+
 SystemDataCenter& SystemDataCenter::shared() {
   if (!sharedCenter) throw std::logic_error("System Data was reached before start-up made it.");
   return *sharedCenter;

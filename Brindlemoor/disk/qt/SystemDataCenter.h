@@ -55,6 +55,9 @@ class SystemDataCenter : public QObject {
   // The center of the process, made by the first call for the home folder
   // of `paths`; later calls return it.
   static SystemDataCenter& shared(const std::shared_ptr<const PathPolicy>& paths);
+  // Makes the process's center over `environment` (a system of its own)
+  // unless one was made; later shared() calls return it.
+  static SystemDataCenter& shareOver(Environment environment);
   // The one made before; throws std::logic_error when none was.
   static SystemDataCenter& shared();
 

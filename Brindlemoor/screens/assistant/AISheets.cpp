@@ -84,7 +84,7 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   const std::string& home = model_.home();
   const CatalogIndex& index = model_.catalogIndex(distribution_);
   sample_ =
-      assistantText::consentSample(assistantText::consentNodes(request_, tree.get(), index, model_.paths()), home);
+      assistantText::consentSample(assistantText::consentNodes(request_, tree.get(), index, model_.paths(), model_.bigFolderBytes()), home);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
@@ -184,6 +184,7 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   notNow_->setFixedButtonHeight(36);
   primary_ = new BMButton({}, BMButton::Style::filled);
   primary_->setFontSize(13.5);
+  primary_->setDefaultAction(true);
   footer->addWidget(notNow_, 0, Qt::AlignVCenter);
   footer->addWidget(primary_, 0, Qt::AlignVCenter);
   column->addLayout(footer);

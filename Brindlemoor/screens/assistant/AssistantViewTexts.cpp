@@ -75,7 +75,8 @@ QString homeForm(const std::string& path, const std::string& home) {
 
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   QStringList parts;
-  if (!compact) parts << qs(suggestion.relativePath) + " \u2014";
+  // Where it lies, in the compact row too: a ticked row names what would move.
+  parts << qs(suggestion.relativePath) + " \u2014";
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {
@@ -165,10 +166,11 @@ QString inspectorNote(const AIFolderResult& result) {
 }
 
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const PathPolicy& paths) {
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths,
+                                    uint64_t bigFolderBytes) {
   if (!tree) return {};
   if (request.kind == AIConsentRequest::Kind::automatic) {
-    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex);
+    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex, bigFolderBytes);
     if (folders.size() > 6) folders.resize(6);
     return folders;
   }

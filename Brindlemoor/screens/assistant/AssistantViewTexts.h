@@ -49,7 +49,8 @@ QString inspectorNote(const AIFolderResult& result);
 // a request (an automatic one's as `paths` allows), then their lines (or the
 // fixed description when there are none).
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const PathPolicy& paths);
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths,
+                                    uint64_t bigFolderBytes = kAutomaticReviewThreshold);
 QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& home);
 
 // The sent-facts sheet's line under its title.

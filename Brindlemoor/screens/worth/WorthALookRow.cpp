@@ -74,14 +74,15 @@ void WorthALookRow::arrange() {
     states.push_back(state);
   }
   for (WorthALookCard* card : cards_) card->setVisible(std::find(shown_.begin(), shown_.end(), card) != shown_.end());
-  // The stacked layout is tried only when the inline cards do not fit.
-  int inlineWidth = kCardSpacing * static_cast<int>(shown_.size() - 1);
+  // The stacked layout is tried only when the inline cards do not fit: the
+  // cards share the row equally, so each must fit its share.
+  bool inlineFits = true;
   for (size_t i = 0; i < shown_.size(); ++i) {
     shown_[i]->setState(states[i], WorthALookCard::Layout::inline_);
-    inlineWidth += shown_[i]->sizeHint().width();
+    if (shown_[i]->sizeHint().width() > sharedCardWidth()) inlineFits = false;
   }
   arrangement_ = Arrangement::inline_;
-  if (width() > 0 && inlineWidth > width()) {
+  if (width() > 0 && !inlineFits) {
     arrangement_ = Arrangement::stacked;
     for (size_t i = 0; i < shown_.size(); ++i) {
       shown_[i]->setState(states[i], WorthALookCard::Layout::stacked);
@@ -120,9 +121,8 @@ void WorthALookRow::resizeEvent(QResizeEvent* event) {
     refresh();
     return;
   }
-  int inlineWidth = kCardSpacing * static_cast<int>(shown_.size() - 1);
-  for (WorthALookCard* card : shown_) inlineWidth += card->sizeHint().width();
-  if (inlineWidth > width()) refresh();
+  for (WorthALookCard* card : shown_)
+    if (card->sizeHint().width() > sharedCardWidth()) return refresh();
 }
 
 }  // namespace bm

@@ -11,6 +11,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
+#include "vault/ReclaimJournal.h"
 #include "worth/WorthALookRules.h"
 
 namespace bm {
@@ -126,6 +127,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
 }
 
 WorthALookModel::~WorthALookModel() {
+  if (followed_) followed_->removeObserver(journalObserver_);
   stop_.request_stop();
   duplicateStop_.request_stop();
 }
@@ -309,7 +311,7 @@ void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
       }
       if (self->generation_ != generation) return;
       if (largeOldReport) {
-        self->largeOld_.setReport(largeOldReport);
+        self->foundLargeOld(std::move(*largeOldReport));
         self->largeOld_.setPhase(ReviewPhase::done());
       } else {
         self->reportFailure(largeOldError, generation, Target::largeOld);
@@ -317,7 +319,7 @@ void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
       // A folder picked since the start owns the duplicates report.
       if (self->duplicates_.scope().root == self->duplicates_.scope().home) {
         if (duplicates) {
-          self->duplicates_.setReport(duplicates);
+          self->foundDuplicates(std::move(*duplicates));
           self->duplicates_.setPhase(ReviewPhase::done());
         } else {
           self->reportFailure(duplicatesError, generation, Target::duplicates);
@@ -412,7 +414,7 @@ void WorthALookModel::startDuplicateSearch(const std::string& folder) {
       }
       if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
       if (report) {
-        self->duplicates_.setReport(report);
+        self->foundDuplicates(std::move(*report));
         self->duplicates_.setPhase(ReviewPhase::done());
       } else {
         self->reportFailure(error, generation, Target::duplicates);
@@ -444,15 +446,46 @@ void WorthALookModel::mergeRefusals(const std::map<std::string, Refusal>& refusa
 }
 
 void WorthALookModel::largeOldMoved(const std::set<std::string>& moved) {
-  if (largeOld_.report()) largeOld_.setReport(worthRules::withoutMoved(*largeOld_.report(), moved));
-  if (duplicates_.report()) duplicates_.setReport(worthRules::withoutMoved(*duplicates_.report(), moved));
-  pruneSessions();
+  duplicatesMoved(moved);
 }
 
 void WorthALookModel::duplicatesMoved(const std::set<std::string>& moved) {
-  if (duplicates_.report()) duplicates_.setReport(worthRules::withoutMoved(*duplicates_.report(), moved));
-  if (largeOld_.report()) largeOld_.setReport(worthRules::withoutMoved(*largeOld_.report(), moved));
+  movedAway_.insert(moved.begin(), moved.end());
+  if (!followed_) {
+    // The journal the moves were written to; followed from the first move on.
+    followed_ = env_.journal ? env_.journal : &ReclaimJournal::shared();
+    QPointer<WorthALookModel> self(this);
+    journalObserver_ = followed_->addObserver([self] {
+      postToMainThread(self, [self] {
+        if (self) self->followJournal();
+      });
+    });
+  }
+  showWithoutMovedAway();
+}
+
+void WorthALookModel::foundLargeOld(LargeOldReport report) {
+  largeOldFound_ = std::move(report);
+  largeOld_.setReport(worthRules::withoutMoved(*largeOldFound_, movedAway_));
+}
+
+void WorthALookModel::foundDuplicates(DuplicateReport report) {
+  duplicatesFound_ = std::move(report);
+  duplicates_.setReport(worthRules::withoutMoved(*duplicatesFound_, movedAway_));
+}
+
+void WorthALookModel::showWithoutMovedAway() {
+  if (largeOldFound_) largeOld_.setReport(worthRules::withoutMoved(*largeOldFound_, movedAway_));
+  if (duplicatesFound_) duplicates_.setReport(worthRules::withoutMoved(*duplicatesFound_, movedAway_));
   pruneSessions();
+}
+
+void WorthALookModel::followJournal() {
+  size_t back = 0;
+  for (const JournalEntry& entry : followed_->entries())
+    for (const TrashedItem& item : entry.items)
+      if (item.restored) back += movedAway_.erase(item.originalPath);
+  if (back > 0) showWithoutMovedAway();
 }
 
 void WorthALookModel::pruneSessions() {

@@ -132,6 +132,13 @@ class WorthALookModel : public QObject {
   void resetSnapshotSession();
   // Selections and confirmations follow the reports.
   void pruneSessions();
+  // A report as found, and shown without what has moved since.
+  void foundLargeOld(LargeOldReport report);
+  void foundDuplicates(DuplicateReport report);
+  void showWithoutMovedAway();
+  // What was moved away comes back into the reports when the journal says
+  // it was put back.
+  void followJournal();
   std::shared_ptr<ProgressSlot> progressFor(int64_t generation);
   std::function<void(const ReviewProgress&)> forwarder(const std::shared_ptr<ProgressSlot>& slot);
 
@@ -147,6 +154,11 @@ class WorthALookModel : public QObject {
   int64_t generation_ = 0;
   std::stop_source stop_;
   std::stop_source duplicateStop_;
+  std::optional<LargeOldReport> largeOldFound_;
+  std::optional<DuplicateReport> duplicatesFound_;
+  std::set<std::string> movedAway_;
+  ReclaimJournal* followed_ = nullptr;
+  uint64_t journalObserver_ = 0;
 };
 
 }  // namespace bm

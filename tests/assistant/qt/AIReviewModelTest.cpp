@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/HomePath.h"
+
 #include "ReviewModelFixture.h"
 #include "support/SignalCounter.h"
 
@@ -249,12 +251,14 @@ TEST_F(AIReviewModelTest, ConfirmationLinesAccountForEveryItem) {
   const auto lines = model().confirmTrashItems(candidates);
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 1u);
-  EXPECT_EQ((*lines)[0].name, "Old e2 \u00b7 1,204 files");
+  // The assistant's title and where it lies.
+  EXPECT_EQ((*lines)[0].name, "Old e2 \u00b7 1,204 files in " + abbreviatedHomePath(P + "/logs", model().home()));
   EXPECT_EQ((*lines)[0].bytes, 2408u);
   candidates.push_back(candidates.back());
   candidates.back().requestedPath = "/elsewhere";
   EXPECT_EQ(model().confirmTrashItems(candidates), std::nullopt) << "an item no suggestion accounts for";
-  EXPECT_EQ(model().confirmTrashItems({candidates.front()})->front().name, "Old e2");
+  EXPECT_EQ(model().confirmTrashItems({candidates.front()})->front().name,
+            "Old e2 \u00b7 " + abbreviatedHomePath(candidates.front().requestedPath, model().home()));
 
   EXPECT_EQ(model().confirmationNote(),
             "Suggested by Claude Code, checked by Brindlemoor, ticked by you. Each file is checked again as it "

@@ -97,6 +97,8 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
       test::processPaths());
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));
+  // The report follows the journal: what came back is listed again.
+  EXPECT_TRUE(waitUntil([&] { return m().largeOld()->items.size() == 2; }));
 
   session.finish();
   EXPECT_EQ(session.stage(), Stage::browsing);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "disk/GrowthReading.h"
+#include "disk/StorageReport.h"
+#include "disk/SystemDataMeasurement.h"
+#include "platform/Date.h"
+
+namespace bm {
+
+class PathPolicy;
+
+// The tour's disk: fixed capacity, free space and System Data in place of
+// the machine's, so that two runs of the tour draw the same pictures
+// whatever the machine's disk holds at the time.
+StorageReport fixtureDiskReport(bool homeAccessAvailable = true);
+SystemDataMeasurement fixtureSystemData(Date measuredAt);
+std::optional<GrowthReading> fixtureVolumeReading(Date date);
+
+// Makes the process's System Data center and growth history over the
+// fixture disk, before start-up makes them over the machine's.
+void shareFixtureDisk(const std::shared_ptr<const PathPolicy>& paths);
+
+}  // namespace bm
