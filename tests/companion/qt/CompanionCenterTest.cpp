@@ -165,7 +165,7 @@ TEST(CompanionCenter, ARefusalForTheWatchBudgetNamesTheLimit) {
   World world;
   world.refuseWatcher = true;
   world.refusal = "Watching /home/u/.local/share/Trash: " + std::string(std::strerror(ENOSPC));
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   CompanionCenter center(world.environment());
   center.launch();
   settle();
