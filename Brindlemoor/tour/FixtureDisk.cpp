@@ -29,7 +29,6 @@ StorageReport fixtureDiskReport(bool homeAccessAvailable) {
 SystemDataMeasurement fixtureSystemData(Date measuredAt) {
   using Kind = SystemDataPart::Kind;
   SystemDataMeasurement measurement;
-  measurement.volumes = std::vector<APFSVolumeUsage>{};
   measurement.locations = {
       {Kind::developerTools, 2'140'000'000},  // /usr/local and /opt
       {Kind::updates, 480'000'000},           // apt's downloaded packages

@@ -198,9 +198,7 @@ TEST_F(FiguresAfterActionsTest, TodaysSystemIsTheSystemDataSheetsTotal) {
   m().setApplicationsBytes(579 * MiB);
 
   SystemDataMeasurement measured;
-  measured.volumes = std::vector<APFSVolumeUsage>{};
   measured.locations = {{SystemDataPart::Kind::systemCaches, 1'930'000'000}};
-  measured.applicationsBytes = 612 * MiB;
   const std::optional<SystemDataBreakdown> sheet = SystemData::breakdownFor(systemDataScanFacts(m()), measured);
   ASSERT_TRUE(sheet && sheet->totalBytes);
 
