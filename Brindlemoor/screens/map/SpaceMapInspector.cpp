@@ -434,8 +434,6 @@ void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
   if (!buttons.empty()) column->addWidget(secondaryRow(std::move(buttons)));
 }
 
-}
-
 void SpaceMapInspector::reveal(const std::string& path) {
   revealInFileManager(this, {path});
 }
