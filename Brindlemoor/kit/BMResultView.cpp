@@ -126,7 +126,8 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
   panelColumn->addWidget(amountRow("After you empty the Trash", freeAfter_));
   panelColumn->addWidget(new Divider());
   auto* note = new BMText(QStringLiteral("Linux counts the Trash as used space until it's emptied — that's why “free” "
-                                         "hasn't jumped yet. No number here is invented."),
+                                         "hasn't jumped "
+                                         "yet. No number here is invented."),
                           BMType::caption(), BMPalette::inkTertiary());
   note->setLineSpacing(2.5);
   note->setMaxLines(3);

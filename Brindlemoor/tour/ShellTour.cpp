@@ -124,8 +124,9 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     written += writeStill(directory, "onboarding", "resumed", still, size);
     preferences.remove(onboardingKeys::step);
   }
-  // A notification switch turned on: the desktop is asked, and says no.
-  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-asking", std::nullopt},
+  // A notification switch turned on: while the notification service is
+  // looked for nothing asks the user; then no service answers.
+  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-checking", std::nullopt},
                                                                  {"notifications-refused", false}};
   for (const auto& [name, answer] : answers) {
     CompanionNotifier notifier([answer = answer](std::function<void(bool)> reply) {

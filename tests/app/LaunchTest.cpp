@@ -27,7 +27,7 @@ TEST(LaunchTest, RecognisesLoginItemLaunch) {
 TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   struct Case {
     bool loginItem;
-    bool tray;
+    bool traySetting;
     bool tray;
     bool windowShown;
   };
@@ -43,9 +43,9 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   ASSERT_TRUE(instanceHome.isValid());
   qputenv("BM_HOME", instanceHome.path().toUtf8());
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.tray << ", tray "
+    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.traySetting << ", tray "
                                     << c.tray);
-    PreferenceStore::shared().setBool(companionKeys::tray, c.tray);
+    PreferenceStore::shared().setBool(companionKeys::tray, c.traySetting);
     LaunchOptions options;
     options.loginItem = c.loginItem;
     BrindlemoorApp app(options, [tray = c.tray] { return tray; });

@@ -268,12 +268,11 @@ void CompanionSettingsView::buildRows() {
     companion->rows()->addWidget(
         notice("This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor."));
   companion->rows()->addWidget(new Divider);
-  auto* showFree = new SwitchRow("Show free space in the tooltip",
-                                 "\u201c18 GB\u201d in the icon's tooltip, updated when files change.",
-                                 preference(companionKeys::showFreeText, true), tray, [this](bool on) {
-                                   if (services_.preferences)
-                                     services_.preferences->setBool(companionKeys::showFreeText, on);
-                                 });
+  auto* showFree =
+      new SwitchRow("Show free space in the tooltip", "\u201cBrindlemoor, 18 GB free\u201d, updated when files change.",
+                    preference(companionKeys::showFreeText, true), tray, [this](bool on) {
+                      if (services_.preferences) services_.preferences->setBool(companionKeys::showFreeText, on);
+                    });
   dim(showFree, !tray);
   companion->rows()->addWidget(showFree);
   companion->rows()->addWidget(new Divider);
@@ -302,7 +301,7 @@ void CompanionSettingsView::buildRows() {
     const char* detail;
   };
   const Row rows[] = {
-      {companionKeys::notifyLeftovers, "When an app you trash leaves files behind",
+      {companionKeys::notifyLeftovers, "When an app you remove leaves files behind",
        "Names the app, the size and how many places. Review or keep them."},
       {companionKeys::notifyLowDisk, "When free space drops below 10 GB",
        "Once, with how long the current pace leaves you."},

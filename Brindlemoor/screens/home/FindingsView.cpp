@@ -297,8 +297,10 @@ QWidget* FindingsView::makePage(Page page) {
     case Page::unreadable:
       return new BMCenteredState(
           "lock", "Brindlemoor couldn't read your home folder.",
-          QStringLiteral("Linux didn't let the scan in, so there was nothing to rank — that isn't the same as nothing "
-                         "being there. Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed."),
+          QStringLiteral(
+              "Linux didn't let the scan in, so there was nothing to rank — that isn't the same as nothing being "
+              "there. "
+              "Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed."),
           scanAgainButton(onScan_));
     case Page::empty:
       return new EmptyFindingsView(scan_, onOpenOverview_);

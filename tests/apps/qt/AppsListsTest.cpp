@@ -190,8 +190,8 @@ TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
                     leftover("data", "/home/u/.local/share/Bar", 50)};
   const std::vector<AppsDetailItem> items = installedDetailItems(bar, scan, true, {"/home/u", ""});
   ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, bar.bundlePath, "The app itself",
-                                      std::nullopt, std::nullopt, 5000, true, true}));
+  EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, "~/Applications/bar.AppImage",
+                                      "The app itself", std::nullopt, std::nullopt, 5000, true, true}));
   // Largest first; equal sizes by path.
   EXPECT_EQ(items[1].displayPath, "~/.extra");
   EXPECT_EQ(items[1].match, "catalog entry \u00b7 read-only");
