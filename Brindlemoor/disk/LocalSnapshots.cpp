@@ -229,7 +229,8 @@ LocalSnapshotListing list(SnapshotCommandRunner& runner) {
       // No configuration of the root file system: nothing here to show.
       const std::string words = lowered(message);
       if (words.find("unknown config") != std::string::npos ||
-          (words.find("config") != std::string::npos && words.find("does not exist") != std::string::npos))
+          (words.find("config") != std::string::npos &&
+           (words.find("does not exist") != std::string::npos || words.find("not found") != std::string::npos)))
         return LocalSnapshotListing::unavailable();
       return LocalSnapshotListing::failed(message);
     }

@@ -113,6 +113,7 @@ TEST(LocalSnapshotsTest, ListingFailuresCarrySnappersWords) {
       {[](FakeRunner& r) { r.add(1, "", "No permissions.\n"); }, LocalSnapshotListing::failed("No permissions.")},
       {[](FakeRunner& r) { r.add(1, "", "Unknown config.\n"); }, LocalSnapshotListing::unavailable()},
       {[](FakeRunner& r) { r.add(1, "", "Config 'root' does not exist.\n"); }, LocalSnapshotListing::unavailable()},
+      {[](FakeRunner& r) { r.add(1, "", "Config 'root' not found.\n"); }, LocalSnapshotListing::unavailable()},
       {[](FakeRunner& r) { r.add(1, "", ""); }, LocalSnapshotListing::failed("snapper exited with status 1")},
       {[](FakeRunner& r) { r.add(0, "garbage"); }, LocalSnapshotListing::failed("snapper's listing could not be read")},
       {[](FakeRunner& r) { r.addThrow("cannot start"); }, LocalSnapshotListing::failed("cannot start")},
