@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/HomePath.h"
+
 #include <memory>
 #include <stop_token>
 
@@ -108,7 +110,8 @@ TEST_F(SpaceMapAssistantTest, SuggestionsTicksAndTheConfirmation) {
 
   // Lines only when the plan is exactly the ticked paths.
   EXPECT_EQ(assistant_->confirmLines({planned(root + "/build", 7)}),
-            (std::vector<SpaceMapAssistant::ConfirmLine>{{"Suggestion e1", 7}}));
+            (std::vector<SpaceMapAssistant::ConfirmLine>{
+                {"Suggestion e1 \u00b7 " + abbreviatedHomePath(root + "/build", reviews_->home()), 7}}));
   EXPECT_EQ(assistant_->confirmLines({planned(root + "/build", 7), planned("/home/ana/Downloads/x", 1)}), std::nullopt);
   center_->setProvider(IntelligenceProvider::claudeCode);
   EXPECT_EQ(assistant_->confirmationNote(), reviews_->confirmationNote());
