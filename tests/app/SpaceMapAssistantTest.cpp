@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "base/HomePath.h"
-
 #include <memory>
 #include <stop_token>
 
@@ -9,6 +7,7 @@
 #include "app/pages/Plugs.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "base/HomePath.h"
 #include "scan/qt/SpaceMapAssistant.h"
 #include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
