@@ -604,7 +604,8 @@ void BMFallView::paintEvent(QPaintEvent*) {
   glow.setColorAt(1, Qt::transparent);
   painter.fillRect(rect(), glow);
   if (active_ && !environment.reduceMotion) {
-    const double t = BMFrameClock::shared().now() - start_;
+    // A picture shows the fall one second in, whenever it is taken.
+    const double t = environment.snapshotMode ? 1.0 : BMFrameClock::shared().now() - start_;
     bool falling = false;
     for (int i = 0; i < cubeCount_; ++i) {
       if (cubeHasLanded(i, t)) continue;
@@ -626,7 +627,7 @@ void BMFallView::paintEvent(QPaintEvent*) {
       painter.restore();
     }
     // Once every cube has landed the view rests and paints no more frames.
-    if (falling) BMFrameClock::shared().requestFrame(this);
+    if (falling && !environment.snapshotMode) BMFrameClock::shared().requestFrame(this);
   }
   paintTrash(painter, QRectF((w - 0.78 * w) / 2, 0, 0.78 * w, h), environment);
 }

@@ -67,7 +67,8 @@ std::optional<std::string> protectedExplanation(std::string_view path, bool isDi
   if (!context.paths || !context.vault || !isPersonalDataPath(path, context)) return std::nullopt;
   const char* const it = isDir ? "it" : "this file";
   if (isPrivateStore(path, context))
-    return std::string("Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves ") +
+    return std::string(
+               "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves ") +
            it + ".";
   const std::optional<ProtectionReason> reason = context.paths->protection().judge(path, ProtectionUse::vault);
   if (!reason) return std::nullopt;

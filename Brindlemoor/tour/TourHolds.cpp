@@ -23,8 +23,8 @@
 #include "scan/SpaceScanService.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
-#include "vault/ReclaimJournal.h"
 #include "tour/FixtureDisk.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 
 namespace bm {

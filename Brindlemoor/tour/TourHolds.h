@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -14,9 +14,9 @@ class QTemporaryDir;
 
 namespace bm {
 
-// The fixture home is a tenth of a real one where it is big (its benchmark
-// run's scratch disks), so the tour reviews big folders from a tenth of the
-// app's 5 GiB.
+// The fixture home is small where a real one is big (its benchmark run's
+// scratch disks are 825 MiB, not gigabytes), so the tour reviews big folders
+// from a tenth of the app's 5 GiB.
 inline constexpr uint64_t kTourBigFolderBytes = 512ull * 1024 * 1024;
 
 class AIReviewModel;

@@ -13,6 +13,7 @@
 #include "kit/BMFlowLayout.h"
 #include "kit/BMNoticeRow.h"
 #include "kit/BMPalette.h"
+#include "kit/BMSheetHost.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -20,7 +21,6 @@
 #include "kit/BMWindowReader.h"
 #include "kit/BMWorkBar.h"
 #include "kit/BMWorkStatus.h"
-#include "kit/BMSheetHost.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/FlowGeometry.h"
 #include "kit/KitGeometry.h"
@@ -244,7 +244,8 @@ TEST(ConfirmTrash, TitleTotalAndKeys) {
 
 TEST(ConfirmTrash, NothingToMoveOffersNoMove) {
   int confirmed = 0;
-  ConfirmTrashSheet sheet({}, std::nullopt, std::nullopt, [] {}, [&] { ++confirmed; });
+  ConfirmTrashSheet sheet(
+      {}, std::nullopt, std::nullopt, [] {}, [&] { ++confirmed; });
   for (BMButton* button : sheet.findChildren<BMButton*>())
     if (button->text() == "Move to Trash") {
       EXPECT_FALSE(button->isEnabled());

@@ -125,8 +125,7 @@ TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
       EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026))) << width << ": " << text->text().toStdString();
       // Nor clipped by a card narrower than its line.
       for (const QString& line : lines)
-        EXPECT_LE(textLineWidth(line, text->textFont()), text->width() + 1.0)
-            << width << ": " << line.toStdString();
+        EXPECT_LE(textLineWidth(line, text->textFont()), text->width() + 1.0) << width << ": " << line.toStdString();
     }
     if (width == 560) test::snapshotWidget(row, "worth-a-look-560");
   }

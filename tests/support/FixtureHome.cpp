@@ -488,16 +488,17 @@ void allocate(bm::test::TempTree& tree, const std::string& relative, off_t bytes
 // What the assistant's review of big folders looks at: a folder that no
 // catalogue target knows, the scratch disks of a benchmark run weeks ago,
 // allocated as a benchmark preallocates them (without writing their
-// blocks). A tenth of a real run's size, so the fixture stays small: the
-// tour reviews folders from 512 MiB (kTourBigFolderBytes) where the app
-// does from 5 GiB, and nothing else of the fixture comes near that.
+// blocks). Each just over the 256 MiB the review lists an entry from, the
+// folder a sixth of a real run's size, so the fixture stays small: the tour
+// reviews folders from 512 MiB (kTourBigFolderBytes) where the app does
+// from 5 GiB, and nothing else of the fixture comes near that.
 void addBigFolder(bm::test::AppHome& fixture, double now) {
   bm::test::TempTree& tree = fixture.tree();
   tree.file("home/Projects/pixel-lab/bench-runs/2024-11-02/results.csv", "run,frames,seconds\n1,2400,312.4\n");
   // Without them the assistant's review finds no big folder.
-  for (const auto& [name, bytes] : {std::pair<const char*, off_t>{"scratch-1.img", 200 * off_t{kMB}},
-                                    {"scratch-2.img", 185 * off_t{kMB}},
-                                    {"scratch-3.img", 170 * off_t{kMB}}})
+  for (const auto& [name, bytes] : {std::pair<const char*, off_t>{"scratch-1.img", 290 * off_t{kMB}},
+                                    {"scratch-2.img", 275 * off_t{kMB}},
+                                    {"scratch-3.img", 260 * off_t{kMB}}})
     allocate(tree, std::string("Projects/pixel-lab/bench-runs/2024-11-02/") + name, bytes);
   fixture.age(fixture.home() + "/Projects/pixel-lab/bench-runs/2024-11-02", now - 40 * kDay);
 }

@@ -326,10 +326,10 @@ std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
     matches += count;
     // The assistant's title and where it lies: the title alone names nothing on disk.
     const std::string& home = env_.paths->home();
-    const std::string name =
-        count == 1 ? suggestion.title + " \u00b7 " + abbreviatedHomePath(moving.front(), home)
-                   : suggestion.title + " \u00b7 " + numberText::grouped(static_cast<int64_t>(count)) + " files in " +
-                         abbreviatedHomePath(folderHoldingAllOf(moving), home);
+    const std::string name = count == 1
+                                 ? suggestion.title + " \u00b7 " + abbreviatedHomePath(moving.front(), home)
+                                 : suggestion.title + " \u00b7 " + numberText::grouped(static_cast<int64_t>(count)) +
+                                       " files in " + abbreviatedHomePath(folderHoldingAllOf(moving), home);
     lines.push_back({Uuid::random(), name, bytes});
   }
   if (matches != candidates.size()) return std::nullopt;

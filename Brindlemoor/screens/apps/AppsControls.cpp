@@ -150,8 +150,8 @@ void AppsFilterChip::paintEvent(QPaintEvent*) {
     const BMAdaptiveColor ring = selected_ ? BMPalette::onAccent() : BMPalette::accent();
     painter.setPen(QPen(withOpacity(ring.in(environment), selected_ ? 0.9 : 0.6), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(capsule(box.adjusted(selected_ ? 2.5 : 1, selected_ ? 2.5 : 1, selected_ ? -2.5 : -1,
-                                          selected_ ? -2.5 : -1)));
+    painter.drawPath(
+        capsule(box.adjusted(selected_ ? 2.5 : 1, selected_ ? 2.5 : 1, selected_ ? -2.5 : -1, selected_ ? -2.5 : -1)));
   }
 }
 

@@ -83,8 +83,8 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   // The sample is made once per sheet: the tree and the request do not change while it shows.
   const std::string& home = model_.home();
   const CatalogIndex& index = model_.catalogIndex(distribution_);
-  sample_ =
-      assistantText::consentSample(assistantText::consentNodes(request_, tree.get(), index, model_.paths(), model_.bigFolderBytes()), home);
+  sample_ = assistantText::consentSample(
+      assistantText::consentNodes(request_, tree.get(), index, model_.paths(), model_.bigFolderBytes()), home);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(10);

@@ -341,10 +341,9 @@ void CleanupView::refreshNow() {
     case Shown::catalog:
       refreshHeader();
       if (!caches_ && (in_.makeCachesView || (in_.cleaner && in_.scan))) {
-        caches_ =
-            in_.makeCachesView ? in_.makeCachesView()
-                               : new CachesView(*in_.cleaner, PreferenceStore::shared(),
-                                                [read = in_.scan->storageReader()] { return read(true); });
+        caches_ = in_.makeCachesView ? in_.makeCachesView()
+                                     : new CachesView(*in_.cleaner, PreferenceStore::shared(),
+                                                      [read = in_.scan->storageReader()] { return read(true); });
         if (caches_) {
           auto* holder = new QWidget;
           auto* layout = new QVBoxLayout(holder);

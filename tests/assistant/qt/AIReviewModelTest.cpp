@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/HomePath.h"
-
 #include "ReviewModelFixture.h"
+#include "base/HomePath.h"
 #include "support/SignalCounter.h"
 
 namespace bm {
