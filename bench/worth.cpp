@@ -171,7 +171,7 @@ struct Finders {
       const Clock::time_point start = Clock::now();
       std::map<std::string, bm::Refusal> refused = vault->refusals(paths, home);
       if (refuseAll)
-        for (const std::string& path : paths) refused.emplace(path, bm::Refusal(ProtectionReason::personalPlace));
+        for (const std::string& path : paths) refused.emplace(path, bm::Refusal(bm::ProtectionReason::personalPlace));
       std::lock_guard lock(mutex);
       protectionSeconds.push_back(secondsSince(start));
       return refused;
