@@ -176,7 +176,7 @@ TEST(SpaceOwnerResolver, LinuxFoldersOfTheRealCatalogue) {
       {".var/app/com.sublimetext.three/config", "Sublime Text"},
       {".cache/Google/Other", nullptr},
       {".var/app", nullptr},
-      {".var/app/org.example.Unknown/cache", nullptr},
+      {".var/app/org.example.Unknown/cache", "org.example.Unknown"},  // a Flatpak named by its id
       {".local/share", nullptr},
       {".local/share/recently-used.xbel", nullptr},
       {"snap", nullptr},

@@ -81,7 +81,7 @@ TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
       {"/Users/ann/.cache", false, BMVerdict::protectedItem},  // never moved whole
       {"/Users/ann/.cache/foo", false, BMVerdict::rebuilds},
       // What another system left in the home is promised nothing.
-      {"/Users/ann/Library/Caches", false, BMVerdict::yours},
+      {"/Users/ann/Library/Caches", false, BMVerdict::protectedItem},  // the vault keeps it: never promised
       {"/Users/ann/Library/Caches/Foo", true, BMVerdict::yours},
       {"/Users/ann/Library/Developer/Xcode/DerivedData", false, BMVerdict::yours},
       {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::yours},

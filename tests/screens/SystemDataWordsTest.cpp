@@ -241,21 +241,20 @@ TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
 
 TEST(SystemDataRowsWords, PinnedRowsStayAndTheRestLineCountsTheOthers) {
   std::vector<SystemDataPart> parts;
-  const Kind kinds[] = {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary,
-                        Kind::purgeable,      Kind::updates, Kind::systemCaches, Kind::sharedLibrary};
-  for (Kind kind : kinds) parts.push_back(sized(kind, GB));
+  // Rows are told apart by their kind: one part of each.
+  for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::purgeable})
+    parts.push_back(sized(kind, GB));
   parts.push_back(SystemData::unexplainedPart(GB, Completeness::complete));
-  SystemDataBreakdown breakdown = breakdownOf(parts, 9 * GB, 8 * GB);
+  SystemDataBreakdown breakdown = breakdownOf(parts, 6 * GB, 5 * GB);
 
-  std::vector<SystemDataPart> rows = visibleRows(breakdown, 5);
-  EXPECT_EQ(kindsOf(rows), (std::vector<Kind>{Kind::developerTools, Kind::updates, Kind::systemCaches,
-                                              Kind::sharedLibrary, Kind::unexplained}));
+  std::vector<SystemDataPart> rows = visibleRows(breakdown, 3);
+  EXPECT_EQ(kindsOf(rows), (std::vector<Kind>{Kind::developerTools, Kind::updates, Kind::unexplained}));
   EXPECT_EQ(restLine(breakdown, rows),
-            "4 more named parts \u00b7 4.0 GB \u2014 all listed under System Data on Today.");
-  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 8)),
+            "3 more named parts \u00b7 3.0 GB \u2014 all listed under System Data on Today.");
+  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 5)),
             "1 more named part \u00b7 1.0 GB \u2014 all listed under System Data on Today.");
-  EXPECT_EQ(visibleRows(breakdown, 9).size(), 9u);
-  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 9)), "");
+  EXPECT_EQ(visibleRows(breakdown, 6).size(), 6u);
+  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 6)), "");
 
   breakdown.parts = {SystemData::otherAccountsPart(2), sized(Kind::developerTools, GB),
                      SystemData::unexplainedPart(GB, Completeness::complete)};

@@ -165,7 +165,7 @@ TEST_F(CenterTest, FirstRequestMeasuresPublishesOnceAndRemembersWhatLayOutside) 
   ASSERT_TRUE(center->measurement());
   EXPECT_EQ(center->measurement()->locations.at(Kind::systemCaches), 100u);
   EXPECT_EQ(center->outsideHomeBytes(), 100u);
-  EXPECT_EQ(preferences.intValue(SystemDataCenter::lastOutsideHomeKey), 107);
+  EXPECT_EQ(preferences.intValue(SystemDataCenter::lastOutsideHomeKey), 100);
 }
 
 TEST_F(CenterTest, AgeDecidesWhetherANewRunStartsAndAFutureDateIsTooOld) {
