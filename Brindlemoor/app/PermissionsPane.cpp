@@ -157,9 +157,10 @@ PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWi
   auto* header = new QVBoxLayout;
   header->setSpacing(4);
   header->addWidget(new BMText("What Linux lets Brindlemoor do", BMType::system(16, QFont::Bold), BMPalette::ink()));
-  auto* subtitle =
-      new BMText("It reads sizes only. Nothing leaves this computer \u2014 there is no network code to send it with.",
-                 BMType::system(12), BMPalette::inkSecondary());
+  auto* subtitle = new BMText(
+      "It reads names, sizes and dates, and opens a file only to compare copies or to read what names "
+      "your apps. Nothing leaves this computer \u2014 there is no network code to send it with.",
+      BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);
   subtitle->setMaxLines(3);
   subtitle->setPreferredWidth(kWidth - 48);

@@ -10,6 +10,7 @@
 #include "app/PermissionsPane.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlowModel.h"
+#include "kit/BMPalette.h"
 #include "platform/PreferenceStore.h"
 #include "tour/Still.h"
 
@@ -96,8 +97,13 @@ QStringList writeAccessTour(const QString& directory) {
                            accessFixture(root, locked, 8192, 8192, false,
                                          SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
     if (runEventsUntil([&] { return step.access().isSettled(); }))
-      written += writeStills(QDir(directory).filePath("permissions"), "onboarding-access",
-                             [&](bool dark) { return drawStill(step, dark, {.size = QSize(960, 560)}); });
+      written += writeStills(QDir(directory).filePath("permissions"), "onboarding-access", [&](bool dark) {
+        // The window's own ground, which the step leaves to it.
+        return drawStill(step, dark,
+                         {.size = QSize(960, 560),
+                          .ground = BMPalette::canvas().resolve(dark ? BMScheme::dark : BMScheme::light),
+                          .childrenOnly = true});
+      });
     unlockFolders(root, locked);
   }
   // This computer as it is.
