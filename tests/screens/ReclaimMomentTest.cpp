@@ -18,6 +18,7 @@
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepReclaimBar.h"
+#include "screens/today/TodayFacts.h"
 #include "support/FixturePaths.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -302,6 +303,53 @@ TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) 
   ASSERT_EQ(view.lines().size(), titles.size());
   for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(view.lines()[i].first.toStdString(), titles[i]);
   test::snapshotWidget(view, "reclaim-moment-done");
+}
+
+// The bar, Today's confirmation and the result count the same things: the
+// locations the Sweep moves, not every path they hold.
+TEST_F(ReclaimTest, SelectionConfirmationAndResultCountTheSameItems) {
+  cacheFile("javascript_tools", ".npm/_cacache/content/blob", 16384);
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  select({Kind::developer});
+  settle();
+  const int64_t items = sweepModel->targetsToMove();
+  ASSERT_EQ(items, 2);
+  EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),
+            formatByteCount(sweepModel->selectedBytes()) + " selected in 1 group \u00b7 2 items");
+  TodayFacts today;
+  today.tiles = sweepModel->tiles();
+  today.selection = sweepModel->selection();
+  EXPECT_TRUE(TodayRules::confirmMessage(today).startsWith("2 items in "));
+
+  reclaim(*sweepModel);
+  EXPECT_EQ(sweepModel->movedCount(), items);
+  const std::optional<JournalEntry> entry = journal.entry(*sweepModel->journalEntryID());
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->items.size(), 3u);  // every path moved, journalled one by one
+  BMReclaimMoment& moment = openMoment(true);
+  settle();
+  EXPECT_EQ(moment.subtitleText(), "moved to the Trash, 2 items. Nothing was deleted.");
+  EXPECT_EQ(moment.stayedText(), "");
+}
+
+// Less moved than was ticked: the result says what became of the rest.
+TEST_F(ReclaimTest, TheResultSaysWhatBecameOfWhatDidNotMove) {
+  sweep(*sweepModel);
+  select({Kind::developer});
+  const uint64_t planned = sweepModel->selectedBytes();
+  ASSERT_TRUE(std::filesystem::remove(home + "/.cache/zed/db/state.bin"));
+  reclaim(*sweepModel);
+  EXPECT_EQ(sweepModel->plannedBytes(), planned);
+  ASSERT_LT(sweepModel->movedBytes(), planned);
+  EXPECT_EQ(sweepModel->movedCount(), 1);
+  BMReclaimMoment& moment = openMoment(true);
+  settle();
+  EXPECT_EQ(moment.amountText().toStdString(), formatByteCount(sweepModel->movedBytes()));
+  EXPECT_EQ(moment.stayedText().toStdString(),
+            formatByteCount(planned - sweepModel->movedBytes()) + " of the " + formatByteCount(planned) +
+                " ticked didn\u2019t move: it had already gone or was smaller when measured again right before the "
+                "move.");
 }
 
 TEST_F(ReclaimTest, TheMomentStaysInProgressWhileTheAssistantMoveRunsAndSoundsCanBeOff) {

@@ -323,7 +323,9 @@ void BMReclaimMoment::refresh() {
 
   messageText_->setVisible(message_.has_value());
   if (message_) messageText_->setText(*message_);
-  const std::string stayed = f.finished ? sweepReclaim::stayedInPlaceLine(sweep.reclaimErrors()) : std::string();
+  const std::string stayed =
+      f.finished ? sweepReclaim::restLine(sweep.plannedBytes(), sweep.movedBytes(), sweep.reclaimErrors())
+                 : std::string();
   stayed_->setText(qs(stayed));
   stayed_->setVisible(!stayed.empty());
 
