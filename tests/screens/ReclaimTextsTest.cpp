@@ -38,7 +38,7 @@ TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
       {0, 0, 0, "in 0 groups"},
       {0, 1, 0, "\u00b7 1 suggestion"},
       {0, 4, 0, "\u00b7 4 suggestions"},
-      {1, 0, 1, "in 1 group \u00b7 1 items"},
+      {1, 0, 1, "in 1 group \u00b7 1 item"},
       {2, 0, 57, "in 2 groups \u00b7 57 items"},
       {1, 3, 9, "\u00b7 1 group, 3 suggestions"},
   };

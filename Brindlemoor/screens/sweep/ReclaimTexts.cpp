@@ -36,7 +36,7 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   const std::string s = counted(suggestions, "suggestion", "suggestions");
   if (groups == 0 && suggestions == 0) return "in " + g;
   if (groups == 0) return "\u00b7 " + s;
-  if (suggestions == 0) return "in " + g + " \u00b7 " + std::to_string(items) + " items";
+  if (suggestions == 0) return "in " + g + " \u00b7 " + counted(static_cast<size_t>(items), "item", "items");
   return "\u00b7 " + g + ", " + s;
 }
 
