@@ -133,7 +133,8 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   }
   if (stop.stop_requested()) throw CleaningError::cancelled();
   std::vector<CleanError> errors = plan.errors;
-  if (move.items.empty()) return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, 0, {}};
+  if (move.items.empty())
+    return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, 0, {}};
 
   move.trash = trash_;
   if (journal) {
@@ -159,9 +160,10 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   // location once.
   std::set<std::string> locations;
   for (size_t i = 0; i < record.items.size() && i < plan.paths.size(); ++i)
-    if (record.items[i].kind == MoveItemKind::moved) locations.insert(plan.paths[i].targetID.value_or(plan.paths[i].url));
-  return CleanResult{record.movedBytes, moved,         std::move(errors), std::nullopt, elapsedMilliseconds(start),
-                     freeableBytes,     locations.size(), record};
+    if (record.items[i].kind == MoveItemKind::moved)
+      locations.insert(plan.paths[i].targetID.value_or(plan.paths[i].url));
+  return CleanResult{record.movedBytes,          moved,         std::move(errors), std::nullopt,
+                     elapsedMilliseconds(start), freeableBytes, locations.size(),  record};
 }
 
 CleaningService::Engine liveCleaningEngine(std::shared_ptr<const PathPolicy> paths) {

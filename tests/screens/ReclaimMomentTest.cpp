@@ -296,9 +296,9 @@ TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) 
   EXPECT_EQ(sounds, builtDone ? 0 : 1);
   EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Done \u00b7 in the Trash"));
   EXPECT_EQ(view.amountText().toStdString(), formatByteCount(sweepModel->movedBytes()));
-  EXPECT_EQ(view.subtitleText().toStdString(),
-            "moved to the Trash, " + std::to_string(sweepModel->movedCount()) +
-                (sweepModel->movedCount() == 1 ? " item" : " items") + ". Nothing was deleted.");
+  EXPECT_EQ(view.subtitleText().toStdString(), "moved to the Trash, " + std::to_string(sweepModel->movedCount()) +
+                                                   (sweepModel->movedCount() == 1 ? " item" : " items") +
+                                                   ". Nothing was deleted.");
   std::vector<std::string> titles;
   for (const SweepTile& tile : sweepModel->tiles())
     if (sweepModel->movedByTile().contains(tile.kind)) titles.push_back(tile.title());

@@ -152,8 +152,8 @@ TEST(ReclaimTexts, MomentLines) {
 
 TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {
   const uint64_t planned = 4'800'000'000, moved = 4'200'000'000;
-  const std::string rest = formatByteCount(planned - moved) + " of the " + formatByteCount(planned) +
-                           " ticked didn\u2019t move: ";
+  const std::string rest =
+      formatByteCount(planned - moved) + " of the " + formatByteCount(planned) + " ticked didn\u2019t move: ";
   struct Case {
     uint64_t moved;
     std::vector<std::string> errors;

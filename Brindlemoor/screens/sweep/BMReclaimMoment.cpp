@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -259,7 +260,11 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
       in_.journal && sweep.journalEntryID() ? in_.journal->entry(*sweep.journalEntryID()) : std::nullopt;
   if (entry && entry->remainingCount() < static_cast<int64_t>(entry->items.size())) {
     inputs.sweepMoved = entry->remainingBytes();
-    inputs.sweepCount = entry->remainingCount();
+    // Counted in locations, as the move's own figure was.
+    std::set<std::string> locations;
+    for (const TrashedItem& item : entry->items)
+      if (item.inTrash()) locations.insert(item.targetID.value_or(item.originalPath));
+    inputs.sweepCount = static_cast<int64_t>(locations.size());
     inputs.sweepFreeable = std::min(inputs.sweepFreeable, inputs.sweepMoved);
     inputs.sweepLeftTrash = inputs.sweepCount == 0;
     inputs.emptied = entry->emptiedCount() > 0;
