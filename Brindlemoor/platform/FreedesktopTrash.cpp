@@ -176,8 +176,9 @@ struct MeasureWalk {
       if (isOtherMount(*status, folder)) return;
       if (status->linkCount > 1 && !status->isDirectory() && !linked.insert({status->device, status->inode}).second)
         return;
-      // Bounded, only files and links count, as the Trash's own size.
-      if (!bounds || status->isRegular() || status->isSymlink()) total = saturatingSum(total, status->allocatedBytes());
+      // Only files and links count, as a move counts what it moved: the
+      // Trash then reads what was moved into it.
+      if (status->isRegular() || status->isSymlink()) total = saturatingSum(total, status->allocatedBytes());
       if (status->isDirectory() && depth < depthLimit) {
         UniqueFd child(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (child)

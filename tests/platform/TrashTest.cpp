@@ -233,8 +233,8 @@ TEST_F(TrashFixture, BoundedMeasurementCountsFilesAndLinksWithinItsLimits) {
   ASSERT_EQ(lstat((files + "/dir/link").c_str(), &link), 0);
   const uint64_t expected = static_cast<uint64_t>(one.st_blocks + link.st_blocks) * 512;
   EXPECT_EQ(trash.measure(TrashMeasureBounds{}), expected);
-  // The unbounded form also counts the folder's own blocks.
-  EXPECT_GT(trash.measure().value_or(0), expected);
+  // The unbounded form counts the same, as a move counts what it moved.
+  EXPECT_EQ(trash.measure(), expected);
 
   std::stop_source stopped;
   stopped.request_stop();

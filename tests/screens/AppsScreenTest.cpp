@@ -5,6 +5,7 @@
 
 #include "apps/qt/AppsModelTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "base/ByteFormat.h"
 #include "kit/BMButton.h"
 #include "kit/BMSheetHost.h"
 #include "screens/apps/AppsActionRow.h"
@@ -13,6 +14,7 @@
 #include "screens/apps/AppsListColumn.h"
 #include "screens/apps/AppsListView.h"
 #include "screens/apps/AppsParts.h"
+#include "screens/apps/AppsTexts.h"
 #include "screens/apps/AppsView.h"
 #include "support/TempTree.h"
 #include "support/WidgetSnapshot.h"
@@ -271,6 +273,19 @@ TEST_F(AppsScreenTest, TheListColumnFollowsTheScanAndTheFilters) {
   EXPECT_EQ(column.middle(), AppsListColumn::Middle::rows);
   ASSERT_EQ(column.list()->rows().size(), 1u);
   EXPECT_FALSE(column.list()->rows().front().isInstalled());
+}
+
+// Today's Apps figure is the apps' own size the page records; the header
+// says that figure and their data apart.
+TEST_F(AppsScreenTest, TheHeaderSaysTodaysAppsFigure) {
+  UninstallViewModel& m = scanned();
+  EXPECT_EQ(m.totalBundleBytes(), 60 * kMB);
+  const std::optional<QString> header = appsTexts::headerSubtitle(m);
+  ASSERT_TRUE(header);
+  const uint64_t data = m.totalAppBytes() - m.totalBundleBytes();
+  QString expected = QString::fromUtf8("2 \u00b7 ") + QString::fromStdString(formatByteCount(60 * kMB));
+  if (data > 0) expected += " + " + QString::fromStdString(formatByteCount(data)) + " of data";
+  EXPECT_EQ(*header, expected);
 }
 
 TEST_F(AppsScreenTest, NoRowIsSelectedWhileAResultShows) {

@@ -93,6 +93,8 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes);  // it is in the home's Trash
   EXPECT_EQ(entry(first).remainingBytes(), m().reclaimedBytes());
   EXPECT_EQ(todayInTrash(), m().reclaimedBytes());
+  // The Sweep's "Already in your Trash" is the same measurement as the move.
+  EXPECT_EQ(trash.measure(), std::optional<uint64_t>(m().reclaimedBytes()));
   EXPECT_EQ(activityEntryTitle(entry(first), h.home),
             "Space Map · ~/.cache/pip · " + QString::fromStdString(formatByteCount(m().reclaimedBytes())) +
                 " moved to the Trash");

@@ -18,6 +18,7 @@
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepReclaimBar.h"
+#include "screens/today/TodayFacts.h"
 #include "support/FixturePaths.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
@@ -195,8 +196,9 @@ TEST_F(ReclaimTest, TheBarSumsTheTickedTilesAndReclaimsThroughTheWindow) {
   settle();
   const uint64_t bytes = sweepModel->selectedBytes();
   ASSERT_GT(bytes, 0u);
+  const int64_t items = sweepModel->targetsToMove();
   EXPECT_EQ(bar->firstLine().toStdString(), formatByteCount(bytes) + " selected in 1 group \u00b7 " +
-                                                std::to_string(sweepModel->targetsToMove()) + " items");
+                                                std::to_string(items) + (items == 1 ? " item" : " items"));
   EXPECT_EQ(bar->reclaimButton()->text().toStdString(), "Reclaim " + formatByteCount(bytes));
   EXPECT_EQ(bar->footnote(), "Everything goes to the Trash first. Put it back from Activity at any time.");
   ASSERT_TRUE(bar->reclaimButton()->isEnabled());
@@ -294,14 +296,63 @@ TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) 
   EXPECT_EQ(sounds, builtDone ? 0 : 1);
   EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Done \u00b7 in the Trash"));
   EXPECT_EQ(view.amountText().toStdString(), formatByteCount(sweepModel->movedBytes()));
-  EXPECT_EQ(view.subtitleText().toStdString(),
-            "moved to the Trash, " + std::to_string(sweepModel->movedCount()) + " items. Nothing was deleted.");
+  EXPECT_EQ(view.subtitleText().toStdString(), "moved to the Trash, " + std::to_string(sweepModel->movedCount()) +
+                                                   (sweepModel->movedCount() == 1 ? " item" : " items") +
+                                                   ". Nothing was deleted.");
   std::vector<std::string> titles;
   for (const SweepTile& tile : sweepModel->tiles())
     if (sweepModel->movedByTile().contains(tile.kind)) titles.push_back(tile.title());
   ASSERT_EQ(view.lines().size(), titles.size());
   for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(view.lines()[i].first.toStdString(), titles[i]);
   test::snapshotWidget(view, "reclaim-moment-done");
+}
+
+// The bar, Today's confirmation and the result count the same things: the
+// locations the Sweep moves, not every path they hold.
+TEST_F(ReclaimTest, SelectionConfirmationAndResultCountTheSameItems) {
+  cacheFile("ide_caches", ".cache/zed/db/wal.bin", 16384);
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  select({Kind::developer});
+  settle();
+  const int64_t items = sweepModel->targetsToMove();
+  ASSERT_GE(items, 1);
+  const std::string counted = std::to_string(items) + (items == 1 ? " item" : " items");
+  EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),
+            formatByteCount(sweepModel->selectedBytes()) + " selected in 1 group \u00b7 " + counted);
+  TodayFacts today;
+  today.tiles = sweepModel->tiles();
+  today.selection = sweepModel->selection();
+  EXPECT_TRUE(TodayRules::confirmMessage(today).startsWith(QString::fromStdString(counted + " in ")));
+
+  reclaim(*sweepModel);
+  EXPECT_EQ(sweepModel->movedCount(), items);
+  const std::optional<JournalEntry> entry = journal.entry(*sweepModel->journalEntryID());
+  ASSERT_TRUE(entry);
+  EXPECT_GT(static_cast<int64_t>(entry->items.size()), items);  // every path moved, journalled one by one
+  BMReclaimMoment& moment = openMoment(true);
+  settle();
+  EXPECT_EQ(moment.subtitleText().toStdString(), "moved to the Trash, " + counted + ". Nothing was deleted.");
+  EXPECT_EQ(moment.stayedText(), "");
+}
+
+// Less moved than was ticked: the result says what became of the rest.
+TEST_F(ReclaimTest, TheResultSaysWhatBecameOfWhatDidNotMove) {
+  cacheFile("ide_caches", ".cache/zed/db/wal.bin", 16384);
+  sweep(*sweepModel);
+  select({Kind::developer});
+  const uint64_t planned = sweepModel->selectedBytes();
+  ASSERT_TRUE(std::filesystem::remove(home + "/.cache/zed/db/state.bin"));
+  reclaim(*sweepModel);
+  EXPECT_EQ(sweepModel->plannedBytes(), planned);
+  ASSERT_LT(sweepModel->movedBytes(), planned);
+  BMReclaimMoment& moment = openMoment(true);
+  settle();
+  EXPECT_EQ(moment.amountText().toStdString(), formatByteCount(sweepModel->movedBytes()));
+  EXPECT_EQ(moment.stayedText().toStdString(),
+            formatByteCount(planned - sweepModel->movedBytes()) + " of the " + formatByteCount(planned) +
+                " ticked didn\u2019t move: it had already gone or was smaller when measured again right before the "
+                "move.");
 }
 
 TEST_F(ReclaimTest, TheMomentStaysInProgressWhileTheAssistantMoveRunsAndSoundsCanBeOff) {

@@ -38,7 +38,7 @@ TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
       {0, 0, 0, "in 0 groups"},
       {0, 1, 0, "\u00b7 1 suggestion"},
       {0, 4, 0, "\u00b7 4 suggestions"},
-      {1, 0, 1, "in 1 group \u00b7 1 items"},
+      {1, 0, 1, "in 1 group \u00b7 1 item"},
       {2, 0, 57, "in 2 groups \u00b7 57 items"},
       {1, 3, 9, "\u00b7 1 group, 3 suggestions"},
   };
@@ -141,13 +141,31 @@ TEST(ReclaimTexts, MomentLines) {
   EXPECT_EQ(momentEyebrow(moving), "Moving to the Trash\u2026");
   EXPECT_EQ(momentEyebrow(back), "Done \u00b7 all put back");
   EXPECT_EQ(momentEyebrow(emptied), "Done \u00b7 Trash emptied");
-  EXPECT_EQ(momentSubtitle(done), "moved to the Trash, 1 items. Nothing was deleted.");
+  EXPECT_EQ(momentSubtitle(done), "moved to the Trash, 1 item. Nothing was deleted.");
   EXPECT_EQ(momentSubtitle(moving), "Each item is checked again right before it moves.");
   EXPECT_EQ(momentSubtitle(back), "left in the Trash: every item is back where it was.");
   EXPECT_EQ(momentSubtitle(emptied), "left in the Trash: it was emptied, and that space is free now.");
   EXPECT_EQ(stayedInPlaceLine({}), "");
   EXPECT_EQ(stayedInPlaceLine({"a is busy"}), "1 item stayed in place \u2014 a is busy");
   EXPECT_EQ(stayedInPlaceLine({"a is busy", "b"}), "2 items stayed in place \u2014 a is busy");
+}
+
+TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {
+  const uint64_t planned = 4'800'000'000, moved = 4'200'000'000;
+  const std::string rest =
+      formatByteCount(planned - moved) + " of the " + formatByteCount(planned) + " ticked didn\u2019t move: ";
+  struct Case {
+    uint64_t moved;
+    std::vector<std::string> errors;
+    std::string line;
+  } cases[] = {
+      {planned, {}, ""},
+      {planned - 1, {}, ""},  // reads the same figure
+      {planned, {"a is busy"}, "1 item stayed in place \u2014 a is busy"},
+      {moved, {}, rest + "it had already gone or was smaller when measured again right before the move."},
+      {moved, {"a is busy", "b"}, rest + "2 items stayed in place \u2014 a is busy"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(restLine(planned, c.moved, c.errors), c.line) << c.moved;
   EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 items (" + formatByteCount(2048) + ").");
   EXPECT_EQ(putBackMessage(0, 0), "Nothing could go back \u2014 the Trash may have been emptied.");
   EXPECT_EQ(sharingNote(100, 100), "");

@@ -288,7 +288,7 @@ TEST(TodayRules, ConfirmationNamesTheTickedKindsButNeverTheTrash) {
                                   tile(Kind::redownloads, 7, {{"local_llm_models", 7}}), tile(Kind::trash, 8)});
   value.selection = {Kind::developer, Kind::redownloads, Kind::trash};
   EXPECT_EQ(R::confirmMessage(value),
-            "Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
+            "1 item in Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
             "everything can go back from Activity until the Trash is emptied.");
   EXPECT_EQ(R::reclaimButtonTitle(value), "Reclaim " + bytes(12));
 }

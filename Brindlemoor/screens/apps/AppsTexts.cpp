@@ -1,5 +1,6 @@
 #include "screens/apps/AppsTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "apps/AppFactsTexts.h"
@@ -76,9 +77,13 @@ int listColumnWidth(double pageWidth) {
 std::optional<QString> headerSubtitle(const UninstallViewModel& model) {
   if (model.isScanning() && model.apps().empty())
     return QStringLiteral("Reading Flatpak apps, AppImages and the app menu\u2026");
-  if (model.hasScanned())
-    return QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(model.totalAppBytes()));
-  return std::nullopt;
+  if (!model.hasScanned()) return std::nullopt;
+  // The apps' own size is Today's Apps figure; their data lives in the home
+  // folder's share, so it is said apart rather than added in.
+  const uint64_t own = model.totalBundleBytes();
+  const uint64_t data = model.totalAppBytes() - std::min(own, model.totalAppBytes());
+  const QString line = QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(own));
+  return data > 0 ? line + QStringLiteral(" + %1 of data").arg(bytesText(data)) : line;
 }
 
 QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {

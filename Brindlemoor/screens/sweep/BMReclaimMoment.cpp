@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -259,7 +260,11 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
       in_.journal && sweep.journalEntryID() ? in_.journal->entry(*sweep.journalEntryID()) : std::nullopt;
   if (entry && entry->remainingCount() < static_cast<int64_t>(entry->items.size())) {
     inputs.sweepMoved = entry->remainingBytes();
-    inputs.sweepCount = entry->remainingCount();
+    // Counted in locations, as the move's own figure was.
+    std::set<std::string> locations;
+    for (const TrashedItem& item : entry->items)
+      if (item.inTrash()) locations.insert(item.targetID.value_or(item.originalPath));
+    inputs.sweepCount = static_cast<int64_t>(locations.size());
     inputs.sweepFreeable = std::min(inputs.sweepFreeable, inputs.sweepMoved);
     inputs.sweepLeftTrash = inputs.sweepCount == 0;
     inputs.emptied = entry->emptiedCount() > 0;
@@ -323,7 +328,9 @@ void BMReclaimMoment::refresh() {
 
   messageText_->setVisible(message_.has_value());
   if (message_) messageText_->setText(*message_);
-  const std::string stayed = f.finished ? sweepReclaim::stayedInPlaceLine(sweep.reclaimErrors()) : std::string();
+  const std::string stayed =
+      f.finished ? sweepReclaim::restLine(sweep.plannedBytes(), sweep.movedBytes(), sweep.reclaimErrors())
+                 : std::string();
   stayed_->setText(qs(stayed));
   stayed_->setVisible(!stayed.empty());
 

@@ -36,7 +36,7 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   const std::string s = counted(suggestions, "suggestion", "suggestions");
   if (groups == 0 && suggestions == 0) return "in " + g;
   if (groups == 0) return "\u00b7 " + s;
-  if (suggestions == 0) return "in " + g + " \u00b7 " + std::to_string(items) + " items";
+  if (suggestions == 0) return "in " + g + " \u00b7 " + counted(static_cast<size_t>(items), "item", "items");
   return "\u00b7 " + g + ", " + s;
 }
 
@@ -92,7 +92,8 @@ std::string momentSubtitle(const MomentFigures& f) {
   if (f.leftTrash)
     return f.emptied ? "left in the Trash: it was emptied, and that space is free now."
                      : "left in the Trash: every item is back where it was.";
-  return "moved to the Trash, " + std::to_string(f.movedCount) + " items. Nothing was deleted.";
+  return "moved to the Trash, " + std::to_string(f.movedCount) + (f.movedCount == 1 ? " item" : " items") +
+         ". Nothing was deleted.";
 }
 
 // The sentence on snapshots holding the space is left out: there are no
@@ -108,6 +109,16 @@ std::string stayedInPlaceLine(const std::vector<std::string>& errors) {
   if (errors.empty()) return {};
   const size_t n = errors.size();
   return std::to_string(n) + " item" + (n == 1 ? "" : "s") + " stayed in place \u2014 " + errors.front();
+}
+
+std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors) {
+  const std::string stayed = stayedInPlaceLine(errors);
+  // Figures that read the same need no word, whatever the bytes behind them.
+  if (movedBytes >= plannedBytes || formatByteCount(movedBytes) == formatByteCount(plannedBytes)) return stayed;
+  const std::string rest = formatByteCount(plannedBytes - movedBytes) + " of the " + formatByteCount(plannedBytes) +
+                           " ticked didn\u2019t move: ";
+  if (!stayed.empty()) return rest + stayed;
+  return rest + "it had already gone or was smaller when measured again right before the move.";
 }
 
 std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {

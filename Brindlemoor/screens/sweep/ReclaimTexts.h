@@ -66,6 +66,9 @@ std::string momentSubtitle(const MomentFigures& f);
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes);
 // Empty when nothing stayed.
 std::string stayedInPlaceLine(const std::vector<std::string>& errors);
+// What became of the ticked bytes that did not move; then what stayed, if
+// anything did. Empty when all of it moved and nothing stayed.
+std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors);
 std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack = 0);
 // The widths of the free-now and Trash parts of the moment's bar.
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,

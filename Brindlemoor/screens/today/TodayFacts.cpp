@@ -219,7 +219,9 @@ QString confirmMessage(const TodayFacts& facts) {
   QStringList names;
   for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
     names << QString::fromStdString(tile.reclaimLabel());
-  return names.join(", ") +
+  // The same items the Cleanup bar counts and the result says moved.
+  const int64_t items = SweepTotals::targetsToMove(facts.tiles, facts.selection);
+  return QString::number(items) + (items == 1 ? " item in " : " items in ") + names.join(", ") +
          ". They rebuild or download again on their own, and everything can go back from Activity until the Trash "
          "is emptied.";
 }

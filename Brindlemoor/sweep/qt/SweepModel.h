@@ -159,6 +159,7 @@ class SweepModel : public QObject {
   std::optional<Date> catalogMeasuredAt() const { return catalog_->catalogMeasuredAt(); }
   const CatalogParts& catalogParts() const { return catalog_->catalogParts(); }
   uint64_t movedBytes() const { return result_->movedBytes(); }
+  uint64_t plannedBytes() const { return result_->plannedBytes(); }
   uint64_t freeableBytes() const { return result_->freeableBytes(); }
   int64_t movedCount() const { return result_->movedCount(); }
   const KindBytes& movedByTile() const { return result_->movedByTile(); }

@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
+#include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
@@ -47,7 +48,7 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   recordBeforeReclaim_ = makeRecord();
   storeLastRecord(recordBeforeReclaim_);
   const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
-  result_->begin(entry);
+  result_->begin(entry, SweepTotals::selectedBytes(tiles(), selection()));
   run_->setStage(Stage::reclaiming);
 
   auto run = std::make_shared<ReclaimRun>();
@@ -149,7 +150,8 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
           model->result_->addErrors({error});
           return model->tileReclaimed(run, index);
         }
-        model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->filesRemoved),
+        // Locations, as the selection counts them, not every path they hold.
+        model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->locationsMoved),
                           run->tiles[index].kind);
         std::vector<std::string> lines;
         for (const CleanError& line : result->errors) lines.push_back(line.message);

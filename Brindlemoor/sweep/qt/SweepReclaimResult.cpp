@@ -17,11 +17,12 @@ void SweepReclaimResult::setReclaimingKinds(KindSet kinds) {
   assignNotifying(this, reclaimingKinds_, std::move(kinds), &SweepReclaimResult::reclaimingKindsChanged);
 }
 
-void SweepReclaimResult::begin(const Uuid& entry) {
+void SweepReclaimResult::begin(const Uuid& entry, uint64_t planned) {
   // The last reclaim ended and still counts in reclaimedBytes (no measuring
   // run since): a Put Back of it may yet take its share off.
   if (journalEntryID_ && reclaimedAt_)
     earlierPutBackRoom_[*journalEntryID_] = movedBytes_ - std::min(putBackDeducted_, movedBytes_);
+  plannedBytes_ = planned;
   assignNotifying(this, journalEntryID_, std::optional<Uuid>(entry), &SweepReclaimResult::journalEntryIDChanged);
   assignNotifying(this, movedBytes_, 0, &SweepReclaimResult::movedBytesChanged);
   assignNotifying(this, freeableBytes_, 0, &SweepReclaimResult::freeableBytesChanged);

@@ -44,6 +44,8 @@ class SweepReclaimResult : public QObject {
   const std::optional<Uuid>& journalEntryID() const { return journalEntryID_; }
   const KindSet& reclaimingKinds() const { return reclaimingKinds_; }
   uint64_t movedBytes() const { return movedBytes_; }
+  // What the ticks came to when the reclaim began.
+  uint64_t plannedBytes() const { return plannedBytes_; }
   uint64_t freeableBytes() const { return freeableBytes_; }
   int64_t movedCount() const { return movedCount_; }
   const KindBytes& movedByTile() const { return movedByTile_; }
@@ -55,8 +57,9 @@ class SweepReclaimResult : public QObject {
   // A new measuring run: nothing reclaimed since.
   void clearReclaimed();
   void setReclaimingKinds(KindSet kinds);
-  // A reclaim under journal entry `entry` begins with nothing moved.
-  void begin(const Uuid& entry);
+  // A reclaim under journal entry `entry` of `planned` bytes begins with
+  // nothing moved.
+  void begin(const Uuid& entry, uint64_t planned);
   // Adds what one tile's move reported.
   void countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind);
   void addErrors(const std::vector<std::string>& lines);
@@ -83,6 +86,7 @@ class SweepReclaimResult : public QObject {
   std::optional<Uuid> journalEntryID_;
   KindSet reclaimingKinds_;
   uint64_t movedBytes_ = 0;
+  uint64_t plannedBytes_ = 0;
   uint64_t freeableBytes_ = 0;
   int64_t movedCount_ = 0;
   KindBytes movedByTile_;
