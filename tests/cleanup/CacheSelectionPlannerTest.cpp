@@ -91,7 +91,7 @@ TEST_F(CacheSelectionPlannerTest, InvalidDisabledPatternBlocksTheRootsItTouches)
 TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
   dir(".cache/pip");
   dir(".npm/_cacache");
-  Target off = target("off", {spec("relative", "Library/Caches")});
+  Target off = target("off", {spec("relative", ".cache")});
   off.enabled = false;
   const CacheSelection s =
       plan({target("t", {spec("pip", "~/.cache/pip"), spec("npm", "~/.npm/_cacache"), spec("outside", "/etc")}), off});
@@ -100,7 +100,7 @@ TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
       s.errors,
       (std::vector<CleanError>{
           {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
-          {"Library/Caches", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
+          {".cache", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
           {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
           {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));
 }
