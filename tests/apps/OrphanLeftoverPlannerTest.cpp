@@ -140,7 +140,7 @@ TEST_F(OrphanPlannerTest, TheFingerprintFollowsNamesAndTimesNotReads) {
 
 TEST_F(OrphanPlannerTest, PlansGroupsLargestFirstAndRefusesWhatBelongsToApps) {
   linux.addFlatpak({.id = "com.example.viewer", .name = "Viewer"});
-  linux.addFlatpak({.id = "org.kept.App", .name = "Kept"});
+  linux.addFlatpak({.id = "org.kept.Tool", .name = "Kept"});
   for (const char* id : {"org.small.tool", "org.big.tool", "com.example.editor", "org.kept.tool",
                          "org.freedesktop.Platform", "org.known.tool"})
     fixture.keep(id, "autostart", 4096);

@@ -96,13 +96,12 @@ TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
   const CacheSelection s =
       plan({target("t", {spec("pip", "~/.cache/pip"), spec("npm", "~/.npm/_cacache"), spec("outside", "/etc")}), off});
   EXPECT_TRUE(s.candidates.empty());
-  EXPECT_EQ(
-      s.errors,
-      (std::vector<CleanError>{
-          {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
-          {".cache", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
-          {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
-          {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));
+  EXPECT_EQ(s.errors,
+            (std::vector<CleanError>{
+                {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
+                {".cache", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
+                {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
+                {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));
 }
 
 TEST_F(CacheSelectionPlannerTest, CancellationThrows) {

@@ -239,7 +239,7 @@ TEST_F(ActivityEvents, CachesThatCameBack) {
   EXPECT_EQ(event.detail,
             "That’s normal for npm cache and gradle caches. Reclaiming them weekly gains little — want us to skip "
             "them?");
-  EXPECT_EQ(event.targets, (std::vector<std::string>{"npm", "gradle"}));
+  EXPECT_EQ(event.targets, (std::vector<std::string>{"gradle", "npm"}));
   EXPECT_EQ(event.date, Date{kNow - 8 * kDay});
 }
 

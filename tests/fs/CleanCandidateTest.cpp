@@ -152,8 +152,7 @@ TEST_F(CleanCandidateTest, CancellationFromAnyDepthAndTheDepthLimit) {
   EXPECT_FALSE(deep->isComplete);
   ledger = {};
   // 256 levels below the candidate are still listed.
-  auto shallower =
-      CoreFileSystem::inspectCleanCandidate(policy(), home + "/.cache/deep/d", home, {}, ledger, {});
+  auto shallower = CoreFileSystem::inspectCleanCandidate(policy(), home + "/.cache/deep/d", home, {}, ledger, {});
   EXPECT_TRUE(shallower->isComplete);
 }
 

@@ -30,19 +30,18 @@ TEST(ScanRulesTest, TrimTrailingSlashes) {
 TEST(ScanRulesTest, RankingLeavesOutHomeRootsAndNestedFindings) {
   const std::string home = "/home/ann";
   std::vector<Finding> findings = {
-      finding("/home/ann/", 900),                    // the home folder itself
+      finding("/home/ann/", 900),            // the home folder itself
       finding("/home/ann/.cache", 800),      // an app data root
       finding("/home/ann/.cache/App", 100),  // below a root: listed
       finding("/home/ann/p", 50),            // parent, smaller than its child
       finding("/home/ann/p/big", 60),        // child first
       finding("/home/ann/.config2", 40),     // not inside .config
       finding("/home/ann/.config", 30),      // a root
-      finding("/home/ann/x/", 20),                   // repeats after trimming
+      finding("/home/ann/x/", 20),           // repeats after trimming
       finding("/home/ann/x", 20),
   };
-  EXPECT_EQ(urls(rankFindings(findings, home)),
-            (std::vector<std::string>{"/home/ann/.cache/App", "/home/ann/p/big", "/home/ann/.config2",
-                                      "/home/ann/x/"}));
+  EXPECT_EQ(urls(rankFindings(findings, home)), (std::vector<std::string>{"/home/ann/.cache/App", "/home/ann/p/big",
+                                                                          "/home/ann/.config2", "/home/ann/x/"}));
   EXPECT_TRUE(rankFindings({}, home).empty());
 }
 

@@ -71,12 +71,12 @@ struct ScopeCase {
 TEST(DuplicateModelTest, ReviewScopeLeavesOutPrivateAndToolFolders) {
   const std::string trashOfOtherMounts = "/home/u/.Trash-" + std::to_string(::getuid());
   const ScopeCase cases[] = {
-      {"/home/u", "/home/u/.local/share/fonts", Placement::outside},
+      {"/home/u", "/home/u/.fonts", Placement::outside},
       {"/home/u/.local", "/home/u/.local/share/fonts", Placement::inside},
       {"/home/u", "/home/u/.config", Placement::outside},
       {"/home/u", "/home/u", Placement::inside},
       {"/home/u", "/home/u/Documents", Placement::inside},
-      {"/home/u", "/home/u/.cache/x", Placement::outside},
+      {"/home/u", "/home/u/.cache", Placement::outside},
       {"/home/u/.local", "/home/u/.local/share/Trash/files", Placement::outside},
       {"/home/u/.local", "/home/u/.local/share/keyrings", Placement::outside},
       {"/home/u/.local", "/home/u/.local/share/app", Placement::inside},
@@ -86,7 +86,7 @@ TEST(DuplicateModelTest, ReviewScopeLeavesOutPrivateAndToolFolders) {
       {"/home/u", trashOfOtherMounts, Placement::outside},
       // The home folder written with a trailing "/" is still the whole home
       // folder: hidden folders stay out.
-      {"/home/u/", "/home/u/.local/share/fonts", Placement::outside},
+      {"/home/u/", "/home/u/.fonts", Placement::outside},
       {"/home/u/", "/home/u/.config", Placement::outside},
   };
   for (const ScopeCase& c : cases) {
@@ -109,9 +109,12 @@ TEST(DuplicateModelTest, CandidatesFromTheHomeWalkKeepOnlyFilesTheScopeTakesIn) 
   ReviewHomeWalk walk;
   walk.home = "/home/u";
   walk.started = Date::fromSeconds(1000);
-  walk.result.candidates = {
-      at("/home/u/.local/share/fonts/a.ttf"),      at("/home/u/.config/b"), at("/home/u/c"),
-      at("/home/u/Applications/Tool.AppDir", true), at("/home/u/.cache/d"),  at("/home/u/Documents/e")};
+  walk.result.candidates = {at("/home/u/.ssh/a.pub"),
+                            at("/home/u/.config/b"),
+                            at("/home/u/c"),
+                            at("/home/u/Applications/Tool.AppDir", true),
+                            at("/home/u/.local/share/keyrings/d"),
+                            at("/home/u/Documents/e")};
   walk.result.nodeCount = 77;
   walk.result.truncated = true;
   walk.result.warnings = {"w"};

@@ -63,7 +63,7 @@ TEST(ReviewScopeTest, DecomposedAndPrecomposedAccentsMatch) {
   const ReviewScope precomposedRule({"/"}, {{"/home/Jos\u00e9/Music", false}}, {}, {});
   EXPECT_EQ(precomposedRule.classify("/home/Jose\u0301/Music/a"), Placement::outside);
   const ReviewScope decomposedRule({"/"}, {{"/home/Jose\u0301/Music", false}}, {}, {});
-  EXPECT_EQ(decomposedRule.classify("/users/jos\u00c9/music"), Placement::outside);
+  EXPECT_EQ(decomposedRule.classify("/HOME/jos\u00c9/music"), Placement::outside);
 }
 
 TEST(ReviewScopeTest, FirstOfEqualRulesDecides) {

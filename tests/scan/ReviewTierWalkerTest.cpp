@@ -177,7 +177,7 @@ TEST_F(ReviewTierWalkerTest, PackagesAreMeasuredAsOneItem) {
   ReviewWalkResult result = homeWalker().run();
   EXPECT_EQ(candidatePaths(result, root), (std::vector<std::string>{"Projects/Tool.AppDir", "Top.AppDir"}));
   auto photos = std::find_if(result.candidates.begin(), result.candidates.end(),
-                             [](const auto& c) { return c.path.ends_with(".AppDir"); });
+                             [](const auto& c) { return c.path.ends_with("/Tool.AppDir"); });
   ASSERT_NE(photos, result.candidates.end());
   EXPECT_TRUE(photos->isPackage);
   EXPECT_EQ(photos->links, 1u);

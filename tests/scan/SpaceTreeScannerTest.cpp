@@ -190,8 +190,8 @@ TEST_F(FixtureHome, GivesTheExactTree) {
 
   std::vector<std::string> urls;
   for (const Finding& finding : result.openScan.topFindings) urls.push_back(finding.url);
-  EXPECT_EQ(urls, (std::vector<std::string>{home, at("Docs"), at("Games"), at("Games/Caches"),
-                                            at("Games/Caches/app")}));
+  EXPECT_EQ(urls,
+            (std::vector<std::string>{home, at("Docs"), at("Games"), at("Games/Caches"), at("Games/Caches/app")}));
 
   auto events = recorder->events();
   ASSERT_GE(events.size(), 2u);
