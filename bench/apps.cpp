@@ -1,31 +1,31 @@
-// The apps side's speed targets, on a generated fixture:
-//   orphan plan over 12 rule folders (5,000 entries, 500 candidates): <= 2 s,
-//     <= 300 descriptors
+// The apps side's speed targets, on a generated Linux home:
+//   orphan plan over the 7 leftover folders (5,000 entries, 500 candidates of
+//     275 removed apps): <= 2 s, <= 300 descriptors
 //   a Downloads folder of 10,000 entries planned: <= 200 ms
 //   a 50-item installer reclaim: <= 5 s
 //
 //   build/bench/bench/bench_apps [ROOT]
 //
-// ROOT (default /tmp/bm-bench-apps) is generated on first use. Each figure is
-// the median of 7 warm runs.
-#include <dirent.h>
+// ROOT (default /tmp/bm-bench-apps-linux) is generated on first use. Each
+// figure is the median of 7 warm runs. Exits 1 when a plan does not find
+// what the fixture holds, so no figure times empty work.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchTiming.h"
-#include "apps/AppScanner.h"
-#include "apps/InstalledBundleCatalog.h"
 #include "apps/InstallerService.h"
+#include "apps/LinuxApps.h"
 #include "apps/OrphanLeftoverPlanner.h"
+#include "apps/SeenApps.h"
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
@@ -49,59 +49,67 @@ void writeFile(const std::string& path, const std::string& text, size_t extraByt
   ::close(fd);
 }
 
-std::string infoPlist(const std::string& identifier, const std::string& name) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>CFBundleIdentifier</key><string>" +
-         identifier + "</string><key>CFBundleName</key><string>" + name +
-         "</string><key>CFBundleExecutable</key><string>run</string></dict></plist>\n";
+constexpr int kInstallers = 50;
+constexpr int kGoneFlatpaks = 200;  // a ~/.var/app folder each
+constexpr int kGoneAppImages = 75;  // a settings, data, cache and state folder each
+constexpr int kLeftoverEntries = kGoneFlatpaks + 4 * kGoneAppImages;
+constexpr int kRuleEntries = 5000;
+
+std::string goneAppImage(int i) {
+  return "GoneTool" + std::to_string(i);
 }
 
-// 300 bundles of about 40 files each; 10,000 entries in Downloads of which 50
-// are installers of those apps (made before the apps, so the apps are newer);
-// 12 rule folders holding 5,000 entries, 500 of them named after removed apps.
+// 50 AppImages in ~/Applications, each installed from a same-named copy
+// still in Downloads (10,000 entries); 200 Flatpak folders in ~/.var/app
+// with no Flatpak installed; 75 AppImages Brindlemoor saw (seen-apps.json)
+// that are gone, with their folders under the XDG folders; the 7 leftover
+// folders hold 5,000 entries in all, the rest named after nothing.
 void makeFixture(const std::string& root) {
   struct stat st;
   if (::stat((root + "/.complete").c_str(), &st) == 0) return;
   std::printf("generating %s ...\n", root.c_str());
   const std::string home = root + "/home";
-  for (int i = 0; i < 50; ++i) writeFile(home + "/Downloads/App" + std::to_string(i) + ".dmg", "", 4096);
-  for (int i = 0; i < 9950; ++i) writeFile(home + "/Downloads/file-" + std::to_string(i) + ".txt", "x");
-  for (int i = 0; i < 300; ++i) {
-    const std::string bundle = root + "/Applications/App" + std::to_string(i) + ".app";
-    writeFile(bundle + "/Contents/Info.plist",
-              infoPlist("org.bench.app" + std::to_string(i), "App" + std::to_string(i)));
-    writeFile(bundle + "/Contents/MacOS/run", "#!/bin/sh\n", 20000);
-    for (int f = 0; f < 38; ++f)
-      writeFile(bundle + "/Contents/Resources/r" + std::to_string(f / 10) + "/file" + std::to_string(f), "", 3000);
+  for (int i = 0; i < kInstallers; ++i) {
+    const std::string name = "/Tool" + std::to_string(i) + "-1.0.AppImage";
+    writeFile(home + "/Downloads" + name, "", 40000 + static_cast<size_t>(i));
+    // Downloaded two days before: past the one-day rule, and before it was installed.
+    const timespec downloaded[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ::utimensat(AT_FDCWD, (home + "/Downloads" + name).c_str(), downloaded, 0);
+    writeFile(home + "/Applications" + name, "", 40000 + static_cast<size_t>(i));
+    ::chmod((home + "/Applications" + name).c_str(), 0755);
   }
-  const char* folders[] = {"Application Support",
-                           "Caches",
-                           "Preferences",
-                           "Preferences/ByHost",
-                           "Containers",
-                           "Saved Application State",
-                           "HTTPStorages",
-                           "WebKit",
-                           "Cookies",
-                           "Logs",
-                           "Application Scripts",
-                           "SyncedPreferences"};
-  const char* suffixes[] = {"", "", ".plist", ".0123456789AB.plist", "", ".savedState", "", "", ".binarycookies",
-                            "", "", ".plist"};
+  for (int i = kInstallers; i < 10000; ++i) writeFile(home + "/Downloads/file-" + std::to_string(i) + ".txt", "x");
+
+  const std::string folders[] = {"/.var/app",
+                                 "/.config",
+                                 "/.local/share",
+                                 "/.cache",
+                                 "/.local/state",
+                                 "/.config/autostart",
+                                 "/.local/share/applications"};
   int made = 0;
-  for (int f = 0; f < 12; ++f) {
-    const std::string folder = home + "/Library/" + folders[f];
-    for (int i = 0; i < 417 && made < 5000; ++i, ++made) {
-      const bool candidate = i < 42;  // 12 x 42 = 504 candidates
-      const std::string name =
-          (candidate ? "org.gone.tool" + std::to_string(i) : "plainname" + std::to_string(i)) + suffixes[f];
-      if (suffixes[f][0] == '.' && std::string(suffixes[f]) != ".savedState")
-        writeFile(folder + "/" + name, "", 2000);
-      else
-        writeFile(folder + "/" + name + "/data", "", 2000);
-    }
+  for (int i = 0; i < kGoneFlatpaks; ++i, ++made)
+    writeFile(home + "/.var/app/org.gone.Tool" + std::to_string(i) + "/data/state.db", "", 2000);
+  std::vector<bm::SeenApp> seen;
+  for (int i = 0; i < kGoneAppImages; ++i) {
+    const std::string name = goneAppImage(i);
+    seen.push_back({bm::appImageIdentifier(name + ".AppImage").value_or(name),
+                    name,
+                    {name},
+                    home + "/Applications/" + name + ".AppImage",
+                    bm::Date::fromSeconds(1000)});
+    for (int f = 1; f <= 4; ++f, ++made) writeFile(home + folders[f] + "/" + name + "/data", "", 2000);
   }
-  // Old enough for the one-day rule.
+  for (int i = 0; made < kRuleEntries; ++i) {
+    const std::string& folder = folders[static_cast<size_t>(i) % std::size(folders)];
+    const bool entryFolder = folder.ends_with("autostart") || folder.ends_with("applications");
+    const std::string name = "plainname" + std::to_string(i) + (entryFolder ? ".desktop" : "");
+    writeFile(home + folder + "/" + name + (entryFolder ? "" : "/data"), "", 2000);
+    ++made;
+  }
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
+  writeFile(bm::SeenApps::pathFor(*paths), bm::encodeSeenApps(seen));
+  std::filesystem::create_directories(root + "/system");
   writeFile(root + "/.complete", "");
 }
 
@@ -120,26 +128,36 @@ double medianSeconds(int runs, Work work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-apps";
+  const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-apps-linux";
   makeFixture(root);
   const std::string home = root + "/home";
   bm::setUserHomePathForTesting(home);
-  bm::AppFolders folders;
-  folders.home = home;
+  bm::AppFolders folders = bm::AppFolders::linuxDefaults(home, root + "/system");
   folders.downloads = home + "/Downloads";
+  bool asGenerated = true;
 
   // Orphan plan.
   const bm::Date later = bm::Date::now().addingSeconds(3 * 86400);
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
   const bm::OrphanLeftoverPlanner planner = bm::OrphanLeftoverPlanner::makeDefault(folders, paths, later);
   size_t groups = 0;
-  const double orphans =
-      medianSeconds(7, [&] { groups = planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}).groups.size(); });
+  size_t entries = 0;
+  const double orphans = medianSeconds(7, [&] {
+    const bm::OrphanLeftoverPlan plan = planner.plan(bm::makeNonce(), std::nullopt, true, {}, {});
+    groups = plan.groups.size();
+    entries = 0;
+    for (const bm::OrphanLeftoverGroup& group : plan.groups) entries += group.entries.size();
+  });
   const int orphanFds = peakDescriptors([&] { planner.plan(bm::makeNonce(), std::nullopt, true, {}, {}); });
   std::printf(
-      "orphan plan (12 folders, 5,000 entries): %zu groups, median %.1f ms (target <= 2000), %d descriptors "
-      "(target <= 300)\n",
-      groups, orphans * 1000, orphanFds);
+      "orphan plan (7 folders, 5,000 entries): %zu groups of %zu entries, median %.1f ms (target <= 2000), %d "
+      "descriptors (target <= 300)\n",
+      groups, entries, orphans * 1000, orphanFds);
+  if (groups != static_cast<size_t>(kGoneFlatpaks + kGoneAppImages) ||
+      entries != static_cast<size_t>(kLeftoverEntries)) {
+    std::printf("the fixture holds %d removed apps' %d entries\n", kGoneFlatpaks + kGoneAppImages, kLeftoverEntries);
+    asGenerated = false;
+  }
 
   // Downloads and the installer reclaim.
   bm::FreedesktopTrash trash(home + "/.local/share/Trash", [] { return std::vector<bm::MountEntry>{}; });
@@ -149,11 +167,12 @@ int main(int argc, char** argv) {
   bm::ReclaimJournal journal(std::nullopt);
   env.journal = &journal;
   env.trash = &trash;
-  env.now = [] { return bm::Date::now(); };
+  env.now = [later] { return later; };
   const bm::InstallerService service(env);
   size_t items = 0;
   const double downloads = medianSeconds(7, [&] { items = service.lane().plan().items.size(); });
   std::printf("Downloads of 10,000 entries: %zu installers, median %.1f ms (target <= 200)\n", items, downloads * 1000);
+  if (items != static_cast<size_t>(kInstallers)) asGenerated = false;
 
   std::vector<double> reclaims;
   for (int run = 0; run < 3; ++run) {
@@ -163,8 +182,11 @@ int main(int argc, char** argv) {
     reclaims.push_back(secondsSince(start));
     // Put the installers back for the next run.
     for (const bm::TrashListing& listing : trash.list()) trash.putBack(listing.trashedPath, listing.originalPath);
-    if (moved.count != 50) std::printf("moved %lld of 50\n", static_cast<long long>(moved.count));
+    if (moved.count != kInstallers) {
+      std::printf("moved %lld of %d\n", static_cast<long long>(moved.count), kInstallers);
+      asGenerated = false;
+    }
   }
   std::printf("50-item installer reclaim: median %.1f ms (target <= 5000)\n", median(reclaims) * 1000);
-  return 0;
+  return asGenerated ? 0 : 1;
 }

@@ -93,7 +93,7 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
       entry.bundleIdentifier = app.bundleIdentifier;
       entry.locationId = "caches";
       entry.locationLabel = "Caches";
-      entry.path = "/home/u/Library/Caches/" + app.bundleIdentifier;
+      entry.path = "/home/u/.cache/" + app.bundleIdentifier;
       entry.isDirectory = true;
       entry.physicalBytes = 50'000'000ULL * static_cast<uint64_t>(i % 40 + 1);
       entry.itemCount = 10;

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
 
   const std::string& home = policy.home();
   const std::vector<std::string> paths = {
-      home + "/Library/Caches/com.example.app/data/file123.bin",
+      home + "/.var/app/com.example.Tool/cache/data/file123.bin",
       home + "/Projects/brindlemoor/build/CMakeFiles/bm_fs.dir/FootprintWalk.cpp.o",
       home + "/.cache/pip/http/a/b/c/d/e/0123456789abcdef",
       home + "/Documents/Reports/2024/Quarterly Report.pdf",

@@ -56,7 +56,7 @@ InstalledBundleCatalog scanInstalledApps(const AppFolders& folders, std::stop_to
 // file name, its window class and the aliases of its name.
 std::vector<std::string> linuxNameValues(const LinuxApp& app);
 
-// The first two "."-separated parts when both are non-empty: com.vendor.app
+// The first two "."-separated parts when both are non-empty: com.vendor.tool
 // and com.vendor give com.vendor; "com", "com." and ".com.x" give nothing.
 std::optional<std::string> vendorPrefix(std::string_view identifier);
 

@@ -103,7 +103,7 @@ bool PathPolicy::isReservedCleanRoot(std::string_view path) const {
   std::string lowered = lowercased(last);
   for (const char* name : kReservedCleanRootNames)
     if (lowered == name) return true;
-  return lowercased(path) == lowercased(paths_.home + "/Library/Logs");
+  return false;
 }
 
 std::string normalizeUserPath(std::string_view path, std::string_view home) {

@@ -60,8 +60,7 @@ class PathPolicy {
   // normalised path, as Linux names folders.
   bool staysWhole(std::string_view path) const;
   // A cache root that a clean never removes whole: last component
-  // "caches", "cache", ".cache" or "deriveddata" (any case), or home +
-  // "/Library/Logs".
+  // "caches", "cache", ".cache" or "deriveddata" (any case).
   bool isReservedCleanRoot(std::string_view path) const;
 
  private:

@@ -46,7 +46,6 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".config", kAppData},
       {".config/git", static_cast<unsigned>(core)},
       {".local/share", kAppData},
-      {"Library/Keychains", kPrivateData},
       {"Library/Mobile Documents", vault | cloud | duplicatesExclusion},
       {"Library/CloudStorage", vault | cloud | duplicatesExclusion},
       {".Trash", vault | duplicatesExclusion},

@@ -75,10 +75,9 @@ bool pathIsSameOrInside(std::string_view path, std::string_view folder) {
   return pathIsWithin(canonical(path), canonical(folder));
 }
 
-std::vector<std::string> homeLibraryRoots(const std::string& home) {
+std::vector<std::string> homeAppDataRoots(const std::string& home) {
   const std::string root = trimTrailingSlashes(home);
-  return {root, root + "/Library", root + "/Library/Containers", root + "/Library/Application Support",
-          root + "/Library/Caches"};
+  return {root, root + "/.local", root + "/.local/share", root + "/.config", root + "/.cache", root + "/.var/app"};
 }
 
 std::vector<Finding> rankFindings(const std::vector<Finding>& findings, const std::string& home) {
@@ -86,7 +85,7 @@ std::vector<Finding> rankFindings(const std::vector<Finding>& findings, const st
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Finding& a, const Finding& b) { return a.physicalBytes > b.physicalBytes; });
   std::vector<std::string> roots;
-  for (const std::string& root : homeLibraryRoots(home)) roots.push_back(canonical(root));
+  for (const std::string& root : homeAppDataRoots(home)) roots.push_back(canonical(root));
   std::vector<std::string> kept;
   std::vector<Finding> ranked;
   for (Finding& finding : sorted) {

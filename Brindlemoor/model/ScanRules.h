@@ -28,11 +28,12 @@ std::string trimTrailingSlashes(std::string_view path);
 bool samePath(std::string_view a, std::string_view b);
 bool pathIsSameOrInside(std::string_view path, std::string_view folder);
 
-// The home folder and its Library, Library/Containers, Library/Application
-// Support and Library/Caches: never listed as findings themselves.
-std::vector<std::string> homeLibraryRoots(const std::string& home);
+// The home folder and the folders every app keeps its data in (~/.local,
+// ~/.local/share, ~/.config, ~/.cache, ~/.var/app): never listed as
+// findings themselves.
+std::vector<std::string> homeAppDataRoots(const std::string& home);
 
-// The findings largest first (stable), leaving out the home library roots
+// The findings largest first (stable), leaving out the home's app data roots
 // and every finding that lies inside, contains or repeats one listed before.
 std::vector<Finding> rankFindings(const std::vector<Finding>& findings, const std::string& home);
 

@@ -23,7 +23,6 @@ ReviewScope DuplicateScope::reviewScope() const {
     rules.push_back({homeFolder + "/" + relative, false});
   rules.push_back({homeFolder + "/.Trash-" + std::to_string(::getuid()), false});
   const bool whole = folder == homeFolder;
-  if (whole) rules.push_back({homeFolder + "/Library", false});
   return ReviewScope({folder}, std::move(rules), ReviewScope::defaultSkippedNames(),
                      whole ? std::vector<std::string>{homeFolder} : std::vector<std::string>{});
 }

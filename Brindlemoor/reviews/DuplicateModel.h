@@ -21,8 +21,8 @@ struct DuplicateScope {
   std::string home;
 
   // The walk scope: the root, the private, cloud, Trash and cache folders of
-  // the home folder left out; for the whole home folder also Library and the
-  // hidden folders directly in home. Both paths are normalised first, so
+  // the home folder left out; for the whole home folder also the hidden
+  // folders directly in home. Both paths are normalised first, so
   // "/home/u/" is the whole home folder and not a picked folder.
   ReviewScope reviewScope() const;
   bool isWholeHome() const;

@@ -41,9 +41,8 @@ struct ReviewScope {
 
   Placement classify(std::string_view path) const;
 
-  // The home folder with Library, .Trash and hidden children of the home
-  // folder left out, but Library/Developer (less DerivedData and
-  // CoreSimulator) in.
+  // The home folder with its hidden children (the Trash among them) left
+  // out.
   static ReviewScope home(const std::string& homePath);
 
   // node_modules, .venv, site-packages, Pods, .build, DerivedData.

@@ -14,18 +14,8 @@ bool ReviewTier::isSensitiveName(std::string_view name) {
 }
 
 const std::unordered_set<std::string>& ReviewTier::packageExtensions() {
-  static const std::unordered_set<std::string> extensions{
-      "app",           "appex",        "bundle",       "framework",
-      "plugin",        "kext",         "xpc",          "prefpane",
-      "saver",         "qlgenerator",  "mdimporter",   "dsym",
-      "photoslibrary", "photolibrary", "aplibrary",    "migratedaplibrary",
-      "lrlibrary",     "lrdata",       "cocatalog",    "fcpbundle",
-      "imovielibrary", "tvlibrary",    "musiclibrary", "logicx",
-      "band",          "pvm",          "vmwarevm",     "utm",
-      "sparsebundle",  "xcarchive",    "pkg",          "mpkg",
-      "rtfd",          "pages",        "numbers",      "key",
-      "playground",    "docarchive",   "mlmodelc",     "mlpackage",
-      "scptd",         "dvdmedia",     "imovieproject"};
+  // An AppImage's unpacked folder is one program, like the image itself.
+  static const std::unordered_set<std::string> extensions{"appdir"};
   return extensions;
 }
 

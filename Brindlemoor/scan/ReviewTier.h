@@ -20,7 +20,7 @@ struct ReviewTier {
   // judge tells it (a whole name or word, never a part of one).
   static bool isSensitiveName(std::string_view name);
 
-  // The 43 lower-case extensions that make a folder a package.
+  // The lower-case extensions that make a folder a package: "appdir".
   static const std::unordered_set<std::string>& packageExtensions();
   // Whether a folder of this name is a package: it has a "." after its first
   // character and the text after its last ".", lower-cased, is a package

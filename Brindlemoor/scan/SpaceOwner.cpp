@@ -5,7 +5,6 @@
 namespace bm {
 
 std::string SpaceOwner::key() const {
-  if (isSystem) return "system:linux";
   if (bundleID) return "bundle:" + lowercased(*bundleID);
   return "name:" + lowercased(name);
 }

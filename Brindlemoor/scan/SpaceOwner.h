@@ -9,11 +9,9 @@ namespace bm {
 struct SpaceOwner {
   std::string name;  // shown to the user
   std::optional<std::string> bundleID;
-  bool isSystem = false;  // the operating system itself
 
-  // Names the owner for grouping and in graph keys: "system:macos", else
-  // "bundle:" + the bundle identifier lower-cased, else "name:" + the name
-  // lower-cased. Owners with equal keys are the same owner.
+  // Names the owner for grouping and in graph keys: "bundle:" + the app
+  // identifier lower-cased, else "name:" + the name lower-cased. Owners with equal keys are the same owner.
   std::string key() const;
 
   bool operator==(const SpaceOwner&) const = default;

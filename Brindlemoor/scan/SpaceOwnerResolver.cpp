@@ -143,7 +143,7 @@ SpaceOwnerResolver::SpaceOwnerResolver(std::string home, const std::vector<Targe
         catalogNames_[lowercased(part)] = group->name;
         bundleID = part;
       }
-      SpaceOwner owner{group->name, bundleID, false};
+      SpaceOwner owner{group->name, bundleID};
       if (!picksNamedChildren(spec, parts.back(), *group)) table.add(parts, parts.size(), owner);
       const auto named = [&](size_t at) {
         return parts.size() > at + 1 && nameMatches(parts[at], group->id, group->name);
@@ -192,18 +192,18 @@ std::optional<SpaceOwner> SpaceOwnerResolver::ownerAt(const std::string& path) c
   std::vector<std::string> parts = components(std::string_view(path).substr(home_.size()));
 
   if (auto identifier = containerIdentifier(parts)) {
-    if (auto name = appName_ ? appName_(*identifier) : std::nullopt) return SpaceOwner{*name, identifier, false};
-    if (auto known = prefixSearch(parts)) return SpaceOwner{known->name, identifier, known->isSystem};
+    if (auto name = appName_ ? appName_(*identifier) : std::nullopt) return SpaceOwner{*name, identifier};
+    if (auto known = prefixSearch(parts)) return SpaceOwner{known->name, identifier};
     std::string lower = lowercased(*identifier);
     if (auto catalogued = catalogNames_.find(lower); catalogued != catalogNames_.end())
-      return SpaceOwner{catalogued->second, identifier, false};
-    return SpaceOwner{*identifier, identifier, false};
+      return SpaceOwner{catalogued->second, identifier};
+    return SpaceOwner{*identifier, identifier};
   }
 
   auto known = prefixSearch(parts);
   if (!known) return std::nullopt;
   if (known->bundleID && appName_)
-    if (auto name = appName_(*known->bundleID)) return SpaceOwner{*name, known->bundleID, known->isSystem};
+    if (auto name = appName_(*known->bundleID)) return SpaceOwner{*name, known->bundleID};
   return known;
 }
 

@@ -6,7 +6,7 @@ namespace bm {
 namespace {
 
 TEST(VendorPrefixTest, FirstTwoParts) {
-  EXPECT_EQ(vendorPrefix("com.vendor.app"), "com.vendor");
+  EXPECT_EQ(vendorPrefix("com.vendor.tool"), "com.vendor");
   EXPECT_EQ(vendorPrefix("com.vendor"), "com.vendor");
   EXPECT_EQ(vendorPrefix("com"), std::nullopt);
   EXPECT_EQ(vendorPrefix("com."), std::nullopt);

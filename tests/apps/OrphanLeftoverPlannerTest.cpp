@@ -140,9 +140,9 @@ TEST_F(OrphanPlannerTest, TheFingerprintFollowsNamesAndTimesNotReads) {
 
 TEST_F(OrphanPlannerTest, PlansGroupsLargestFirstAndRefusesWhatBelongsToApps) {
   linux.addFlatpak({.id = "com.example.viewer", .name = "Viewer"});
-  linux.addFlatpak({.id = "org.kept.App", .name = "Kept"});
-  for (const char* id : {"org.small.tool", "org.big.tool", "com.example.editor", "org.kept.app",
-                         "org.freedesktop.Platform", "org.known.app"})
+  linux.addFlatpak({.id = "org.kept.Tool", .name = "Kept"});
+  for (const char* id : {"org.small.tool", "org.big.tool", "com.example.editor", "org.kept.tool",
+                         "org.freedesktop.Platform", "org.known.tool"})
     fixture.keep(id, "autostart", 4096);
   fixture.keep("org.big.tool", "flatpak_data", 200000);
   fixture.keep("org.cacheonly.tool", "cache", 8192);
@@ -150,7 +150,7 @@ TEST_F(OrphanPlannerTest, PlansGroupsLargestFirstAndRefusesWhatBelongsToApps) {
   fixture.tree().sizedFile("home/Library/Caches/com.example.notemaker/data.bin", 4096);
   fixture.tree().file("home/Library/Preferences/com.example.notemaker.plist", "<plist/>");
 
-  OrphanLeftoverPlan result = plan([](const std::string& id) { return id == "org.known.app"; });
+  OrphanLeftoverPlan result = plan([](const std::string& id) { return id == "org.known.tool"; });
   EXPECT_EQ(groupIds(result), (std::vector<std::string>{"org.big.tool", "org.small.tool"}));
   EXPECT_EQ(result.groups[0].entries.size(), 2u);
   EXPECT_EQ(result.groups[0].entries[0].locationId, "flatpak_data");  // the rules' order
@@ -159,9 +159,9 @@ TEST_F(OrphanPlannerTest, PlansGroupsLargestFirstAndRefusesWhatBelongsToApps) {
   EXPECT_EQ(result.planNonce, "n-1");
   const std::string entries = fixture.home() + "/.config/autostart/";
   EXPECT_EQ(reasonFor(result, entries + "com.example.editor.desktop"), OrphanRefusal::sameVendorInstalled);
-  EXPECT_EQ(reasonFor(result, entries + "org.kept.app.desktop"), OrphanRefusal::installedApp);
+  EXPECT_EQ(reasonFor(result, entries + "org.kept.tool.desktop"), OrphanRefusal::installedApp);
   EXPECT_EQ(reasonFor(result, entries + "org.freedesktop.Platform.desktop"), OrphanRefusal::platformIdentifier);
-  EXPECT_EQ(reasonFor(result, entries + "org.known.app.desktop"), OrphanRefusal::registeredApp);
+  EXPECT_EQ(reasonFor(result, entries + "org.known.tool.desktop"), OrphanRefusal::registeredApp);
   EXPECT_EQ(reasonFor(result, fixture.home() + "/.cache/org.cacheonly.tool"), OrphanRefusal::noAppEvidence);
   for (const auto& refused : result.refused) EXPECT_EQ(refused.path.find("/Library/"), std::string::npos);
 }

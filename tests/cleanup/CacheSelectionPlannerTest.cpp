@@ -91,18 +91,17 @@ TEST_F(CacheSelectionPlannerTest, InvalidDisabledPatternBlocksTheRootsItTouches)
 TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
   dir(".cache/pip");
   dir(".npm/_cacache");
-  Target off = target("off", {spec("relative", "Library/Caches")});
+  Target off = target("off", {spec("relative", ".cache")});
   off.enabled = false;
   const CacheSelection s =
       plan({target("t", {spec("pip", "~/.cache/pip"), spec("npm", "~/.npm/_cacache"), spec("outside", "/etc")}), off});
   EXPECT_TRUE(s.candidates.empty());
-  EXPECT_EQ(
-      s.errors,
-      (std::vector<CleanError>{
-          {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
-          {"Library/Caches", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
-          {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
-          {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));
+  EXPECT_EQ(s.errors,
+            (std::vector<CleanError>{
+                {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
+                {".cache", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
+                {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
+                {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));
 }
 
 TEST_F(CacheSelectionPlannerTest, CancellationThrows) {

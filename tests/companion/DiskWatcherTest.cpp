@@ -16,7 +16,8 @@ namespace {
 const std::string home = "/home/ana";
 
 DiskChangeCollector collector(int64_t now = 0) {
-  return DiskChangeCollector({"/Applications", home + "/Applications"}, {home + "/.local/share/Trash"}, now, {});
+  return DiskChangeCollector({"/usr/share/applications", home + "/Applications"}, {home + "/.local/share/Trash"}, now,
+                             {});
 }
 
 TEST(DiskWatcher, NormalisedPaths) {
@@ -32,9 +33,9 @@ TEST(DiskWatcher, Classification) {
     bool trash;
   };
   const Case cases[] = {
-      {"/Applications", true, false},
-      {home + "/Applications/Bar.app", true, false},
-      {"/ApplicationsOld/x", false, false},
+      {"/usr/share/applications", true, false},
+      {home + "/Applications/Bar.AppImage", true, false},
+      {"/usr/share/applicationsOld/x", false, false},
       {home + "/.local/share/Trash", false, true},
       {home + "/.local/share/Trash/files/a.txt", false, true},
       {home + "/.local/share/TrashBin", false, false},
@@ -80,12 +81,12 @@ TEST(DiskWatcher, TheFirstBatchWaitsTheShortDelayAndLaterOnesTheGap) {
   // comes meanwhile joins the same batch.
   watch.handleEvents({home + "/b"}, {0}, 113'000);
   EXPECT_EQ(watch.flushDeadline(), 148'000);
-  watch.handleEvents({"/Applications/X.app"}, {0}, 120'000);
+  watch.handleEvents({"/usr/share/applications/x.desktop"}, {0}, 120'000);
   watch.handleEvents({home + "/.local/share/Trash/files/y"}, {0}, 130'000);
   auto batch = watch.flush(148'000);
   ASSERT_TRUE(batch);
-  EXPECT_EQ(batch->paths,
-            (std::vector<std::string>{home + "/b", "/Applications/X.app", home + "/.local/share/Trash/files/y"}));
+  EXPECT_EQ(batch->paths, (std::vector<std::string>{home + "/b", "/usr/share/applications/x.desktop",
+                                                    home + "/.local/share/Trash/files/y"}));
   EXPECT_TRUE(batch->applicationsChanged);
   EXPECT_TRUE(batch->trashChanged);
   EXPECT_FALSE(batch->mustRescan);
@@ -93,7 +94,8 @@ TEST(DiskWatcher, TheFirstBatchWaitsTheShortDelayAndLaterOnesTheGap) {
 
 TEST(DiskWatcher, ABatchHoldsAtMost32PathsButEveryPathIsClassified) {
   std::vector<std::string> forty;
-  for (int i = 0; i < 40; ++i) forty.push_back(i == 34 ? "/Applications/Late.app" : home + "/f" + std::to_string(i));
+  for (int i = 0; i < 40; ++i)
+    forty.push_back(i == 34 ? "/usr/share/applications/late.desktop" : home + "/f" + std::to_string(i));
   auto watch = collector();
   watch.handleEvents(forty, std::vector<uint32_t>(40, 0), 0);
   auto batch = watch.flush(1'000'000);
@@ -147,9 +149,10 @@ class Batches {
 // The watcher's folders on a fixture: the system's and the home's app
 // folders, the user's desktop entries and the home's Trash.
 DiskWatcher::Options fixtureOptions(test::TempTree& tree) {
-  DiskWatcher::Options options = DiskWatcher::Options::standard(
-      {tree.path("Applications"), tree.path("home/Applications"), tree.path("home/.local/share/applications")},
-      {tree.path("home/.local/share/Trash")});
+  DiskWatcher::Options options =
+      DiskWatcher::Options::standard({tree.path("usr/share/applications"), tree.path("home/Applications"),
+                                      tree.path("home/.local/share/applications")},
+                                     {tree.path("home/.local/share/Trash")});
   options.timing = {0, 0};
   return options;
 }
@@ -160,7 +163,7 @@ bool holds(const DiskChangeBatch& batch, const std::string& path) {
 
 TEST(DiskWatcher, WatchesTheAppsFoldersAndTheTrashNotTheHome) {
   test::TempTree tree;
-  tree.dir("Applications");
+  tree.dir("usr/share/applications");
   tree.dir("home/.local/share/applications");
   tree.dir("home/.local/share/Trash/files");
   tree.dir("home/.local/share/Trash/info");
@@ -168,13 +171,13 @@ TEST(DiskWatcher, WatchesTheAppsFoldersAndTheTrashNotTheHome) {
   Batches batches;
   DiskWatcher watcher(fixtureOptions(tree), [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  // Applications, the desktop entries, the Trash with files/ and info/, and
+  // The system's and the home's desktop entries, the Trash with files/ and info/, and
   // the home itself for its Applications folder still to come: the 300
   // folders of Documents cost nothing.
   EXPECT_EQ(watcher.watchCount(), 6u);
 
   tree.file("home/Documents/3/13/note.txt", "x");
-  tree.dir("Applications/Foo.app");
+  tree.file("usr/share/applications/foo.desktop", "[Desktop Entry]");
   ASSERT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.applicationsChanged; }));
   tree.file("home/.local/share/Trash/files/gone.txt", "x");
   ASSERT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.trashChanged; }));
@@ -215,30 +218,32 @@ TEST(DiskWatcher, ATrashMadeLaterIsWatched) {
 TEST(DiskWatcher, ARemovedAppsFolderIsReadAgainAndWatchedWhenItComesBack) {
   test::TempTree tree;
   tree.dir("home");
-  tree.dir("Applications");
+  tree.dir("usr/share/applications");
   Batches batches;
   DiskWatcher watcher(fixtureOptions(tree), [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  ASSERT_EQ(::rmdir(tree.path("Applications").c_str()), 0);
+  ASSERT_EQ(::rmdir(tree.path("usr/share/applications").c_str()), 0);
   EXPECT_TRUE(batches.waitFor([](const DiskChangeBatch& b) { return b.mustRescan && b.applicationsChanged; }));
   const size_t gone = batches.count();
-  tree.dir("Applications");
+  tree.dir("usr/share/applications");
   // Its coming back is seen, and from then on what lands in it.
-  ASSERT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications")); }, gone));
-  tree.dir("Applications/Bar.app");
-  EXPECT_TRUE(batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("Applications/Bar.app")); }));
+  ASSERT_TRUE(
+      batches.waitFor([&](const DiskChangeBatch& b) { return holds(b, tree.path("usr/share/applications")); }, gone));
+  tree.file("usr/share/applications/bar.desktop", "[Desktop Entry]");
+  EXPECT_TRUE(batches.waitFor(
+      [&](const DiskChangeBatch& b) { return holds(b, tree.path("usr/share/applications/bar.desktop")); }));
 }
 
 TEST(DiskWatcher, NothingIsDeliveredAfterStopReturns) {
   test::TempTree tree;
   tree.dir("home");
-  tree.dir("Applications");
+  tree.dir("usr/share/applications");
   Batches batches;
   DiskWatcher::Options options = fixtureOptions(tree);
   options.timing = {60'000, 60'000};  // a batch is still being collected when it stops
   DiskWatcher watcher(options, [&](const DiskChangeBatch& batch) { batches.add(batch); });
   ASSERT_TRUE(watcher.start());
-  tree.file("Applications/a", "x");
+  tree.file("usr/share/applications/a", "x");
   watcher.stop();
   EXPECT_FALSE(watcher.isRunning());
   EXPECT_EQ(watcher.watchCount(), 0u);

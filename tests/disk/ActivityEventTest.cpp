@@ -228,18 +228,18 @@ FolderSnapshot sweepSnapshot(double ago, std::map<std::string, uint64_t> sizes) 
 }
 
 TEST_F(ActivityEvents, CachesThatCameBack) {
-  const JournalEntry entry = sweepEntry(10 * kDay, {{"npm", 2 * kGiB}, {"xcode", kGiB}}, {{"npm", 0}, {"xcode", 0}});
-  const std::map<std::string, std::string> titles = {{"npm", "npm cache"}, {"xcode", "Xcode DerivedData"}};
+  const JournalEntry entry = sweepEntry(10 * kDay, {{"npm", 2 * kGiB}, {"gradle", kGiB}}, {{"npm", 0}, {"gradle", 0}});
+  const std::map<std::string, std::string> titles = {{"npm", "npm cache"}, {"gradle", "Gradle caches"}};
   const std::vector<ActivityEvent> events = ActivityEvent::cameBackEvents(
-      {entry}, {sweepSnapshot(8 * kDay, {{"npm", 2 * kGiB}, {"xcode", kGiB}})}, titles, now);
+      {entry}, {sweepSnapshot(8 * kDay, {{"npm", 2 * kGiB}, {"gradle", kGiB}})}, titles, now);
   ASSERT_EQ(events.size(), 1u);
   const ActivityEvent& event = events[0];
   EXPECT_EQ(event.id, "back:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
   EXPECT_EQ(event.title, "Caches cleaned on Jun 5 came back: **3.0 GB of 3.0 GB** in 2 days");
   EXPECT_EQ(event.detail,
-            "That’s normal for npm cache and xcode deriveddata. Reclaiming them weekly gains little — want us to skip "
+            "That’s normal for npm cache and gradle caches. Reclaiming them weekly gains little — want us to skip "
             "them?");
-  EXPECT_EQ(event.targets, (std::vector<std::string>{"npm", "xcode"}));
+  EXPECT_EQ(event.targets, (std::vector<std::string>{"gradle", "npm"}));
   EXPECT_EQ(event.date, Date{kNow - 8 * kDay});
 }
 

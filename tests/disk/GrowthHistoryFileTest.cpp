@@ -18,7 +18,7 @@ TEST(GrowthHistoryFile, RoundTripsReadingsAndSnapshots) {
   const std::vector<FolderSnapshot> snapshots = {
       {Date{1700000000.25},
        Source::sweep,
-       {FolderSnapshot::Folder("Caches \"x\"\n\t\\", "target:caches", "/h/Library/Caches", 18446744073709551615ULL)}},
+       {FolderSnapshot::Folder("Caches \"x\"\n\t\\", "target:caches", "/h/.cache", 18446744073709551615ULL)}},
       {Date{1700000100}, Source::scan, {folder("/h/Ünïcode", 3)}}};
   const auto decoded = decodeGrowthHistory(encodeGrowthHistory(samples, snapshots));
   ASSERT_TRUE(decoded);

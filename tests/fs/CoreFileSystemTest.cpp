@@ -249,9 +249,9 @@ TEST_F(CoreFileSystemTest, MatchesExclusion) {
   const Case cases[] = {
       {"/p/x", "/p", {}, false},
       {"/p/x", "/p", {"", ""}, false},
-      {"/users/a/library/caches/x", "/users", {"/Users/A/Library/Caches"}, true},
-      {"/users/a/library/caches", "/users", {"/Users/A/Library/Caches"}, true},
-      {"/Users/A/Library/CachesOld", "/Users", {"/Users/A/Library/Caches"}, false},
+      {"/home/a/.cache/thumbnails/x", "/home", {"/HOME/A/.Cache/Thumbnails"}, true},
+      {"/home/a/.cache/thumbnails", "/home", {"/HOME/A/.Cache/Thumbnails"}, true},
+      {"/home/a/.cache/thumbnailsOld", "/home", {"/home/a/.cache/thumbnails"}, false},
       {"/p/node_modules_old/x", "/p", {"node_modules"}, true},
       {"/p/a.log", "/p", {"*.log"}, true},
       {"/p/.a.log", "/p", {"*.log"}, false},

@@ -115,7 +115,7 @@ TEST_F(InventoryTreeTest, TimesAndLeftOutEntries) {
 
 TEST_F(InventoryTreeTest, AProtectedSubfolderIsLeftOut) {
   tree.file("home/Documents/letter", "x");
-  tree.file("home/Library/x", "x");
+  tree.file("home/Projects/x", "x");
   InventoryNode node = build("");
   EXPECT_EQ(node.fileCount, 1u);
   EXPECT_TRUE(node.isComplete);

@@ -97,9 +97,9 @@ TEST_F(PathPolicyTest, AWalksNameTestAgreesWithTheWholePathTest) {
       home + "/.gradle",
       home + "/.cache",
       home + "/.cache/thumbnails/large",
-      home + "/Library",
-      home + "/Library/Safari",
-      home + "/Library/Containers",
+      home + "/.local/share",
+      home + "/.mozilla",
+      home + "/.var/app",
       home + "/Café",
       home + "/Cafe\xcc\x81/x",
       "/opt/tools",
@@ -126,7 +126,7 @@ TEST_F(PathPolicyTest, AWalksNameTestAgreesWithTheWholePathTest) {
       "Secrets",
       "ordinary",
       "\xc3\x89t\xc3\xa9",
-      "Keychains",
+      ".keychain",
   };
   for (const std::string& folder : folders) {
     if (policy().isProtectedPath(folder, true) || policy().holdsProtectedBelow(folder)) continue;
@@ -146,7 +146,7 @@ TEST_F(PathPolicyTest, AWalksNameTestAgreesWithTheWholePathTest) {
       {home + "/.config", true},  // .config/git
       {home + "/.Config", true},  // folded as the whole-path test folds
       {home + "/.gradle", true},  // .gradle/gradle.properties
-      {home + "/Library/Safari", true},
+      {home + "/.var/app/org.mozilla.Thunderbird", true},
       {home + "/Projects", false},
       {home + "/.cache", false},
       {home + "/.config/git", false},  // protected itself; nothing further below
@@ -176,13 +176,13 @@ TEST_F(PathPolicyTest, ProtectedLocations) {
       {home + "/DOCUMENTS", true, true},
       {home + "/Documents2", false, false},
       {home, false, false},
-      {home + "/Library/Safari/History.db", true, true},
-      {home + "/Library/Safari/History.db-wal", false, false},
+      {home + "/.config/git/config", true, true},
+      {home + "/.config/gitk", false, false},
       {home + "/.gradle/init.d/x.gradle", true, true},
       {home + "/.local/share/keyrings/login.keyring", true, true},
       {home + "/.pki/nssdb", true, true},
       {home + "/.password-store", true, true},
-      {home + "/Library/Caches/com.example", false, false},
+      {home + "/.cache/com.example", false, false},
       // A person's mail, browser profiles, desktop settings and wallets.
       {home + "/.netrc", true, true},
       {home + "/.thunderbird/abcd.default/Mail", true, true},
@@ -200,7 +200,7 @@ TEST_F(PathPolicyTest, ProtectedLocations) {
       {"/opt/my.envrc", false, false},
       {"/opt/.envrc", true, false},
       {"/opt/site/.env.local", true, false},
-      {"/opt/Keychain Access.app", true, false},
+      {"/opt/.keychain/host-sh", true, false},
       {"/opt/.aws-cli/x", false, false},
       {"/opt/.aws", true, false},
       {"/opt/.AWS/config", true, false},
@@ -254,7 +254,7 @@ TEST_F(XdgFoldersTest, UserFoldersAreProtected) {
   EXPECT_TRUE(policy().isProtectedPath(home + "/Mes Vide\xcc\x81os/clip", false));
   EXPECT_FALSE(policy().isProtectedPath(home + "/x", false));
   // A folder set to the home folder itself disables it; it never protects the home.
-  EXPECT_FALSE(policy().isProtectedPath(home + "/Library/Caches", false));
+  EXPECT_FALSE(policy().isProtectedPath(home + "/.cache/thumbnails", false));
 }
 
 TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
@@ -269,12 +269,11 @@ TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
 }
 
 TEST_F(PathPolicyTest, ReservedCleanRoots) {
-  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/Library/Caches/"));
+  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/.cache/"));
   EXPECT_TRUE(policy().isReservedCleanRoot("/x/DerivedData"));
-  EXPECT_TRUE(policy().isReservedCleanRoot("/x/.cache"));
-  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/Library/Logs"));
-  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/library/logs"));
-  EXPECT_FALSE(policy().isReservedCleanRoot(home + "/Library/Logs/DiagnosticReports"));
+  EXPECT_TRUE(policy().isReservedCleanRoot(home + "/.var/app/org.example.Tool/Cache"));
+  EXPECT_FALSE(policy().isReservedCleanRoot(home + "/.cache/thumbnails"));
+  EXPECT_FALSE(policy().isReservedCleanRoot(home + "/.local/state/logs"));
   EXPECT_FALSE(policy().isReservedCleanRoot("/x/Caches2"));
 }
 
@@ -297,11 +296,10 @@ TEST_F(PathPolicyTest, APolicyJudgesAgainstTheHomeItWasMadeFor) {
       {other + "/.password-store", true, false, false},
       {other + "/data", false, true, false},
       {other + "/data/Trash/files", false, true, false},
-      {other + "/Library/Logs", false, false, true},
+      {other + "/.cache", false, false, true},
       {other + "/x", false, false, false},
       {home + "/Documents/a.txt", false, false, false},
       {home + "/.local/share/Trash", false, false, false},
-      {home + "/Library/Logs", false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(policy.isProtectedPath(c.path, false), c.protectedThere) << c.path;

@@ -69,7 +69,7 @@ TEST(ProtectionTest, OneAnswerPerPathAndUse) {
       {".config/autostart/obsidian.desktop", Use::leftovers, allowed},
       {".local/share/Trash/files/x", Use::leftovers, Reason::trash},
       {"Library/Mail/V10", Use::leftovers, Reason::personalPlace},
-      {"Library/Caches/org.gone.app", Use::leftovers, allowed},
+      {"Library/Caches/org.gone.tool", Use::leftovers, allowed},
       {"Pictures/2019.photoslibrary/x", Use::leftovers, Reason::personalPlace},
       {"Old.photoslibrary/x", Use::leftovers, Reason::photoLibrary},
       // The vault: what stays whole, the Trash, cloud drives.

@@ -8,13 +8,13 @@
 namespace bm {
 namespace {
 
-const HomeContext kAnn{"/Users/ann", "/Users/ann/.local/share/Trash", {}, {}};
+const HomeContext kAnn{"/home/ann", "/home/ann/.local/share/Trash", {}, {}};
 const std::string kCache = "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
 
 TEST(Explanations, AbbreviatesOnlyTheHomeFolder) {
-  EXPECT_EQ(abbreviateHomePath("/Users/ann", kAnn), "~");
-  EXPECT_EQ(abbreviateHomePath("/Users/ann/Documents", kAnn), "~/Documents");
-  EXPECT_EQ(abbreviateHomePath("/Users/annex/x", kAnn), "/Users/annex/x");
+  EXPECT_EQ(abbreviateHomePath("/home/ann", kAnn), "~");
+  EXPECT_EQ(abbreviateHomePath("/home/ann/Documents", kAnn), "~/Documents");
+  EXPECT_EQ(abbreviateHomePath("/home/annex/x", kAnn), "/home/annex/x");
   EXPECT_EQ(abbreviateHomePath("/Applications", kAnn), "/Applications");
 }
 
@@ -24,28 +24,27 @@ TEST(Explanations, LocationRulesInOrder) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"/Users/ann/Downloads",
+      {"/home/ann/Downloads",
        "Everything you've downloaded. Installers you've already run are the usual win here — but they're yours, so "
        "glance first."},
-      {"/Users/ann/Downloads/setup.dmg", std::nullopt},
-      {"/Users/ann/Music", "Your own files. Brindlemoor points at them and never decides for you."},
-      {"/Users/ann/.var/app", "Where apps keep their caches, containers and support files."},
-      {"/Users/ann/Projects/app/node_modules", "Package dependencies — one npm install rebuilds them."},
+      {"/home/ann/Downloads/setup.dmg", std::nullopt},
+      {"/home/ann/Music", "Your own files. Brindlemoor points at them and never decides for you."},
+      {"/home/ann/.var/app", "Where apps keep their caches, containers and support files."},
+      {"/home/ann/Projects/app/node_modules", "Package dependencies — one npm install rebuilds them."},
       {"/srv/repo/.git", "This repository's history. Removing it loses local commits."},
-      {"/Users/ann/.var/app/com.x", "One app's private container. Clearing it resets that app to a fresh install."},
-      {"/Users/ann/.local/share/Foo", "One app's saved data — settings, accounts and libraries live here."},
+      {"/home/ann/.var/app/com.x", "One app's private container. Clearing it resets that app to a fresh install."},
+      {"/home/ann/.local/share/Foo", "One app's saved data — settings, accounts and libraries live here."},
       {"/opt/thing/Caches", kCache},
-      {"/Users/ann/.gradle/caches", kCache},
-      {"/Users/ann/.cache", kCache},
-      {"/Users/ann/.cache/google-chrome", kCache},
-      {"/Users/ann/Videos", "Your own files. Brindlemoor points at them and never decides for you."},
+      {"/home/ann/.gradle/caches", kCache},
+      {"/home/ann/.cache", kCache},
+      {"/home/ann/.cache/google-chrome", kCache},
+      {"/home/ann/Videos", "Your own files. Brindlemoor points at them and never decides for you."},
       // Folders another system left in the home are nothing known here.
-      {"/Users/ann/Library", std::nullopt},
-      {"/Users/ann/Library/Caches", std::nullopt},
-      {"/Users/ann/Library/Caches/com.example.Tool", std::nullopt},
-      {"/Users/ann/Library/Developer/Xcode/DerivedData", std::nullopt},
-      {"/Users/ann/Library/Application Support/Foo", std::nullopt},
-      {"/Users/ann/Library/Mobile Documents/x", std::nullopt},
+      {"/home/ann/Library", std::nullopt},
+      {"/home/ann/Library/Caches", std::nullopt},
+      {"/home/ann/Library/Caches/com.example.Tool", std::nullopt},
+      {"/home/ann/Library/Application Support/Foo", std::nullopt},
+      {"/home/ann/Library/Mobile Documents/x", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(locationExplanation(c.path, kAnn), c.text) << c.path;
 }
@@ -62,48 +61,48 @@ TEST(Explanations, LinuxAppFoldersAreKnown) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"/Users/ann/.config", "Where apps keep their settings, each app in a folder of its own."},
-      {"/Users/ann/.config/obsidian", appData},
-      {"/Users/ann/.local", data},
-      {"/Users/ann/.local/share", data},
-      {"/Users/ann/.local/share/TelegramDesktop", appData},
-      {"/Users/ann/.var", library},
-      {"/Users/ann/.var/app", library},
-      {"/Users/ann/.var/app/org.mozilla.firefox", container},
-      {"/Users/ann/snap", library},
-      {"/Users/ann/snap/firefox", container},
-      {"/Users/ann/snap/firefox/common/.cache", kCache},
-      {"/Users/ann/.config/Code/Cache", appData},
-      {"/Users/ann/.configs", std::nullopt},
-      {"/Users/ann/.local/bin", std::nullopt},
+      {"/home/ann/.config", "Where apps keep their settings, each app in a folder of its own."},
+      {"/home/ann/.config/obsidian", appData},
+      {"/home/ann/.local", data},
+      {"/home/ann/.local/share", data},
+      {"/home/ann/.local/share/TelegramDesktop", appData},
+      {"/home/ann/.var", library},
+      {"/home/ann/.var/app", library},
+      {"/home/ann/.var/app/org.mozilla.firefox", container},
+      {"/home/ann/snap", library},
+      {"/home/ann/snap/firefox", container},
+      {"/home/ann/snap/firefox/common/.cache", kCache},
+      {"/home/ann/.config/Code/Cache", appData},
+      {"/home/ann/.configs", std::nullopt},
+      {"/home/ann/.local/bin", std::nullopt},
       {"/opt/.config/x", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(locationExplanation(c.path, kAnn), c.text) << c.path;
-  EXPECT_EQ(findingExplanation("/Users/ann/.local/share/Trash", true, false, std::nullopt, kAnn),
+  EXPECT_EQ(findingExplanation("/home/ann/.local/share/Trash", true, false, std::nullopt, kAnn),
             "Space you've already decided about — emptying the Trash is what frees it.");
 }
 
 TEST(Explanations, FindingExplanationPrefersNarrationThenTrash) {
-  EXPECT_EQ(findingExplanation("/Users/ann/.Trash/x", false, false, std::string("Told."), kAnn), "Told.");
+  EXPECT_EQ(findingExplanation("/home/ann/.Trash/x", false, false, std::string("Told."), kAnn), "Told.");
   const std::string trash = "Space you've already decided about — emptying the Trash is what frees it.";
-  EXPECT_EQ(findingExplanation("/Users/ann/.Trash/Caches", true, false, std::string(), kAnn), trash);
-  EXPECT_EQ(findingExplanation("/Users/ann/.local/share/Trash/files/Caches", true, false, std::nullopt, kAnn), trash);
-  EXPECT_EQ(findingExplanation("/Users/ann/x/Caches", true, false, std::nullopt, kAnn), kCache);
-  EXPECT_EQ(findingExplanation("/Users/ann/x/y", true, true, std::nullopt, kAnn),
+  EXPECT_EQ(findingExplanation("/home/ann/.Trash/Caches", true, false, std::string(), kAnn), trash);
+  EXPECT_EQ(findingExplanation("/home/ann/.local/share/Trash/files/Caches", true, false, std::nullopt, kAnn), trash);
+  EXPECT_EQ(findingExplanation("/home/ann/x/Caches", true, false, std::nullopt, kAnn), kCache);
+  EXPECT_EQ(findingExplanation("/home/ann/x/y", true, true, std::nullopt, kAnn),
             "Looks like your own files. Review before touching.");
-  EXPECT_EQ(findingExplanation("/Users/ann/x/y", false, true, std::nullopt, kAnn),
+  EXPECT_EQ(findingExplanation("/home/ann/x/y", false, true, std::nullopt, kAnn),
             "Looks like one of your own files. Review before touching.");
-  EXPECT_EQ(findingExplanation("/Users/ann/x/y", true, false, std::nullopt, kAnn),
+  EXPECT_EQ(findingExplanation("/home/ann/x/y", true, false, std::nullopt, kAnn),
             "A folder Brindlemoor doesn't recognise — open it before deciding.");
-  EXPECT_EQ(findingExplanation("/Users/ann/x/y", false, false, std::nullopt, kAnn),
+  EXPECT_EQ(findingExplanation("/home/ann/x/y", false, false, std::nullopt, kAnn),
             "A file Brindlemoor doesn't recognise — open it before deciding.");
 }
 
 TEST(Explanations, LocationLineShowsTheFolderWhenTheTitleIsTheName) {
-  EXPECT_EQ(findingLocationLine("/Users/ann/.cache/Foo", std::string("Foo"), kAnn), "~/.cache");
-  EXPECT_EQ(findingLocationLine("/Users/ann/.cache/Foo", std::nullopt, kAnn), "~/.cache");
-  EXPECT_EQ(findingLocationLine("/Users/ann/.cache/Foo", std::string("Foo caches"), kAnn), "~/.cache/Foo");
-  EXPECT_EQ(findingLocationLine("/Users/ann/x", std::nullopt, kAnn), "~");
+  EXPECT_EQ(findingLocationLine("/home/ann/.cache/Foo", std::string("Foo"), kAnn), "~/.cache");
+  EXPECT_EQ(findingLocationLine("/home/ann/.cache/Foo", std::nullopt, kAnn), "~/.cache");
+  EXPECT_EQ(findingLocationLine("/home/ann/.cache/Foo", std::string("Foo caches"), kAnn), "~/.cache/Foo");
+  EXPECT_EQ(findingLocationLine("/home/ann/x", std::nullopt, kAnn), "~");
 }
 
 TEST(Explanations, TargetsByNarrationSubtitleAndHowTheyComeBack) {

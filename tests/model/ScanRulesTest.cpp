@@ -30,19 +30,18 @@ TEST(ScanRulesTest, TrimTrailingSlashes) {
 TEST(ScanRulesTest, RankingLeavesOutHomeRootsAndNestedFindings) {
   const std::string home = "/home/ann";
   std::vector<Finding> findings = {
-      finding("/home/ann/", 900),                    // the home folder itself
-      finding("/home/ann/Library/Caches", 800),      // a library root
-      finding("/home/ann/Library/Caches/App", 100),  // below a root: listed
-      finding("/home/ann/p", 50),                    // parent, smaller than its child
-      finding("/home/ann/p/big", 60),                // child first
-      finding("/home/ann/Library2", 40),             // not inside Library
-      finding("/home/ann/Library", 30),              // a root
-      finding("/home/ann/x/", 20),                   // repeats after trimming
+      finding("/home/ann/", 900),            // the home folder itself
+      finding("/home/ann/.cache", 800),      // an app data root
+      finding("/home/ann/.cache/App", 100),  // below a root: listed
+      finding("/home/ann/p", 50),            // parent, smaller than its child
+      finding("/home/ann/p/big", 60),        // child first
+      finding("/home/ann/.config2", 40),     // not inside .config
+      finding("/home/ann/.config", 30),      // a root
+      finding("/home/ann/x/", 20),           // repeats after trimming
       finding("/home/ann/x", 20),
   };
-  EXPECT_EQ(urls(rankFindings(findings, home)),
-            (std::vector<std::string>{"/home/ann/Library/Caches/App", "/home/ann/p/big", "/home/ann/Library2",
-                                      "/home/ann/x/"}));
+  EXPECT_EQ(urls(rankFindings(findings, home)), (std::vector<std::string>{"/home/ann/.cache/App", "/home/ann/p/big",
+                                                                          "/home/ann/.config2", "/home/ann/x/"}));
   EXPECT_TRUE(rankFindings({}, home).empty());
 }
 
@@ -87,8 +86,8 @@ TEST(ScanRulesTest, ScanWarnings) {
             std::nullopt},
            {ScanWarning::otherDisk("/home/ann/mnt"), false, std::nullopt},
            {ScanWarning::tooDeep(256), false, std::nullopt},
-           {ScanWarning::cannotRead("/home/ann/Library/Mail", "Operation not permitted"), false,
-            "/home/ann/Library/Mail"},
+           {ScanWarning::cannotRead("/home/ann/.thunderbird", "Operation not permitted"), false,
+            "/home/ann/.thunderbird"},
            {ScanWarning::cannotRead("/home/ann/a: b", "c"), false, "/home/ann/a: b"},
            {ScanWarning{ScanWarning::Kind::unreadable, {}, "Something went wrong"}, false, std::nullopt},
        }) {

@@ -14,7 +14,7 @@ TEST(UnicodeTest, FoldsToPrecomposedLowerCase) {
     std::string folded;
   };
   const Case cases[] = {
-      {"Library/Caches", "library/caches"},
+      {".Cache/Thumbnails", ".cache/thumbnails"},
       {"ÅNGSTRÖM", "ångström"},
       {"A\xCC\x8ANGSTRO\xCC\x88M", "ångström"},  // decomposed input
       {"\xE1\xBA\x9E", "\xC3\x9F"},              // capital sharp s

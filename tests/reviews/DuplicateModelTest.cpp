@@ -51,13 +51,13 @@ TEST(DuplicateModelTest, AReflinkedCopyFreesOnlyItsPrivateBytes) {
 }
 
 TEST(DuplicateModelTest, FileNameIgnoresATrailingSlash) {
-  EXPECT_EQ((DuplicateGroup{"id", 1, {copy("/Users/u/Documents/a.mov", 1)}, ""}).fileName(), "a.mov");
+  EXPECT_EQ((DuplicateGroup{"id", 1, {copy("/home/u/Documents/a.mov", 1)}, ""}).fileName(), "a.mov");
   EXPECT_EQ((DuplicateGroup{"id", 1, {copy("/home/u/pkg.d/", 1)}, ""}).fileName(), "pkg.d");
   EXPECT_EQ((DuplicateGroup{}).fileName(), "");
 }
 
 TEST(DuplicateModelTest, ScopesWithHomesThatDifferBySlashAreNotEqual) {
-  EXPECT_NE((DuplicateScope{"/Users/u", "/Users/u"}), (DuplicateScope{"/Users/u", "/Users/u/"}));
+  EXPECT_NE((DuplicateScope{"/home/u", "/home/u"}), (DuplicateScope{"/home/u", "/home/u/"}));
 }
 
 using Placement = ReviewScope::Placement;
@@ -69,34 +69,33 @@ struct ScopeCase {
 };
 
 TEST(DuplicateModelTest, ReviewScopeLeavesOutPrivateAndToolFolders) {
-  const std::string trashOfOtherMounts = "/Users/u/.Trash-" + std::to_string(::getuid());
+  const std::string trashOfOtherMounts = "/home/u/.Trash-" + std::to_string(::getuid());
   const ScopeCase cases[] = {
-      {"/Users/u", "/Users/u/Library/Fonts", Placement::outside},
-      {"/Users/u/Library", "/Users/u/Library/Fonts", Placement::inside},
-      {"/Users/u", "/Users/u/.config", Placement::outside},
-      {"/Users/u", "/Users/u", Placement::inside},
-      {"/Users/u", "/Users/u/Documents", Placement::inside},
-      {"/Users/u", "/Users/u/Library/Caches/x", Placement::outside},
-      {"/Users/u/Library", "/Users/u/Library/Caches/x", Placement::outside},
-      {"/Users/u/.local", "/Users/u/.local/share/Trash/files", Placement::outside},
-      {"/Users/u/.local", "/Users/u/.local/share/keyrings", Placement::outside},
-      {"/Users/u/.local", "/Users/u/.local/share/app", Placement::inside},
-      {"/Users/u/Documents", "/Users/u/Documents/.ssh", Placement::inside},
-      {"/Users/u", "/Users/u/.ssh", Placement::outside},
-      {"/Users/u/.config", "/Users/u/.password-store", Placement::outside},
-      {"/Users/u", trashOfOtherMounts, Placement::outside},
+      {"/home/u", "/home/u/.fonts", Placement::outside},
+      {"/home/u/.local", "/home/u/.local/share/fonts", Placement::inside},
+      {"/home/u", "/home/u/.config", Placement::outside},
+      {"/home/u", "/home/u", Placement::inside},
+      {"/home/u", "/home/u/Documents", Placement::inside},
+      {"/home/u", "/home/u/.cache", Placement::outside},
+      {"/home/u/.local", "/home/u/.local/share/Trash/files", Placement::outside},
+      {"/home/u/.local", "/home/u/.local/share/keyrings", Placement::outside},
+      {"/home/u/.local", "/home/u/.local/share/app", Placement::inside},
+      {"/home/u/Documents", "/home/u/Documents/.ssh", Placement::inside},
+      {"/home/u", "/home/u/.ssh", Placement::outside},
+      {"/home/u/.config", "/home/u/.password-store", Placement::outside},
+      {"/home/u", trashOfOtherMounts, Placement::outside},
       // The home folder written with a trailing "/" is still the whole home
-      // folder: Library and hidden folders stay out.
-      {"/Users/u/", "/Users/u/Library/Fonts", Placement::outside},
-      {"/Users/u/", "/Users/u/.config", Placement::outside},
+      // folder: hidden folders stay out.
+      {"/home/u/", "/home/u/.fonts", Placement::outside},
+      {"/home/u/", "/home/u/.config", Placement::outside},
   };
   for (const ScopeCase& c : cases) {
-    const ReviewScope scope = DuplicateScope{c.root, "/Users/u"}.reviewScope();
+    const ReviewScope scope = DuplicateScope{c.root, "/home/u"}.reviewScope();
     EXPECT_EQ(scope.classify(c.folder), c.expected) << c.root << " " << c.folder;
   }
-  EXPECT_TRUE((DuplicateScope{"/Users/u/", "/Users/u"}).isWholeHome());
-  EXPECT_FALSE((DuplicateScope{"/Users/u/Pictures", "/Users/u"}).isWholeHome());
-  EXPECT_EQ((DuplicateScope{"/Users/u/", "/Users/u"}).reviewScope().roots, std::vector<std::string>{"/Users/u"});
+  EXPECT_TRUE((DuplicateScope{"/home/u/", "/home/u"}).isWholeHome());
+  EXPECT_FALSE((DuplicateScope{"/home/u/Pictures", "/home/u"}).isWholeHome());
+  EXPECT_EQ((DuplicateScope{"/home/u/", "/home/u"}).reviewScope().roots, std::vector<std::string>{"/home/u"});
 }
 
 ReviewCandidate at(std::string path, bool isPackage = false) {
@@ -108,19 +107,22 @@ ReviewCandidate at(std::string path, bool isPackage = false) {
 
 TEST(DuplicateModelTest, CandidatesFromTheHomeWalkKeepOnlyFilesTheScopeTakesIn) {
   ReviewHomeWalk walk;
-  walk.home = "/Users/u";
+  walk.home = "/home/u";
   walk.started = Date::fromSeconds(1000);
-  walk.result.candidates = {
-      at("/Users/u/Library/Fonts/a.ttf"),        at("/Users/u/.config/b"),        at("/Users/u/c"),
-      at("/Users/u/Movies/Cut.fcpbundle", true), at("/Users/u/Library/Caches/d"), at("/Users/u/Documents/e")};
+  walk.result.candidates = {at("/home/u/.ssh/a.pub"),
+                            at("/home/u/.config/b"),
+                            at("/home/u/c"),
+                            at("/home/u/Applications/Tool.AppDir", true),
+                            at("/home/u/.local/share/keyrings/d"),
+                            at("/home/u/Documents/e")};
   walk.result.nodeCount = 77;
   walk.result.truncated = true;
   walk.result.warnings = {"w"};
   const DuplicateCandidates made = DuplicateCandidates::fromHomeWalk(walk);
   ASSERT_EQ(made.walk.candidates.size(), 2u);
-  EXPECT_EQ(made.walk.candidates[0].path, "/Users/u/c");
-  EXPECT_EQ(made.walk.candidates[1].path, "/Users/u/Documents/e");
-  EXPECT_EQ(made.scope, (DuplicateScope{"/Users/u", "/Users/u"}));
+  EXPECT_EQ(made.walk.candidates[0].path, "/home/u/c");
+  EXPECT_EQ(made.walk.candidates[1].path, "/home/u/Documents/e");
+  EXPECT_EQ(made.scope, (DuplicateScope{"/home/u", "/home/u"}));
   EXPECT_EQ(made.walk.nodeCount, 77u);
   EXPECT_TRUE(made.walk.truncated);
   EXPECT_EQ(made.walk.warnings, std::vector<std::string>{"w"});

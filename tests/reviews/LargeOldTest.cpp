@@ -95,8 +95,8 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
   const std::string home = userHomePath();
   const ReviewCatalogCoverage coverage(
       {
-          targetOf({{"/users/ann/library/caches", std::nullopt}}),
-          targetOf({{"/Users/Ann/Library/Containers", "*/data"}}, false),
+          targetOf({{"/home/ann/.Cache", std::nullopt}}),
+          targetOf({{"/home/ann/.var/app", "*/data"}}, false),
           targetOf({{"/opt/Caf\xc3\xa9", ""}}),
           targetOf({{"/tools", "/"}}),
           targetOf({{"/apps", "*.AppImage"}}),
@@ -105,14 +105,14 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
       },
       *test::pathsOf(home));
   const std::pair<std::string, bool> cases[] = {
-      {"/Users/Ann/Library/Caches", true},
-      {"/Users/Ann/Library/Caches/x/y", true},
-      {"/Users/Ann/Library/CachesOld", false},
-      {"/Users/Ann/Library/Containers/X/Data", true},
-      {"/Users/Ann/Library/Containers/X/Data/deep/file", true},
-      {"/Users/Ann/Library/Containers/X", false},
-      {"/Users/Ann/Library/Containers/.X/Data", false},
-      {"/Users/Ann/Library/Containers", false},
+      {"/home/ann/.cache", true},
+      {"/home/ann/.cache/x/y", true},
+      {"/home/ann/.cacheOld", false},
+      {"/home/ann/.var/app/X/Data", true},
+      {"/home/ann/.var/app/X/Data/deep/file", true},
+      {"/home/ann/.var/app/X", false},
+      {"/home/ann/.var/app/.X/Data", false},
+      {"/home/ann/.var/app", false},
       {"/opt/Cafe\xcc\x81/file", true},
       {"/tools", false},
       {"/tools/anything", true},

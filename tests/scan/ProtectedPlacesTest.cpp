@@ -119,7 +119,7 @@ TEST_F(ProtectedPlacesTest, NamesAreComparedFoldedEverywhere) {
     EXPECT_TRUE(vaultRefuses(path)) << path;
     EXPECT_TRUE(verdictRefuses(path)) << path;
   }
-  for (const char* name : {"Keychain Access", "SECRETS", ".Password-Store", "Credentials.json"}) {
+  for (const char* name : {".KEYCHAIN", "SECRETS", ".Password-Store", "Credentials.json"}) {
     EXPECT_TRUE(PathPolicy::isSensitiveName(name)) << name;
     EXPECT_TRUE(ReviewTier::isSensitiveName(name)) << name;
   }

@@ -29,25 +29,25 @@ void expectPlacements(const ReviewScope& scope, std::initializer_list<Case> case
 }
 
 TEST(ReviewScopeTest, HomeScopeTable) {
-  const ReviewScope scope = ReviewScope::home("/Users/ann");
+  const ReviewScope scope = ReviewScope::home("/home/ann");
   expectPlacements(scope, {
-                              {"/Users/ann", Placement::inside},
+                              {"/home/ann", Placement::inside},
                               // A folder another system left here is the user's like any other.
-                              {"/Users/ann/Library", Placement::inside},
-                              {"/Users/ann/Library/Caches", Placement::inside},
-                              {"/Users/ann/.cache", Placement::outside},
-                              {"/Users/ann/.Trash", Placement::outside},
-                              {"/Users/ann/Projects/.cache", Placement::inside},
-                              {"/Users", Placement::inside},
+                              {"/home/ann/Library", Placement::inside},
+                              {"/home/ann/Library/Caches", Placement::inside},
+                              {"/home/ann/.cache", Placement::outside},
+                              {"/home/ann/.Trash", Placement::outside},
+                              {"/home/ann/Projects/.cache", Placement::inside},
+                              {"/home", Placement::inside},
                           });
 }
 
 TEST(ReviewScopeTest, HomeScopeSettings) {
-  const ReviewScope scope = ReviewScope::home("/Users/ann");
-  EXPECT_EQ(scope.roots, std::vector<std::string>{"/Users/ann"});
+  const ReviewScope scope = ReviewScope::home("/home/ann");
+  EXPECT_EQ(scope.roots, std::vector<std::string>{"/home/ann"});
   EXPECT_TRUE(scope.rules.empty());  // the hidden folders stay out, the Trash with them
   EXPECT_EQ(scope.skippedNames, ReviewScope::defaultSkippedNames());
-  EXPECT_EQ(scope.hiddenChildrenSkipped, std::vector<std::string>{"/Users/ann"});
+  EXPECT_EQ(scope.hiddenChildrenSkipped, std::vector<std::string>{"/home/ann"});
   for (const char* name : {"node_modules", ".venv", "site-packages", "Pods", ".build", "DerivedData"})
     EXPECT_TRUE(ReviewScope::defaultSkippedNames().count(name)) << name;
   EXPECT_EQ(ReviewScope::defaultSkippedNames().size(), 6u);
@@ -60,10 +60,10 @@ TEST(ReviewScopeTest, NoRulesPlacesEverythingInside) {
 
 TEST(ReviewScopeTest, DecomposedAndPrecomposedAccentsMatch) {
   // "José" written precomposed in the rule and decomposed in the path, and the reverse.
-  const ReviewScope precomposedRule({"/"}, {{"/Users/Jos\u00e9/Music", false}}, {}, {});
-  EXPECT_EQ(precomposedRule.classify("/Users/Jose\u0301/Music/a"), Placement::outside);
-  const ReviewScope decomposedRule({"/"}, {{"/Users/Jose\u0301/Music", false}}, {}, {});
-  EXPECT_EQ(decomposedRule.classify("/users/jos\u00c9/music"), Placement::outside);
+  const ReviewScope precomposedRule({"/"}, {{"/home/Jos\u00e9/Music", false}}, {}, {});
+  EXPECT_EQ(precomposedRule.classify("/home/Jose\u0301/Music/a"), Placement::outside);
+  const ReviewScope decomposedRule({"/"}, {{"/home/Jose\u0301/Music", false}}, {}, {});
+  EXPECT_EQ(decomposedRule.classify("/HOME/jos\u00c9/music"), Placement::outside);
 }
 
 TEST(ReviewScopeTest, FirstOfEqualRulesDecides) {
@@ -76,8 +76,8 @@ TEST(ReviewScopeTest, FirstOfEqualRulesDecides) {
 TEST(ReviewScopeTest, HiddenChildrenOfTheRoot) {
   const ReviewScope scope({"/"}, {}, {}, {"/"});
   EXPECT_EQ(scope.classify("/.vol"), Placement::outside);
-  EXPECT_EQ(scope.classify("/Users"), Placement::inside);
-  EXPECT_EQ(scope.classify("/Users/.x"), Placement::inside);
+  EXPECT_EQ(scope.classify("/home"), Placement::inside);
+  EXPECT_EQ(scope.classify("/home/.x"), Placement::inside);
 }
 
 TEST(ReviewScopeTest, ExcludeWithoutIncludeBelowIsOutsideEvenWithIncludeElsewhere) {

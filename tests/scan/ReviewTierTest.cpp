@@ -11,7 +11,7 @@ TEST(ReviewTierTest, SensitiveNames) {
   // Compared folded, as every other list of secret names: letter case never
   // lets one through.
   for (const char* name :
-       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", "Keychains", ".ssh", ".gnupg", "my.env",
+       {"id_rsa", "id_rsa.pub", ".env", "prod.env.local", "my-credentials.txt", ".keychain", ".ssh", ".gnupg", "my.env",
         "secrets.yaml", "keychain", "Secrets", "Credentials.json", ".password-store"})
     EXPECT_TRUE(ReviewTier::isSensitiveName(name)) << name;
   // Whole names and words only, never a part of a name.
@@ -20,10 +20,9 @@ TEST(ReviewTierTest, SensitiveNames) {
 }
 
 TEST(ReviewTierTest, PackageNames) {
-  EXPECT_EQ(ReviewTier::packageExtensions().size(), 43u);
-  for (const char* name : {"Photos Library.photoslibrary", "Old.APP", "a.b.framework", "Deck.key", "x.XcArchive"})
+  for (const char* name : {"Tool.AppDir", "Old.APPDIR", "a.b.appdir"})
     EXPECT_TRUE(ReviewTier::isPackageName(name)) << name;
-  for (const char* name : {".app", "app", "folder", "notes.txt", "x.", "a.appx"})
+  for (const char* name : {".AppDir", "AppDir", "folder", "notes.txt", "x.", "Tool.AppImage", "a.appdirs"})
     EXPECT_FALSE(ReviewTier::isPackageName(name)) << name;
 }
 

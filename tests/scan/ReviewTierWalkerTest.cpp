@@ -155,30 +155,29 @@ TEST(ReviewCandidateTest, BirthFallsBackToTheEarliestKnownTime) {
 }
 
 TEST_F(ReviewTierWalkerTest, HomeScopeEntersOnlyWhatItCovers) {
-  sparseFile(tree, "root/Library/Caches/c.bin");  // another system's folder is the user's like any other
+  sparseFile(tree, "root/Games/c.bin");
   sparseFile(tree, "root/Projects/app/build.bin");
   sparseFile(tree, "root/Projects/app/node_modules/m.bin");  // a skipped name
   sparseFile(tree, "root/Projects/.cache/p.bin");
   sparseFile(tree, "root/.cache/hidden.bin");  // the home's hidden folders stay out
   ReviewWalkResult result = homeWalker().run();
   EXPECT_EQ(candidatePaths(result, root),
-            (std::vector<std::string>{"Library/Caches/c.bin", "Projects/.cache/p.bin", "Projects/app/build.bin"}));
+            (std::vector<std::string>{"Games/c.bin", "Projects/.cache/p.bin", "Projects/app/build.bin"}));
 }
 
 TEST_F(ReviewTierWalkerTest, PackagesAreMeasuredAsOneItem) {
-  const std::string lib = tree.dir("root/Pictures/Photos Library.photoslibrary");
-  fileWithBlocks(tree, "root/Pictures/Photos Library.photoslibrary/db/a", MiB, MiB);
-  fileWithBlocks(tree, "root/Pictures/Photos Library.photoslibrary/b", MiB, MiB);
-  tree.hardlink("root/Pictures/Photos Library.photoslibrary/b", "root/Pictures/Photos Library.photoslibrary/b2");
-  tree.setTimes("root/Pictures/Photos Library.photoslibrary/db/a", 1, 1700000000);
-  fileWithBlocks(tree, "root/Top.app/bin", 2 * MiB, 2 * MiB);
-  fileWithBlocks(tree, "root/Small.app/bin", 1000, 4096);
+  const std::string lib = tree.dir("root/Projects/Tool.AppDir");
+  fileWithBlocks(tree, "root/Projects/Tool.AppDir/db/a", MiB, MiB);
+  fileWithBlocks(tree, "root/Projects/Tool.AppDir/b", MiB, MiB);
+  tree.hardlink("root/Projects/Tool.AppDir/b", "root/Projects/Tool.AppDir/b2");
+  tree.setTimes("root/Projects/Tool.AppDir/db/a", 1, 1700000000);
+  fileWithBlocks(tree, "root/Top.AppDir/bin", 2 * MiB, 2 * MiB);
+  fileWithBlocks(tree, "root/Small.AppDir/bin", 1000, 4096);
 
   ReviewWalkResult result = homeWalker().run();
-  EXPECT_EQ(candidatePaths(result, root),
-            (std::vector<std::string>{"Pictures/Photos Library.photoslibrary", "Top.app"}));
+  EXPECT_EQ(candidatePaths(result, root), (std::vector<std::string>{"Projects/Tool.AppDir", "Top.AppDir"}));
   auto photos = std::find_if(result.candidates.begin(), result.candidates.end(),
-                             [](const auto& c) { return c.path.ends_with(".photoslibrary"); });
+                             [](const auto& c) { return c.path.ends_with("/Tool.AppDir"); });
   ASSERT_NE(photos, result.candidates.end());
   EXPECT_TRUE(photos->isPackage);
   EXPECT_EQ(photos->links, 1u);
@@ -194,11 +193,11 @@ TEST_F(ReviewTierWalkerTest, PackagesAreMeasuredAsOneItem) {
 
 TEST_F(ReviewTierWalkerTest, AFileLinkedIntoTwoPackagesCountsOnceWhateverTheWorkers) {
   // Many packages, so that several workers measure them at once.
-  fileWithBlocks(tree, "root/A0/P0.app/shared", 2 * MiB, 2 * MiB);
+  fileWithBlocks(tree, "root/A0/P0.AppDir/shared", 2 * MiB, 2 * MiB);
   for (int i = 0; i < 16; ++i) {
-    const std::string package = "root/A" + std::to_string(i % 4) + "/P" + std::to_string(i) + ".app/";
+    const std::string package = "root/A" + std::to_string(i % 4) + "/P" + std::to_string(i) + ".AppDir/";
     fileWithBlocks(tree, package + "bin", MiB, MiB);
-    if (i != 0) tree.hardlink("root/A0/P0.app/shared", package + "shared");
+    if (i != 0) tree.hardlink("root/A0/P0.AppDir/shared", package + "shared");
   }
   for (bool eager : {false, true}) {
     test::ScopedEagerSharing sharing(eager);
@@ -219,7 +218,7 @@ TEST_F(ReviewTierWalkerTest, HandedOutFoldersGiveTheSameCandidates) {
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 3; ++j)
       fileWithBlocks(tree, "root/Big/p" + std::to_string(i) + "/q" + std::to_string(j) + "/f.bin", 2 * MiB, 0);
-  fileWithBlocks(tree, "root/Big/p1/Deep.app/bin", 2 * MiB, 2 * MiB);
+  fileWithBlocks(tree, "root/Big/p1/Deep.AppDir/bin", 2 * MiB, 2 * MiB);
   fileWithBlocks(tree, "root/Big/p2/node_modules/x.bin", 2 * MiB, 0);  // skipped by name
   fileWithBlocks(tree, "root/Small/s.bin", 3 * MiB, 0);
   ReviewTierWalker alone = plainWalker();
@@ -241,8 +240,8 @@ TEST_F(ReviewTierWalkerTest, HandedOutFoldersGiveTheSameCandidates) {
 TEST_F(ReviewTierWalkerTest, DatalessFilesAreCountedAndGiveUpTheirPackage) {
   sparseFile(tree, "root/a/dataless.bin");
   sparseFile(tree, "root/a/real.bin");
-  fileWithBlocks(tree, "root/a/Pkg.app/bin", 2 * MiB, 2 * MiB);
-  sparseFile(tree, "root/a/Pkg.app/dataless-part");
+  fileWithBlocks(tree, "root/a/Pkg.AppDir/bin", 2 * MiB, 2 * MiB);
+  sparseFile(tree, "root/a/Pkg.AppDir/dataless-part");
   DatalessPredicate::setForTesting(isDatalessName);
   ReviewWalkResult result = plainWalker().run();
   EXPECT_EQ(candidatePaths(result, root), std::vector<std::string>{"a/real.bin"});
@@ -259,9 +258,9 @@ bool isThePlaceholder(const FileStatus&, const std::string& path) {
 }
 
 TEST_F(ReviewTierWalkerTest, ADatalessFileDeepInAPackageIsKnownByItsOwnPath) {
-  fileWithBlocks(tree, "root/a/Pkg.app/bin", 2 * MiB, 2 * MiB);
-  placeholderPath() = sparseFile(tree, "root/a/Pkg.app/Contents/Resources/part");
-  tree.file("root/a/Pkg.app/part");  // the same name higher up is real
+  fileWithBlocks(tree, "root/a/Pkg.AppDir/bin", 2 * MiB, 2 * MiB);
+  placeholderPath() = sparseFile(tree, "root/a/Pkg.AppDir/Contents/Resources/part");
+  tree.file("root/a/Pkg.AppDir/part");  // the same name higher up is real
   DatalessPredicate::setForTesting(isThePlaceholder);
   ReviewWalkResult result = plainWalker().run();
   EXPECT_TRUE(result.candidates.empty());
@@ -365,11 +364,11 @@ TEST_F(ReviewTierWalkerTest, BudgetFractionAtACheck) {
 
 TEST_F(ReviewTierWalkerTest, DeadlinePassingInsideAPackageYieldsNoCandidate) {
   tree.dir("root/a");
-  for (int i = 0; i < 4100; ++i) tree.file("root/a/Big.app/f" + std::to_string(i));
-  fileWithBlocks(tree, "root/a/Big.app/blob", 2 * MiB, 2 * MiB);
+  for (int i = 0; i < 4100; ++i) tree.file("root/a/Big.AppDir/f" + std::to_string(i));
+  fileWithBlocks(tree, "root/a/Big.AppDir/blob", 2 * MiB, 2 * MiB);
   ReviewTierWalker w = plainWalker();
   w.maximumWorkers = 1;
-  ASSERT_EQ(candidatePaths(w.run(), root), std::vector<std::string>{"a/Big.app"});
+  ASSERT_EQ(candidatePaths(w.run(), root), std::vector<std::string>{"a/Big.AppDir"});
 
   auto calls = std::make_shared<std::atomic<int>>(0);
   w.deadline = 1000;
@@ -425,16 +424,16 @@ TEST_F(ReviewTierWalkerTest, MountedVolumesAreNotEntered) {
 TEST_F(ReviewTierWalkerTest, BindMountsAreNotEnteredEither) {
   const std::string source = tree.dir("elsewhere");
   sparseFile(tree, "elsewhere/there.bin");
-  fileWithBlocks(tree, "elsewhere/There.app/bin", 2 * MiB, 2 * MiB);
+  fileWithBlocks(tree, "elsewhere/There.AppDir/bin", 2 * MiB, 2 * MiB);
   sparseFile(tree, "root/a/b/here.bin");
-  fileWithBlocks(tree, "root/a/Pkg.app/bin", 2 * MiB, 2 * MiB);
-  const std::string inPackage = tree.dir("root/a/Pkg.app/bound");
+  fileWithBlocks(tree, "root/a/Pkg.AppDir/bin", 2 * MiB, 2 * MiB);
+  const std::string inPackage = tree.dir("root/a/Pkg.AppDir/bound");
   const std::string points[] = {tree.dir("root/top"), tree.dir("root/a/second"), tree.dir("root/a/b/deep")};
   int outcome = test::runWithBindMounts(source, {points[0], points[1], points[2], inPackage}, [&] {
     ReviewWalkResult result = plainWalker().run();
     auto pkg = std::find_if(result.candidates.begin(), result.candidates.end(),
                             [](const ReviewCandidate& c) { return c.isPackage; });
-    return candidatePaths(result, root) == std::vector<std::string>{"a/Pkg.app", "a/b/here.bin"} &&
+    return candidatePaths(result, root) == std::vector<std::string>{"a/Pkg.AppDir", "a/b/here.bin"} &&
            pkg != result.candidates.end() && pkg->physicalBytes == 2 * MiB && result.warnings.empty() &&
            result.unreadable == 0;
   });
@@ -525,7 +524,7 @@ TEST_F(ReviewTierWalkerTest, PlanningPutsTheUsersFoldersFirstAndInterleaves) {
   tree.dir("root/Zeta/z1");
   tree.dir("root/Zeta/z2");
   tree.dir("root/Documents/d1");
-  tree.dir("root/Top.app");
+  tree.dir("root/Top.AppDir");
   tree.dir("root/Music");
   tree.dir("root/Projects/p1");
   ReviewTierWalker w = homeWalker();
@@ -541,7 +540,7 @@ TEST_F(ReviewTierWalkerTest, PlanningPutsTheUsersFoldersFirstAndInterleaves) {
   for (const auto& item : items) described.push_back(describe(item));
   ASSERT_EQ(described.size(), 10u) << ::testing::PrintToString(described);
   EXPECT_EQ(described[0], ".:files@0");
-  EXPECT_EQ(described[1], "Top.app:package@1");
+  EXPECT_EQ(described[1], "Top.AppDir:package@1");
   // The first items of each group: Documents and Music before the others.
   std::set<std::string> userFirst{described[2], described[3]};
   EXPECT_EQ(userFirst, (std::set<std::string>{"Documents:files@1", "Music:files@1"}));

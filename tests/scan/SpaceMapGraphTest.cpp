@@ -188,7 +188,7 @@ TEST(SpaceMapGraph, OwnerRing) {
   std::vector<SpaceOwnerGroup> groups;
   for (int i = 0; i < 3; ++i) {
     SpaceOwnerGroup group;
-    group.owner = SpaceOwner{"App" + std::to_string(i), "com.example.app" + std::to_string(i), false};
+    group.owner = SpaceOwner{"App" + std::to_string(i), "com.example.app" + std::to_string(i)};
     for (int j = 0; j < 3; ++j)
       group.nodes.push_back(treeNode("/home/u/g" + std::to_string(i) + "/" + std::to_string(j), 30 - j));
     group.bytes = 30 + 29 + 28;

@@ -46,9 +46,8 @@ SpaceNode node(const std::string& relative, uint64_t bytes, uint64_t other = 0, 
 }
 
 TEST(SpaceOwner, Keys) {
-  EXPECT_EQ((SpaceOwner{"Linux", std::nullopt, true}).key(), "system:linux");
-  EXPECT_EQ((SpaceOwner{"Firefox", "org.mozilla.Firefox", false}).key(), "bundle:org.mozilla.firefox");
-  EXPECT_EQ((SpaceOwner{"Ötzi App", std::nullopt, false}).key(), "name:ötzi app");
+  EXPECT_EQ((SpaceOwner{"Firefox", "org.mozilla.Firefox"}).key(), "bundle:org.mozilla.firefox");
+  EXPECT_EQ((SpaceOwner{"Ötzi App", std::nullopt}).key(), "name:ötzi app");
 }
 
 TEST(SpaceOwnerResolver, ContainerIdentifiers) {
@@ -78,12 +77,11 @@ TEST(SpaceOwnerResolver, NameMatchingAndSharedLocations) {
 // Folders the other system keeps in a home are nobody's here.
 TEST(SpaceOwnerResolver, AFlatpakFolderIsNamedByItsAppId) {
   SpaceOwnerResolver bare(home, {}, installed({}));
-  EXPECT_EQ(bare.ownerAt(home + "/.var/app/org.example.Tool"),
-            (SpaceOwner{"org.example.Tool", "org.example.Tool", false}));
+  EXPECT_EQ(bare.ownerAt(home + "/.var/app/org.example.Tool"), (SpaceOwner{"org.example.Tool", "org.example.Tool"}));
   SpaceOwnerResolver withApp(home, {}, installed({{"org.example.Tool", "Tool"}}));
-  EXPECT_EQ(withApp.ownerAt(home + "/.var/app/org.example.Tool"), (SpaceOwner{"Tool", "org.example.Tool", false}));
+  EXPECT_EQ(withApp.ownerAt(home + "/.var/app/org.example.Tool"), (SpaceOwner{"Tool", "org.example.Tool"}));
   for (const char* other : {"/Library/Caches/com.apple.Safari", "/Library/Containers/org.example.Tool", "/Library/Mail",
-                            "/Library/Developer/Xcode"})
+                            "/Library/Developer"})
     EXPECT_EQ(withApp.owner(home + other), std::nullopt) << other;
 }
 
@@ -134,15 +132,15 @@ TEST(SpaceOwnerResolver, CataloguePrefixes) {
   EXPECT_EQ(resolver.longestPrefix(), 4);
 
   // A Flatpak folder named by a catalogued identifier takes the catalogue's name.
-  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/dev.zed.Zed"), (SpaceOwner{"Zed", "dev.zed.Zed", false}));
-  EXPECT_EQ(resolver.owner(home + "/.config/Slack/logs/today"), (SpaceOwner{"Slack", std::nullopt, false}));
+  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/dev.zed.Zed"), (SpaceOwner{"Zed", "dev.zed.Zed"}));
+  EXPECT_EQ(resolver.owner(home + "/.config/Slack/logs/today"), (SpaceOwner{"Slack", std::nullopt}));
   EXPECT_EQ(resolver.owner(home + "/.shared-thing/x"), std::nullopt);
 }
 
 TEST(SpaceOwnerResolver, PrefixOwnerTakesTheInstalledName) {
   SpaceOwnerResolver resolver(home, {target("t", {{"z", "Zed"}}, {{"z", "~/.var/app/dev.zed.Zed/cache"}})},
                               installed({{"dev.zed.Zed", "Zed Preview"}}));
-  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/dev.zed.Zed/cache"), (SpaceOwner{"Zed Preview", "dev.zed.Zed", false}));
+  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/dev.zed.Zed/cache"), (SpaceOwner{"Zed Preview", "dev.zed.Zed"}));
 }
 
 TEST(SpaceOwnerResolver, BuiltFromTheRealCatalogue) {

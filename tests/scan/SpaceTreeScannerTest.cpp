@@ -113,11 +113,11 @@ class FixtureHome : public ::testing::Test {
     file("Docs/Work/h1.txt", 1, 5009);
     tree.hardlink("home/Docs/Work/h1.txt", "home/Docs/Work/h2.txt");
     file("Docs/Work/Deeper/Deepest/x.bin", 70 * KiB, 5010);
-    file("Library/Caches/app/blob", 400 * KiB, 5011);
+    file("Games/Caches/app/blob", 400 * KiB, 5011);
     tree.symlink(home + "/Docs", "home/link");
     tree.dir("home/Empty");
     for (const char* folder : {"Docs/Work/Deeper/Deepest", "Docs/Work/Deeper", "Docs/Work", "Docs/Photos", "Docs",
-                               "Library/Caches/app", "Library/Caches", "Library", "Empty", ""})
+                               "Games/Caches/app", "Games/Caches", "Games", "Empty", ""})
       tree.setTimes(std::string("home/") + folder, 1000, 1000);
   }
 
@@ -157,7 +157,7 @@ class FixtureHome : public ::testing::Test {
   // The tree the rules give for the fixture with smallOptions().
   SpaceNode expectedRoot() const {
     const uint64_t x = P("Docs/Work/Deeper/Deepest/x.bin");
-    const uint64_t blob = P("Library/Caches/app/blob");
+    const uint64_t blob = P("Games/Caches/app/blob");
     SpaceNode photos = folderNode(
         "Docs/Photos", P("Docs/Photos/p1.bin") + P("Docs/Photos/p2.bin") + P("Docs/Photos/p3.bin"), 3, 5007,
         {fileNode("Docs/Photos/p1.bin", 5005), fileNode("Docs/Photos/p2.bin", 5006)}, P("Docs/Photos/p3.bin"), 1);
@@ -165,9 +165,9 @@ class FixtureHome : public ::testing::Test {
     const uint64_t docs = P("Docs/d1.bin") + P("Docs/d2.bin") + P("Docs/note.txt") + photos.bytes + work;
     SpaceNode d1 = fileNode("Docs/d1.bin", 5002);
     SpaceNode docsNode = folderNode("Docs", docs, 9, 5010, {photos, d1}, docs - photos.bytes - d1.bytes, 3);
-    SpaceNode app = folderNode("Library/Caches/app", blob, 1, 5011, {}, blob, 1, true);
-    SpaceNode caches = folderNode("Library/Caches", blob, 1, 5011, {app}, 0, 0);
-    SpaceNode library = folderNode("Library", blob, 1, 5011, {caches}, 0, 0);
+    SpaceNode app = folderNode("Games/Caches/app", blob, 1, 5011, {}, blob, 1, true);
+    SpaceNode caches = folderNode("Games/Caches", blob, 1, 5011, {app}, 0, 0);
+    SpaceNode library = folderNode("Games", blob, 1, 5011, {caches}, 0, 0);
     const uint64_t folded = P("a.bin") + P("tiny.txt");
     return folderNode("", docs + blob + folded, 12, 5011, {docsNode, library}, folded, 3);
   }
@@ -190,8 +190,8 @@ TEST_F(FixtureHome, GivesTheExactTree) {
 
   std::vector<std::string> urls;
   for (const Finding& finding : result.openScan.topFindings) urls.push_back(finding.url);
-  EXPECT_EQ(urls, (std::vector<std::string>{home, at("Docs"), at("Library"), at("Library/Caches"),
-                                            at("Library/Caches/app")}));
+  EXPECT_EQ(urls,
+            (std::vector<std::string>{home, at("Docs"), at("Games"), at("Games/Caches"), at("Games/Caches/app")}));
 
   auto events = recorder->events();
   ASSERT_GE(events.size(), 2u);
@@ -228,7 +228,7 @@ TEST_F(FixtureHome, NodeBudgetFoldsTheSmallestNodesIntoTheirParents) {
   options.nodeBudget = 3;
   SpaceScanResult result = scannerWith(options, 4).scan(home);
   SpaceNode expected = expectedRoot();
-  // Kept: Docs, then Library and Library/Caches (as big as app, and
+  // Kept: Docs, then Games and Games/Caches (as big as app, and
   // shallower); Photos and d1 fold into Docs, app into Caches.
   SpaceNode& docs = expected.children[0];
   docs.otherBytes += docs.children[0].bytes + docs.children[1].bytes;

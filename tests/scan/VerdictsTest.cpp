@@ -9,31 +9,31 @@ namespace {
 
 // Ann's home, with a translated XDG folder.
 const HomeContext kAnn = HomeContext::of(std::make_shared<const PathPolicy>(
-    HomePaths{"/Users/ann", "/Users/ann/.local/share/Trash"}, std::vector<std::string>{"/Users/ann/Dokumente"}));
+    HomePaths{"/home/ann", "/home/ann/.local/share/Trash"}, std::vector<std::string>{"/home/ann/Dokumente"}));
 
 TEST(Verdicts, TheTrashComesBeforeEverythingElse) {
-  EXPECT_EQ(displayVerdict("/Users/ann/.Trash", true, ComesBack::rebuildsHere, false, kAnn), BMVerdict::yoursAlready);
-  EXPECT_EQ(displayVerdict("/Users/ann/.Trash/old.dmg", false, std::nullopt, true, kAnn), BMVerdict::yoursAlready);
-  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash/files/a.iso", false, std::nullopt, true, kAnn),
+  EXPECT_EQ(displayVerdict("/home/ann/.Trash", true, ComesBack::rebuildsHere, false, kAnn), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/home/ann/.Trash/old.dmg", false, std::nullopt, true, kAnn), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/home/ann/.local/share/Trash/files/a.iso", false, std::nullopt, true, kAnn),
             BMVerdict::yoursAlready);
-  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trash", false, std::nullopt, false, kAnn), BMVerdict::yoursAlready);
+  EXPECT_EQ(displayVerdict("/home/ann/.local/share/Trash", false, std::nullopt, false, kAnn), BMVerdict::yoursAlready);
   EXPECT_EQ(displayVerdict("/media/usb/.Trash-1000/files/x", false, std::nullopt, false, kAnn),
             BMVerdict::yoursAlready);
   // Not a Trash: a name that only starts like one.
   EXPECT_EQ(displayVerdict("/media/usb/.Trash-old/x", false, std::nullopt, false, kAnn), BMVerdict::yours);
-  EXPECT_EQ(displayVerdict("/Users/ann/.local/share/Trashcan", false, std::nullopt, false, kAnn),
+  EXPECT_EQ(displayVerdict("/home/ann/.local/share/Trashcan", false, std::nullopt, false, kAnn),
             BMVerdict::protectedItem);  // below .local/share, but not the Trash
 }
 
 TEST(Verdicts, HowTheCatalogueSaysItComesBackDecidesForItemsThatAreNotTheUsers) {
-  EXPECT_EQ(displayVerdict("/Users/ann/.cache/Foo", true, ComesBack::rebuildsHere, false, kAnn), BMVerdict::rebuilds);
-  EXPECT_EQ(displayVerdict("/Users/ann/.cache/Foo", true, ComesBack::downloadsAgain, false, kAnn),
+  EXPECT_EQ(displayVerdict("/home/ann/.cache/Foo", true, ComesBack::rebuildsHere, false, kAnn), BMVerdict::rebuilds);
+  EXPECT_EQ(displayVerdict("/home/ann/.cache/Foo", true, ComesBack::downloadsAgain, false, kAnn),
             BMVerdict::redownload);
   // Logs are gone for good: never promised back.
-  EXPECT_EQ(displayVerdict("/Users/ann/.cache/Foo", true, ComesBack::goneForGood, false, kAnn), BMVerdict::yours);
-  EXPECT_EQ(displayVerdict("/Users/ann/.var/app/org.example.Foo/data", true, ComesBack::rebuildsHere, true, kAnn),
+  EXPECT_EQ(displayVerdict("/home/ann/.cache/Foo", true, ComesBack::goneForGood, false, kAnn), BMVerdict::yours);
+  EXPECT_EQ(displayVerdict("/home/ann/.var/app/org.example.Foo/data", true, ComesBack::rebuildsHere, true, kAnn),
             BMVerdict::yours);
-  EXPECT_EQ(displayVerdict("/Users/ann/Projects/big.bin", false, std::nullopt, false, kAnn), BMVerdict::yours);
+  EXPECT_EQ(displayVerdict("/home/ann/Projects/big.bin", false, std::nullopt, false, kAnn), BMVerdict::yours);
 }
 
 TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
@@ -42,27 +42,27 @@ TEST(Verdicts, PersonalDataByHomeFolderAndMarkers) {
     bool personal;
   };
   const Case cases[] = {
-      {"/Users/ann/Documents", true},
-      {"/Users/ann/Documents/report.pdf", true},
-      {"/Users/ann/DocumentsOld", false},
-      {"/Users/ann/documents", true},  // names are compared folded, as the vault does
-      {"/Users/ann/Library/Application Support/Foo/cache.db", true},
-      {"/Users/ann/Library/Caches/Foo", false},
-      {"/Volumes/Photos/Family.photoslibrary", true},
-      {"/Users/ann/code/.environment", false},  // the vault moves it: no secret's name
-      {"/Users/ann/code/.envrc", true},
+      {"/home/ann/Documents", true},
+      {"/home/ann/Documents/report.pdf", true},
+      {"/home/ann/DocumentsOld", false},
+      {"/home/ann/documents", true},  // names are compared folded, as the vault does
+      {"/home/ann/.config/Foo/settings.json", true},
+      {"/home/ann/.cache/Foo", false},
+      {"/media/ann/Photos/Family.photoslibrary", true},
+      {"/home/ann/code/.environment", false},  // the vault moves it: no secret's name
+      {"/home/ann/code/.envrc", true},
       {"/opt/SECRETS/x", true},
       {"/opt/My Credentials", true},
-      {"/Users/ann/.local/share/x", true},
-      {"/Users/ann/.local/state", true},  // stays whole, as the home folder does
-      {"/Users/ann/.local/state/app", false},
-      {"/Users/ann/.local", true},  // an ancestor of the Trash, not what lies below it
-      {"/Users/ann/.local/lib/python3/x", false},
-      {"/Users/ann/.pki/nssdb", true},
-      {"/Users/ann", false},
-      {"/Users/ann/Dokumente/brief.odt", true},
-      {"/Users/ann/.password-store/mail.gpg", true},
-      {"/Users/annex/Documents", false},
+      {"/home/ann/.local/share/x", true},
+      {"/home/ann/.local/state", true},  // stays whole, as the home folder does
+      {"/home/ann/.local/state/app", false},
+      {"/home/ann/.local", true},  // an ancestor of the Trash, not what lies below it
+      {"/home/ann/.local/lib/python3/x", false},
+      {"/home/ann/.pki/nssdb", true},
+      {"/home/ann", false},
+      {"/home/ann/Dokumente/brief.odt", true},
+      {"/home/ann/.password-store/mail.gpg", true},
+      {"/home/annex/Documents", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isPersonalDataPath(c.path, kAnn), c.personal) << c.path;
 }
@@ -76,21 +76,20 @@ TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
     BMVerdict verdict;
   };
   const Case cases[] = {
-      {"/Users/ann/Projects/site/node_modules", false, BMVerdict::redownload},
-      {"/Users/ann/Projects/site/node_modules", true, BMVerdict::redownload},
-      {"/Users/ann/.cache", false, BMVerdict::protectedItem},  // never moved whole
-      {"/Users/ann/.cache/foo", false, BMVerdict::rebuilds},
+      {"/home/ann/Projects/site/node_modules", false, BMVerdict::redownload},
+      {"/home/ann/Projects/site/node_modules", true, BMVerdict::redownload},
+      {"/home/ann/.cache", false, BMVerdict::protectedItem},  // never moved whole
+      {"/home/ann/.cache/foo", false, BMVerdict::rebuilds},
       // What another system left in the home is promised nothing.
-      {"/Users/ann/Library/Caches", false, BMVerdict::protectedItem},  // the vault keeps it: never promised
-      {"/Users/ann/Library/Caches/Foo", true, BMVerdict::yours},
-      {"/Users/ann/Library/Developer/Xcode/DerivedData", false, BMVerdict::yours},
-      {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::yours},
-      {"/Users/ann/Projects/site/.git", false, BMVerdict::yours},
-      {"/Users/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
+      {"/home/ann/Library/Caches", false, BMVerdict::protectedItem},  // the vault keeps it: never promised
+      {"/home/ann/Library/Caches/Foo", true, BMVerdict::yours},
+      {"/home/ann/Projects/App/DerivedData", false, BMVerdict::yours},
+      {"/home/ann/Projects/site/.git", false, BMVerdict::yours},
+      {"/home/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
   };
   for (const Case& c : cases)
     EXPECT_EQ(displayVerdict(c.path, false, std::nullopt, c.userData, kAnn), c.verdict) << c.path;
-  EXPECT_EQ(knownPlace("/Users/ann/Videos", "/Users/ann"), KnownPlace::ownFiles);
+  EXPECT_EQ(knownPlace("/home/ann/Videos", "/home/ann"), KnownPlace::ownFiles);
   EXPECT_EQ(promisedVerdict(KnownPlace::ownFiles), std::nullopt);
 }
 
@@ -145,7 +144,7 @@ TEST(Verdicts, FindingsUseTheHomeTheyAreGiven) {
   EXPECT_TRUE(isPersonalDataPath(finding, context));
   finding.url = context.homeTrash + "/files/old.iso";
   EXPECT_EQ(displayVerdict(finding, context), BMVerdict::yoursAlready);
-  finding.url = home + "/Library/Caches/Foo";
+  finding.url = home + "/.cache/Foo";
   finding.verdict = CatalogVerdict::catalogued;
   finding.comesBack = ComesBack::rebuildsHere;
   EXPECT_EQ(displayVerdict(finding, context), BMVerdict::rebuilds);

@@ -255,7 +255,7 @@ TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
       {tree.path("home/Downloads/setup.deb"), true},
       {tree.path("home/Applications/Tool.AppImage"), true},
       // Nothing outside the home goes back, whatever its name.
-      {"/Applications/Tool.app", false},
+      {"/usr/share/applications/tool.desktop", false},
       {"/opt/Tool.AppImage", false},
   };
   int n = 0;

@@ -49,7 +49,7 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
     const char* reason;
   };
   const Case cases[] = {
-      {"/Applications/Tool.app", "systemPath"},
+      {"/usr/share/applications/tool.desktop", "systemPath"},
       {"/Library/Caches/x", "systemPath"},
       {"/private/var/x", "systemPath"},
       {"/tmp", "systemPath"},

@@ -19,7 +19,6 @@
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Logging.h"
-#include "platform/PreferenceStore.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapInspectorValues.h"
 #include "screens/map/SpaceMapShared.h"
@@ -62,9 +61,8 @@ BMButton* plainButton(const QString& title, double size, QWidget* parent) {
 
 }  // namespace
 
-SpaceMapInspector::SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, PreferenceStore* preferences, Actions actions,
-                                     QWidget* parent)
-    : SpaceMapPanel(parent), map_(&map), scan_(&scan), preferences_(preferences), actions_(std::move(actions)) {
+SpaceMapInspector::SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, Actions actions, QWidget* parent)
+    : SpaceMapPanel(parent), map_(&map), scan_(&scan), actions_(std::move(actions)) {
   if (!actions_.now) actions_.now = [] { return Date::now().secondsSince1970; };
   setAccessibleName(QStringLiteral("Inspector"));
   auto* frame = new QVBoxLayout(this);

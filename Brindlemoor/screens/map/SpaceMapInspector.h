@@ -14,7 +14,6 @@ class QVBoxLayout;
 
 namespace bm {
 
-class PreferenceStore;
 class ScanModel;
 
 // The panel beside the sunburst that tells about one node: its header,
@@ -36,8 +35,7 @@ class SpaceMapInspector : public SpaceMapPanel {
     std::function<double()> now;  // seconds since 1970
   };
 
-  SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, PreferenceStore* preferences, Actions actions,
-                    QWidget* parent = nullptr);
+  SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, Actions actions, QWidget* parent = nullptr);
 
   // The node to show: an index of `graph`, the map model's current snapshot.
   // A new target asks the model what a move would free.
@@ -61,7 +59,6 @@ class SpaceMapInspector : public SpaceMapPanel {
 
   QPointer<SpaceMapModel> map_;
   QPointer<ScanModel> scan_;
-  PreferenceStore* preferences_;
   Actions actions_;
   std::shared_ptr<const SpaceMapGraph> graph_;
   int64_t index_ = -1;

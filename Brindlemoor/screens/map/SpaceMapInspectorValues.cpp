@@ -133,7 +133,6 @@ std::optional<QString> subtitle(const Node& node, const std::string& home) {
       return QStringLiteral("/Applications");
     case Kind::owner:
       if (!node.owner) return std::nullopt;
-      if (node.owner->isSystem) return QStringLiteral("System services");
       if (!node.owner->bundleID) return std::nullopt;
       return qs(*node.owner->bundleID);
     default:
@@ -245,7 +244,7 @@ std::vector<Fact> facts(const Context& context) {
         rows.push_back({QStringLiteral("In"), qs(parent->name), {}});
       break;
     case Kind::owner:
-      if (node.owner && node.owner->bundleID && !node.owner->isSystem)
+      if (node.owner && node.owner->bundleID)
         rows.push_back({QStringLiteral("Bundle ID"), qs(*node.owner->bundleID), {}});
       if (node.latestChange > 0)
         rows.push_back({QStringLiteral("Last change"),

@@ -174,7 +174,7 @@ QWidget* SpaceMapView::makeState(State state) {
       };
       actions.makeReviewBox = hooks_.makeReviewBox;
       actions.now = hooks_.now;
-      inspector_ = new SpaceMapInspector(*map_, *scan_, hooks_.preferences, actions);
+      inspector_ = new SpaceMapInspector(*map_, *scan_, actions);
       SpaceMapStage* stage = stage_;
       return new SpaceMapLayout(
           stage, [stage](double d) { stage->setDiameter(d); }, inspector_);
