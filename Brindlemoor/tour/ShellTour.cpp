@@ -510,6 +510,14 @@ class ShellTour {
   // home folder's size as a lower bound and the rest as partly unread.
   void takeStoppedShort() {
     ScanModel& scan = view_.models().scan();
+    // The Put Back's card goes on a timer that a slow run may not reach:
+    // gone before the picture in every run.
+    WorkCenter& center = view_.models().workCenter();
+    std::vector<Uuid> finished;
+    for (const WorkCenter::Job& job : center.jobs())
+      if (!job.isRunning()) finished.push_back(job.id);
+    for (const Uuid& id : finished) center.remove(id);
+    settleEvents();
     holds_.stopScansAtTheLimit();
     view_.state().setSection(BMSection::today);
     scan.startScan(DistributionMode::direct, true, 30);
