@@ -622,7 +622,8 @@ int main(int argc, char** argv) {
   addWorthALook(fixture, now);
   addOfferedCaches(fixture.tree());
   addNeverOfferedNeighbours(fixture.tree());
-  settleAllocation(fixture.home());
+  // The system tree beside the home is measured too (the apps' sizes).
+  settleAllocation(std::filesystem::path(fixture.home()).parent_path().string());
 
   std::printf("%s\n", fixture.home().c_str());
   return 0;
