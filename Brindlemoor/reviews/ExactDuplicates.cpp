@@ -96,6 +96,12 @@ void orderGroups(std::vector<DuplicateGroup>& groups) {
     const uint64_t x = a.extraBytes();
     const uint64_t y = b.extraBytes();
     if (x != y) return x > y;
+    // Equal (often nothing may go): the larger copies first, then by place;
+    // the id holds inode numbers, which differ between two equal homes.
+    if (a.size != b.size) return a.size > b.size;
+    const std::string& aPath = a.files.empty() ? a.id : a.files.front().path;
+    const std::string& bPath = b.files.empty() ? b.id : b.files.front().path;
+    if (aPath != bPath) return aPath < bPath;
     return a.id < b.id;
   });
 }

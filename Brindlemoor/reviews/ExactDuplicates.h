@@ -37,7 +37,8 @@ std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::st
 
 // The keep first, then the oldest copy, then by path.
 void putKeepFirst(DuplicateGroup& group);
-// Most space freed first; equal amounts by id.
+// Most space freed first; equal amounts by the larger copies, then by the
+// first copy's path (an id depends on inode numbers).
 void orderGroups(std::vector<DuplicateGroup>& groups);
 
 // The report once the vault judged its copies: the copies in `staying` may

@@ -1,5 +1,6 @@
 #include "tour/FixtureDisk.h"
 
+#include "disk/SnapperRunner.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
@@ -42,6 +43,15 @@ SystemDataMeasurement fixtureSystemData(Date measuredAt) {
 
 std::optional<GrowthReading> fixtureVolumeReading(Date date) {
   return GrowthReading{GrowthSample(date, kAvailable, kAvailable, kCapacity), std::string("Linux")};
+}
+
+WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
+  WorthALookFinders finders = WorthALookFinders::live(std::move(paths));
+  // Looked for in no folder: never this machine's snapper.
+  finders.snapshots = std::make_shared<SnapperRunner>(std::string());
+  finders.timeshift = [] { return false; };
+  finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
+  return finders;
 }
 
 void shareFixtureDisk(const std::shared_ptr<const PathPolicy>& paths) {

@@ -7,6 +7,7 @@
 #include "disk/StorageReport.h"
 #include "disk/SystemDataMeasurement.h"
 #include "platform/Date.h"
+#include "worth/WorthALookFinders.h"
 
 namespace bm {
 
@@ -18,6 +19,11 @@ class PathPolicy;
 StorageReport fixtureDiskReport(bool homeAccessAvailable = true);
 SystemDataMeasurement fixtureSystemData(Date measuredAt);
 std::optional<GrowthReading> fixtureVolumeReading(Date date);
+
+// Worth a look's own finders over the fixture home on the tour's system,
+// which has no snapshot tool (the snapshots tour draws each state of that
+// card with a stand-in) and nothing purgeable.
+WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths);
 
 // Makes the process's System Data center and growth history over the
 // fixture disk, before start-up makes them over the machine's.

@@ -506,10 +506,22 @@ class ShellTour {
     settleEvents();
   }
 
+  // A finished job's card goes on a timer that a slow run may not reach:
+  // gone before the next picture in every run.
+  void clearFinishedJobs() {
+    WorkCenter& center = view_.models().workCenter();
+    std::vector<Uuid> finished;
+    for (const WorkCenter::Job& job : center.jobs())
+      if (!job.isRunning()) finished.push_back(job.id);
+    for (const Uuid& id : finished) center.remove(id);
+    settleEvents();
+  }
+
   // A home scan that stops at its time limit: the ring's legend marks the
   // home folder's size as a lower bound and the rest as partly unread.
   void takeStoppedShort() {
     ScanModel& scan = view_.models().scan();
+    clearFinishedJobs();
     holds_.stopScansAtTheLimit();
     view_.state().setSection(BMSection::today);
     scan.startScan(DistributionMode::direct, true, 30);
@@ -550,6 +562,7 @@ class ShellTour {
     WindowModels& models = view_.models();
     if (!waitFor([&] { return sweep.stage() == SweepStage::results && !moment() && everythingMeasured(models); }))
       return static_cast<void>(note("the page after the reclaim"));
+    clearFinishedJobs();
     take("today", "done", BMSection::today);
     take("activity", "reclaimed", BMSection::activity);
 

@@ -28,7 +28,9 @@
 #include "kit/BMFrameClock.h"
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "scan/ScanProgress.h"
@@ -125,6 +127,18 @@ bool layFixture(const std::string& home) {
   return true;
 }
 
+// The map's own home beside the fixture home: the other tours move things
+// into and out of the fixture home, so a map of it would change with their
+// timing; this one holds only the files laid below, the same every run.
+const std::string& mapHome() {
+  static const std::string home = (fs::path(userHomePath()).parent_path() / "map-tour" / "home").string();
+  return home;
+}
+
+HomePaths mapHomePaths() {
+  return {mapHome(), mapHome() + "/.local/share/Trash", {}};
+}
+
 // The vault the tour plans with: the home folder's own, without the system
 // roots that hold the fixture home (it may lie below /tmp).
 VaultPolicy tourPolicy(std::shared_ptr<const PathPolicy> paths) {
@@ -167,11 +181,13 @@ StorageReport fixtureStorage() {
 // journal, a quiet work center, its own preference file, and the real vault
 // without the system roots that hold the fixture home.
 struct TourModels {
-  std::shared_ptr<const PathPolicy> paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  std::shared_ptr<const PathPolicy> paths = std::make_shared<const PathPolicy>(mapHomePaths());
   std::string home = paths->home();
   // The scan's clock: the tour moves it on to show time passing.
   std::shared_ptr<double> clock = std::make_shared<double>(kTourNow);
   std::unique_ptr<PreferenceStore> preferences;
+  // The map home's own Trash, not the fixture home's that other tours fill.
+  FreedesktopTrash trash{mapHomePaths().trash};
   WorkCenter workCenter{quietWorkCenter()};
   ReclaimJournal journal{std::nullopt};
   std::unique_ptr<ScanModel> scan;
@@ -200,6 +216,7 @@ struct TourModels {
     env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureStorage()); };
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
+    env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
     if (heldReports) env.scanFolder = heldScan(heldReports(home));
@@ -359,13 +376,15 @@ QByteArray spaceTreeFigure(const SpaceTree& tree) {
 
 QStringList writeSpaceMapTour(const QString& directory) {
   QStringList written;
-  // The fixture goes into the home folder: only a fixture home will do.
+  // The map's home goes beside the fixture home: only a fixture home will do.
   if (!std::getenv("BM_HOME")) {
     std::fprintf(stderr, "The space map tour needs BM_HOME at a fixture home; skipped.\n");
     return written;
   }
-  if (!layFixture(userHomePath())) {
-    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", userHomePath().c_str());
+  std::error_code error;
+  fs::remove_all(fs::path(mapHome()).parent_path(), error);
+  if (!fs::create_directories(mapHome(), error) || !layFixture(mapHome())) {
+    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", mapHome().c_str());
     return written;
   }
 
@@ -496,7 +515,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
   }
   {
     // A home folder that cannot be read: a file stands in its place.
-    const std::string blocked = userHomePath() + "/.map-tour-not-a-folder";
+    const std::string blocked = mapHome() + "/.map-tour-not-a-folder";
     if (std::FILE* file = std::fopen(blocked.c_str(), "w")) std::fclose(file);
     TourModels models({}, blocked);
     models.scanHome();

@@ -34,6 +34,7 @@
 #include "sweep/SweepRecord.h"
 #include "sweep/qt/SweepModel.h"
 #include "tour/CachesTour.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
@@ -110,7 +111,7 @@ WorthALookModel& worthALook() {
   static WorthALookModel* model = [] {
     WorthALookModel::Environment env;
     env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
-    env.finders = WorthALookFinders::live(env.paths);
+    env.finders = fixtureWorthFinders(env.paths);
     auto* made = new WorthALookModel(std::move(env), qApp);
     made->start();
     return made;

@@ -189,6 +189,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
+  deps.makeWorth = [paths](QObject* parent) { return makeWorthALookOver(paths, fixtureWorthFinders(paths), parent); };
   deps.makeApps = [paths](QObject* parent) { return makeAppsModelOver(fixtureAppsEnvironment(paths), parent); };
   return deps;
 }

@@ -12,7 +12,6 @@
 #include <set>
 #include <stop_token>
 
-#include "disk/SnapperRunner.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -24,6 +23,7 @@
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/worth/WorthALookRow.h"
+#include "tour/FixtureDisk.h"
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
 #include "vault/qt/WorkCenter.h"
@@ -113,7 +113,7 @@ LargeOldReport fixtureLargeOld(const std::string& home) {
 // last use of the large files is the fixture's. A held walk stops after its
 // first report until it is drawn.
 WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<Hold> hold) {
-  WorthALookFinders finders = WorthALookFinders::live(std::move(paths));
+  WorthALookFinders finders = fixtureWorthFinders(std::move(paths));
   if (hold) {
     finders.walkHome = [hold, walk = finders.walkHome](const std::string& home, const std::stop_token& stop,
                                                        const ReviewProgressHandler& progress) {
@@ -125,10 +125,6 @@ WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::s
     };
   }
   finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };
-  // This system as it is: snapper where it is installed (the snapshots
-  // tour draws each state of its card and sheet).
-  finders.snapshots = std::make_shared<SnapperRunner>();
-  finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   return finders;
 }
 

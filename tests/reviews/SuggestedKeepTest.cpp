@@ -167,5 +167,27 @@ TEST(SettleKeepersTest, AGroupLeftWithOneCopyLeaves) {
   EXPECT_EQ(settled.extraBytes(), 0u);
 }
 
+// Groups that free the same amount (here nothing: every copy stays) keep
+// one order in two equal homes, whose inode numbers (in the ids) differ.
+TEST(OrderGroupsTest, EqualSavingsGoByCopySizeThenPlaceNotByID) {
+  const auto group = [](std::string id, uint64_t size, std::string path) {
+    DuplicateGroup made;
+    made.id = std::move(id);
+    made.size = size;
+    made.files = {file(path + "/a", y2020), file(path + "/b", y2024)};
+    for (DuplicateFile& copy : made.files) copy.mayMove = false;
+    made.suggestedKeep = made.files.front().path;
+    return made;
+  };
+  std::vector<DuplicateGroup> groups = {group("1", 3 << 20, "/nonexistent/u/Documents"),
+                                        group("2", 53 << 20, "/nonexistent/u/Videos"),
+                                        group("0", 53 << 20, "/nonexistent/u/Music")};
+  ExactDuplicates::orderGroups(groups);
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].id, "0");
+  EXPECT_EQ(groups[1].id, "2");
+  EXPECT_EQ(groups[2].id, "1");
+}
+
 }  // namespace
 }  // namespace bm

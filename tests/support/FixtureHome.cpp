@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -535,6 +536,72 @@ void addWorthALook(bm::test::AppHome& fixture, double now) {
   }
 }
 
+// Writes `path` again into a new file beside it; false when that failed.
+bool rewriteFile(const std::string& path, const std::string& copy, const struct stat& status) {
+  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
+  bool copied = from >= 0 && to >= 0;
+  std::vector<char> buffer(4 * kMB);
+  while (copied) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    copied = ::write(to, buffer.data(), static_cast<size_t>(got)) == got;
+  }
+  if (copied) copied = ::fsync(to) == 0;
+  if (copied) {
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    ::futimens(to, times);
+  }
+  if (from >= 0) ::close(from);
+  if (to >= 0) ::close(to);
+  return copied;
+}
+
+// On a fragmented disk a large file can need more extents than its inode
+// holds, and the extra index block is counted in its allocated size: two
+// fixtures would measure a few KiB apart and the pictures of their maps
+// differ. Such a file is written again until it fits in its inode; the
+// failed tries are kept until the end so that the next one lands elsewhere.
+void settleAllocation(const std::string& home) {
+  namespace fs = std::filesystem;
+  constexpr off_t kBlock = 4096;
+  std::vector<std::string> tries;
+  std::error_code error;
+  std::vector<std::string> large;
+  for (auto it = fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    struct stat status {};
+    if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+        status.st_size >= static_cast<off_t>(16 * kMB))
+      large.push_back(it->path().string());
+  }
+  // Blocks are placed when the data is written out: flushed first.
+  const auto extra = [&](const std::string& path, struct stat& status) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool read = ::fsync(fd) == 0 && ::fstat(fd, &status) == 0;
+    ::close(fd);
+    const off_t wanted = (status.st_size + kBlock - 1) / kBlock * kBlock;
+    return read && status.st_blocks * 512 > wanted;
+  };
+  for (const std::string& path : large) {
+    struct stat status {};
+    for (int attempt = 0; attempt < 8 && extra(path, status); ++attempt) {
+      const std::string copy = path + ".settle-" + std::to_string(attempt);
+      struct stat made {};
+      if (!rewriteFile(path, copy, status)) {
+        ::unlink(copy.c_str());
+        break;
+      }
+      if (extra(copy, made) || ::rename(copy.c_str(), path.c_str()) != 0) tries.push_back(copy);
+    }
+  }
+  for (const std::string& copy : tries) ::unlink(copy.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -555,6 +622,8 @@ int main(int argc, char** argv) {
   addWorthALook(fixture, now);
   addOfferedCaches(fixture.tree());
   addNeverOfferedNeighbours(fixture.tree());
+  // The system tree beside the home is measured too (the apps' sizes).
+  settleAllocation(std::filesystem::path(fixture.home()).parent_path().string());
 
   std::printf("%s\n", fixture.home().c_str());
   return 0;

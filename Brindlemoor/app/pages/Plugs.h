@@ -22,6 +22,7 @@ class PathPolicy;
 class SpaceMapAssistant;
 class SpaceMapSeam;
 class WorthALookSeam;
+struct WorthALookFinders;
 
 PagePlug todayPage();     // TodayPage.cpp
 PagePlug spaceMapPage();  // SpaceMapPage.cpp
@@ -41,6 +42,8 @@ SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject
 SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
 WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent);
+// The same over other finders (the tour's system).
+WorthALookSeam* makeWorthALookOver(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders, QObject* parent);
 // The process's assistant review of big folders (its shared models made for
 // the home of `paths` when they are not yet), and the seam over any review
 // model (tests). AssistantReviewPlug.cpp.

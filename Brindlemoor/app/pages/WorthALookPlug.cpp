@@ -18,8 +18,8 @@ namespace {
 // sheets and the duplicates folder chooser.
 class WorthALook final : public WorthALookSeam {
  public:
-  WorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent)
-      : WorthALookSeam(parent), model_(environment(std::move(paths)), this) {
+  WorthALook(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders, QObject* parent)
+      : WorthALookSeam(parent), model_(environment(std::move(paths), std::move(finders)), this) {
     connect(&model_, &WorthALookModel::changed, this, &WorthALookSeam::changed);
     connect(&model_, &WorthALookModel::chooseFolderRequested, this, &WorthALook::chooseFolder);
   }
@@ -50,9 +50,9 @@ class WorthALook final : public WorthALookSeam {
   }
 
  private:
-  static WorthALookModel::Environment environment(std::shared_ptr<const PathPolicy> paths) {
+  static WorthALookModel::Environment environment(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders) {
     WorthALookModel::Environment env;
-    env.finders = WorthALookFinders::live(paths);
+    env.finders = std::move(finders);
     env.paths = std::move(paths);
     return env;
   }
@@ -75,7 +75,13 @@ class WorthALook final : public WorthALookSeam {
 }  // namespace
 
 WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
-  return new WorthALook(std::move(paths), parent);
+  WorthALookFinders finders = WorthALookFinders::live(paths);
+  return makeWorthALookOver(std::move(paths), std::move(finders), parent);
+}
+
+WorthALookSeam* makeWorthALookOver(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders,
+                                   QObject* parent) {
+  return new WorthALook(std::move(paths), std::move(finders), parent);
 }
 
 }  // namespace bm
