@@ -26,15 +26,6 @@ IntelligenceCache::IntelligenceCache(std::optional<std::string> filePath, std::f
 
 IntelligenceCache::~IntelligenceCache() = default;
 
-std::optional<std::string> IntelligenceCache::defaultFilePath() {
-  try {
-    return applicationSupportPath() + "/IntelligenceCache.json";
-  } catch (const std::exception& e) {
-    logLine("IntelligenceCache", e.what());
-    return std::nullopt;
-  }
-}
-
 void IntelligenceCache::load() {
   if (loaded_) return;
   loaded_ = true;

@@ -13,6 +13,8 @@ class QTemporaryDir;
 
 namespace bm {
 
+class AppContext;
+
 class AIReviewModel;
 class AssistantReviewSeam;
 class CompanionCenter;
@@ -45,7 +47,8 @@ class TourGate {
 // memory) read the tour's clock.
 class TourHolds {
  public:
-  TourHolds();
+  // Over the centres of `context` (the tour's own), which outlives the holds.
+  explicit TourHolds(AppContext& context);
   ~TourHolds();
 
   WindowModels::Dependencies dependencies();
@@ -70,6 +73,7 @@ class TourHolds {
   void advance(double seconds);
 
  private:
+  AppContext& context_;
   std::shared_ptr<const PathPolicy> paths_;  // the tour's home, as start-up would make it
   std::shared_ptr<std::atomic<double>> clock_;
   std::shared_ptr<TourGate> parked_;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "fs/PathPolicy.h"
@@ -44,11 +45,10 @@ int main(int argc, char** argv) {
   }
 
   // The tour's assistant judges by the home it starts in, as the app's would.
-  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
-  bm::BrindlemoorApp::makeSharedCentres(paths);
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
-    QStringList files = bm::writeShellTour(directory, appState);
+    QStringList files = bm::writeShellTour(directory, appState, *context);
     files += bm::writeGallery(QDir(directory).filePath("kit"));
     files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
     files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));

@@ -30,8 +30,6 @@ class OnboardingFlow : public QWidget {
     IntelligenceCenter* intelligence = nullptr;
     DiskAccessProbe probe;
     OnbCompanionStep::Services companion;
-
-    static Dependencies live();
   };
 
   OnboardingFlow(ScanModel& scan, std::function<void(bool startSweep)> onFinish, Dependencies dependencies,

@@ -14,10 +14,10 @@
 namespace bm {
 
 // The tray companion's settings pane.
-QWidget* makeCompanionSettings() {
+QWidget* makeCompanionSettings(CompanionCenter& companion) {
   CompanionSettingsView::Services services;
   services.preferences = &PreferenceStore::shared();
-  services.applyMenuBarSetting = [] { CompanionCenter::shared().applyMenuBarSetting(); };
+  services.applyMenuBarSetting = [&companion] { companion.applyMenuBarSetting(); };
   services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
     try {

@@ -21,7 +21,8 @@ std::optional<uint64_t> AskSources::measuredApplicationsBytes() const {
 }
 
 IntelligenceCenter& AskSources::intelligence() const {
-  return center ? *center : IntelligenceCenter::shared();
+  if (!center) throw std::logic_error("Ask was given no assistant.");
+  return *center;
 }
 
 const PathPolicy& AskSources::paths() const {
@@ -63,7 +64,7 @@ AskPathTests askPathTests(const ScanModel& scan) {
           [&home](const Finding& finding) { return isPersonalDataPath(finding, home); }};
 }
 
-AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter* center) {
+AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter& center) {
   AskSources sources;
   if (scan) {
     sources.scan = [scan] { return askScanFacts(*scan); };
@@ -71,7 +72,7 @@ AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* syst
   }
   if (sweep) sources.sweep = [sweep] { return std::optional(sweep->tiles()); };
   sources.systemData = systemData;
-  sources.center = center;
+  sources.center = &center;
   return sources;
 }
 

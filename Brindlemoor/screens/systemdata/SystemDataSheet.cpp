@@ -130,7 +130,7 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
                                  std::function<void()> onShowSnapshots, SystemDataCenter* center, QWidget* parent)
     : QWidget(parent),
       follower_(new SystemDataFollower(
-          center ? center : &SystemDataCenter::shared(), scan, [this] { rebuild(); }, this)),
+          center, scan, [this] { rebuild(); }, this)),
       onDismiss_(std::move(onDismiss)),
       onShowSnapshots_(std::move(onShowSnapshots)) {
   setFixedWidth(kWidth);

@@ -36,10 +36,10 @@ class SystemDataSheet : public QWidget {
   static ActionFacts lookUpActionFacts();
 
   // `onDismiss` closes the sheet (its close button and Escape);
-  // `onShowSnapshots` presents the local-snapshots review (none: not offered).
-  SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss,
-                  std::function<void()> onShowSnapshots = {}, SystemDataCenter* center = nullptr,
-                  QWidget* parent = nullptr);
+  // `onShowSnapshots` presents the local-snapshots review (none: not offered);
+  // `center` nullptr: nothing measured.
+  SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, std::function<void()> onShowSnapshots,
+                  SystemDataCenter* center, QWidget* parent = nullptr);
 
   // Replaces the facts the worker finds (tests and still renderings).
   void setActionFacts(ActionFacts facts);
