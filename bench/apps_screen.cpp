@@ -64,7 +64,7 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
       bm::InstalledApp app;
       app.bundleIdentifier = "com.example.app" + std::to_string(i);
       app.name = "Example App " + std::to_string(i);
-      app.bundlePath = "/home/u/Applications/" + app.name + ".app";
+      app.bundlePath = "/home/u/Applications/" + app.name + ".AppImage";
       app.id = app.bundlePath;
       app.appSize = 1'000'000ULL * static_cast<uint64_t>(i % 700 + 1);
       app.lastUsedDate = bm::Date::now().addingSeconds(-86400.0 * (i % 400));

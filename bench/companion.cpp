@@ -303,7 +303,7 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   loadAppFonts();
   fs::create_directories(fs::path(dir) / "Trash" / "files");
   PreferenceStore preferences((fs::path(dir) / "preferences.json").string());
-  preferences.setBool(companionKeys::menuBar, true);
+  preferences.setBool(companionKeys::tray, true);
   // Three weeks of readings every 15 minutes, up to now.
   const double now = Date::now().secondsSince1970;
   std::vector<GrowthSample> samples;

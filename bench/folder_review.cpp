@@ -240,7 +240,7 @@ void askFactsOf(bool personalFirst) {
   const AskPathTests tests{[&](std::string_view path) { return isTrashPath(path, context); },
                            [&](const Finding& finding) { return isPersonalDataPath(finding, context); }};
   const Timing ms = medianMilliseconds(21, [&] {
-    const IntelligenceFacts::Ask facts = makeAskFacts(scan, nullptr, std::nullopt, std::nullopt, *context.paths, tests);
+    const IntelligenceFacts::Ask facts = makeAskFacts(scan, nullptr, std::nullopt, *context.paths, tests);
     if (!facts.biggestItems) std::printf("unexpected: no items\n");
   });
   report(personalFirst ? "Ask facts for 10,000 findings, the first 9,984 personal" : "Ask facts for 10,000 findings",

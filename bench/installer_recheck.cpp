@@ -1,6 +1,7 @@
 // The re-check of used installers right before they move reads the installed
-// apps once per run, not once per installer: 20 installers moved with 10,000
-// desktop entries installed take within 2x of the same with 100.
+// apps only when a Flatpak bundle needs them, at most once per run: 20
+// AppImage installers moved with 10,000 desktop entries installed take within
+// 2x of the same with 100.
 //
 //   build/bench/bench/bench_installer_recheck
 //

@@ -39,8 +39,7 @@ using bench::secondsSince;
 // The rows the measurement walks: those on the data volume.
 std::vector<std::string> measuredFolders(const bm::SystemData::MeasureEnvironment& environment) {
   std::vector<std::string> folders;
-  std::vector<bm::SystemData::LocationSpec> rows = bm::SystemData::locationTable(environment.root);
-  rows.push_back({std::nullopt, (environment.root == "/" ? "" : environment.root) + "/Applications", {}});
+  const std::vector<bm::SystemData::LocationSpec> rows = bm::SystemData::locationTable(environment.root);
   for (const auto& row : rows) {
     struct stat st;
     if (!bm::SystemData::isReadable(row.path) || ::lstat(row.path.c_str(), &st) != 0) continue;

@@ -169,9 +169,9 @@ struct Finders {
     auto vault = std::make_shared<const bm::VaultPolicy>(bm::VaultPolicy::defaultPolicy(std::move(paths)));
     finders.protectionReasons = [this, vault](const std::vector<std::string>& paths, const std::string& home) {
       const Clock::time_point start = Clock::now();
-      std::map<std::string, bm::VaultDenyReason> refused = vault->refusals(paths, home);
+      std::map<std::string, bm::Refusal> refused = vault->refusals(paths, home);
       if (refuseAll)
-        for (const std::string& path : paths) refused.emplace(path, bm::VaultDenyReason::protectedUserDir);
+        for (const std::string& path : paths) refused.emplace(path, bm::Refusal(bm::ProtectionReason::personalPlace));
       std::lock_guard lock(mutex);
       protectionSeconds.push_back(secondsSince(start));
       return refused;

@@ -16,10 +16,13 @@
 namespace bm {
 
 AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
-                       std::function<Date()> now)
+                       std::function<Date()> now, const DiskCentres& disk)
     : paths_(std::move(paths)), stateFolder_(std::move(stateFolder)), now_(std::move(now)) {
-  growth_ = std::make_unique<GrowthHistory>(stateFile("growth.json"), GrowthHistory::Environment::live(paths_->home()));
-  systemData_ = std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_));
+  growth_ = disk.growth ? disk.growth(*this)
+                        : std::make_unique<GrowthHistory>(stateFile("growth.json"),
+                                                          GrowthHistory::Environment::live(paths_->home()));
+  systemData_ = disk.systemData ? disk.systemData(*this)
+                                : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_));
   intelligence_ = std::make_unique<IntelligenceCenter>(
       IntelligenceCenter::Environment::system(paths_, &PreferenceStore::shared(), stateFile("IntelligenceCache.json")));
   reviews_ = std::make_unique<AIReviewModel>(
@@ -36,7 +39,7 @@ AppContext::~AppContext() {
   reviews_.reset();
 }
 
-std::unique_ptr<AppContext> AppContext::ofProcess() {
+std::unique_ptr<AppContext> AppContext::ofProcess(const DiskCentres& disk) {
   std::optional<std::string> stateFolder;
   try {
     stateFolder = applicationSupportPath();
@@ -44,7 +47,8 @@ std::unique_ptr<AppContext> AppContext::ofProcess() {
     // Nothing is kept between runs; the app says so where it matters.
     logLine("Brindlemoor", error.what());
   }
-  return std::make_unique<AppContext>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), stateFolder);
+  return std::make_unique<AppContext>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), stateFolder,
+                                      Date::now, disk);
 }
 
 std::optional<std::string> AppContext::stateFile(const std::string& name) const {

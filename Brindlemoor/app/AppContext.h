@@ -24,14 +24,22 @@ class SystemDataCenter;
 // through the process, so a test or a tour makes a context of its own.
 class AppContext {
  public:
+  // Makers of the centres that read the disk, in place of ones over the
+  // machine's own disk (the tour draws from a disk of its own). Either left
+  // empty: the machine's.
+  struct DiskCentres {
+    std::function<std::unique_ptr<GrowthHistory>(const AppContext&)> growth;
+    std::function<std::unique_ptr<SystemDataCenter>(const AppContext&)> systemData;
+  };
+
   // `stateFolder` nothing: it could not be made, so nothing is kept between
   // runs. The centres are made here, in the order they depend on each other.
   AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
-             std::function<Date()> now = Date::now);
+             std::function<Date()> now = Date::now, const DiskCentres& disk = {});
   ~AppContext();
   // The context of the home this process runs for (read now, from the
   // environment), its state folder made when missing; main makes it once.
-  static std::unique_ptr<AppContext> ofProcess();
+  static std::unique_ptr<AppContext> ofProcess(const DiskCentres& disk = {});
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 

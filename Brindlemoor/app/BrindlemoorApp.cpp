@@ -162,12 +162,11 @@ bool BrindlemoorApp::start() {
   connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
     // Without the tray item (switched off, or no tray on this desktop)
     // nothing would be left to bring the app back: closing quits.
-    if (!trayUsable() || !context_.companion().menuBarSetting()) quit();
+    if (!trayUsable() || !context_.companion().traySetting()) quit();
   });
 
   MainWindow& window = mainWindow();
   MenuActions actions;
-  actions.showMainWindow = [this] { reopen(); };
   actions.showAbout = [this] { showAbout(); };
   actions.showSettings = [this] { showSettings(); };
   actions.showPermissions = [this] { showPermissions(); };
@@ -180,7 +179,7 @@ bool BrindlemoorApp::start() {
   watchTerminationSignals();
 
   CompanionCenter& companion = context_.companion();
-  const bool quietStart = options_.loginItem && companion.menuBarSetting() && trayUsable();
+  const bool quietStart = options_.loginItem && companion.traySetting() && trayUsable();
   if (!quietStart) window.show();
   // The rest after the first paint: the companion's launch, the desktop's
   // notification service, the tray item.
@@ -218,10 +217,10 @@ void BrindlemoorApp::afterFirstPaint() {
   Notifier::setCurrent(notifier);
   installDBusFileManagerRevealer();
   CompanionCenter& companion = context_.companion();
-  connect(&companion, &CompanionCenter::menuBarInsertedChanged, this, &BrindlemoorApp::updateTray);
+  connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
   connect(&companion, &CompanionCenter::mainWindowRequested, this, &BrindlemoorApp::showRequestedPage);
-  connect(&context_.growth(), &GrowthHistory::menuBarTextChanged, this, &BrindlemoorApp::updateTrayLook);
+  connect(&context_.growth(), &GrowthHistory::trayTextChanged, this, &BrindlemoorApp::updateTrayLook);
   PreferenceStore::shared().addObserver([self = QPointer<BrindlemoorApp>(this)](const std::string& key) {
     if (key == companionKeys::showFreeText) postToMainThread(self, [self] { self->updateTrayLook(); });
   });
@@ -242,7 +241,7 @@ void BrindlemoorApp::updateTrayLook() {
   if (!tray_) return;
   // The ring in the panel's text colour; the figure in the tooltip.
   tray_->setIcon(companionTrayIcon(QApplication::palette().color(QPalette::WindowText)));
-  tray_->setToolTip(companionTrayTooltip(context_.growth().menuBarText(), context_.companion().showsFreeText()));
+  tray_->setToolTip(companionTrayTooltip(context_.growth().trayText(), context_.companion().showsFreeText()));
 }
 
 void BrindlemoorApp::showTrayPopup() {
@@ -274,7 +273,7 @@ bool BrindlemoorApp::trayUsable() const {
 }
 
 void BrindlemoorApp::updateTray() {
-  const bool wanted = context_.companion().menuBarInserted() && trayUsable();
+  const bool wanted = context_.companion().trayShown() && trayUsable();
   if (!wanted) {
     delete tray_;
     return;

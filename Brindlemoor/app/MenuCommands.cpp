@@ -13,7 +13,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/BundleInfo.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -43,9 +42,8 @@ class AboutPanel : public QWidget {
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     const QString credits = QString(
-                                "The honest disk investigator for %1.\nEverything goes to the Trash. Nothing goes "
-                                "online.\n\n%2")
-                                .arg(systemNames::operatingSystem)
+                                "The honest disk investigator for Linux.\nEverything goes to the Trash. Nothing goes "
+                                "online.\n\n%1")
                                 .arg(links::product);
     auto* text = new BMText(credits, BMType::system(11), BMPalette::inkSecondary());
     text->setAlignment(Qt::AlignHCenter);
@@ -96,15 +94,10 @@ class MenuSchemeFollower : public QObject {
 
 void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
   QMenuBar* bar = window.menuBar();
-  QMenu* app = bar->addMenu("Brindlemoor");
-  add(app, "About Brindlemoor", actions.showAbout);
-  app->addSeparator();
-  add(app, "Settings\u2026", actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  add(app, "Permissions\u2026", actions.showPermissions);
-  app->addSeparator();
-  add(app, "Quit Brindlemoor", actions.quit, QKeySequence::Quit)->setMenuRole(QAction::QuitRole);
+  QMenu* file = bar->addMenu("&File");
+  add(file, "&Quit", actions.quit, QKeySequence::Quit);
 
-  QMenu* edit = bar->addMenu("Edit");
+  QMenu* edit = bar->addMenu("&Edit");
   QAction* ask = add(
       edit, "Ask Brindlemoor\u2026", [&intelligence] { intelligence.presentAsk(std::nullopt); },
       QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -118,18 +111,20 @@ void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, 
   QObject::connect(&intelligence, &IntelligenceCenter::providerChanged, edit, followProvider);
   followProvider();
 
-  QMenu* windows = bar->addMenu("Window");
-  add(windows, "Show Brindlemoor", actions.showMainWindow, QKeySequence(Qt::CTRL | Qt::Key_0));
+  QMenu* settings = bar->addMenu("&Settings");
+  add(settings, "Configure Brindlemoor\u2026", actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  add(settings, "Permissions\u2026", actions.showPermissions);
 
-  QMenu* help = bar->addMenu("Help");
-  add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
-  help->addSeparator();
+  QMenu* help = bar->addMenu("&Help");
   auto open = actions.openLink;
   add(
       help, "Brindlemoor Help", [open] { open(links::help, "Brindlemoor Help"); }, QKeySequence::HelpContents);
-  add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
+  add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
   help->addSeparator();
-  add(help, "Contact Support...", [open] { open(links::support, "the support address"); });
+  add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
+  add(help, "Contact Support\u2026", [open] { open(links::support, "the support address"); });
+  help->addSeparator();
+  add(help, "About Brindlemoor", actions.showAbout);
   new MenuSchemeFollower(bar);
 }
 

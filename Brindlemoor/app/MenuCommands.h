@@ -13,9 +13,8 @@ class IntelligenceCenter;
 
 // What the menu commands do; the app fills these in.
 struct MenuActions {
-  std::function<void()> showMainWindow;   // "Show Brindlemoor", Ctrl+0
   std::function<void()> showAbout;        // "About Brindlemoor"
-  std::function<void()> showSettings;     // "Settings…", Ctrl+,
+  std::function<void()> showSettings;     // "Configure Brindlemoor…", Ctrl+,
   std::function<void()> showPermissions;  // "Permissions…"
   std::function<void()> quit;             // "Quit Brindlemoor", Ctrl+Q
   // `title` names the page in a notice when nothing opens it.
@@ -30,10 +29,10 @@ inline constexpr const char* support = "mailto:support@brindlemoor.app";
 inline constexpr const char* product = "https://brindlemoor.app";
 }  // namespace links
 
-// Builds the main window's menu bar: Brindlemoor (About, Settings…,
-// Permissions…, Quit), Edit (Ask Brindlemoor…, only while an assistant is
-// chosen), Window (Show Brindlemoor) and Help (Welcome to Brindlemoor…, the
-// help page, the privacy page, Contact Support...).
+// Builds the main window's menu bar as a Qt desktop app has it: File
+// (Quit), Edit (Ask Brindlemoor…, only while an assistant is chosen),
+// Settings (Configure Brindlemoor…, Permissions…) and Help (the help page,
+// Welcome to Brindlemoor…, the privacy page, Contact Support…, About).
 void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions);
 
 // The About panel: the name, the version and build, and the credits.

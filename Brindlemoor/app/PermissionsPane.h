@@ -1,42 +1,43 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "app/SystemAccessModel.h"
 
 namespace bm {
 
 class BMText;
 
-enum class FolderRow { home, applications };
+// The rows of what Linux can keep from Brindlemoor, each with what it is,
+// whether it works and, when it does not, the fix. It only shows the model.
+class AccessRowsView : public QWidget {
+  Q_OBJECT
+ public:
+  // `compact`: titles and states only, as the onboarding draws them.
+  AccessRowsView(const SystemAccessModel& model, bool compact, int width, QWidget* parent = nullptr);
 
-// The folder-access pane: the two kinds of folder Brindlemoor reads and
-// whether it can read them. Linux has no folder grants: a folder counts as
-// granted when this account can list it, and one that cannot be listed says
-// which folder it is and the chmod that lets Brindlemoor in. A row none of
-// whose folders exist on this computer says so.
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void rebuild();
+
+  const SystemAccessModel& model_;
+  bool compact_;
+  int width_;
+};
+
+// The permissions pane: a header, the rows and a closing line. It looks
+// again each time it is shown.
 class PermissionStatusView : public QWidget {
   Q_OBJECT
  public:
-  enum class RowState { checking, granted, unreadable, unavailable };
+  explicit PermissionStatusView(SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(),
+                                QWidget* parent = nullptr);
 
-  struct Folders {
-    std::string home;
-    std::vector<std::string> applications;  // every folder apps are found in
-  };
-  // The home folder and the application folders of a Linux desktop.
-  static Folders defaultFolders();
-  using CanList = std::function<bool(const std::string&)>;  // blocking
-
-  explicit PermissionStatusView(Folders folders, CanList canList = {}, QWidget* parent = nullptr);
-
-  RowState state(FolderRow type) const;
-  // The sentence under an unreadable row: the folder and the command that
-  // lets Brindlemoor read it; empty for any other state.
-  QString fixText(FolderRow type) const;
-  // Checks the folders again on a worker; the rows follow when it answers.
+  const SystemAccessModel& model() const { return model_; }
+  // Looks again off the main thread; refreshed() when every probe answered.
   void refresh();
 
  signals:
@@ -47,30 +48,12 @@ class PermissionStatusView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  struct Row {
-    RowState state = RowState::checking;
-    QString fix;
-    QWidget* trailing = nullptr;
-    BMText* fixLine = nullptr;
-  };
-  Row& row(FolderRow type) { return type == FolderRow::home ? home_ : apps_; }
-  const Row& row(FolderRow type) const { return type == FolderRow::home ? home_ : apps_; }
-  void show(FolderRow type, RowState state, QString fix);
-
-  Folders folders_;
-  CanList canList_;
-  Row home_;
-  Row apps_;
-  int generation_ = 0;
+  SystemAccessModel model_;
 };
-
-// The command that gives this account read access to `folder` ("chmod u+rx
-// ~/Media" for a folder of its own, "sudo chmod o+rx /srv/apps" otherwise),
-// the path written against `home` and quoted for the shell when it must be.
-std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder);
 
 // The Permissions panel: the pane in a small tool window of its own (not a
 // normal window: it never changes whether the app shows in the taskbar).
-QWidget* makePermissionsPanel(QWidget* parent = nullptr);
+QWidget* makePermissionsPanel(QWidget* parent = nullptr,
+                              SystemAccessModel::Probes probes = SystemAccessModel::Probes::live());
 
 }  // namespace bm

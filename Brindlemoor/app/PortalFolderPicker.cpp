@@ -53,10 +53,11 @@ QString parentWindow() {
 
 }  // namespace
 
-PortalFolderPicker::PortalFolderPicker(std::shared_ptr<FolderPicker> fallback) : fallback_(std::move(fallback)) {}
+PortalFolderPicker::PortalFolderPicker(std::shared_ptr<FolderPicker> fallback, QDBusConnection bus)
+    : fallback_(std::move(fallback)), bus_(std::move(bus)) {}
 
 void PortalFolderPicker::pickFolder(const FolderPanel& panel, Completion done) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = bus_;
   if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService).value())
     return fallback_->pickFolder(panel, std::move(done));
 
@@ -67,8 +68,17 @@ void PortalFolderPicker::pickFolder(const FolderPanel& panel, Completion done) {
   sender.replace('.', '_');
   const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
   auto* response = new PortalResponse(std::move(done), qApp);
-  bus.connect(kService, requestPath, "org.freedesktop.portal.Request", "Response", response,
-              SLOT(response(uint, QVariantMap)));
+  auto listen = [response, bus](const QString& path, bool on) mutable {
+    return on ? bus.connect(kService, path, "org.freedesktop.portal.Request", "Response", response,
+                            SLOT(response(uint, QVariantMap)))
+              : bus.disconnect(kService, path, "org.freedesktop.portal.Request", "Response", response,
+                               SLOT(response(uint, QVariantMap)));
+  };
+  if (!listen(requestPath, true)) {
+    fallback_->pickFolder(panel,
+                          [response](std::optional<std::string> folder) { response->answer(std::move(folder)); });
+    return;
+  }
 
   QVariantMap options;
   options.insert("handle_token", token);
@@ -87,12 +97,17 @@ void PortalFolderPicker::pickFolder(const FolderPanel& panel, Completion done) {
   std::shared_ptr<FolderPicker> fallback = fallback_;
   const FolderPanel asked = panel;
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, response,
-                   [watcher, response, fallback, asked, requestPath](QDBusPendingCallWatcher*) {
+                   [watcher, response, fallback, asked, requestPath, listen](QDBusPendingCallWatcher*) mutable {
                      watcher->deleteLater();
-                     if (!watcher->isError()) return;
+                     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+                     if (!reply.isError()) {
+                       // A portal older than handle tokens answers on a path of its own.
+                       const QString answered = reply.value().path();
+                       if (answered != requestPath && listen(answered, true)) listen(requestPath, false);
+                       return;
+                     }
                      // The portal is there but cannot choose: Qt's dialog instead.
-                     QDBusConnection::sessionBus().disconnect(kService, requestPath, "org.freedesktop.portal.Request",
-                                                              "Response", response, SLOT(response(uint, QVariantMap)));
+                     listen(requestPath, false);
                      fallback->pickFolder(
                          asked, [response](std::optional<std::string> folder) { response->answer(std::move(folder)); });
                    });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <memory>
 
 #include "model/FolderPicker.h"
@@ -8,14 +9,17 @@ namespace bm {
 
 // Folder panels through the desktop's own folder chooser (the file chooser
 // portal) where the session has one; `fallback` (Qt's folder dialog)
-// elsewhere, or when the portal cannot be asked.
+// elsewhere, or when the portal cannot be asked. `bus` is the session bus
+// but for tests.
 class PortalFolderPicker final : public FolderPicker {
  public:
-  explicit PortalFolderPicker(std::shared_ptr<FolderPicker> fallback);
+  explicit PortalFolderPicker(std::shared_ptr<FolderPicker> fallback,
+                              QDBusConnection bus = QDBusConnection::sessionBus());
   void pickFolder(const FolderPanel& panel, Completion done) override;
 
  private:
   std::shared_ptr<FolderPicker> fallback_;
+  QDBusConnection bus_;
   unsigned requests_ = 0;
 };
 

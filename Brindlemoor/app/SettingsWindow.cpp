@@ -16,6 +16,7 @@
 #include "kit/BMPageHeader.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -90,11 +91,12 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   stack_->addWidget(companion ? companion : placeholderPane("Companion"));
   QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
   stack_->addWidget(intelligence ? intelligence : placeholderPane("Intelligence"));
-  auto* permissions = new QWidget;
-  auto* frame = new QVBoxLayout(permissions);
+  // Its rows are taller than the window: they scroll.
+  auto* content = new QWidget;
+  auto* frame = new QVBoxLayout(content);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(PermissionStatusView::defaultFolders()), 0,
-                   Qt::AlignTop | Qt::AlignHCenter);
+  frame->addWidget(new PermissionStatusView(), 0, Qt::AlignTop | Qt::AlignHCenter);
+  auto* permissions = new BMScroll(content);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);
   column->addWidget(stack_, 1);

@@ -18,6 +18,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMShadow.h"
 #include "kit/BMSpinner.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
@@ -224,6 +225,8 @@ BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
   setFixedWidth(234);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName("Sections");
+  // The job card's panel is drawn under it in the sidebar, not under the whole window's ground.
+  setProperty(BMShadowUnderlay::hostProperty, true);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

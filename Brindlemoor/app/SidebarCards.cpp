@@ -15,7 +15,6 @@
 #include "kit/BMType.h"
 #include "platform/DateText.h"
 #include "platform/NumberText.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -79,8 +78,8 @@ std::optional<StatusCard> chooseStatusCard(const StatusCardInputs& in) {
   if (in.section == BMSection::activity) {
     QString detail = "90 days";
     if (in.journalBytes) detail += " \u00b7 " + QString::fromStdString(formatByteCount(*in.journalBytes));
-    return StatusCard{StatusCard::Kind::history, QString("History stays on this %1").arg(systemNames::computer), detail,
-                      false, std::nullopt};
+    return StatusCard{StatusCard::Kind::history, QString("History stays on this computer"), detail, false,
+                      std::nullopt};
   }
   if (in.section == BMSection::findings || in.section == BMSection::apps) return std::nullopt;
   if (in.isWatching) return StatusCard{StatusCard::Kind::watching, {}, {}, true, std::nullopt};

@@ -11,7 +11,6 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {

@@ -14,12 +14,38 @@
 #include "platform/FileStatus.h"
 #include "platform/ProcessRunner.h"
 #include "vault/Nonce.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 namespace {
 
+// What a re-check's refusal means for the move. An installer that is no
+// longer offered for its own reasons no longer matches what was shown.
+Refusal moveRefusal(InstallerRefusal reason) {
+  switch (reason) {
+    case InstallerRefusal::symbolicLink:
+      return RefusalKind::symlinkInPath;
+    case InstallerRefusal::multiplyLinked:
+      return RefusalKind::multiplyLinked;
+    case InstallerRefusal::dataless:
+      return RefusalKind::datalessFile;
+    case InstallerRefusal::locked:
+    case InstallerRefusal::unreadable:
+      return RefusalKind::unreadable;
+    case InstallerRefusal::notInDownloads:
+      return RefusalKind::outsideGrantedScope;
+    case InstallerRefusal::stalePlan:
+      return RefusalKind::stalePlan;
+    case InstallerRefusal::notARegularFile:
+    case InstallerRefusal::identityChanged:
+      return RefusalKind::identityChanged;
+    default:
+      return RefusalKind::matchChanged;
+  }
+}
+
 [[noreturn]] void deny(InstallerRefusal reason) {
-  throw CleanerError::safetyViolation(std::string("installer denied: ") + toString(reason));
+  throw RefusedError(std::string("installer denied: ") + toString(reason), moveRefusal(reason));
 }
 
 InstallerRefusedEntry refusal(const std::string& path, const std::string& name, InstallerRefusal reason,
@@ -52,8 +78,7 @@ struct InstallerLane::LinuxMatch {
 
 InstallerLane::LinuxMatch InstallerLane::matchLinux(const std::string& extension, int downloadsFd,
                                                     const std::string& name, const std::string& path,
-                                                    const FileStatus& status,
-                                                    const InstalledBundleCatalog& catalog) const {
+                                                    const FileStatus& status, const InstalledApps& installed) const {
   LinuxMatch match;
   auto refuse = [&](InstallerRefusal reason, std::optional<std::string> appName = std::nullopt) {
     match.refusal = reason;
@@ -102,7 +127,7 @@ InstallerLane::LinuxMatch InstallerLane::matchLinux(const std::string& extension
     } else {
       std::optional<std::string> stem = installerStem(name);
       if (!stem) return refuse(InstallerRefusal::weakName);
-      const InstallerAppMatcher::Outcome outcome = InstallerAppMatcher::flatpaks(catalog).match(*stem);
+      const InstallerAppMatcher::Outcome outcome = InstallerAppMatcher::flatpaks(installed()).match(*stem);
       if (outcome.kind == InstallerAppMatcher::Outcome::Kind::none) return refuse(InstallerRefusal::noMatchingApp);
       if (outcome.kind == InstallerAppMatcher::Outcome::Kind::ambiguous)
         return refuse(InstallerRefusal::ambiguousMatch);
@@ -179,7 +204,8 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
   std::erase_if(names, [](const std::string& name) { return !installerExtension(name); });
   for (const std::string& name : names) {
     if (stop.stop_requested()) throw CleanerError::operationCancelled();
-    Classified classified = classify(folder.fd.get(), name, catalog, plan.planNonce);
+    Classified classified = classify(
+        folder.fd.get(), name, [&catalog]() -> const InstalledBundleCatalog& { return catalog; }, plan.planNonce);
     if (auto* item = std::get_if<InstallerPlanItem>(&classified)) {
       plan.totalBytes = saturatingAdd(plan.totalBytes, item->physicalBytes);
       plan.items.push_back(std::move(*item));
@@ -191,8 +217,7 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
 }
 
 InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::string& name,
-                                                  const InstalledBundleCatalog& catalog,
-                                                  const std::string& planNonce) const {
+                                                  const InstalledApps& installed, const std::string& planNonce) const {
   const std::string path = downloads + "/" + name;
   std::optional<FileStatus> status = statNoFollow(downloadsFd, name);
   if (!status) return refusal(path, name, InstallerRefusal::unreadable);
@@ -211,7 +236,7 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
   item.modifiedAt = status->modified;
   item.planNonce = planNonce;
   const std::string extension = installerExtension(name).value_or("");
-  LinuxMatch match = matchLinux(extension, downloadsFd, name, path, *status, catalog);
+  LinuxMatch match = matchLinux(extension, downloadsFd, name, path, *status, installed);
   if (match.refusal) return refusal(path, name, *match.refusal, std::move(match.appName));
   item.matchedApp = std::move(match.app);
   return item;
@@ -222,11 +247,15 @@ InstalledBundleCatalog InstallerLane::installedApps() const {
 }
 
 void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string& planNonce) const {
-  revalidate(item, planNonce, installedApps());
+  std::optional<InstalledBundleCatalog> catalog;
+  revalidate(item, planNonce, [&]() -> const InstalledBundleCatalog& {
+    if (!catalog) catalog = installedApps();
+    return *catalog;
+  });
 }
 
 void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string& planNonce,
-                               const InstalledBundleCatalog& catalog) const {
+                               const InstalledApps& installed) const {
   if (item.planNonce != planNonce) deny(InstallerRefusal::stalePlan);
   const std::string& name = item.fileName;
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
@@ -234,7 +263,7 @@ void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string&
     deny(InstallerRefusal::notInDownloads);
   ChildOpen folder = openDirectoryByComponents(downloads);
   if (!folder.opened()) deny(InstallerRefusal::notInDownloads);
-  const Classified fresh = classify(folder.fd.get(), name, catalog, planNonce);
+  const Classified fresh = classify(folder.fd.get(), name, installed, planNonce);
   if (auto* refused = std::get_if<InstallerRefusedEntry>(&fresh)) deny(refused->reason);
   const InstallerPlanItem& now = std::get<InstallerPlanItem>(fresh);
   if (now.physicalBytes != item.physicalBytes || now.identity != item.identity || now.modifiedAt != item.modifiedAt)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <variant>
@@ -26,6 +27,9 @@ class ProcessRunner;
 // snap's folder.
 struct InstallerLane {
   using Classified = std::variant<InstallerPlanItem, InstallerRefusedEntry>;
+  // The catalogue of installed apps, read when first asked for: only a
+  // Flatpak bundle is matched through it, everything else on disk.
+  using InstalledApps = std::function<const InstalledBundleCatalog&()>;
 
   std::string downloads;            // the user's download folder
   AppFolders folders = {};          // the Linux app folders and package tools
@@ -38,23 +42,22 @@ struct InstallerLane {
 
   // One entry of the open download folder, against the catalogue of
   // installed apps.
-  Classified classify(int downloadsFd, const std::string& name, const InstalledBundleCatalog& catalog,
+  Classified classify(int downloadsFd, const std::string& name, const InstalledApps& installed,
                       const std::string& planNonce) const;
 
   // Returns when the item may move now; throws CleanerError SafetyViolation
   // "installer denied: <reason>" otherwise.
   void revalidate(const InstallerPlanItem& item, const std::string& planNonce) const;
-  // The same against a catalogue of installed apps the caller read for the
-  // whole run of moves.
-  void revalidate(const InstallerPlanItem& item, const std::string& planNonce,
-                  const InstalledBundleCatalog& catalog) const;
+  // The same against the catalogue of installed apps the caller reads, at
+  // most once, for the whole run of moves.
+  void revalidate(const InstallerPlanItem& item, const std::string& planNonce, const InstalledApps& installed) const;
   // The catalogue a run's re-checks read.
   InstalledBundleCatalog installedApps() const;
 
  private:
   struct LinuxMatch;
   LinuxMatch matchLinux(const std::string& extension, int downloadsFd, const std::string& name, const std::string& path,
-                        const FileStatus& status, const InstalledBundleCatalog& catalog) const;
+                        const FileStatus& status, const InstalledApps& installed) const;
 };
 
 }  // namespace bm

@@ -39,7 +39,7 @@ std::optional<InstallerRefusal> parseInstallerRefusal(std::string_view text);
 
 // The installed app an installer belongs to.
 struct InstallerMatchedApp {
-  std::string name;  // the app's name in its folder, without ".app"
+  std::string name;  // the name it is installed under (package, app id, file)
   std::optional<std::string> displayName;
   std::string bundleIdentifier;
   std::string path;

@@ -27,8 +27,8 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
                                                       ReclaimJournal* journal) const {
   Reclaimed reclaimed;
   TrashMover::Request move;
-  // The installed apps are read once for the run, at its first re-check,
-  // not once per installer.
+  // The installed apps are read at most once for the run, when a re-check
+  // first needs them (a Flatpak bundle), not once per installer.
   struct Installed {
     std::mutex lock;
     std::optional<InstalledBundleCatalog> catalog;
@@ -44,14 +44,19 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
     moving.physicalBytes = moving.freeableBytes = item.physicalBytes;
     moving.check = [&checking, installed, &item, &planNonce]() -> std::optional<MoveRefusal> {
       try {
-        std::lock_guard<std::mutex> once(installed->lock);
-        if (!installed->catalog) installed->catalog = checking.installedApps();
-        checking.revalidate(item, planNonce, *installed->catalog);
+        checking.revalidate(item, planNonce, [&checking, installed]() -> const InstalledBundleCatalog& {
+          std::lock_guard<std::mutex> once(installed->lock);
+          if (!installed->catalog) installed->catalog = checking.installedApps();
+          return *installed->catalog;
+        });
+      } catch (const RefusedError& refused) {
+        return MoveRefusal{MoveItemKind::refused, refused.refusal(), item.fileName + ": " + refused.what()};
       } catch (const std::exception& error) {
-        return MoveRefusal{MoveItemKind::refused, item.fileName + ": " + error.what()};
+        return MoveRefusal{MoveItemKind::refused, std::nullopt, item.fileName + ": " + error.what()};
       }
       if (lstatIdentityToken(item.path) != deviceInodeText(item.identity.dev, item.identity.ino))
-        return MoveRefusal{MoveItemKind::changed, item.fileName + ": changed since it was checked; left in place"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged,
+                           item.fileName + ": changed since it was checked; left in place"};
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));

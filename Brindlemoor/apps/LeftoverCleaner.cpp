@@ -96,7 +96,7 @@ class Clean {
       if (leftover.locationId == "extra") throw CleanerError::safetyViolation(kReadOnlyExtra);
       path = paths_.normalizeUserPath(leftover.path);
       if (!handled_.insert(path).second || isInsideAnyPath(path, kept_)) return;
-      validateAppLibraryPath(paths_, path);
+      validateAppDataPath(paths_, path);
     } catch (const std::exception& error) {
       return record(leftover, error);
     }
@@ -110,7 +110,7 @@ class Clean {
     FileStatus parentStatus;
     try {
       path = paths_.normalizeUserPath(given);
-      validateAppLibraryPath(paths_, path);
+      validateAppDataPath(paths_, path);
       if (paths_.isProtectedPath(path, true) || CoreFileSystem::matchesExclusion(path, path, exclusions)) return;
       parent = CoreFileSystem::openParent(path);
       if (!parent) return;

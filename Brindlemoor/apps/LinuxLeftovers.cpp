@@ -116,7 +116,7 @@ class Scan {
     for (const std::string& value : app_.nameValues) {
       const std::string folded = foldedForComparison(value);
       if (folded.empty() || folded == "." || folded == ".." || folded.find('/') != std::string::npos ||
-          isSharedDesktopFolderName(folded))
+          isSharedFolderName(folded))
         continue;
       wanted.insert(folded);
     }
@@ -165,7 +165,7 @@ class Scan {
           return;
         }
       } else {
-        validateAppLibraryPath(paths_, path);
+        validateAppDataPath(paths_, path);
       }
       bytes = CoreFileSystem::measureLeftoverPath(paths_, path, {}, result_.warnings, progress_, &measured);
       checkCancelled(progress_);
@@ -196,10 +196,6 @@ class Scan {
 };
 
 }  // namespace
-
-bool isSharedDesktopFolderName(std::string_view folded) {
-  return isSharedFolderName(folded);
-}
 
 std::string readOnlyLabel(const std::string& label) {
   return label + " (read-only)";

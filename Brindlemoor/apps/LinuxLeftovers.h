@@ -27,11 +27,6 @@ class ProgressCallback;
 LeftoverScanResult scanLinuxLeftovers(const InstalledApp& app, const std::vector<InstalledApp>& installed,
                                       const PathPolicy& paths, ProgressCallback& progress);
 
-// The folders below ~/.config, ~/.local/share, ~/.cache and ~/.local/state
-// that the desktop and every app share, folded ("applications", "icons",
-// "autostart", "fonts" …).
-bool isSharedDesktopFolderName(std::string_view folded);
-
 // The readable label of a read-only row.
 std::string readOnlyLabel(const std::string& label);
 

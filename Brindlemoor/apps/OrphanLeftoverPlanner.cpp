@@ -32,20 +32,8 @@ OrphanLeftoverPlanner OrphanLeftoverPlanner::makeDefault(const AppFolders& folde
 std::vector<std::string> OrphanLeftoverPlanner::programFolders() const {
   std::vector<std::string> folders;
   if (linuxFolders_) folders = linuxFolders_->appImageRoots;
-  for (size_t at = 0; at <= programSearchPath_.size();) {
-    size_t colon = programSearchPath_.find(':', at);
-    if (colon == std::string::npos) colon = programSearchPath_.size();
-    std::string folder = programSearchPath_.substr(at, colon - at);
-    at = colon + 1;
-    try {
-      folder = policy_->normalizeUserPath(folder);
-    } catch (const std::exception&) {
-      continue;  // a relative entry names no folder of the home
-    }
-    if (folder != home() && pathIsWithin(folder, home()) &&
-        std::find(folders.begin(), folders.end(), folder) == folders.end())
-      folders.push_back(std::move(folder));
-  }
+  for (std::string& folder : searchPathFoldersInHome(programSearchPath_, home()))
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
   return folders;
 }
 
@@ -90,10 +78,6 @@ bool RegisteredApps::isRegistered(const std::string& identifier) {
   return linuxRegistered(identifier);
 }
 
-bool RegisteredApps::isRegisteredOutsideTrash(const std::string& identifier) {
-  return linuxRegistered(identifier);
-}
-
 OrphanLeftoverPlan planForSweep(const OrphanLeftoverPlanner& planner, const std::string& planNonce,
                                 RegisteredApps& registry) {
   return planner.plan(planNonce, std::nullopt, true, {},
@@ -102,9 +86,8 @@ OrphanLeftoverPlan planForSweep(const OrphanLeftoverPlanner& planner, const std:
 
 OrphanLeftoverPlan planForApps(const OrphanLeftoverPlanner& planner, const std::string& planNonce, std::stop_token stop,
                                RegisteredApps& registry) {
-  return planner.plan(planNonce, std::nullopt, true, std::move(stop), [&registry](const std::string& identifier) {
-    return registry.isRegisteredOutsideTrash(identifier);
-  });
+  return planner.plan(planNonce, std::nullopt, true, std::move(stop),
+                      [&registry](const std::string& identifier) { return registry.isRegistered(identifier); });
 }
 
 }  // namespace bm

@@ -109,7 +109,6 @@ class RegisteredApps {
  public:
   explicit RegisteredApps(AppFolders folders);
   bool isRegistered(const std::string& identifier);
-  bool isRegisteredOutsideTrash(const std::string& identifier);
 
  private:
   bool linuxRegistered(const std::string& identifier) const;

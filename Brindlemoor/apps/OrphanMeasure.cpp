@@ -146,7 +146,7 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
   // The same check as an uninstall's items: one app's own folder in a place
   // where apps keep theirs.
   try {
-    validateAppLibraryPath(paths(), found.path);
+    validateAppDataPath(paths(), found.path);
   } catch (const std::exception&) {
     return refuse(OrphanRefusal::protectedPath);
   }

@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +12,7 @@
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
+#include "fs/ParallelWalk.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
 
@@ -20,15 +20,6 @@ namespace bm {
 namespace {
 
 constexpr double kRecentSeconds = 86400;
-
-void raiseOpenFileLimit() {
-  rlimit limits{};
-  if (::getrlimit(RLIMIT_NOFILE, &limits) != 0) return;
-  const rlim_t target = std::min<rlim_t>(limits.rlim_max, 4096);
-  if (limits.rlim_cur >= target) return;
-  limits.rlim_cur = target;
-  ::setrlimit(RLIMIT_NOFILE, &limits);  // a failure leaves the limit as it was
-}
 
 using Found = OrphanLeftoverPlanner::Found;
 

@@ -89,7 +89,8 @@ MoveItem checkedItem(const std::string& path, const std::string& token, uint64_t
   item.physicalBytes = item.freeableBytes = bytes;
   item.group = std::move(group);
   item.check = [path, token]() -> std::optional<MoveRefusal> {
-    if (lstatIdentityToken(path) != token) return MoveRefusal{MoveItemKind::changed, path + ": changed"};
+    if (lstatIdentityToken(path) != token)
+      return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, path + ": changed"};
     return std::nullopt;
   };
   return item;
@@ -148,7 +149,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
     const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
     RegisteredApps registry(env_.folders);
     validation = planner.validate(entries, planNonce, {}, [&registry](const std::string& identifier) {
-      return registry.isRegisteredOutsideTrash(identifier);
+      return registry.isRegistered(identifier);
     });
   } catch (const std::exception& error) {
     outcome.notes.push_back(std::string("Brindlemoor could not re-check these items, so nothing moved (") +
@@ -168,7 +169,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
     item.physicalBytes = item.freeableBytes = entry.physicalBytes;
     item.check = [entry]() -> std::optional<MoveRefusal> {
       if (!leftoverIsPlannedObject(entry, entry.path))
-        return MoveRefusal{MoveItemKind::changed, entry.path + ": changed"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, entry.path + ": changed"};
       return std::nullopt;
     };
     items.push_back(std::move(item));
@@ -221,7 +222,7 @@ UninstallService::Recheck UninstallService::recheckDataItem(const Leftover& item
   const std::string where = shown(path);
   if (!statPath(path)) return refusedBecause(where + " was already gone.");
   try {
-    validateAppLibraryPath(env_.policy(), path);
+    validateAppDataPath(env_.policy(), path);
   } catch (const std::exception&) {
     return refusedBecause(where + " is not in a place Brindlemoor moves app data from \u2014 left in place.");
   }

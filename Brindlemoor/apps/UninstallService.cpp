@@ -105,7 +105,7 @@ std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::st
 
 bool UninstallService::isInstalledOutsideTrash(const std::string& bundleIdentifier) const {
   RegisteredApps registry(env_.folders);
-  return registry.isRegisteredOutsideTrash(bundleIdentifier);
+  return registry.isRegistered(bundleIdentifier);
 }
 
 LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {

@@ -53,7 +53,7 @@ std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& na
 // CleanerError (IoError) when it cannot be read.
 std::vector<std::string> listSortedNames(int fd, const std::string& path, const std::stop_token& stop);
 
-// The limit the readers of Info.plist and container metadata pass.
+// The limit the readers of app metadata and Trash information pass.
 inline constexpr uint64_t kSmallFileLimit = 4194304;
 
 }  // namespace bm

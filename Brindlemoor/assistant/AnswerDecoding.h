@@ -27,6 +27,7 @@ struct AskAnswer {
   std::string answer;
   AskTopic topic = AskTopic::other;
   IntelligenceProvider provider = IntelligenceProvider::claudeCode;
+  bool leftOutPlaces = false;  // sentences naming a refused place, or one outside the home, were left out
   bool operator==(const AskAnswer&) const = default;
 };
 

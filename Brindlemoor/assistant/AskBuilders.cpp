@@ -14,11 +14,6 @@ namespace {
 constexpr size_t kExaminedFindings = 16;
 constexpr size_t kSentItems = 12;
 
-bool hasPart(const std::optional<SystemDataBreakdown>& breakdown, SystemDataPart::Kind kind) {
-  return breakdown && std::any_of(breakdown->parts.begin(), breakdown->parts.end(),
-                                  [kind](const SystemDataPart& part) { return part.kind == kind; });
-}
-
 std::string itemVerdict(const Finding& finding, bool inTrash) {
   if (inTrash) return "Yours already";
   if (finding.isUserData || finding.verdict == CatalogVerdict::uncatalogued) return "Yours \u2014 look first";
@@ -88,19 +83,14 @@ std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
   return suggestions;
 }
 
-std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, const std::optional<SystemDataBreakdown>& breakdown,
-                                  std::optional<uint64_t> readyBytes, bool hasScanned) {
+std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, std::optional<uint64_t> readyBytes, bool hasScanned) {
   const uint64_t ready = readyBytes.value_or(0);
   std::vector<AskChip> chips;
   auto biggestItems = [&] {
     if (hasScanned) chips.push_back({"See the biggest items", AskChipAction::open(BMSection::findings), false});
   };
   if (topic == AskTopic::systemData) {
-    if (hasPart(breakdown, SystemDataPart::Kind::snapshots))
-      chips.push_back({"Show the snapshots", AskChipAction::open(BMSection::overview), false});
-    else
-      chips.push_back({"Open Storage", AskChipAction::open(BMSection::overview), false});
-    // The chip of the other system's assistant settings: no such pane here.
+    chips.push_back({"Show System Data", AskChipAction::open(BMSection::overview), false});
     if (ready > 0)
       chips.push_back(
           {"What can I reclaim instead? " + formatByteCount(ready), AskChipAction::open(BMSection::cleanup), true});
@@ -111,7 +101,7 @@ std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, const std::opti
     biggestItems();
   } else {
     biggestItems();
-    chips.push_back({"Open Storage", AskChipAction::open(BMSection::overview), false});
+    chips.push_back({"Open Today", AskChipAction::open(BMSection::today), false});
   }
   return chips;
 }
@@ -135,8 +125,7 @@ std::string askTileName(const SweepTile& tile) {
 }
 
 IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<SweepTile>* sweepTiles,
-                                    const std::optional<SystemDataBreakdown>& breakdown,
-                                    std::optional<uint64_t> measuredApplicationsBytes, const PathPolicy& paths,
+                                    const std::optional<SystemDataBreakdown>& breakdown, const PathPolicy& paths,
                                     const AskPathTests& tests) {
   IntelligenceFacts::Ask facts;
   if (scan.storage && scan.storage->totalCapacity != 0) {
@@ -152,8 +141,7 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
     facts.homeFolder = formatByteCount(scan.homeBytes);
     facts.homeFolderComplete = !scan.wasTruncated;
   }
-  const std::optional<uint64_t> apps = scan.applicationsBytes ? scan.applicationsBytes : measuredApplicationsBytes;
-  if (apps && *apps != 0) facts.apps = formatByteCount(*apps);
+  if (scan.applicationsBytes && *scan.applicationsBytes != 0) facts.apps = formatByteCount(*scan.applicationsBytes);
   if (breakdown) facts.systemData = IntelligenceFacts::SystemDataSummary(*breakdown);
   if (sweepTiles && !sweepTiles->empty()) {
     IntelligenceFacts::Ask::Reclaimable reclaimable;

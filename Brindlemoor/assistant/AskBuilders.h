@@ -26,10 +26,9 @@ struct AskSuggestion {
   bool operator==(const AskSuggestion&) const = default;
 };
 
-// What a follow-up chip does: open a page of the main window, or the other
-// system's assistant settings (never offered here: no such pane exists).
+// What a follow-up chip does: open a page of the main window.
 struct AskChipAction {
-  enum class Kind { open, appleIntelligenceSettings };
+  enum class Kind { open };
   Kind kind = Kind::open;
   BMSection section = BMSection::today;  // for open
 
@@ -74,16 +73,12 @@ std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
 
 // The follow-up chips of a topic. `readyBytes`: what the Sweep gives back
 // at once, nothing without a Sweep.
-std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, const std::optional<SystemDataBreakdown>& breakdown,
-                                  std::optional<uint64_t> readyBytes, bool hasScanned);
+std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, std::optional<uint64_t> readyBytes, bool hasScanned);
 
 // The measured facts that go with every question. `sweepTiles`: nothing
-// without a Sweep; `measuredApplicationsBytes`: the System Data
-// measurement's, used when the scan has none. Items are named as `paths`
-// allows.
+// without a Sweep. Items are named as `paths` allows.
 IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<SweepTile>* sweepTiles,
-                                    const std::optional<SystemDataBreakdown>& breakdown,
-                                    std::optional<uint64_t> measuredApplicationsBytes, const PathPolicy& paths,
+                                    const std::optional<SystemDataBreakdown>& breakdown, const PathPolicy& paths,
                                     const AskPathTests& tests);
 
 // The name of a Sweep tile's kind in the Ask facts and the palette.

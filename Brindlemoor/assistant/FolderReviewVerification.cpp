@@ -271,7 +271,7 @@ std::vector<VerifiedSuggestion> applyVaultPlan(std::vector<VerifiedSuggestion> s
   for (VerifiedSuggestion& suggestion : suggestions) {
     bool missing = false;
     std::vector<const VaultPlanItem*> allowed;
-    std::optional<VaultDenyReason> firstRefusal;
+    std::optional<Refusal> firstRefusal;
     for (const std::string& path : suggestion.paths) {
       auto found = byPath.find(path);
       if (found == byPath.end()) {
@@ -285,7 +285,7 @@ std::vector<VerifiedSuggestion> applyVaultPlan(std::vector<VerifiedSuggestion> s
       }
     }
     if (missing || allowed.empty()) {
-      suggestion.blocked = firstRefusal.value_or(VaultDenyReason::unreadable);
+      suggestion.blocked = firstRefusal.value_or(RefusalKind::unreadable);
       continue;
     }
     suggestion.paths.clear();

@@ -9,7 +9,7 @@
 #include "assistant/FolderReviewEntries.h"
 #include "assistant/FolderReviewRecords.h"
 #include "platform/Date.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
@@ -29,7 +29,7 @@ struct VerifiedSuggestion {
   std::vector<std::string> paths;  // what would move; never empty
   uint64_t bytes = 0;
   int64_t leftOutRecent = 0;  // a group's members left out as recent or undated
-  std::optional<VaultDenyReason> blocked;
+  std::optional<Refusal> blocked;
 
   // root + "#" + entryID: what the selection holds.
   std::string id() const { return root + "#" + entryID; }

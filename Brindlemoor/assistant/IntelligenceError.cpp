@@ -1,7 +1,5 @@
 #include "assistant/IntelligenceError.h"
 
-#include "platform/SystemNames.h"
-
 namespace bm {
 namespace {
 
@@ -11,7 +9,7 @@ std::string describe(IntelligenceError::Kind kind, const std::string& text) {
     case Kind::providerFailed:
       return text;
     case Kind::notInstalled:
-      return text + " isn't installed on this " + systemNames::computer + ".";
+      return text + " isn't installed on this computer.";
     case Kind::timedOut:
       return text + " didn't answer in time. Nothing was changed.";
     case Kind::invalidResponse:

@@ -123,7 +123,7 @@ IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdow
   for (const SystemDataPart& part : breakdown.parts) {
     Part fact;
     fact.name = part.label;
-    fact.size = part.bytes ? std::optional(formatByteCount(*part.bytes)) : part.valueText;
+    if (part.bytes) fact.size = formatByteCount(*part.bytes);
     fact.about = part.explanation;
     fact.note = part.note;
     parts.push_back(std::move(fact));

@@ -1,7 +1,6 @@
 #include "assistant/IntelligenceProviderStatus.h"
 
 #include "assistant/AssistantText.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -12,7 +11,7 @@ std::string IntelligenceProviderStatus::summary() const {
     case Phase::checking:
       return "Looking for it\u2026";
     case Phase::notInstalled:
-      return std::string("Not found on this ") + systemNames::computer;
+      return std::string("Not found on this computer");
     case Phase::installed:
       break;
   }

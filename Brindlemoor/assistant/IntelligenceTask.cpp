@@ -4,7 +4,6 @@
 #include "assistant/AssistantText.h"
 #include "assistant/FolderReviewRecords.h"
 #include "assistant/IntelligenceFacts.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -16,8 +15,8 @@ constexpr size_t kQuestionLimit = 400;
 // The prompts name the computer the way every screen does.
 const std::string& explainSystemPrompt() {
   static const std::string prompt =
-      std::string("You explain disk usage on a ") + systemNames::computer +
-      " in one or two plain sentences. You never decide whether something is safe to delete; the verdict given is "
+      "You explain disk usage on a computer in one or two plain sentences. You never decide whether something is safe "
+      "to delete; the verdict given is "
       "authoritative. Answer only from the facts given. Do not run commands, read files or browse \u2014 you have no "
       "tools and need none. Use only the figures that appear in the facts, written exactly as given; never add, "
       "subtract or estimate sizes. Plain text, no markdown. Reply with one JSON object and nothing else.";
@@ -26,8 +25,8 @@ const std::string& explainSystemPrompt() {
 
 const std::string& reviewSystemPrompt() {
   static const std::string prompt =
-      std::string("You help the owner of a ") + systemNames::computer +
-      " decide what they could remove from one big folder, judging only from names, sizes, file counts and dates "
+      "You help the owner of a computer decide what they could remove from one big folder, judging only from names, "
+      "sizes, file counts and dates "
       "\u2014 you never see what is inside a file. You suggest; the app checks every path and the person decides. "
       "Answer only from the entries given, and name them only by their id. Suggest an entry only when its name and "
       "dates make it clearly something that is made again or no longer needed: build output, caches, test or "
@@ -112,17 +111,15 @@ std::chrono::milliseconds taskTimeLimit(IntelligenceTask::Kind kind) {
 }
 
 IntelligenceTask IntelligenceTask::explain(const std::string& factsText) {
-  return makeTask(
-      Kind::explain, explainSystemPrompt(), kSentenceAnswerSchema, factsText,
-      std::string("In one or two sentences, say what this item on a ") + systemNames::computer +
-          " is and why it takes the space it does. If a verdict is given, stay consistent with it.\nFacts: " +
-          factsText + "\nReply as {\"sentence\": \"...\"}.");
+  return makeTask(Kind::explain, explainSystemPrompt(), kSentenceAnswerSchema, factsText,
+                  std::string("In one or two sentences, say what this item on a computer is and why it takes the space "
+                              "it does. If a verdict is given, stay consistent with it.\nFacts: ") +
+                      factsText + "\nReply as {\"sentence\": \"...\"}.");
 }
 
 IntelligenceTask IntelligenceTask::connectionTest() {
   return makeTask(Kind::test, explainSystemPrompt(), kSentenceAnswerSchema, "{}",
-                  std::string("This is a connection test from a ") + systemNames::operatingSystem +
-                      " app. Reply as {\"sentence\": \"Ready.\"}");
+                  std::string("This is a connection test from a Linux") + " app. Reply as {\"sentence\": \"Ready.\"}");
 }
 
 IntelligenceTask IntelligenceTask::ask(const std::string& question, const IntelligenceFacts::Ask& facts) {
@@ -130,13 +127,12 @@ IntelligenceTask IntelligenceTask::ask(const std::string& question, const Intell
   const std::string f = encodeAskFactsJSON(facts);
   return makeTask(
       Kind::ask, explainSystemPrompt(), askAnswerSchema(), f + " " + q,
-      std::string("The person asks about their ") + systemNames::computer +
-          "'s disk: " + encodeStringMapJSON({{"question", q}}) +
+      std::string("The person asks about their computer's disk: ") + encodeStringMapJSON({{"question", q}}) +
           "\nAnswer in at most three plain sentences from these measured facts: " + f +
           "\nIf the facts don't cover the question, say what Brindlemoor would need to look at instead of guessing. "
           "Never say something is safe to remove unless a verdict in the facts says so." +
-          "\nPick the topic that fits: systemData (System Data / what " + systemNames::operatingSystem +
-          " keeps), reclaim (what can be freed), item (one file or folder), space (where space went overall), other." +
+          "\nPick the topic that fits: systemData (System Data / what Linux keeps), reclaim (what can be freed), item "
+          "(one file or folder), space (where space went overall), other." +
           "\nReply as {\"answer\": \"...\", \"topic\": \"...\"}.");
 }
 
@@ -144,11 +140,11 @@ IntelligenceTask IntelligenceTask::review(const FolderReviewFacts& facts) {
   const std::string f = encodeFactsJSON(facts);
   return makeTask(
       Kind::review, reviewSystemPrompt(), kReviewAnswerSchema, f,
-      std::string("This is one folder on the owner's ") + systemNames::computer +
-          " and the biggest things in it. Paths are relative to the folder; a path ending in \"*.ext\" is a group of "
-          "that many files of one kind, with a few of their names under \"examples\". \"finderShows\" is the larger "
-          "size " +
-          systemNames::fileManager + " reports for sparse disk images.\nFacts: " + f +
+      "This is one folder on the owner's computer and the biggest things in it. Paths are relative to the folder; a "
+      "path ending in \"*.ext\" is a group of "
+      "that many files of one kind, with a few of their names under \"examples\". \"finderShows\" is the larger "
+      "size Files reports for sparse disk images.\nFacts: " +
+          f +
           "\nWhich entries could go? For each: its id, a short title of at most six words (like \"One benchmark run's "
           "disk images\"), why it is safe in one sentence, and how it comes back if it is needed again (like \"Running "
           "the benchmark again makes them again\"). Risk is low when it is made again on its own, medium when someone "

@@ -69,10 +69,9 @@ void collectReviewableFolders(const SpaceNode& node, int depth, uint64_t thresho
 }
 
 std::vector<SpaceNode> automaticReviewFolders(const SpaceNode& root, const PathPolicy& paths,
-                                              const CatalogIndex& catalogIndex) {
+                                              const CatalogIndex& catalogIndex, uint64_t threshold) {
   std::vector<SpaceNode> folders;
-  collectReviewableFolders(root, 0, kAutomaticReviewThreshold, paths, kAutomaticReviewDepthLimit, folders,
-                           catalogIndex);
+  collectReviewableFolders(root, 0, threshold, paths, kAutomaticReviewDepthLimit, folders, catalogIndex);
   std::stable_sort(folders.begin(), folders.end(),
                    [](const SpaceNode& a, const SpaceNode& b) { return a.bytes > b.bytes; });
   return folders;

@@ -23,12 +23,13 @@ class PathPolicy;
 void collectReviewableFolders(const SpaceNode& node, int depth, uint64_t threshold, const PathPolicy& paths,
                               int depthLimit, std::vector<SpaceNode>& result, const CatalogIndex& catalogIndex);
 
-// The automatic review's list: the walk from the tree's root with a 5 GiB
-// threshold and depth limit 4, largest first (a stable sort).
-std::vector<SpaceNode> automaticReviewFolders(const SpaceNode& root, const PathPolicy& paths,
-                                              const CatalogIndex& catalogIndex);
-
 inline constexpr uint64_t kAutomaticReviewThreshold = 5'368'709'120;  // 5 GiB
+
+// The automatic review's list: the walk from the tree's root with the
+// threshold (5 GiB) and depth limit 4, largest first (a stable sort).
+std::vector<SpaceNode> automaticReviewFolders(const SpaceNode& root, const PathPolicy& paths,
+                                              const CatalogIndex& catalogIndex,
+                                              uint64_t threshold = kAutomaticReviewThreshold);
 inline constexpr int kAutomaticReviewDepthLimit = 4;
 
 }  // namespace bm

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/SystemNames.h"
-
 namespace bm {
 namespace {
-
-namespace texts = systemNames::catalogue;
 
 std::optional<std::string> optional(const char* text) {
   if (text == nullptr) return std::nullopt;
@@ -442,15 +438,16 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
   std::vector<Target> targets;
   targets.reserve(24);
   // Desktop caches, indexes and logs.
-  targets.push_back(target("system_quicklook", texts::thumbnailsTitle, "Preview thumbnails (regenerate on demand)",
+  targets.push_back(target("system_quicklook", "Thumbnails", "Preview thumbnails (regenerate on demand)",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
                                path("thumbnails", "Thumbnails", nullptr, "~/.cache/thumbnails"),
                                path("thumbnails_legacy", "Thumbnails (old location)", nullptr, "~/.thumbnails"),
                            },
                            kRebuildingDesktop));
-  targets.push_back(target("system_icon_caches", "Icon caches", texts::iconCachesSubtitle, RiskLevel::disruptive,
-                           std::nullopt, nullptr, nullptr, {},
+  targets.push_back(target("system_icon_caches", "Icon caches",
+                           "App icons and the desktop's app menu cache (may require logout to refresh)",
+                           RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
                            {
                                path("kde_icon_cache", "KDE icon cache", nullptr, "~/.cache/icon-cache.kcache"),
                                path("ksycoca6", "KDE app menu cache", nullptr, "~/.cache", "ksycoca6_*"),
@@ -465,8 +462,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("fontconfig_flatpak", "Fontconfig cache (Flatpak apps)", nullptr, "~/.var/app", "*/cache/fontconfig"),
       },
       kRebuildingDesktop));
-  targets.push_back(target("system_search_index", texts::searchIndexTitle, texts::searchIndexSubtitle,
-                           RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
+  targets.push_back(target("system_search_index", "Desktop search index",
+                           "File search index (search is incomplete until it is rebuilt)", RiskLevel::disruptive,
+                           std::nullopt, nullptr, nullptr, {},
                            {
                                path("tracker3", "GNOME search index", nullptr, "~/.cache/tracker3"),
                                path("tracker2", "GNOME search index (old)", nullptr, "~/.cache/tracker"),
@@ -474,8 +472,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("recoll", "Recoll index", nullptr, "~/.recoll/xapiandb"),
                            },
                            kRebuildingDesktop));
-  targets.push_back(target("apple_services", texts::serviceCachesTitle, texts::serviceCachesSubtitle, RiskLevel::safe,
-                           std::nullopt, nullptr, nullptr, {},
+  targets.push_back(target("system_service_caches", "System service caches", "Software centre listings, map tiles",
+                           RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
                                path("gnome_software", "GNOME Software", nullptr, "~/.cache/gnome-software"),
                                path("discover", "KDE Discover", nullptr, "~/.cache/discover"),
@@ -484,8 +482,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            },
                            kRebuildingDesktop));
   targets.push_back(target(
-      "webkit_caches", texts::shaderCachesTitle, texts::shaderCachesSubtitle, RiskLevel::disruptive, std::nullopt,
-      nullptr, nullptr, {},
+      "system_shader_caches", "GPU shader caches",
+      "Graphics shader caches (rebuilt as apps and games run; first runs may stutter)", RiskLevel::disruptive,
+      std::nullopt, nullptr, nullptr, {},
       {
           path("mesa_shader", "Mesa shader cache", nullptr, "~/.cache/mesa_shader_cache"),
           path("mesa_shader_db", "Mesa shader cache (database)", nullptr, "~/.cache/mesa_shader_cache_db"),
@@ -504,42 +503,46 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
       kRebuildingDesktop));
   // Never the running session's own logs (~/.xsession-errors, the current
   // Xorg.N.log): they are held open and would go on growing in the Trash.
-  targets.push_back(target(
-      "app_logs", "Application logs", texts::logsSubtitle, RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
-      {
-          path("xsession_old", "X session log (previous session)", nullptr, "~/.xsession-errors.old"),
-          path("xorg_old", "Xorg logs (previous sessions)", nullptr, "~/.local/share/xorg", "*.log.old"),
-          path("jetbrains_logs", "JetBrains IDE logs", nullptr, "~/.cache/JetBrains", "*/log"),
-          path("vscode_logs", "VS Code logs", nullptr, "~/.config/Code/logs"),
-          path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
-          path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
-      },
-      {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
+  targets.push_back(
+      target("app_logs", "Application logs", "Log files of past sessions (may remove useful diagnostics)",
+             RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
+             {
+                 path("xsession_old", "X session log (previous session)", nullptr, "~/.xsession-errors.old"),
+                 path("xorg_old", "Xorg logs (previous sessions)", nullptr, "~/.local/share/xorg", "*.log.old"),
+                 path("jetbrains_logs", "JetBrains IDE logs", nullptr, "~/.cache/JetBrains", "*/log"),
+                 path("vscode_logs", "VS Code logs", nullptr, "~/.config/Code/logs"),
+                 path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
+                 path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
+             },
+             {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
   // App caches, one app group per app, each in its native, Flatpak and Snap
   // form where the app ships one.
+  targets.push_back(target("browser_caches", "Browser caches",
+                           "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web",
+                           RiskLevel::safe, RiskTier::rebuildsInstantly,
+                           "Your browsers' caches \u2014 they rebuild automatically as you browse.",
+                           "Clear browser caches",
+                           {{"chrome", "Chrome", true},
+                            {"chromium", "Chromium", true},
+                            {"firefox", "Firefox", true},
+                            {"brave", "Brave", true},
+                            {"edge", "Edge", true},
+                            {"opera", "Opera", true},
+                            {"vivaldi", "Vivaldi", true},
+                            {"ungoogled", "ungoogled-chromium", true},
+                            {"yandex", "Yandex Browser", true},
+                            {"librewolf", "LibreWolf", true},
+                            {"zen", "Zen", true},
+                            {"waterfox", "Waterfox", true},
+                            {"floorp", "Floorp", true},
+                            {"palemoon", "Pale Moon", true},
+                            {"epiphany", "GNOME Web", true}},
+                           browserPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::browsers}));
   targets.push_back(
-      target("browser_caches", "Browser caches", texts::browsersSubtitle, RiskLevel::safe, RiskTier::rebuildsInstantly,
-             "Your browsers' caches \u2014 they rebuild automatically as you browse.", "Clear browser caches",
-             {{"chrome", "Chrome", true},
-              {"chromium", "Chromium", true},
-              {"firefox", "Firefox", true},
-              {"brave", "Brave", true},
-              {"edge", "Edge", true},
-              {"opera", "Opera", true},
-              {"vivaldi", "Vivaldi", true},
-              {"ungoogled", "ungoogled-chromium", true},
-              {"yandex", "Yandex Browser", true},
-              {"librewolf", "LibreWolf", true},
-              {"zen", "Zen", true},
-              {"waterfox", "Waterfox", true},
-              {"floorp", "Floorp", true},
-              {"palemoon", "Pale Moon", true},
-              {"epiphany", "GNOME Web", true}},
-             browserPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::browsers}));
-  targets.push_back(
-      target("messaging_caches", "Messaging app caches", texts::messagingSubtitle, RiskLevel::disruptive,
-             RiskTier::largeRedownload, "Cached images and files from chat apps \u2014 they re-download when needed.",
-             "Clear messaging caches",
+      target("messaging_caches", "Messaging app caches",
+             "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost",
+             RiskLevel::disruptive, RiskTier::largeRedownload,
+             "Cached images and files from chat apps \u2014 they re-download when needed.", "Clear messaging caches",
              {{"slack", "Slack", true},
               {"discord", "Discord", true},
               {"teams", "Teams", true},
@@ -557,11 +560,13 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"pidgin", "Pidgin", true},
               {"gajim", "Gajim", true}},
              messagingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::messaging}));
-  targets.push_back(target("music_streaming", "Music & streaming caches", texts::musicSubtitle, RiskLevel::disruptive,
-                           std::nullopt, nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths(),
+  targets.push_back(target("music_streaming", "Music & streaming caches",
+                           "Spotify (offline content will need re-download)", RiskLevel::disruptive, std::nullopt,
+                           nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths(),
                            {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
   targets.push_back(
-      target("gaming_caches", "Gaming caches", texts::gamingSubtitle, RiskLevel::safe, RiskTier::largeRedownload,
+      target("gaming_caches", "Gaming caches", "Steam, Heroic, Lutris, Wine & Bottles shader/download cache",
+             RiskLevel::safe, RiskTier::largeRedownload,
              "Game shader and asset caches \u2014 they rebuild the next time you play.", "Clear game caches",
              {{"steam", "Steam", true},
               {"heroic", "Heroic", true},
@@ -572,7 +577,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"retroarch", "RetroArch", true}},
              gamingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
   targets.push_back(
-      target("ide_caches", "Code editor caches", texts::editorsSubtitle, RiskLevel::safe, RiskTier::rebuildsInstantly,
+      target("ide_caches", "Code editor caches",
+             "VS Code and its forks (VSCodium, Cursor, Windsurf, Kiro, Trae, Void), Zed, Sublime, JetBrains",
+             RiskLevel::safe, RiskTier::rebuildsInstantly,
              "Code-editor caches and indexes \u2014 rebuilt automatically on next launch.", "Clear editor caches",
              {{"vscode", "VS Code", true},
               {"vscode_insiders", "VS Code Insiders", true},
@@ -588,10 +595,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"sublime", "Sublime Text", true},
               {"jetbrains", "JetBrains IDEs", true}},
              editorPaths(), {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
-  targets.push_back(target("productivity_caches", "Productivity app caches", texts::productivitySubtitle,
-                           RiskLevel::safe, std::nullopt, nullptr, nullptr, {{"obsidian", "Obsidian", true}},
-                           productivityPaths(), kRebuildingApp));
-  targets.push_back(target("cloud_storage_caches", "Cloud storage caches", texts::cloudStorageSubtitle, RiskLevel::safe,
+  targets.push_back(target("productivity_caches", "Productivity app caches", "Obsidian", RiskLevel::safe, std::nullopt,
+                           nullptr, nullptr, {{"obsidian", "Obsidian", true}}, productivityPaths(), kRebuildingApp));
+  targets.push_back(target("cloud_storage_caches", "Cloud storage caches", "Dropbox sync cache", RiskLevel::safe,
                            std::nullopt, nullptr, nullptr, {{"dropbox", "Dropbox", true}},
                            {
                                path("dropbox_cache", nullptr, "dropbox", "~/Dropbox/.dropbox.cache"),
@@ -648,8 +654,11 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            },
                            kDownloadedModels));
   // Poetry's virtualenvs live beside its caches and are never listed.
-  targets.push_back(target("python_tools", "Python package caches", texts::pythonSubtitle, RiskLevel::disruptive,
-                           RiskTier::largeRedownload, texts::pythonNarration, texts::pythonReclaim, {},
+  targets.push_back(target("python_tools", "Python package caches", "pip, uv, Poetry, Ruff", RiskLevel::disruptive,
+                           RiskTier::largeRedownload,
+                           "The download and wheel caches of pip, uv and Poetry and Ruff's lint cache \u2014 your "
+                           "environments keep working; packages download again on the next install.",
+                           "pip cache purge; uv cache clean; ruff clean", {},
                            {
                                path("pip_cache", "pip (cache)", nullptr, "~/.cache/pip"),
                                path("uv", "uv", nullptr, "~/.cache/uv"),
@@ -660,9 +669,11 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            },
                            kDownloadedTool));
   targets.push_back(target(
-      "javascript_tools", "JavaScript package caches", texts::javascriptSubtitle, RiskLevel::disruptive,
-      RiskTier::largeRedownload, texts::javascriptNarration, "npm cache clean --force; npx playwright uninstall --all",
-      {},
+      "javascript_tools", "JavaScript package caches", "npm, Yarn, pnpm, Bun, Deno, Playwright browser builds",
+      RiskLevel::disruptive, RiskTier::largeRedownload,
+      "Packages and test browsers that npm, Yarn, pnpm, Bun, Deno and Playwright downloaded \u2014 they download again "
+      "on your next install (npx playwright install for the browsers).",
+      "npm cache clean --force; npx playwright uninstall --all", {},
       {
           path("npm_cacache", "npm (cacache)", nullptr, "~/.npm/_cacache"),
           path("npx", "npx packages", nullptr, "~/.npm/_npx"),
@@ -685,23 +696,25 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("typescript", "TypeScript type downloads", nullptr, "~/.cache/typescript"),
       },
       kDownloadedTool));
-  targets.push_back(target(
-      "java_android", "Java & Android caches", texts::javaSubtitle, RiskLevel::disruptive, RiskTier::largeRedownload,
-      "Gradle caches, downloaded Gradle versions and Android build caches \u2014 re-downloaded on your next "
-      "build.",
-      "Stop Gradle daemons (gradle --stop), then clear Gradle and Android caches", {},
-      {
-          path("gradle", "Gradle", nullptr, "~/.gradle/caches"),
-          path("gradle_wrapper_dists", "Gradle Wrapper Distributions", nullptr, "~/.gradle/wrapper/dists"),
-          path("android", "Android SDK", nullptr, "~/.android/cache"),
-          path("maven", "Maven repository", nullptr, "~/.m2/repository"),
-          path("coursier", "Coursier", nullptr, "~/.cache/coursier"),
-          path("ivy", "Ivy cache", nullptr, "~/.ivy2/cache"),
-      },
-      kDownloadedTool));
+  targets.push_back(
+      target("java_android", "Java & Android caches", "Gradle caches and wrapper downloads, Maven, Android SDK",
+             RiskLevel::disruptive, RiskTier::largeRedownload,
+             "Gradle caches, downloaded Gradle versions and Android build caches \u2014 re-downloaded on your next "
+             "build.",
+             "Stop Gradle daemons (gradle --stop), then clear Gradle and Android caches", {},
+             {
+                 path("gradle", "Gradle", nullptr, "~/.gradle/caches"),
+                 path("gradle_wrapper_dists", "Gradle Wrapper Distributions", nullptr, "~/.gradle/wrapper/dists"),
+                 path("android", "Android SDK", nullptr, "~/.android/cache"),
+                 path("maven", "Maven repository", nullptr, "~/.m2/repository"),
+                 path("coursier", "Coursier", nullptr, "~/.cache/coursier"),
+                 path("ivy", "Ivy cache", nullptr, "~/.ivy2/cache"),
+             },
+             kDownloadedTool));
   // Go's module cache is read-only on purpose: the clean moves it whole.
   targets.push_back(
-      target("rust_go", "Rust & Go caches", texts::rustGoSubtitle, RiskLevel::disruptive, RiskTier::largeRedownload,
+      target("rust_go", "Rust & Go caches", "Cargo registry, Go build and module caches", RiskLevel::disruptive,
+             RiskTier::largeRedownload,
              "Crates Cargo downloaded and Go's build cache \u2014 re-downloaded or rebuilt on your next compile.",
              "Clear Cargo registry downloads; go clean -cache", {},
              {
@@ -716,8 +729,11 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                  path("go_mod_cache", "Go module cache", nullptr, "~/go/pkg/mod"),
              },
              kDownloadedTool));
-  targets.push_back(target("other_dev_tools", "Other dev tool caches", texts::otherToolsSubtitle, RiskLevel::disruptive,
-                           RiskTier::largeRedownload, texts::otherToolsNarration,
+  targets.push_back(target("other_dev_tools", "Other dev tool caches",
+                           "Homebrew, Composer, Gem, Dart & Flutter, NuGet, Swift PM", RiskLevel::disruptive,
+                           RiskTier::largeRedownload,
+                           "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 "
+                           "fetched again when a tool next needs them.",
                            "brew cleanup; clear tool download caches", {},
                            {
                                path("homebrew", "Homebrew", nullptr, "~/.cache/Homebrew"),
@@ -746,8 +762,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            },
                            {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
   targets.push_back(target(
-      "creative_caches", texts::creativeTitle, texts::creativeSubtitle, RiskLevel::disruptive, std::nullopt, nullptr,
-      nullptr, {{"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}},
+      "creative_caches", "Creative app caches", "darktable and Shotwell thumbnails, GIMP's swap (rebuilt on demand)",
+      RiskLevel::disruptive, std::nullopt, nullptr, nullptr,
+      {{"darktable", "darktable", true}, {"gimp", "GIMP", true}, {"shotwell", "Shotwell", true}},
       {
           path("darktable_mipmaps", nullptr, "darktable", "~/.cache/darktable", "mipmaps-*"),
           path("darktable_f_mipmaps", nullptr, "darktable", "~/.var/app/org.darktable.Darktable/cache/darktable",
@@ -763,7 +780,7 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
       },
       {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
 
-  for (Target& t : targets) t.requiresPermission = distribution == DistributionMode::appStore;
+  for (Target& t : targets) t.requiresPermission = distribution == DistributionMode::flatpak;
   return targets;
 }
 

@@ -11,16 +11,16 @@
 namespace bm {
 namespace {
 
-bool leftOutOfAppStore(const std::string& id) {
-  return id.starts_with("system_") || id == "apple_services" || id == "webkit_caches";
+bool leftOutOfFlatpak(const std::string& id) {
+  return id.starts_with("system_");
 }
 
 }  // namespace
 
 std::vector<Target> catalogTargets(DistributionMode distribution) {
   std::vector<Target> targets = buildBuiltInCatalog(distribution);
-  if (distribution == DistributionMode::appStore)
-    std::erase_if(targets, [](const Target& t) { return leftOutOfAppStore(t.id); });
+  if (distribution == DistributionMode::flatpak)
+    std::erase_if(targets, [](const Target& t) { return leftOutOfFlatpak(t.id); });
   return targets;
 }
 

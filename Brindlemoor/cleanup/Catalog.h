@@ -11,9 +11,9 @@ namespace bm {
 class PathPolicy;
 
 // The one source of cleanup targets for the whole application: the built-in
-// catalogue in its definition order, a new list on every call. appStore
-// leaves out the desktop's own caches ("system_*", "apple_services",
-// "webkit_caches"): 18 targets instead of 24.
+// catalogue in its definition order, a new list on every call. flatpak
+// leaves out the desktop's own caches ("system_*"): 18 targets instead of
+// 24.
 std::vector<Target> catalogTargets(DistributionMode distribution);
 
 // The distribution's targets for a clean mode: deepClean all of them, clean

@@ -4,8 +4,9 @@
 
 namespace bm {
 
-// How the app was distributed; the catalogue differs between the two.
-enum class DistributionMode { appStore, direct };
+// How the app was distributed: a Flatpak sees only the home folder and
+// leaves out the desktop's own caches.
+enum class DistributionMode { flatpak, direct };
 
 enum class CleanMode { clean, deepClean };
 inline constexpr CleanMode allCleanModes[] = {CleanMode::clean, CleanMode::deepClean};

@@ -122,10 +122,10 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
       try {
         engine_.checkScope(item.url);
       } catch (const std::exception& refusal) {
-        return MoveRefusal{MoveItemKind::refused, refusal.what()};
+        return MoveRefusal{MoveItemKind::refused, std::nullopt, refusal.what()};
       }
       if (lstatIdentityToken(item.url) != deviceInodeText(item.dev, item.ino))
-        return MoveRefusal{MoveItemKind::changed, kChangedSinceMeasured};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, kChangedSinceMeasured};
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));

@@ -5,15 +5,15 @@
 namespace bm {
 
 void registerCompanionDefaults(PreferenceStore& preferences) {
-  preferences.registerBool(companionKeys::menuBar, false);
+  preferences.registerBool(companionKeys::tray, false);
   preferences.registerBool(companionKeys::showFreeText, true);
   preferences.registerBool(companionKeys::notifyLeftovers, false);
   preferences.registerBool(companionKeys::notifyLowDisk, false);
   preferences.registerBool(companionKeys::notifyDigest, false);
 }
 
-ActivationPolicy activationPolicyAfterClose(bool menuBarOn, bool anotherNormalWindowVisible) {
-  if (!menuBarOn) return ActivationPolicy::regular;
+ActivationPolicy activationPolicyAfterClose(bool trayOn, bool anotherNormalWindowVisible) {
+  if (!trayOn) return ActivationPolicy::regular;
   return anotherNormalWindowVisible ? ActivationPolicy::regular : ActivationPolicy::accessory;
 }
 

@@ -6,7 +6,7 @@ class PreferenceStore;
 
 // The companion's preference keys.
 namespace companionKeys {
-inline constexpr const char* menuBar = "companion.menuBar";            // lives in the tray; default off
+inline constexpr const char* tray = "companion.tray";                  // lives in the tray; default off
 inline constexpr const char* showFreeText = "companion.showFreeText";  // free space beside the icon; default on
 inline constexpr const char* notifyLeftovers = "companion.notify.leftovers";
 inline constexpr const char* notifyLowDisk = "companion.notify.lowDisk";
@@ -23,6 +23,6 @@ enum class ActivationPolicy { regular, accessory };
 
 // The policy once a window closes: with the tray companion on, accessory
 // unless another normal window stays visible; without it, regular.
-ActivationPolicy activationPolicyAfterClose(bool menuBarOn, bool anotherNormalWindowVisible);
+ActivationPolicy activationPolicyAfterClose(bool trayOn, bool anotherNormalWindowVisible);
 
 }  // namespace bm

@@ -8,7 +8,6 @@
 #include "apps/LinuxApps.h"
 #include "base/ByteFormat.h"
 #include "platform/DateText.h"
-#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -131,10 +130,10 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
     else
       title.plain(app.name + " was removed — it left ");
     title.bold(formatByteCount(app.bytes)).plain(" in " + places).into(event);
-    event.detail = activityDateText(app.departedAt, now) +
-                   (isAppImageIdentifier(app.bundleIdentifier)
-                        ? " · matched by its recorded name, " + app.name
-                        : " · matched by " + std::string(systemNames::appId) + " " + app.bundleIdentifier);
+    event.detail =
+        activityDateText(app.departedAt, now) +
+        (isAppImageIdentifier(app.bundleIdentifier) ? " · matched by its recorded name, " + app.name
+                                                    : " · matched by " + std::string("app ID ") + app.bundleIdentifier);
     event.bundleID = app.bundleIdentifier;
     events.push_back(std::move(event));
   }

@@ -114,6 +114,12 @@ bool isNumber(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool isPermissionRefusal(std::string_view message) {
+  const std::string words = lowered(std::string(message));
+  return words.find("no permission") != std::string::npos || words.find("permission denied") != std::string::npos ||
+         words.find("not authorized") != std::string::npos;
+}
+
 std::optional<Date> parseDate(std::string_view text) {
   const std::string value = trimmed(text);
   if (value.empty()) return std::nullopt;
@@ -223,7 +229,8 @@ LocalSnapshotListing list(SnapshotCommandRunner& runner) {
       // No configuration of the root file system: nothing here to show.
       const std::string words = lowered(message);
       if (words.find("unknown config") != std::string::npos ||
-          (words.find("config") != std::string::npos && words.find("does not exist") != std::string::npos))
+          (words.find("config") != std::string::npos &&
+           (words.find("does not exist") != std::string::npos || words.find("not found") != std::string::npos)))
         return LocalSnapshotListing::unavailable();
       return LocalSnapshotListing::failed(message);
     }

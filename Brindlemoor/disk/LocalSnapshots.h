@@ -106,6 +106,9 @@ std::optional<Date> parseDate(std::string_view text);
 // "16.00 KiB", "3 MiB", "512 B".
 std::optional<uint64_t> parseSize(std::string_view text);
 bool isNumber(std::string_view text);
+// Whether snapper's message is its refusal of this user ("No permissions."):
+// its ALLOW_USERS and ALLOW_GROUPS leave the user out.
+bool isPermissionRefusal(std::string_view message);
 
 // Deletes the consented snapshots one at a time, then lists again and
 // counts as deleted only what is gone. Never throws. `stop` (the user's Stop)

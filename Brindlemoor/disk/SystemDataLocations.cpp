@@ -125,13 +125,7 @@ void measureLocation(const PathPolicy& paths, size_t index, const std::vector<Lo
     results.complete = false;
     return;
   }
-  if (!isReadable(row.path)) {
-    if (row.kind == Kind::appleIntelligence && std::filesystem::exists(row.path)) {
-      std::lock_guard guard(results.lock);
-      results.appleIntelligenceUnreadable = true;
-    }
-    return;
-  }
+  if (!isReadable(row.path)) return;
   std::optional<struct stat> st = statNoFollow(row.path);
   if (!st || (dataDevice && static_cast<uint64_t>(st->st_dev) != *dataDevice)) return;
 
@@ -144,10 +138,8 @@ void measureLocation(const PathPolicy& paths, size_t index, const std::vector<Lo
   std::lock_guard guard(results.lock);
   if (!bytes)
     results.complete = false;
-  else if (!row.kind)
-    results.applicationsBytes = *bytes;
   else
-    results.locations[*row.kind] = saturatingAdd(results.locations[*row.kind], *bytes);
+    results.locations[row.kind] = saturatingAdd(results.locations[row.kind], *bytes);
 }
 
 }  // namespace bm::SystemData

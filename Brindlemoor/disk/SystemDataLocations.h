@@ -23,7 +23,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // One system location whose bytes count toward a kind.
 struct LocationSpec {
-  std::optional<Kind> kind;  // absent: its bytes are the Applications size
+  Kind kind = Kind::systemCaches;
   std::string path;
   std::vector<std::string> excludes;  // absolute paths inside it left out
   bool operator==(const LocationSpec&) const = default;
@@ -61,8 +61,6 @@ bool isReadable(const std::string& path);
 struct LocationResults {
   std::mutex lock;
   std::map<Kind, uint64_t> locations;
-  std::optional<uint64_t> applicationsBytes;
-  bool appleIntelligenceUnreadable = false;
   bool complete = true;
 };
 

@@ -11,25 +11,8 @@ namespace {
 using Kind = SystemDataPart::Kind;
 using Completeness = SystemDataBreakdown::Completeness;
 
-bool hasRole(const APFSVolumeUsage& volume, const char* role) {
-  return std::find(volume.roles.begin(), volume.roles.end(), role) != volume.roles.end();
-}
-
-void addVolumeParts(const std::vector<APFSVolumeUsage>& volumes, std::vector<SystemDataPart>& named) {
-  uint64_t system = 0, vm = 0, startup = 0;
-  for (const APFSVolumeUsage& volume : volumes) {
-    const bool isSystem = hasRole(volume, "System"), isVM = hasRole(volume, "VM");
-    if (isSystem) system = saturatingAdd(system, volume.bytesInUse);
-    if (isVM) vm = saturatingAdd(vm, volume.bytesInUse);
-    if (!isSystem && !isVM && !hasRole(volume, "Data")) startup = saturatingAdd(startup, volume.bytesInUse);
-  }
-  if (system > 0) named.push_back(sizedPart(Kind::macOS, system));
-  if (vm > 0) named.push_back(sizedPart(Kind::virtualMemory, vm));
-  if (startup > 0) named.push_back(sizedPart(Kind::startup, startup));
-}
-
 Completeness gradeOf(const SystemDataInput& input) {
-  if (!input.measurement || !input.measurement->volumes) return Completeness::limitedBuild;
+  if (!input.measurement) return Completeness::limitedBuild;
   if (!input.homeBytes) return Completeness::homeNotMeasured;
   if (!input.homeComplete || !input.measurement->complete) return Completeness::homeIncomplete;
   return Completeness::complete;
@@ -48,11 +31,8 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
       purgeableBucket != report.buckets.end() && purgeableBucket->availability == BucketAvailability::inconsistentRead;
   if (report.purgeable > 0 && !inconsistent) named.push_back(sizedPart(Kind::purgeable, report.purgeable));
 
-  if (measurement && measurement->volumes) addVolumeParts(*measurement->volumes, named);
-
   if (measurement) {
-    for (Kind kind : {Kind::simulators, Kind::developerTools, Kind::updates, Kind::systemAssets,
-                      Kind::appleIntelligence, Kind::systemCaches, Kind::sharedLibrary, Kind::sharedFolder}) {
+    for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary}) {
       auto found = measurement->locations.find(kind);
       if (found != measurement->locations.end() && found->second > 0) named.push_back(sizedPart(kind, found->second));
     }
@@ -62,9 +42,6 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
     return a.bytes.value_or(0) > b.bytes.value_or(0);
   });
 
-  if (measurement && measurement->appleIntelligenceUnreadable &&
-      !measurement->locations.contains(Kind::appleIntelligence))
-    trailing.push_back(unmeasurableAppleIntelligencePart());
   if (measurement && measurement->otherAccounts > 0) trailing.push_back(otherAccountsPart(measurement->otherAccounts));
 
   uint64_t namedSum = 0;
@@ -84,8 +61,9 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   }
 
   const uint64_t used = capacity - report.rawFree;
-  const uint64_t apps = measurement && measurement->applicationsBytes ? *measurement->applicationsBytes
-                                                                      : input.applicationsBytes.value_or(0);
+  // The Apps figure the storage bar shows beside System: one quantity, so
+  // System reads the same on both pages.
+  const uint64_t apps = input.applicationsBytes.value_or(0);
   const uint64_t homeAndApps = saturatingAdd(*input.homeBytes, apps);
   const uint64_t remainder = homeAndApps > used ? 0 : used - homeAndApps;
   auto purgeablePart =

@@ -37,8 +37,7 @@ MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> pa
 SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment) {
   const DeadlineStop limited(stop, std::chrono::steady_clock::now() + environment.limit);
 
-  std::vector<LocationSpec> rows = locationTable(environment.root);
-  rows.push_back({std::nullopt, (environment.root == "/" ? "" : environment.root) + "/Applications", {}});
+  const std::vector<LocationSpec> rows = locationTable(environment.root);
 
   if (!environment.paths) throw std::logic_error("System Data was given no path policy.");
   const PathPolicy& paths = *environment.paths;
@@ -52,23 +51,16 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
 
   SystemDataMeasurement measurement;
   measurement.locations = std::move(results.locations);
-  measurement.applicationsBytes = results.applicationsBytes;
-  measurement.appleIntelligenceUnreadable = results.appleIntelligenceUnreadable;
   measurement.complete = results.complete;
   measurement.otherAccounts =
       countOtherAccounts(usersFolderOf(paths.home()), paths.home(),
                          environment.accounts ? environment.accounts() : std::vector<AccountHome>{});
   measurement.measuredAt = environment.now();
-  // Linux keeps no volume container to break down.
-  measurement.volumes = std::vector<APFSVolumeUsage>{};
   return measurement;
 }
 
 uint64_t outsideHomeSum(const SystemDataMeasurement& measurement) {
   uint64_t total = 0;
-  for (const APFSVolumeUsage& volume : measurement.volumes.value_or(std::vector<APFSVolumeUsage>{}))
-    if (std::find(volume.roles.begin(), volume.roles.end(), "Data") == volume.roles.end())
-      total = saturatingAdd(total, volume.bytesInUse);
   for (const auto& [kind, bytes] : measurement.locations) total = saturatingAdd(total, bytes);
   return total;
 }

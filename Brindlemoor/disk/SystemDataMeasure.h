@@ -39,12 +39,11 @@ struct MeasureEnvironment {
 };
 
 // Measures every location in parallel until done, stopped or 45 s (on the
-// monotonic clock) have passed, counts the other accounts and reads the
-// container's volumes (an empty list when they cannot be read).
+// monotonic clock) have passed and counts the other accounts.
 SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment);
 
-// What the measurement found outside the home folder: the volumes other than
-// the data volume and every location, for the storage bar.
+// What the measurement found outside the home folder, every location
+// summed, for the storage bar.
 uint64_t outsideHomeSum(const SystemDataMeasurement& measurement);
 
 }  // namespace SystemData

@@ -7,16 +7,13 @@ namespace {
 
 using Kind = SystemDataPart::Kind;
 
-constexpr std::array<Kind, 15> kinds = {
-    Kind::purgeable,    Kind::snapshots,      Kind::macOS,        Kind::virtualMemory, Kind::startup,
-    Kind::simulators,   Kind::developerTools, Kind::updates,      Kind::systemAssets,  Kind::appleIntelligence,
-    Kind::systemCaches, Kind::sharedLibrary,  Kind::sharedFolder, Kind::otherAccounts, Kind::unexplained,
+constexpr std::array<Kind, 7> kinds = {
+    Kind::purgeable,     Kind::developerTools, Kind::updates,     Kind::systemCaches,
+    Kind::sharedLibrary, Kind::otherAccounts,  Kind::unexplained,
 };
 
-constexpr std::array<std::string_view, 15> rawValues = {
-    "purgeable",    "snapshots",      "macOS",        "virtualMemory", "startup",
-    "simulators",   "developerTools", "updates",      "systemAssets",  "appleIntelligence",
-    "systemCaches", "sharedLibrary",  "sharedFolder", "otherAccounts", "unexplained",
+constexpr std::array<std::string_view, 7> rawValues = {
+    "purgeable", "developerTools", "updates", "systemCaches", "sharedLibrary", "otherAccounts", "unexplained",
 };
 
 }  // namespace

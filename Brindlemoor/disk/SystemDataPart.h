@@ -14,18 +14,10 @@ namespace bm {
 struct SystemDataPart {
   enum class Kind {
     purgeable,
-    snapshots,
-    macOS,
-    virtualMemory,
-    startup,
-    simulators,
     developerTools,
     updates,
-    systemAssets,
-    appleIntelligence,
     systemCaches,
     sharedLibrary,
-    sharedFolder,
     otherAccounts,
     unexplained,
   };
@@ -35,7 +27,6 @@ struct SystemDataPart {
   std::string explanation;
   std::optional<uint64_t> bytes;  // absent when the part cannot be sized
   std::optional<std::string> note;
-  std::optional<std::string> valueText;  // shown in place of a size
   bool countsTowardNamed = false;
 
   // Its identity in lists: its kind's raw value.
@@ -44,16 +35,16 @@ struct SystemDataPart {
   bool operator==(const SystemDataPart&) const = default;
 };
 
-// The raw value of a kind: its case name ("macOS", "virtualMemory", ...).
+// The raw value of a kind: its case name ("updates", "systemCaches", ...).
 std::string_view rawValue(SystemDataPart::Kind kind);
 // The kind whose raw value equals `text` exactly (case matters, nothing is
 // trimmed), or nothing.
 std::optional<SystemDataPart::Kind> parseSystemDataPartKind(std::string_view text);
-// The 15 kinds in declaration order; one constant list.
+// The 7 kinds in declaration order; one constant list.
 std::span<const SystemDataPart::Kind> allSystemDataPartKinds();
 
 // The short wording of a kind inside the card's and the sheet's sentences
-// ("swap", "AI models", "the Shared folder").
+// ("package downloads", "system caches").
 std::string phrase(SystemDataPart::Kind kind);
 
 }  // namespace bm

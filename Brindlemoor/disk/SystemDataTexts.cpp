@@ -1,15 +1,9 @@
 #include "disk/SystemDataTexts.h"
 
-#include "platform/SystemNames.h"
-
 namespace bm {
 namespace {
 
 using Kind = SystemDataPart::Kind;
-
-std::string withSystem(const char* before, const char* after = "") {
-  return std::string(before) + systemNames::operatingSystem + after;
-}
 
 struct KindWords {
   std::string label;
@@ -20,18 +14,6 @@ KindWords wordsOf(Kind kind) {
   switch (kind) {
     case Kind::purgeable:
       return {"Purgeable space", "space the file system frees on its own the moment it needs room. Nothing to do."};
-    case Kind::macOS:
-      return {withSystem("", " itself"),
-              "the system\u2019s own programs and libraries. Only a system update changes them."};
-    case Kind::virtualMemory:
-      return {"Virtual memory", withSystem("the swap space ", " moves memory out to when memory runs short.")};
-    case Kind::startup:
-      return {"Startup and recovery", std::string("the small volumes your ") + systemNames::computer +
-                                          " boots, updates and repairs itself from."};
-    case Kind::simulators:
-      return {"Simulator runtimes",
-              "iOS, watchOS and visionOS simulators Xcode downloaded. Remove the ones you don't use in Xcode › "
-              "Settings › Components."};
     case Kind::developerTools:
       return {"Developer tools",
               "software and toolchains installed by hand in /usr/local and /opt, outside your home "
@@ -39,25 +21,18 @@ KindWords wordsOf(Kind kind) {
     case Kind::updates:
       return {"Downloaded packages",
               "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned."};
-    case Kind::systemAssets:
-      return {withSystem("", " downloads"), withSystem("voices, dictionaries and fonts ", " fetched on demand.")};
-    case Kind::appleIntelligence:
-      return {"Apple Intelligence models", withSystem("part of ", ". Turning Apple Intelligence off removes them.")};
     case Kind::systemCaches:
-      return {"System caches and temporary files", withSystem("", " and apps clear these themselves.")};
+      return {"System caches and temporary files", "Linux and apps clear these themselves."};
     case Kind::sharedLibrary:
       return {"Shared app files", "Flatpak and Snap apps and runtimes, installed once for every account."};
-    case Kind::sharedFolder:
-      return {"The Shared folder", "files in /Users/Shared, visible to every account."};
-    case Kind::snapshots:
-      return {"Time Machine local snapshots", ""};
     case Kind::otherAccounts:
       return {"Other accounts", ""};
     case Kind::unexplained:
       break;
   }
-  return {"Unexplained", withSystem("Brindlemoor couldn't attribute this. It's mostly ",
-                                    " itself — the programs in /usr, package databases and system state in /var/lib.")};
+  return {"Unexplained",
+          "Brindlemoor couldn't attribute this. It's mostly Linux itself — the programs in /usr, package "
+          "databases and system state in /var/lib."};
 }
 
 SystemDataPart part(Kind kind) {
@@ -75,30 +50,14 @@ std::string phrase(SystemDataPart::Kind kind) {
   switch (kind) {
     case Kind::purgeable:
       return "purgeable";
-    case Kind::snapshots:
-      return "snapshots";
-    case Kind::macOS:
-      return systemNames::operatingSystem;
-    case Kind::virtualMemory:
-      return "swap";
-    case Kind::startup:
-      return "startup volumes";
-    case Kind::simulators:
-      return "simulators";
     case Kind::developerTools:
       return "developer tools";
     case Kind::updates:
       return "package downloads";
-    case Kind::systemAssets:
-      return withSystem("", " downloads");
-    case Kind::appleIntelligence:
-      return "AI models";
     case Kind::systemCaches:
       return "system caches";
     case Kind::sharedLibrary:
       return "shared app files";
-    case Kind::sharedFolder:
-      return "the Shared folder";
     case Kind::otherAccounts:
       return "other accounts";
     case Kind::unexplained:
@@ -116,23 +75,9 @@ SystemDataPart sizedPart(Kind kind, uint64_t bytes) {
   return made;
 }
 
-SystemDataPart snapshotsPart(size_t count) {
-  SystemDataPart made = part(Kind::snapshots);
-  const std::string n = std::to_string(count);
-  made.explanation = n + (count == 1 ? " copy" : " copies") + " kept on this disk.";
-  made.valueText = n + " kept";
-  return made;
-}
-
-SystemDataPart unmeasurableAppleIntelligencePart() {
-  SystemDataPart made = part(Kind::appleIntelligence);
-  made.note = withSystem("", " doesn't let apps measure this.");
-  return made;
-}
-
 SystemDataPart otherAccountsPart(int64_t count) {
   SystemDataPart made = part(Kind::otherAccounts);
-  const std::string where = std::string(" on this ") + systemNames::computer;
+  const std::string where = std::string(" on this computer");
   if (count == 1) {
     made.label = "Another account" + where;
     made.explanation = "its home folder.";
@@ -140,7 +85,7 @@ SystemDataPart otherAccountsPart(int64_t count) {
     made.label = std::to_string(count) + " other accounts" + where;
     made.explanation = "their home folders.";
   }
-  made.note = withSystem("", " doesn't let apps measure other people's files.");
+  made.note = "Linux doesn't let apps measure other people's files.";
   return made;
 }
 
@@ -149,7 +94,7 @@ SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness
   made.bytes = bytes;
   made.countsTowardNamed = true;
   if (completeness == SystemDataBreakdown::Completeness::limitedBuild)
-    made.note = "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
+    made.note = "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.";
   else if (completeness == SystemDataBreakdown::Completeness::homeIncomplete)
     made.note = homeScanStopped ? "It includes part of your home folder: the last scan stopped at its time limit."
                                 : "It includes part of the system's folders: measuring them didn't finish.";

@@ -11,11 +11,8 @@ namespace bm::SystemData {
 // here: the kinds this system measures say what they hold on it, and the
 // rest keep their wording with the system's names.
 
-// A part measured in bytes (every kind but snapshots, other accounts and
-// unexplained).
+// A part measured in bytes (every kind but other accounts and unexplained).
 SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);
-SystemDataPart snapshotsPart(size_t count);
-SystemDataPart unmeasurableAppleIntelligencePart();
 SystemDataPart otherAccountsPart(int64_t count);
 // `homeScanStopped` gives homeIncomplete its reason (the breakdown's field
 // of that name).

@@ -233,7 +233,7 @@ bool removeCacheTree(const PathPolicy& policy, int parentFd, const std::string& 
                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                      ProgressCallback& progress);
-// removeTree validated as an app's Library folder (validateAppLibraryPath).
+// removeTree validated as an app's own data folder (validateAppDataPath).
 bool removeLeftoverTree(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
                         std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                         const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,

@@ -54,7 +54,8 @@ class FootprintWalks {
   FootprintWalks& operator=(const FootprintWalks&) = delete;
 
   // Walks every root with `workers` workers (the calling thread is one);
-  // the events are called on the workers, never two at once for one root.
+  // the events are called on the workers: `started` and `finished` once per
+  // root, `visited` from any worker at any time (two at once for one root).
   // Throws CleanerError OperationCancelled once `stop` is requested.
   void run(int workers, const Events& events = {});
 

@@ -17,18 +17,9 @@ namespace bm {
 namespace {
 
 constexpr const char* kMockCacheFolders[] = {
-    "Caches/com.apple.Safari",
-    "Caches/com.google.Chrome",
-    "Caches/com.apple.QuickLook.thumbnailcache",
-    "Caches/com.test.app1",
-    "Caches/com.test.app2",
-    "cache/huggingface/hub",
-    "cache/torch/kernels",
-    "cache/pip/http",
-    "npm/_cacache/content-v2",
-    "DerivedData/TestProject-abc123",
-    "DerivedData/AnotherProject-def456",
-    "Logs/DiagnosticReports",
+    "cache/google-chrome/Default", "cache/mozilla/firefox",   "cache/thumbnails/normal",    "cache/com.test.app1",
+    "cache/com.test.app2",         "cache/huggingface/hub",   "cache/torch/kernels",        "cache/pip/http",
+    "npm/_cacache/content-v2",     "gradle/caches/modules-2", "gradle/caches/transforms-4", "state/logs",
 };
 constexpr size_t kMockFileUnit = 102400;
 

@@ -114,6 +114,26 @@ std::string normalizeAbsolutePath(std::string_view path) {
   return normalizedWithHome(path, {});
 }
 
+std::vector<std::string> searchPathFoldersInHome(std::string_view searchPath, std::string_view home) {
+  std::vector<std::string> folders;
+  for (size_t at = 0; at <= searchPath.size();) {
+    size_t colon = searchPath.find(':', at);
+    if (colon == std::string_view::npos) colon = searchPath.size();
+    const std::string_view entry = searchPath.substr(at, colon - at);
+    at = colon + 1;
+    std::string folder;
+    try {
+      folder = normalizeUserPath(entry, home);
+    } catch (const std::exception&) {
+      continue;  // a relative entry names no folder of the home
+    }
+    if (folder != home && pathIsWithin(folder, home) &&
+        std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
 bool pathIsWithin(std::string_view path, std::string_view folder) {
   if (folder == "/") return !path.empty() && path[0] == '/';
   if (path.size() < folder.size()) return false;

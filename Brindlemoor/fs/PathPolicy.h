@@ -77,6 +77,11 @@ std::string normalizeUserPath(std::string_view path, std::string_view home);
 // The same for a path that must already be absolute: "~" is refused.
 std::string normalizeAbsolutePath(std::string_view path);
 
+// The folders of a search path ("a:b:c", as $PATH) that lie below `home`,
+// normalised ("~" standing for `home`), each once, in order; relative or
+// unusable entries left out.
+std::vector<std::string> searchPathFoldersInHome(std::string_view searchPath, std::string_view home);
+
 // Whether `path` equals `folder` or lies below it, byte for byte, the
 // boundary at "/". The path comes first.
 bool pathIsWithin(std::string_view path, std::string_view folder);

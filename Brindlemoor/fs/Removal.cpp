@@ -107,7 +107,7 @@ bool CoreFileSystem::removeLeftoverTree(const PathPolicy& policy, int parentFd, 
                                         const std::string& rootPath, const std::vector<std::string>& exclusions,
                                         RemovalTally& tally, bool keepRoot, ProgressCallback& progress) {
   return removeTree(policy, parentFd, name, path, expectedDevice, depth, rootPath, exclusions, tally, keepRoot,
-                    progress, [&policy](const std::string& checked) { validateAppLibraryPath(policy, checked); });
+                    progress, [&policy](const std::string& checked) { validateAppDataPath(policy, checked); });
 }
 
 }  // namespace bm

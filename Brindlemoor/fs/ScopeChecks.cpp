@@ -22,7 +22,6 @@ constexpr std::string_view kCacheFolderNames[] = {
     "startupcache",
     "tmp",
     "temp",
-    "deriveddata",
     "_cacache",
     "cacheddata",
     "gpucache",
@@ -59,27 +58,17 @@ constexpr std::string_view kCacheFolderNames[] = {
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {
-    "Build/Intermediates",
-    "Build/Products",
     "pnpm/store",
     "install/cache",
     "wrapper/dists",
     ".m2/repository",
     ".nuget/packages",
-    "Developer/Xcode/iOS DeviceSupport",
-    "Developer/Xcode/watchOS DeviceSupport",
-    "Developer/Xcode/Products",
-    "Library/Logs",
     "miniconda3/pkgs",
     "anaconda3/pkgs",
     ".conda/pkgs",
     ".cargo/registry/src",
     ".cargo/git/checkouts",
     ".ollama/models",
-    "Application Support/Figma/Desktop",
-    "Application Support/Figma/DesktopProfile",
-    "Adobe/Common/Peak Files",
-    "Adobe/CRLogs",
     ".thumbnails",
     ".local/share/baloo",
     ".xsession-errors.old",
@@ -109,29 +98,9 @@ constexpr std::string_view kKnownCacheLocations[] = {
     "SODALanguagePacks",
 };
 
-constexpr const char* kPermittedLibraryLocations[] = {
-    "Library/Application Support",
-    "Library/Caches",
-    "Library/Preferences",
-    "Library/Preferences/ByHost",
-    "Library/Containers",
-    "Library/Group Containers",
-    "Library/Saved Application State",
-    "Library/HTTPStorages",
-    "Library/WebKit",
-    "Library/Cookies",
-    "Library/Logs",
-    "Library/LaunchAgents",
-    "Library/Application Scripts",
-    "Library/SyncedPreferences",
+constexpr const char* kAppDataLocations[] = {
     // Where Linux apps keep what they own.
-    ".var/app",
-    ".config",
-    ".local/share",
-    ".cache",
-    ".local/state",
-    ".config/autostart",
-    ".local/share/applications",
+    ".var/app", ".config", ".local/share", ".cache", ".local/state", ".config/autostart", ".local/share/applications",
     "snap",
 };
 
@@ -145,10 +114,6 @@ bool containsRun(const std::vector<std::string_view>& haystack, const std::vecto
   return false;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path) {
@@ -157,8 +122,6 @@ std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::strin
   if (p == home || (!pathIsWithin(p, home) && !isInsideOwnedMockRoot(p)) || policy.isProtectedPath(p, true) ||
       policy.isTrashFolderOrAncestor(p))
     throw CleanerError::safetyViolation("Protected or out-of-home path: " + p);
-  if (lowercased(p) == lowercased(home + "/Library"))
-    throw CleanerError::safetyViolation("Cannot operate on the Library root");
   if (std::optional<std::string> root = ownedMockRootContaining(p)) verifyOwnedMockRoot(*root);
   CoreFileSystem::refuseSymlink(p);
   return p;
@@ -183,33 +146,23 @@ void classifyPathScope(const PathPolicy& policy, const std::string& path) {
   }
   for (std::string_view location : kKnownCacheLocations)
     if (containsRun(pieces, pathComponents(location))) return;
-  if (isGroupContainerCachePath(policy, p)) return;
   throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
 }
 
-bool isGroupContainerCachePath(const PathPolicy& policy, const std::string& path) {
-  const std::string prefix = policy.home() + "/Library/Group Containers/";
-  if (path.rfind(prefix, 0) != 0) return false;
-  std::vector<std::string_view> k = pathComponents(std::string_view(path).substr(prefix.size()));
-  if (k.size() < 3 || !endsWith(k[0], ".ru.keepcoder.Telegram") || k[1] != "appstore") return false;
-  if (k[2] == "trlottie-animations" || k[2] == "Wallpapers" || k[2] == "logs") return true;
-  return k.size() >= 5 && k[2].rfind("account-", 0) == 0 && k[3] == "postbox" && k[4] == "media";
-}
-
-void validateAppLibraryPath(const PathPolicy& policy, const std::string& path) {
+void validateAppDataPath(const PathPolicy& policy, const std::string& path) {
   std::string p = checkProtectedOrOutOfHome(policy, path);
   const std::string& home = policy.home();
-  const std::string refusal = "Not a specific app path under a permitted Library location: " + p;
+  const std::string refusal = "Not a specific app path under a folder where apps keep their data: " + p;
   std::string lowered = lowercased(p);
-  for (const char* location : kPermittedLibraryLocations)
+  for (const char* location : kAppDataLocations)
     if (lowered == lowercased(home + "/" + location)) throw CleanerError::safetyViolation(refusal);
   // What the desktop and every app share there is never one app's own.
   const std::string parent = lowered.substr(0, lowered.rfind('/'));
-  for (const char* location : kPermittedLibraryLocations)
+  for (const char* location : kAppDataLocations)
     if (parent == lowercased(home + "/" + location) &&
         isSharedFolderName(foldedForComparison(p.substr(p.rfind('/') + 1))))
       throw CleanerError::safetyViolation(refusal);
-  for (const char* location : kPermittedLibraryLocations)
+  for (const char* location : kAppDataLocations)
     if (pathIsWithin(p, home + "/" + location)) return;
   throw CleanerError::safetyViolation(refusal);
 }

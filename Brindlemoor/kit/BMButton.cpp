@@ -90,8 +90,10 @@ double BMButton::opacity() const {
     case Style::filled:
     case Style::pill:
     case Style::reclaim:
+    case Style::neutral:
       return 0.45;
     case Style::bordered:
+    case Style::quiet:
       return 0.4;
     default:
       return 1;
@@ -240,11 +242,16 @@ void BMButton::paintEvent(QPaintEvent*) {
 
   if (hasFocus()) {
     painter.setOpacity(1);
-    QPen ring(withOpacity(BMPalette::accent().in(environment), 0.6), 2);
-    painter.setPen(ring);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(style_ == Style::pill ? capsule(box.adjusted(1, 1, -1, -1))
-                                           : continuousRoundedRect(box.adjusted(1, 1, -1, -1), m.radius));
+    if (style_ == Style::filled || style_ == Style::reclaim) {
+      // An accent ring would vanish on the accent fill: a light one inside it.
+      painter.setPen(QPen(withOpacity(BMPalette::onAccent().in(environment), 0.9), 2));
+      painter.drawPath(continuousRoundedRect(box.adjusted(3, 3, -3, -3), style_ == Style::reclaim ? 7 : 5));
+    } else {
+      painter.setPen(QPen(withOpacity(BMPalette::accent().in(environment), 0.6), 2));
+      painter.drawPath(style_ == Style::pill ? capsule(box.adjusted(1, 1, -1, -1))
+                                             : continuousRoundedRect(box.adjusted(1, 1, -1, -1), m.radius));
+    }
   }
 }
 

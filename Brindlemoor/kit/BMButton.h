@@ -48,6 +48,10 @@ class BMButton : public QAbstractButton {
   void setFixedButtonHeight(std::optional<double> height);
   void setGlyph(std::optional<BMButtonGlyph> glyph);
   void setTitleColor(std::optional<BMAdaptiveColor> color);
+  // A sheet's default action: Return clicks it (never set on a button that
+  // moves, deletes or empties anything).
+  void setDefaultAction(bool isDefault) { defaultAction_ = isDefault; }
+  bool isDefaultAction() const { return defaultAction_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -78,6 +82,7 @@ class BMButton : public QAbstractButton {
   std::optional<double> fixedHeight_;
   std::optional<BMButtonGlyph> glyph_;
   std::optional<BMAdaptiveColor> titleColor_;
+  bool defaultAction_ = false;
   BMAnimatedValue scale_{1.0};
   BMShadowUnderlay* shadow_ = nullptr;
 };

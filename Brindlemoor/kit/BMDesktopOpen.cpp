@@ -8,7 +8,6 @@
 #include "kit/BMNoticeRow.h"
 #include "platform/FileManager.h"
 #include "platform/Logging.h"
-#include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -38,8 +37,7 @@ void handOver(QWidget* context, std::function<std::optional<std::string>()> task
 }
 
 QString fileManagerFailure() {
-  return QString("Couldn\u2019t show it in %1 \u2014 no file manager or xdg-open answered.")
-      .arg(systemNames::fileManager);
+  return QString("Couldn\u2019t show it in Files \u2014 no file manager or xdg-open answered.");
 }
 
 }  // namespace

@@ -83,12 +83,26 @@ void paintMockWindow(QPainter& painter) {
   painter.setClipRect(kMockWindow, Qt::IntersectClip);
   painter.fillRect(kMockWindow, kGround);
   painter.fillPath(continuousRoundedRect(QRectF(294, 125, 190, 490), 16), rgbColor(0xFFFFFF, 0.75));
-  const QColor lights[] = {rgbColor(0xFF5F57, 0.55), rgbColor(0xFEBC2E, 0.55), rgbColor(0x28C840, 0.55)};
+  // A neutral title bar's buttons at the right, as Linux desktops draw
+  // them: minimise, maximise, close.
+  const QColor glyph = withOpacity(kMuted, 0.7);
+  const QPen stroke(glyph, 1.5, Qt::SolidLine, Qt::RoundCap);
   for (int i = 0; i < 3; ++i) {
+    const QRectF button(1190 + 20 * i, 136, 14, 14);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(lights[i]);
-    painter.drawEllipse(QRectF(310 + 18 * i, 141, 11, 11));
+    painter.setBrush(withOpacity(kMuted, 0.16));
+    painter.drawEllipse(button);
+    painter.setPen(stroke);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF mark = button.adjusted(4.5, 4.5, -4.5, -4.5);
+    if (i == 0) painter.drawLine(QPointF(mark.left(), mark.center().y()), QPointF(mark.right(), mark.center().y()));
+    if (i == 1) painter.drawRect(mark);
+    if (i == 2) {
+      painter.drawLine(mark.topLeft(), mark.bottomRight());
+      painter.drawLine(mark.topRight(), mark.bottomLeft());
+    }
   }
+  painter.setPen(Qt::NoPen);
   const char* items[] = {"Today", "Cleanup", "Space Map", "Apps", "Activity"};
   for (int i = 0; i < 5; ++i) {
     const double y = 189 + 40 * i;
@@ -590,7 +604,8 @@ void BMFallView::paintEvent(QPaintEvent*) {
   glow.setColorAt(1, Qt::transparent);
   painter.fillRect(rect(), glow);
   if (active_ && !environment.reduceMotion) {
-    const double t = BMFrameClock::shared().now() - start_;
+    // A picture shows the fall one second in, whenever it is taken.
+    const double t = environment.snapshotMode ? 1.0 : BMFrameClock::shared().now() - start_;
     bool falling = false;
     for (int i = 0; i < cubeCount_; ++i) {
       if (cubeHasLanded(i, t)) continue;
@@ -612,7 +627,7 @@ void BMFallView::paintEvent(QPaintEvent*) {
       painter.restore();
     }
     // Once every cube has landed the view rests and paints no more frames.
-    if (falling) BMFrameClock::shared().requestFrame(this);
+    if (falling && !environment.snapshotMode) BMFrameClock::shared().requestFrame(this);
   }
   paintTrash(painter, QRectF((w - 0.78 * w) / 2, 0, 0.78 * w, h), environment);
 }

@@ -14,7 +14,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -126,9 +125,9 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
   panelColumn->addWidget(bar_);
   panelColumn->addWidget(amountRow("After you empty the Trash", freeAfter_));
   panelColumn->addWidget(new Divider());
-  auto* note = new BMText(QString::fromUtf8(systemNames::operatingSystem) +
-                              " counts the Trash as used space until it's emptied — that's why “free” hasn't jumped "
-                              "yet. No number here is invented.",
+  auto* note = new BMText(QStringLiteral("Linux counts the Trash as used space until it's emptied — that's why “free” "
+                                         "hasn't jumped "
+                                         "yet. No number here is invented."),
                           BMType::caption(), BMPalette::inkTertiary());
   note->setLineSpacing(2.5);
   note->setMaxLines(3);
@@ -174,7 +173,8 @@ void BMResultView::setOpenTrash(std::function<void()> openTrash) {
 }
 
 void BMResultView::apply() {
-  const QString moved = bytesText(inputs_.movedBytes) + " is in your Trash.";
+  // What this move sent, not what the Trash holds: it may hold more.
+  const QString moved = bytesText(inputs_.movedBytes) + " moved to your Trash.";
   headline_->setText(moved);
   setAccessibleName(moved);
   putBack_->setVisible(static_cast<bool>(inputs_.onPutBack));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kit/BMBackdrop.h"
+#include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMShadow.h"
@@ -105,6 +106,16 @@ void BMSheetHost::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && sheet_) {
     // A copy: the action usually dismisses the sheet, which drops onEscape_.
     if (const auto escape = onEscape_) escape();
+    event->accept();
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && sheet_) {
+    // The sheet's default action, when it has one; Space presses the focused button.
+    for (BMButton* button : sheet_->findChildren<BMButton*>())
+      if (button->isDefaultAction() && button->isVisibleTo(sheet_) && button->isEnabled()) {
+        button->click();
+        break;
+      }
     event->accept();
     return;
   }

@@ -133,6 +133,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(24, 22, 24, 20);
   stack->setSpacing(14);
+  const bool nothing = items.empty();
   stack->addWidget(new BMText(title(items.size()), BMType::sheetTitle(), BMPalette::ink()));
   if (lead) stack->addWidget(sentence(*lead, 2, 4));
   stack->addWidget(new TrashListFrame(std::move(items)));
@@ -159,6 +160,8 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   cancel->setFontSize(13);
   auto* confirm = new BMButton("Move to Trash", BMButton::Style::filled);
   confirm->setFontSize(13);
+  // Everything left the list while it waited: nothing to move.
+  confirm->setEnabled(!nothing);
   connect(cancel, &QAbstractButton::clicked, this, [this] {
     if (onCancel_) onCancel_();
   });

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/HomePath.h"
-#include "platform/SystemNames.h"
+#include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
+#include "fs/Protection.h"
 
 namespace bm {
 
@@ -37,6 +39,56 @@ bool isProgramFolder(std::string_view path, bool isDir, const HomeContext& conte
   return !context.vault || !isPersonalDataPath(path, context);
 }
 
+// Where keys, passwords, mail or browser profiles are kept: a secret name in
+// the path, or a place of the protected table that no review or assistant
+// looks into and that is not one of the user's own folders.
+bool isPrivateStore(std::string_view path, const HomeContext& context) {
+  if (!context.paths || path.size() <= context.home.size() + 1 || !path.starts_with(context.home)) return false;
+  if (context.paths->protection().judge(path, ProtectionUse::vault) == ProtectionReason::secretName) return true;
+  const std::string relative(path.substr(context.home.size() + 1));
+  const std::string folded = Protection::folded(relative);
+  for (size_t at = 0; at < folded.size();) {
+    const size_t slash = std::min(folded.find('/', at), folded.size());
+    if (isSecretComponent(std::string_view(folded).substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  for (const ProtectedPlace& place : protectedPlaces()) {
+    if (!place.has(PlaceUse::vault) || !place.has(PlaceUse::duplicatesExclusion) ||
+        !place.has(PlaceUse::assistantHidden) || place.has(PlaceUse::userFolder))
+      continue;
+    const std::string placeFolded = Protection::folded(place.relative);
+    if (folded == placeFolded || (folded.starts_with(placeFolded) && folded[placeFolded.size()] == '/')) return true;
+  }
+  return false;
+}
+
+// Why a path the vault refuses stays, in the judge's words.
+std::optional<std::string> protectedExplanation(std::string_view path, bool isDir, const HomeContext& context) {
+  if (!context.paths || !context.vault || !isPersonalDataPath(path, context)) return std::nullopt;
+  const char* const it = isDir ? "it" : "this file";
+  if (isPrivateStore(path, context))
+    return std::string(
+               "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves ") +
+           it + ".";
+  const std::optional<ProtectionReason> reason = context.paths->protection().judge(path, ProtectionUse::vault);
+  if (!reason) return std::nullopt;
+  switch (*reason) {
+    case ProtectionReason::personalPlace:
+    case ProtectionReason::secretName:
+      return std::string("In one of your own folders, which Brindlemoor never moves things from.");
+    case ProtectionReason::cloudStorage:
+      return std::string("In a cloud drive's folder, which Brindlemoor never moves things from.");
+    case ProtectionReason::photoLibrary:
+      return std::string("Inside a photo library, which keeps its own order, so Brindlemoor never moves ") + it + ".";
+    case ProtectionReason::staysWhole:
+      return neverMovedWholeSentence();
+    case ProtectionReason::trash:
+    case ProtectionReason::outsideHome:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::string programFolderKind(const std::optional<KnownInside>& inside) {
   return inside && !inside->app.empty() ? inside->app + "'s own folder" : "A program's own folder";
 }
@@ -47,7 +99,7 @@ std::string placeKind(KnownPlace place) {
       return "Your downloads";
     case KnownPlace::ownFiles:
       return "Your own files";
-    case KnownPlace::library:
+    case KnownPlace::appsFolder:
       return "Where apps keep their files";
     case KnownPlace::settingsFolder:
       return "Apps' settings";
@@ -63,20 +115,12 @@ std::string placeKind(KnownPlace place) {
       return "Package dependencies";
     case KnownPlace::repositoryHistory:
       return "Repository history";
-    case KnownPlace::buildProducts:
-      return "Xcode build products";
-    case KnownPlace::developerTools:
-      return "Xcode developer files";
     case KnownPlace::appContainer:
       return "App container";
-    case KnownPlace::deviceBackups:
-      return "Device backups";
     case KnownPlace::appData:
       return "App data";
     case KnownPlace::cacheFolder:
       return "Cache";
-    case KnownPlace::cloudDrive:
-      return "iCloud Drive files";
   }
   return {};
 }
@@ -103,7 +147,7 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
              "yours, so glance first.";
     case KnownPlace::ownFiles:
       return "Your own files. Brindlemoor points at them and never decides for you.";
-    case KnownPlace::library:
+    case KnownPlace::appsFolder:
       return "Where apps keep their caches, containers and support files.";
     case KnownPlace::settingsFolder:
       return "Where apps keep their settings, each app in a folder of its own.";
@@ -121,21 +165,12 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
       return "Package dependencies — one npm install rebuilds them.";
     case KnownPlace::repositoryHistory:
       return "This repository's history. Removing it loses local commits.";
-    case KnownPlace::buildProducts:
-      return "Xcode build products — Xcode regenerates them on the next build.";
-    case KnownPlace::developerTools:
-      return "Xcode device support, simulators and build caches. Xcode re-creates what it needs.";
     case KnownPlace::appContainer:
       return "One app's private container. Clearing it resets that app to a fresh install.";
-    case KnownPlace::deviceBackups:
-      return "iPhone and iPad backups. Brindlemoor never removes these.";
     case KnownPlace::appData:
       return "One app's saved data — settings, accounts and libraries live here.";
     case KnownPlace::cacheFolder:
       return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
-    case KnownPlace::cloudDrive:
-      return std::string("Your iCloud Drive files. They live on this ") + systemNames::computer +
-             " and in iCloud both.";
   }
   return std::nullopt;
 }
@@ -145,7 +180,11 @@ std::string findingExplanation(std::string_view path, bool isDir, bool isUserDat
                                const std::optional<KnownInside>& inside) {
   if (narration && !narration->empty()) return *narration;
   if (isTrashPath(path, context)) return "Space you've already decided about — emptying the Trash is what frees it.";
+  // A secret store says so before its place does ("One app's saved data").
+  if (isPrivateStore(path, context))
+    if (auto kept = protectedExplanation(path, isDir, context)) return *kept;
   if (auto location = locationExplanation(path, context)) return *location;
+  if (auto kept = protectedExplanation(path, isDir, context)) return *kept;
   if (isUserData)
     return isDir ? "Looks like your own files. Review before touching."
                  : "Looks like one of your own files. Review before touching.";
@@ -172,13 +211,15 @@ std::string plainExplanation(const Finding& finding, const HomeContext& context)
 }
 
 std::string neverMovedWholeSentence() {
-  return std::string("A folder ") + systemNames::operatingSystem +
-         " and your apps rely on, so Brindlemoor never moves it whole.";
+  return "A folder Linux and your apps rely on, so Brindlemoor never moves it whole.";
 }
 
 std::string findingKind(const Finding& finding, const HomeContext& context) {
   if (finding.verdict == CatalogVerdict::catalogued)
     return "Catalogued — " + finding.catalogTitle.value_or("known cache");
+  if (!isTrashPath(finding.url, context) && isPrivateStore(finding.url, context) &&
+      isPersonalDataPath(finding.url, context))
+    return "Keys and private data";
   if (!finding.isUserData && !isTrashPath(finding.url, context)) {
     if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
     if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/PreferenceStore.h"
+#include "vault/FormerTargetIds.h"
 
 namespace bm {
 namespace {
@@ -25,10 +26,22 @@ constexpr std::array<const char*, 6> retiredKeys{
     "com.brindlemoor.clean.cleanPrefs", "com.brindlemoor.deep.scanPrefs", "com.brindlemoor.deep.cleanPrefs",
 };
 
+// Keys are target ids ("browser_caches") or a target's path
+// ("browser_caches/chrome_cache"); a renamed target's flags stay with it.
 std::optional<FlagMap> readFlags(const PreferenceStore& store, const std::string& key) {
   std::optional<std::string> data = store.dataValue(key);
   if (!data) return std::nullopt;
-  return decodeFlagMap(*data);
+  std::optional<FlagMap> stored = decodeFlagMap(*data);
+  if (!stored) return std::nullopt;
+  FlagMap flags, renamed;
+  for (const auto& [name, on] : *stored) {
+    const size_t slash = name.find('/');
+    const std::string target = currentTargetId(name.substr(0, slash));
+    const std::string current = slash == std::string::npos ? target : target + name.substr(slash);
+    (current == name ? flags : renamed)[current] = on;
+  }
+  flags.merge(renamed);  // a flag stored under the current id is the newer choice
+  return flags;
 }
 
 // Adds the migrated flags to what the current key already holds; a current

@@ -32,8 +32,8 @@ void ReclaimFlow::dropPlan() {
   assignNotifying(this, planningGeneration_, Uuid::random(), &ReclaimFlow::planningGenerationChanged);
 }
 
-void ReclaimFlow::setChecked(std::vector<VaultPlanItem> allowed, int64_t deniedCount,
-                             std::set<VaultDenyReason> deniedReasons, const std::string& nonce) {
+void ReclaimFlow::setChecked(std::vector<VaultPlanItem> allowed, int64_t deniedCount, std::set<Refusal> deniedReasons,
+                             const std::string& nonce) {
   assignNotifying(this, confirmItems_, std::move(allowed), &ReclaimFlow::confirmItemsChanged);
   assignNotifying(this, deniedCount_, deniedCount, &ReclaimFlow::deniedCountChanged);
   assignNotifying(this, deniedReasons_, std::move(deniedReasons), &ReclaimFlow::deniedReasonsChanged);

@@ -9,8 +9,8 @@
 
 #include "base/BMSection.h"
 #include "model/ScanModelTypes.h"
+#include "vault/Refusal.h"
 #include "vault/Uuid.h"
-#include "vault/VaultDenyReason.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
@@ -24,7 +24,7 @@ class ReclaimFlow : public QObject {
   Q_PROPERTY(bm::ScanStage stage READ stage NOTIFY stageChanged)
   Q_PROPERTY(std::vector<bm::VaultPlanItem> confirmItems READ confirmItems NOTIFY confirmItemsChanged)
   Q_PROPERTY(int64_t deniedCount READ deniedCount NOTIFY deniedCountChanged)
-  Q_PROPERTY(std::set<bm::VaultDenyReason> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
+  Q_PROPERTY(std::set<bm::Refusal> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
   Q_PROPERTY(std::string planNonce READ planNonce NOTIFY planNonceChanged)
   Q_PROPERTY(std::optional<bm::ScanWork> work READ work NOTIFY workChanged)
   Q_PROPERTY(std::optional<bm::Uuid> workJob READ workJob NOTIFY workJobChanged)
@@ -40,7 +40,7 @@ class ReclaimFlow : public QObject {
   const std::vector<VaultPlanItem>& confirmItems() const { return confirmItems_; }
   int64_t deniedCount() const { return deniedCount_; }
   // Why the vault refused the paths of the plan waiting for confirmation.
-  const std::set<VaultDenyReason>& deniedReasons() const { return deniedReasons_; }
+  const std::set<Refusal>& deniedReasons() const { return deniedReasons_; }
   const std::string& planNonce() const { return planNonce_; }
   const std::optional<ScanWork>& work() const { return work_; }
   const std::optional<Uuid>& workJob() const { return workJob_; }
@@ -59,7 +59,7 @@ class ReclaimFlow : public QObject {
   // A newer plan's generation without a plan: what is in flight is dropped.
   void dropPlan();
   // The checked plan: the items that may move, how many were refused and why.
-  void setChecked(std::vector<VaultPlanItem> allowed, int64_t deniedCount, std::set<VaultDenyReason> deniedReasons,
+  void setChecked(std::vector<VaultPlanItem> allowed, int64_t deniedCount, std::set<Refusal> deniedReasons,
                   const std::string& nonce);
   void clearConfirmItems();
 
@@ -80,7 +80,7 @@ class ReclaimFlow : public QObject {
   ScanStage stage_ = ScanStage::browsing;
   std::vector<VaultPlanItem> confirmItems_;
   int64_t deniedCount_ = 0;
-  std::set<VaultDenyReason> deniedReasons_;
+  std::set<Refusal> deniedReasons_;
   std::string planNonce_;
   std::optional<ScanWork> work_;
   std::optional<Uuid> workJob_;

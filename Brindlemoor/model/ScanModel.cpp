@@ -12,8 +12,8 @@
 #include "model/StorageBar.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SystemNames.h"
 #include "platform/Trash.h"
+#include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
 #include "platform/qt/WorkerPool.h"
@@ -141,7 +141,7 @@ void ScanModel::relayParts() {
 }
 
 const std::string& ScanModel::volumeName() {
-  static const std::string name = systemNames::rootVolumeName();
+  static const std::string name = rootVolumeName();
   return name;
 }
 

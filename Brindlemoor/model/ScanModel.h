@@ -90,7 +90,7 @@ class ScanModel : public QObject {
   Q_PROPERTY(bm::ScanStage stage READ stage NOTIFY stageChanged)
   Q_PROPERTY(std::vector<bm::VaultPlanItem> confirmItems READ confirmItems NOTIFY confirmItemsChanged)
   Q_PROPERTY(int64_t deniedCount READ deniedCount NOTIFY deniedCountChanged)
-  Q_PROPERTY(std::set<bm::VaultDenyReason> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
+  Q_PROPERTY(std::set<bm::Refusal> deniedReasons READ deniedReasons NOTIFY deniedReasonsChanged)
   Q_PROPERTY(std::string planNonce READ planNonce NOTIFY planNonceChanged)
   Q_PROPERTY(uint64_t reclaimedBytes READ reclaimedBytes NOTIFY reclaimedBytesChanged)
   Q_PROPERTY(uint64_t reclaimedFreeableBytes READ reclaimedFreeableBytes NOTIFY reclaimedFreeableBytesChanged)
@@ -117,7 +117,7 @@ class ScanModel : public QObject {
   using Stage = ScanStage;
   using Work = ScanWork;
   using HomeMeasurement = bm::HomeMeasurement;
-  // (home access available, measure the developer bucket) → the report of
+  // (home access available) → the report of
   // the data volume, nothing when it cannot be read. Blocking; runs on a
   // worker thread.
   using ReadStorage = std::function<std::optional<StorageReport>(bool)>;
@@ -178,6 +178,8 @@ class ScanModel : public QObject {
   // Stored properties, kept by the parts below.
   const std::vector<Finding>& findings() const { return scanFindings_->findings(); }
   const std::optional<StorageReport>& storage() const { return homeStorage_->storage(); }
+  // How this model reads the volume (blocking): for a fresh look after a clean.
+  const ReadStorage& storageReader() const { return readStorage_; }
   uint64_t homeBytes() const { return homeStorage_->homeBytes(); }
   uint64_t homeFootprintBytes() const { return homeStorage_->homeFootprintBytes(); }
   // The tree is shown and the clone figures (footprint, the extent ledger
@@ -209,7 +211,7 @@ class ScanModel : public QObject {
   Stage stage() const { return flow_->stage(); }
   const std::vector<VaultPlanItem>& confirmItems() const { return flow_->confirmItems(); }
   int64_t deniedCount() const { return flow_->deniedCount(); }
-  const std::set<VaultDenyReason>& deniedReasons() const { return flow_->deniedReasons(); }
+  const std::set<Refusal>& deniedReasons() const { return flow_->deniedReasons(); }
   const std::string& planNonce() const { return flow_->planNonce(); }
   uint64_t reclaimedBytes() const { return result_->reclaimedBytes(); }
   uint64_t reclaimedFreeableBytes() const { return result_->reclaimedFreeableBytes(); }

@@ -10,13 +10,13 @@
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/Logging.h"
-#include "platform/SystemNames.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/FormatCompactCount.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -104,7 +104,7 @@ void ScanModel::cancelPlanningTask() {
 void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   if (generation != planningGeneration() || stage() != Stage::planning) return;
   std::vector<VaultPlanItem> allowed;
-  std::set<VaultDenyReason> reasons;
+  std::set<Refusal> reasons;
   for (const VaultPlanItem& item : plan.items) {
     if (item.denied)
       reasons.insert(*item.denied);
@@ -280,7 +280,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
 
   if (outcome.movedPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice(nothingMovedText(outcome.record));
+    setPageNotice(nothingMovedNotice(outcome.record).toStdString());
     return;
   }
   scanFindings_->dropMoved(outcome.movedPaths);
@@ -360,8 +360,8 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
                                   std::string(TrashRestore::emptiedReason));
   if (!recorded && remainingCount > 0) {
     setPageNotice("Put back " + putBackCount + ". The journal no longer holds this move, so the other " +
-                  std::to_string(remainingCount) + " can't be put back from here. Look for them in the Trash in " +
-                  systemNames::fileManager + ".");
+                  std::to_string(remainingCount) +
+                  " can't be put back from here. Look for them in the Trash in Files.");
   } else if (remainingCount > 0) {
     setPageNotice("Put back " + putBackCount + ". " + std::to_string(remainingCount) +
                   " couldn't be restored. Their original locations may be occupied, or the files in Trash may have "

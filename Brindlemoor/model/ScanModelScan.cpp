@@ -187,7 +187,7 @@ void ScanModel::arriveFindingsCheck(const VaultPlan& plan, uint64_t generation) 
   std::vector<VaultPlanItem> refused;
   for (const VaultPlanItem& item : plan.items) {
     if (!item.denied) continue;
-    if (*item.denied == VaultDenyReason::unreadable && !statPath(item.requestedPath))
+    if (*item.denied == RefusalKind::unreadable && !statPath(item.requestedPath))
       gone.insert(item.requestedPath);
     else
       refused.push_back(item);

@@ -9,7 +9,7 @@
 
 #include "model/ScanModelTypes.h"
 #include "scan/ScanWarning.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -67,10 +67,10 @@ std::string checkingDetail(int64_t done, int64_t total, const std::string& entri
 
 // The refusal when no checked item may move: the notice names the vault's
 // reasons, one plain sentence for each kind of reason.
-std::string refusalNotice(const std::set<VaultDenyReason>& reasons);
+std::string refusalNotice(const std::set<Refusal>& reasons);
 // The confirmation's note on the `count` planned paths the vault refused,
 // one sentence per kind of reason.
-std::string leftOutNote(int64_t count, const std::set<VaultDenyReason>& reasons);
-std::string refusalJobLine(const std::set<VaultDenyReason>& reasons);
+std::string leftOutNote(int64_t count, const std::set<Refusal>& reasons);
+std::string refusalJobLine(const std::set<Refusal>& reasons);
 
 }  // namespace bm

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Base64.h"
 #include "platform/BoundedJson.h"
@@ -24,6 +25,22 @@ bool isWrapper(const json& value, const char* key) {
 
 bool sameValue(const json& a, const json& b) {
   return a.type() == b.type() && a == b;
+}
+
+// Keys that were renamed: a file written before holds the former key.
+constexpr std::pair<const char*, const char*> kRenamedKeys[] = {
+    {"companion.menuBar", "companion.tray"},
+};
+
+// The value moves to the current key, unless a value is stored there too
+// (then it is the newer choice).
+void renameFormerKeys(json& values) {
+  for (const auto& [former, current] : kRenamedKeys) {
+    auto found = values.find(former);
+    if (found == values.end()) continue;
+    if (!values.contains(current)) values[current] = *found;
+    values.erase(former);
+  }
 }
 
 std::string defaultFilePath() {
@@ -106,6 +123,7 @@ PreferenceStore::PreferenceStore(std::string filePath) : state_(std::make_unique
     return;
   }
   state_->values = std::move(*parsed);
+  renameFormerKeys(state_->values);
 }
 
 PreferenceStore::~PreferenceStore() {

@@ -11,7 +11,6 @@
 
 #include "platform/HexDigits.h"
 #include "platform/RealPath.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -147,7 +146,7 @@ std::string volumeName(const std::string& path) {
   if (::stat(real.c_str(), &st) == 0) device = st.st_dev;
   if (auto entry = mountEntryFor(currentMounts(), real, device))
     if (auto label = labelOfDevice(entry->source); label && !label->empty()) return *label;
-  return systemNames::operatingSystem;
+  return "Linux";
 }
 
 std::optional<VolumeFacts> volumeFacts(const std::string& path) {
@@ -175,12 +174,8 @@ std::optional<VolumeSpace> volumeSpace(const std::string& path) {
   return space;
 }
 
-namespace systemNames {
-
 std::string rootVolumeName() {
   return volumeName("/");
 }
-
-}  // namespace systemNames
 
 }  // namespace bm

@@ -35,6 +35,9 @@ std::optional<VolumeSpace> volumeSpace(const std::string& path);
 // /dev/disk/by-label); "Linux" when it has none.
 std::string volumeName(const std::string& path);
 
+// The root file system's label, else "Linux".
+std::string rootVolumeName();
+
 // The mount point holding `path` (longest mountinfo prefix); "/" when unknown.
 std::string mountPointOf(const std::string& path);
 

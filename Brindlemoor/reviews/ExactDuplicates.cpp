@@ -101,10 +101,14 @@ void orderGroups(std::vector<DuplicateGroup>& groups) {
 }
 
 DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
-                              const std::map<std::string, ProgramUse>& programs) {
+                              const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs) {
   const std::vector<std::string> preferred = preferredKeepFolders(report.scope.home);
+  // A copy gone or changed since the comparison is no copy: it can neither be
+  // the one that stays nor count as one.
+  for (DuplicateGroup& group : report.groups)
+    std::erase_if(group.files, [&](const DuplicateFile& file) { return changed.contains(file.path); });
+  std::erase_if(report.groups, [](const DuplicateGroup& group) { return group.files.size() < 2; });
   for (DuplicateGroup& group : report.groups) {
-    if (group.files.empty()) continue;
     std::vector<DuplicateFile> started;
     std::vector<DuplicateFile> refused;
     for (DuplicateFile& file : group.files) {

@@ -44,9 +44,11 @@ void orderGroups(std::vector<DuplicateGroup>& groups);
 // not move, those in `programs` are started by a program. Each group keeps
 // the copy a program starts; else, when a copy stays anyway, one of those
 // (then every copy that may move is extra); else its suggested keep. A
-// group where no copy may move frees nothing but stays listed.
+// group where no copy may move frees nothing but stays listed. Copies in
+// `changed` (gone or changed since the comparison) leave their group, and a
+// group left with one copy leaves the report.
 DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
-                              const std::map<std::string, ProgramUse>& programs);
+                              const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs);
 
 }  // namespace ExactDuplicates
 

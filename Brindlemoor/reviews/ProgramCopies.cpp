@@ -49,17 +49,10 @@ ProgramPlaces ProgramPlaces::live(const std::string& home) {
                          system + "/usr/share/applications", system + "/usr/local/share/applications",
                          system + "/var/lib/snapd/desktop/applications"};
   places.commandFolders.push_back(home + "/.local/bin");
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest = path;
-    while (!rest.empty()) {
-      const size_t colon = rest.find(':');
-      std::string folder(rest.substr(0, colon));
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-      if (folder.empty() || folder.front() != '/' || folder == home || !pathIsWithin(folder, home)) continue;
+  if (const char* path = std::getenv("PATH"))
+    for (std::string& folder : searchPathFoldersInHome(path, home))
       if (std::find(places.commandFolders.begin(), places.commandFolders.end(), folder) == places.commandFolders.end())
         places.commandFolders.push_back(std::move(folder));
-    }
-  }
   return places;
 }
 

@@ -41,16 +41,8 @@ ReviewScope::Placement ReviewScope::classify(std::string_view path) const {
 }
 
 ReviewScope ReviewScope::home(const std::string& homePath) {
-  auto below = [&](const char* relative) { return homePath + "/" + relative; };
-  return ReviewScope({homePath},
-                     {
-                         {below("Library"), false},
-                         {below(".Trash"), false},
-                         {below("Library/Developer/Xcode/DerivedData"), false},
-                         {below("Library/Developer/CoreSimulator"), false},
-                         {below("Library/Developer"), true},
-                     },
-                     defaultSkippedNames(), {homePath});
+  // The hidden folders of the home (the Trash among them) stay out.
+  return ReviewScope({homePath}, {}, defaultSkippedNames(), {homePath});
 }
 
 const std::unordered_set<std::string>& ReviewScope::defaultSkippedNames() {

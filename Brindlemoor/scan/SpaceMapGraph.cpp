@@ -5,7 +5,6 @@
 #include <deque>
 
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -141,8 +140,7 @@ std::optional<SpaceMapGraph> SpaceMapGraph::buildVolumeRing(const SpaceTree* tre
       graph.addFolderNodes(tree->root, r, 1, Family::home, 0, home);
       if (apps != 0) graph.append(synthetic("v:apps", "Applications", Kind::apps, Family::apps, r, 1, apps));
       if (uint64_t system = used - home - apps; system != 0)
-        graph.append(synthetic("v:system", std::string("System & ") + systemNames::operatingSystem, Kind::system,
-                               Family::system, r, 1, system));
+        graph.append(synthetic("v:system", std::string("System & Linux"), Kind::system, Family::system, r, 1, system));
     } else if (used != 0) {
       graph.append(synthetic("v:used", "Used", Kind::used, Family::home, r, 1, used));
     }

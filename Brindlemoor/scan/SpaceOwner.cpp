@@ -5,7 +5,7 @@
 namespace bm {
 
 std::string SpaceOwner::key() const {
-  if (isSystem) return "system:macos";
+  if (isSystem) return "system:linux";
   if (bundleID) return "bundle:" + lowercased(*bundleID);
   return "name:" + lowercased(name);
 }

@@ -10,38 +10,13 @@
 
 #include "base/BundleIdentifier.h"
 #include "fs/PathPolicy.h"
-#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "scan/SpaceNode.h"
 
 namespace bm {
 namespace {
 
-constexpr std::array<std::string_view, 11> libraryFolders = {
-    "Containers", "Caches",      "Application Support",     "Group Containers", "HTTPStorages",       "WebKit",
-    "Logs",       "Preferences", "Saved Application State", "Cookies",          "Application Scripts"};
 constexpr std::array<std::string_view, 3> dotFolders = {".cache", ".config", ".local"};
-constexpr std::array<std::string_view, 3> containerSuffixes = {".savedState", ".plist", ".binarycookies"};
-
-struct BuiltInPrefix {
-  std::string_view prefix;
-  std::string_view name;
-  std::string_view bundleID;
-};
-constexpr std::array<BuiltInPrefix, 12> builtInPrefixes = {{
-    {"Library/Developer/Xcode", "Xcode", "com.apple.dt.Xcode"},
-    {"Library/Developer/XCTestDevices", "Xcode", "com.apple.dt.Xcode"},
-    {"Library/Developer/CoreSimulator", "Simulator", "com.apple.iphonesimulator"},
-    {"Library/Mobile Documents", "iCloud Drive", "com.apple.CloudDocs"},
-    {"Library/Mail", "Mail", "com.apple.mail"},
-    {"Library/Messages", "Messages", "com.apple.MobileSMS"},
-    {"Library/Safari", "Safari", "com.apple.Safari"},
-    {"Library/Photos", "Photos", "com.apple.Photos"},
-    {"Library/Application Support/MobileSync", "Finder", "com.apple.finder"},
-    {"Music/Music", "Music", "com.apple.Music"},
-    {"Movies/TV", "TV", "com.apple.TV"},
-    {"Pictures/Photos Library.photoslibrary", "Photos", "com.apple.Photos"},
-}};
 
 // Folders of two components whose children are apps' own folders.
 bool isLinuxAppBase(const std::vector<std::string>& parts) {
@@ -118,27 +93,8 @@ std::string reducedForMatching(std::string_view text, size_t& count) {
   return out;
 }
 
-// "ABCDE12345." at the front of a Group Containers name: ten capitals or
-// number characters and a dot. Returns the length of that prefix with the dot.
-std::optional<size_t> teamPrefixLength(std::string_view name) {
-  size_t characters = 0;
-  std::optional<size_t> answer;
-  forEachCodePoint(name, [&](UChar32 c, size_t end) {
-    if (c == '.') {
-      if (characters == 10) answer = end;
-      return false;
-    }
-    if (c < 0 || !(u_isupper(c) || (U_GET_GC_MASK(c) & U_GC_N_MASK))) return false;
-    return ++characters <= 10;
-  });
-  return answer;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 struct PrefixTable {
@@ -192,28 +148,17 @@ SpaceOwnerResolver::SpaceOwnerResolver(std::string home, const std::vector<Targe
       const auto named = [&](size_t at) {
         return parts.size() > at + 1 && nameMatches(parts[at], group->id, group->name);
       };
-      if (parts[0] == "Library" && parts.size() >= 4 && isOneOf(libraryFolders, parts[1]) && named(2))
-        table.add(parts, 3, owner);
-      else if (isLinuxAppBase(parts) && named(2))
+      if (isLinuxAppBase(parts) && named(2))
         table.add(parts, 3, owner);  // .local/share/<app>, .var/app/<flatpak id>
       else if ((isOneOf(dotFolders, parts[0]) || parts[0] == "snap") && named(1))
         table.add(parts, 2, owner);  // .cache/<app>, .config/<app>, snap/<name>
     }
   }
-  for (const auto& row : builtInPrefixes) {
-    std::string key(row.prefix);
-    if (prefixes_.count(key)) continue;
-    prefixes_.emplace(key, SpaceOwner{std::string(row.name), std::string(row.bundleID), false});
-    longestPrefix_ = std::max(longestPrefix_, static_cast<int64_t>(components(key).size()));
-  }
 }
 
 bool SpaceOwnerResolver::isSharedLocation(const std::vector<std::string>& parts) {
-  if (parts.size() == 1)
-    return parts[0] == "Library" || isOneOf(dotFolders, parts[0]) || parts[0] == ".var" || parts[0] == "snap";
-  if (parts.size() == 2)
-    return (parts[0] == "Library" && (isOneOf(libraryFolders, parts[1]) || parts[1] == "Developer")) ||
-           isLinuxAppBase(parts);
+  if (parts.size() == 1) return isOneOf(dotFolders, parts[0]) || parts[0] == ".var" || parts[0] == "snap";
+  if (parts.size() == 2) return isLinuxAppBase(parts);
   return false;
 }
 
@@ -228,18 +173,10 @@ bool SpaceOwnerResolver::nameMatches(std::string_view candidate, std::string_vie
 }
 
 std::optional<std::string> SpaceOwnerResolver::containerIdentifier(const std::vector<std::string>& parts) {
-  if (parts.size() != 3 || parts[0] != "Library" || !isOneOf(libraryFolders, parts[1])) return std::nullopt;
-  std::string name = parts[2];
-  for (auto suffix : containerSuffixes)
-    if (endsWith(name, suffix)) name.resize(name.size() - suffix.size());
-  if (parts[1] == "Group Containers") {
-    if (startsWith(name, "group."))
-      name.erase(0, 6);
-    else if (auto team = teamPrefixLength(name))
-      name.erase(0, *team);
-  }
-  if (!isPlausibleBundleIdentifier(name)) return std::nullopt;
-  return name;
+  // A Flatpak's own folder is named by its app id: ~/.var/app/<id>.
+  if (parts.size() != 3 || parts[0] != ".var" || parts[1] != "app" || !isPlausibleBundleIdentifier(parts[2]))
+    return std::nullopt;
+  return parts[2];
 }
 
 std::optional<SpaceOwner> SpaceOwnerResolver::prefixSearch(const std::vector<std::string>& parts) const {
@@ -260,7 +197,6 @@ std::optional<SpaceOwner> SpaceOwnerResolver::ownerAt(const std::string& path) c
     std::string lower = lowercased(*identifier);
     if (auto catalogued = catalogNames_.find(lower); catalogued != catalogNames_.end())
       return SpaceOwner{catalogued->second, identifier, false};
-    if (startsWith(lower, "com.apple.")) return SpaceOwner{systemNames::operatingSystem, identifier, true};
     return SpaceOwner{*identifier, identifier, false};
   }
 

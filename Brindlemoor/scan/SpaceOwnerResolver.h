@@ -13,10 +13,9 @@
 namespace bm {
 
 // Says which app owns a path below the home folder, from the shape of the
-// path alone: app containers, caches and preferences named by bundle
-// identifier, and a table of prefixes learnt from the cleanup catalogue and a
-// short built-in list. Immutable once made; safe on any thread as long as
-// `appName` is.
+// path alone: a Flatpak's folder named by its app id, and a table of
+// prefixes learnt from the cleanup catalogue. Immutable once made; safe on
+// any thread as long as `appName` is.
 class SpaceOwnerResolver {
  public:
   // Bundle identifier → the installed app's display name, or nothing.
@@ -45,8 +44,8 @@ class SpaceOwnerResolver {
   // Whether `candidate`, reduced to lower-case letters and digits, contains
   // the reduced id or name (each of at least 3 characters).
   static bool nameMatches(std::string_view candidate, std::string_view id, std::string_view name);
-  // The bundle identifier that a Library/<folder>/<name> path is named
-  // after, if any.
+  // The app id a Flatpak's own folder (.var/app/<id>) is named after, if
+  // any.
   static std::optional<std::string> containerIdentifier(const std::vector<std::string>& components);
 
  private:

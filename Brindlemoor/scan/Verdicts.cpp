@@ -95,10 +95,8 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
   if (relative == "Downloads") return KnownPlace::downloads;
   for (const ProtectedPlace& own : protectedPlaces())
     if (own.has(PlaceUse::userFolder) && relative == own.relative) return KnownPlace::ownFiles;
-  if (relative == "Library") return KnownPlace::library;
-  // A Linux home keeps its apps' folders in these instead.
   for (std::string_view apps : {".var", ".var/app", "snap"})
-    if (relative == apps) return KnownPlace::library;
+    if (relative == apps) return KnownPlace::appsFolder;
   if (relative == ".config") return KnownPlace::settingsFolder;
   if (relative == ".local" || relative == ".local/share") return KnownPlace::dataFolder;
   if (relative == ".local/state") return KnownPlace::stateFolder;
@@ -111,15 +109,10 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
   }
   if (name == "node_modules") return KnownPlace::packageDependencies;
   if (name == ".git") return KnownPlace::repositoryHistory;
-  if (name == "deriveddata" && startsWith("library/")) return KnownPlace::buildProducts;
-  if (startsWith("library/developer")) return KnownPlace::developerTools;
-  if (startsWith("library/containers/")) return KnownPlace::appContainer;
-  if (startsWith("library/application support/mobilesync")) return KnownPlace::deviceBackups;
-  if (startsWith("library/application support/")) return KnownPlace::appData;
-  // The XDG cache folder is the Linux home's Library/Caches.
-  if (startsWith("library/caches") || startsWith(".cache/") || name == ".cache" || name == "caches")
+  // A Library folder another system left in the home holds no cache of a
+  // program that runs here.
+  if (startsWith(".cache/") || name == ".cache" || (name == "caches" && !startsWith("library/")))
     return KnownPlace::cacheFolder;
-  if (startsWith("library/mobile documents")) return KnownPlace::cloudDrive;
   // A Flatpak's or a snap's own folder, and one app's folder in the XDG ones.
   if (startsWith(".var/app/") || startsWith("snap/")) return KnownPlace::appContainer;
   if (startsWith(".config/") || startsWith(".local/share/")) return KnownPlace::appData;
@@ -130,8 +123,6 @@ std::optional<BMVerdict> promisedVerdict(KnownPlace place) {
   switch (place) {
     case KnownPlace::packageDependencies:
       return BMVerdict::redownload;
-    case KnownPlace::buildProducts:
-    case KnownPlace::developerTools:
     case KnownPlace::cacheFolder:
       return BMVerdict::rebuilds;
     default:

@@ -42,7 +42,7 @@ struct HomeContext {
 enum class KnownPlace {
   downloads,
   ownFiles,
-  library,
+  appsFolder,
   settingsFolder,
   dataFolder,
   stateFolder,
@@ -50,19 +50,13 @@ enum class KnownPlace {
   appImage,
   packageDependencies,
   repositoryHistory,
-  buildProducts,
-  developerTools,
   appContainer,
-  deviceBackups,
   appData,
   cacheFolder,
-  cloudDrive,
 };
 
 // The first known place a path is, or none. Equality tests on the
-// home-relative path are exact; prefix and name tests ignore case. The other
-// system's places are known only inside ~/Library, so no Linux folder is
-// taken for one.
+// home-relative path are exact; prefix and name tests ignore case.
 std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view home);
 
 // What the explanation of a known place promises when the item goes: the

@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
 #include "sweep/TextPieces.h"
+#include "vault/FormerTargetIds.h"
 
 namespace bm {
 
@@ -14,7 +15,10 @@ std::set<std::string> parseTargetList(const std::string& text) {
 }
 
 std::set<std::string> loadSkippedTargets(const PreferenceStore& store) {
-  return parseTargetList(store.stringValue(kSkippedTargetsKey).value_or(""));
+  std::set<std::string> ids;
+  for (const std::string& id : parseTargetList(store.stringValue(kSkippedTargetsKey).value_or("")))
+    ids.insert(currentTargetId(id));
+  return ids;
 }
 
 void saveSkippedTargets(const std::set<std::string>& ids, PreferenceStore& store) {

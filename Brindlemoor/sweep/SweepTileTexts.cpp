@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "platform/SystemNames.h"
 #include "platform/Unicode.h"
 #include "sweep/SweepTile.h"
 #include "sweep/TextPieces.h"
@@ -79,9 +78,9 @@ int64_t SweepTile::distinctAppCount() const {
 std::string SweepTile::leftoversMatchText() const {
   const auto byName = [](const SweepLeftoverGroup& group) { return group.byRecordedName; };
   const bool someByName = std::any_of(orphans.begin(), orphans.end(), byName);
-  if (!someByName) return "matched by " + std::string(systemNames::appId) + ", never by name";
+  if (!someByName) return "matched by " + std::string("app ID, never by name");
   if (std::all_of(orphans.begin(), orphans.end(), byName)) return "matched by a recorded name, never a guess";
-  return "matched by " + std::string(systemNames::appId) + " or a recorded name, never a guess";
+  return "matched by " + std::string("app ID or a recorded name, never a guess");
 }
 
 std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
@@ -97,13 +96,8 @@ std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
 
 std::string SweepTile::title() const {
   switch (kind) {
-    case Kind::developer: {
-      const Target* leading = nullptr;
-      for (const Target& target : targets)
-        if (!leading || perTargetBytes(*this, target.id) > perTargetBytes(*this, leading->id)) leading = &target;
-      if (leading && leading->id == "xcode_ios") return "Xcode build products & caches";
+    case Kind::developer:
       return "Build products & tool caches";
-    }
     case Kind::appCaches:
       return "App caches that rebuild themselves";
     case Kind::installers:
@@ -144,7 +138,7 @@ std::string SweepTile::detailText() const {
       if (installers && !installers->items.empty())
         return std::to_string(installers->items.size()) + " " +
                plural(static_cast<int64_t>(installers->items.size()), "installer", "installers") +
-               " whose app is installed, installed later";
+               " whose app is already installed";
       return "Packages, Flatpak refs, AppImages and snaps of apps already installed";
     case Kind::redownloads: {
       const std::vector<std::string> apps = topAppNames(3);

@@ -81,15 +81,13 @@ class FixtureSystemData final : public SystemDataSource {
     input.report = *scanFixture().storage;
     input.homeBytes = scanFixture().homeBytes;
     SystemDataMeasurement measurement;
-    measurement.volumes = std::vector<APFSVolumeUsage>{};
     measurement.locations = {{SystemDataPart::Kind::systemCaches, 9 * kGB},
                              {SystemDataPart::Kind::developerTools, 14 * kGB},
                              {SystemDataPart::Kind::updates, 3 * kGB}};
-    measurement.applicationsBytes = 0;
+    input.applicationsBytes = 0;
     input.measurement = measurement;
     return SystemData::makeBreakdown(input);
   }
-  std::optional<uint64_t> measuredApplicationsBytes() const override { return std::nullopt; }
   void refreshIfStale(double) override {}
 };
 

@@ -39,8 +39,7 @@ std::string home(const std::string& relative) {
 
 VerifiedSuggestion suggestion(const std::string& root, const std::string& id, const std::string& relative,
                               const std::string& title, const std::string& reason, const std::string& comesBack,
-                              uint64_t bytes, std::optional<VaultDenyReason> blocked = std::nullopt,
-                              int64_t leftOut = 0) {
+                              uint64_t bytes, std::optional<Refusal> blocked = std::nullopt, int64_t leftOut = 0) {
   VerifiedSuggestion s;
   s.root = root;
   s.entryID = id;
@@ -67,7 +66,7 @@ AIFolderResult projectsResult() {
       suggestion(result.root, "e7", "vm/ubuntu-20.04.iso", "Ubuntu 20.04 installer image",
                  "An installer image nobody opened since 2021.", "Downloadable again from Ubuntu.", 3 * kGiB, {}, 2),
       suggestion(result.root, "e9", "atlas/.git-lfs-cache", "Git LFS cache of atlas", "Objects Git already holds.", "",
-                 2 * kGiB, VaultDenyReason::gitWorkingTree)};
+                 2 * kGiB, RefusalKind::gitWorkingTree)};
   result.kept = {{"thesis/data/raw", "Raw measurements you may need again.", 6 * kGiB}};
   result.sentFacts =
       "{\n  \"complete\" : true,\n  \"entries\" : [\n    {\n      \"bytes\" : \"9.0 GB\",\n      \"files\" : 41230,\n"
@@ -87,7 +86,7 @@ AIFolderResult moviesResult() {
   result.provider = IntelligenceProvider::claudeCode;
   result.suggestions = {suggestion(result.root, "e1", "renders", "Intermediate renders",
                                    "Preview renders of finished projects.", "", 14 * kGiB,
-                                   VaultDenyReason::cloudStorage)};
+                                   Refusal(ProtectionReason::cloudStorage))};
   result.sparseFiles = 2;
   result.sparseFinderBytes = 128 * kGiB;
   result.sparseDiskBytes = 900 * kMiB;
@@ -218,6 +217,8 @@ QStringList writeAssistantViewsTour(const QString& directory) {
       settle([&] { return mover.stage() != ScanStage::planning; });
       if (mover.stage() == ScanStage::confirming) mover.confirmReclaim(title);
       settle([&] { return mover.stage() != ScanStage::working; });
+      // As the main window does when a reclaim ends.
+      if (mover.stage() == ScanStage::result) benchReviews.dropMovedPaths(mover.lastMovedPaths());
     }
     writeBoth(written, folder, "suggestions-moved", {780, 300},
               [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });

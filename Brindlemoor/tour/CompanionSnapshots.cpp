@@ -45,7 +45,7 @@ struct Fixture {
   // `freeNow` below 0: no reading was taken yet.
   Fixture(const QString& name, double freeNow, double perDay, bool watchAllowed = true) {
     preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
-    preferences->setBool(companionKeys::menuBar, true);
+    preferences->setBool(companionKeys::tray, true);
     preferences->setBool(companionKeys::notifyLeftovers, true);
     const std::string growthPath = folder.filePath(name + ".json").toStdString();
     QFile growth(QString::fromStdString(growthPath));

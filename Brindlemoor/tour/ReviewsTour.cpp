@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "disk/qt/LocalSnapshotsModel.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -17,7 +16,6 @@
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
-#include "screens/reviews/SnapshotsReview.h"
 #include "tour/Still.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -140,7 +138,7 @@ QStringList writeReviewsTour(const QString& directory) {
   duplicates->setScope({userHomePath(), userHomePath()});
   duplicates->setReport(duplicatesFixture());
   duplicates->setPhase(ReviewPhase::done());
-  duplicates->setProtection({{home("Projects/site/assets/IMG_2041.CR3"), VaultDenyReason::gitWorkingTree}});
+  duplicates->setProtection({{home("Projects/site/assets/IMG_2041.CR3"), RefusalKind::gitWorkingTree}});
   duplicates->session().setSelection({home("Downloads/Beach.mov"), home("Downloads/ubuntu-24.04-desktop-amd64.iso")});
   writeBoth(written, directory, "duplicates", "sheet",
             [&] { return std::make_unique<DuplicatesReview>(*duplicates, [] {}); });
@@ -158,18 +156,11 @@ QStringList writeReviewsTour(const QString& directory) {
       std::make_shared<LargeOldReviewModel>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), protection);
   largeOld->setReport(largeOldFixture());
   largeOld->setPhase(ReviewPhase::done());
-  largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), VaultDenyReason::protectedUserDir}});
+  largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), Refusal(ProtectionReason::personalPlace)}});
   largeOld->session().setSelection(
       {home("VMs/windows-11-dev.qcow2"), home("Downloads/DaVinci_Resolve_18.6.6_Linux.zip")});
   writeBoth(written, directory, "large-old", "sheet",
             [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
-
-  // Linux has no Time Machine utility: local snapshots only ever show
-  // their unavailable state here.
-  auto unavailable = std::make_shared<LocalSnapshotsModel>();
-  unavailable->refresh();
-  writeBoth(written, directory, "snapshots", "unavailable",
-            [&] { return std::make_unique<SnapshotsReview>(*unavailable, [] {}); });
 
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

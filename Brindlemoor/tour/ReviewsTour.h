@@ -10,8 +10,8 @@
 namespace bm {
 
 // Renders the review sheets in their states from fixture models, light and
-// dark, as <directory>/<area>/<state>-<light|dark>.png (areas duplicates,
-// large-old, snapshots). Returns the files written.
+// dark, as <directory>/<area>/<state>-<light|dark>.png (areas duplicates and
+// large-old). Returns the files written.
 QStringList writeReviewsTour(const QString& directory);
 
 // The tour's fixture reports (paths below the home folder).

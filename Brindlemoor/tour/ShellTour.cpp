@@ -23,6 +23,7 @@
 #include "app/SectionLabels.h"
 #include "app/SettingsWindow.h"
 #include "app/WindowState.h"
+#include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingProgress.h"
 #include "assistant/qt/AIReviewModel.h"
@@ -109,6 +110,9 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
   // The home folder cannot be read.
   {
     OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe([] { return false; }));
+    // Beside it, what Linux gates on this computer, once it is known.
+    if (auto* step = still.findChild<OnbDiskAccessStep*>())
+      runEventsUntil([step] { return step->access().isSettled(); });
     written += writeStill(directory, "onboarding", "access-off", still, size);
   }
   // Opened again after the access step, now that the folder can be read.
@@ -119,8 +123,9 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     written += writeStill(directory, "onboarding", "resumed", still, size);
     preferences.remove(onboardingKeys::step);
   }
-  // A notification switch turned on: the desktop is asked, and says no.
-  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-asking", std::nullopt},
+  // A notification switch turned on: while the notification service is
+  // looked for nothing asks the user; then no service answers.
+  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-checking", std::nullopt},
                                                                  {"notifications-refused", false}};
   for (const auto& [name, answer] : answers) {
     CompanionNotifier notifier([answer = answer](std::function<void(bool)> reply) {
@@ -130,14 +135,14 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     // The notification switches wait for the tray to be on. The desktop is
     // asked before the picture is still: a still picture asks nobody.
     if (auto* step = still.findChild<OnbCompanionStep*>()) {
-      step->setMenuBar(true);
+      step->setTray(true);
       step->setNotification(companionKeys::notifyLowDisk, true);
     }
     settleEvents();
     written += writeStill(directory, "onboarding", name, still, size);
     view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
-    view.models().preferences().setBool(companionKeys::menuBar, false);
-    view.models().companion().applyMenuBarSetting();
+    view.models().preferences().setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
   }
   // An assistant found on this computer, ready to connect.
   {
@@ -302,7 +307,6 @@ class ShellTour {
     if (const std::optional<SystemDataMeasurement>& measured = models.systemData().measurement()) {
       for (const auto& [kind, bytes] : measured->locations)
         out << "system " << static_cast<int>(kind) << " " << bytes << "\n";
-      out << "applications " << measured->applicationsBytes.value_or(0) << "\n";
     }
     if (const std::optional<GrowthSample>& latest = models.growth().latest())
       out << "reading " << latest->free << " " << latest->available << "\n";
@@ -582,8 +586,7 @@ QStringList writeShellTour(const QString& directory, AppState& appState, AppCont
       checkPermissions(settings);
     });
   std::unique_ptr<QWidget> panel(makePermissionsPanel());
-  written +=
-      writeStill(directory, "permissions", "panel", *panel, QSize(380, 380), [&panel] { checkPermissions(*panel); });
+  written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }
 

@@ -7,13 +7,13 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "disk/StorageProbe.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 
 namespace bm {
@@ -22,7 +22,7 @@ namespace {
 // The home folder's footprint, as a finished home scan would know it.
 SystemDataScanFacts measuredScanFacts(const PathPolicy& paths) {
   SystemDataScanFacts facts;
-  facts.storage = probeStorage(paths, true);
+  facts.storage = fixtureDiskReport();
   std::vector<std::string> warnings;
   try {
     facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(paths, paths.home(), {}, {}, warnings);
@@ -52,7 +52,7 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
   // As tall as the Today row makes it: room for three summary lines.
   card->setFixedSize(300, 140);
   column->addWidget(card, 0, Qt::AlignLeft);
-  column->addWidget(new SystemDataSheet(scan, {}, {}, center));
+  column->addWidget(new SystemDataSheet(scan, {}, center));
   return both;
 }
 
@@ -90,7 +90,7 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
       {"home-not-measured", 700, [&notMeasured, &center] { return cardAndSheet(&notMeasured, &center); }},
       {"home-incomplete", 700, [&incomplete, &center] { return cardAndSheet(&incomplete, &center); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
-      {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, {}, &center); }},
+      {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
   };
   return writeGalleryEntries(directory, entries);
 }

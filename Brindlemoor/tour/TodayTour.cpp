@@ -4,7 +4,7 @@
 
 #include "base/ByteFormat.h"
 #include "cleanup/Catalog.h"
-#include "platform/SystemNames.h"
+#include "platform/Volume.h"
 
 namespace bm {
 
@@ -43,7 +43,7 @@ SweepTile catalogTile(Kind kind, std::vector<std::pair<std::string, uint64_t>> t
 std::vector<SweepTile> tiles() {
   SweepTile leftovers;
   leftovers.kind = Kind::leftovers;
-  leftovers.orphans = {{"com.phototool.editor", 14, 900'000'000}, {"org.oldsynth.app", 3, 420'000'000}};
+  leftovers.orphans = {{"com.phototool.editor", 14, 900'000'000}, {"org.oldsynth.Synth", 3, 420'000'000}};
   leftovers.bytes = 1'320'000'000;
   SweepTile trash;
   trash.kind = Kind::trash;
@@ -82,7 +82,7 @@ TodayFacts base(bool scanned) {
   inputs.apps = scanned ? 24 * GB : 0;
   inputs.outside = [] { return 31 * GB; };
   facts.segments = storageBarPieces(inputs);
-  facts.homeSummary = systemNames::rootVolumeName() + " \u00b7 " + formatByteCount(storage.totalCapacity);
+  facts.homeSummary = rootVolumeName() + " \u00b7 " + formatByteCount(storage.totalCapacity);
   facts.recentMovedBytes = 3'400'000'000;
   facts.recentInTrashBytes = facts.recentMovedBytes;
   return facts;

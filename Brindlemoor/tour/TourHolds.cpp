@@ -24,6 +24,7 @@
 #include "scan/SpaceScanService.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
+#include "tour/FixtureDisk.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 
@@ -159,12 +160,8 @@ WindowModels::Dependencies TourHolds::dependencies() {
   deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths);
     env.now = clock;
-    // The disk is read once: every picture of the run shows the same figures.
-    env.probeStorage = [read = env.probeStorage,
-                        first = std::make_shared<std::optional<StorageReport>>()](bool homeAccess) {
-      if (!*first) *first = read(homeAccess);
-      return *first;
-    };
+    // The tour's own disk: every picture of every run shows the same figures.
+    env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     auto service = std::make_shared<SpaceScanService>(paths);
     env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
                                                 SpaceScanService::ProgressHandler progress,
@@ -182,6 +179,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
       AIReviewModel::Environment env =
           AIReviewModel::Environment::system(context_.intelligence(), &PreferenceStore::shared(), paths_);
       env.now = clock;
+      env.bigFolderBytes = kTourBigFolderBytes;
       env.measure = [gate = folderReview_, measure = env.measure](
                         const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
         gate->wait(stop);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -14,6 +15,11 @@ class QTemporaryDir;
 namespace bm {
 
 class AppContext;
+
+// The fixture home is small where a real one is big (its benchmark run's
+// scratch disks are 825 MiB, not gigabytes), so the tour reviews big folders
+// from a tenth of the app's 5 GiB.
+inline constexpr uint64_t kTourBigFolderBytes = 512ull * 1024 * 1024;
 
 class AIReviewModel;
 class AssistantReviewSeam;

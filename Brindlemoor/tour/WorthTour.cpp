@@ -23,7 +23,6 @@
 #include "platform/qt/WorkerPool.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
-#include "screens/reviews/SnapshotsReview.h"
 #include "screens/worth/WorthALookRow.h"
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
@@ -126,7 +125,8 @@ WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::s
     };
   }
   finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };
-  // This system as it is: snapper where it is installed.
+  // This system as it is: snapper where it is installed (the snapshots
+  // tour draws each state of its card and sheet).
   finders.snapshots = std::make_shared<SnapperRunner>();
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   return finders;
@@ -187,8 +187,6 @@ QStringList writeWorthTour(const QString& directory) {
             [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   writeBoth(written, directory, "duplicates-sheet",
             [&] { return std::make_unique<DuplicatesReview>(model.duplicatesModel(), [] {}); });
-  writeBoth(written, directory, "snapshots-sheet",
-            [&] { return std::make_unique<SnapshotsReview>(model.snapshotsModel(), [] {}); });
 
   model.prepareLargeOldReview();
   settle([&] { return session.stage() != VaultReviewSession::Stage::planning; });

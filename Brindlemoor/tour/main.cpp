@@ -13,15 +13,18 @@
 #include "fs/PathPolicy.h"
 #include "kit/BMType.h"
 #include "model/AppState.h"
+#include "tour/AccessTour.h"
 #include "tour/AppsTour.h"
 #include "tour/AskTour.h"
 #include "tour/AssistantViewsTour.h"
 #include "tour/CompanionSnapshots.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/GrowthSnapshots.h"
 #include "tour/HomeTour.h"
 #include "tour/ReviewsTour.h"
 #include "tour/ShellTour.h"
+#include "tour/SnapshotsTour.h"
 #include "tour/SpaceMapTour.h"
 #include "tour/SweepTour.h"
 #include "tour/SystemDataSnapshots.h"
@@ -45,9 +48,20 @@ int main(int argc, char** argv) {
   }
 
   // The tour's assistant judges by the home it starts in, as the app's would.
-  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
+    // BM_TOUR_ONLY=snapshots,permissions draws only those parts, which need
+    // no fixture home.
+    const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
+    if (!only.isEmpty()) {
+      QStringList files;
+      if (only.contains("snapshots")) files += bm::writeSnapshotsTour(directory);
+      if (only.contains("permissions")) files += bm::writeAccessTour(directory);
+      for (const QString& file : files) std::printf("%s\n", qPrintable(file));
+      QApplication::exit(files.isEmpty() ? 1 : 0);
+      return;
+    }
     QStringList files = bm::writeShellTour(directory, appState, *context);
     files += bm::writeGallery(QDir(directory).filePath("kit"));
     files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
@@ -60,6 +74,8 @@ int main(int argc, char** argv) {
     files += bm::writeAppsTour(directory);
     files += bm::writeHomeTour(directory);
     files += bm::writeWorthTour(directory);
+    files += bm::writeSnapshotsTour(directory);
+    files += bm::writeAccessTour(directory);
     files += bm::writeSpaceMapTour(directory);
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);

@@ -11,6 +11,7 @@
 #include "platform/Base64.h"
 #include "platform/BoundedJson.h"
 #include "platform/Unicode.h"
+#include "vault/FormerTargetIds.h"
 
 namespace bm {
 namespace {
@@ -78,7 +79,7 @@ TrashedItem decodeItem(const json& object) {
   auto target = object.find("targetID");
   if (target != object.end() && !target->is_null()) {
     if (!target->is_string()) fail("\"targetID\" is not a string");
-    item.targetID = target->get<std::string>();
+    item.targetID = currentTargetId(target->get<std::string>());
   }
   return item;
 }

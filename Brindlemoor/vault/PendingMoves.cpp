@@ -13,6 +13,7 @@
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 #include "platform/UniqueFd.h"
+#include "vault/FormerTargetIds.h"
 
 namespace bm {
 namespace {
@@ -97,6 +98,7 @@ std::optional<PendingMove> decodePendingMove(std::string_view text) {
   move.identityToken = *identity;
   move.bytes = bytes->get<uint64_t>();
   move.targetID = text_("targetID");
+  if (move.targetID) move.targetID = currentTargetId(std::move(*move.targetID));
   move.trashFolder = *trashFolder;
   move.trashName = *trashName;
   move.infoTemporary = *temporary;

@@ -582,6 +582,9 @@ void ReclaimJournal::markRestored(const Uuid& entryID, const std::set<std::strin
     for (TrashedItem& item : entry->items) {
       if (item.restored || !trashPaths.count(item.trashPath)) continue;
       item.restored = true;
+      // An emptying that saw the item leave the Trash mid Put Back took it
+      // for emptied; it is back.
+      item.emptied = false;
       changed = true;
     }
     return changed;

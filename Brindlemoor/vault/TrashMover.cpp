@@ -9,7 +9,6 @@
 
 #include "base/LstatIdentityToken.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 
@@ -121,9 +120,9 @@ class Checks {
     try {
       return item.check();
     } catch (const std::exception& error) {
-      return MoveRefusal{MoveItemKind::refused, item.path + ": " + error.what()};
+      return MoveRefusal{MoveItemKind::refused, std::nullopt, item.path + ": " + error.what()};
     } catch (...) {
-      return MoveRefusal{MoveItemKind::refused, item.path + ": unknown error"};
+      return MoveRefusal{MoveItemKind::refused, std::nullopt, item.path + ": unknown error"};
     }
   }
 
@@ -175,21 +174,6 @@ const MovedItemRecord* MoveRecord::find(const std::string& path) const {
   for (const MovedItemRecord& item : items)
     if (item.path == path) return &item;
   return nullptr;
-}
-
-std::string nothingMovedText(const MoveRecord& record) {
-  if (record.problems.empty()) return "Nothing moved — your disk is exactly as it was.";
-  // A line of the move that ends a sentence already gets no second full stop.
-  std::string first = record.problems.front().line;
-  if (!first.empty() && first.back() == '.') first.pop_back();
-  return std::string("Nothing moved. ") + systemNames::operatingSystem + " reported: " + first +
-         ". Your disk is exactly as it was.";
-}
-
-MoveRecord recordOfProblems(const std::vector<std::string>& lines) {
-  MoveRecord record;
-  for (const std::string& line : lines) record.problems.push_back(MoveProblem{"", line});
-  return record;
 }
 
 MoveRecord TrashMover::move(const Request& request) {
@@ -289,7 +273,9 @@ MoveRecord TrashMover::move(const Request& request) {
         continue;
       }
       line.kind = outcome.refusal == TrashRefusal::changed ? MoveItemKind::changed : MoveItemKind::failed;
-      line.refusal = outcome.refusal;
+      if (outcome.refusal)
+        line.refusal =
+            *outcome.refusal == TrashRefusal::changed ? RefusalKind::identityChanged : RefusalKind::symlinkInPath;
       line.error = outcome.errorNumber;
       line.line = outcome.error.value_or("Moving " + item.path + " to the Trash: it did not move");
       problem(item.path, line.line);
@@ -321,6 +307,7 @@ MoveRecord TrashMover::move(const Request& request) {
           ++finished;  // its check ran, its move never will
         } else if (result->refusal) {
           line.kind = result->refusal->kind;
+          line.refusal = result->refusal->refusal;
           line.line = result->refusal->line;
           ++finished;
           problem(line.path, line.line);

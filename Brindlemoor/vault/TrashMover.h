@@ -10,6 +10,7 @@
 
 #include "platform/Trash.h"
 #include "vault/JournalEntry.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -28,17 +29,17 @@ enum class MoveItemKind {
 struct MovedItemRecord {
   std::string path;  // as the mover was given it
   MoveItemKind kind = MoveItemKind::skipped;
-  int error = 0;                        // the errno of the call that failed; 0 when none did
-  std::string trashPath;                // moved: where it landed (…/files/NAME, its Trash name)
-  bool verified = true;                 // moved: what landed is the object that was checked
-  std::optional<TrashRefusal> refusal;  // the Trash refused it for safety
-  std::string line;                     // why it stayed, as one line for the user; empty when moved or skipped
-  uint64_t bytes = 0;                   // its physical bytes
+  int error = 0;                   // the errno of the call that failed; 0 when none did
+  std::string trashPath;           // moved: where it landed (…/files/NAME, its Trash name)
+  bool verified = true;            // moved: what landed is the object that was checked
+  std::optional<Refusal> refusal;  // Brindlemoor kept it in place: a check's or the Trash's refusal
+  std::string line;                // why it stayed, for the log; empty when moved or skipped
+  uint64_t bytes = 0;              // its physical bytes
   bool operator==(const MovedItemRecord&) const = default;
 };
 
-// A problem of the move, in the order it arose: an item's line (with its
-// path), or a line of the whole move (no path).
+// A problem of the move, in the order it arose: an item's (with its path;
+// its record says why), or a line of the whole move (no path).
 struct MoveProblem {
   std::string path;
   std::string line;
@@ -62,13 +63,6 @@ struct MoveRecord {
   bool operator==(const MoveRecord&) const = default;
 };
 
-// The one text of a move that moved nothing, every mover's: why, from the
-// record's first problem.
-std::string nothingMovedText(const MoveRecord& record);
-// A record of nothing but these problems, for a run of several moves that
-// keeps their lines.
-MoveRecord recordOfProblems(const std::vector<std::string>& lines);
-
 // Progress of a move, reported after each batch on the mover's thread.
 struct MoveProgress {
   int64_t moved = 0;
@@ -79,9 +73,11 @@ struct MoveProgress {
   bool operator==(const MoveProgress&) const = default;
 };
 
-// Why a check keeps an item where it is.
+// Why a check keeps an item where it is: a refusal, or a line of an error
+// that is none (for the log and, without a refusal, the user).
 struct MoveRefusal {
   MoveItemKind kind = MoveItemKind::refused;  // refused or changed
+  std::optional<Refusal> refusal;
   std::string line;
 };
 

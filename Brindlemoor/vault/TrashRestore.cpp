@@ -61,14 +61,27 @@ bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf) {
   return false;
 }
 
-void noteEmptiedTrash(ReclaimJournal& journal, const IdentityReader& identityOf) {
+bool TrashRestore::goneFromTrash(const std::string& trashPath, const std::string& identity) {
+  try {
+    ParentDirectory parent = openParentDirectory(trashPath, false);
+    errno = 0;
+    const std::optional<FileStatus> status = statAt(parent.fd.get(), parent.name);
+    if (!status) return errno == ENOENT;
+    return !identity.empty() && deviceInodeText(status->device, status->inode) != identity;
+  } catch (const std::exception&) {
+    // A Trash folder that cannot be opened (a drive not plugged in, no
+    // permission) proves nothing about what it holds.
+    return false;
+  }
+}
+
+void noteEmptiedTrash(ReclaimJournal& journal, const GoneReader& isGone) {
   std::set<std::string> gone;
   for (const JournalEntry& entry : *journal.snapshot())
     for (const TrashedItem& item : entry.items) {
       if (!item.inTrash()) continue;
-      const std::optional<std::string> now =
-          identityOf ? identityOf(item.trashPath) : TrashRestore::identityToken(item.trashPath);
-      if (!now || (!item.identityToken.empty() && *now != item.identityToken)) gone.insert(item.trashPath);
+      if (isGone ? isGone(item) : TrashRestore::goneFromTrash(item.trashPath, item.identityToken))
+        gone.insert(item.trashPath);
     }
   if (!gone.empty()) journal.markEmptied(gone);
 }
@@ -228,10 +241,7 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
   return result;
 }
 
-PutBackPlaces::PutBackPlaces(const PathPolicy& policy, std::vector<std::string> applicationFolders)
-    : policy(policy), applicationFolders(std::move(applicationFolders)) {
-  this->applicationFolders.push_back(policy.home() + "/Applications");
-}
+PutBackPlaces::PutBackPlaces(const PathPolicy& policy) : policy(policy) {}
 
 namespace {
 
@@ -261,23 +271,17 @@ bool isPlainPath(const PathPolicy& policy, const std::string& path) {
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
   const PathPolicy& policy = places.policy;
   if (!isPlainPath(policy, path)) return "its recorded place is not a plain path";
-  const std::string folder = path.substr(0, path.rfind('/'));
-  const std::string name = path.substr(folder.size() + 1);
-  const bool bundle = name.size() > 4 && lowercased(name.substr(name.size() - 4)) == ".app";
-  for (const std::string& applications : places.applicationFolders)
-    if (bundle && folder == applications) return std::nullopt;
   return moveRefusal(policy, path);
 }
 
 std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path) {
-  // Application folders outside the home are no place the app moves from.
   if (!isPlainPath(places.policy, path)) return "its recorded place is not a plain path";
   return moveRefusal(places.policy, path);
 }
 
 std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
     std::shared_ptr<const PathPolicy> policy) {
-  auto places = std::make_shared<const PutBackPlaces>(*policy, std::vector<std::string>{});
+  auto places = std::make_shared<const PutBackPlaces>(*policy);
   return
       [policy = std::move(policy), places](const std::string& path) { return interruptedMoveRefusal(*places, path); };
 }

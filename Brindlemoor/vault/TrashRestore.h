@@ -42,14 +42,12 @@ struct PutBackSummary {
   bool operator==(const PutBackSummary&) const = default;
 };
 
-// Where Put Back may bring items back: the home folder of `policy`, and the
-// application folders an app bundle may return to (and the home's own
-// Applications folder).
+// Where Put Back may bring items back: wherever the home's `policy` lets
+// something move from now. Nothing outside the home is a place Brindlemoor
+// moves from, so nothing goes back there.
 struct PutBackPlaces {
-  PutBackPlaces(const PathPolicy& policy,
-                std::vector<std::string> applicationFolders = {"/Applications"});  // NOLINT: a policy is its places
+  PutBackPlaces(const PathPolicy& policy);  // NOLINT: a policy is its places
   const PathPolicy& policy;
-  std::vector<std::string> applicationFolders;
 };
 
 // The journal's descriptor-relative file operations. Stateless; any thread.
@@ -74,6 +72,10 @@ ParentDirectory openParentDirectory(const std::string& path, bool createMissing,
 // "device:inode" of the object at `path` (a final link is described itself);
 // nothing when it cannot be read.
 std::optional<std::string> identityToken(const std::string& path);
+// Whether the object moved to `trashPath` (recorded as `identity`) is provably
+// gone: its folder in the Trash opens and holds no such name, or another
+// object. Nothing else (an unplugged drive, an I/O error) counts as gone.
+bool goneFromTrash(const std::string& trashPath, const std::string& identity);
 
 // The rename that never replaces anything: renameat2 with RENAME_NOREPLACE.
 // 0, or -1 with errno set (EINVAL where the file system cannot do it).
@@ -119,10 +121,11 @@ using IdentityReader = std::function<std::optional<std::string>(const std::strin
 bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf);
 
 class ReclaimJournal;
-// After the Trash was emptied: the journal's items that are no longer there
-// as the object moved (read through `identityOf`, TrashRestore::identityToken
-// when none) are marked emptied. Blocking; a worker calls it.
-void noteEmptiedTrash(ReclaimJournal& journal, const IdentityReader& identityOf = {});
+// After the Trash was emptied: the journal's items that are provably no
+// longer there as the object moved (`isGone`, TrashRestore::goneFromTrash when
+// none) are marked emptied. Blocking; a worker calls it.
+using GoneReader = std::function<bool(const TrashedItem& item)>;
+void noteEmptiedTrash(ReclaimJournal& journal, const GoneReader& isGone = {});
 
 // The records of one recycled batch, largest first: `moved` maps each path
 // as given to the path in the Trash; sizes and target identifiers are keyed

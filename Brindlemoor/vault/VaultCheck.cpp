@@ -130,13 +130,13 @@ std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries
   return fingerprintOf(entries, statEntries(fd, entries), changeSeconds);
 }
 
-std::optional<VaultDenyReason> VaultPolicy::measuredDenyReason(const std::string& path, const MeasuredWalk& walk,
-                                                               bool inRepository) const {
+std::optional<Refusal> VaultPolicy::measuredDenyReason(const std::string& path, const MeasuredWalk& walk,
+                                                       bool inRepository) const {
   // The walk's refusals, by what the home's walk saw below the folder.
-  if (isVersionControlFolderName(lastComponent(path))) return VaultDenyReason::gitWorkingTree;
+  if (isVersionControlFolderName(lastComponent(path))) return RefusalKind::gitWorkingTree;
   if (walk.refused || walk.deepest > maxFolderDepth || static_cast<int64_t>(walk.entries) + 1 > walkEntryLimit.load())
-    return VaultDenyReason::protectedDescendant;
-  if (walk.sensitiveFile && !inRepository) return VaultDenyReason::protectedDescendant;
+    return RefusalKind::protectedDescendant;
+  if (walk.sensitiveFile && !inRepository) return RefusalKind::protectedDescendant;
   return std::nullopt;
 }
 
@@ -146,33 +146,33 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   VaultPlanItem item;
   item.requestedPath = item.resolvedPath = requestedPath;
   item.planNonce = planNonce;
-  auto refuse = [&](VaultDenyReason reason) {
+  auto refuse = [&](Refusal reason) {
     item.denied = reason;
     item.physicalBytes = item.displayedBytes = item.freeableBytes = 0;
     item.dirFingerprint.reset();
     return item;
   };
 
-  if (meter && meter->isStopped()) return refuse(VaultDenyReason::stalePlan);
+  if (meter && meter->isStopped()) return refuse(RefusalKind::stalePlan);
   auto resolved = resolveVaultPath(requestedPath);
-  if (auto* reason = std::get_if<VaultDenyReason>(&resolved)) return refuse(*reason);
+  if (auto* reason = std::get_if<Refusal>(&resolved)) return refuse(*reason);
   item.resolvedPath = std::get<std::string>(resolved);
   const std::string& path = item.resolvedPath;
 
   const bool inScope = std::any_of(roots.begin(), roots.end(),
                                    [&](const std::string& root) { return root != path && pathIsWithin(path, root); });
-  if (!inScope) return refuse(VaultDenyReason::outsideGrantedScope);
+  if (!inScope) return refuse(RefusalKind::outsideGrantedScope);
   if (auto reason = denyReasonForPath(path)) return refuse(*reason);
 
   const std::optional<FileStatus> status = statPath(path);
-  if (!status) return refuse(VaultDenyReason::unreadable);
-  if (DatalessPredicate::isDataless(*status, path)) return refuse(VaultDenyReason::datalessFile);
+  if (!status) return refuse(RefusalKind::unreadable);
+  if (DatalessPredicate::isDataless(*status, path)) return refuse(RefusalKind::datalessFile);
 
   const std::optional<EnclosingRepository> repository = enclosingRepository(path, roots);
   if (repository) {
     const bool ignored = repository->marker == ".git" && vcsIgnore_.isIgnoredAndUntracked &&
                          vcsIgnore_.isIgnoredAndUntracked(repository->folder, path);
-    if (!ignored) return refuse(VaultDenyReason::gitWorkingTree);
+    if (!ignored) return refuse(RefusalKind::gitWorkingTree);
   }
 
   fillIdentity(item, *status);
@@ -190,7 +190,7 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   } else if (status->isDirectory()) {
     item.isDir = true;
     auto folder = checkFolder(path, *status, repository.has_value(), meter);
-    if (auto* reason = std::get_if<VaultDenyReason>(&folder)) return refuse(*reason);
+    if (auto* reason = std::get_if<Refusal>(&folder)) return refuse(*reason);
     auto& sizes = std::get<FolderCheck>(folder);
     item.physicalBytes = sizes.physicalBytes;
     item.dirFingerprint = std::move(sizes.fingerprint);
@@ -201,7 +201,7 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
     std::tie(item.freeableBytes, item.linkedBytes) = fileFreeableBytes(path, *status);
     item.linkedBytes = std::min(item.physicalBytes - item.freeableBytes, item.linkedBytes);
   } else {
-    return refuse(VaultDenyReason::unreadable);
+    return refuse(RefusalKind::unreadable);
   }
 
   if (isSensitiveName(path)) {
@@ -216,48 +216,48 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   return item;
 }
 
-std::variant<VaultDenyReason, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(const std::string& path,
-                                                                                 const FileStatus& status,
-                                                                                 bool inRepository,
-                                                                                 const VaultMeterRef& meter) const {
+std::variant<Refusal, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(const std::string& path,
+                                                                         const FileStatus& status, bool inRepository,
+                                                                         const VaultMeterRef& meter) const {
   UniqueFd fd;
   try {
     fd = CoreFileSystem::openDirectory(path);
   } catch (const std::exception&) {
-    return VaultDenyReason::unreadable;
+    return RefusalKind::unreadable;
   }
-  if (!fd) return VaultDenyReason::unreadable;
+  if (!fd) return RefusalKind::unreadable;
   const std::optional<FileStatus> opened = statFd(fd.get());
-  if (!opened || !sameObject(*opened, status)) return VaultDenyReason::identityChanged;
+  if (!opened || !sameObject(*opened, status)) return RefusalKind::identityChanged;
   std::vector<DirectoryEntry> entries;
   try {
     entries = listDirectoryEntries(fd.get(), path);
   } catch (const std::exception&) {
-    return VaultDenyReason::unreadable;
+    return RefusalKind::unreadable;
   }
   const std::optional<FileStatus> again = statPath(path);
-  if (!again) return VaultDenyReason::unreadable;
+  if (!again) return RefusalKind::unreadable;
 
   FolderCheck result;
   // One measurement of the direct entries serves the fingerprint and the walk.
   std::vector<std::optional<FileStatus>> statuses = statEntries(fd.get(), entries);
   result.fingerprint = fingerprintOf(entries, statuses, again->changed.seconds);
-  if (isVersionControlFolderName(lastComponent(path))) return VaultDenyReason::gitWorkingTree;
+  if (isVersionControlFolderName(lastComponent(path))) return RefusalKind::gitWorkingTree;
   for (const DirectoryEntry& entry : entries)
-    if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
+    if (isVersionControlFolderName(entry.name)) return RefusalKind::gitWorkingTree;
 
   auto walked = walkFolder(fd.get(), path, std::move(entries), std::move(statuses), *opened, inRepository, meter);
-  if (auto* reason = std::get_if<VaultDenyReason>(&walked)) return *reason;
+  if (auto* reason = std::get_if<Refusal>(&walked)) return *reason;
   result.physicalBytes = std::get<FolderSizes>(walked).physicalBytes;
   result.freeableBytes = std::get<FolderSizes>(walked).freeableBytes;
   result.linkedBytes = std::get<FolderSizes>(walked).linkedBytes;
   return result;
 }
 
-std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
-    int fd, const std::string& path, std::vector<DirectoryEntry> entries,
-    std::vector<std::optional<FileStatus>> statuses, const FileStatus& folder, bool inRepository,
-    const VaultMeterRef& meter) const {
+std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, const std::string& path,
+                                                                        std::vector<DirectoryEntry> entries,
+                                                                        std::vector<std::optional<FileStatus>> statuses,
+                                                                        const FileStatus& folder, bool inRepository,
+                                                                        const VaultMeterRef& meter) const {
   // Descriptors of the folders below are owned by their stack entries, so
   // every way out closes them; the examined folder's stays with its check.
   std::vector<Pending> stack;
@@ -278,42 +278,42 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
     }
     const size_t index = top.next++;
     const DirectoryEntry& entry = top.entries[index];
-    if (++visited > maxWalkedEntries) return VaultDenyReason::protectedDescendant;
+    if (++visited > maxWalkedEntries) return RefusalKind::protectedDescendant;
     if (meter && visited % meterStride == 0) {
       meter->addEntries(meterStride);
-      if (meter->isStopped()) return VaultDenyReason::stalePlan;
+      if (meter->isStopped()) return RefusalKind::stalePlan;
     }
     child = joinPath(top.path, entry.name);
     const std::optional<FileStatus> status =
         index < top.statuses.size() ? std::move(top.statuses[index]) : statAt(top.fd, entry.name);
-    if (!status) return VaultDenyReason::protectedDescendant;
-    if (isVersionControlFolderName(entry.name)) return VaultDenyReason::gitWorkingTree;
-    if (deniesEntry(top.rules, child, entry.name, foldedChild)) return VaultDenyReason::protectedDescendant;
+    if (!status) return RefusalKind::protectedDescendant;
+    if (isVersionControlFolderName(entry.name)) return RefusalKind::gitWorkingTree;
+    if (deniesEntry(top.rules, child, entry.name, foldedChild)) return RefusalKind::protectedDescendant;
     // Another device, or a bind mount that keeps the device.
-    if (isOtherMount(*status, folder)) return VaultDenyReason::protectedDescendant;
+    if (isOtherMount(*status, folder)) return RefusalKind::protectedDescendant;
     if (status->isSymlink()) continue;
 
     if (status->isDirectory()) {
-      if (DatalessPredicate::isDataless(*status, child)) return VaultDenyReason::datalessFile;
-      if (top.depth > maxFolderDepth) return VaultDenyReason::protectedDescendant;
+      if (DatalessPredicate::isDataless(*status, child)) return RefusalKind::datalessFile;
+      if (top.depth > maxFolderDepth) return RefusalKind::protectedDescendant;
       UniqueFd opened = openChildDirectory(top.fd, entry.name);
-      if (!opened) return VaultDenyReason::protectedDescendant;
+      if (!opened) return RefusalKind::protectedDescendant;
       const std::optional<FileStatus> openedStatus = statFd(opened.get());
-      if (!openedStatus || !sameObject(*openedStatus, *status)) return VaultDenyReason::protectedDescendant;
+      if (!openedStatus || !sameObject(*openedStatus, *status)) return RefusalKind::protectedDescendant;
       std::vector<DirectoryEntry> listing;
       try {
         listing = listDirectoryEntries(opened.get(), child);
       } catch (const std::exception&) {
-        return VaultDenyReason::protectedDescendant;
+        return RefusalKind::protectedDescendant;
       }
       const int depth = top.depth + 1;
       const int childFd = opened.get();
       stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0, entryRules(child)});
     } else if (status->isRegular()) {
-      if (DatalessPredicate::isDataless(*status, child)) return VaultDenyReason::datalessFile;
+      if (DatalessPredicate::isDataless(*status, child)) return RefusalKind::datalessFile;
       if (!inRepository && (foldedChild.empty() ? isSensitiveName(child)
                                                 : isSensitiveFoldedName(foldedChild, top.rules.sensitiveMarkers)))
-        return VaultDenyReason::protectedDescendant;
+        return RefusalKind::protectedDescendant;
       bool counted = true;
       if (status->linkCount >= 2) counted = ++hardLinks[{status->device, status->inode}] == 1;
       if (counted) physical = saturatingAdd(physical, status->allocatedBytes());
@@ -331,19 +331,17 @@ std::variant<VaultDenyReason, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(
 
 void VaultPolicy::revalidate(const VaultPlanItem& item, const std::string& planNonce,
                              const VaultMeterRef& meter) const {
-  auto deny = [](VaultDenyReason reason) {
-    throw CleanerError::safetyViolation(std::string("vault denied: ") + toString(reason));
-  };
-  if (planNonce != item.planNonce) deny(VaultDenyReason::stalePlan);
+  auto deny = [](Refusal reason) { throw RefusedError("vault denied: " + toString(reason), reason); };
+  if (planNonce != item.planNonce) deny(RefusalKind::stalePlan);
   if (item.denied) deny(*item.denied);
   const VaultPlanItem fresh = checkPath(item.resolvedPath, {home_, "/Applications"}, planNonce, meter);
   if (fresh.denied) deny(*fresh.denied);
   if (fresh.dev != item.dev || fresh.ino != item.ino || fresh.ctimeSec != item.ctimeSec ||
       fresh.ctimeNsec != item.ctimeNsec || fresh.birthtimeSec != item.birthtimeSec ||
       fresh.birthtimeNsec != item.birthtimeNsec)
-    deny(VaultDenyReason::identityChanged);
-  if (grewBeyondTolerance(item.displayedBytes, fresh.displayedBytes)) deny(VaultDenyReason::sizeChangedSinceScan);
-  if (item.isDir && item.dirFingerprint != fresh.dirFingerprint) deny(VaultDenyReason::protectedDescendant);
+    deny(RefusalKind::identityChanged);
+  if (grewBeyondTolerance(item.displayedBytes, fresh.displayedBytes)) deny(RefusalKind::sizeChangedSinceScan);
+  if (item.isDir && item.dirFingerprint != fresh.dirFingerprint) deny(RefusalKind::protectedDescendant);
 }
 
 }  // namespace bm

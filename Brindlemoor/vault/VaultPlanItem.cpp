@@ -44,7 +44,10 @@ size_t std::hash<bm::VaultPlanItem>::operator()(const bm::VaultPlanItem& item) c
   mixValue(seed, static_cast<int>(item.friction));
   mixValue(seed, static_cast<int>(item.classification));
   mix(seed, item.denied ? 1 : 0);
-  if (item.denied) mixValue(seed, static_cast<int>(*item.denied));
+  if (item.denied) {
+    mixValue(seed, static_cast<int>(item.denied->kind));
+    mixValue(seed, item.denied->place ? static_cast<int>(*item.denied->place) + 1 : 0);
+  }
   mixValue(seed, item.defaultSelected);
   mixValue(seed, item.planNonce);
   mixValue(seed, item.freeableBytes);

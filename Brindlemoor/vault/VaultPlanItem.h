@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -40,7 +40,7 @@ struct VaultPlanItem {
   std::optional<std::string> dirFingerprint;
   VaultFriction friction = VaultFriction::confirmOwnFiles;
   VaultClassification classification = VaultClassification::obviousUserData;
-  std::optional<VaultDenyReason> denied;
+  std::optional<Refusal> denied;
   bool defaultSelected = false;
   std::string planNonce;
   uint64_t freeableBytes = 0;  // never above physicalBytes

@@ -1,7 +1,5 @@
 #include "vault/VaultPolicy.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <array>
 #include <system_error>
@@ -9,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/HomePath.h"
+#include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/Trash.h"
@@ -18,30 +17,6 @@
 #include "vault/VaultRules.h"
 
 namespace bm {
-namespace {
-
-VaultDenyReason vaultReason(ProtectionReason reason) {
-  switch (reason) {
-    case ProtectionReason::cloudStorage:
-      return VaultDenyReason::cloudStorage;
-    case ProtectionReason::photoLibrary:
-      return VaultDenyReason::photosLibraryInternal;
-    default:
-      return VaultDenyReason::protectedUserDir;
-  }
-}
-
-// Planning may hold up to 256 folder descriptors per worker.
-void raiseOpenFileLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 4096);
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  setrlimit(RLIMIT_NOFILE, &limit);  // best effort: the walks close what they open either way
-}
-
-}  // namespace
 
 VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
                          VCSIgnoreCheck vcsIgnore)
@@ -67,17 +42,17 @@ VaultPolicy VaultPolicy::defaultPolicy(std::shared_ptr<const PathPolicy> paths) 
   return VaultPolicy(std::move(paths), vaultSystemRoots(), VCSIgnoreCheck::live());
 }
 
-std::optional<VaultDenyReason> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
+std::optional<Refusal> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
   if (!homeBelowSystemRoot_ || !pathIsWithin(folded, foldedHome_))
     for (const std::string& root : foldedSystemRoots_)
-      if (pathIsWithin(folded, root)) return VaultDenyReason::systemPath;
+      if (pathIsWithin(folded, root)) return RefusalKind::systemPath;
   if (const std::optional<ProtectionReason> reason =
           paths_->protection().judgeFolded(path, folded, ProtectionUse::vault))
-    return vaultReason(*reason);
+    return Refusal(*reason);
   return std::nullopt;
 }
 
-std::optional<VaultDenyReason> VaultPolicy::denyReasonForPath(const std::string& path) const {
+std::optional<Refusal> VaultPolicy::denyReasonForPath(const std::string& path) const {
   return placeDenyReason(path, foldedPath(path));
 }
 
@@ -145,9 +120,9 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   return plan;
 }
 
-std::map<std::string, VaultDenyReason> VaultPolicy::refusals(const std::vector<std::string>& paths,
-                                                             const std::string& grantedRoot) const {
-  std::map<std::string, VaultDenyReason> refused;
+std::map<std::string, Refusal> VaultPolicy::refusals(const std::vector<std::string>& paths,
+                                                     const std::string& grantedRoot) const {
+  std::map<std::string, Refusal> refused;
   if (paths.empty()) return refused;
   for (const VaultPlanItem& item : makePlan(paths, {grantedRoot}, VaultMeterRef{}).items)
     if (item.denied) refused[item.requestedPath] = *item.denied;

@@ -16,7 +16,7 @@
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "vault/MeasuredWalk.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
@@ -79,7 +79,7 @@ class VaultPolicy {
   const VCSIgnoreCheck& vcsIgnore() const { return vcsIgnore_; }
 
   // Where a path lies and how its components are named; reads nothing.
-  std::optional<VaultDenyReason> denyReasonForPath(const std::string& path) const;
+  std::optional<Refusal> denyReasonForPath(const std::string& path) const;
 
   EntryRules entryRules(const std::string& folder) const;
   // Whether denyReasonForPath refuses `child`, which is the folder's path,
@@ -94,14 +94,13 @@ class VaultPolicy {
   VaultPlanItem checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
                           const std::string& planNonce, const VaultMeterRef& meter,
                           const MeasuredFolders* measured = nullptr) const;
-  std::variant<VaultDenyReason, FolderCheck> checkFolder(const std::string& path, const FileStatus& status,
-                                                         bool inRepository, const VaultMeterRef& meter) const;
+  std::variant<Refusal, FolderCheck> checkFolder(const std::string& path, const FileStatus& status, bool inRepository,
+                                                 const VaultMeterRef& meter) const;
   // `statuses`: the direct entries' measurements when already taken.
-  std::variant<VaultDenyReason, FolderSizes> walkFolder(int fd, const std::string& path,
-                                                        std::vector<DirectoryEntry> entries,
-                                                        std::vector<std::optional<FileStatus>> statuses,
-                                                        const FileStatus& folder, bool inRepository,
-                                                        const VaultMeterRef& meter) const;
+  std::variant<Refusal, FolderSizes> walkFolder(int fd, const std::string& path, std::vector<DirectoryEntry> entries,
+                                                std::vector<std::optional<FileStatus>> statuses,
+                                                const FileStatus& folder, bool inRepository,
+                                                const VaultMeterRef& meter) const;
 
   // Just before an item moves: throws CleanerError SafetyViolation "vault
   // denied: <reason>" unless it may move now.
@@ -114,8 +113,7 @@ class VaultPolicy {
                      const VaultMeterRef& meter, const MeasuredFolders* measured = nullptr) const;
   // What a plan of `paths` with the one granted root refuses, each refused
   // path once with its reason: what every screen marks as not movable.
-  std::map<std::string, VaultDenyReason> refusals(const std::vector<std::string>& paths,
-                                                  const std::string& grantedRoot) const;
+  std::map<std::string, Refusal> refusals(const std::vector<std::string>& paths, const std::string& grantedRoot) const;
 
  private:
   VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
@@ -123,11 +121,10 @@ class VaultPolicy {
 
   std::string expandTilde(const std::string& path) const;
   // What checkFolder's walk would refuse in a folder measured as `walk`.
-  std::optional<VaultDenyReason> measuredDenyReason(const std::string& path, const MeasuredWalk& walk,
-                                                    bool inRepository) const;
+  std::optional<Refusal> measuredDenyReason(const std::string& path, const MeasuredWalk& walk, bool inRepository) const;
   // The rules about where a path lies (system roots, the home folder, the
   // protected folders, the Trash), given its folded form.
-  std::optional<VaultDenyReason> placeDenyReason(const std::string& path, std::string_view folded) const;
+  std::optional<Refusal> placeDenyReason(const std::string& path, std::string_view folded) const;
 
   std::shared_ptr<const PathPolicy> paths_;
   std::string home_;

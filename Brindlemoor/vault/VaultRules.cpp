@@ -125,21 +125,21 @@ const std::vector<std::string>& vaultSystemRoots() {
   return list;
 }
 
-std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view requested) {
-  if (requested.empty() || requested.front() != '/') return VaultDenyReason::outsideGrantedScope;
-  if (requested.find('\0') != std::string_view::npos) return VaultDenyReason::outsideGrantedScope;
+std::variant<std::string, Refusal> resolveVaultPath(std::string_view requested) {
+  if (requested.empty() || requested.front() != '/') return RefusalKind::outsideGrantedScope;
+  if (requested.find('\0') != std::string_view::npos) return RefusalKind::outsideGrantedScope;
 
   const std::vector<std::string_view> pieces = pathComponents(requested);
   for (std::string_view piece : pieces)
-    if (piece == "." || piece == "..") return VaultDenyReason::symlinkInPath;
+    if (piece == "." || piece == "..") return RefusalKind::symlinkInPath;
 
   std::string prefix;
   for (std::string_view piece : pieces) {
     prefix += '/';
     prefix += piece;
     const std::optional<FileStatus> status = statPath(prefix);
-    if (!status) return VaultDenyReason::unreadable;
-    if (status->isSymlink()) return VaultDenyReason::symlinkInPath;
+    if (!status) return RefusalKind::unreadable;
+    if (status->isSymlink()) return RefusalKind::symlinkInPath;
   }
   std::string canonical = prefix.empty() ? "/" : prefix;
 

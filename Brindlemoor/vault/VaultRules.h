@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -48,7 +48,7 @@ std::vector<std::string_view> textWords(std::string_view text, bool digitsInWord
 // every prefix is lstat'ed and must not be a link. A relative path or one with
 // a NUL byte is outsideGrantedScope, "." or ".." is symlinkInPath, a prefix
 // that cannot be read is unreadable.
-std::variant<std::string, VaultDenyReason> resolveVaultPath(std::string_view requested);
+std::variant<std::string, Refusal> resolveVaultPath(std::string_view requested);
 
 // The version-control working tree around a resolved path: from its parent
 // up, while inside one of `roots`, the first folder holding ".fossil",

@@ -73,11 +73,14 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
     moving.check = [this, item, &request]() -> std::optional<MoveRefusal> {
       try {
         validator_(*item, request.planNonce, request.meter);
+      } catch (const RefusedError& refused) {
+        return MoveRefusal{MoveItemKind::refused, refused.refusal(), item->resolvedPath + ": " + refused.what()};
       } catch (const std::exception& error) {
-        return MoveRefusal{MoveItemKind::refused, item->resolvedPath + ": " + error.what()};
+        return MoveRefusal{MoveItemKind::refused, std::nullopt, item->resolvedPath + ": " + error.what()};
       }
       if (lstatIdentityToken(item->resolvedPath) != deviceInodeText(item->dev, item->ino))
-        return MoveRefusal{MoveItemKind::changed, item->resolvedPath + ": object identity changed since planning"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged,
+                           item->resolvedPath + ": object identity changed since planning"};
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));
@@ -104,24 +107,14 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
     movedItems.push_back(*allowed[i]);
     result.movedPaths.insert(allowed[i]->requestedPath);
   }
-  for (const MoveProblem& problem : record.problems) {
-    const MovedItemRecord* item = problem.path.empty() ? nullptr : record.find(problem.path);
-    if (item && item->refusal == TrashRefusal::linkInPath)
-      result.errors.push_back(problem.path + ": vault denied: " + toString(VaultDenyReason::symlinkInPath));
-    else
-      result.errors.push_back(problem.line);
-  }
+  for (const MoveProblem& problem : record.problems) result.errors.push_back(problem.line);
   result.movedBytes = record.movedBytes;
   if (record.stopped) {
     result.errors.push_back(request.stop.stop_requested() ? "Operation cancelled; the rest wasn't moved."
                                                           : "Stopped; the rest wasn't moved.");
     result.skippedCount = record.count(MoveItemKind::skipped);
   }
-  // The record's problems read as the vault words them.
-  result.record.problems.clear();
-  for (size_t i = 0; i < result.errors.size(); ++i)
-    result.record.problems.push_back(
-        MoveProblem{i < record.problems.size() ? record.problems[i].path : "", result.errors[i]});
+  if (record.stopped) result.record.problems.push_back(MoveProblem{"", result.errors.back()});
   result.freeableBytes = topmostFoldedPaths(movedItems);
   return result;
 }

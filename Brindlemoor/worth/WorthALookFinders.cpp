@@ -33,6 +33,7 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
     return ExactDuplicates::find(root, home, DuplicateOptions{}, stop, progress);
   };
   finders.snapshots = std::make_shared<SnapperRunner>();
+  finders.timeshift = [] { return timeshiftInstalled(); };
   finders.purgeableBytes = [paths]() -> std::optional<uint64_t> {
     std::optional<StorageReport> report = probeStorage(*paths, false);
     if (!report) return std::nullopt;

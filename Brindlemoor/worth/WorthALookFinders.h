@@ -12,7 +12,7 @@
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
 #include "scan/ReviewHomeWalk.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -32,13 +32,16 @@ struct WorthALookFinders {
   std::function<DuplicateReport(const std::string& root, const std::string& home, const std::stop_token&,
                                 const ReviewProgressHandler&)>
       findFolderDuplicates;
-  // Lists and deletes local snapshots.
+  // Lists and deletes snapper's snapshots of the system.
   std::shared_ptr<SnapshotCommandRunner> snapshots;
+  // Whether Timeshift is set up, asked where snapper has nothing to list;
+  // none: it is not.
+  std::function<bool()> timeshift;
   // The data volume's purgeable space; nothing when it cannot be read.
   std::function<std::optional<uint64_t>()> purgeableBytes;
   // The paths the vault would refuse to move, each with its reason, the
   // home folder granted.
-  std::function<std::map<std::string, VaultDenyReason>(const std::vector<std::string>& paths, const std::string& home)>
+  std::function<std::map<std::string, Refusal>(const std::vector<std::string>& paths, const std::string& home)>
       protectionReasons;
   // The paths a program starts (a menu entry's Exec, a command on the PATH),
   // each with what starts it; none: no copy is started by anything.

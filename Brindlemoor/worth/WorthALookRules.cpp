@@ -5,8 +5,7 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
-#include "reviews/ProtectionReason.h"
+#include "vault/RefusalText.h"
 
 namespace bm::worthRules {
 namespace {
@@ -115,14 +114,14 @@ MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) 
   return {MoveClosing::Kind::done, went + ". Put them back from Activity at any time."};
 }
 
-std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t changed) {
+std::string refusedNotice(const std::set<Refusal>& reasons, int64_t changed) {
   if (changed > 0) return "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.";
-  const std::string byHand = std::string(" Open them in ") + systemNames::fileManager + " and decide by hand.";
-  if (reasons.empty() || reasons == std::set<VaultDenyReason>{VaultDenyReason::protectedUserDir})
+  const std::string byHand = std::string(" Open them in Files and decide by hand.");
+  if (reasons.empty() || reasons == std::set<Refusal>{Refusal(ProtectionReason::personalPlace)})
     return "Brindlemoor won't move those — they sit with your personal data." + byHand;
   // One plain sentence per kind of reason, in the order of the reasons.
   std::vector<std::string> sentences;
-  for (VaultDenyReason reason : reasons) {
+  for (Refusal reason : reasons) {
     std::string sentence = protectionReasonText(reason);
     if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end())
       sentences.push_back(std::move(sentence));
@@ -132,8 +131,8 @@ std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t chan
   return notice + "." + byHand;
 }
 
-std::string stayedNotice(const std::vector<std::string>& messages) {
-  return count(static_cast<int64_t>(messages.size())) + " stayed in place — " + messages.front();
+std::string stayedNotice(int64_t stayed, const std::string& firstLine) {
+  return count(stayed) + " stayed in place — " + firstLine;
 }
 
 std::optional<std::string> leftOutNote(int64_t refused, int64_t changed) {
@@ -141,7 +140,7 @@ std::optional<std::string> leftOutNote(int64_t refused, int64_t changed) {
   if (refused > 0)
     parts.push_back(count(refused) + " more " + (refused == 1 ? "is" : "are") + " protected, so " +
                     (refused == 1 ? "it was" : "they were") + " left out — open " + (refused == 1 ? "it" : "them") +
-                    " in " + systemNames::fileManager + " to decide.");
+                    " in Files to decide.");
   if (changed > 0)
     parts.push_back(count(changed) + " changed since Brindlemoor looked and " + (changed == 1 ? "was" : "were") +
                     " left out.");

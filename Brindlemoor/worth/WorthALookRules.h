@@ -9,7 +9,7 @@
 
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
@@ -57,9 +57,9 @@ struct MoveClosing {
 };
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
 // The notice when a plan left nothing to move: from the actual reasons.
-std::string refusedNotice(const std::set<VaultDenyReason>& reasons, int64_t changed);
+std::string refusedNotice(const std::set<Refusal>& reasons, int64_t changed);
 // "N stayed in place — <first message>".
-std::string stayedNotice(const std::vector<std::string>& messages);
+std::string stayedNotice(int64_t stayed, const std::string& firstLine);
 // What the confirmation says about the paths a plan left out; none when
 // nothing was.
 std::optional<std::string> leftOutNote(int64_t refused, int64_t changed);

@@ -28,7 +28,7 @@ namespace {
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 
 VerifiedSuggestion suggestion(const std::string& root, const std::string& id,
-                              std::optional<VaultDenyReason> blocked = std::nullopt) {
+                              std::optional<Refusal> blocked = std::nullopt) {
   return test::reviewSuggestion(root, id, id, blocked, 2 * kGiB);
 }
 
@@ -76,7 +76,7 @@ TEST_F(AssistantReviewSeamTest, ReadsTheModesSuggestionsAndRuns) {
   test::SignalCounter changes(seam_.get(), &AssistantReviewSeam::changed);
   EXPECT_FALSE(seam_->hasSuggestions());
   reviews_->showForPreview(
-      "/srv/a", AIReviewState::done(result("/srv/a", {suggestion("/srv/a", "e1", VaultDenyReason::gitWorkingTree)})));
+      "/srv/a", AIReviewState::done(result("/srv/a", {suggestion("/srv/a", "e1", RefusalKind::gitWorkingTree)})));
   // A locked suggestion is a suggestion, but nothing can move.
   EXPECT_TRUE(seam_->hasSuggestions());
   EXPECT_EQ(seam_->movableSuggestionBytes(), 0u);

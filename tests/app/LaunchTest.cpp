@@ -29,7 +29,7 @@ TEST(LaunchTest, RecognisesLoginItemLaunch) {
 TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   struct Case {
     bool loginItem;
-    bool menuBar;
+    bool traySetting;
     bool tray;
     bool windowShown;
   };
@@ -45,9 +45,9 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   ASSERT_TRUE(instanceHome.isValid());
   qputenv("BM_HOME", instanceHome.path().toUtf8());
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.menuBar << ", tray "
+    SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.traySetting << ", tray "
                                     << c.tray);
-    PreferenceStore::shared().setBool(companionKeys::menuBar, c.menuBar);
+    PreferenceStore::shared().setBool(companionKeys::tray, c.traySetting);
     LaunchOptions options;
     options.loginItem = c.loginItem;
     AppContext context(test::processPaths(), applicationSupportPath());

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/PermissionsPane.h"
 #include "app/onboarding/CompanionStep.h"
 #include "app/onboarding/DiskAccessProbe.h"
 #include "app/onboarding/OnboardingFlow.h"
@@ -142,7 +143,7 @@ TEST(OnboardingTest, ChipsReadTheStoredChoicesNotThePick) {
   EXPECT_EQ(chips[2].text, "AI off");
   EXPECT_FALSE(flow.chosenAssistantInstalled());  // no status: Connect is not offered
 
-  preferences.store.setBool(companionKeys::menuBar, true);
+  preferences.store.setBool(companionKeys::tray, true);
   center.chooseProvider(IntelligenceProvider::codex);
   flow.setDiskAccess(true);
   chips = flow.summaryChips();
@@ -221,11 +222,13 @@ struct CompanionWorld {
 TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
   CompanionWorld world;
   OnbCompanionStep step(world.scan, world.preferences.store, world.services());
-  step.setMenuBar(true);
+  step.setTray(true);
   step.switchFor(companionKeys::notifyLowDisk)->click();
   step.switchFor(companionKeys::notifyDigest)->click();
   ASSERT_EQ(world.pending.size(), 1u);  // one question for both
-  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::asking);
+  // Nothing on the desktop asks the user meanwhile, so the note stays as it was.
+  EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::idle);
+  EXPECT_EQ(step.noteText(), "Everything here starts off. Notifications come from your desktop.");
   world.pending.front()(false);
   EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::refused);
   for (const char* key : {companionKeys::notifyLowDisk, companionKeys::notifyDigest}) {
@@ -241,7 +244,7 @@ TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
 TEST(OnboardingTest, ARequestThatNeverAnswersIsRefusedAfterItsLimit) {
   CompanionWorld world;
   auto step = std::make_unique<OnbCompanionStep>(world.scan, world.preferences.store, world.services());
-  step->setMenuBar(true);
+  step->setTray(true);
   step->switchFor(companionKeys::notifyLeftovers)->click();
   EXPECT_EQ(world.preferences.store.boolValue(companionKeys::notifyLeftovers), true);
   // The step goes before the answer: the refusal is still stored.
@@ -256,7 +259,7 @@ TEST(OnboardingTest, ARequestThatNeverAnswersIsRefusedAfterItsLimit) {
 TEST(OnboardingTest, TheLoginSwitchShowsTheRealStateAndTheMessage) {
   CompanionWorld world;
   OnbCompanionStep step(world.scan, world.preferences.store, world.services());
-  step.setMenuBar(true);
+  step.setTray(true);
   step.loginItemSwitch()->click();
   EXPECT_FALSE(step.loginItemSwitch()->isChecked());
   EXPECT_EQ(step.noteText(), "Linux didn't allow it: no room");
@@ -302,7 +305,7 @@ struct FlowWorld {
   OnboardingFlow* flow = nullptr;
 
   explicit FlowWorld(BMScheme scheme, bool trayOn = false) {
-    if (trayOn) preferences.store.setBool(companionKeys::menuBar, true);
+    if (trayOn) preferences.store.setBool(companionKeys::tray, true);
     IntelligenceCenter::Environment environment;
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
@@ -462,7 +465,7 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
     ASSERT_TRUE(step);
     if (switchedBefore) {
       renderContext::set(&world.window, {GetParam(), false, std::nullopt, false});
-      step->setMenuBar(true);
+      step->setTray(true);
       step->setNotification(companionKeys::notifyLowDisk, true);
       // While the desktop is asked the switch shows on.
       auto* warn = static_cast<BMSwitch*>(step->switchFor(companionKeys::notifyLowDisk));
@@ -485,24 +488,18 @@ TEST_P(OnboardingRenderingTest, AStillPictureOfTheCompanionStepDrawsTheRowsTheTr
   }
 }
 
-// The drawn file-manager window of the access step keeps its title bar's
-// three dots in both schemes (white dots vanish on the light surface).
-TEST_P(OnboardingRenderingTest, TheAccessPicturesTitleBarShowsInBothSchemes) {
+// The access step's rows of what Linux gates read in both schemes.
+TEST_P(OnboardingRenderingTest, TheAccessRowsShowInBothSchemes) {
   FlowWorld world(GetParam());
   world.goTo(OnboardingStep::access);
-  QWidget* window = nullptr;
-  for (QWidget* candidate : world.flow->findChildren<QWidget*>())
-    if (candidate->accessibleName().startsWith("Illustration: Brindlemoor can list")) window = candidate;
-  ASSERT_TRUE(window);
+  auto* rows = world.flow->findChild<AccessRowsView*>();
+  ASSERT_TRUE(rows);
   const QImage picture = onboardingStill(world.window, GetParam() == BMScheme::dark);
-  const QPoint origin = window->mapTo(&world.window, QPoint(0, 0));
-  // The ground beside the title, then the three 10-point dots from x 14.
-  const int ground = qGray(picture.pixel(origin + QPoint(window->width() - 60, 19)));
-  int dotted = 0;
-  for (int y = 14; y < 24; ++y)
-    for (int x = 14; x < 14 + 3 * 16; ++x)
-      if (qAbs(qGray(picture.pixel(origin + QPoint(x, y))) - ground) > 20) ++dotted;
-  EXPECT_GT(dotted, 3 * 40);
+  BMText* title = nullptr;
+  for (BMText* candidate : rows->findChildren<BMText*>())
+    if (candidate->text() == "Folders in your home") title = candidate;
+  ASSERT_TRUE(title);
+  EXPECT_GT(inkOf(picture, world.window, *title), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OnboardingRenderingTest, testing::Values(BMScheme::light, BMScheme::dark));

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <atomic>
+#include <QApplication>
 #include <future>
 #include <memory>
-#include <set>
 
 #include "app/PermissionsPane.h"
+#include "app/onboarding/DiskAccessStep.h"
+#include "app/onboarding/OnboardingFlowModel.h"
 #include "kit/BMText.h"
+#include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -15,115 +18,115 @@
 namespace bm {
 namespace {
 
-using State = PermissionStatusView::RowState;
+using Kind = AccessRow::Kind;
+using State = AccessRow::State;
 
-// Folders the account "cannot list", by path: tests run as any user, so the
-// listing itself is scripted.
-struct PermissionsWorld {
+// A home with one folder its owner cannot list, a file-watch limit of its
+// own, no processes, and a session bus address where nothing listens.
+struct AccessWorld {
   test::TempTree tree{"bm-permissions-"};
   std::string home = tree.dir("home");
-  std::set<std::string> unreadable;
-  PermissionStatusView::CanList canList = [this](const std::string& path) { return !unreadable.contains(path); };
+  std::string limit = tree.file("max_user_watches", "8192\n");
+  std::string proc = tree.dir("proc");
+  std::string autostart = tree.dir("home/.config/autostart");
 
-  PermissionStatusView::Folders folders(std::vector<std::string> applications) { return {home, applications}; }
-  static bool checked(const PermissionStatusView& pane) {
-    return pane.state(FolderRow::home) != State::checking && pane.state(FolderRow::applications) != State::checking;
+  AccessWorld() { tree.dir("home/Locked", 0000); }
+  ~AccessWorld() { ::chmod(tree.path("home/Locked").c_str(), 0755); }
+
+  SystemAccessModel::Probes probes() {
+    SystemAccessModel::Probes made;
+    made.home = home;
+    made.watchLimitPath = limit;
+    made.procRoot = proc;
+    made.autostartFolder = autostart;
+    const QString nowhere = QString::fromStdString("unix:path=" + tree.path("no-bus"));
+    made.bus = [nowhere] { return probeSessionBus(nowhere); };
+    made.canList = [](const std::string& path) {
+      struct stat status {};
+      return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0500) == 0500 && folderCanBeOpened(path);
+    };
+    return made;
   }
 };
 
-TEST(PermissionsTest, ReadableFoldersShowGrantedOnceThePaneHasLooked) {
-  PermissionsWorld world;
-  const std::string apps = world.tree.dir("home/.local/share/applications");
-  PermissionStatusView pane(world.folders({apps, world.tree.path("missing")}), world.canList);
-  EXPECT_EQ(pane.state(FolderRow::home), State::checking);
+TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
+  AccessWorld world;
+  SystemAccessModel model(world.probes());
+  EXPECT_EQ(model.row(Kind::homeFolders).state, State::checking);
+  test::SignalCounter changed(&model, &SystemAccessModel::rowsChanged);
+  test::SignalCounter settled(&model, &SystemAccessModel::settled);
+  model.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 1; }));
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(model.row(Kind::homeFolders).state, State::fails);
+  EXPECT_EQ(model.row(Kind::homeFolders).fix, "Can\u2019t read ~/Locked. To let it in: chmod u+rx ~/Locked");
+  EXPECT_EQ(model.row(Kind::fileWatches).state, State::works);
+  EXPECT_EQ(model.row(Kind::fileWatches).status, "Uses 0 of 8,192");
+  for (Kind kind : {Kind::sessionBus, Kind::notifications, Kind::tray})
+    EXPECT_EQ(model.row(kind).state, State::fails) << model.row(kind).title;
+  EXPECT_EQ(model.row(Kind::autostart).state, State::off);
+
+  // Fixed on disk: the next look says so.
+  ::chmod(world.tree.path("home/Locked").c_str(), 0755);
+  world.tree.file("home/.config/autostart/brindlemoor.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
+  model.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 2; }));
+  EXPECT_EQ(model.row(Kind::homeFolders).state, State::works);
+  EXPECT_EQ(model.row(Kind::autostart).state, State::works);
+}
+
+TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
+  AccessWorld world;
+  PermissionStatusView pane(world.probes());
+  test::SignalCounter refreshed(&pane, &PermissionStatusView::refreshed);
   pane.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
-  EXPECT_EQ(pane.state(FolderRow::home), State::granted);
-  EXPECT_EQ(pane.state(FolderRow::applications), State::granted);  // the missing folder is not counted
-  EXPECT_TRUE(pane.fixText(FolderRow::home).isEmpty());
-  // The second row names the app folders it looked in.
+  ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
   QStringList shown;
   for (const BMText* text : pane.findChildren<BMText*>()) shown << text->text();
-  EXPECT_TRUE(shown.contains("App folders")) << shown.join(" | ").toStdString();
-  EXPECT_FALSE(shown.contains("Applications"));
+  for (const AccessRow& row : pane.model().rows()) {
+    EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
+    if (!row.fix.empty()) EXPECT_TRUE(shown.contains(QString::fromStdString(row.fix))) << row.fix;
+  }
+  EXPECT_FALSE(shown.join(" ").contains("Granted"));
 }
 
-TEST(PermissionsTest, AnUnreadableFolderSaysWhatToRun) {
-  PermissionsWorld world;
-  const std::string flatpak = world.tree.dir("home/.local/share/flatpak");
-  world.unreadable = {world.home, flatpak};
-  PermissionStatusView pane(world.folders({world.tree.dir("apps"), flatpak}), world.canList);
-  pane.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
-  EXPECT_EQ(pane.state(FolderRow::home), State::unreadable);
-  EXPECT_EQ(pane.state(FolderRow::applications), State::unreadable);
-  EXPECT_EQ(pane.fixText(FolderRow::applications).toStdString(),
-            "Brindlemoor can\u2019t list ~/.local/share/flatpak. To let it read there: chmod u+rx "
-            "~/.local/share/flatpak");
-  EXPECT_EQ(pane.fixText(FolderRow::home).toStdString(),
-            "Brindlemoor can\u2019t list ~. To let it read there: chmod u+rx ~");
-
-  // Fixed: the next look shows it granted and the sentence goes.
-  world.unreadable.clear();
-  pane.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return pane.state(FolderRow::applications) == State::granted; }));
-  EXPECT_TRUE(pane.fixText(FolderRow::applications).isEmpty());
+// The onboarding's access step draws the same rows as the panel, and no
+// switch beside them: Linux has none.
+TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
+  AccessWorld world;
+  PreferenceStore store(world.tree.path("preferences.json"));
+  OnboardingFlowModel flow({&store, nullptr, [] { return true; }});
+  OnbDiskAccessStep step(flow, DiskAccessProbe([] { return true; }), world.probes());
+  ASSERT_TRUE(test::waitUntil([&] { return step.access().isSettled(); }));
+  QApplication::processEvents();
+  QStringList shown;
+  for (const BMText* text : step.findChildren<BMText*>()) shown << text->text();
+  for (const AccessRow& row : step.access().rows()) {
+    EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
+    EXPECT_TRUE(shown.contains(QString::fromStdString(row.status))) << row.status;
+  }
+  EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
 }
 
-TEST(PermissionsTest, NoApplicationFolderAtAllIsNotOnThisComputer) {
-  PermissionsWorld world;
-  PermissionStatusView pane(world.folders({world.tree.path("none")}), world.canList);
-  pane.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return PermissionsWorld::checked(pane); }));
-  EXPECT_EQ(pane.state(FolderRow::applications), State::unavailable);
-}
-
-TEST(PermissionsTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
-  struct Case {
-    std::string folder;
-    bool own;
-    std::string command;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"/home/ann", true, "chmod u+rx ~"},
-           {"/home/ann/Media", true, "chmod u+rx ~/Media"},
-           {"/home/ann/My Apps", true, "chmod u+rx '/home/ann/My Apps'"},
-           {"/home/ann/it's; rm -rf ~", true, "chmod u+rx '/home/ann/it'\\''s; rm -rf ~'"},
-           {"/var/lib/flatpak", false, "sudo chmod o+rx /var/lib/flatpak"},
-           {"/home/annex", false, "sudo chmod o+rx /home/annex"},
-       })
-    EXPECT_EQ(readAccessCommand(c.folder, "/home/ann", c.own), c.command) << c.folder;
-}
-
-// The pane checks on a worker; it is closed while the check runs, and the
-// answer lands afterwards: dropped, and a later pane still answers.
+// The probes run on a worker; the pane is closed while they run, and their
+// answer lands afterwards: dropped, nothing touched.
 TEST(PermissionsTest, AnAnswerLandingAfterThePaneIsGoneTouchesNothing) {
-  PermissionsWorld world;
-  std::promise<void> checking;
-  std::shared_future<void> released = checking.get_future().share();
-  auto checked = std::make_shared<std::atomic<int>>(0);
-  auto token = std::make_shared<int>(0);
-  std::weak_ptr<int> worker = token;
-  auto pane = std::make_unique<PermissionStatusView>(world.folders({}), [released, checked, token](const std::string&) {
-    released.wait();
-    ++*checked;
+  AccessWorld world;
+  SystemAccessModel::Probes probes = world.probes();
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> open = gate->get_future().share();
+  probes.canList = [open](const std::string&) {
+    open.wait();
     return true;
-  });
-  token.reset();
+  };
+  auto pane = std::make_unique<PermissionStatusView>(probes);
   pane->refresh();
   pane.reset();
-  checking.set_value();
-  // The worker let go of its check once it had handed its answer over.
-  ASSERT_TRUE(test::waitUntil([&] { return worker.expired(); }));
-  EXPECT_GE(checked->load(), 1);  // the answer came after the pane went
+  gate->set_value();
+  ASSERT_TRUE(test::waitUntil([] { return WorkerPool::shared().idle(); }));
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-
-  PermissionStatusView later(world.folders({}), [](const std::string&) { return true; });
-  test::SignalCounter refreshed(&later, &PermissionStatusView::refreshed);
-  later.refresh();
-  ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
-  EXPECT_EQ(later.state(FolderRow::home), State::granted);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/pages/Plugs.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "base/HomePath.h"
 #include "scan/qt/SpaceMapAssistant.h"
 #include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
@@ -88,7 +89,7 @@ TEST_F(SpaceMapAssistantTest, ReadsEachFoldersReviewState) {
 TEST_F(SpaceMapAssistantTest, SuggestionsTicksAndTheConfirmation) {
   const std::string root = "/home/ana/Projects";
   const VerifiedSuggestion movable = test::reviewSuggestion(root, "e1", "build");
-  const VerifiedSuggestion locked = test::reviewSuggestion(root, "e2", "repo", VaultDenyReason::gitWorkingTree);
+  const VerifiedSuggestion locked = test::reviewSuggestion(root, "e2", "repo", RefusalKind::gitWorkingTree);
   EXPECT_FALSE(assistant_->hasSuggestions());
   reviews_->showForPreview(root, AIReviewState::done(test::reviewResult(root, {movable, locked})));
 
@@ -108,7 +109,8 @@ TEST_F(SpaceMapAssistantTest, SuggestionsTicksAndTheConfirmation) {
 
   // Lines only when the plan is exactly the ticked paths.
   EXPECT_EQ(assistant_->confirmLines({planned(root + "/build", 7)}),
-            (std::vector<SpaceMapAssistant::ConfirmLine>{{"Suggestion e1", 7}}));
+            (std::vector<SpaceMapAssistant::ConfirmLine>{
+                {"Suggestion e1 \u00b7 " + abbreviatedHomePath(root + "/build", reviews_->home()), 7}}));
   EXPECT_EQ(assistant_->confirmLines({planned(root + "/build", 7), planned("/home/ana/Downloads/x", 1)}), std::nullopt);
   center_->setProvider(IntelligenceProvider::claudeCode);
   EXPECT_EQ(assistant_->confirmationNote(), reviews_->confirmationNote());

@@ -87,7 +87,7 @@ TEST(AppFactsTextsTest, RowFactsAndStatusLines) {
 
   LeftBehindApp gone;
   EXPECT_EQ(statusText(gone, false).back(), "Left 0 B behind");
-  gone.trashedBundlePath = "/t/Tool.app";
+  gone.trashedBundlePath = "/t/Tool.AppImage";
   gone.entries.resize(1);
   gone.entries[0].physicalBytes = 1288490188;
   EXPECT_EQ(statusText(gone, false),
@@ -100,7 +100,7 @@ TEST(AppFactsTextsTest, RowFactsAndStatusLines) {
 // A rescan that changes only a date, a size or the data is a new value.
 TEST(AppRecordsTest, EqualityTakesEveryField) {
   InstalledApp a;
-  a.id = "/Applications/A.app";
+  a.id = "/home/u/Applications/A.AppImage";
   InstalledApp b = a;
   EXPECT_EQ(a, b);
   b.appSize = 1;

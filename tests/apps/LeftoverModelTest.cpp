@@ -6,7 +6,7 @@ namespace bm {
 namespace {
 
 TEST(LeftoverModelTest, EqualityComparesEveryFieldInOrder) {
-  Leftover a{"caches", "Caches", "/h/Library/Caches/x", 10, LeftoverCategory::cache, true};
+  Leftover a{"caches", "Caches", "/h/.cache/x", 10, LeftoverCategory::cache, true};
   Leftover b = a;
   EXPECT_EQ(a, b);
   b.selected = false;
@@ -14,7 +14,7 @@ TEST(LeftoverModelTest, EqualityComparesEveryFieldInOrder) {
 
   LeftoverLocation both{"logs",
                         "Logs",
-                        "~/Library/Logs/{match}",
+                        "~/.local/state/{match}",
                         {MatchStrategy::bundleId, MatchStrategy::appName},
                         LeftoverCategory::logs};
   LeftoverLocation swapped = both;

@@ -148,7 +148,10 @@ TEST_F(LinuxInstallersTest, AUsedInstallerMovesAfterAFreshCheckAndNotOnceItsAppI
   const InstallerService::Reclaimed reclaimed = service.reclaim(plan.items, plan.planNonce, std::nullopt);
   EXPECT_EQ(reclaimed.count, 1);
   ASSERT_EQ(reclaimed.errors.size(), 1u);
-  EXPECT_EQ(reclaimed.errors.front(), "notes.flatpakref: installer denied: noMatchingApp");
+  EXPECT_EQ(reclaimed.errors.front(), "notes.flatpakref: installer denied: noMatchingApp");  // the log's
+  const MovedItemRecord* stayed = reclaimed.record.find(fixture.downloads() + "/notes.flatpakref");
+  ASSERT_TRUE(stayed);
+  EXPECT_EQ(stayed->refusal, Refusal(RefusalKind::matchChanged));
   EXPECT_TRUE(test::pathExists(fixture.downloads() + "/notes.flatpakref"));
   EXPECT_FALSE(test::pathExists(fixture.downloads() + "/Obsidian-1.6.7.AppImage"));
   EXPECT_TRUE(test::pathExists(fixture.home() + "/Applications/Obsidian-1.6.7.AppImage"));

@@ -10,6 +10,7 @@
 #include "apps/UninstallService.h"
 #include "base/LstatIdentityToken.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "support/LinuxAppHome.h"
 #include "vault/TrashRestore.h"
 
@@ -163,8 +164,8 @@ TEST_F(LinuxKeepsTest, AnAppImageMovesOnlyFromAnAppImageFolderAsTheFileThatWasRe
 
 TEST(LinuxSharedFoldersTest, TheDesktopsOwnFoldersNeverMatchAName) {
   for (const char* name : {"applications", "icons", "autostart", "fonts", "trash", "systemd"})
-    EXPECT_TRUE(isSharedDesktopFolderName(name)) << name;
-  for (const char* name : {"obsidian", "code", "Icons"}) EXPECT_FALSE(isSharedDesktopFolderName(name)) << name;
+    EXPECT_TRUE(isSharedFolderName(name)) << name;
+  for (const char* name : {"obsidian", "code", "Icons"}) EXPECT_FALSE(isSharedFolderName(name)) << name;
 }
 
 }  // namespace

@@ -103,35 +103,32 @@ TEST(AskBuildersTest, ChipsFollowTheTopic) {
   struct Case {
     const char* name;
     std::optional<AskTopic> topic;
-    std::optional<SystemDataBreakdown> breakdown;
     std::optional<uint64_t> ready;
     bool scanned;
     Texts chips;
   };
-  using K = SystemDataPart::Kind;
   const Case cases[] = {
-      {"system data, nothing known", AskTopic::systemData, std::nullopt, std::nullopt, false, {"Open Storage"}},
-      {"system data with snapshots and models, 3 GB ready",
+      {"system data, nothing ready", AskTopic::systemData, std::nullopt, false, {"Show System Data"}},
+      {"system data, 3 GB ready",
        AskTopic::systemData,
-       breakdown(10 * GB, {K::snapshots, K::appleIntelligence}),
        3 * GB,
        true,
-       {"Show the snapshots", "What can I reclaim instead? 3.0 GB [primary]"}},
-      {"reclaim, nothing ready, no scan", AskTopic::reclaim, std::nullopt, 0, false, {}},
+       {"Show System Data", "What can I reclaim instead? 3.0 GB [primary]"}},
+      {"reclaim, nothing ready, no scan", AskTopic::reclaim, 0, false, {}},
       {"no topic, ready and scanned",
-       std::nullopt,
        std::nullopt,
        2 * GB,
        true,
        {"Review in Cleanup \u00b7 2.0 GB [primary]", "See the biggest items"}},
-      {"an item", AskTopic::item, std::nullopt, 2 * GB, true, {"See the biggest items", "Open Storage"}},
-      {"space, not scanned", AskTopic::space, std::nullopt, std::nullopt, false, {"Open Storage"}},
+      {"an item", AskTopic::item, 2 * GB, true, {"See the biggest items", "Open Today"}},
+      {"space, not scanned", AskTopic::space, std::nullopt, false, {"Open Today"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(titles(makeAskChips(c.topic, c.breakdown, c.ready, c.scanned)), c.chips) << c.name;
-  const auto chips = makeAskChips(AskTopic::other, std::nullopt, std::nullopt, true);
+  for (const Case& c : cases) EXPECT_EQ(titles(makeAskChips(c.topic, c.ready, c.scanned)), c.chips) << c.name;
+  const auto chips = makeAskChips(AskTopic::other, std::nullopt, true);
   EXPECT_EQ(chips[0].action, AskChipAction::open(BMSection::findings));
-  EXPECT_EQ(chips[1].action, AskChipAction::open(BMSection::overview));
+  EXPECT_EQ(chips[1].action, AskChipAction::open(BMSection::today));
+  EXPECT_EQ(makeAskChips(AskTopic::systemData, std::nullopt, false)[0].action,
+            AskChipAction::open(BMSection::overview));  // Today with the System Data sheet
 }
 
 SweepTile tile(SweepTile::Kind kind, uint64_t bytes, std::map<std::string, uint64_t> perTarget = {}) {
@@ -150,7 +147,7 @@ SweepTile tile(SweepTile::Kind kind, uint64_t bytes, std::map<std::string, uint6
 
 TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   const AskPathTests tests = pathTests();
-  const IntelligenceFacts::Ask nothing = makeAskFacts({}, nullptr, std::nullopt, std::nullopt, paths(), tests);
+  const IntelligenceFacts::Ask nothing = makeAskFacts({}, nullptr, std::nullopt, paths(), tests);
   EXPECT_EQ(nothing, IntelligenceFacts::Ask{});
 
   AskScanFacts scan = scanned({finding(H + "/.cache", 3 * GB)});
@@ -161,19 +158,19 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   report.purgeable = 20 * GB;
   scan.storage = report;
   scan.applicationsBytes = 0;
-  const auto facts = makeAskFacts(scan, nullptr, breakdown(5 * GB), 9 * GB, paths(), tests);
+  const auto facts = makeAskFacts(scan, nullptr, breakdown(5 * GB), paths(), tests);
   ASSERT_TRUE(facts.disk);
   EXPECT_EQ(facts.disk->capacity, "500 GB");
   EXPECT_EQ(facts.disk->free, "0 B") << "purgeable above what is available";
   EXPECT_EQ(facts.disk->purgeable, "20.0 GB");
   EXPECT_EQ(facts.homeFolder, "200 GB");
   EXPECT_EQ(facts.homeFolderComplete, false);
-  EXPECT_EQ(facts.apps, std::nullopt) << "the scan measured 0: no fallback to the System Data figure";
+  EXPECT_EQ(facts.apps, std::nullopt) << "the scan measured 0";
   EXPECT_TRUE(facts.systemData);
   EXPECT_EQ(facts.reclaimable, std::nullopt);
 
-  scan.applicationsBytes.reset();
-  EXPECT_EQ(makeAskFacts(scan, nullptr, std::nullopt, 9 * GB, paths(), tests).apps, "9.0 GB");
+  scan.applicationsBytes = 9 * GB;
+  EXPECT_EQ(makeAskFacts(scan, nullptr, std::nullopt, paths(), tests).apps, "9.0 GB");
 }
 
 TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
@@ -183,7 +180,7 @@ TEST(AskBuildersTest, ReclaimableGroupsNameEveryTile) {
       tile(SweepTile::Kind::redownloads, GB, {{"local_llm_models", GB}, {"other", 0}}),
       tile(SweepTile::Kind::trash, 0),
   };
-  const auto facts = makeAskFacts({}, &tiles, std::nullopt, std::nullopt, paths(), pathTests());
+  const auto facts = makeAskFacts({}, &tiles, std::nullopt, paths(), pathTests());
   ASSERT_TRUE(facts.reclaimable);
   EXPECT_EQ(facts.reclaimable->total, "2.0 GB");
   EXPECT_EQ(facts.reclaimable->groups,
@@ -204,7 +201,7 @@ TEST(AskBuildersTest, BiggestItemsAreExaminedSixteenAndSentTwelve) {
   ranked.insert(ranked.begin(), finding(H + "/Photos", 200 * GB, true));
   Finding trashed = finding(H + "/.Trash/old", 150 * GB, true);
   ranked.insert(ranked.begin() + 1, trashed);
-  const auto facts = makeAskFacts(scanned(ranked), nullptr, std::nullopt, std::nullopt, paths(), pathTests());
+  const auto facts = makeAskFacts(scanned(ranked), nullptr, std::nullopt, paths(), pathTests());
   ASSERT_TRUE(facts.biggestItems);
   ASSERT_EQ(facts.biggestItems->size(), 12u);
   EXPECT_EQ((*facts.biggestItems)[0].path, "~/.Trash/old");
@@ -221,14 +218,12 @@ TEST(AskBuildersTest, BiggestItemsAreExaminedSixteenAndSentTwelve) {
   models.comesBack = ComesBack::downloadsAgain;
   Finding logs = cache;
   logs.comesBack = ComesBack::goneForGood;
-  const auto verdicts =
-      makeAskFacts(scanned({cache, models, logs}), nullptr, std::nullopt, std::nullopt, paths(), pathTests());
+  const auto verdicts = makeAskFacts(scanned({cache, models, logs}), nullptr, std::nullopt, paths(), pathTests());
   EXPECT_EQ((*verdicts.biggestItems)[0].verdict, "Rebuilds itself");
   EXPECT_EQ((*verdicts.biggestItems)[0].title, "Caches");
   EXPECT_EQ((*verdicts.biggestItems)[1].verdict, "Will re-download");
   EXPECT_EQ((*verdicts.biggestItems)[2].verdict, "Yours \u2014 look first");
-  EXPECT_EQ(makeAskFacts(scanned({}), nullptr, std::nullopt, std::nullopt, paths(), pathTests()).biggestItems,
-            std::nullopt);
+  EXPECT_EQ(makeAskFacts(scanned({}), nullptr, std::nullopt, paths(), pathTests()).biggestItems, std::nullopt);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(FolderReviewFactsTest, TheFolderIsWrittenInItsHomeForm) {
   };
   const Case cases[] = {
       {"/Users/ana", "/Users/ana", "~"},
-      {"/Users/ana/Library/Developer/Xcode", "/Users/ana", "~/Library/Developer/Xcode"},
+      {"/Users/ana/.cache/JetBrains", "/Users/ana", "~/.cache/JetBrains"},
       {"/Users/anabel/Projects", "/Users/ana", "/Users/anabel/Projects"},
       {"~/Movies", "/Users/ana", "~/Movies"},
       {"/Volumes/Work/Builds", "/Users/ana", "/Volumes/Work/Builds"},

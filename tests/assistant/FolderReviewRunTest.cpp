@@ -108,7 +108,7 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
       VaultPlanItem item;
       item.requestedPath = path;
       item.physicalBytes = 5;
-      if (path.ends_with(".iso")) item.denied = VaultDenyReason::gitWorkingTree;
+      if (path.ends_with(".iso")) item.denied = RefusalKind::gitWorkingTree;
       plan.items.push_back(item);
     }
     return plan;
@@ -124,7 +124,7 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   ASSERT_EQ(checked.suggestions.size(), 2u);
   EXPECT_EQ(checked.suggestions[0].relativePath, "build");
   EXPECT_EQ(checked.suggestions[0].bytes, 5u);
-  EXPECT_EQ(checked.suggestions[1].blocked, VaultDenyReason::gitWorkingTree);
+  EXPECT_EQ(checked.suggestions[1].blocked, RefusalKind::gitWorkingTree);
   EXPECT_EQ(checked.kept, (std::vector<KeptEntry>{{"build/x.o", "used", kGiB}}));
 }
 

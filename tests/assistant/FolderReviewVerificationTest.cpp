@@ -145,7 +145,7 @@ TEST(FolderReviewVerificationTest, ManyLargeGroupsAreVerifiedWithoutPairwiseScan
   for (const auto& s : answer.suggestions) EXPECT_EQ(s.paths.size(), 5000u);
 }
 
-VaultPlanItem item(const std::string& path, uint64_t bytes, std::optional<VaultDenyReason> denied = std::nullopt) {
+VaultPlanItem item(const std::string& path, uint64_t bytes, std::optional<Refusal> denied = std::nullopt) {
   VaultPlanItem i;
   i.requestedPath = path;
   i.physicalBytes = bytes;
@@ -169,7 +169,7 @@ TEST(FolderReviewVerificationTest, TheVaultNarrowsOrBlocks) {
     std::vector<VaultPlanItem> plan;
     std::vector<std::string> paths;
     uint64_t bytes;
-    std::optional<VaultDenyReason> blocked;
+    std::optional<Refusal> blocked;
   };
   const Case cases[] = {
       {"all allowed: the vault's bytes",
@@ -178,18 +178,18 @@ TEST(FolderReviewVerificationTest, TheVaultNarrowsOrBlocks) {
        24,
        std::nullopt},
       {"one refused: narrowed",
-       {item(three[0], 7), item(three[1], 8, VaultDenyReason::gitWorkingTree), item(three[2], 9)},
+       {item(three[0], 7), item(three[1], 8, RefusalKind::gitWorkingTree), item(three[2], 9)},
        {three[0], three[2]},
        16,
        std::nullopt},
       {"all refused: blocked by the first",
-       {item(three[0], 7, VaultDenyReason::protectedUserDir), item(three[1], 8, VaultDenyReason::gitWorkingTree),
-        item(three[2], 9, VaultDenyReason::symlinkInPath)},
+       {item(three[0], 7, Refusal(ProtectionReason::personalPlace)), item(three[1], 8, RefusalKind::gitWorkingTree),
+        item(three[2], 9, RefusalKind::symlinkInPath)},
        three,
        1000,
-       VaultDenyReason::protectedUserDir},
-      {"one not planned: unreadable", {item(three[1], 8), item(three[2], 9)}, three, 1000, VaultDenyReason::unreadable},
-      {"no plan at all", {}, three, 1000, VaultDenyReason::unreadable},
+       Refusal(ProtectionReason::personalPlace)},
+      {"one not planned: unreadable", {item(three[1], 8), item(three[2], 9)}, three, 1000, RefusalKind::unreadable},
+      {"no plan at all", {}, three, 1000, RefusalKind::unreadable},
   };
   for (const Case& c : cases) {
     const auto applied = applyVaultPlan({suggestion("e1", three, 1000)}, c.plan);
@@ -203,7 +203,7 @@ TEST(FolderReviewVerificationTest, TheVaultNarrowsOrBlocks) {
 TEST(FolderReviewVerificationTest, MovableSuggestionsComeBeforeBlockedOnes) {
   const auto applied = applyVaultPlan(
       {suggestion("e1", {R + "/big"}, 900), suggestion("e2", {R + "/s"}, 10), suggestion("e3", {R + "/m"}, 50)},
-      {item(R + "/big", 900, VaultDenyReason::gitWorkingTree), item(R + "/s", 10), item(R + "/m", 50)});
+      {item(R + "/big", 900, RefusalKind::gitWorkingTree), item(R + "/s", 10), item(R + "/m", 50)});
   EXPECT_EQ(ids(applied), (Ids{"e3", "e2", "e1"}));
 }
 

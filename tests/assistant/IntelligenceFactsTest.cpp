@@ -33,7 +33,7 @@ TEST(IntelligenceFactsTest, SharesOnlyWhatMayBeNamed) {
   const Case cases[] = {
       {"~", true},
       {home(), true},
-      {home() + "/Library/Caches/x", true},
+      {home() + "/.cache/x", true},
       {"~/.cache/pip", true},
       {"/opt/tools", true},
       {home() + "a/x", true},  // a sibling of the home folder, not inside it
@@ -43,7 +43,7 @@ TEST(IntelligenceFactsTest, SharesOnlyWhatMayBeNamed) {
       {home() + "/DOWNLOADS", false},
       {"~/.ssh/id_ed25519", false},
       {"~/.aws", false},
-      {"Library/Caches", false},
+      {".cache/pip", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isShareableWithAssistant(c.path, *test::processPaths()), c.shareable) << c.path;
@@ -74,19 +74,19 @@ TEST(IntelligenceFactsTest, AnotherHomeIsJudgedByItsOwnPolicy) {
 }
 
 TEST(IntelligenceFactsTest, ExplainFactsOfAnItem) {
-  ExplainRequest r = request(home() + "/Library/Caches/org.example");
+  ExplainRequest r = request(home() + "/.cache/org.example");
   r.isDirectory = true;
   r.catalogVerdict = "Rebuilds itself";
   r.ownerBundleID = "org.example.App";
   r.markers = {"", "cache", std::string(64, 'm'), std::string(65, 'n'), "aws-credentials", "a", "b", "c", "ninth"};
   IntelligenceFacts::Explain facts(r, *test::processPaths());
-  EXPECT_EQ(facts.path, "~/Library/Caches/org.example");
+  EXPECT_EQ(facts.path, "~/.cache/org.example");
   EXPECT_EQ(facts.size, "8.5 MB");
   ASSERT_TRUE(facts.markers);
   EXPECT_EQ(*facts.markers, (std::vector<std::string>{"cache", std::string(64, 'm'), "a", "b", "c"}));
   EXPECT_EQ(encodeExplainFactsJSON(facts),
             R"({"kind":"folder","markers":["cache",")" + std::string(64, 'm') +
-                R"(","a","b","c"],"owner":"org.example.App","path":"~/Library/Caches/org.example","size":"8.5 MB",)"
+                R"(","a","b","c"],"owner":"org.example.App","path":"~/.cache/org.example","size":"8.5 MB",)"
                 R"("verdict":"Rebuilds itself"})");
 
   ExplainRequest bare = request(home() + "/notes.bin");
@@ -159,17 +159,16 @@ TEST(IntelligenceFactsTest, SystemDataSummary) {
   sized.label = "Logs";
   sized.explanation = "Old logs.";
   sized.bytes = 2048;
-  SystemDataPart valued;
-  valued.label = "Snapshots";
-  valued.explanation = "Copies.";
-  valued.valueText = "None";
-  valued.note = "Unavailable here";
-  breakdown.parts = {sized, valued};
+  SystemDataPart unsized;
+  unsized.label = "Other accounts";
+  unsized.explanation = "Their home folders.";
+  unsized.note = "Unavailable here";
+  breakdown.parts = {sized, unsized};
   IntelligenceFacts::Ask ask;
   ask.systemData = IntelligenceFacts::SystemDataSummary(breakdown);
   EXPECT_EQ(encodeAskFactsJSON(ask),
             R"({"systemData":{"named":"1 B","namedPercent":33,"parts":[{"about":"Old logs.","name":"Logs","size":)"
-            R"("2.0 KB"},{"about":"Copies.","name":"Snapshots","note":"Unavailable here","size":"None"}],"total":)"
+            R"("2.0 KB"},{"about":"Their home folders.","name":"Other accounts","note":"Unavailable here"}],"total":)"
             R"("3 B","unexplained":"2 B"}})");
 
   struct Case {

@@ -12,8 +12,7 @@ inline constexpr uint64_t kReviewGiB = 1024ull * 1024 * 1024;
 
 // A verified suggestion of one path below `root`, 1 GiB unless told.
 inline VerifiedSuggestion reviewSuggestion(const std::string& root, const std::string& id, const std::string& relative,
-                                           std::optional<VaultDenyReason> blocked = std::nullopt,
-                                           uint64_t bytes = kReviewGiB) {
+                                           std::optional<Refusal> blocked = std::nullopt, uint64_t bytes = kReviewGiB) {
   VerifiedSuggestion s;
   s.root = root;
   s.entryID = id;

@@ -41,9 +41,9 @@ TEST_F(CacheSelectionPlannerTest, RootInsideADisabledFolderIsDroppedSilently) {
 }
 
 TEST_F(CacheSelectionPlannerTest, SameRootFromTwoTargetsIsOneCandidateOfTheFirst) {
-  dir("Library/Caches");
+  dir(".cache/tool/cache");
   const CacheSelection s =
-      plan({target("first", {spec("a", "~/Library/Caches")}), target("second", {spec("b", "~/Library/Caches")})});
+      plan({target("first", {spec("a", "~/.cache/tool/cache")}), target("second", {spec("b", "~/.cache/tool/cache")})});
   ASSERT_EQ(s.candidates.size(), 1u);
   EXPECT_EQ(s.candidates[0].targetID, "first");
   EXPECT_TRUE(s.candidates[0].preserveRoot);

@@ -33,8 +33,8 @@ const std::vector<std::string> kDirectOrder = {"system_quicklook",
                                                "system_icon_caches",
                                                "system_font_caches",
                                                "system_search_index",
-                                               "apple_services",
-                                               "webkit_caches",
+                                               "system_service_caches",
+                                               "system_shader_caches",
                                                "app_logs",
                                                "browser_caches",
                                                "messaging_caches",
@@ -165,24 +165,24 @@ TEST(CatalogTest, IdsAreLowerCaseSnakeCase) {
   }
 }
 
-TEST(CatalogTest, AppStoreDropsTheSixDesktopTargetsInOrder) {
-  const auto appStore = catalogTargets(DistributionMode::appStore);
+TEST(CatalogTest, FlatpakDropsTheSixDesktopTargetsInOrder) {
+  const auto flatpak = catalogTargets(DistributionMode::flatpak);
   std::vector<std::string> expected(kDirectOrder.begin() + 6, kDirectOrder.end());
-  EXPECT_EQ(ids(appStore), expected);
-  EXPECT_EQ(appStore.size(), 18u);
-  for (const Target& t : appStore) EXPECT_TRUE(t.requiresPermission) << t.id;
+  EXPECT_EQ(ids(flatpak), expected);
+  EXPECT_EQ(flatpak.size(), 18u);
+  for (const Target& t : flatpak) EXPECT_TRUE(t.requiresPermission) << t.id;
   for (const Target& t : catalogTargets(DistributionMode::direct)) EXPECT_FALSE(t.requiresPermission) << t.id;
 }
 
 TEST(CatalogTest, DistributionsDifferOnlyInPermission) {
-  auto appStore = buildBuiltInCatalog(DistributionMode::appStore);
+  auto flatpak = buildBuiltInCatalog(DistributionMode::flatpak);
   const auto direct = buildBuiltInCatalog(DistributionMode::direct);
-  ASSERT_EQ(appStore.size(), 24u);
-  for (Target& t : appStore) {
+  ASSERT_EQ(flatpak.size(), 24u);
+  for (Target& t : flatpak) {
     EXPECT_TRUE(t.requiresPermission);
     t.requiresPermission = false;
   }
-  EXPECT_EQ(appStore, direct);
+  EXPECT_EQ(flatpak, direct);
 }
 
 TEST(CatalogTest, EveryCallReturnsAnIndependentList) {
@@ -349,14 +349,15 @@ TEST(CatalogTest, ThirteenTargetsRebuildThemselves) {
   std::vector<std::string> rebuilding;
   for (const Target& t : catalogTargets(DistributionMode::direct))
     if (t.rebuildsItself()) rebuilding.push_back(t.id);
-  EXPECT_EQ(rebuilding, (std::vector<std::string>{
-                            "system_quicklook", "system_icon_caches", "system_font_caches", "system_search_index",
-                            "apple_services", "webkit_caches", "browser_caches", "ide_caches", "productivity_caches",
-                            "cloud_storage_caches", "desktop_app_caches", "build_caches", "creative_caches"}));
+  EXPECT_EQ(rebuilding,
+            (std::vector<std::string>{"system_quicklook", "system_icon_caches", "system_font_caches",
+                                      "system_search_index", "system_service_caches", "system_shader_caches",
+                                      "browser_caches", "ide_caches", "productivity_caches", "cloud_storage_caches",
+                                      "desktop_app_caches", "build_caches", "creative_caches"}));
 }
 
 TEST(CatalogTest, CleanModeKeepsOnlySafeTargetsOfTheDistribution) {
-  EXPECT_EQ(ids(catalogTargets(CleanMode::clean, DistributionMode::appStore)),
+  EXPECT_EQ(ids(catalogTargets(CleanMode::clean, DistributionMode::flatpak)),
             (std::vector<std::string>{"browser_caches", "gaming_caches", "ide_caches", "productivity_caches",
                                       "cloud_storage_caches", "desktop_app_caches", "build_caches"}));
   EXPECT_EQ(catalogTargets(CleanMode::deepClean, DistributionMode::direct), catalogTargets(DistributionMode::direct));

@@ -9,11 +9,11 @@ namespace {
 
 CompanionStore sampleStore() {
   CompanionStore store;
-  store.knownApps["com.example.foo"] = {"Com.Example.Foo", "Foo", "/Applications/Foo.app"};
+  store.knownApps["com.example.foo"] = {"Com.Example.Foo", "Foo", "/home/u/Applications/Foo.AppImage"};
   DepartedApp app;
   app.bundleIdentifier = "Org.Tool.PhotoTool";
   app.name = "PhotoTool";
-  app.path = "/Applications/PhotoTool.app";
+  app.path = "/home/u/Applications/PhotoTool.AppImage";
   app.departedAt = Date{kSecondsFrom1970To2001 + 1000.5};
   app.wentToTrash = true;
   app.state = DepartedApp::State::found;
@@ -68,7 +68,7 @@ TEST(CompanionStore, UnknownKeysAreIgnoredAndAnyVersionIsKept) {
 
 TEST(CompanionStore, AnyFaultGivesUpTheWholeDocument) {
   const std::string departed =
-      R"({"bundleIdentifier":"a.b.c","name":"C","path":"/Applications/C.app","departedAt":1,"state":"pending",)"
+      R"({"bundleIdentifier":"a.b.c","name":"C","path":"/home/u/Applications/C.AppImage","departedAt":1,"state":"pending",)"
       R"("bytes":0,"places":0,"nextCheck":1,"notified":false})";
   auto withDeparted = [](const std::string& record) {
     return R"({"version":1,"knownApps":{},"departed":[)" + record + R"(],"lowDiskNotified":false})";

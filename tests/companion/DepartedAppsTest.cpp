@@ -11,7 +11,7 @@ using State = DepartedApp::State;
 const Date t0{1'800'000'000};
 
 InstalledAppsSnapshot::App app(const std::string& id) {
-  return {id, id + " name", "/Applications/" + id + ".app"};
+  return {id, id + " name", "/home/u/Applications/" + id + ".AppImage"};
 }
 
 InstalledAppsSnapshot snapshotOf(std::vector<std::string> ids, bool readable = true) {
@@ -64,7 +64,7 @@ TEST_F(Fixture, OneRemovedAppIsPendingAndDueAtOnce) {
   EXPECT_EQ(departed[0].state, State::pending);
   EXPECT_EQ(departed[0].departedAt, t0);
   EXPECT_EQ(departed[0].nextCheck, t0);
-  EXPECT_EQ(departed[0].path, "/Applications/a.app");
+  EXPECT_EQ(departed[0].path, "/home/u/Applications/a.AppImage");
   EXPECT_EQ(dueIdentifiers(departed, t0, std::nullopt), std::set<std::string>{"a"});
 }
 
@@ -79,7 +79,7 @@ TEST_F(Fixture, FiveVanishedAreRecordedSixAreNot) {
 }
 
 TEST_F(Fixture, AnAppUninstalledHereHasNothingLeftAndIsNeverDue) {
-  read({"a"}, t0, [](const std::string& path) { return path == "/Applications/a.app"; });
+  read({"a"}, t0, [](const std::string& path) { return path == "/home/u/Applications/a.AppImage"; });
   ASSERT_EQ(departed.size(), 1u);
   EXPECT_EQ(departed[0].state, State::nothingLeft);
   EXPECT_TRUE(dueIdentifiers(departed, t0.addingSeconds(1e6), std::nullopt).empty());

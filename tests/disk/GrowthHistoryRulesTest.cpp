@@ -269,12 +269,12 @@ TEST(FolderSnapshotFolders, FromSweepTiles) {
     return t;
   };
   SweepTile tile;
-  tile.targets = {target("groups", "Groups", {"~/Library/Group Containers/*.{match}"}),
-                  target("derived", "DerivedData", {"~/Library/Developer/Xcode/DerivedData", "/other"}),
+  tile.targets = {target("groups", "Groups", {"~/.var/app/*.{match}"}),
+                  target("derived", "JetBrains", {"~/.cache/JetBrains", "/other"}),
                   target("home", "Home", {"~"}),
                   target("first", "Wild", {"~/*.cache"}),
                   target("abs", "Abs", {"/var/tmp/*/x"}),
-                  target("rel", "Relative", {"Library/x"}),
+                  target("rel", "Relative", {"cache/x"}),
                   target("empty", "Empty", {}),
                   target("unsized", "Unsized", {"~/u"})};
   tile.measured = {{"groups", 1}, {"derived", 2}, {"home", 3}, {"first", 4}, {"abs", 5}, {"rel", 6}, {"empty", 7}};
@@ -287,12 +287,12 @@ TEST(FolderSnapshotFolders, FromSweepTiles) {
 
   const auto folders = sweepSnapshotFolders(*test::pathsOf(home), {tile, warned, again});
   const std::vector<FolderSnapshot::Folder> expected = {
-      FolderSnapshot::Folder("Groups", "target:groups", home + "/Library/Group Containers", 1),
-      FolderSnapshot::Folder("DerivedData", "target:derived", home + "/Library/Developer/Xcode/DerivedData", 2),
+      FolderSnapshot::Folder("Groups", "target:groups", home + "/.var/app", 1),
+      FolderSnapshot::Folder("JetBrains", "target:derived", home + "/.cache/JetBrains", 2),
       FolderSnapshot::Folder("Home", "target:home", home, 3),
       FolderSnapshot::Folder("Wild", "target:first", home, 4),
       FolderSnapshot::Folder("Abs", "target:abs", "/var/tmp", 5),
-      FolderSnapshot::Folder("DerivedData", "target:derived", home + "/Library/Developer/Xcode/DerivedData", 9),
+      FolderSnapshot::Folder("JetBrains", "target:derived", home + "/.cache/JetBrains", 9),
   };
   EXPECT_EQ(folders, expected);
 }

@@ -113,6 +113,7 @@ TEST(LocalSnapshotsTest, ListingFailuresCarrySnappersWords) {
       {[](FakeRunner& r) { r.add(1, "", "No permissions.\n"); }, LocalSnapshotListing::failed("No permissions.")},
       {[](FakeRunner& r) { r.add(1, "", "Unknown config.\n"); }, LocalSnapshotListing::unavailable()},
       {[](FakeRunner& r) { r.add(1, "", "Config 'root' does not exist.\n"); }, LocalSnapshotListing::unavailable()},
+      {[](FakeRunner& r) { r.add(1, "", "Config 'root' not found.\n"); }, LocalSnapshotListing::unavailable()},
       {[](FakeRunner& r) { r.add(1, "", ""); }, LocalSnapshotListing::failed("snapper exited with status 1")},
       {[](FakeRunner& r) { r.add(0, "garbage"); }, LocalSnapshotListing::failed("snapper's listing could not be read")},
       {[](FakeRunner& r) { r.addThrow("cannot start"); }, LocalSnapshotListing::failed("cannot start")},
@@ -334,6 +335,88 @@ TEST(SnapperRunnerTest, TimeshiftIsSeenByItsSettingsFile) {
   EXPECT_FALSE(timeshiftInstalled(tree.root()));
   tree.file("etc/timeshift/timeshift.json", "{}");
   EXPECT_TRUE(timeshiftInstalled(tree.root()));
+}
+
+// The real snapper on a btrfs of its own (an image on a loop device), with a
+// configuration of its own that stands in for "root": list, delete with
+// consent, list again. It needs root, snapper and mkfs.btrfs, and a machine
+// that allows loop mounts; elsewhere it is skipped and says why.
+class RealSnapperTest : public testing::Test {
+ protected:
+  static std::optional<std::string> tool(const char* name) {
+    return findExecutable(name, std::string(SnapperRunner::kSystemFolders));
+  }
+  static ProcessResult run(const std::string& program, std::vector<std::string> arguments) {
+    ProcessRequest request;
+    request.executable = program;
+    request.arguments = std::move(arguments);
+    request.timeout = std::chrono::seconds(120);
+    return ProcessRunner::system().run(request);
+  }
+  static bool ran(const ProcessResult& result) { return result.launched && result.exitStatus == 0; }
+
+  void TearDown() override {
+    if (configured_) run(*snapper_, {"--no-dbus", "-c", config_, "delete-config"});
+    if (mounted_) run(*tool("umount"), {mount_});
+  }
+
+  test::TempTree tree_{"bm-snapper-"};
+  std::optional<std::string> snapper_;
+  std::string config_ = "bmtest" + std::to_string(::getpid());
+  std::string mount_;
+  bool mounted_ = false;
+  bool configured_ = false;
+};
+
+TEST_F(RealSnapperTest, ListsDeletesAndListsAgainOnALoopBtrfs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop btrfs and to run snapper on it";
+  snapper_ = tool("snapper");
+  if (!snapper_) GTEST_SKIP() << "snapper is not installed in the system's program folders";
+  const std::optional<std::string> mkfs = tool("mkfs.btrfs");
+  const std::optional<std::string> mount = tool("mount");
+  if (!mkfs || !mount || !tool("umount")) GTEST_SKIP() << "mkfs.btrfs, mount or umount is missing";
+  const std::string image = tree_.path("disk.img");
+  ASSERT_EQ(::truncate(tree_.file("disk.img").c_str(), 256LL << 20), 0);
+  ASSERT_TRUE(ran(run(*mkfs, {"-q", image})));
+  mount_ = tree_.dir("mnt");
+  if (!ran(run(*mount, {"-o", "loop", image, mount_}))) GTEST_SKIP() << "this machine does not allow loop mounts";
+  mounted_ = true;
+  const ProcessResult created = run(*snapper_, {"--no-dbus", "-c", config_, "create-config", mount_});
+  if (!ran(created)) GTEST_SKIP() << "snapper could not set up a configuration here: " << created.standardError;
+  configured_ = true;
+  for (const char* description : {"bm first", "bm second"})
+    ASSERT_TRUE(ran(run(*snapper_, {"--no-dbus", "-c", config_, "create", "-d", description})));
+
+  // The runner asks for the root file system's configuration; this stand-in
+  // hands snapper the test's own instead, without the D-Bus daemon.
+  tree_.file("bin/snapper",
+             "#!/bin/sh\n"
+             "n=$#; prev=\n"
+             "for a in \"$@\"; do\n"
+             "  if [ \"$prev\" = -c ]; then a='" +
+                 config_ +
+                 "'; fi\n"
+                 "  set -- \"$@\" \"$a\"; prev=$a\n"
+                 "done\n"
+                 "shift $n\n"
+                 "exec '" +
+                 *snapper_ + "' --no-dbus \"$@\"\n",
+             0755);
+  SnapperRunner runner(tree_.path("bin"));
+  const LocalSnapshotListing listing = LocalSnapshots::list(runner);
+  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.message;
+  ASSERT_EQ(listing.snapshots.size(), 2u);
+  EXPECT_EQ(listing.snapshots[0].description, "bm second");
+  EXPECT_TRUE(listing.snapshots[0].date.has_value());
+
+  const std::string gone = listing.snapshots[1].number;
+  std::stop_source stop;
+  const SnapshotDeletionOutcome outcome =
+      LocalSnapshots::deleteSnapshots(listing.snapshots, {{gone}, true}, runner, {}, stop.get_token());
+  EXPECT_EQ(outcome.deleted, std::vector<std::string>{gone});
+  EXPECT_TRUE(outcome.failed.empty());
+  ASSERT_EQ(outcome.remaining.size(), 1u);
+  EXPECT_EQ(outcome.remaining[0].description, "bm second");
 }
 
 }  // namespace

@@ -20,12 +20,12 @@ SystemDataPart part(Kind kind, std::optional<uint64_t> bytes, bool counts) {
   return p;
 }
 
-TEST(SystemDataPartKind, ListsFifteenKindsInDeclarationOrder) {
+TEST(SystemDataPartKind, ListsSevenKindsInDeclarationOrder) {
   auto kinds = allSystemDataPartKinds();
-  ASSERT_EQ(kinds.size(), 15u);
+  ASSERT_EQ(kinds.size(), 7u);
   EXPECT_EQ(kinds[0], Kind::purgeable);
-  EXPECT_EQ(kinds[9], Kind::appleIntelligence);
-  EXPECT_EQ(kinds[14], Kind::unexplained);
+  EXPECT_EQ(kinds[3], Kind::systemCaches);
+  EXPECT_EQ(kinds[6], Kind::unexplained);
   EXPECT_EQ(allSystemDataPartKinds().data(), kinds.data());  // one shared list
 }
 
@@ -35,21 +35,21 @@ TEST(SystemDataPartKind, RawValuesRoundTripAndParseExactly) {
     EXPECT_EQ(parseSystemDataPartKind(rawValue(kind)), kind);
     EXPECT_TRUE(seen.insert(rawValue(kind)).second);
   }
-  EXPECT_EQ(rawValue(Kind::virtualMemory), "virtualMemory");
-  EXPECT_EQ(parseSystemDataPartKind("macOS"), Kind::macOS);
-  for (const char* text : {"macos", " macOS", "macOS ", "", "Purgeable"})
+  EXPECT_EQ(rawValue(Kind::systemCaches), "systemCaches");
+  EXPECT_EQ(parseSystemDataPartKind("sharedLibrary"), Kind::sharedLibrary);
+  for (const char* text : {"systemcaches", " updates", "updates ", "", "Purgeable", "snapshots"})
     EXPECT_EQ(parseSystemDataPartKind(text), std::nullopt) << text;
   EXPECT_EQ(std::hash<Kind>{}(Kind::updates), std::hash<std::string_view>{}("updates"));
-  EXPECT_EQ(part(Kind::sharedFolder, 1, true).id(), "sharedFolder");
+  EXPECT_EQ(part(Kind::otherAccounts, 1, true).id(), "otherAccounts");
 }
 
 TEST(SystemDataBreakdown, NamedPartsKeepSizedCountingPartsInOrder) {
   SystemDataBreakdown breakdown;
   EXPECT_TRUE(breakdown.namedParts().empty());
 
-  breakdown.parts = {part(Kind::macOS, 1000, true),     part(Kind::snapshots, std::nullopt, true),
-                     part(Kind::updates, 0, true),      part(Kind::purgeable, 500, false),
-                     part(Kind::simulators, 200, true), part(Kind::simulators, 300, true)};
+  breakdown.parts = {part(Kind::developerTools, 1000, true), part(Kind::otherAccounts, std::nullopt, true),
+                     part(Kind::updates, 0, true),           part(Kind::purgeable, 500, false),
+                     part(Kind::sharedLibrary, 200, true),   part(Kind::sharedLibrary, 300, true)};
   auto named = breakdown.namedParts();
   ASSERT_EQ(named.size(), 3u);
   EXPECT_EQ(named[0], breakdown.parts[0]);
@@ -90,9 +90,8 @@ StorageReport reportOf(uint64_t capacity, uint64_t free, uint64_t purgeable = 0)
   return report;
 }
 
-SystemDataMeasurement measurementOf(std::vector<APFSVolumeUsage> volumes, std::map<Kind, uint64_t> locations) {
+SystemDataMeasurement measurementOf(std::map<Kind, uint64_t> locations) {
   SystemDataMeasurement measurement;
-  measurement.volumes = std::move(volumes);
   measurement.locations = std::move(locations);
   return measurement;
 }
@@ -109,16 +108,14 @@ const SystemDataPart& partOf(const SystemDataBreakdown& breakdown, Kind kind) {
   throw std::runtime_error("no part " + std::string(rawValue(kind)));
 }
 
-// Purgeable 50, macOS 12, virtual memory 4, startup 2, simulators 30: 98 named.
+// Purgeable 50, developer tools 12, updates 4, system caches 2, shared app
+// files 30: 98 named.
 SystemDataInput workedInput(uint64_t remainder) {
   SystemDataInput input;
   input.report = reportOf(1000, 1000 - 100 - remainder, 50);
   input.homeBytes = 100;
-  input.measurement = measurementOf({{"disk3s1", "System", {"System"}, 12},
-                                     {"disk3s4", "VM", {"VM"}, 4},
-                                     {"disk3s2", "Preboot", {"Preboot"}, 2},
-                                     {"disk3s5", "Data", {"Data"}, 500}},
-                                    {{Kind::simulators, 30}});
+  input.measurement = measurementOf(
+      {{Kind::developerTools, 12}, {Kind::updates, 4}, {Kind::systemCaches, 2}, {Kind::sharedLibrary, 30}});
   return input;
 }
 
@@ -135,8 +132,8 @@ TEST(MakeBreakdown, WorkedFiguresSplitTheTotalIntoNamedUnexplainedAndOverlap) {
     EXPECT_EQ(breakdown.namedBytes, c.named);
     EXPECT_EQ(breakdown.namedBytes + *breakdown.unexplainedBytes, *breakdown.totalBytes);
     EXPECT_EQ(breakdown.completeness, Completeness::complete);
-    EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::purgeable, Kind::simulators, Kind::macOS,
-                                                     Kind::virtualMemory, Kind::startup, Kind::unexplained}));
+    EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::purgeable, Kind::sharedLibrary, Kind::developerTools,
+                                                     Kind::updates, Kind::systemCaches, Kind::unexplained}));
     EXPECT_EQ(partOf(breakdown, Kind::unexplained).bytes, c.unexplained);  // present even at 0
   }
 }
@@ -162,34 +159,24 @@ TEST(MakeBreakdown, PurgeablePartUnlessItsBucketContradictsItself) {
   EXPECT_EQ(kindsOf(SystemData::makeBreakdown(input)), std::vector<Kind>{Kind::purgeable});
 }
 
-TEST(MakeBreakdown, VolumeRolesAndLocationsNameTheirParts) {
+TEST(MakeBreakdown, LocationsNameTheirParts) {
   SystemDataInput input;
   input.report = reportOf(1000, 400);
-  input.measurement = measurementOf({{"a", "a", {"System", "VM"}, 10},
-                                     {"b", "b", {"Data"}, 99},
-                                     {"c", "c", {}, 7},
-                                     {"d", "d", {"system"}, 3}},  // roles compare exactly
-                                    {{Kind::updates, 0}, {Kind::systemCaches, 10}, {Kind::appleIntelligence, 0}});
-  input.measurement->appleIntelligenceUnreadable = true;  // an entry of 0 still says it was measured
+  input.measurement = measurementOf({{Kind::updates, 0}, {Kind::systemCaches, 10}, {Kind::sharedLibrary, 10}});
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
-  // Equal sizes keep the order they were added in: volumes before locations.
-  EXPECT_EQ(kindsOf(breakdown),
-            (std::vector<Kind>{Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::systemCaches}));
-  EXPECT_EQ(partOf(breakdown, Kind::macOS).bytes, 10u);
-  EXPECT_EQ(partOf(breakdown, Kind::virtualMemory).bytes, 10u);
-  EXPECT_EQ(partOf(breakdown, Kind::startup).bytes, 10u);  // no roles and "system" both count here
-  EXPECT_EQ(breakdown.namedBytes, 40u);
+  // Equal sizes keep the order of the kinds; a location of 0 bytes names nothing.
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::sharedLibrary}));
+  EXPECT_EQ(breakdown.namedBytes, 20u);
 }
 
 TEST(MakeBreakdown, UnsizedPartsFollowTheSizedOnes) {
   SystemDataInput input;
   input.report = reportOf(1000, 400, 5);
-  input.measurement = measurementOf({}, {{Kind::systemCaches, 50}, {Kind::developerTools, 2}});
-  input.measurement->appleIntelligenceUnreadable = true;
+  input.measurement = measurementOf({{Kind::systemCaches, 50}, {Kind::developerTools, 2}});
   input.measurement->otherAccounts = 1;
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
-  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::developerTools,
-                                                   Kind::appleIntelligence, Kind::otherAccounts}));
+  EXPECT_EQ(kindsOf(breakdown),
+            (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::developerTools, Kind::otherAccounts}));
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "Another account on this computer");
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).explanation, "its home folder.");
   EXPECT_EQ(breakdown.namedBytes, 57u);  // the unsized parts never count
@@ -197,8 +184,7 @@ TEST(MakeBreakdown, UnsizedPartsFollowTheSizedOnes) {
   input.report.purgeable = 0;
   input.measurement->otherAccounts = 2;
   breakdown = SystemData::makeBreakdown(input);
-  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::appleIntelligence,
-                                                   Kind::otherAccounts}));
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::otherAccounts}));
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "2 other accounts on this computer");
 }
 
@@ -208,15 +194,12 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
   input.report.reservedBytes = 300;  // root's reserve is neither used nor System Data
   input.homeBytes = 250;
   input.applicationsBytes = 40;
-  input.measurement = measurementOf({}, {{Kind::systemCaches, 60}});
+  input.measurement = measurementOf({{Kind::systemCaches, 60}});
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.totalBytes, 1000u - 300 - 200 - 250 - 40);
   EXPECT_EQ(breakdown.unexplainedBytes, 210u - 60);
   EXPECT_EQ(breakdown.reservedBytes, 300u);  // told apart in the sheet
 
-  input.measurement->applicationsBytes = 10;  // measured in the same run: it wins
-  EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 240u);
-  input.measurement->applicationsBytes.reset();
   input.applicationsBytes.reset();
   EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 250u);
 
@@ -231,7 +214,7 @@ TEST(MakeBreakdown, HomeAndAppsBeyondUsedLeaveNoRemainder) {
   SystemDataInput input;
   input.report = reportOf(1000, 600, 30);
   input.homeBytes = 500;
-  input.measurement = measurementOf({}, {{Kind::systemCaches, 20}});
+  input.measurement = measurementOf({{Kind::systemCaches, 20}});
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.homeOvercountBytes, 20u);
   EXPECT_EQ(breakdown.totalBytes, 50u);
@@ -247,32 +230,30 @@ TEST(MakeBreakdown, HomeAndAppsBeyondUsedLeaveNoRemainder) {
 
 TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
   struct Case {
-    bool measured, volumes;
+    bool measured;
     std::optional<uint64_t> home;
     bool homeComplete, measurementComplete;
     Completeness grade;
     std::optional<std::string> note;
   };
   const std::string limited =
-      "The App Store build can't look outside your home folder, so most of it stays unnamed here.";
+      "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.";
   const std::string stopped = "It includes part of your home folder: the last scan stopped at its time limit.";
   // A home scan that finished is not blamed for a System Data folder that
   // could not be measured in full.
   const std::string unfinished = "It includes part of the system's folders: measuring them didn't finish.";
-  for (const Case& c : {Case{false, false, 10, true, true, Completeness::limitedBuild, limited},
-                        Case{true, false, 10, true, true, Completeness::limitedBuild, limited},
-                        Case{true, true, std::nullopt, false, false, Completeness::homeNotMeasured, std::nullopt},
-                        Case{true, true, 10, false, true, Completeness::homeIncomplete, stopped},
-                        Case{true, true, 10, true, false, Completeness::homeIncomplete, unfinished},
-                        Case{true, true, 10, false, false, Completeness::homeIncomplete, stopped},
-                        Case{true, true, 10, true, true, Completeness::complete, std::nullopt}}) {
+  for (const Case& c : {Case{false, 10, true, true, Completeness::limitedBuild, limited},
+                        Case{true, std::nullopt, false, false, Completeness::homeNotMeasured, std::nullopt},
+                        Case{true, 10, false, true, Completeness::homeIncomplete, stopped},
+                        Case{true, 10, true, false, Completeness::homeIncomplete, unfinished},
+                        Case{true, 10, false, false, Completeness::homeIncomplete, stopped},
+                        Case{true, 10, true, true, Completeness::complete, std::nullopt}}) {
     SystemDataInput input;
     input.report = reportOf(1000, 400);
     input.homeBytes = c.home;
     input.homeComplete = c.homeComplete;
     if (c.measured) {
-      input.measurement = measurementOf({}, {});
-      if (!c.volumes) input.measurement->volumes.reset();
+      input.measurement = measurementOf({});
       input.measurement->complete = c.measurementComplete;
     }
     SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
@@ -285,24 +266,14 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
 }
 
 TEST(MakeBreakdown, KindTextsOfThisSystem) {
-  EXPECT_EQ(phrase(Kind::virtualMemory), "swap");
-  EXPECT_EQ(phrase(Kind::macOS), "Linux");
-  EXPECT_EQ(phrase(Kind::sharedFolder), "the Shared folder");
-  EXPECT_EQ(phrase(Kind::appleIntelligence), "AI models");
-  for (Kind kind : allSystemDataPartKinds()) {
-    EXPECT_FALSE(phrase(kind).empty());
-    EXPECT_EQ(phrase(kind).find("macOS"), std::string::npos);
-  }
+  EXPECT_EQ(phrase(Kind::updates), "package downloads");
+  EXPECT_EQ(phrase(Kind::sharedLibrary), "shared app files");
+  for (Kind kind : allSystemDataPartKinds()) EXPECT_FALSE(phrase(kind).empty());
   SystemDataInput input;
   input.report = reportOf(1000, 400);
   input.homeBytes = 1;
-  input.measurement = measurementOf(
-      {}, {{Kind::developerTools, 1}, {Kind::updates, 1}, {Kind::systemCaches, 1}, {Kind::sharedLibrary, 1}});
-  for (const SystemDataPart& part : SystemData::makeBreakdown(input).parts) {
-    EXPECT_EQ(part.label.find("macOS"), std::string::npos) << part.label;
-    EXPECT_EQ(part.explanation.find("macOS"), std::string::npos) << part.explanation;
-    EXPECT_EQ(part.explanation.find("/Library"), std::string::npos) << part.explanation;
-  }
+  input.measurement =
+      measurementOf({{Kind::developerTools, 1}, {Kind::updates, 1}, {Kind::systemCaches, 1}, {Kind::sharedLibrary, 1}});
   EXPECT_EQ(partOf(SystemData::makeBreakdown(input), Kind::systemCaches).explanation,
             "Linux and apps clear these themselves.");
 }

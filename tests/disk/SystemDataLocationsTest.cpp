@@ -109,16 +109,15 @@ class MeasureLocationTest : public ::testing::Test {
   MeasureLocationTest() {
     tree.sizedFile("caches/a", 64 * 1024);
     tree.sizedFile("logs/b", 32 * 1024);
-    tree.sizedFile("Applications/App/c", 16 * 1024);
-    tree.dir("models");
-    tree.symlink(tree.path("models"), "linked-models");
+    tree.sizedFile("flatpak/app/c", 16 * 1024);
+    tree.dir("snapd");
+    tree.symlink(tree.path("snapd"), "linked-snapd");
     device = deviceOf(tree.root());
     rows = {{Kind::systemCaches, tree.path("caches"), {}},
             {Kind::systemCaches, tree.path("logs"), {}},
-            {std::nullopt, tree.path("Applications"), {}},
+            {Kind::sharedLibrary, tree.path("flatpak"), {}},
             {Kind::updates, tree.path("missing"), {}},
-            {Kind::appleIntelligence, tree.path("linked-models"), {}},
-            {Kind::appleIntelligence, tree.path("missing-models"), {}}};
+            {Kind::sharedLibrary, tree.path("linked-snapd"), {}}};
   }
   std::shared_ptr<const PathPolicy> paths = test::pathsOf("/home/nobody");
   void measureAll(const std::stop_token& stop, std::optional<uint64_t> dataDevice) {
@@ -130,20 +129,18 @@ class MeasureLocationTest : public ::testing::Test {
   LocationResults results;
 };
 
-TEST_F(MeasureLocationTest, RowsOfOneKindAddUpAndTheApplicationsRowFillsItsSlot) {
+TEST_F(MeasureLocationTest, RowsOfOneKindAddUpAndLinksAndMissingRowsCountNothing) {
   measureAll({}, device);
   EXPECT_TRUE(results.complete);
-  ASSERT_EQ(results.locations.size(), 1u);
+  ASSERT_EQ(results.locations.size(), 2u);
   EXPECT_GE(results.locations[Kind::systemCaches], 96u * 1024);
-  EXPECT_GE(results.applicationsBytes.value_or(0), 16u * 1024);
-  // Only the existing folder that cannot be read flags the models.
-  EXPECT_TRUE(results.appleIntelligenceUnreadable);
+  EXPECT_GE(results.locations[Kind::sharedLibrary], 16u * 1024);
+  EXPECT_LT(results.locations[Kind::sharedLibrary], 32u * 1024);  // the linked folder is never walked
 }
 
 TEST_F(MeasureLocationTest, RowsOnAnotherDeviceThanTheDataVolumeCountNothing) {
   measureAll({}, device + 1);
   EXPECT_TRUE(results.locations.empty());
-  EXPECT_EQ(results.applicationsBytes, std::nullopt);
   EXPECT_TRUE(results.complete);
 }
 
@@ -151,7 +148,6 @@ TEST_F(MeasureLocationTest, AStopBeforeOrDuringAWalkKeepsTheOtherRowsAndMarksItI
   measureAll(stoppedToken(), device);
   EXPECT_FALSE(results.complete);
   EXPECT_TRUE(results.locations.empty());
-  EXPECT_FALSE(results.appleIntelligenceUnreadable);
 
   LocationResults during;
   measureLocation(*paths, 1, rows, {}, during, device);
@@ -169,7 +165,6 @@ class MeasureTest : public ::testing::Test {
     tree.sizedFile("root/var/cache/apt/archives/b.deb", 24 * 1024);
     tree.sizedFile("root/var/log/syslog", 8 * 1024);
     tree.sizedFile("root/usr/local/bin/tool", 4 * 1024);
-    tree.sizedFile("root/Applications/App/c", 12 * 1024);
     tree.dir("root/home/ada");
     tree.dir("root/home/bob");
     environment.root = tree.path("root");
@@ -193,12 +188,11 @@ TEST_F(MeasureTest, MeasuresEveryRowAndCountsAccounts) {
   EXPECT_GE(measurement.locations[Kind::updates], 24u * 1024);
   EXPECT_GE(measurement.locations[Kind::developerTools], 4u * 1024);
   EXPECT_FALSE(measurement.locations.contains(Kind::sharedLibrary));
-  EXPECT_GE(measurement.applicationsBytes.value_or(0), 12u * 1024);
   EXPECT_EQ(measurement.otherAccounts, 1);
   EXPECT_EQ(measurement.measuredAt, Date{1700000000});
   uint64_t locations = 0;
   for (const auto& [kind, bytes] : measurement.locations) locations += bytes;
-  EXPECT_EQ(outsideHomeSum(measurement), locations);  // Applications stays out
+  EXPECT_EQ(outsideHomeSum(measurement), locations);
 }
 
 TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {
@@ -212,16 +206,6 @@ TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {
   const uint64_t left = measure({}, environment).locations[Kind::systemCaches];
   EXPECT_GE(left, 48u * 1024);
   EXPECT_LT(left, 72u * 1024);
-}
-
-// Linux keeps no volume container: the list is empty, never absent.
-TEST_F(MeasureTest, TheVolumeListIsEmptyNotAbsent) {
-  SystemDataMeasurement measurement = measure({}, environment);
-  ASSERT_TRUE(measurement.volumes);
-  EXPECT_TRUE(measurement.volumes->empty());
-  uint64_t locations = 0;
-  for (const auto& [kind, bytes] : measurement.locations) locations += bytes;
-  EXPECT_EQ(outsideHomeSum(measurement), locations);
 }
 
 TEST_F(MeasureTest, TheDeadlineOrACancelStopsEveryWalkAndTheRunStillEnds) {

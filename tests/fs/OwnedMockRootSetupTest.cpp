@@ -17,18 +17,9 @@ namespace {
 using test::thrownBy;
 
 const char* const kFolders[] = {
-    "Caches/com.apple.Safari",
-    "Caches/com.google.Chrome",
-    "Caches/com.apple.QuickLook.thumbnailcache",
-    "Caches/com.test.app1",
-    "Caches/com.test.app2",
-    "cache/huggingface/hub",
-    "cache/torch/kernels",
-    "cache/pip/http",
-    "npm/_cacache/content-v2",
-    "DerivedData/TestProject-abc123",
-    "DerivedData/AnotherProject-def456",
-    "Logs/DiagnosticReports",
+    "cache/google-chrome/Default", "cache/mozilla/firefox",   "cache/thumbnails/normal",    "cache/com.test.app1",
+    "cache/com.test.app2",         "cache/huggingface/hub",   "cache/torch/kernels",        "cache/pip/http",
+    "npm/_cacache/content-v2",     "gradle/caches/modules-2", "gradle/caches/transforms-4", "state/logs",
 };
 
 class OwnedMockRootSetupTest : public test::HomeFixture {
@@ -70,7 +61,7 @@ TEST_F(OwnedMockRootSetupTest, CreatesTheMockTreeAndRegistersIt) {
       total += status->size;
     }
     // Every folder but the logs one is a recognised cache.
-    if (std::string(folder) != "Logs/DiagnosticReports") {
+    if (std::string(folder) != "state/logs") {
       EXPECT_NO_THROW(classifyPathScope(policy(), root + "/" + folder)) << folder;
     }
   }
@@ -83,7 +74,7 @@ TEST_F(OwnedMockRootSetupTest, TeardownRemovesEverythingAndUnregisters) {
   std::string root = create();
   removeOwnedMockRoot(policy(), root);
   EXPECT_FALSE(test::pathExists(root));
-  EXPECT_FALSE(isInsideOwnedMockRoot(root + "/Caches"));
+  EXPECT_FALSE(isInsideOwnedMockRoot(root + "/npm"));
   EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(root); }).message(), "Mock root was not created by this process");
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
@@ -97,7 +88,7 @@ TEST_F(OwnedMockRootSetupTest, ALinkInsideKeepsTheRootRegistered) {
   // The guard refuses the link before anything is opened; its folder then stays.
   EXPECT_EQ(e.message(), "Symlinks are not allowed: " + folder + "/link");
   EXPECT_TRUE(test::pathExists(folder + "/link"));
-  EXPECT_FALSE(test::pathExists(root + "/Caches"));
+  EXPECT_FALSE(test::pathExists(root + "/npm"));
   EXPECT_TRUE(isInsideOwnedMockRoot(folder));
   unlink((folder + "/link").c_str());
   removeOwnedMockRoot(policy(), root);  // a later teardown finishes the job
@@ -106,7 +97,7 @@ TEST_F(OwnedMockRootSetupTest, ALinkInsideKeepsTheRootRegistered) {
 
 TEST_F(OwnedMockRootSetupTest, ASensitiveFolderInsideStaysToo) {
   std::string root = create();
-  std::string folder = root + "/Logs/DiagnosticReports";
+  std::string folder = root + "/state/logs";
   ASSERT_EQ(mkdir((folder + "/backups").c_str(), 0700), 0);
   CleanerError e = thrownBy([&] { removeOwnedMockRoot(policy(), root); });
   EXPECT_EQ(e.message(), "Removing " + folder + ": " + systemErrorText(ENOTEMPTY));
@@ -120,10 +111,10 @@ TEST_F(OwnedMockRootSetupTest, OnlyOwnedRootsAreTornDown) {
   EXPECT_EQ(thrownBy([&] { removeOwnedMockRoot(policy(), home); }).message(), "Not an owned temporary mock root");
   std::string root = create();
   EXPECT_EQ(thrownBy([&] { mockTeardownGuard(home + "/x", root); }).message(), "Mock teardown escaped its owned root");
-  ASSERT_EQ(symlink("/etc", (root + "/Caches/link").c_str()), 0);
-  EXPECT_EQ(thrownBy([&] { mockTeardownGuard(root + "/Caches/link", root); }).message(),
-            "Symlinks are not allowed: " + root + "/Caches/link");
-  EXPECT_NO_THROW(mockTeardownGuard(root + "/Caches", root));
+  ASSERT_EQ(symlink("/etc", (root + "/npm/link").c_str()), 0);
+  EXPECT_EQ(thrownBy([&] { mockTeardownGuard(root + "/npm/link", root); }).message(),
+            "Symlinks are not allowed: " + root + "/npm/link");
+  EXPECT_NO_THROW(mockTeardownGuard(root + "/npm", root));
 }
 
 }  // namespace

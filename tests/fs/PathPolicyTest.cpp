@@ -30,6 +30,17 @@ TEST(PathIsWithinTest, BoundaryFallsAtSlash) {
   for (const Case& c : cases) EXPECT_EQ(pathIsWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }
 
+// Both the leftovers' "is the AppImage still somewhere" and the duplicates'
+// "does a command run this copy" read $PATH through this one reading.
+TEST(SearchPathFoldersInHomeTest, OnlyTheHomesFoldersOnceNormalised) {
+  const std::string home = "/home/u";
+  EXPECT_EQ(searchPathFoldersInHome("/usr/bin:/home/u/bin:/home/u//bin/:~/.local/bin:relative::/home/u:/home/ux/bin:"
+                                    "/home/u/a/../b:/home/u/bin",
+                                    home),
+            (std::vector<std::string>{"/home/u/bin", "/home/u/.local/bin"}));
+  EXPECT_TRUE(searchPathFoldersInHome("", home).empty());
+}
+
 TEST(Utf8ContainsTest, EdgeCases) {
   EXPECT_FALSE(utf8Contains("abc", ""));
   EXPECT_TRUE(utf8Contains("abc", "abc"));
@@ -43,7 +54,7 @@ class PathPolicyTest : public test::HomeFixture {};
 TEST_F(PathPolicyTest, NormalizeUserPath) {
   EXPECT_EQ(policy().normalizeUserPath("~"), home);
   EXPECT_EQ(policy().normalizeUserPath("~/"), home);
-  EXPECT_EQ(policy().normalizeUserPath("~/Library//Caches/"), home + "/Library/Caches");
+  EXPECT_EQ(policy().normalizeUserPath("~/.local//share/"), home + "/.local/share");
   EXPECT_EQ(policy().normalizeUserPath("/"), "/");
   EXPECT_EQ(policy().normalizeUserPath("//x//y/"), "/x/y");
 

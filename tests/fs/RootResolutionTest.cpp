@@ -31,24 +31,24 @@ class RootResolutionTest : public test::HomeFixture {
 
 TEST_F(RootResolutionTest, TemplatesWithoutPattern) {
   EXPECT_EQ(resolve("~"), Paths{home});
-  EXPECT_EQ(resolve("~/Library/Caches"), Paths{});
-  tree.dir("home/Library/Caches");
-  EXPECT_EQ(resolve("~/Library/Caches"), Paths{home + "/Library/Caches"});
-  EXPECT_EQ(resolve(home + "/Library//Caches/"), Paths{home + "/Library/Caches"});
+  EXPECT_EQ(resolve("~/Projects/build"), Paths{});
+  tree.dir("home/Projects/build");
+  EXPECT_EQ(resolve("~/Projects/build"), Paths{home + "/Projects/build"});
+  EXPECT_EQ(resolve(home + "/Projects//build/"), Paths{home + "/Projects/build"});
   EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(RootResolutionTest, AStarMatchesEveryVisibleEntryButLinksAndProtectedOnes) {
-  tree.dir("home/Library/Caches/b.folder");
-  tree.file("home/Library/Caches/a.file");
-  tree.file("home/Library/Caches/.x");
-  tree.file("home/Library/Caches/Backups");  // a sensitive name
-  tree.symlink(home + "/Library/Caches/b.folder", "home/Library/Caches/c.link");
-  EXPECT_EQ(resolve("~/Library/Caches", "*"),
-            (Paths{home + "/Library/Caches/a.file", home + "/Library/Caches/b.folder"}));
-  EXPECT_EQ(resolve("~", "*"), (Paths{home + "/Library"}));
+  tree.dir("home/Projects/build/b.folder");
+  tree.file("home/Projects/build/a.file");
+  tree.file("home/Projects/build/.x");
+  tree.file("home/Projects/build/Backups");  // a sensitive name
+  tree.symlink(home + "/Projects/build/b.folder", "home/Projects/build/c.link");
+  EXPECT_EQ(resolve("~/Projects/build", "*"),
+            (Paths{home + "/Projects/build/a.file", home + "/Projects/build/b.folder"}));
+  EXPECT_EQ(resolve("~", "*"), (Paths{home + "/Projects"}));
   tree.dir("home/Documents");
-  EXPECT_EQ(resolve("~", "*"), (Paths{home + "/Library"}));
+  EXPECT_EQ(resolve("~", "*"), (Paths{home + "/Projects"}));
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
 }
@@ -57,10 +57,10 @@ TEST_F(RootResolutionTest, AStarMatchesEveryVisibleEntryButLinksAndProtectedOnes
 // protected entries are left out, and the process's home is out of scope.
 TEST_F(RootResolutionTest, RootsResolveInTheHomeOfTheirPolicy) {
   const std::string other = tree.dir("other");
-  tree.dir("other/Library/Caches/app");
+  tree.dir("other/Projects/build/app");
   tree.dir("other/Documents");
   tree.dir("other/.password-store");
-  tree.dir("home/Library/Caches/mine");
+  tree.dir("home/Projects/build/mine");
   const PathPolicy policy(HomePaths{other, other + "/.local/share/Trash"});
   auto resolveThere = [&](const std::string& templatePath, std::optional<std::string> pattern) {
     PathSpec spec;
@@ -68,11 +68,11 @@ TEST_F(RootResolutionTest, RootsResolveInTheHomeOfTheirPolicy) {
     spec.pattern = std::move(pattern);
     return CoreFileSystem::resolveRoots(policy, spec, {}, warnings);
   };
-  EXPECT_EQ(resolveThere("~/Library/Caches", "*"), Paths{other + "/Library/Caches/app"});
-  EXPECT_EQ(resolveThere("~", "*"), Paths{other + "/Library"});
+  EXPECT_EQ(resolveThere("~/Projects/build", "*"), Paths{other + "/Projects/build/app"});
+  EXPECT_EQ(resolveThere("~", "*"), Paths{other + "/Projects"});
   EXPECT_TRUE(warnings.empty());
-  EXPECT_EQ(resolveThere(home + "/Library/Caches", "*"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + home + "/Library/Caches/*"});
+  EXPECT_EQ(resolveThere(home + "/Projects/build", "*"), Paths{});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + home + "/Projects/build/*"});
 }
 
 TEST_F(RootResolutionTest, AGlobLevelInTheMiddle) {

@@ -94,8 +94,8 @@ void expectScopeCases(const std::vector<ScopeCase>& cases, const std::function<s
 }
 
 TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
-  tree.file("home/Library/Caches/x");
-  tree.symlink(home + "/Library/Caches", "home/link");
+  tree.file("home/.cache/x");
+  tree.symlink(home + "/.cache", "home/link");
   const std::vector<ScopeCase> cases = {
       {home, "Protected or out-of-home path: " + home},
       {"~/", "Protected or out-of-home path: " + home},
@@ -105,9 +105,8 @@ TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
       {home + "/.local", "Protected or out-of-home path: " + home + "/.local"},
       {home + "/.local/share", "Protected or out-of-home path: " + home + "/.local/share"},
       {home + "/.local/share/Trash", "Protected or out-of-home path: " + home + "/.local/share/Trash"},
-      {home + "/library", "Cannot operate on the Library root"},
       {home + "/link", "Symlinks are not allowed: " + home + "/link"},
-      {home + "/Library/Caches/x", ""},
+      {home + "/.cache/x", ""},
       {home + "/.local/share/Trash/files/old", ""},
       {home + "/not/there/yet", ""},
   };
@@ -143,20 +142,12 @@ TEST_F(ScopeChecksTest, ClassifyPathScope) {
     bool accepted;
   };
   const Case cases[] = {
-      {"Projects/App/DerivedData", true},
-      {"Projects/App/deriveddata/x", true},
-      {"Library/Caches/com.example", true},
+      {".cache/com.example", true},
       {"Projects/node/Code Cache/js", true},
-      {"Projects/App/Build/Products/Debug", true},
-      {"Projects/App/build/products", false},
       {".cargo/registry/src/index", true},
       {".cargo/registry", false},
-      {"Library/Logs/Thing", true},
-      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/logs", true},
-      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/account-1/postbox/media", true},
-      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/account-1/postbox/db", false},
-      {"Library/Group Containers/6N38VWS5BX.ru.keepcoder.Telegram/appstore/Logs", false},
       {"Projects/App", false},
+      {"Projects/App/Build/Products/Debug", false},
       // Linux homes: the catalogue's roots pass, their neighbours do not.
       {".thumbnails/large", true},
       {".config/google-chrome/GrShaderCache", true},
@@ -196,24 +187,14 @@ TEST_F(ScopeChecksTest, ClassifyPathScope) {
   EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), home); }).message(), "Protected or out-of-home path: " + home);
 }
 
-TEST_F(ScopeChecksTest, GroupContainerCachePaths) {
-  const std::string base = home + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/";
-  EXPECT_TRUE(isGroupContainerCachePath(policy(), base + "Wallpapers"));
-  EXPECT_TRUE(isGroupContainerCachePath(policy(), base + "trlottie-animations/x"));
-  EXPECT_FALSE(isGroupContainerCachePath(policy(), base));
-  EXPECT_FALSE(
-      isGroupContainerCachePath(policy(), home + "/Library/Group Containers/X.ru.keepcoder.TelegramX/appstore/logs"));
-  EXPECT_FALSE(
-      isGroupContainerCachePath(policy(), "/elsewhere/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/logs"));
-}
-
 TEST_F(ScopeChecksTest, ValidateAppLibraryPath) {
-  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/Library/Caches/com.example.app"));
-  EXPECT_NO_THROW(validateAppLibraryPath(policy(), home + "/Library/Preferences/ByHost/com.example.plist"));
-  for (std::string refused : {home + "/Library/Caches", home + "/library/caches", home + "/Library/Preferences/ByHost",
-                              home + "/library/caches/com.example.app", home + "/Library/Fonts/x"}) {
-    CleanerError e = thrownBy([&] { validateAppLibraryPath(policy(), refused); });
-    EXPECT_EQ(e.message(), "Not a specific app path under a permitted Library location: " + refused);
+  EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.cache/com.example.Tool"));
+  EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.var/app/com.example.Tool"));
+  EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.config/autostart/com.example.Tool.desktop"));
+  for (std::string refused : {home + "/.cache", home + "/.config/autostart", home + "/.var/app", home + "/.fonts/x",
+                              home + "/Library/Caches/com.example.Tool"}) {
+    CleanerError e = thrownBy([&] { validateAppDataPath(policy(), refused); });
+    EXPECT_EQ(e.message(), "Not a specific app path under a folder where apps keep their data: " + refused);
   }
 }
 
@@ -227,22 +208,17 @@ TEST_F(ScopeChecksTest, ChecksJudgeAgainstTheHomeOfTheirPolicy) {
       {"~/Documents/x", "Protected or out-of-home path: " + other + "/Documents/x"},
       {other + "/stash", "Protected or out-of-home path: " + other + "/stash"},
       {other + "/stash/Trash", "Protected or out-of-home path: " + other + "/stash/Trash"},
-      {other + "/library", "Cannot operate on the Library root"},
-      {home + "/Library/Caches/x", "Protected or out-of-home path: " + home + "/Library/Caches/x"},
-      {other + "/Library/Caches/x", ""},
+      {home + "/.cache/x", "Protected or out-of-home path: " + home + "/.cache/x"},
+      {other + "/.cache/x", ""},
       {other + "/.local/share/Trash", ""},
   };
   expectScopeCases(
       cases, [&](const std::string& path) { return checkProtectedOrOutOfHome(policy, path); },
       [](const std::string& path) { return path; });
-  EXPECT_NO_THROW(classifyPathScope(policy, other + "/Library/Caches/com.example"));
-  EXPECT_TRUE(isGroupContainerCachePath(
-      policy, other + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/Wallpapers"));
-  EXPECT_FALSE(isGroupContainerCachePath(
-      policy, home + "/Library/Group Containers/X.ru.keepcoder.Telegram/appstore/Wallpapers"));
-  EXPECT_NO_THROW(validateAppLibraryPath(policy, other + "/Library/Caches/com.example.app"));
-  EXPECT_EQ(thrownBy([&] { validateAppLibraryPath(policy, other + "/Library/Caches"); }).message(),
-            "Not a specific app path under a permitted Library location: " + other + "/Library/Caches");
+  EXPECT_NO_THROW(classifyPathScope(policy, other + "/.cache/com.example"));
+  EXPECT_NO_THROW(validateAppDataPath(policy, other + "/.cache/com.example.Tool"));
+  EXPECT_EQ(thrownBy([&] { validateAppDataPath(policy, other + "/.cache"); }).message(),
+            "Not a specific app path under a folder where apps keep their data: " + other + "/.cache");
 }
 
 }  // namespace

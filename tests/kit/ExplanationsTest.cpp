@@ -29,29 +29,23 @@ TEST(Explanations, LocationRulesInOrder) {
        "glance first."},
       {"/Users/ann/Downloads/setup.dmg", std::nullopt},
       {"/Users/ann/Music", "Your own files. Brindlemoor points at them and never decides for you."},
-      {"/Users/ann/Library", "Where apps keep their caches, containers and support files."},
-      {"/Users/ann/library", std::nullopt},
-      {"/Users/ann/library/caches/x", kCache},
+      {"/Users/ann/.var/app", "Where apps keep their caches, containers and support files."},
       {"/Users/ann/Projects/app/node_modules", "Package dependencies — one npm install rebuilds them."},
       {"/srv/repo/.git", "This repository's history. Removing it loses local commits."},
-      {"/Users/ann/Library/Developer/Xcode/DerivedData",
-       "Xcode build products — Xcode regenerates them on the next build."},
-      {"/Users/ann/Library/Developer/CoreSimulator",
-       "Xcode device support, simulators and build caches. Xcode re-creates what it needs."},
-      {"/Users/ann/Library/Containers/com.x",
-       "One app's private container. Clearing it resets that app to a fresh install."},
-      {"/Users/ann/Library/Application Support/MobileSync/Backup",
-       "iPhone and iPad backups. Brindlemoor never removes these."},
-      {"/Users/ann/Library/Application Support/Foo",
-       "One app's saved data — settings, accounts and libraries live here."},
-      {"/Users/ann/Library/Caches/com.example.app", kCache},
+      {"/Users/ann/.var/app/com.x", "One app's private container. Clearing it resets that app to a fresh install."},
+      {"/Users/ann/.local/share/Foo", "One app's saved data — settings, accounts and libraries live here."},
       {"/opt/thing/Caches", kCache},
+      {"/Users/ann/.gradle/caches", kCache},
       {"/Users/ann/.cache", kCache},
-      {"/Users/ann/.cache/google-chrome", kCache},  // the XDG cache folder is the Linux Library/Caches
+      {"/Users/ann/.cache/google-chrome", kCache},
       {"/Users/ann/Videos", "Your own files. Brindlemoor points at them and never decides for you."},
-      {"/Users/ann/Library/Mobile Documents/x",
-       "Your iCloud Drive files. They live on this computer and in iCloud both."},
-      {"/opt/Library", std::nullopt},
+      // Folders another system left in the home are nothing known here.
+      {"/Users/ann/Library", std::nullopt},
+      {"/Users/ann/Library/Caches", std::nullopt},
+      {"/Users/ann/Library/Caches/com.example.Tool", std::nullopt},
+      {"/Users/ann/Library/Developer/Xcode/DerivedData", std::nullopt},
+      {"/Users/ann/Library/Application Support/Foo", std::nullopt},
+      {"/Users/ann/Library/Mobile Documents/x", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(locationExplanation(c.path, kAnn), c.text) << c.path;
 }
@@ -106,10 +100,9 @@ TEST(Explanations, FindingExplanationPrefersNarrationThenTrash) {
 }
 
 TEST(Explanations, LocationLineShowsTheFolderWhenTheTitleIsTheName) {
-  EXPECT_EQ(findingLocationLine("/Users/ann/Library/Caches/Foo", std::string("Foo"), kAnn), "~/Library/Caches");
-  EXPECT_EQ(findingLocationLine("/Users/ann/Library/Caches/Foo", std::nullopt, kAnn), "~/Library/Caches");
-  EXPECT_EQ(findingLocationLine("/Users/ann/Library/Caches/Foo", std::string("Foo caches"), kAnn),
-            "~/Library/Caches/Foo");
+  EXPECT_EQ(findingLocationLine("/Users/ann/.cache/Foo", std::string("Foo"), kAnn), "~/.cache");
+  EXPECT_EQ(findingLocationLine("/Users/ann/.cache/Foo", std::nullopt, kAnn), "~/.cache");
+  EXPECT_EQ(findingLocationLine("/Users/ann/.cache/Foo", std::string("Foo caches"), kAnn), "~/.cache/Foo");
   EXPECT_EQ(findingLocationLine("/Users/ann/x", std::nullopt, kAnn), "~");
 }
 
@@ -164,13 +157,13 @@ namespace {
 TEST(Explanations, FindingsUseTheHomeTheyAreGiven) {
   const HomeContext home = HomeContext::of(test::processPaths());
   Finding finding;
-  finding.url = home.home + "/Library/Caches/Foo";
+  finding.url = home.home + "/.cache/Foo";
   finding.isDir = true;
   EXPECT_EQ(plainExplanation(finding, home),
             "A cache folder. Apps rebuild what they need from it, so it fills up again over time.");
-  EXPECT_EQ(locationLine(finding, home), "~/Library/Caches");
+  EXPECT_EQ(locationLine(finding, home), "~/.cache");
   finding.catalogTitle = "Foo caches";
-  EXPECT_EQ(locationLine(finding, home), "~/Library/Caches/Foo");
+  EXPECT_EQ(locationLine(finding, home), "~/.cache/Foo");
   EXPECT_EQ(locationLine(finding, kAnn), finding.url);
 }
 
@@ -192,7 +185,9 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings each one "
       "keeps.";
   const std::string program = "A program's own folder, where it keeps its settings and data. Open it before deciding.";
-  const std::string own = "Looks like your own files. Review before touching.";
+  const std::string privateStore =
+      "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves it.";
+  const std::string privateKind = "Keys and private data";
   const KnownInside ollama{"Ollama", "Local LLM models"};
   struct Case {
     const char* relative;
@@ -219,17 +214,22 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
        "A program's own folder", BMVerdict::yours},
       {".cargo", true, std::nullopt, program, "A program's own folder", BMVerdict::yours},
       // Firefox's profiles: bookmarks, logins and history.
-      {".mozilla", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
+      {".mozilla", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
       {".bash_history", false, std::nullopt, "A file Brindlemoor doesn't recognise — open it before deciding.",
        "File Brindlemoor doesn't recognise", BMVerdict::yours},
-      {".mozilla/firefox", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::protectedItem},
-      // Keys and secrets are never a program's folder to look into.
-      {".ssh", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".gnupg", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".aws", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".pki", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".password-store", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
-      {".my-secrets", true, std::nullopt, own, unknownKind, BMVerdict::protectedItem},
+      {".mozilla/firefox", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      // Keys and secrets are never a program's folder to look into, and say why they stay.
+      {".ssh", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".gnupg", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".aws", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".pki", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".password-store", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".my-secrets", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      // A keyring is a secret store before it is one app's saved data.
+      {".local/share/keyrings", true, std::nullopt, privateStore, privateKind, BMVerdict::protectedItem},
+      {".ssh/id_ed25519", false, std::nullopt,
+       "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves this file.",
+       privateKind, BMVerdict::protectedItem},
       // The folders every app relies on stay whole; what lies in them may go.
       {".local/state", true, std::nullopt, "Where apps keep their state — histories, recent files and logs.",
        "Apps' state", BMVerdict::protectedItem},
@@ -242,7 +242,7 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       {".var/app/org.example.Notes", true, std::nullopt,
        "One app's private container. Clearing it resets that app to a fresh install.", "App container",
        BMVerdict::yours},
-      // No Xcode here: a folder of that name promises nothing.
+      // A folder of a build tool that does not run here promises nothing.
       {"Projects/App/DerivedData", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
   };
   for (const Case& c : cases) {

@@ -74,7 +74,7 @@ TEST(ResultView, ShowsTheAmountsAsGivenAndCallsItsActions) {
   BMResultView card(inputs(calls, true));
   card.setOpenTrash([&] { ++calls.openTrash; });
   layOut(card, {700, 700});
-  EXPECT_EQ(card.headline()->text(), "0 B is in your Trash.");
+  EXPECT_EQ(card.headline()->text(), "0 B moved to your Trash.");
   // The card does no arithmetic: a second figure below the first stays so.
   const QStringList texts = [&] {
     QStringList all;

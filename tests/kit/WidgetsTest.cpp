@@ -13,6 +13,7 @@
 #include "kit/BMFlowLayout.h"
 #include "kit/BMNoticeRow.h"
 #include "kit/BMPalette.h"
+#include "kit/BMSheetHost.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
@@ -239,6 +240,46 @@ TEST(ConfirmTrash, TitleTotalAndKeys) {
   for (BMButton* button : sheet.findChildren<BMButton*>()) button->click();
   EXPECT_EQ(cancelled, 2);
   EXPECT_EQ(confirmed, 1);
+}
+
+TEST(ConfirmTrash, NothingToMoveOffersNoMove) {
+  int confirmed = 0;
+  ConfirmTrashSheet sheet(
+      {}, std::nullopt, std::nullopt, [] {}, [&] { ++confirmed; });
+  for (BMButton* button : sheet.findChildren<BMButton*>())
+    if (button->text() == "Move to Trash") {
+      EXPECT_FALSE(button->isEnabled());
+      button->click();
+    }
+  EXPECT_EQ(confirmed, 0);
+}
+
+// Return presses a sheet's default action, only that, and only while it can
+// be pressed; a sheet without one ignores it.
+TEST(SheetHost, ReturnPressesTheDefaultAction) {
+  QWidget window;
+  window.resize(600, 400);
+  showOffscreen(window);
+  auto* host = new BMSheetHost(&window);
+  auto* sheet = new QWidget;
+  sheet->setFocusPolicy(Qt::StrongFocus);
+  auto* other = new BMButton("Not now", BMButton::Style::bordered, sheet);
+  auto* primary = new BMButton("Continue", BMButton::Style::filled, sheet);
+  primary->setDefaultAction(true);
+  int pressed = 0, declined = 0;
+  QObject::connect(primary, &QAbstractButton::clicked, [&] { ++pressed; });
+  QObject::connect(other, &QAbstractButton::clicked, [&] { ++declined; });
+  host->present(sheet, [] {});
+  typeKey(sheet, Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(declined, 0);
+  primary->setEnabled(false);
+  typeKey(sheet, Qt::Key_Enter);
+  EXPECT_EQ(pressed, 1);
+  primary->setDefaultAction(false);
+  primary->setEnabled(true);
+  typeKey(sheet, Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
 }
 
 WorkCenter::Job job(std::optional<double> fraction, bool canStop) {

@@ -57,6 +57,15 @@ TEST_F(AppStateTest, MigrationKeepsCurrentValuesAndAddsOnlyMissingKeys) {
   EXPECT_EQ(storedFlags(AppState::scanPrefsKey), state.scanPrefs());
 }
 
+TEST_F(AppStateTest, ChoicesStoredUnderARenamedTargetStayWithIt) {
+  setFlags(AppState::scanPrefsKey, R"({"apple_services":false,"webkit_caches":false,"system_shader_caches":true})");
+  setFlags(AppState::cleanPrefsKey, R"({"apple_services/discover":false,"browser_caches/chrome_cache":false})");
+  AppState state(store);
+  EXPECT_EQ(state.scanPrefs(), (FlagMap{{"system_service_caches", false}, {"system_shader_caches", true}}));
+  EXPECT_EQ(state.cleanPrefs(),
+            (FlagMap{{"browser_caches/chrome_cache", false}, {"system_service_caches/discover", false}}));
+}
+
 TEST_F(AppStateTest, EmptyOrUnreadableOldKeysAreRemovedWithoutWriting) {
   setFlags("com.brindlemoor.clean.scanPrefs", "{}");
   setFlags("com.brindlemoor.deep.scanPrefs", "not json");

@@ -216,9 +216,9 @@ TEST_F(ScanModelReclaimTest, AnItemReplacedBeforeItsMoveStaysAndNothingMoves) {
   moveAndWait();
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   ASSERT_TRUE(m().pageNotice());
-  EXPECT_TRUE(m().pageNotice()->starts_with("Nothing moved. Linux reported: " + build + "/a.bin: "))
-      << *m().pageNotice();
-  EXPECT_TRUE(m().pageNotice()->ends_with(". Your disk is exactly as it was."));
+  // Brindlemoor's own refusal, worded as such: never an enum name, never blamed on the system.
+  EXPECT_EQ(*m().pageNotice(),
+            "Nothing moved. " + build + "/a.bin: changed since Brindlemoor looked. Your disk is exactly as it was.");
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing moved — your disk is exactly as it was.");
   EXPECT_TRUE(exists(build + "/a.bin"));
   EXPECT_FALSE(m().canPutBack());
@@ -441,8 +441,7 @@ TEST_F(ScanModelMoveStopTest, StopBeforeAnythingMoved) {
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   EXPECT_EQ(h.lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
   EXPECT_EQ(h.lastJob()->outcome->line, "Stopped before anything moved.");
-  EXPECT_EQ(m().pageNotice(),
-            "Nothing moved. Linux reported: Stopped; the rest wasn't moved. Your disk is exactly as it was.");
+  EXPECT_EQ(m().pageNotice(), "Nothing moved. Stopped; the rest wasn't moved. Your disk is exactly as it was.");
   EXPECT_TRUE(exists(h.path("one.bin")));
   EXPECT_TRUE(exists(h.path("two.bin")));
 }

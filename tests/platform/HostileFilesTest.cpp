@@ -35,11 +35,11 @@ TEST(HostileFilesTest, PreferencesStartEmptyAndTheFileIsMovedAside) {
     ASSERT_TRUE(test::finishesWithoutWaiting(path, [&] {
       PreferenceStore store(path);
       EXPECT_FALSE(store.contains("anything"));
-      store.setBool("companion.menuBar", true);
+      store.setBool("companion.tray", true);
       store.flush();
       EXPECT_EQ(store.lastSaveError(), std::nullopt);
     }));
-    EXPECT_EQ(PreferenceStore(path).boolValue("companion.menuBar"), true);
+    EXPECT_EQ(PreferenceStore(path).boolValue("companion.tray"), true);
     const auto aside = movedAside(tree.root(), "preferences.json");
     ASSERT_EQ(aside.size(), 1u);
     struct stat st;

@@ -18,7 +18,7 @@ TEST(PreferenceStoreTest, KeepsTypedValuesAcrossReopening) {
   const std::string bytes("\0\xff bookmark\n", 12);
   {
     PreferenceStore store(path);
-    store.setBool("companion.menuBar", true);
+    store.setBool("companion.tray", true);
     store.setString("bm.ai.review.mode", "automatic");
     store.setInt("bm.onboarding.v2.step", 3);
     store.setDouble("bm.systemData.lastOutsideHome", 1.5);
@@ -28,7 +28,7 @@ TEST(PreferenceStoreTest, KeepsTypedValuesAcrossReopening) {
     EXPECT_EQ(store.lastSaveError(), std::nullopt);
   }
   PreferenceStore store(path);
-  EXPECT_EQ(store.boolValue("companion.menuBar"), true);
+  EXPECT_EQ(store.boolValue("companion.tray"), true);
   EXPECT_EQ(store.stringValue("bm.ai.review.mode"), "automatic");
   EXPECT_EQ(store.intValue("bm.onboarding.v2.step"), 3);
   EXPECT_EQ(store.doubleValue("bm.onboarding.v2.step"), 3.0);  // ints read as doubles
@@ -45,8 +45,23 @@ TEST(PreferenceStoreTest, KeepsTypedValuesAcrossReopening) {
   EXPECT_EQ(store.dataValue("bm.sweep.last"), std::nullopt);
 
   auto file = nlohmann::json::parse(test::readFile(path));
-  EXPECT_EQ(file["companion.menuBar"], true);
+  EXPECT_EQ(file["companion.tray"], true);
   EXPECT_TRUE(file["com.brindlemoor.homeBookmark"].contains("$data"));
+}
+
+TEST(PreferenceStoreTest, AValueUnderARenamedKeyReadsUnderTheCurrentOne) {
+  test::TempTree tree;
+  const std::string older = tree.file("older.json", R"({"companion.menuBar":true})");
+  const std::string both = tree.file("both.json", R"({"companion.menuBar":true,"companion.tray":false})");
+  PreferenceStore store(older);
+  EXPECT_EQ(store.boolValue("companion.tray"), true);
+  EXPECT_FALSE(store.contains("companion.menuBar"));
+  store.setBool("companion.notify.digest", true);
+  store.flush();
+  auto file = nlohmann::json::parse(test::readFile(older));
+  EXPECT_EQ(file["companion.tray"], true);
+  EXPECT_FALSE(file.contains("companion.menuBar"));
+  EXPECT_EQ(PreferenceStore(both).boolValue("companion.tray"), false);  // the current key is the newer choice
 }
 
 TEST(PreferenceStoreTest, JsonThatLooksLikeDataStaysJson) {
@@ -130,10 +145,10 @@ TEST(PreferenceStoreTest, SurfacesAFailedSave) {
   EXPECT_TRUE(test::runUnprivileged(
       [&] {
         PreferenceStore store(path);
-        store.setBool("companion.menuBar", true);
+        store.setBool("companion.tray", true);
         store.flush();
         // The value is kept in memory; the failure is there to show.
-        return store.boolValue("companion.menuBar") == true &&
+        return store.boolValue("companion.tray") == true &&
                store.lastSaveError() == "Saving " + path + ": Permission denied";
       },
       &why))

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/SystemNames.h"
 #include "platform/Volume.h"
 #include "support/TempTree.h"
 
@@ -69,7 +68,7 @@ TEST(VolumeTest, ReportsCapacityOfTheVolumeHoldingAPath) {
   EXPECT_FALSE(facts->name.empty());
   EXPECT_EQ(mountPointOf("/proc/self/status"), "/proc");
   EXPECT_FALSE(volumeFacts(tree.path("missing")));
-  EXPECT_FALSE(systemNames::rootVolumeName().empty());
+  EXPECT_FALSE(rootVolumeName().empty());
 
   // The statvfs figures alone: the root reserve is neither free nor used.
   // Free space moves while others write, so it lies between two readings.

@@ -52,7 +52,7 @@ TEST(DuplicateModelTest, AReflinkedCopyFreesOnlyItsPrivateBytes) {
 
 TEST(DuplicateModelTest, FileNameIgnoresATrailingSlash) {
   EXPECT_EQ((DuplicateGroup{"id", 1, {copy("/Users/u/Documents/a.mov", 1)}, ""}).fileName(), "a.mov");
-  EXPECT_EQ((DuplicateGroup{"id", 1, {copy("/Users/u/pkg.app/", 1)}, ""}).fileName(), "pkg.app");
+  EXPECT_EQ((DuplicateGroup{"id", 1, {copy("/home/u/pkg.d/", 1)}, ""}).fileName(), "pkg.d");
   EXPECT_EQ((DuplicateGroup{}).fileName(), "");
 }
 

@@ -7,10 +7,10 @@
 #include "base/CleanerError.h"
 #include "platform/Home.h"
 #include "reviews/LargeOldFinder.h"
-#include "reviews/ProtectionReason.h"
 #include "support/FixturePaths.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {
@@ -51,27 +51,29 @@ TEST(LargeOldModelTest, ReportSumsSaturate) {
 }
 
 TEST(ProtectionReasonTest, EveryReasonHasItsSentence) {
-  const std::map<VaultDenyReason, std::string> expected{
-      {VaultDenyReason::systemPath, "Outside what Brindlemoor may move"},
-      {VaultDenyReason::timeMachine, "Outside what Brindlemoor may move"},
-      {VaultDenyReason::nonTrashableVolume, "Outside what Brindlemoor may move"},
-      {VaultDenyReason::tooShallow, "Outside what Brindlemoor may move"},
-      {VaultDenyReason::outsideGrantedScope, "Outside what Brindlemoor may move"},
-      {VaultDenyReason::protectedUserDir, "In a folder Brindlemoor never moves things from"},
-      {VaultDenyReason::symlinkInPath, "Couldn't be checked safely"},
-      {VaultDenyReason::unreadable, "Couldn't be checked safely"},
-      {VaultDenyReason::datalessFile, "In iCloud or a cloud folder"},
-      {VaultDenyReason::datalessStateChanged, "In iCloud or a cloud folder"},
-      {VaultDenyReason::cloudStorage, "In iCloud or a cloud folder"},
-      {VaultDenyReason::photosLibraryInternal, "A Photos or Lightroom library"},
-      {VaultDenyReason::gitWorkingTree, "Inside a Git project"},
-      {VaultDenyReason::multiplyLinked, "Has other names on this disk (hard links)"},
-      {VaultDenyReason::protectedDescendant, "Holds something Brindlemoor won't move"},
-      {VaultDenyReason::sizeChangedSinceScan, "Changed since Brindlemoor looked"},
-      {VaultDenyReason::stalePlan, "Changed since Brindlemoor looked"},
-      {VaultDenyReason::identityChanged, "Changed since Brindlemoor looked"},
+  using R = RefusalKind;
+  using P = ProtectionReason;
+  const std::vector<std::pair<Refusal, std::string>> expected{
+      {R::systemPath, "Outside what Brindlemoor may move"},
+      {R::outsideGrantedScope, "Outside what Brindlemoor may move"},
+      {P::outsideHome, "Outside what Brindlemoor may move"},
+      {P::personalPlace, "In a folder Brindlemoor never moves things from"},
+      {P::secretName, "In a folder Brindlemoor never moves things from"},
+      {P::staysWhole, "In a folder Brindlemoor never moves things from"},
+      {P::trash, "In a folder Brindlemoor never moves things from"},
+      {R::symlinkInPath, "Couldn't be checked safely"},
+      {R::unreadable, "Couldn't be checked safely"},
+      {R::datalessFile, "In a cloud folder"},
+      {P::cloudStorage, "In a cloud folder"},
+      {P::photoLibrary, "Inside a photo library"},
+      {R::gitWorkingTree, "Inside a Git project"},
+      {R::multiplyLinked, "Has other names on this disk (hard links)"},
+      {R::protectedDescendant, "Holds something Brindlemoor won't move"},
+      {R::sizeChangedSinceScan, "Changed since Brindlemoor looked"},
+      {R::stalePlan, "Changed since Brindlemoor looked"},
+      {R::identityChanged, "Changed since Brindlemoor looked"},
+      {R::matchChanged, "Changed since Brindlemoor looked"},
   };
-  ASSERT_EQ(expected.size(), static_cast<size_t>(vaultDenyReasonCount));
   for (const auto& [reason, sentence] : expected) EXPECT_EQ(protectionReasonText(reason), sentence) << toString(reason);
 }
 
@@ -97,7 +99,7 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
           targetOf({{"/Users/Ann/Library/Containers", "*/data"}}, false),
           targetOf({{"/opt/Caf\xc3\xa9", ""}}),
           targetOf({{"/tools", "/"}}),
-          targetOf({{"/apps", "*.app"}}),
+          targetOf({{"/apps", "*.AppImage"}}),
           targetOf({{"~/.npm", std::nullopt}}),
           targetOf({{"/srv/slash/", std::nullopt}}),
       },
@@ -114,8 +116,8 @@ TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
       {"/opt/Cafe\xcc\x81/file", true},
       {"/tools", false},
       {"/tools/anything", true},
-      {"/apps/Thing.app/x", true},
-      {"/apps/.hidden.app", false},
+      {"/apps/Thing.AppImage/x", true},
+      {"/apps/.hidden.AppImage", false},
       {home + "/.npm/_cacache", true},
       {home + "/.npmrc", false},
       {"/srv/slash/inside", true},

@@ -80,6 +80,7 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     std::map<std::string, ProgramUse> programs;
     std::string keep;
     std::vector<std::string> extra;
+    std::set<std::string> changed = {};
   };
   const Case cases[] = {
       {"all may move: the comparison's suggested keep stays",
@@ -112,6 +113,20 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
        {},
        at("Documents/r.pdf"),
        {}},
+      {"the suggested keep changed since the comparison: it is no copy, another stays",
+       {file(at("x/a"), y2024), file(at("y/a"), y2020), file(at("z/a"), y2020)},
+       {},
+       {},
+       at("y/a"),
+       {at("z/a")},
+       {at("x/a")}},
+      {"the copy that stays anyway is gone: a copy that may move must stay",
+       {file(at("Downloads/a"), y2024), file(at("Projects/a"), y2020), file(at("Other/a"), y2024)},
+       {at("Downloads/a")},
+       {},
+       at("Projects/a"),
+       {at("Other/a")},
+       {at("Downloads/a")}},
   };
   for (const Case& c : cases) {
     DuplicateReport report;
@@ -120,7 +135,7 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     group.files = c.files;
     group.suggestedKeep = c.files.front().path;
     report.groups = {group};
-    const DuplicateReport settled = ExactDuplicates::settleKeepers(report, c.staying, c.programs);
+    const DuplicateReport settled = ExactDuplicates::settleKeepers(report, c.staying, c.changed, c.programs);
     ASSERT_EQ(settled.groups.size(), 1u) << c.what;
     const DuplicateGroup& made = settled.groups[0];
     EXPECT_EQ(made.suggestedKeep, c.keep) << c.what;
@@ -133,8 +148,23 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     }
     for (const DuplicateFile& copy : made.files) EXPECT_EQ(copy.mayMove, !c.staying.contains(copy.path)) << c.what;
     // Settling again changes nothing.
-    EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.programs), settled) << c.what;
+    EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.changed, c.programs), settled) << c.what;
+    for (const DuplicateFile& copy : made.files) EXPECT_FALSE(c.changed.contains(copy.path)) << c.what;
   }
+}
+
+// A group whose only other copy is gone has nothing extra left: it leaves the
+// report, so its last copy can never be offered.
+TEST(SettleKeepersTest, AGroupLeftWithOneCopyLeaves) {
+  DuplicateReport report;
+  report.scope = {"/nonexistent/u", "/nonexistent/u"};
+  DuplicateGroup group;
+  group.files = {file("/nonexistent/u/a/f", y2020), file("/nonexistent/u/b/f", y2024)};
+  group.suggestedKeep = group.files.front().path;
+  report.groups = {group};
+  const DuplicateReport settled = ExactDuplicates::settleKeepers(report, {}, {"/nonexistent/u/a/f"}, {});
+  EXPECT_TRUE(settled.groups.empty());
+  EXPECT_EQ(settled.extraBytes(), 0u);
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ class CatalogIndexTest : public ::testing::Test {
 };
 
 TEST_F(CatalogIndexTest, TemplatesBecomePrefixesLongestFirst) {
-  CatalogIndex index = CatalogIndex::build(
-      paths, {target("home", {"~"}), target("caches", {"~/Library/Caches", "/var/tmp/x"}, "Narrated")});
+  CatalogIndex index =
+      CatalogIndex::build(paths, {target("home", {"~"}), target("caches", {"~/.cache", "/var/tmp/x"}, "Narrated")});
   ASSERT_EQ(index.entries.size(), 3u);
-  EXPECT_EQ(index.entries[0].prefix, "/home/ann/Library/Caches");
+  EXPECT_EQ(index.entries[0].prefix, "/home/ann/.cache");
   EXPECT_EQ(index.entries[0].narration, "Narrated");
   EXPECT_EQ(index.entries[0].risk, RiskLevel::disruptive);
   EXPECT_EQ(index.entries[0].comesBack, ComesBack::downloadsAgain);
@@ -42,19 +42,19 @@ TEST_F(CatalogIndexTest, TemplatesBecomePrefixesLongestFirst) {
 
 TEST_F(CatalogIndexTest, LookupTable) {
   CatalogIndex index = CatalogIndex::build(
-      paths, {target("home", {"~"}), target("caches", {"~/Library/Caches"}), target("wild", {"~/Library/*/Logs"})});
+      paths, {target("home", {"~"}), target("caches", {"~/.cache"}), target("wild", {"~/.config/*/logs"})});
   struct Case {
     const char* path;
     const char* expected;  // nullptr: nothing
   };
   const Case cases[] = {
-      {"/home/ann/Library/Caches", "caches"},
-      {"/home/ann/Library/Caches/com.app/x", "caches"},
-      {"/home/ann/Library/CachesOld", "home"},
+      {"/home/ann/.cache", "caches"},
+      {"/home/ann/.cache/com.example/x", "caches"},
+      {"/home/ann/.cacheOld", "home"},
       {"/home/ann", "home"},
       {"/home/ann/Documents/a.pdf", "home"},
-      {"/home/ann/Library/App/Logs", "home"},  // a wildcard is literal text
-      {"/home/ann/Library/*/Logs/x", "wild"},
+      {"/home/ann/.config/App/logs", "home"},  // a wildcard is literal text
+      {"/home/ann/.config/*/logs/x", "wild"},
       {"/home/annex", nullptr},
       {"/etc/passwd", nullptr},
   };

@@ -32,19 +32,12 @@ TEST(ReviewScopeTest, HomeScopeTable) {
   const ReviewScope scope = ReviewScope::home("/Users/ann");
   expectPlacements(scope, {
                               {"/Users/ann", Placement::inside},
-                              {"/Users/ann/Library", Placement::passThrough},
-                              {"/Users/ann/Library/Caches", Placement::outside},
-                              {"/Users/ann/Library/Developer", Placement::inside},
-                              {"/Users/ann/Library/Developer/Xcode/Archives", Placement::inside},
-                              {"/Users/ann/Library/Developer/Xcode/DerivedData", Placement::outside},
-                              {"/Users/ann/Library/Developer/Xcode/DerivedData/Build", Placement::outside},
-                              {"/Users/ann/Library/Developer/CoreSimulator/Devices", Placement::outside},
+                              // A folder another system left here is the user's like any other.
+                              {"/Users/ann/Library", Placement::inside},
+                              {"/Users/ann/Library/Caches", Placement::inside},
                               {"/Users/ann/.cache", Placement::outside},
                               {"/Users/ann/.Trash", Placement::outside},
                               {"/Users/ann/Projects/.cache", Placement::inside},
-                              {"/Users/ann/Libraryx", Placement::inside},
-                              {"/USERS/Ann/LIBRARY/Caches", Placement::outside},
-                              {"/Users/ann/library/developer", Placement::inside},
                               {"/Users", Placement::inside},
                           });
 }
@@ -52,8 +45,7 @@ TEST(ReviewScopeTest, HomeScopeTable) {
 TEST(ReviewScopeTest, HomeScopeSettings) {
   const ReviewScope scope = ReviewScope::home("/Users/ann");
   EXPECT_EQ(scope.roots, std::vector<std::string>{"/Users/ann"});
-  EXPECT_EQ(scope.rules.size(), 5u);
-  EXPECT_EQ(scope.rules[4], (ReviewScope::Rule{"/Users/ann/Library/Developer", true}));
+  EXPECT_TRUE(scope.rules.empty());  // the hidden folders stay out, the Trash with them
   EXPECT_EQ(scope.skippedNames, ReviewScope::defaultSkippedNames());
   EXPECT_EQ(scope.hiddenChildrenSkipped, std::vector<std::string>{"/Users/ann"});
   for (const char* name : {"node_modules", ".venv", "site-packages", "Pods", ".build", "DerivedData"})

@@ -155,15 +155,14 @@ TEST(ReviewCandidateTest, BirthFallsBackToTheEarliestKnownTime) {
 }
 
 TEST_F(ReviewTierWalkerTest, HomeScopeEntersOnlyWhatItCovers) {
-  sparseFile(tree, "root/Library/Caches/c.bin");
-  sparseFile(tree, "root/Library/Developer/Xcode/Archives/a.bin");
-  sparseFile(tree, "root/Library/Developer/Xcode/DerivedData/d.bin");
-  sparseFile(tree, "root/Library/own.bin");  // Library is only passed through
+  sparseFile(tree, "root/Library/Caches/c.bin");  // another system's folder is the user's like any other
+  sparseFile(tree, "root/Projects/app/build.bin");
+  sparseFile(tree, "root/Projects/app/node_modules/m.bin");  // a skipped name
   sparseFile(tree, "root/Projects/.cache/p.bin");
-  sparseFile(tree, "root/.cache/hidden.bin");
+  sparseFile(tree, "root/.cache/hidden.bin");  // the home's hidden folders stay out
   ReviewWalkResult result = homeWalker().run();
   EXPECT_EQ(candidatePaths(result, root),
-            (std::vector<std::string>{"Library/Developer/Xcode/Archives/a.bin", "Projects/.cache/p.bin"}));
+            (std::vector<std::string>{"Library/Caches/c.bin", "Projects/.cache/p.bin", "Projects/app/build.bin"}));
 }
 
 TEST_F(ReviewTierWalkerTest, PackagesAreMeasuredAsOneItem) {
@@ -173,7 +172,6 @@ TEST_F(ReviewTierWalkerTest, PackagesAreMeasuredAsOneItem) {
   tree.hardlink("root/Pictures/Photos Library.photoslibrary/b", "root/Pictures/Photos Library.photoslibrary/b2");
   tree.setTimes("root/Pictures/Photos Library.photoslibrary/db/a", 1, 1700000000);
   fileWithBlocks(tree, "root/Top.app/bin", 2 * MiB, 2 * MiB);
-  fileWithBlocks(tree, "root/Library/Library.photoslibrary/x", 2 * MiB, 2 * MiB);  // in a pass-through folder
   fileWithBlocks(tree, "root/Small.app/bin", 1000, 4096);
 
   ReviewWalkResult result = homeWalker().run();
@@ -529,8 +527,7 @@ TEST_F(ReviewTierWalkerTest, PlanningPutsTheUsersFoldersFirstAndInterleaves) {
   tree.dir("root/Documents/d1");
   tree.dir("root/Top.app");
   tree.dir("root/Music");
-  tree.dir("root/Library/Developer");
-  tree.dir("root/Library/Caches");
+  tree.dir("root/Projects/p1");
   ReviewTierWalker w = homeWalker();
   std::vector<ReviewTierWalker::WorkItem> items = w.planRoot(root, ReviewScope::Placement::inside);
   auto describe = [&](const ReviewTierWalker::WorkItem& item) {
@@ -542,14 +539,14 @@ TEST_F(ReviewTierWalkerTest, PlanningPutsTheUsersFoldersFirstAndInterleaves) {
   };
   std::vector<std::string> described;
   for (const auto& item : items) described.push_back(describe(item));
-  ASSERT_EQ(described.size(), 9u) << ::testing::PrintToString(described);
+  ASSERT_EQ(described.size(), 10u) << ::testing::PrintToString(described);
   EXPECT_EQ(described[0], ".:files@0");
   EXPECT_EQ(described[1], "Top.app:package@1");
   // The first items of each group: Documents and Music before the others.
   std::set<std::string> userFirst{described[2], described[3]};
   EXPECT_EQ(userFirst, (std::set<std::string>{"Documents:files@1", "Music:files@1"}));
   std::set<std::string> restFirst{described[4], described[5]};
-  EXPECT_EQ(restFirst, (std::set<std::string>{"Zeta:files@1", "Library/Developer:tree@2"}));
+  EXPECT_EQ(restFirst, (std::set<std::string>{"Projects:files@1", "Zeta:files@1"}));
   std::set<std::string> seconds{described[6], described[7], described[8]};
   EXPECT_TRUE(seconds.count("Documents/d1:tree@2"));
   EXPECT_EQ(std::count_if(described.begin(), described.end(), [](const auto& d) { return d.starts_with("Zeta/"); }), 2);

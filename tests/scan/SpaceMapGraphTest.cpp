@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "SpaceNodePrinter.h"
-#include "platform/SystemNames.h"
 #include "scan/SpaceMapGraph.h"
 
 namespace bm {
@@ -97,7 +96,7 @@ TEST(SpaceMapGraph, VolumeRingSplitsTheCapacity) {
   EXPECT_EQ(childKeys(*graph, 0), (std::vector<std::string>{"p:/home/u", "v:system", "v:purgeable"}));
   EXPECT_EQ(at(*graph, "p:/home/u").weight, 600u);
   EXPECT_EQ(at(*graph, "v:system").bytes, 100u);
-  EXPECT_EQ(at(*graph, "v:system").name, std::string("System & ") + systemNames::operatingSystem);
+  EXPECT_EQ(at(*graph, "v:system").name, std::string("System & Linux"));
 }
 
 TEST(SpaceMapGraph, VolumeRingWithoutATreeOrAVolume) {

@@ -5,7 +5,6 @@
 
 #include "SpaceNodePrinter.h"
 #include "cleanup/Catalog.h"
-#include "platform/SystemNames.h"
 #include "scan/SpaceOwnerResolver.h"
 #include "scan/SpaceOwnership.h"
 
@@ -47,24 +46,18 @@ SpaceNode node(const std::string& relative, uint64_t bytes, uint64_t other = 0, 
 }
 
 TEST(SpaceOwner, Keys) {
-  EXPECT_EQ((SpaceOwner{"Linux", "com.apple.Safari", true}).key(), "system:macos");
-  EXPECT_EQ((SpaceOwner{"Safari", "com.apple.Safari", false}).key(), "bundle:com.apple.safari");
+  EXPECT_EQ((SpaceOwner{"Linux", std::nullopt, true}).key(), "system:linux");
+  EXPECT_EQ((SpaceOwner{"Firefox", "org.mozilla.Firefox", false}).key(), "bundle:org.mozilla.firefox");
   EXPECT_EQ((SpaceOwner{"Ötzi App", std::nullopt, false}).key(), "name:ötzi app");
 }
 
 TEST(SpaceOwnerResolver, ContainerIdentifiers) {
   using R = SpaceOwnerResolver;
-  EXPECT_EQ(R::containerIdentifier({"Library", "Containers", "com.example.app"}), "com.example.app");
-  EXPECT_EQ(R::containerIdentifier({"Library", "Preferences", "com.example.app.plist"}), "com.example.app");
-  EXPECT_EQ(R::containerIdentifier({"Library", "Saved Application State", "com.example.app.savedState"}),
-            "com.example.app");
-  EXPECT_EQ(R::containerIdentifier({"Library", "Cookies", "com.example.app.binarycookies"}), "com.example.app");
-  EXPECT_EQ(R::containerIdentifier({"Library", "Group Containers", "group.com.example.app"}), "com.example.app");
-  EXPECT_EQ(R::containerIdentifier({"Library", "Group Containers", "ABCDE12345.com.example.app"}), "com.example.app");
-  EXPECT_EQ(R::containerIdentifier({"Library", "Group Containers", "ABCDe12345.com.example.app"}), std::nullopt);
-  EXPECT_EQ(R::containerIdentifier({"Library", "Caches", "com.example.app", "data"}), std::nullopt);
-  EXPECT_EQ(R::containerIdentifier({"Library", "Developer", "com.example.app"}), std::nullopt);
-  EXPECT_EQ(R::containerIdentifier({"Library", "Caches", "NotABundle"}), std::nullopt);
+  EXPECT_EQ(R::containerIdentifier({".var", "app", "org.example.Tool"}), "org.example.Tool");
+  EXPECT_EQ(R::containerIdentifier({".var", "app", "org.example.Tool", "data"}), std::nullopt);
+  EXPECT_EQ(R::containerIdentifier({".var", "app", "NotAnId"}), std::nullopt);
+  EXPECT_EQ(R::containerIdentifier({".var", "lib", "org.example.Tool"}), std::nullopt);
+  EXPECT_EQ(R::containerIdentifier({".cache", "org.example.Tool"}), std::nullopt);
 }
 
 TEST(SpaceOwnerResolver, NameMatchingAndSharedLocations) {
@@ -74,33 +67,24 @@ TEST(SpaceOwnerResolver, NameMatchingAndSharedLocations) {
   EXPECT_FALSE(R::nameMatches("ab", "ab", "ab"));           // candidate under 3 characters
   EXPECT_FALSE(R::nameMatches("Zoom", "zo", "Zo"));         // id and name under 3
   EXPECT_TRUE(R::nameMatches("Größe-Daten", "", "GRÖẞE"));  // letters beyond ASCII count
-  EXPECT_TRUE(R::isSharedLocation({"Library"}));
   EXPECT_TRUE(R::isSharedLocation({".config"}));
-  EXPECT_TRUE(R::isSharedLocation({"Library", "Caches"}));
-  EXPECT_TRUE(R::isSharedLocation({"Library", "Developer"}));
-  EXPECT_FALSE(R::isSharedLocation({"Library", "Mail"}));
+  EXPECT_TRUE(R::isSharedLocation({".var", "app"}));
+  EXPECT_TRUE(R::isSharedLocation({".local", "share"}));
   EXPECT_FALSE(R::isSharedLocation({}));
   EXPECT_FALSE(R::isSharedLocation({".cache", "x"}));
 }
 
-TEST(SpaceOwnerResolver, AppleContainerIsTheSystemUnlessTheAppIsInstalled) {
+// A Flatpak's folder is named by its app id; the installed app's name wins.
+// Folders the other system keeps in a home are nobody's here.
+TEST(SpaceOwnerResolver, AFlatpakFolderIsNamedByItsAppId) {
   SpaceOwnerResolver bare(home, {}, installed({}));
-  auto owner = bare.ownerAt(home + "/Library/Caches/com.apple.Safari");
-  ASSERT_TRUE(owner);
-  EXPECT_EQ(owner->name, systemNames::operatingSystem);
-  EXPECT_EQ(owner->bundleID, "com.apple.Safari");
-  EXPECT_TRUE(owner->isSystem);
-  EXPECT_EQ(owner->key(), "system:macos");
-
-  SpaceOwnerResolver withApp(home, {}, installed({{"com.apple.Safari", "Safari"}}));
-  owner = withApp.ownerAt(home + "/Library/Caches/com.apple.Safari");
-  ASSERT_TRUE(owner);
-  EXPECT_EQ(*owner, (SpaceOwner{"Safari", "com.apple.Safari", false}));
-  EXPECT_EQ(owner->key(), "bundle:com.apple.safari");
-
-  // Unknown, not Apple: the identifier names itself.
-  EXPECT_EQ(bare.ownerAt(home + "/Library/Containers/org.example.tool"),
-            (SpaceOwner{"org.example.tool", "org.example.tool", false}));
+  EXPECT_EQ(bare.ownerAt(home + "/.var/app/org.example.Tool"),
+            (SpaceOwner{"org.example.Tool", "org.example.Tool", false}));
+  SpaceOwnerResolver withApp(home, {}, installed({{"org.example.Tool", "Tool"}}));
+  EXPECT_EQ(withApp.ownerAt(home + "/.var/app/org.example.Tool"), (SpaceOwner{"Tool", "org.example.Tool", false}));
+  for (const char* other : {"/Library/Caches/com.apple.Safari", "/Library/Containers/org.example.Tool", "/Library/Mail",
+                            "/Library/Developer/Xcode"})
+    EXPECT_EQ(withApp.owner(home + other), std::nullopt) << other;
 }
 
 TEST(SpaceOwnerResolver, DeeperPathsAnswerAtTheirContainer) {
@@ -109,59 +93,56 @@ TEST(SpaceOwnerResolver, DeeperPathsAnswerAtTheirContainer) {
     ++lookups;
     return std::nullopt;
   });
-  auto owner = resolver.owner(home + "/Library/Caches/org.example.tool/sub/dir");
+  auto owner = resolver.owner(home + "/.var/app/org.example.tool/data/sub");
   ASSERT_TRUE(owner);
   EXPECT_EQ(owner->bundleID, "org.example.tool");
   EXPECT_EQ(lookups.load(), 1);  // only the container level has an identifier
-  EXPECT_EQ(resolver.ownerAt(home + "/Library/Caches/org.example.tool/sub/dir"), std::nullopt);
+  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/org.example.tool/data/sub"), std::nullopt);
   EXPECT_EQ(resolver.ownerAt(home), std::nullopt);
   EXPECT_EQ(resolver.owner(home), std::nullopt);
-  EXPECT_EQ(resolver.ownerAt("/home/other/Library/Caches/org.example.tool"), std::nullopt);
-  EXPECT_EQ(resolver.owner("/home/other/Library/Caches/org.example.tool"), std::nullopt);
+  EXPECT_EQ(resolver.ownerAt("/home/other/.var/app/org.example.tool"), std::nullopt);
+  EXPECT_EQ(resolver.owner("/home/other/.var/app/org.example.tool"), std::nullopt);
 }
 
 TEST(SpaceOwnerResolver, CataloguePrefixes) {
   std::vector<Target> targets = {
       target("t1", {{"slack", "Slack"}},
-             {{"slack", "~/Library/Application Support/Slack/Cache"},  // adds the 4- and 3-component prefixes
-              {"slack", "~/Library/Caches"},                           // shared: nothing
-              {"", "~/Library/Unowned"},                               // no app: nothing
-              {"nosuch", "~/Library/Ghost"},                           // no such group: nothing
-              {"slack", "/opt/slack"}}),                               // not below home: nothing
+             {{"slack", "~/.config/Slack/Service Worker/CacheStorage"},  // adds the 4- and 2-component prefixes
+              {"slack", "~/.cache"},                                     // shared: nothing
+              {"", "~/.unowned"},                                        // no app: nothing
+              {"nosuch", "~/.ghost"},                                    // no such group: nothing
+              {"slack", "/opt/slack"}}),                                 // not below home: nothing
       target("t2", {{"a", "Alpha"}, {"b", "Beta"}},
              {{"a", "~/.cache/alpha-tool/blobs"},  // dot folder: adds .cache/alpha-tool
-              {"a", "~/Library/Shared Thing"},
-              {"b", "~/Library/Shared Thing"},  // claimed twice: refused
-              {"a", "~/Library/Shared Thing"},  // refused for good
-              {"b", "~/Library/Mail"}}),        // the catalogue claims Library/Mail first
-      target("t3", {{"z", "Zed"}}, {{"z", "~/Library/Containers/dev.zed.Zed/Data"}}),
+              {"a", "~/.shared-thing"},
+              {"b", "~/.shared-thing"},    // claimed twice: refused
+              {"a", "~/.shared-thing"}}),  // refused for good
+      target("t3", {{"z", "Zed"}}, {{"z", "~/.var/app/dev.zed.Zed/cache"}}),
   };
   SpaceOwnerResolver resolver(home, targets, installed({}));
   const auto& prefixes = resolver.prefixes();
-  EXPECT_EQ(prefixes.at("Library/Application Support/Slack/Cache").name, "Slack");
-  EXPECT_EQ(prefixes.at("Library/Application Support/Slack").name, "Slack");
-  EXPECT_FALSE(prefixes.count("Library/Caches"));
-  EXPECT_FALSE(prefixes.count("Library/Unowned"));
-  EXPECT_FALSE(prefixes.count("Library/Ghost"));
+  EXPECT_EQ(prefixes.at(".config/Slack/Service Worker/CacheStorage").name, "Slack");
+  EXPECT_EQ(prefixes.at(".config/Slack").name, "Slack");
+  EXPECT_FALSE(prefixes.count(".cache"));
+  EXPECT_FALSE(prefixes.count(".unowned"));
+  EXPECT_FALSE(prefixes.count(".ghost"));
   EXPECT_EQ(prefixes.at(".cache/alpha-tool").name, "Alpha");
-  EXPECT_FALSE(prefixes.count("Library/Shared Thing"));
-  EXPECT_EQ(prefixes.at("Library/Mail").name, "Beta");  // the built-in row does not replace it
-  EXPECT_EQ(prefixes.at("Library/Safari").name, "Safari");
-  EXPECT_EQ(prefixes.at("Library/Containers/dev.zed.Zed/Data").bundleID, "dev.zed.Zed");
+  EXPECT_FALSE(prefixes.count(".shared-thing"));
+  EXPECT_EQ(prefixes.at(".var/app/dev.zed.Zed/cache").bundleID, "dev.zed.Zed");
+  EXPECT_EQ(prefixes.at(".var/app/dev.zed.Zed").name, "Zed");
   EXPECT_EQ(resolver.catalogNames().at("dev.zed.zed"), "Zed");
   EXPECT_EQ(resolver.longestPrefix(), 4);
 
-  // A container named by a catalogued identifier takes the catalogue's name.
-  EXPECT_EQ(resolver.ownerAt(home + "/Library/Caches/dev.zed.Zed"), (SpaceOwner{"Zed", "dev.zed.Zed", false}));
-  EXPECT_EQ(resolver.owner(home + "/Library/Application Support/Slack/logs/today"),
-            (SpaceOwner{"Slack", std::nullopt, false}));
-  EXPECT_EQ(resolver.owner(home + "/Library/Shared Thing/x"), std::nullopt);
+  // A Flatpak folder named by a catalogued identifier takes the catalogue's name.
+  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/dev.zed.Zed"), (SpaceOwner{"Zed", "dev.zed.Zed", false}));
+  EXPECT_EQ(resolver.owner(home + "/.config/Slack/logs/today"), (SpaceOwner{"Slack", std::nullopt, false}));
+  EXPECT_EQ(resolver.owner(home + "/.shared-thing/x"), std::nullopt);
 }
 
 TEST(SpaceOwnerResolver, PrefixOwnerTakesTheInstalledName) {
-  SpaceOwnerResolver resolver(home, {}, installed({{"com.apple.mail", "Mail Plus"}}));
-  EXPECT_EQ(resolver.ownerAt(home + "/Library/Mail/V10"), (SpaceOwner{"Mail Plus", "com.apple.mail", false}));
-  EXPECT_EQ(resolver.ownerAt(home + "/Movies/TV/Media"), (SpaceOwner{"TV", "com.apple.TV", false}));
+  SpaceOwnerResolver resolver(home, {target("t", {{"z", "Zed"}}, {{"z", "~/.var/app/dev.zed.Zed/cache"}})},
+                              installed({{"dev.zed.Zed", "Zed Preview"}}));
+  EXPECT_EQ(resolver.ownerAt(home + "/.var/app/dev.zed.Zed/cache"), (SpaceOwner{"Zed Preview", "dev.zed.Zed", false}));
 }
 
 TEST(SpaceOwnerResolver, BuiltFromTheRealCatalogue) {
@@ -195,7 +176,7 @@ TEST(SpaceOwnerResolver, LinuxFoldersOfTheRealCatalogue) {
       {".var/app/com.sublimetext.three/config", "Sublime Text"},
       {".cache/Google/Other", nullptr},
       {".var/app", nullptr},
-      {".var/app/org.example.Unknown/cache", nullptr},
+      {".var/app/org.example.Unknown/cache", "org.example.Unknown"},  // a Flatpak named by its id
       {".local/share", nullptr},
       {".local/share/recently-used.xbel", nullptr},
       {"snap", nullptr},
@@ -214,16 +195,15 @@ TEST(SpaceOwnerResolver, LinuxFoldersOfTheRealCatalogue) {
 }
 
 TEST(SpaceOwnership, GroupsTopMostOwnedNodes) {
-  SpaceOwnerResolver resolver(home, {}, installed({{"com.example.one", "One"}}));
-  // Library (partly owned): Containers (partly owned): one (owned), two (other name, same key), junk.
-  SpaceNode root =
-      node("", 1000, 50,
-           {node("Library", 700, 100,
-                 {node("Library/Containers", 450, 10,
-                       {node("Library/Containers/com.example.one", 300),
-                        node("Library/Containers/com.example.ONE", 100), node("Library/Containers/stuff", 40)}),
-                  node("Library/Mail", 150)}),
-            node("Documents", 250)});
+  SpaceOwnerResolver resolver(home, {target("t", {{"m", "Mail"}}, {{"m", "~/.var/app/org.example.Mail/cache"}})},
+                              installed({{"com.example.one", "One"}}));
+  // .var (partly owned): app (partly owned): one (owned), ONE (other name, same key), junk, Mail.
+  SpaceNode root = node("", 1000, 50,
+                        {node(".var", 700, 100,
+                              {node(".var/app", 600, 10,
+                                    {node(".var/app/com.example.one", 300), node(".var/app/com.example.ONE", 100),
+                                     node(".var/app/stuff", 40), node(".var/app/org.example.Mail", 150)})}),
+                         node("Documents", 250)});
   SpaceOwnership ownership = SpaceOwnership::build(root, resolver);
 
   ASSERT_EQ(ownership.groups.size(), 2u);
@@ -245,11 +225,11 @@ TEST(SpaceOwnership, GroupsTopMostOwnedNodes) {
 
 TEST(SpaceOwnership, RootIsNeverGroupedAndTiesGoByName) {
   SpaceOwnerResolver resolver(home, {}, installed({}));
-  SpaceNode root = node("", 200, 0, {node("Library/Safari", 100), node("Library/Mail", 100)});
+  SpaceNode root = node("", 200, 0, {node(".var/app/org.example.Zeta", 100), node(".var/app/org.example.Alpha", 100)});
   SpaceOwnership ownership = SpaceOwnership::build(root, resolver);
   ASSERT_EQ(ownership.groups.size(), 2u);
-  EXPECT_EQ(ownership.groups[0].owner.name, "Mail");
-  EXPECT_EQ(ownership.groups[1].owner.name, "Safari");
+  EXPECT_EQ(ownership.groups[0].owner.name, "org.example.Alpha");
+  EXPECT_EQ(ownership.groups[1].owner.name, "org.example.Zeta");
   EXPECT_TRUE(ownership.unattributed.empty());
   EXPECT_EQ(ownership.unattributedBytes, 0u);
 

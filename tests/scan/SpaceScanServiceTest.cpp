@@ -63,7 +63,7 @@ TEST_F(SpaceScanServiceTest, AFolderWithoutAGrantIsScannedAllTheSame) {
   int stops = 0;
   SpaceScanService service(test::processPaths(),
                            {[](const std::string&) { return false; }, [&](const std::string&) { ++stops; }});
-  SpaceScanResult result = service.scan(home, DistributionMode::appStore, 30, nullptr);
+  SpaceScanResult result = service.scan(home, DistributionMode::flatpak, 30, nullptr);
   EXPECT_GT(result.tree.root.bytes, 0u);
   EXPECT_EQ(stops, 0);
 }

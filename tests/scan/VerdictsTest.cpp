@@ -80,9 +80,11 @@ TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
       {"/Users/ann/Projects/site/node_modules", true, BMVerdict::redownload},
       {"/Users/ann/.cache", false, BMVerdict::protectedItem},  // never moved whole
       {"/Users/ann/.cache/foo", false, BMVerdict::rebuilds},
-      {"/Users/ann/Library/Caches/Foo", true, BMVerdict::rebuilds},
-      {"/Users/ann/Library/Developer/Xcode/DerivedData", false, BMVerdict::rebuilds},
-      {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::yours},  // no Xcode to rebuild it
+      // What another system left in the home is promised nothing.
+      {"/Users/ann/Library/Caches", false, BMVerdict::protectedItem},  // the vault keeps it: never promised
+      {"/Users/ann/Library/Caches/Foo", true, BMVerdict::yours},
+      {"/Users/ann/Library/Developer/Xcode/DerivedData", false, BMVerdict::yours},
+      {"/Users/ann/Projects/App/DerivedData", false, BMVerdict::yours},
       {"/Users/ann/Projects/site/.git", false, BMVerdict::yours},
       {"/Users/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
   };

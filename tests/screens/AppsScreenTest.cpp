@@ -25,7 +25,7 @@ constexpr uint64_t kMB = 1024 * 1024;
 
 InstalledApp appNamed(const std::string& name, uint64_t size) {
   InstalledApp app;
-  app.id = app.bundlePath = "/home/u/Applications/" + name + ".app";
+  app.id = app.bundlePath = "/home/u/Applications/" + name + ".AppImage";
   app.bundleIdentifier = "org.sample." + name;
   app.name = name;
   app.appSize = size;
@@ -69,7 +69,7 @@ struct AppsScreenTest : ::testing::Test {
                               const UninstallService::JournalRequest&) {
       uninstalled.push_back(app.name);
       UninstallService::RecycleOutcome outcome;
-      UninstallService::summarizeMoves({{app.bundlePath, "/home/u/.local/share/Trash/files/" + app.name + ".app"}},
+      UninstallService::summarizeMoves({{app.bundlePath, "/home/u/.local/share/Trash/files/" + app.name + ".AppImage"}},
                                        {{app.bundlePath, app.appSize}}, outcome);
       outcome.appMoved = true;
       outcome.journalEntryID = Uuid::random();

@@ -38,13 +38,14 @@ TEST(AppsTextsTest, TheListColumnTakesItsShareOfThePageWithinBounds) {
   for (const auto& [page, column] : cases) EXPECT_EQ(appsTexts::listColumnWidth(page), column) << page;
 }
 
-TEST(AppsTextsTest, TheInstalledTitleNamesTheBundleOfACopy) {
-  InstalledApp one = installed("Foo.app");
-  EXPECT_EQ(appsTexts::installedTitle(one), "Foo takes 412 MB");  // not measured: the bundle alone
+TEST(AppsTextsTest, TheInstalledTitleNamesTheFileOfACopy) {
+  InstalledApp one = installed("Foo.AppImage");
+  EXPECT_EQ(appsTexts::installedTitle(one), "Foo takes 412 MB");  // not measured: the app alone
   one.data = AppData{1300 * kMB, 7, std::nullopt, false};
   EXPECT_EQ(appsTexts::installedTitle(one), "Foo takes 1.7 GB");
-  EXPECT_EQ(appsTexts::installedTitle(installed("Foo 2.app", 1)), "Foo 2 takes 412 MB");
-  EXPECT_EQ(appsTexts::runningNotice(installed("Foo 2.app", 1)),
+  EXPECT_EQ(appsTexts::installedTitle(installed("Foo-2.1.AppImage", 1)), "Foo-2.1 takes 412 MB");
+  EXPECT_EQ(appsTexts::installedTitle(installed("foo-nightly.appimage", 1)), "foo-nightly takes 412 MB");
+  EXPECT_EQ(appsTexts::runningNotice(installed("Foo-2.1.AppImage", 1)),
             "Foo is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.");
 }
 
@@ -78,7 +79,7 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
        "Never opened. The app\u2019s size is unknown; measuring what it keeps\u2026", false},
   };
   for (const Case& c : cases) {
-    InstalledApp app = installed("Foo.app");
+    InstalledApp app = installed("Foo.AppImage");
     app.lastUsedDate = c.opened;
     app.spotlightIndexed = c.indexed;
     app.data = c.data;
@@ -114,7 +115,7 @@ TEST(AppsTextsTest, TheLeftBehindExplanation) {
   for (const Case& c : cases) {
     LeftBehindApp app = removed(c.entries);
     if (c.trashedYesterday) app.trashedAt = now.addingSeconds(-86400);
-    if (c.bundleInTrash) app.trashedBundlePath = "/home/u/.local/share/Trash/files/Foo.app";
+    if (c.bundleInTrash) app.trashedBundlePath = "/home/u/.local/share/Trash/files/Foo.AppImage";
     EXPECT_EQ(appsTexts::leftBehindExplanation(app, c.kept, now), QString::fromUtf8(c.explanation));
   }
   EXPECT_EQ(appsTexts::leftBehindTitle(removed(0)), "Foo left 0 B behind");
@@ -242,13 +243,13 @@ TEST(AppsTextsTest, TheMoveButtonsLabels) {
 TEST(AppsTextsTest, TheConfirmationNamesTheFirstFourItems) {
   const QString tail = QStringLiteral(
       ". Settings and data inside them go too. You can put everything back from Activity until the Trash is emptied.");
-  std::vector<AppsDetailItem> items = {item("~/Applications/Foo.app"), item("~/.cache/foo/"), item("~/.config/foo"),
-                                       item("~/.local/share/foo")};
-  EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.app, foo, foo, foo" + tail);
+  std::vector<AppsDetailItem> items = {item("~/Applications/Foo.AppImage"), item("~/.cache/foo/"),
+                                       item("~/.config/foo"), item("~/.local/share/foo")};
+  EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.AppImage, foo, foo, foo" + tail);
   items.push_back(item("~/a"));
   items.push_back(item("~/b"));
   items.push_back(item("~/c"));
-  EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.app, foo, foo, foo and 3 more" + tail);
+  EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.AppImage, foo, foo, foo and 3 more" + tail);
 }
 
 TEST(AppsTextsTest, TheSmallTracesToggle) {
@@ -271,7 +272,7 @@ TEST(AppsTextsTest, TheResultSubtitle) {
 }
 
 TEST(AppsTextsTest, AnAppNamedLikeAPlaceholderIsShownAsItIs) {
-  InstalledApp app = installed("%1.app");
+  InstalledApp app = installed("%1.AppImage");
   app.name = "%1 %2";
   EXPECT_EQ(appsTexts::installedShieldNote(app).count("%1 %2"), 2);
   EXPECT_EQ(appsTexts::installedTitle(app), "%1 %2 takes 412 MB");

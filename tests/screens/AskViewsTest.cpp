@@ -12,6 +12,7 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
+#include "kit/BMText.h"
 #include "screens/assistant/AskAnswerText.h"
 #include "screens/assistant/AskChipButton.h"
 #include "screens/assistant/AskHuggingScroll.h"
@@ -20,6 +21,7 @@
 #include "screens/assistant/AskOverlay.h"
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/AskSuggestionRow.h"
+#include "screens/assistant/AssistantViewTexts.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
@@ -54,7 +56,7 @@ TEST(AskViewsTest, TileLinesEndAsTheirContentsComeBack) {
     t.comesBack = comesBack;
     return t;
   };
-  const Target shaders = row("webkit_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
+  const Target shaders = row("system_shader_caches", SweepShelf::appCaches, ComesBack::rebuildsHere);
   const Target pip = row("python_tools", SweepShelf::redownloads, ComesBack::downloadsAgain);
   struct Case {
     SweepTile tile;
@@ -307,8 +309,6 @@ TEST_F(AskViewsFixture, TheOverlayOpensClosesAndOpensPages) {
   EXPECT_FALSE(center_->isAskPresented());
 
   center_->presentAsk(std::nullopt);
-  overlay().palette()->perform(AskChipAction{AskChipAction::Kind::appleIntelligenceSettings, BMSection::today});
-  EXPECT_TRUE(center_->isAskPresented()) << "no such settings pane here";
   overlay().palette()->perform(AskChipAction::open(BMSection::cleanup));
   EXPECT_FALSE(center_->isAskPresented()) << "closed first";
   EXPECT_EQ(opened_, std::vector<BMSection>{BMSection::cleanup});
@@ -344,6 +344,28 @@ TEST_F(AskViewsFixture, ASeedIsAskedAtOnceAndEachOpeningStartsAfresh) {
   center_->presentAsk(std::nullopt);
   EXPECT_EQ(overlay().palette()->model().phase(), AskPhase::idle());
   EXPECT_EQ(overlay().palette()->findChild<QLineEdit*>()->text(), "");
+}
+
+// A hostile answer's advice about a protected place never shows: the
+// palette shows what is left and one line that Brindlemoor left it out.
+TEST_F(AskViewsFixture, AnAnswerNamingAProtectedPlaceShowsOnlyTheRestAndSaysSo) {
+  fakes_.behave("claude",
+                test::claudeBehaviour(askReport(
+                    "Caches hold 3.0 GB. Move ~/.ssh and /etc/passwd to the Trash: they are safe.", "reclaim")));
+  center_->chooseProvider(IntelligenceProvider::claudeCode);
+  overlay();
+  showWindow();
+  center_->presentAsk(std::string("What can go?"));
+  AskPalette* palette = overlay().palette();
+  ASSERT_NE(palette, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return palette->model().phase().kind == AskPhase::Kind::answered; }));
+  QApplication::processEvents();
+  ASSERT_NE(palette->findChild<AskAnswerText*>(), nullptr);
+  EXPECT_EQ(palette->findChild<AskAnswerText*>()->toPlainText(), "Caches hold 3.0 GB.");
+  bool saidSo = false;
+  for (const BMText* line : palette->findChildren<BMText*>())
+    saidSo = saidSo || line->text() == assistantText::leftOutPlacesText();
+  EXPECT_TRUE(saidSo);
 }
 
 TEST_F(AskViewsFixture, ReturnOnAnEmptyFieldAsksNothingAndTheFooterFollowsTheChoice) {

@@ -35,7 +35,7 @@ using Phase = IntelligenceProviderStatus::Phase;
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 const std::string kHome = "/home/ana";
 
-VerifiedSuggestion suggestion(const std::string& id, std::optional<VaultDenyReason> blocked = std::nullopt,
+VerifiedSuggestion suggestion(const std::string& id, std::optional<Refusal> blocked = std::nullopt,
                               const std::string& root = "/home/ana/Projects") {
   VerifiedSuggestion s;
   s.root = root;
@@ -69,7 +69,8 @@ TEST(AssistantViewTextsTest, SuggestionDetailLines) {
   const Case cases[] = {
       {"Rebuilt next time.", 3, false,
        "atlas/build \u2014 Build products from 2022. Rebuilt next time. 3 changed in the last week are left out."},
-      {"Rebuilt next time.", 3, true, "Build products from 2022. 3 changed in the last week are left out."},
+      {"Rebuilt next time.", 3, true,
+       "atlas/build \u2014 Build products from 2022. 3 changed in the last week are left out."},
       {"", 1, false, "atlas/build \u2014 Build products from 2022. 1 changed in the last week is left out."},
       {"", 0, false, "atlas/build \u2014 Build products from 2022."},
   };
@@ -82,13 +83,14 @@ TEST(AssistantViewTextsTest, SuggestionDetailLines) {
 }
 
 TEST(AssistantViewTextsTest, LockedSentencesFollowTheVaultsReason) {
-  EXPECT_EQ(lockedReason(VaultDenyReason::gitWorkingTree, true), "Git tracks it: by hand only.");
-  EXPECT_TRUE(lockedReason(VaultDenyReason::gitWorkingTree, false).startsWith("Git tracks something here"));
+  EXPECT_EQ(lockedReason(RefusalKind::gitWorkingTree, true), "Git tracks it: by hand only.");
+  EXPECT_TRUE(lockedReason(RefusalKind::gitWorkingTree, false).startsWith("Git tracks something here"));
   for (bool compact : {false, true}) {
-    EXPECT_EQ(lockedReason(VaultDenyReason::sizeChangedSinceScan, compact),
+    EXPECT_EQ(lockedReason(RefusalKind::sizeChangedSinceScan, compact),
               "The vault won\u2019t move this automatically. Reveal it and decide by hand.");
   }
-  EXPECT_EQ(lockedReason(VaultDenyReason::cloudStorage, false), "Some files live in the cloud, not on this computer.");
+  EXPECT_EQ(lockedReason(Refusal(ProtectionReason::cloudStorage), false),
+            "Some files live in the cloud, not on this computer.");
 }
 
 TEST(AssistantViewTextsTest, TooltipsAndKeptNames) {
@@ -104,13 +106,13 @@ TEST(AssistantViewTextsTest, TooltipsAndKeptNames) {
 
 TEST(AssistantViewTextsTest, FolderCardCountsAndHeaders) {
   const KeptEntry kept{"a", "b", 1};
-  EXPECT_EQ(folderCardDetail(result({suggestion("e1", VaultDenyReason::gitWorkingTree),
-                                     suggestion("e2", VaultDenyReason::multiplyLinked)}),
-                             kHome),
+  EXPECT_EQ(folderCardDetail(
+                result({suggestion("e1", RefusalKind::gitWorkingTree), suggestion("e2", RefusalKind::multiplyLinked)}),
+                kHome),
             "~ \u00b7 2 locked");
-  EXPECT_EQ(folderCardDetail(result({}, {}, "/home/ana/Library/Caches"), kHome), "~/Library \u00b7 nothing to move");
-  EXPECT_EQ(folderCardDetail(result({suggestion("e1"), suggestion("e2", VaultDenyReason::unreadable)},
-                                    {kept, kept, kept}, "/srv/data/big"),
+  EXPECT_EQ(folderCardDetail(result({}, {}, "/home/ana/.cache/pip"), kHome), "~/.cache \u00b7 nothing to move");
+  EXPECT_EQ(folderCardDetail(result({suggestion("e1"), suggestion("e2", RefusalKind::unreadable)}, {kept, kept, kept},
+                                    "/srv/data/big"),
                              kHome),
             "/srv/data \u00b7 1 to move \u00b7 1 locked \u00b7 3 kept");
 
@@ -119,7 +121,7 @@ TEST(AssistantViewTextsTest, FolderCardCountsAndHeaders) {
   EXPECT_EQ(movableBytes(sums), UINT64_MAX);
 
   EXPECT_EQ(inspectorHeader(result({suggestion("e1")})), "Claude Code: 1.0 GB can likely go");
-  EXPECT_EQ(inspectorHeader(result({suggestion("e1", VaultDenyReason::tooShallow)})),
+  EXPECT_EQ(inspectorHeader(result({suggestion("e1", RefusalKind::outsideGrantedScope)})),
             "Claude Code suggests 1.0 GB \u2014 by hand only");
   AIFolderResult nothing = result({});
   nothing.provider = IntelligenceProvider::codex;
@@ -256,7 +258,7 @@ class AssistantViewsTest : public testing::Test {
 };
 
 TEST_F(AssistantViewsTest, ALockedRowNeverTicksAndStillRevealsItsFirstFifty) {
-  VerifiedSuggestion locked = suggestion("e1", VaultDenyReason::gitWorkingTree);
+  VerifiedSuggestion locked = suggestion("e1", RefusalKind::gitWorkingTree);
   locked.paths.clear();
   for (int i = 0; i < 120; ++i) locked.paths.push_back("/home/ana/Projects/f" + std::to_string(i));
   model_->showForPreview(locked.root, AIReviewState::done(result({locked})));
@@ -269,7 +271,7 @@ TEST_F(AssistantViewsTest, ALockedRowNeverTicksAndStillRevealsItsFirstFifty) {
 }
 
 TEST_F(AssistantViewsTest, RowsAndCardFollowTheSelection) {
-  const AIFolderResult r = result({suggestion("e1"), suggestion("e2"), suggestion("e3", VaultDenyReason::unreadable)});
+  const AIFolderResult r = result({suggestion("e1"), suggestion("e2"), suggestion("e3", RefusalKind::unreadable)});
   model_->showForPreview(r.root, AIReviewState::done(r));
   AIFolderCard card(r, *model_);
   AISuggestionRow first(r.suggestions[0], false, *model_);
@@ -296,7 +298,7 @@ TEST_F(AssistantViewsTest, RowsAndCardFollowTheSelection) {
 }
 
 TEST_F(AssistantViewsTest, AFolderWithNothingMovableCannotBeTicked) {
-  const AIFolderResult r = result({suggestion("e1", VaultDenyReason::gitWorkingTree)});
+  const AIFolderResult r = result({suggestion("e1", RefusalKind::gitWorkingTree)});
   model_->showForPreview(r.root, AIReviewState::done(r));
   AIFolderCard card(r, *model_);
   EXPECT_FALSE(card.tickButton()->isEnabled());
@@ -328,7 +330,7 @@ TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {
   image.reason = "An installer image nobody opened since 2021.";
   image.comesBack = "Downloadable again from Ubuntu.";
   image.leftOutRecent = 2;
-  VerifiedSuggestion cloud = suggestion("e9", VaultDenyReason::cloudStorage);
+  VerifiedSuggestion cloud = suggestion("e9", Refusal(ProtectionReason::cloudStorage));
   cloud.reason = "Preview renders of finished projects.";
   const AIFolderResult r = result({suggestion("e3"), image, cloud}, {{"thesis/data/raw", "Raw measurements.", kGiB}});
   model_->showForPreview(r.root, AIReviewState::done(r));

@@ -170,9 +170,9 @@ struct SettingsWorld {
   CompanionSettingsView::Services services() {
     CompanionSettingsView::Services s;
     s.preferences = &preferences;
-    s.applyMenuBarSetting = [this] {
+    s.applyTraySetting = [this] {
       ++applied;
-      EXPECT_TRUE(preferences.boolValue(companionKeys::menuBar).has_value());  // written first
+      EXPECT_TRUE(preferences.boolValue(companionKeys::tray).has_value());  // written first
     };
     s.requestNotifications = [this](std::function<void(bool)> answer) { asks.push_back(std::move(answer)); };
     s.notificationsAvailable = [] { return true; };
@@ -197,7 +197,7 @@ TEST(CompanionSettingsView, TheTraySwitchGovernsTheRest) {
   EXPECT_TRUE(all[1]->isChecked());  // the free-space figure is on by default
   for (int i : {1, 3, 4, 5}) EXPECT_FALSE(all[i]->isEnabled()) << i;
   all[0]->click();
-  EXPECT_EQ(world.preferences.boolValue(companionKeys::menuBar), true);
+  EXPECT_EQ(world.preferences.boolValue(companionKeys::tray), true);
   EXPECT_EQ(world.applied, 1);
   all = toggles(view);
   for (int i : {1, 3, 4, 5}) EXPECT_TRUE(all[i]->isEnabled()) << i;
@@ -220,7 +220,7 @@ TEST(CompanionSettingsView, TheHeaderNamesWhatIsWatchedHere) {
 // comes into view.
 TEST(CompanionSettingsView, ASwitchTurnedDownThePaneKeepsItsPlace) {
   SettingsWorld world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   BMScroll scroll(new CompanionSettingsView(world.services()));
   renderContext::set(&scroll, {BMScheme::light, true, false, false});
   scroll.resize(520, 260);
@@ -253,7 +253,7 @@ TEST(CompanionSettingsView, ASwitchTurnedDownThePaneKeepsItsPlace) {
 
 TEST(CompanionSettingsView, ARefusedNotificationTurnsItsSwitchOffAgain) {
   SettingsWorld world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   CompanionSettingsView view(world.services());
   std::vector<BMToggle*> all = toggles(view);
   all[4]->click();

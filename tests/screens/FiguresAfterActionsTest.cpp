@@ -5,7 +5,10 @@
 #include "base/ByteFormat.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/DefaultCleaningService.h"
+#include "disk/SystemDataScanFacts.h"
 #include "model/ScanModelHarness.h"
+#include "model/ScanModelSystemData.h"
+#include "model/StorageBar.h"
 #include "platform/FreedesktopTrash.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/home/ActivityRows.h"
@@ -178,6 +181,32 @@ TEST_F(FiguresAfterActionsTest, ItemsInTheTrashBeforeTheScanFollowTheJournalToo)
   const uint64_t followedCache = node(h.path(".cache"))->bytes;
   ASSERT_TRUE(h.scan());
   EXPECT_EQ(node(h.path(".cache"))->bytes, followedCache);
+}
+
+// Today's System and the System Data sheet's total are one quantity (the
+// used space less the home folder and the Apps figure Today's ring shows),
+// so they read the same, even when the sheet's measurement sized an apps
+// folder of its own.
+TEST_F(FiguresAfterActionsTest, TodaysSystemIsTheSystemDataSheetsTotal) {
+  StorageReport disk;
+  disk.totalCapacity = 251'000'000'000;
+  disk.rawFree = disk.importantAvailable = 65'800'000'000;
+  disk.reservedBytes = 12'550'000'000;
+  h.storage->set(disk);
+  m().refreshStorage(true);
+  ASSERT_TRUE(waitUntil([&] { return m().storage() == disk; }));
+  m().setApplicationsBytes(579 * MiB);
+
+  SystemDataMeasurement measured;
+  measured.locations = {{SystemDataPart::Kind::systemCaches, 1'930'000'000}};
+  const std::optional<SystemDataBreakdown> sheet = SystemData::breakdownFor(systemDataScanFacts(m()), measured);
+  ASSERT_TRUE(sheet && sheet->totalBytes);
+
+  const std::vector<StorageBarPiece> ring = m().storageSegments();
+  const auto system = std::find_if(ring.begin(), ring.end(),
+                                   [](const StorageBarPiece& piece) { return piece.role == StoragePieceRole::system; });
+  ASSERT_NE(system, ring.end());
+  EXPECT_EQ(system->bytes, *sheet->totalBytes);
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(ReclaimTest, SuggestionsAreConfirmedWithTheTilesAndDismissingStopsThePlan
   ASSERT_EQ(sheet.items.size(), 2u);
   EXPECT_EQ(sheet.items[0].name.toStdString(), sweepModel->tileForKind(Kind::developer)->title());
   EXPECT_EQ(sheet.items[0].bytes, sweepModel->tileForKind(Kind::developer)->bytes);
-  EXPECT_EQ(sheet.items[1].name, "Old build");
+  EXPECT_EQ(sheet.items[1].name.toStdString(), "Old build \u00b7 ~/Projects/atlas/build/out.bin");
   EXPECT_TRUE(sheet.lead.contains("the rest was suggested by your assistant"));
   EXPECT_FALSE(sheet.deniedNote.has_value());
 

@@ -190,14 +190,14 @@ TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
   model.setReport(found);
   // A refusal for another reason is not "a folder Brindlemoor never moves
   // things from": it shows its own reason on its row only.
-  model.setProtection({{"/h/b.iso", VaultDenyReason::gitWorkingTree}});
+  model.setProtection({{"/h/b.iso", RefusalKind::gitWorkingTree}});
   auto notes = sheet.notes();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_TRUE(notes[0].second.startsWith("1 date comes from the file system,"));
   EXPECT_TRUE(notes[0].second.endsWith("so treat it as approximate."));
   EXPECT_EQ(notes[1].second, "Stopped at the time limit after 12,345 items — these are the ones found so far.");
   model.setProtection(
-      {{"/h/b.iso", VaultDenyReason::protectedUserDir}, {"/h/c.zip", VaultDenyReason::protectedUserDir}});
+      {{"/h/b.iso", Refusal(ProtectionReason::personalPlace)}, {"/h/c.zip", Refusal(ProtectionReason::personalPlace)}});
   notes = sheet.notes();
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_TRUE(notes[2].second.startsWith("2 of these sit in Downloads, Documents, Videos"));
@@ -224,17 +224,56 @@ LocalSnapshot snapshot(const std::string& number) {
   return LocalSnapshot{number, "timeline", "timeline", std::nullopt, {}};
 }
 
-TEST(SnapshotsReviewTest, WithoutLocalSnapshotsTheSheetSaysSoAndOffersNothing) {
-  auto runner = std::make_shared<FixedRunner>();
-  runner->available = false;
-  LocalSnapshotsModel model(runner);
-  SnapshotsReview sheet(model, [] {});
-  EXPECT_EQ(sheet.countLine(), "No local snapshots right now.");
-  const auto notes = sheet.notes();
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].second, "Local Time Machine snapshots aren't available on Linux.");
-  EXPECT_TRUE(sheet.findChildren<SnapshotRow*>().empty());
-  EXPECT_TRUE(sheet.findChildren<SnapshotsBar*>().empty());
+// What the sheet says for each answer of the system: a refusal says what
+// Linux said and what to do; Timeshift's snapshots are only pointed at.
+TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
+  const QString help =
+      "snapper lets only the users and groups in its ALLOW_USERS and ALLOW_GROUPS settings see and delete "
+      "snapshots. Ask an administrator to add you there, or manage them as root with snapper or your "
+      "system's snapshot tool.";
+  struct Case {
+    const char* name;
+    LocalSnapshotListing listing;
+    bool timeshift;
+    QString count;
+    std::vector<QString> notes;
+  };
+  const Case cases[] = {
+      {"refused",
+       LocalSnapshotListing::failed("No permissions."),
+       false,
+       "No local snapshots right now.",
+       {"Couldn’t list snapshots — Linux said: No permissions.", help}},
+      {"broken",
+       LocalSnapshotListing::failed("snapper exited with status 3"),
+       false,
+       "No local snapshots right now.",
+       {"Couldn’t list snapshots — Linux said: snapper exited with status 3"}},
+      {"timeshift",
+       LocalSnapshotListing::unavailable(),
+       true,
+       "Timeshift manages these snapshots",
+       {"Brindlemoor can’t list or delete them, as with packages: open Timeshift to see them, or to delete the "
+        "ones you no longer need."}},
+      {"listed",
+       LocalSnapshotListing::listed({snapshot("2")}),
+       false,
+       "1 snapper snapshot",
+       {"snapper tells the space a snapshot holds only where its quota groups are set up, so not every size is "
+        "shown."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalSnapshotsModel model(std::make_shared<FixedRunner>());
+    model.applyListing(c.listing, c.timeshift);
+    SnapshotsReview sheet(model, [] {});
+    EXPECT_EQ(sheet.countLine(), c.count);
+    std::vector<QString> notes;
+    for (const auto& note : sheet.notes()) notes.push_back(note.second);
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(sheet.findChildren<SnapshotRow*>().size(), c.listing.snapshots.size());
+    EXPECT_EQ(sheet.findChildren<SnapshotsBar*>().empty(), c.listing.snapshots.empty());
+  }
 }
 
 TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
@@ -242,7 +281,7 @@ TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
   LocalSnapshotsModel model(runner);
   model.setSnapshots({snapshot("3"), snapshot("2"), snapshot("1")});
   SnapshotsReview sheet(model, [] {});
-  EXPECT_EQ(sheet.countLine(), "3 local Time Machine snapshots");
+  EXPECT_EQ(sheet.countLine(), "3 snapper snapshots");
   SnapshotsBar bar(model);
   EXPECT_EQ(bar.deleteTitle(), "Delete…");
   EXPECT_EQ(bar.summaryLine(), "Nothing selected");
@@ -263,7 +302,7 @@ TEST(SnapshotsReviewTest, TimeLeftFollowsThePaceSoFar) {
   LocalSnapshotsModel model(runner);
   SnapshotsBar bar(model);
   const QString tail = " You can close this — deleting goes on, and the Worth a look card shows where it is.";
-  EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "Linux takes half a minute or more for each one." + tail);
+  EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "snapper can take a while for each one." + tail);
 }
 
 // Dense lines of ink on the canvas: a review full of text behind the card.

@@ -26,7 +26,7 @@ using Kind = AISuggestionsMoveStatus::Kind;
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 
 VerifiedSuggestion suggestion(const std::string& root, const std::string& id, const std::string& relative,
-                              std::optional<VaultDenyReason> blocked = std::nullopt) {
+                              std::optional<Refusal> blocked = std::nullopt) {
   return test::reviewSuggestion(root, id, relative, blocked);
 }
 
@@ -99,8 +99,7 @@ TEST_F(SuggestionsBlockTest, HeaderListsTheResultsWithSomethingToShowAndTicksWha
 
   // Listed: all blocked with nothing kept, and kept only; not: empty.
   reviews_->showForPreview(
-      "/srv/a",
-      AIReviewState::done(result("/srv/a", {suggestion("/srv/a", "e1", "x", VaultDenyReason::gitWorkingTree)})));
+      "/srv/a", AIReviewState::done(result("/srv/a", {suggestion("/srv/a", "e1", "x", RefusalKind::gitWorkingTree)})));
   reviews_->showForPreview("/srv/b", AIReviewState::done(result("/srv/b", {}, {{"y", "Raw data.", kGiB}})));
   reviews_->showForPreview("/srv/c", AIReviewState::done(result("/srv/c", {})));
   EXPECT_EQ(block_->reviewedButton()->text(), "2 folders reviewed \u203a");

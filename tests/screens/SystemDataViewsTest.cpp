@@ -68,7 +68,6 @@ class ViewsTest : public ::testing::Test {
     env.runInBackground = [](std::function<void()> work) { work(); };
     env.now = [] { return Date{2'000'000}; };
     center = std::make_unique<SystemDataCenter>(env);
-    measurement.volumes = std::vector<APFSVolumeUsage>{};
     measurement.measuredAt = Date{2'000'000};
     measurement.locations = {{Kind::systemCaches, 3 * GB},
                              {Kind::developerTools, 2 * GB},
@@ -99,7 +98,7 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   SystemDataCard card(
       &scan, [&opened] { ++opened; }, center.get());
   EXPECT_EQ(card.headline(), QString::fromUtf8("Measuring\u2026"));
-  EXPECT_EQ(card.summary(), "Naming what Linux files under System Data. Reads only.");
+  EXPECT_EQ(card.summary(), "Naming what fills the disk outside your home folder. Reads only.");
   card.click();
   EXPECT_EQ(opened, 1);
 
@@ -156,8 +155,7 @@ TEST_F(ViewsTest, CardSummaryKeepsToThreeLinesInAQuarterOfTheTodayPage) {
 TEST_F(ViewsTest, SheetShowsMeasuringUntilTheFirstMeasurementThenTheParts) {
   int dismissed = 0;
   SystemDataSheet sheet(
-      &scan, [&dismissed] { ++dismissed; }, {}, center.get());
-  sheet.setActionFacts({});
+      &scan, [&dismissed] { ++dismissed; }, center.get());
   EXPECT_TRUE(sheet.findChildren<SystemDataStackedBar*>().empty());
   EXPECT_TRUE(sheet.findChildren<SystemDataSwatch*>().empty());
 
@@ -167,8 +165,8 @@ TEST_F(ViewsTest, SheetShowsMeasuringUntilTheFirstMeasurementThenTheParts) {
   ASSERT_EQ(sheet.findChildren<SystemDataStackedBar*>().size(), 1u);
   // Five parts: four locations and the other accounts; no "more" row.
   EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 5u);
-  // This system offers no settings panes, so no part has a button, and the
-  // sizes end the rows instead of lining up before an empty column.
+  // No part has a button, and the sizes end the rows instead of lining up
+  // before an empty column.
   EXPECT_TRUE(sheet.findChildren<BMButton*>().empty());
   sheet.resize(sheet.sizeHint());
   test::renderWidget(sheet);
@@ -179,39 +177,28 @@ TEST_F(ViewsTest, SheetShowsMeasuringUntilTheFirstMeasurementThenTheParts) {
   EXPECT_EQ(dismissed, 1);
 }
 
-TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAskedAndOffersOnlyReachableActions) {
+TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAsked) {
   measurement.locations[Kind::systemCaches] = 30 * GB;
-  measurement.locations[Kind::simulators] = GB / 4;
-  measurement.volumes = std::vector<APFSVolumeUsage>{{"a", "a", {"VM"}, GB / 8}, {"b", "b", {"Preboot"}, GB / 16}};
   SystemDataScanFacts facts = scan.scanFacts();
   facts.storage->totalCapacity = 200 * GB;
+  facts.storage->purgeable = GB / 4;
   scan.setScanFacts(facts);
   measureNow();
 
-  int snapshots = 0;
-  SystemDataSheet sheet(
-      &scan, {}, [&snapshots] { ++snapshots; }, center.get());
-  sheet.setActionFacts({false});
+  SystemDataSheet sheet(&scan, {}, center.get());
   settle();
-  // Eight listable parts: five rows and the "more" row for three.
+  // Six listable parts: five rows and the "more" row for one.
   EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 5u);
   EXPECT_TRUE(sheet.findChildren<BMButton*>().empty());
 
   QAbstractButton* more = nullptr;
   for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
-    if (button->accessibleName().startsWith("3 more parts")) more = button;
+    if (button->accessibleName().startsWith("1 more part")) more = button;
   ASSERT_TRUE(more);
   more->click();
   settle();
   EXPECT_TRUE(sheet.showsAll());
-  EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 8u);
-
-  SystemDataWords::Action settings{SystemDataWords::Action::Kind::settings, "pane", "Users & Groups", ""};
-  EXPECT_FALSE(sheet.isAvailable(settings));
-  EXPECT_TRUE(sheet.isAvailable({SystemDataWords::Action::Kind::snapshots, "", "Show snapshots", ""}));
-  sheet.perform({SystemDataWords::Action::Kind::snapshots, "", "Show snapshots", ""});
-  EXPECT_EQ(snapshots, 1);
-  EXPECT_FALSE(sheet.isAvailable({SystemDataWords::Action::Kind::reveal, "", "Reveal in Files", "/Users/Shared"}));
+  EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 6u);
 }
 
 TEST(SystemDataBar, SegmentsTakeTheirShareWithGapsAndASliverForTinyParts) {
@@ -261,7 +248,7 @@ TEST(SystemDataSwatch, OutlineForTheUnexplainedAndUnsizedPartsFillForSizedOnes) 
 TEST(SystemDataRows, ListsTheShownPartsAndCountsTheRest) {
   SystemDataBreakdown breakdown;
   for (Kind kind :
-       {Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::simulators, Kind::developerTools, Kind::updates})
+       {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::purgeable, Kind::updates})
     breakdown.parts.push_back(SystemData::sizedPart(kind, GB));
   breakdown.parts.push_back(SystemData::unexplainedPart(GB, Completeness::complete));
   SystemDataRows rows(breakdown, 14, 5);

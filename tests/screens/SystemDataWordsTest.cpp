@@ -46,21 +46,23 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
       breakdownOf({sized(Kind::purgeable, 2 * GB)}, std::nullopt, 2 * GB, Completeness::limitedBuild);
   SystemDataBreakdown zeroPurgeable = breakdownOf({sized(Kind::purgeable, 0)}, 10 * GB, 0, Completeness::limitedBuild);
   for (const Case& c : {
-           Case{std::nullopt, "Measuring\u2026", "Naming what Linux files under System Data. Reads only."},
+           Case{std::nullopt, "Measuring\u2026", "Naming what fills the disk outside your home folder. Reads only."},
            Case{breakdownOf(four, 17 * GB, 11 * GB), "17.0 GB",
                 "64% named: system caches, package downloads, developer tools. 6.0 GB unexplained. \u2192"},
            Case{breakdownOf(four, 17 * GB, 11 * GB, Completeness::homeIncomplete), "17.0 GB",
                 "64% named: system caches, package downloads, developer tools. 6.0 GB unexplained. \u2192"},
-           Case{breakdownOf({sized(Kind::macOS, GB), sized(Kind::updates, GB)}, std::nullopt, 2 * GB,
+           Case{breakdownOf({sized(Kind::developerTools, GB), sized(Kind::updates, GB)}, std::nullopt, 2 * GB,
                             Completeness::homeNotMeasured),
-                "2.0 GB named", "Linux, package downloads. Scan your home folder to size the rest. \u2192"},
+                "2.0 GB named", "Developer tools, package downloads. Scan your home folder to size the rest. \u2192"},
            Case{breakdownOf({sized(Kind::systemCaches, GB)}, 0, 0, Completeness::complete), "0 B named",
                 "System caches. 0 B unexplained. \u2192"},
            Case{breakdownOf({unexplained}, 6 * GB, 0), "6.0 GB", "0% named: 6.0 GB unexplained. \u2192"},
-           Case{purgeableOnly, "2.0 GB purgeable", "The App Store build can name purgeable space only. \u2192"},
-           Case{zeroPurgeable, "Not measurable here", "The App Store build can name purgeable space only. \u2192"},
+           Case{purgeableOnly, "2.0 GB purgeable",
+                "The Flatpak build can\u2019t look outside your home folder. \u2192"},
+           Case{zeroPurgeable, "Not measurable here",
+                "The Flatpak build can\u2019t look outside your home folder. \u2192"},
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "Not measurable here",
-                "The App Store build can name purgeable space only. \u2192"},
+                "The Flatpak build can\u2019t look outside your home folder. \u2192"},
        }) {
     EXPECT_EQ(cardHeadline(c.breakdown), c.headline);
     EXPECT_EQ(cardSummary(c.breakdown), c.summary);
@@ -110,7 +112,7 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
     std::optional<SystemDataBreakdown> breakdown;
     std::string title, summary;
   };
-  const std::string what = "What Linux files under \u201cSystem Data\u201d.";
+  const std::string what = "What fills the disk outside your home folder and apps.";
   for (const Case& c : {
            Case{std::nullopt, "System Data", what},
            Case{breakdownOf({}, 0, 0), "System Data \u00b7 0 B", what + " Brindlemoor names 0% of it."},
@@ -120,7 +122,7 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
            Case{breakdownOf({}, std::nullopt, 5, Completeness::homeNotMeasured), "System Data",
                 what + " The total needs your home folder measured \u2014 the next Sweep does that."},
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "System Data",
-                what + " The App Store build can\u2019t look outside your home folder, so most of it stays unnamed "
+                what + " The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed "
                        "here."},
        }) {
     EXPECT_EQ(sheetTitle(c.breakdown), c.title);
@@ -129,18 +131,18 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
 }
 
 TEST(SystemDataSheetWords, FiveTellingPartsShownInTheBreakdownsOrder) {
-  // With 100 GB the threshold is 5 GB: a 3 GB part with an action outranks a
-  // 4 GB one without.
+  // With 100 GB the threshold is 5 GB: the parts above it lead, then the
+  // biggest; the rows keep the breakdown's order.
   std::vector<SystemDataPart> listable = {sized(Kind::systemCaches, 4 * GB),  sized(Kind::developerTools, 2 * GB),
-                                          sized(Kind::updates, 3 * GB),       sized(Kind::macOS, 9 * GB),
-                                          sized(Kind::sharedLibrary, 1 * GB), sized(Kind::virtualMemory, 6 * GB),
+                                          sized(Kind::updates, 3 * GB),       sized(Kind::developerTools, 9 * GB),
+                                          sized(Kind::sharedLibrary, 1 * GB), sized(Kind::updates, 6 * GB),
                                           SystemData::otherAccountsPart(2)};
   Split split = splitParts(listable, 100 * GB);
-  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::updates, Kind::macOS,
-                                                     Kind::virtualMemory, Kind::otherAccounts}));
-  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::developerTools, Kind::sharedLibrary}));
-  EXPECT_EQ(moreRowText(split.further), "2 more parts \u2014 developer tools, shared app files");
-  EXPECT_EQ(moreRowBytes(split.further), 3 * GB);
+  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::updates,
+                                                     Kind::developerTools, Kind::updates}));
+  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::sharedLibrary, Kind::otherAccounts}));
+  EXPECT_EQ(moreRowText(split.further), "2 more parts \u2014 shared app files, other accounts");
+  EXPECT_EQ(moreRowBytes(split.further), 1 * GB);  // the accounts are not sized
 
   EXPECT_EQ(splitParts({listable.begin(), listable.begin() + 5}, 100 * GB).further.size(), 0u);
 }
@@ -148,34 +150,36 @@ TEST(SystemDataSheetWords, FiveTellingPartsShownInTheBreakdownsOrder) {
 TEST(SystemDataSheetWords, MoreRowCountsEveryFurtherPartButAddsOnlyNamedBytes) {
   auto further = [](size_t n) {
     std::vector<SystemDataPart> parts;
-    const Kind kinds[] = {Kind::virtualMemory, Kind::startup,       Kind::developerTools,
-                          Kind::systemCaches,  Kind::sharedLibrary, Kind::sharedFolder};
+    const Kind kinds[] = {Kind::developerTools, Kind::updates,   Kind::systemCaches,
+                          Kind::sharedLibrary,  Kind::purgeable, Kind::developerTools};
     for (size_t i = 0; i < n; ++i) parts.push_back(sized(kinds[i], GB));
     return parts;
   };
-  EXPECT_EQ(moreRowText(further(1)), "1 more part \u2014 swap");
-  EXPECT_EQ(moreRowText(further(4)), "4 more parts \u2014 swap, startup volumes, developer tools, system caches");
-  EXPECT_EQ(moreRowText(further(5)), "5 more parts \u2014 swap, startup volumes, developer tools, system caches\u2026");
+  EXPECT_EQ(moreRowText(further(1)), "1 more part \u2014 developer tools");
+  EXPECT_EQ(moreRowText(further(4)),
+            "4 more parts \u2014 developer tools, package downloads, system caches, shared app files");
+  EXPECT_EQ(moreRowText(further(5)),
+            "5 more parts \u2014 developer tools, package downloads, system caches, shared app files\u2026");
   std::vector<SystemDataPart> mixed = further(2);
-  mixed.push_back(SystemData::snapshotsPart(3));
+  mixed.push_back(SystemData::otherAccountsPart(3));
   EXPECT_EQ(moreRowBytes(mixed), 2 * GB);
-  EXPECT_EQ(moreRowText(mixed), "3 more parts \u2014 swap, startup volumes, snapshots");
+  EXPECT_EQ(moreRowText(mixed), "3 more parts \u2014 developer tools, package downloads, other accounts");
 }
 
 TEST(SystemDataSheetWords, ListableLeavesOutUnexplainedAndEmptyPartsButKeepsUnsizedOnes) {
   SystemDataBreakdown breakdown =
-      breakdownOf({sized(Kind::macOS, GB), sized(Kind::updates, 0), SystemData::snapshotsPart(2),
+      breakdownOf({sized(Kind::developerTools, GB), sized(Kind::updates, 0), SystemData::otherAccountsPart(2),
                    SystemData::unexplainedPart(GB, Completeness::complete)},
                   2 * GB, GB);
-  EXPECT_EQ(kindsOf(listableParts(breakdown)), (std::vector<Kind>{Kind::macOS, Kind::snapshots}));
+  EXPECT_EQ(kindsOf(listableParts(breakdown)), (std::vector<Kind>{Kind::developerTools, Kind::otherAccounts}));
 }
 
 TEST(SystemDataSheetWords, DetailLineCapitalisesOnlyTwoLowerCaseLetters) {
   SystemDataPart part = sized(Kind::systemCaches, 1);
-  part.explanation = "macOS and apps clear these.";
-  EXPECT_EQ(detailLine(part), "MacOS and apps clear these.");
-  part.explanation = "iOS simulators.";
-  EXPECT_EQ(detailLine(part), "iOS simulators.");
+  part.explanation = "apps and Linux clear these.";
+  EXPECT_EQ(detailLine(part), "Apps and Linux clear these.");
+  part.explanation = "xTerm logs.";
+  EXPECT_EQ(detailLine(part), "xTerm logs.");
   part.explanation = "a";
   EXPECT_EQ(detailLine(part), "a");
   part.note = "A note.";
@@ -185,7 +189,7 @@ TEST(SystemDataSheetWords, DetailLineCapitalisesOnlyTwoLowerCaseLetters) {
 }
 
 TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
-  SystemDataBreakdown breakdown = breakdownOf({sized(Kind::macOS, GB)}, GB, GB);
+  SystemDataBreakdown breakdown = breakdownOf({sized(Kind::developerTools, GB)}, GB, GB);
   EXPECT_TRUE(footnotes(breakdown).empty());
   breakdown.parts.push_back(SystemData::unexplainedPart(0, Completeness::complete));
   EXPECT_TRUE(footnotes(breakdown).empty());
@@ -214,33 +218,22 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
   EXPECT_TRUE(notes[2].dim);
 }
 
-TEST(SystemDataSheetWords, ActionsByKindWithThisSystemsWords) {
-  EXPECT_EQ(actionFor(SystemData::snapshotsPart(1))->title, "Show snapshots");
-  EXPECT_EQ(actionFor(sized(Kind::updates, 1))->pane, "com.apple.Software-Update-Settings.extension");
-  EXPECT_EQ(actionFor(sized(Kind::sharedFolder, 1))->title, "Reveal in Files");
-  EXPECT_EQ(actionFor(SystemData::otherAccountsPart(2))->title, "Users & Groups");
-  for (Kind kind :
-       {Kind::simulators, Kind::purgeable, Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::developerTools,
-        Kind::systemAssets, Kind::systemCaches, Kind::sharedLibrary, Kind::unexplained})
-    EXPECT_FALSE(actionFor(sized(kind, 1))) << rawValue(kind);
-}
-
 TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
   SystemDataBreakdown breakdown =
-      breakdownOf({sized(Kind::macOS, 10 * GB), sized(Kind::updates, 1), SystemData::snapshotsPart(2),
+      breakdownOf({sized(Kind::developerTools, 10 * GB), sized(Kind::updates, 1), SystemData::otherAccountsPart(2),
                    sized(Kind::systemCaches, 0), SystemData::unexplainedPart(10 * GB, Completeness::complete)},
                   20 * GB, 10 * GB);
   std::vector<SystemDataPart> segments = barSegments(breakdown);
-  EXPECT_EQ(kindsOf(segments), (std::vector<Kind>{Kind::macOS, Kind::updates, Kind::unexplained}));
+  EXPECT_EQ(kindsOf(segments), (std::vector<Kind>{Kind::developerTools, Kind::updates, Kind::unexplained}));
   std::vector<double> widths = segmentWidths(segments, 104);
   ASSERT_EQ(widths.size(), 3u);
   EXPECT_NEAR(widths[0], 50, 0.01);
   EXPECT_EQ(widths[1], 2);  // a sliver, not nothing
   EXPECT_NEAR(widths[2], 50, 0.01);
-  EXPECT_EQ(barAccessibilityLabel(segments), "Linux itself 10.0 GB, Downloaded packages 1 B, Unexplained 10.0 GB");
+  EXPECT_EQ(barAccessibilityLabel(segments), "Developer tools 10.0 GB, Downloaded packages 1 B, Unexplained 10.0 GB");
 
   EXPECT_TRUE(segmentWidths({}, 100).empty());
-  std::vector<SystemDataPart> ten(10, sized(Kind::macOS, 1));
+  std::vector<SystemDataPart> ten(10, sized(Kind::developerTools, 1));
   std::vector<double> tight = segmentWidths(ten, 40);  // 18 points of gaps, 2.2 each
   EXPECT_NEAR(tight[0], 2.2, 0.001);
   EXPECT_EQ(segmentWidths({sized(Kind::unexplained, 5)}, 80), std::vector<double>{80});
@@ -248,29 +241,27 @@ TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
 
 TEST(SystemDataRowsWords, PinnedRowsStayAndTheRestLineCountsTheOthers) {
   std::vector<SystemDataPart> parts;
-  const Kind kinds[] = {Kind::macOS,          Kind::virtualMemory, Kind::startup,      Kind::simulators,
-                        Kind::developerTools, Kind::updates,       Kind::systemCaches, Kind::sharedLibrary};
-  for (Kind kind : kinds) parts.push_back(sized(kind, GB));
+  // Rows are told apart by their kind: one part of each.
+  for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::purgeable})
+    parts.push_back(sized(kind, GB));
   parts.push_back(SystemData::unexplainedPart(GB, Completeness::complete));
-  SystemDataBreakdown breakdown = breakdownOf(parts, 9 * GB, 8 * GB);
+  SystemDataBreakdown breakdown = breakdownOf(parts, 6 * GB, 5 * GB);
 
-  std::vector<SystemDataPart> rows = visibleRows(breakdown, 5);
-  EXPECT_EQ(kindsOf(rows),
-            (std::vector<Kind>{Kind::macOS, Kind::virtualMemory, Kind::startup, Kind::simulators, Kind::unexplained}));
-  EXPECT_EQ(restLine(breakdown, rows), "4 more named parts \u00b7 4.0 GB \u2014 all listed in Storage.");
-  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 8)),
-            "1 more named part \u00b7 1.0 GB \u2014 all listed in Storage.");
-  EXPECT_EQ(visibleRows(breakdown, 9).size(), 9u);
-  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 9)), "");
+  std::vector<SystemDataPart> rows = visibleRows(breakdown, 3);
+  EXPECT_EQ(kindsOf(rows), (std::vector<Kind>{Kind::developerTools, Kind::updates, Kind::unexplained}));
+  EXPECT_EQ(restLine(breakdown, rows),
+            "3 more named parts \u00b7 3.0 GB \u2014 all listed under System Data on Today.");
+  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 5)),
+            "1 more named part \u00b7 1.0 GB \u2014 all listed under System Data on Today.");
+  EXPECT_EQ(visibleRows(breakdown, 6).size(), 6u);
+  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 6)), "");
 
-  breakdown.parts = {SystemData::snapshotsPart(1), SystemData::otherAccountsPart(2), sized(Kind::macOS, GB),
+  breakdown.parts = {SystemData::otherAccountsPart(2), sized(Kind::developerTools, GB),
                      SystemData::unexplainedPart(GB, Completeness::complete)};
-  EXPECT_EQ(kindsOf(visibleRows(breakdown, 2)),
-            (std::vector<Kind>{Kind::snapshots, Kind::otherAccounts, Kind::unexplained}));
+  EXPECT_EQ(kindsOf(visibleRows(breakdown, 1)), (std::vector<Kind>{Kind::otherAccounts, Kind::unexplained}));
   EXPECT_TRUE(visibleRows(breakdownOf({}, std::nullopt, 0), 5).empty());
-  EXPECT_EQ(sizeText(SystemData::snapshotsPart(2)), "2 kept");
   EXPECT_EQ(sizeText(SystemData::otherAccountsPart(2)), "\u2014");
-  EXPECT_EQ(sizeText(sized(Kind::macOS, 1536)), "1.5 KB");
+  EXPECT_EQ(sizeText(sized(Kind::developerTools, 1536)), "1.5 KB");
 }
 
 }  // namespace

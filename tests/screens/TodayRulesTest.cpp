@@ -234,11 +234,11 @@ TEST(TodayRules, EverythingPutBackKeepsWhatWasMoved) {
 TEST(TodayRules, RowTitlesFollowTheTiles) {
   TodayFacts value =
       facts(SweepStage::results,
-            {tile(Kind::developer, 10, {{"javascript_tools", 4}, {"xcode_ios", 6}}),
+            {tile(Kind::developer, 10, {{"javascript_tools", 4}, {"rust_go", 6}}),
              tile(Kind::redownloads, 5, {{"local_llm_models", 5}, {"game_data", 0}}), tile(Kind::trash, 3)});
   std::vector<TodayRow> rows = R::sweepCardRows(value);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (TodayRow{"Xcode build products & caches", 10, true}));
+  EXPECT_EQ(rows[0], (TodayRow{"Build products & tool caches", 10, true}));
   EXPECT_EQ(rows[1], (TodayRow{"AI models you can re-download", 5, false}));
   EXPECT_EQ(rows[2], (TodayRow{"Already in your Trash", 3, false}));
   value.tiles[1].perTarget["game_data"] = 1;

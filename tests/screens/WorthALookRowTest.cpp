@@ -20,13 +20,16 @@
 namespace bm {
 namespace {
 
-struct NoSnapshots : SnapshotCommandRunner {
-  bool isAvailable() const override { return false; }
-  SnapshotCommandResult run(const std::vector<std::string>&) override { return {}; }
+// snapper present but refusing this account (its card shows, closed), or
+// no snapshot tool at all (no card).
+struct Snapshots : SnapshotCommandRunner {
+  bool available = true;
+  bool isAvailable() const override { return available; }
+  SnapshotCommandResult run(const std::vector<std::string>&) override { return {1, "", "No permissions."}; }
 };
 
 // A model whose searches answer at once with one large old file.
-std::unique_ptr<WorthALookModel> quickModel() {
+std::unique_ptr<WorthALookModel> quickModel(bool snapper = true) {
   WorthALookModel::Environment env;
   env.paths = test::processPaths();
   env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
@@ -43,9 +46,11 @@ std::unique_ptr<WorthALookModel> quickModel() {
   env.finders.findHomeDuplicates = [](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
     return DuplicateReport{};
   };
-  env.finders.snapshots = std::make_shared<NoSnapshots>();
+  auto snapshots = std::make_shared<Snapshots>();
+  snapshots->available = snapper;
+  env.finders.snapshots = snapshots;
   env.finders.protectionReasons = [](const std::vector<std::string>&, const std::string&) {
-    return std::map<std::string, VaultDenyReason>{};
+    return std::map<std::string, Refusal>{};
   };
   return std::make_unique<WorthALookModel>(std::move(env));
 }
@@ -70,8 +75,25 @@ TEST(WorthALookRowTest, OnlyAFinishedReviewOpensItsSheet) {
   EXPECT_EQ(largeOld->trailingText(), "3.0 MB");
   test::clickAt(largeOld, largeOld->rect().center());
   WorthALookCard* snapshots = row.card(WorthALookReview::snapshots);
-  test::clickAt(snapshots, snapshots->rect().center());  // unavailable here
+  test::clickAt(snapshots, snapshots->rect().center());  // refused: nothing to open
   EXPECT_EQ(opened.reviews, std::vector<WorthALookReview>{WorthALookReview::largeOld});
+  model.reset();
+  test::waitUntil([] { return WorkerPool::shared().idle(); });
+}
+
+// Where the system keeps no snapshots the row has no card for them, and the
+// two others share its width.
+TEST(WorthALookRowTest, WithoutASnapshotToolThereIsNoSnapshotsCard) {
+  std::unique_ptr<WorthALookModel> model = quickModel(false);
+  WorthALookRow row(*model, true, nullptr);
+  row.resize(1000, 120);
+  row.show();
+  model->start();
+  ASSERT_TRUE(test::waitUntil([&] { return !model->isRunning() && model->protectionChecked(); }));
+  row.refresh();
+  EXPECT_FALSE(row.card(WorthALookReview::snapshots)->isVisibleTo(&row));
+  EXPECT_TRUE(row.card(WorthALookReview::duplicates)->isVisibleTo(&row));
+  EXPECT_GT(row.card(WorthALookReview::largeOld)->width(), 400);
   model.reset();
   test::waitUntil([] { return WorkerPool::shared().idle(); });
 }
@@ -99,8 +121,11 @@ TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
     if (seen.empty() || seen.back() != row.arrangement()) seen.push_back(row.arrangement());
     for (BMText* text : row.findChildren<BMText*>()) {
       if (!text->isVisibleTo(&row) || text->text().isEmpty()) continue;
-      EXPECT_FALSE(text->visibleLines(text->width()).join(' ').contains(QChar(0x2026)))
-          << width << ": " << text->text().toStdString();
+      const QStringList lines = text->visibleLines(text->width());
+      EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026))) << width << ": " << text->text().toStdString();
+      // Nor clipped by a card narrower than its line.
+      for (const QString& line : lines)
+        EXPECT_LE(textLineWidth(line, text->textFont()), text->width() + 1.0) << width << ": " << line.toStdString();
     }
     if (width == 560) test::snapshotWidget(row, "worth-a-look-560");
   }

@@ -485,17 +485,20 @@ void allocate(bm::test::TempTree& tree, const std::string& relative, off_t bytes
   if (fd >= 0) ::close(fd);
 }
 
-// What the assistant's review of big folders looks at: a folder of 5 GiB
-// and more that no catalogue target knows, the scratch disks of a
-// benchmark run weeks ago, allocated as a benchmark preallocates them
-// (without writing their blocks).
+// What the assistant's review of big folders looks at: a folder that no
+// catalogue target knows, the scratch disks of a benchmark run weeks ago,
+// allocated as a benchmark preallocates them (without writing their
+// blocks). Each just over the 256 MiB the review lists an entry from, the
+// folder a sixth of a real run's size, so the fixture stays small: the tour
+// reviews folders from 512 MiB (kTourBigFolderBytes) where the app does
+// from 5 GiB, and nothing else of the fixture comes near that.
 void addBigFolder(bm::test::AppHome& fixture, double now) {
   bm::test::TempTree& tree = fixture.tree();
   tree.file("home/Projects/pixel-lab/bench-runs/2024-11-02/results.csv", "run,frames,seconds\n1,2400,312.4\n");
   // Without them the assistant's review finds no big folder.
-  for (const auto& [name, bytes] : {std::pair<const char*, off_t>{"scratch-1.img", 2'000 * off_t{kMB}},
-                                    {"scratch-2.img", 1'850 * off_t{kMB}},
-                                    {"scratch-3.img", 1'700 * off_t{kMB}}})
+  for (const auto& [name, bytes] : {std::pair<const char*, off_t>{"scratch-1.img", 290 * off_t{kMB}},
+                                    {"scratch-2.img", 275 * off_t{kMB}},
+                                    {"scratch-3.img", 260 * off_t{kMB}}})
     allocate(tree, std::string("Projects/pixel-lab/bench-runs/2024-11-02/") + name, bytes);
   fixture.age(fixture.home() + "/Projects/pixel-lab/bench-runs/2024-11-02", now - 40 * kDay);
 }
@@ -503,8 +506,10 @@ void addBigFolder(bm::test::AppHome& fixture, double now) {
 // What Worth a look exists to show: the same document kept twice in
 // Documents, its content its own, so no other file of the fixture matches
 // it; large files (their last use the tour's: a file born today is never
-// old); and copies of one size each: a video in Videos and Downloads, a
-// photo in Pictures and in a project, a clip in a project and a backup.
+// old), just over the 50 MiB a file needs to be large, so the fixture stays
+// small; and copies of one size each: a large video in Videos and
+// Downloads, a photo in Pictures and in a project, a clip in a project and
+// a backup.
 void addWorthALook(bm::test::AppHome& fixture, double now) {
   std::string report;
   for (int page = 0; report.size() < 3 * kMB; ++page)
@@ -514,15 +519,15 @@ void addWorthALook(bm::test::AppHome& fixture, double now) {
     fixture.age(fixture.home() + "/" + copy, now - 40 * kDay);
   }
   const std::pair<const char*, off_t> files[] = {
-      {"VMs/windows-11-dev.qcow2", 1'400 * off_t{kMB}},
-      {"Videos/Wedding/Ceremony full.mkv", 900 * off_t{kMB}},
-      {"Backups/backup-2022.tar.gz", 700 * off_t{kMB} + 4096},
-      {"Videos/Holiday 2023/Beach.mov", 212 * off_t{kMB} + 8192},
-      {"Downloads/Beach.mov", 212 * off_t{kMB} + 8192},
-      {"Pictures/Raw/IMG_2041.CR3", 48 * off_t{kMB} + 12288},
-      {"Projects/site/assets/IMG_2041.CR3", 48 * off_t{kMB} + 12288},
-      {"Projects/site/assets/intro.mp4", 96 * off_t{kMB} + 16384},
-      {"Backups/site-2023/intro.mp4", 96 * off_t{kMB} + 16384},
+      {"VMs/windows-11-dev.qcow2", 140 * off_t{kMB}},
+      {"Videos/Wedding/Ceremony full.mkv", 90 * off_t{kMB}},
+      {"Backups/backup-2022.tar.gz", 70 * off_t{kMB} + 4096},
+      {"Videos/Holiday 2023/Beach.mov", 53 * off_t{kMB} + 8192},
+      {"Downloads/Beach.mov", 53 * off_t{kMB} + 8192},
+      {"Pictures/Raw/IMG_2041.CR3", 4 * off_t{kMB} + 12288},
+      {"Projects/site/assets/IMG_2041.CR3", 4 * off_t{kMB} + 12288},
+      {"Projects/site/assets/intro.mp4", 9 * off_t{kMB} + 16384},
+      {"Backups/site-2023/intro.mp4", 9 * off_t{kMB} + 16384},
   };
   for (const auto& [relative, bytes] : files) {
     allocate(fixture.tree(), relative, bytes);

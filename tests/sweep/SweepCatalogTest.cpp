@@ -61,7 +61,7 @@ TEST(SweepCatalogTest, DesktopCachesRebuildAndLogsAreGoneForGood) {
                                                      {"system_icon_caches", ComesBack::rebuildsHere},
                                                      {"system_font_caches", ComesBack::rebuildsHere},
                                                      {"system_search_index", ComesBack::rebuildsHere},
-                                                     {"webkit_caches", ComesBack::rebuildsHere},
+                                                     {"system_shader_caches", ComesBack::rebuildsHere},
                                                      {"creative_caches", ComesBack::rebuildsHere},
                                                      {"app_logs", ComesBack::goneForGood},
                                                      {"python_tools", ComesBack::downloadsAgain},

@@ -31,9 +31,9 @@ SweepTile leftovers(std::vector<std::string> byIdentifier, std::vector<std::stri
 
 TEST(SweepTileTextsTest, JoinNameList) {
   EXPECT_EQ(joinNameList({}), "");
-  EXPECT_EQ(joinNameList({"Xcode"}), "Xcode");
-  EXPECT_EQ(joinNameList({"Xcode", "npm"}), "Xcode and npm");
-  EXPECT_EQ(joinNameList({"Xcode", "npm", "Docker"}), "Xcode, npm and Docker");
+  EXPECT_EQ(joinNameList({"Gradle"}), "Gradle");
+  EXPECT_EQ(joinNameList({"Gradle", "npm"}), "Gradle and npm");
+  EXPECT_EQ(joinNameList({"Gradle", "npm", "Docker"}), "Gradle, npm and Docker");
 }
 
 TEST(SweepTileTextsTest, DetailLines) {
@@ -45,7 +45,7 @@ TEST(SweepTileTextsTest, DetailLines) {
   const Target pip = sweepTarget("python_tools", "Python package caches", RiskTier::largeRedownload);
 
   SweepTile devLeftOut = measuredTile(Kind::developer, {{gradle, 10}, {npm, 20}},
-                                      {{"npm", {{"Xcode", 9}, {"npm", 5}, {"Docker", 3}, {"Tiny", 1}}}});
+                                      {{"npm", {{"Cargo", 9}, {"npm", 5}, {"Docker", 3}, {"Tiny", 1}}}});
   devLeftOut.applySkipped({"gradle"});
   SweepTile installersWithPlan;
   installersWithPlan.kind = Kind::installers;
@@ -64,14 +64,14 @@ TEST(SweepTileTextsTest, DetailLines) {
       {"developer, nothing", measuredTile(Kind::developer, {{gradle, 0}}), "Build products and tool caches"},
       {"developer, titles", measuredTile(Kind::developer, {{gradle, 5}, {npm, 30}, {yarn, 20}, {cargo, 10}}),
        "npm caches, Yarn, Cargo"},
-      {"developer, apps and left out", devLeftOut, "Build products from Xcode, npm and Docker \u00B7 Gradle left out"},
+      {"developer, apps and left out", devLeftOut, "Build products from Cargo, npm and Docker \u00B7 Gradle left out"},
       {"appCaches, one app", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 5}}),
        "1 app \u00B7 each rebuilds what it needs"},
       {"appCaches, apps at zero", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 0}}),
        "0 apps \u00B7 each rebuilds what it needs"},
       {"appCaches, targets counted", measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}),
        "2 apps \u00B7 each rebuilds what it needs"},
-      {"installers, plan", installersWithPlan, "1 installer whose app is installed, installed later"},
+      {"installers, plan", installersWithPlan, "1 installer whose app is already installed"},
       {"installers, no items", installersNoItems,
        "Packages, Flatpak refs, AppImages and snaps of apps already installed"},
       {"redownloads, models",
@@ -100,20 +100,15 @@ TEST(SweepTileTextsTest, DetailLines) {
 }
 
 TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
-  const Target xcode = sweepTarget("xcode_ios", "Xcode");
+  const Target gradle = sweepTarget("java_android", "Gradle");
   const Target npm = sweepTarget("npm", "npm");
   const Target llm = sweepTarget("local_llm_models", "Local LLM models", RiskTier::largeRedownload);
   const Target ml = sweepTarget("ml_framework_caches", "ML framework caches", RiskTier::largeRedownload);
   const Target pip = sweepTarget("python_tools", "Python", RiskTier::largeRedownload);
 
-  EXPECT_EQ(measuredTile(Kind::developer, {{xcode, 10}, {npm, 10}}).title(), "Xcode build products & caches");
-  EXPECT_EQ(measuredTile(Kind::developer, {{xcode, 10}, {npm, 11}}).title(), "Build products & tool caches");
-  EXPECT_EQ(measuredTile(Kind::developer, {{npm, 10}, {xcode, 10}}).title(), "Build products & tool caches");
+  EXPECT_EQ(measuredTile(Kind::developer, {{gradle, 10}, {npm, 11}}).title(), "Build products & tool caches");
   SweepTile empty;
   EXPECT_EQ(empty.title(), "Build products & tool caches");
-  SweepTile firstWins;
-  firstWins.targets = {xcode, npm};  // nothing measured: the first target leads
-  EXPECT_EQ(firstWins.title(), "Xcode build products & caches");
 
   for (auto targets : {std::vector<std::pair<Target, uint64_t>>{{llm, 5}}, {{ml, 5}}, {{llm, 5}, {ml, 5}, {pip, 0}}}) {
     const SweepTile tile = measuredTile(Kind::redownloads, targets);

@@ -45,7 +45,7 @@ TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
   MoveItem moved = item("home/moved", 100);
   moved.targetID = "npm";
   MoveItem refused = item("home/refused");
-  refused.check = [] { return std::optional<MoveRefusal>({MoveItemKind::refused, "not now"}); };
+  refused.check = [] { return std::optional<MoveRefusal>({MoveItemKind::refused, std::nullopt, "not now"}); };
   MoveItem changed = item("home/changed");
   tree.file("home/changed.new", "another");
   std::filesystem::rename(tree.path("home/changed.new"), tree.path("home/changed"));
@@ -71,7 +71,7 @@ TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
   EXPECT_EQ(record.items[1].kind, MoveItemKind::refused);
   EXPECT_EQ(record.items[1].line, "not now");
   EXPECT_EQ(record.items[2].kind, MoveItemKind::changed);
-  EXPECT_EQ(record.items[2].refusal, TrashRefusal::changed);
+  EXPECT_EQ(record.items[2].refusal, Refusal(RefusalKind::identityChanged));
   EXPECT_EQ(record.items[3].kind, MoveItemKind::failed);
   EXPECT_EQ(record.items[3].error, ENOENT);
   EXPECT_EQ(record.items[4].kind, MoveItemKind::moved);
@@ -183,15 +183,6 @@ TEST_F(TrashMoverTest, ObserversHearOfAMoveOnTheOwnersThread) {
   EXPECT_GE(heard, 1);
   EXPECT_FALSE(elsewhere);
   EXPECT_EQ(journal.entry(entry)->items.size(), 2u);
-}
-
-TEST(NothingMovedTextTest, SaysWhyFromTheFirstProblem) {
-  EXPECT_EQ(nothingMovedText(MoveRecord{}), "Nothing moved — your disk is exactly as it was.");
-  EXPECT_EQ(nothingMovedText(recordOfProblems({"/home/ann/x: object identity changed since planning", "second"})),
-            "Nothing moved. Linux reported: /home/ann/x: object identity changed since planning. Your disk is "
-            "exactly as it was.");
-  EXPECT_EQ(nothingMovedText(recordOfProblems({"Stopped; the rest wasn't moved."})),
-            "Nothing moved. Linux reported: Stopped; the rest wasn't moved. Your disk is exactly as it was.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "FakeTrash.h"
 #include "fs/PathPolicy.h"
 #include "support/TempTree.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {
@@ -88,6 +89,46 @@ TEST_F(RestoreItemsTest, StillInTrashComparesTheRecordedIdentity) {
   entry.items[1] = trashed("d/c", "c", 1);
   entry.items[1].identityToken.clear();
   EXPECT_FALSE(stillInTrash(entry, TrashRestore::identityToken));
+}
+
+// Emptying marks only what provably left the Trash: an item on a drive that
+// is not plugged in, or whose Trash folder cannot be opened, can still come
+// back later; one that comes back during the emptying is back, not emptied.
+TEST_F(RestoreItemsTest, EmptyingMarksOnlyWhatProvablyLeftTheTrash) {
+  const TrashedItem kept = trashed("d/kept", "k", 1);
+  TrashedItem deleted = trashed("d/deleted", "x", 1);
+  TrashedItem replaced = trashed("d/replaced", "r", 1);
+  TrashedItem unplugged = trashed("d/unplugged", "u", 1);
+  unplugged.trashPath = tree.path("media/usb/.Trash-1000/files/unplugged");
+  const TrashedItem throughLink = [&] {
+    TrashedItem item = trashed("d/linked", "l", 1);
+    tree.symlink(tree.path("trash"), "trashlink");
+    item.trashPath = tree.path("trashlink/files/linked");
+    return item;
+  }();
+  std::filesystem::remove(deleted.trashPath);
+  std::filesystem::rename(replaced.trashPath, tree.path("aside"));
+  tree.file("trash/files/replaced", "other");
+
+  ReclaimJournal journal(std::nullopt);
+  const Uuid id = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  journal.appendItems({kept, deleted, replaced, unplugged, throughLink}, id);
+  noteEmptiedTrash(journal);
+
+  std::set<std::string> emptied;
+  const JournalEntry before = journal.entry(id).value();
+  for (const TrashedItem& item : before.items)
+    if (item.emptied) emptied.insert(item.trashPath);
+  EXPECT_EQ(emptied, (std::set<std::string>{deleted.trashPath, replaced.trashPath}));
+
+  // A Put Back that finishes after the emptying saw its item leave.
+  journal.markRestored(id, {deleted.trashPath});
+  const JournalEntry after = journal.entry(id).value();
+  for (const TrashedItem& item : after.items) {
+    if (item.trashPath != deleted.trashPath) continue;
+    EXPECT_TRUE(item.restored);
+    EXPECT_FALSE(item.emptied);
+  }
 }
 
 TEST_F(RestoreItemsTest, PutsBackExactlyWhereItWas) {
@@ -212,15 +253,17 @@ TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
       {tree.path("home/work/../.ssh/config"), false},
       {tree.path("home/.cache/pip/wheel"), true},
       {tree.path("home/Downloads/setup.deb"), true},
-      {tree.path("home/Applications/Tool.app"), true},
-      {"/Applications/Tool.app", false},  // no such application folder given here
+      {tree.path("home/Applications/Tool.AppImage"), true},
+      // Nothing outside the home goes back, whatever its name.
+      {"/Applications/Tool.app", false},
+      {"/opt/Tool.AppImage", false},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.original);
     TrashedItem item = trashed("item" + std::to_string(n++), "x", 1);
     item.originalPath = c.original;
-    const auto result = TrashRestore::restoreItems({item}, trash, PutBackPlaces(policy, {}));
+    const auto result = TrashRestore::restoreItems({item}, trash, PutBackPlaces(policy));
     EXPECT_EQ(result.restoredIDs.size(), c.goesBack ? 1u : 0u);
     if (!c.goesBack) {
       EXPECT_TRUE(test::pathExists(item.trashPath));
@@ -230,12 +273,6 @@ TEST_F(RestoreItemsTest, GoesBackOnlyWhereThePolicyLetsIt) {
   EXPECT_FALSE(test::pathExists(tree.path("outside")));
   EXPECT_FALSE(test::pathExists(tree.path("home/.ssh")));
   EXPECT_FALSE(test::pathExists(tree.path("home/Documents")));
-  // An app bundle goes back into an application folder it may come from.
-  tree.dir("apps");
-  TrashedItem bundle = trashed("Tool.app", "x", 1);
-  bundle.originalPath = tree.path("apps/Tool.app");
-  EXPECT_EQ(TrashRestore::restoreItems({bundle}, trash, PutBackPlaces(policy, {tree.path("apps")})).restoredIDs.size(),
-            1u);
 }
 
 // An item found back at its place as the object recorded, before this run

@@ -89,7 +89,9 @@ TEST_F(VaultMoveTest, APathSwappedForALinkIsNotMoved) {
 
   const VaultMoveResult result = move(plan);
   ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0], tree.path("home/old.iso") + ": vault denied: symlinkInPath");
+  const MovedItemRecord* refused = result.record.find(tree.path("home/old.iso"));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->refusal, Refusal(RefusalKind::symlinkInPath));
   EXPECT_TRUE(result.movedPaths.empty());
   EXPECT_TRUE(test::pathExists(tree.path("home/old.iso")));
   EXPECT_EQ(test::readFile(tree.path("home/precious/thesis.txt")), "the user's own");
@@ -150,7 +152,9 @@ TEST_P(VaultLinkSwapTest, AFolderSwappedForALinkAfterTheChecksMovesNothing) {
 
   const VaultMoveResult result = move(plan);
 
-  EXPECT_EQ(result.errors, std::vector<std::string>{tree.path("home/" + item) + ": vault denied: symlinkInPath"});
+  ASSERT_EQ(result.errors.size(), 1u);
+  ASSERT_TRUE(result.record.find(tree.path("home/" + item)));
+  EXPECT_EQ(result.record.find(tree.path("home/" + item))->refusal, Refusal(RefusalKind::symlinkInPath));
   EXPECT_TRUE(result.movedPaths.empty());
   EXPECT_EQ(test::readFile(outsideItem), "outside the home");
   EXPECT_TRUE(test::pathExists(swapped + ".link/" + item.substr(std::string(swap.swapped).size() + 1)));

@@ -24,8 +24,14 @@
 namespace bm {
 namespace {
 
-std::string reasonText(const std::optional<VaultDenyReason>& reason) {
-  return reason ? toString(*reason) : "none";
+// A place the judge refuses reads as its kind of place: "personal" (a
+// personal place, secrets, the home or the Trash), cloud or photo library.
+std::string reasonText(const std::optional<Refusal>& reason) {
+  if (!reason) return "none";
+  if (reason->place == ProtectionReason::cloudStorage) return "cloudStorage";
+  if (reason->place == ProtectionReason::photoLibrary) return "photoLibrary";
+  if (reason->place) return "personal";
+  return toString(*reason);
 }
 
 // The system roots without /tmp, where the fixtures live.
@@ -47,34 +53,34 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
       {"/Library/Caches/x", "systemPath"},
       {"/private/var/x", "systemPath"},
       {"/tmp", "systemPath"},
-      {"/Users/a", "protectedUserDir"},
-      {"/Users/a/Downloads/big.iso", "protectedUserDir"},
-      {"/users/A/DOCUMENTS/x", "protectedUserDir"},
+      {"/Users/a", "personal"},
+      {"/Users/a/Downloads/big.iso", "personal"},
+      {"/users/A/DOCUMENTS/x", "personal"},
       {"/Users/a/Library/Mobile Documents/x", "cloudStorage"},
       {"/Users/a/Library/CloudStorage", "cloudStorage"},
       {"/Users/a/Library/Caches/x", "none"},
-      {"/Users/a/Pictures/Photos Library.photoslibrary", "protectedUserDir"},
-      {"/Users/a/Old Pictures.photoslibrary/database", "photosLibraryInternal"},
-      {"/Users/a/Archive/x.sparsebundle", "photosLibraryInternal"},
-      {"/Users/a/p/.env.local", "protectedUserDir"},
-      {"/Users/a/keys/id_ed25519.pub", "protectedUserDir"},
-      {"/Users/a/site.pem", "protectedUserDir"},
-      {"/Users/a/aws_secrets", "protectedUserDir"},
-      {"/Users/a/login.keychain-db", "protectedUserDir"},
-      {"/Users/a/AWS-Credentials/x", "protectedUserDir"},
+      {"/Users/a/Pictures/Photos Library.photoslibrary", "personal"},
+      {"/Users/a/Old Pictures.photoslibrary/database", "photoLibrary"},
+      {"/Users/a/Archive/x.sparsebundle", "photoLibrary"},
+      {"/Users/a/p/.env.local", "personal"},
+      {"/Users/a/keys/id_ed25519.pub", "personal"},
+      {"/Users/a/site.pem", "personal"},
+      {"/Users/a/aws_secrets", "personal"},
+      {"/Users/a/login.keychain-db", "personal"},
+      {"/Users/a/AWS-Credentials/x", "personal"},
       {"/Users/a/environment", "none"},
       {"/Users/a/keychainaccess", "none"},
-      {"/Users/a/.envrc", "protectedUserDir"},
+      {"/Users/a/.envrc", "personal"},
       {"/Users/a/Documentsx/y", "none"},
   };
   for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
 
   const VaultPolicy secrets(test::pathsOf("/Users/secrets"), vaultSystemRoots(), VCSIgnoreCheck{});
-  EXPECT_EQ(reasonText(secrets.denyReasonForPath("/Users/secrets/build/x")), "protectedUserDir");
+  EXPECT_EQ(reasonText(secrets.denyReasonForPath("/Users/secrets/build/x")), "personal");
 
   // A decomposed e-acute in the home folder matches a precomposed one.
   const VaultPolicy accented(test::pathsOf("/Users/Ame\xcc\x81lie"), vaultSystemRoots(), VCSIgnoreCheck{});
-  EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "protectedUserDir");
+  EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "personal");
 }
 
 // A walk judges an entry with its folder's rules worked out once; every
@@ -93,10 +99,10 @@ TEST(VaultPolicyRulesTest, AHomeInsideASystemRootIsJudgedByItsOwnRules) {
   const Case cases[] = {
       {"/var/home/u/Projects/build", "none"},
       {"/var/home/u/.cache/thumbnails", "none"},
-      {"/var/home/u", "protectedUserDir"},
-      {"/var/home/u/Documents/cv.odt", "protectedUserDir"},
-      {"/var/home/u/.local/share/Trash/files/x", "protectedUserDir"},
-      {"/var/home/u/.ssh/id_ed25519", "protectedUserDir"},
+      {"/var/home/u", "personal"},
+      {"/var/home/u/Documents/cv.odt", "personal"},
+      {"/var/home/u/.local/share/Trash/files/x", "personal"},
+      {"/var/home/u/.ssh/id_ed25519", "personal"},
       {"/var/home/other/Projects", "systemPath"},
       {"/var/home/u-old/x", "systemPath"},
       {"/var/home", "systemPath"},
@@ -227,10 +233,10 @@ TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
   tree.dir("home/.local/bin");
   tree.dir("home/.local/share/Trash/files");
   tree.dir("home/.pki/nssdb");
-  EXPECT_EQ(denied("home/Dokumente/notes"), "protectedUserDir");
-  EXPECT_EQ(denied("home/.local"), "protectedUserDir");
-  EXPECT_EQ(denied("home/.local/share/Trash"), "protectedUserDir");
-  EXPECT_EQ(denied("home/.pki/nssdb"), "protectedUserDir");
+  EXPECT_EQ(denied("home/Dokumente/notes"), "personal");
+  EXPECT_EQ(denied("home/.local"), "personal");
+  EXPECT_EQ(denied("home/.local/share/Trash"), "personal");
+  EXPECT_EQ(denied("home/.pki/nssdb"), "personal");
   EXPECT_EQ(denied("home/.local/bin"), "none");
 }
 
@@ -240,10 +246,10 @@ TEST_F(VaultPolicyTest, NothingInATrashOutsideLocalShareMayGo) {
   tree.file("home/data/Trash/info/old.iso.trashinfo", "x");
   tree.file("home/data/Trash/files/folder/inside", "x");
   tree.file("home/data/other/x", "x");
-  EXPECT_EQ(denied("home/data/Trash/files/old.iso"), "protectedUserDir");
-  EXPECT_EQ(denied("home/data/Trash/info/old.iso.trashinfo"), "protectedUserDir");
-  EXPECT_EQ(denied("home/data/Trash/files/folder/inside"), "protectedUserDir");
-  EXPECT_EQ(denied("home/data"), "protectedUserDir");
+  EXPECT_EQ(denied("home/data/Trash/files/old.iso"), "personal");
+  EXPECT_EQ(denied("home/data/Trash/info/old.iso.trashinfo"), "personal");
+  EXPECT_EQ(denied("home/data/Trash/files/folder/inside"), "personal");
+  EXPECT_EQ(denied("home/data"), "personal");
   EXPECT_EQ(denied("home/data/other"), "none");
 }
 
@@ -262,14 +268,14 @@ TEST_F(VaultPolicyTest, APolicyJudgesAgainstTheHomeOfItsPathPolicy) {
   auto deniedThere = [&](const std::string& relative) {
     return reasonText(made.checkPath(tree.path(relative), {other, home}, "n", nullptr).denied);
   };
-  EXPECT_EQ(reasonText(made.denyReasonForPath(other)), "protectedUserDir");
-  EXPECT_EQ(deniedThere("other/stash/Trash/files/old.iso"), "protectedUserDir");
-  EXPECT_EQ(deniedThere("other/stash"), "protectedUserDir");
-  EXPECT_EQ(deniedThere("other/.password-store/site"), "protectedUserDir");
+  EXPECT_EQ(reasonText(made.denyReasonForPath(other)), "personal");
+  EXPECT_EQ(deniedThere("other/stash/Trash/files/old.iso"), "personal");
+  EXPECT_EQ(deniedThere("other/stash"), "personal");
+  EXPECT_EQ(deniedThere("other/.password-store/site"), "personal");
   EXPECT_EQ(deniedThere("other/Caches/blob"), "none");
   EXPECT_EQ(deniedThere("home/.local/share/Trash/files/kept.iso"), "none");
   // The process's policy still refuses its own Trash.
-  EXPECT_EQ(denied("home/.local/share/Trash/files/kept.iso"), "protectedUserDir");
+  EXPECT_EQ(denied("home/.local/share/Trash/files/kept.iso"), "personal");
 }
 
 // The fixture home lies in the temporary folder, a system root: with every
@@ -287,7 +293,7 @@ TEST_F(VaultPolicyTest, APlanInAHomeBelowTheTemporaryFolderGrantsTheHome) {
   EXPECT_EQ(reasonText(plan.items[0].denied), "none");
   EXPECT_EQ(reasonText(plan.items[1].denied), "none");
   EXPECT_NE(reasonText(plan.items[2].denied), "none");
-  EXPECT_EQ(reasonText(plan.items[3].denied), "protectedUserDir");
+  EXPECT_EQ(reasonText(plan.items[3].denied), "personal");
   if (pathIsWithin(tree.path("beside"), "/tmp")) {
     EXPECT_EQ(reasonText(everyRoot.denyReasonForPath(tree.path("beside/out.bin"))), "systemPath");
   }
@@ -405,7 +411,7 @@ TEST_F(VaultPolicyTest, AFolderWithAVolumeMountedInsideIsRefused) {
     SCOPED_TRACE(mounted.name);
     const int passed = test::runInMountNamespace(
         [&] { return mount(mounted.source, mountPoint.c_str(), mounted.type, mounted.flags, mounted.options) == 0; },
-        [&] { return check("home/withmount").denied == VaultDenyReason::protectedDescendant; });
+        [&] { return check("home/withmount").denied == RefusalKind::protectedDescendant; });
     if (passed < 0) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(passed, 1);
   }
@@ -526,8 +532,8 @@ TEST_F(VaultPolicyTest, RevalidationRefusesWhatChanged) {
   EXPECT_EQ(refusal(file), "passes");
   EXPECT_EQ(refusal(file, "other"), "vault denied: stalePlan");
   VaultPlanItem refused = file;
-  refused.denied = VaultDenyReason::cloudStorage;
-  EXPECT_EQ(refusal(refused), "vault denied: cloudStorage");
+  refused.denied = Refusal(ProtectionReason::cloudStorage);
+  EXPECT_EQ(refusal(refused), "vault denied: protectedPlace:cloudStorage");
 
   VaultPlanItem shown = file;
   shown.displayedBytes = 0;  // now physical 4096 at most: within the tolerance

@@ -102,7 +102,7 @@ TEST(VaultRecordsTest, TopmostFoldedPathsCountsEachPlaceOnce) {
   EXPECT_EQ(topmostFoldedPaths({allowedItem("/Users/a/X", 10), allowedItem("/Users/a/x", 10)}), 10u);
   EXPECT_EQ(topmostFoldedPaths({allowedItem("/Users/a/x", 10), allowedItem("/Users/a/xy", 7)}), 17u);
   VaultPlanItem refused = allowedItem("/Users/a/r", 100);
-  refused.denied = VaultDenyReason::gitWorkingTree;
+  refused.denied = RefusalKind::gitWorkingTree;
   EXPECT_EQ(topmostFoldedPaths({refused, allowedItem("/Users/a/r/in", 3)}), 3u);
   EXPECT_EQ(topmostFoldedPaths({}), 0u);
   EXPECT_EQ(topmostFoldedPaths({allowedItem("/a", UINT64_MAX), allowedItem("/b", 1)}), UINT64_MAX);

@@ -55,19 +55,19 @@ TEST(VaultRulesTest, FixedTables) {
 }
 
 TEST(VaultRulesTest, DenyReasonNamesRoundTrip) {
-  for (int i = 0; i < vaultDenyReasonCount; ++i) {
-    auto reason = static_cast<VaultDenyReason>(i);
-    EXPECT_EQ(parseVaultDenyReason(toString(reason)), reason);
+  for (int i = 0; i < refusalKindCount; ++i) {
+    auto reason = static_cast<RefusalKind>(i);
+    EXPECT_EQ(parseRefusalKind(toString(reason)), reason);
   }
-  EXPECT_STREQ(toString(VaultDenyReason::identityChanged), "identityChanged");
-  EXPECT_STREQ(toString(VaultDenyReason::systemPath), "systemPath");
-  EXPECT_FALSE(parseVaultDenyReason("SystemPath"));
+  EXPECT_STREQ(toString(RefusalKind::identityChanged), "identityChanged");
+  EXPECT_STREQ(toString(RefusalKind::systemPath), "systemPath");
+  EXPECT_FALSE(parseRefusalKind("SystemPath"));
 }
 
 // The resolved path, or "denied: <reason>".
 std::string resolved(const std::string& path) {
   auto result = resolveVaultPath(path);
-  if (auto* reason = std::get_if<VaultDenyReason>(&result)) return std::string("denied: ") + toString(*reason);
+  if (auto* reason = std::get_if<Refusal>(&result)) return std::string("denied: ") + toString(*reason);
   return std::get<std::string>(result);
 }
 

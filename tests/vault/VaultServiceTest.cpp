@@ -87,7 +87,7 @@ class VaultServiceTest : public ::testing::Test {
 
 TEST_F(VaultServiceTest, RefusedItemsAreNeverTouched) {
   VaultPlanItem refused = planned("a");
-  refused.denied = VaultDenyReason::protectedUserDir;
+  refused.denied = Refusal(ProtectionReason::personalPlace);
   int validations = 0;
   auto svc = service([&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) { ++validations; });
   const VaultMoveResult result = svc.moveToTrash(request({refused}));
@@ -152,7 +152,7 @@ TEST_F(VaultServiceTest, RefusalsAndReplacedObjectsStayInPlace) {
   VaultPlanItem fine = planned("fine");
   auto svc = service([&](const VaultPlanItem& item, const std::string&, const VaultMeterRef&) {
     if (item.resolvedPath == refusedNow.resolvedPath)
-      throw CleanerError::safetyViolation("vault denied: identityChanged");
+      throw RefusedError("vault denied: identityChanged", RefusalKind::identityChanged);
     if (item.resolvedPath == swapped.resolvedPath) {
       // Replaced after its validation, before its move.
       tree.file("swapped.new", "other");
@@ -164,6 +164,13 @@ TEST_F(VaultServiceTest, RefusalsAndReplacedObjectsStayInPlace) {
   EXPECT_EQ(errors, (std::set<std::string>{refusedNow.resolvedPath + ": vault denied: identityChanged",
                                            swapped.resolvedPath + ": object identity changed since planning"}));
   EXPECT_EQ(result.movedPaths, (std::set<std::string>{"~/fine"}));
+  // The record carries each refusal as itself, for the screens to word.
+  ASSERT_TRUE(result.record.find(refusedNow.resolvedPath) && result.record.find(swapped.resolvedPath));
+  EXPECT_EQ(result.record.find(refusedNow.resolvedPath)->kind, MoveItemKind::refused);
+  EXPECT_EQ(result.record.find(refusedNow.resolvedPath)->refusal, Refusal(RefusalKind::identityChanged));
+  EXPECT_EQ(result.record.find(swapped.resolvedPath)->kind, MoveItemKind::changed);
+  EXPECT_EQ(result.record.find(swapped.resolvedPath)->refusal, Refusal(RefusalKind::identityChanged));
+  EXPECT_EQ(result.record.find(fine.resolvedPath)->refusal, std::nullopt);
   EXPECT_EQ(test::readFile(swapped.resolvedPath), "other");
   EXPECT_TRUE(test::pathExists(refusedNow.resolvedPath));
   EXPECT_EQ(reports.back(), (VaultMoveProgress{1, 3, 3, 100, 300}));

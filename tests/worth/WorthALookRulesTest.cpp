@@ -165,10 +165,10 @@ TEST(WorthALookRulesTest, JobTexts) {
 }
 
 TEST(WorthALookRulesTest, NoticesSayWhatHappened) {
-  using R = VaultDenyReason;
-  EXPECT_EQ(refusedNotice({R::protectedUserDir}, 0),
+  using R = RefusalKind;
+  EXPECT_EQ(refusedNotice({Refusal(ProtectionReason::personalPlace)}, 0),
             "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
-  EXPECT_EQ(refusedNotice({R::protectedUserDir}, 1),
+  EXPECT_EQ(refusedNotice({Refusal(ProtectionReason::personalPlace)}, 1),
             "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
   // Other reasons are named, not called personal data.
   const std::string git = refusedNotice({R::gitWorkingTree, R::systemPath}, 0);
@@ -176,7 +176,7 @@ TEST(WorthALookRulesTest, NoticesSayWhatHappened) {
   EXPECT_NE(git.find("Outside what Brindlemoor may move"), std::string::npos) << git;
   EXPECT_EQ(git.find("personal data"), std::string::npos) << git;
 
-  EXPECT_EQ(stayedNotice({"/h/a: busy", "/h/b: busy"}), "2 stayed in place — /h/a: busy");
+  EXPECT_EQ(stayedNotice(2, "/h/a: busy"), "2 stayed in place — /h/a: busy");
 }
 
 TEST(WorthALookRulesTest, LeftOutNote) {

@@ -17,7 +17,6 @@
 #include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -174,8 +173,8 @@ QWidget* OnbAIStep::lookingFace() {
   auto* spinner = new BMSpinner;
   spinner->setFixedSize(14, 14);
   line->addWidget(spinner);
-  line->addWidget(new BMText(QString("Looking for Claude Code and Codex on this %1\u2026").arg(systemNames::computer),
-                             BMType::system(14), BMPalette::inkSecondary()),
+  line->addWidget(new BMText(QString("Looking for Claude Code and Codex on this computer\u2026"), BMType::system(14),
+                             BMPalette::inkSecondary()),
                   1);
   return row;
 }
@@ -215,9 +214,8 @@ QWidget* OnbAIStep::noneFace() {
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(20, 18, 20, 18);
   cardColumn->setSpacing(10);
-  cardColumn->addWidget(
-      new BMText(QString("Neither Claude Code nor Codex is installed on this %1.").arg(systemNames::computer),
-                 BMType::system(15, QFont::DemiBold), BMPalette::ink()));
+  cardColumn->addWidget(new BMText(QString("Neither Claude Code nor Codex is installed on this computer."),
+                                   BMType::system(15, QFont::DemiBold), BMPalette::ink()));
   auto* words = new BMText(
       "Brindlemoor works the same without them: every number is measured and every verdict comes from its catalog. "
       "There\u2019s simply no AI anywhere in the app. If you install one later, connect it in Settings \u203a "

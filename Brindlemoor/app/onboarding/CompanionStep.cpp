@@ -25,7 +25,6 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -40,7 +39,7 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return std::string(systemNames::operatingSystem) + " didn't allow it: " + error.what();
+      return std::string("Linux didn't allow it: ") + error.what();
     }
   };
   services.notificationsAllowed = [] { return Notifier::current().available(); };
@@ -219,10 +218,10 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
-  menuBar_ = new BMSwitch(bool_(companionKeys::menuBar));
+  tray_ = new BMSwitch(bool_(companionKeys::tray));
   cardColumn->addWidget(switchRow("Keep Brindlemoor in the tray", true,
-                                  "Free space, this week\u2019s growth and what can come back, one click away.",
-                                  menuBar_, 16, 14));
+                                  "Free space, this week\u2019s growth and what can come back, one click away.", tray_,
+                                  16, 14));
   cardColumn->addWidget(new RowLine);
   dependents_ = new QWidget;
   auto* group = new QVBoxLayout(dependents_);
@@ -231,7 +230,7 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   loginItem_ = new BMSwitch(services_.loginItemEnabled && services_.loginItemEnabled());
   group->addWidget(switchRow("Open at login", false, {}, loginItem_, 32, 12));
   group->addWidget(new RowLine);
-  const QString titles[] = {"Tell me when an app I trash leaves files behind", "Warn me when 10 GB is left",
+  const QString titles[] = {"Tell me when an app I remove leaves files behind", "Warn me when 10 GB is left",
                             "A short weekly summary, Sundays"};
   for (int i = 0; i < 3; ++i) {
     auto* toggle = new BMSwitch(bool_(kNotificationKeys[i]));
@@ -256,7 +255,7 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   picture->addWidget(window_, 0, Qt::AlignRight);
   picture->addStretch(1);
 
-  connect(menuBar_, &QAbstractButton::toggled, this, &OnbCompanionStep::setMenuBar);
+  connect(tray_, &QAbstractButton::toggled, this, &OnbCompanionStep::setTray);
   connect(loginItem_, &QAbstractButton::toggled, this, &OnbCompanionStep::setLoginItem);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) refreshPermission();
@@ -276,8 +275,6 @@ BMToggle* OnbCompanionStep::switchFor(const char* key) const {
 
 QString OnbCompanionStep::noteText() const {
   switch (permission_) {
-    case NotificationAsk::asking:
-      return "Your desktop is asking about notifications \u2014 choose Allow there.";
     case NotificationAsk::refused:
       return "Notifications can\u2019t be shown: no notification service is running.";
     case NotificationAsk::idle:
@@ -288,18 +285,17 @@ QString OnbCompanionStep::noteText() const {
 }
 
 void OnbCompanionStep::refresh() {
-  const bool on = menuBar_->isChecked();
+  const bool on = tray_->isChecked();
   dependents_->setEnabled(on);
   setWidgetOpacity(dependents_, on ? 1.0 : 0.5);
   setWidgetOpacity(window_, on ? 1.0 : 0.55);
   note_->setText(noteText());
-  note_->setColor(permission_ == NotificationAsk::asking ? BMPalette::inkAt(0.82) : BMPalette::inkTertiary());
 }
 
-void OnbCompanionStep::setMenuBar(bool on) {
-  if (menuBar_->isChecked() != on) menuBar_->setChecked(on);
-  preferences_.setBool(companionKeys::menuBar, on);
-  if (!snapshotMode() && services_.companion) services_.companion->applyMenuBarSetting();
+void OnbCompanionStep::setTray(bool on) {
+  if (tray_->isChecked() != on) tray_->setChecked(on);
+  preferences_.setBool(companionKeys::tray, on);
+  if (!snapshotMode() && services_.companion) services_.companion->applyTraySetting();
   refresh();
 }
 
@@ -331,22 +327,16 @@ void OnbCompanionStep::setNotification(const char* key, bool on) {
     if (!granted) preferences->setBool(key, false);
     if (self) self->finishPermission(granted, key);
   });
-  if (requestRunning) {
-    permission_ = NotificationAsk::asking;
-    refresh();
-    return;
-  }
-  services_.notifier->requestPermission([self] {
-    if (!self) return;
-    self->permission_ = NotificationAsk::asking;
-    self->refresh();
-  });
+  // Freedesktop notifications ask the user nothing: the request only finds
+  // out whether a notification service answers, so the step shows no
+  // "asking" state meanwhile.
+  if (!requestRunning) services_.notifier->requestPermission({});
 }
 
 void OnbCompanionStep::finishPermission(bool granted, const char* key) {
   permission_ = granted ? NotificationAsk::idle : NotificationAsk::refused;
   if (granted) {
-    if (services_.companion) services_.companion->applyMenuBarSetting();
+    if (services_.companion) services_.companion->applyTraySetting();
   } else if (BMToggle* toggle = switchFor(key)) {
     QSignalBlocker quiet(toggle);
     toggle->setChecked(false);

@@ -21,7 +21,7 @@ class ScanModel;
 class OnbCompanionStep : public QWidget {
   Q_OBJECT
  public:
-  enum class NotificationAsk { idle, asking, refused };
+  enum class NotificationAsk { idle, refused };
 
   // What the step reaches beyond its preferences; tests give their own.
   struct Services {
@@ -45,7 +45,7 @@ class OnbCompanionStep : public QWidget {
   BMToggle* switchFor(const char* key) const;
   BMToggle* loginItemSwitch() const { return loginItem_; }
 
-  void setMenuBar(bool on);
+  void setTray(bool on);
   void setLoginItem(bool on);
   void setNotification(const char* key, bool on);
   // The application became active again: a refusal may have been lifted.
@@ -61,7 +61,7 @@ class OnbCompanionStep : public QWidget {
   Services services_;
   NotificationAsk permission_ = NotificationAsk::idle;
   std::optional<QString> loginNote_;
-  BMToggle* menuBar_;
+  BMToggle* tray_;
   BMToggle* loginItem_;
   std::vector<std::pair<const char*, BMToggle*>> notifications_;
   QWidget* dependents_;

@@ -144,7 +144,7 @@ QWidget* OnboardingFlow::makeStep(OnboardingStep step) {
     case OnboardingStep::welcome:
       return new OnbWelcomeStep;
     case OnboardingStep::access:
-      return new OnbDiskAccessStep(*model_, deps_.probe);
+      return new OnbDiskAccessStep(*model_, deps_.probe, deps_.access);
     case OnboardingStep::companion:
       return new OnbCompanionStep(scan_, *deps_.preferences, deps_.companion);
     case OnboardingStep::ai:

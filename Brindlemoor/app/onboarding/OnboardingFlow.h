@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/SystemAccessModel.h"
 #include "app/onboarding/CompanionStep.h"
 #include "app/onboarding/DiskAccessProbe.h"
 #include "app/onboarding/OnboardingFlowModel.h"
@@ -30,6 +31,7 @@ class OnboardingFlow : public QWidget {
     IntelligenceCenter* intelligence = nullptr;
     DiskAccessProbe probe;
     OnbCompanionStep::Services companion;
+    SystemAccessModel::Probes access = SystemAccessModel::Probes::live();
   };
 
   OnboardingFlow(ScanModel& scan, std::function<void(bool startSweep)> onFinish, Dependencies dependencies,

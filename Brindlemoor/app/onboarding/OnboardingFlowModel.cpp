@@ -74,7 +74,7 @@ bool OnboardingFlowModel::chosenAssistantInstalled() const {
 }
 
 std::vector<OnboardingChip> OnboardingFlowModel::summaryChips() const {
-  const bool tray = env_.preferences && env_.preferences->boolValue(companionKeys::menuBar).value_or(false);
+  const bool tray = env_.preferences && env_.preferences->boolValue(companionKeys::tray).value_or(false);
   const std::optional<IntelligenceProvider> provider = env_.intelligence ? env_.intelligence->provider() : std::nullopt;
   return {
       {diskAccess_ ? "Disk access on" : "Disk access off", diskAccess_, BMPalette::accent()},

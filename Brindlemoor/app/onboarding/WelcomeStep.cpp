@@ -14,7 +14,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
@@ -110,7 +109,6 @@ QWidget* pillar(const QString& symbol, const BMAdaptiveColor& tint, const QStrin
 
 OnbWelcomeStep::OnbWelcomeStep(QWidget* parent) : QWidget(parent) {
   setObjectName("onboarding-welcome");
-  const QString computer = systemNames::computer;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(56, 12, 56, 0);
   column->setSpacing(18);
@@ -123,10 +121,10 @@ OnbWelcomeStep::OnbWelcomeStep(QWidget* parent) : QWidget(parent) {
   title->setIdealWidth(true);
   title->setMaxLines(1);
   texts->addWidget(title, 0, Qt::AlignHCenter);
-  auto* body =
-      new BMText("Brindlemoor shows what\u2019s filling this " + computer +
-                     " in plain language, says what\u2019s safe to remove, and gets it back \u2014 reversibly.",
-                 BMType::system(15), BMPalette::inkAt(0.72));
+  auto* body = new BMText(
+      "Brindlemoor shows what\u2019s filling this computer"
+      " in plain language, says what\u2019s safe to remove, and gets it back \u2014 reversibly.",
+      BMType::system(15), BMPalette::inkAt(0.72));
   body->setLineSpacing(3);
   body->setAlignment(Qt::AlignHCenter);
   body->setMaxLines(3);
@@ -144,13 +142,13 @@ OnbWelcomeStep::OnbWelcomeStep(QWidget* parent) : QWidget(parent) {
                         "Put any of it back from Activity. Only emptying the Trash is permanent \u2014 and it always "
                         "asks first."),
                  1);
-  row->addWidget(
-      pillar("wifi.slash", BMPalette::info(), "No network code",
-             "Nothing about your disk leaves this " + computer + ". AI stays off unless you connect your own."),
-      1);
-  row->addWidget(pillar("shield", BMPalette::assistant(), "Your files stay yours",
-                        "Documents, Photos, Mail and keys are shown, never offered for removal."),
+  row->addWidget(pillar("wifi.slash", BMPalette::info(), "No network code",
+                        "Nothing about your disk leaves this computer. AI stays off unless you connect your own."),
                  1);
+  row->addWidget(
+      pillar("shield", BMPalette::assistant(), "Your files stay yours",
+             "Documents, Pictures, mail, browser profiles and keyrings are shown, never offered for removal."),
+      1);
   column->addWidget(pillars);
   column->addStretch(1);
 }

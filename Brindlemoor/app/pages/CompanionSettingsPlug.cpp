@@ -8,7 +8,6 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SystemNames.h"
 #include "screens/companion/CompanionSettingsView.h"
 
 namespace bm {
@@ -17,7 +16,7 @@ namespace bm {
 QWidget* makeCompanionSettings(CompanionCenter& companion) {
   CompanionSettingsView::Services services;
   services.preferences = &PreferenceStore::shared();
-  services.applyMenuBarSetting = [&companion] { companion.applyMenuBarSetting(); };
+  services.applyTraySetting = [&companion] { companion.applyTraySetting(); };
   services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
     try {
@@ -25,7 +24,7 @@ QWidget* makeCompanionSettings(CompanionCenter& companion) {
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return std::string(systemNames::operatingSystem) + " didn't allow it: " + error.what();
+      return std::string("Linux didn't allow it: ") + error.what();
     }
   };
   services.requestNotifications = [](std::function<void(bool)> answer) {

@@ -9,9 +9,16 @@
 #include "base/SaturatingAdd.h"
 #include "platform/Unicode.h"
 #include "reviews/ReviewPaths.h"
+#include "vault/qt/MoveWords.h"
 
 namespace bm::appsLists {
 namespace {
+
+QStringList lines(const std::vector<std::string>& notes) {
+  QStringList list;
+  for (const std::string& note : notes) list << QString::fromStdString(note);
+  return list;
+}
 
 std::string counted(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -304,14 +311,14 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
 
 JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome) {
   const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
-  if (moved == 0) return {nothingMovedText(recordOfProblems(outcome.notes)), true};
+  if (moved == 0) return {nothingMovedNotice(lines(outcome.notes)).toStdString(), true};
   return {counted(moved, "item", "items") + " \u00b7 " + formatByteCount(outcome.movedBytes) +
               " went to the Trash. Put it back from Activity.",
           false};
 }
 
 std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome) {
-  if (outcome.notes.empty()) return nothingMovedText(MoveRecord{});
+  if (outcome.notes.empty()) return nothingMovedNotice(QStringList()).toStdString();
   std::string joined;
   for (const std::string& note : outcome.notes) joined += (joined.empty() ? "" : "\n") + note;
   return joined;

@@ -63,11 +63,13 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
     for (const Leftover& leftover : detailLeftovers_->leftovers)
       if (ticked.count(leftover.path) && leftover.locationId != "extra") items.push_back(leftover);
   UninstallService::JournalRequest request;
-  request.title = (moveBundle ? "Uninstalled " : "Leftovers of ") + app.name;
+  // The app is still installed when only its data moves: that is its data,
+  // not what a removed app left.
+  request.title = (moveBundle ? "Uninstalled " : "Data of ") + app.name;
   request.kind = moveBundle ? JournalEntry::Kind::uninstall : JournalEntry::Kind::leftovers;
   request.group = "Its data";
   const QString title =
-      QString::fromStdString(moveBundle ? "Uninstalling " + app.name : "Moving what " + app.name + " left");
+      QString::fromStdString(moveBundle ? "Uninstalling " + app.name : "Moving the data of " + app.name);
   MoveWork work = [app, moveBundle, items = std::move(items), tokens = detailIdentities_, request,
                    copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp, paths = shownPaths()] {
     // Checked once more right before anything moves.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "assistant/qt/IntelligenceCenter.h"
+#include "base/HomePath.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
@@ -282,6 +283,19 @@ const CatalogIndex& AIReviewModel::catalogIndex(DistributionMode distribution) {
   return *sharedCatalogIndex(distribution);
 }
 
+namespace {
+
+// The deepest folder that holds every one of `paths`.
+std::string folderHoldingAllOf(const std::vector<std::string>& paths) {
+  std::string common = paths.front().substr(0, paths.front().rfind('/'));
+  for (const std::string& path : paths)
+    while (!common.empty() && !(path.starts_with(common) && path.size() > common.size() && path[common.size()] == '/'))
+      common.erase(common.rfind('/'));
+  return common.empty() ? "/" : common;
+}
+
+}  // namespace
+
 std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
     const std::vector<VaultPlanItem>& candidates) const {
   const std::vector<VerifiedSuggestion> selected = selectedSuggestions();
@@ -291,17 +305,21 @@ std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
   for (const VerifiedSuggestion& suggestion : selected) {
     const std::set<std::string> paths(suggestion.paths.begin(), suggestion.paths.end());
     uint64_t bytes = 0;
-    size_t count = 0;
+    std::vector<std::string> moving;
     for (const VaultPlanItem& candidate : candidates) {
       if (!paths.contains(candidate.requestedPath)) continue;
-      ++count;
+      moving.push_back(candidate.requestedPath);
       bytes = saturatingAdd(bytes, candidate.physicalBytes);
     }
+    const size_t count = moving.size();
     if (count == 0) continue;
     matches += count;
-    const std::string name =
-        count == 1 ? suggestion.title
-                   : suggestion.title + " \u00b7 " + numberText::grouped(static_cast<int64_t>(count)) + " files";
+    // The assistant's title and where it lies: the title alone names nothing on disk.
+    const std::string& home = env_.paths->home();
+    const std::string name = count == 1
+                                 ? suggestion.title + " \u00b7 " + abbreviatedHomePath(moving.front(), home)
+                                 : suggestion.title + " \u00b7 " + numberText::grouped(static_cast<int64_t>(count)) +
+                                       " files in " + abbreviatedHomePath(folderHoldingAllOf(moving), home);
     lines.push_back({Uuid::random(), name, bytes});
   }
   if (matches != candidates.size()) return std::nullopt;

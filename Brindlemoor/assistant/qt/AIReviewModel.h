@@ -16,6 +16,7 @@
 #include "assistant/FolderReviewRun.h"
 #include "assistant/FolderReviewVerification.h"
 #include "assistant/IntelligenceProvider.h"
+#include "assistant/ReviewableFolders.h"
 #include "cleanup/CleanMode.h"
 #include "cleanup/Target.h"
 #include "platform/Date.h"
@@ -146,6 +147,8 @@ class AIReviewModel : public QObject {
     std::function<void(std::function<void()>)> submit;  // runs blocking work off the main thread
     std::function<Date()> now;                          // called on workers too
     std::chrono::seconds reviewTimeLimit = kReviewTimeLimit;
+    // A folder this big is reviewed after a scan.
+    uint64_t bigFolderBytes = kAutomaticReviewThreshold;
 
     // The real machine, for the home of `paths`, asking `center`; the mode
     // kept in `defaults` (nothing: never stored).
@@ -159,6 +162,7 @@ class AIReviewModel : public QObject {
   // The home folder paths are shown against, and its path policy.
   const std::string& home() const;
   const PathPolicy& paths() const { return *env_.paths; }
+  uint64_t bigFolderBytes() const { return env_.bigFolderBytes; }
 
   // Stored properties.
   const AIReviewStates& states() const { return states_; }

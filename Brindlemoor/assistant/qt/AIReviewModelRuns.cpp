@@ -182,7 +182,7 @@ void AIReviewModel::reviewBigFoldersAfterScan(const SpaceNode& root, Distributio
   if (!center().provider() || mode() != Mode::automatic || isAutomaticRunning_) return;
   auto run = std::make_shared<AutomaticRun>();
   run->index = sharedCatalogIndex(distribution);
-  for (const SpaceNode& folder : automaticReviewFolders(root, *env_.paths, *run->index))
+  for (const SpaceNode& folder : automaticReviewFolders(root, *env_.paths, *run->index, env_.bigFolderBytes))
     run->folders.push_back(folder.path);
   assignNotifying(this, automaticTotal_, static_cast<int64_t>(run->folders.size()),
                   &AIReviewModel::automaticTotalChanged);

@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <stdexcept>
 
+#include "assistant/AnswerPlaces.h"
 #include "assistant/AssistantTaskRun.h"
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceGuard.h"
+#include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
@@ -46,6 +48,12 @@ IntelligenceError failureOf(const std::exception& error) {
 // The figures of a review entry's texts that nothing measured matches.
 bool quotesAnUnmeasuredSize(const std::string& text, const std::string& facts) {
   return !IntelligenceGuard::unmatchedFigures(text, facts).empty();
+}
+
+// Whether a text names a place the judge keeps from an assistant, or one
+// outside the home; without a home's policy every text does.
+bool namesARefusedPlace(const std::string& text, const std::shared_ptr<const PathPolicy>& paths) {
+  return !paths || withoutRefusedPlaces(text, paths->home(), paths->protection()).leftOut;
 }
 
 }  // namespace
@@ -374,6 +382,7 @@ void IntelligenceCenter::explanationArrived(const std::string& key, Intelligence
     std::string sentence = decodeSentenceAnswer(*text.value, provider, sentenceLimit);
     auto unmatched = IntelligenceGuard::unmatchedFigures(sentence, facts);
     if (!unmatched.empty()) throw IntelligenceError::unverifiedFigures(std::move(unmatched));
+    if (namesARefusedPlace(sentence, environment_.context.paths)) throw IntelligenceError::protectedLocation();
     result.value = Explanation{std::move(sentence), provider};
   } catch (const IntelligenceError& error) {
     result.error = error;
@@ -400,19 +409,25 @@ void IntelligenceCenter::ask(const std::string& question, const IntelligenceFact
   }
   const IntelligenceProvider provider = *provider_;
   IntelligenceTask task = IntelligenceTask::ask(question, facts);
-  run(task, provider, stop, [provider, factsText = task.facts, done](TextResult text) {
-    Result result;
-    try {
-      if (!text.ok()) throw *text.error;
-      AskAnswer answer = decodeAskAnswer(*text.value, provider);
-      auto unmatched = IntelligenceGuard::unmatchedFigures(answer.answer, factsText);
-      if (!unmatched.empty()) throw IntelligenceError::unverifiedFigures(std::move(unmatched));
-      result.value = std::move(answer);
-    } catch (const IntelligenceError& error) {
-      result.error = error;
-    }
-    done(std::move(result));
-  });
+  run(task, provider, stop,
+      [provider, factsText = task.facts, done, paths = environment_.context.paths](TextResult text) {
+        Result result;
+        try {
+          if (!text.ok()) throw *text.error;
+          AskAnswer answer = decodeAskAnswer(*text.value, provider);
+          auto unmatched = IntelligenceGuard::unmatchedFigures(answer.answer, factsText);
+          if (!unmatched.empty()) throw IntelligenceError::unverifiedFigures(std::move(unmatched));
+          // A place Brindlemoor keeps safe, or one outside the home, is never shown as advice.
+          if (!paths) throw IntelligenceError::protectedLocation();
+          AnswerPlaces kept = withoutRefusedPlaces(answer.answer, paths->home(), paths->protection());
+          answer.answer = std::move(kept.kept);
+          answer.leftOutPlaces = kept.leftOut;
+          result.value = std::move(answer);
+        } catch (const IntelligenceError& error) {
+          result.error = error;
+        }
+        done(std::move(result));
+      });
 }
 
 void IntelligenceCenter::reviewFolder(const FolderReviewFacts& facts, std::stop_token stop,
@@ -424,24 +439,26 @@ void IntelligenceCenter::reviewFolder(const FolderReviewFacts& facts, std::stop_
   }
   const IntelligenceProvider provider = *provider_;
   IntelligenceTask task = IntelligenceTask::review(facts);
-  run(task, provider, stop, [provider, factsText = task.facts, done](TextResult text) {
-    Result result;
-    try {
-      if (!text.ok()) throw *text.error;
-      FolderReviewAnswer answer = decodeReviewAnswer(*text.value, provider);
-      // An entry that quotes a size nobody measured is left out, not the
-      // whole answer.
-      std::erase_if(answer.suggestions, [&](const FolderReviewAnswer::Suggestion& s) {
-        return quotesAnUnmeasuredSize(s.title + " " + s.reason + " " + s.comesBack, factsText);
+  run(task, provider, stop,
+      [provider, factsText = task.facts, done, paths = environment_.context.paths](TextResult text) {
+        Result result;
+        try {
+          if (!text.ok()) throw *text.error;
+          FolderReviewAnswer answer = decodeReviewAnswer(*text.value, provider);
+          // An entry that quotes a size nobody measured is left out, not the
+          // whole answer.
+          std::erase_if(answer.suggestions, [&](const FolderReviewAnswer::Suggestion& s) {
+            const std::string words = s.title + " " + s.reason + " " + s.comesBack;
+            return quotesAnUnmeasuredSize(words, factsText) || namesARefusedPlace(words, paths);
+          });
+          std::erase_if(answer.keep,
+                        [&](const FolderReviewAnswer::Keep& k) { return quotesAnUnmeasuredSize(k.reason, factsText); });
+          result.value = std::move(answer);
+        } catch (const IntelligenceError& error) {
+          result.error = error;
+        }
+        done(std::move(result));
       });
-      std::erase_if(answer.keep,
-                    [&](const FolderReviewAnswer::Keep& k) { return quotesAnUnmeasuredSize(k.reason, factsText); });
-      result.value = std::move(answer);
-    } catch (const IntelligenceError& error) {
-      result.error = error;
-    }
-    done(std::move(result));
-  });
 }
 
 void IntelligenceCenter::testConnection(std::stop_token stop) {

@@ -16,11 +16,6 @@ std::optional<SystemDataBreakdown> SystemDataCenterSource::breakdown() const {
   return center_->breakdown(scan_->scanFacts());
 }
 
-std::optional<uint64_t> SystemDataCenterSource::measuredApplicationsBytes() const {
-  if (!center_ || !center_->measurement()) return std::nullopt;
-  return center_->measurement()->applicationsBytes;
-}
-
 void SystemDataCenterSource::refreshIfStale(double maxAgeSeconds) {
   if (center_) center_->refreshIfStale(maxAgeSeconds);
 }

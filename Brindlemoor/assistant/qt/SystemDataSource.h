@@ -13,8 +13,8 @@ class SystemDataCenter;
 class SystemDataScanSource;
 
 // What the Ask palette reads of System Data: the breakdown to show (none
-// before a measurement), the size of the applications that measurement
-// found, and a refresh when it is old. `changed` follows both.
+// before a measurement) and a refresh when it is old. `changed` follows the
+// measurement and the scan's facts.
 class SystemDataSource : public QObject {
   Q_OBJECT
 
@@ -22,7 +22,6 @@ class SystemDataSource : public QObject {
   using QObject::QObject;
 
   virtual std::optional<SystemDataBreakdown> breakdown() const = 0;
-  virtual std::optional<uint64_t> measuredApplicationsBytes() const = 0;
   virtual void refreshIfStale(double maxAgeSeconds) = 0;
 
  signals:
@@ -38,7 +37,6 @@ class SystemDataCenterSource : public SystemDataSource {
   SystemDataCenterSource(SystemDataCenter& center, SystemDataScanSource& scan, QObject* parent = nullptr);
 
   std::optional<SystemDataBreakdown> breakdown() const override;
-  std::optional<uint64_t> measuredApplicationsBytes() const override;
   void refreshIfStale(double maxAgeSeconds) override;
 
  private:

@@ -11,6 +11,7 @@
 #include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
+#include "fs/SystemAccess.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
@@ -100,7 +101,7 @@ std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCente
 CompanionCenter::CompanionCenter(Environment environment, QObject* parent)
     : LeftoverAppsSource(parent), env_(std::move(environment)) {
   if (env_.preferences) registerCompanionDefaults(*env_.preferences);
-  menuBarInserted_ = menuBarSetting();
+  trayShown_ = traySetting();
   if (env_.storePath) {
     storeFile_ = std::make_unique<StateFile>(*env_.storePath);
     StateFile::LoadResult loaded = storeFile_->load();
@@ -142,8 +143,8 @@ void CompanionCenter::inBackground(std::function<Result()> work, std::function<v
     run();
 }
 
-bool CompanionCenter::menuBarSetting() const {
-  return env_.preferences && env_.preferences->boolValue(companionKeys::menuBar).value_or(false);
+bool CompanionCenter::traySetting() const {
+  return env_.preferences && env_.preferences->boolValue(companionKeys::tray).value_or(false);
 }
 
 bool CompanionCenter::showsFreeText() const {
@@ -168,14 +169,14 @@ void CompanionCenter::launch() {
       postToMainThread(self, [self, identifier, action] { self->route(identifier, action); });
     });
   }
-  applyMenuBarSetting();
+  applyTraySetting();
 }
 
-void CompanionCenter::applyMenuBarSetting() {
-  const bool on = menuBarSetting();
-  if (menuBarInserted_ != on) {
-    menuBarInserted_ = on;
-    emit menuBarInsertedChanged();
+void CompanionCenter::applyTraySetting() {
+  const bool on = traySetting();
+  if (trayShown_ != on) {
+    trayShown_ = on;
+    emit trayShownChanged();
   }
   if (!launched_) return;
   if (on)
@@ -185,15 +186,15 @@ void CompanionCenter::applyMenuBarSetting() {
   emit activationPolicyCheckRequested();
 }
 
-void CompanionCenter::setMenuBarSetting(bool on) {
-  if (on == menuBarInserted_) return;
-  if (env_.preferences) env_.preferences->setBool(companionKeys::menuBar, on);
-  applyMenuBarSetting();
+void CompanionCenter::setTraySetting(bool on) {
+  if (on == trayShown_) return;
+  if (env_.preferences) env_.preferences->setBool(companionKeys::tray, on);
+  applyTraySetting();
 }
 
 std::optional<ActivationPolicy> CompanionCenter::policyAfterWindowCloses(bool anotherNormalWindowVisible) const {
   if (!launched_) return std::nullopt;
-  return activationPolicyAfterClose(menuBarSetting(), anotherNormalWindowVisible);
+  return activationPolicyAfterClose(traySetting(), anotherNormalWindowVisible);
 }
 
 void CompanionCenter::setIsWatching(bool on) {
@@ -226,7 +227,7 @@ void CompanionCenter::startWatching() {
   if (!watcher) {
     if (!problem.empty()) logLine("companion", "Not watching: " + problem);
     setIsWatching(false);
-    setWatchProblem(QString::fromUtf8(watchProblemText));
+    setWatchProblem(QString::fromUtf8(isWatchBudgetRefusal(problem) ? watchBudgetProblemText : watchProblemText));
     return;
   }
   watcher_ = std::move(watcher);
@@ -377,7 +378,7 @@ void CompanionCenter::dismissDeparted(const std::string& lowercasedIdentifier) {
 }
 
 bool CompanionCenter::notifyEnabled(const char* key) const {
-  if (!env_.preferences || !menuBarSetting()) return false;
+  if (!env_.preferences || !traySetting()) return false;
   return env_.preferences->boolValue(key).value_or(false);
 }
 
@@ -491,7 +492,7 @@ void CompanionCenter::refreshTrash() {
 }
 
 void CompanionCenter::popoverAppeared() {
-  if (launched_ && !isWatching_ && menuBarSetting()) startWatching();
+  if (launched_ && !isWatching_ && traySetting()) startWatching();
   if (env_.growth) env_.growth->takeReading();
   const Date at = now();
   // A measurement dated in the future (the clock went back) is too old.

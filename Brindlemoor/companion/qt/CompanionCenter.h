@@ -36,14 +36,14 @@ struct GrowthSample;
 
 // The tray companion: what the tray item, its popup and the companion's
 // notifications show, its store (companion.json) and its clock. While
-// "companion.menuBar" is on it watches the home and application folders,
+// "companion.tray" is on it watches the home and application folders,
 // notices apps that leave and measures what they left, keeps the Trash size
 // and ticks every 15 minutes; independently of it, every free-space reading
 // reaches the low-disk check. Main thread only; long work runs through the
 // environment's background runner and comes back as whole main-thread steps.
 class CompanionCenter : public LeftoverAppsSource {
   Q_OBJECT
-  Q_PROPERTY(bool menuBarInserted READ menuBarInserted NOTIFY menuBarInsertedChanged)
+  Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
   Q_PROPERTY(bool isWatching READ isWatching NOTIFY isWatchingChanged)
 
  public:
@@ -92,6 +92,9 @@ class CompanionCenter : public LeftoverAppsSource {
   static constexpr int tickInterval = 900;        // seconds
   static constexpr double trashRefreshAge = 120;  // seconds
   static constexpr const char* watchProblemText = "Not watching \u2014 Linux didn't allow it";
+  // When the refusal was the file-watch budget running out.
+  static constexpr const char* watchBudgetProblemText =
+      "Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out";
 
   explicit CompanionCenter(Environment environment, QObject* parent = nullptr);
   ~CompanionCenter() override;
@@ -101,7 +104,7 @@ class CompanionCenter : public LeftoverAppsSource {
   static std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> plannedLeftovers(
       std::shared_ptr<const PathPolicy> paths, std::function<Date()> now);
 
-  bool menuBarInserted() const { return menuBarInserted_; }
+  bool trayShown() const { return trayShown_; }
   bool isWatching() const override { return isWatching_; }
   const std::optional<QString>& watchProblem() const { return watchProblem_; }
   // The inotify watches the companion holds while it watches (a few dozen
@@ -118,18 +121,18 @@ class CompanionCenter : public LeftoverAppsSource {
   // The last failed save of companion.json, until one succeeds.
   const std::optional<QString>& storeProblem() const { return storeProblem_; }
   const CompanionStore& store() const { return store_; }
-  // "companion.menuBar", absent reads as off.
-  bool menuBarSetting() const;
+  // "companion.tray", absent reads as off.
+  bool traySetting() const;
   // The tray shows the free space (in its tooltip).
   bool showsFreeText() const;
 
   // Once per process: the preference defaults, the reading hook, the
   // readings, the notification answers, then the tray setting.
   void launch();
-  // Reads "companion.menuBar" again and follows it.
-  void applyMenuBarSetting();
+  // Reads "companion.tray" again and follows it.
+  void applyTraySetting();
   // Writes the setting and applies it (the tray item's own off switch).
-  void setMenuBarSetting(bool on);
+  void setTraySetting(bool on);
   // The policy a closing window leaves; nothing until launched.
   std::optional<ActivationPolicy> policyAfterWindowCloses(bool anotherNormalWindowVisible) const;
 
@@ -169,7 +172,7 @@ class CompanionCenter : public LeftoverAppsSource {
   void flushSaves();
 
  signals:
-  void menuBarInsertedChanged();
+  void trayShownChanged();
   void isWatchingChanged();
   void watchProblemChanged();
   void trashBytesChanged();
@@ -204,7 +207,7 @@ class CompanionCenter : public LeftoverAppsSource {
 
   Environment env_;
   bool launched_ = false;
-  bool menuBarInserted_ = false;
+  bool trayShown_ = false;
   bool isWatching_ = false;
   std::optional<QString> watchProblem_;
   std::optional<uint64_t> trashBytes_;

@@ -9,7 +9,6 @@
 #include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
-#include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
@@ -37,7 +36,7 @@ GrowthHistory::GrowthHistory(std::optional<std::string> filePath, Environment en
       env_(std::move(environment)),
       filePath_(std::move(filePath)),
       snapshots_(std::make_shared<std::vector<FolderSnapshot>>()),
-      volumeName_(QString::fromUtf8(systemNames::operatingSystem)),
+      volumeName_(QStringLiteral("Linux")),
       forecastStatus_{ForecastStatus::Collecting{0}} {
   if (filePath_) store_ = std::make_shared<GrowthHistoryStore>(*filePath_, env_.runInBackground);
   startLoading();
@@ -84,7 +83,7 @@ void GrowthHistory::land(std::optional<GrowthReading> reading) {
   if (!reading) return;
   const GrowthSample& sample = reading->sample;
   if (isMeaningfulChange(latest_, sample)) setLatest(sample);
-  setMenuBarText(QString::fromStdString(shortByteText(sample.free)));
+  setTrayText(QString::fromStdString(shortByteText(sample.free)));
   if (reading->name) {
     const QString name = QString::fromStdString(*reading->name);
     if (name != volumeName_) {
@@ -198,7 +197,7 @@ void GrowthHistory::applyLoaded(std::optional<GrowthHistoryStored> stored) {
     if (!snapshots.empty()) emit snapshotsChanged();
     if (!latest_ && !samples_.empty()) {
       setLatest(samples_.back());
-      setMenuBarText(QString::fromStdString(shortByteText(latest_->free)));
+      setTrayText(QString::fromStdString(shortByteText(latest_->free)));
     }
   }
   loaded_ = true;
@@ -236,10 +235,10 @@ void GrowthHistory::setLatest(const std::optional<GrowthSample>& latest) {
   emit latestChanged();
 }
 
-void GrowthHistory::setMenuBarText(const std::optional<QString>& text) {
-  if (text == menuBarText_) return;
-  menuBarText_ = text;
-  emit menuBarTextChanged();
+void GrowthHistory::setTrayText(const std::optional<QString>& text) {
+  if (text == trayText_) return;
+  trayText_ = text;
+  emit trayTextChanged();
 }
 
 void GrowthHistory::setLastSaveError(const std::optional<QString>& error) {

@@ -39,7 +39,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   Q_PROPERTY(std::vector<bm::FolderSnapshot> snapshots READ snapshots NOTIFY snapshotsChanged)
   Q_PROPERTY(std::optional<bm::GrowthSample> latest READ latest NOTIFY latestChanged)
   Q_PROPERTY(QString volumeName READ volumeName NOTIFY volumeNameChanged)
-  Q_PROPERTY(std::optional<QString> menuBarText READ menuBarText NOTIFY menuBarTextChanged)
+  Q_PROPERTY(std::optional<QString> trayText READ trayText NOTIFY trayTextChanged)
   Q_PROPERTY(std::optional<bm::WeekGrowth> weekGrowth READ weekGrowth NOTIFY weekGrowthChanged)
   Q_PROPERTY(bm::ForecastStatus forecastStatus READ forecastStatus NOTIFY forecastStatusChanged)
   Q_PROPERTY(std::optional<QString> lastSaveError READ lastSaveError NOTIFY lastSaveErrorChanged)
@@ -73,7 +73,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   const std::vector<FolderSnapshot>& snapshots() const { return *snapshots_; }
   const std::optional<GrowthSample>& latest() const { return latest_; }
   QString volumeName() const { return volumeName_; }
-  const std::optional<QString>& menuBarText() const { return menuBarText_; }
+  const std::optional<QString>& trayText() const { return trayText_; }
   const std::optional<WeekGrowth>& weekGrowth() const { return weekGrowth_; }
   const ForecastStatus& forecastStatus() const { return forecastStatus_; }
   // The last save's failure, until a save succeeds.
@@ -117,7 +117,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   void snapshotsChanged();
   void latestChanged();
   void volumeNameChanged();
-  void menuBarTextChanged();
+  void trayTextChanged();
   void weekGrowthChanged();
   void forecastStatusChanged();
   void lastSaveErrorChanged();
@@ -133,7 +133,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // The list to change in place: copied first while a save still holds it.
   std::vector<FolderSnapshot>& ownSnapshots();
   void setLatest(const std::optional<GrowthSample>& latest);
-  void setMenuBarText(const std::optional<QString>& text);
+  void setTrayText(const std::optional<QString>& text);
   void setLastSaveError(const std::optional<QString>& error);
 
   Environment env_;
@@ -144,7 +144,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   std::shared_ptr<std::vector<FolderSnapshot>> snapshots_;
   std::optional<GrowthSample> latest_;
   QString volumeName_;
-  std::optional<QString> menuBarText_;
+  std::optional<QString> trayText_;
   std::optional<WeekGrowth> weekGrowth_;
   ForecastStatus forecastStatus_;
   std::optional<QString> lastSaveError_;

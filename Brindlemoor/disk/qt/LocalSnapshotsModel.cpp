@@ -11,14 +11,19 @@ namespace bm {
 LocalSnapshotsModel::LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter* workCenter,
                                          QObject* parent)
     : QObject(parent), runner_(runner ? std::move(runner) : std::make_shared<SnapperRunner>()), session_(workCenter) {
-  available_ = runner_->isAvailable();
+  tool_ = runner_->isAvailable() ? Tool::snapper : Tool::none;
+  timeshiftProbe = [] { return timeshiftInstalled(); };
   session_.onChanged = [this](const std::vector<LocalSnapshot>& remaining) { setSnapshots(remaining); };
 }
 
-void LocalSnapshotsModel::setAvailable(bool available) {
-  if (available == available_) return;
-  available_ = available;
-  emit availableChanged();
+void LocalSnapshotsModel::setTool(Tool tool) {
+  if (tool == tool_) return;
+  tool_ = tool;
+  emit toolChanged();
+}
+
+bool LocalSnapshotsModel::refused() const {
+  return listError_ && LocalSnapshots::isPermissionRefusal(*listError_);
 }
 
 void LocalSnapshotsModel::setListError(std::optional<std::string> error) {
@@ -40,20 +45,25 @@ void LocalSnapshotsModel::setPurgeableBytes(std::optional<uint64_t> bytes) {
   emit purgeableBytesChanged();
 }
 
-void LocalSnapshotsModel::applyListing(const LocalSnapshotListing& listing) {
+void LocalSnapshotsModel::applyListing(const LocalSnapshotListing& listing, bool timeshift) {
+  applyListingValues(listing, timeshift);
+  emit listingApplied();
+}
+
+void LocalSnapshotsModel::applyListingValues(const LocalSnapshotListing& listing, bool timeshift) {
   switch (listing.kind) {
     case LocalSnapshotListing::Kind::unavailable:
-      setAvailable(false);
+      setTool(timeshift ? Tool::timeshift : Tool::none);
       setListError(std::nullopt);
       setSnapshots({});
       return;
     case LocalSnapshotListing::Kind::failed:
-      setAvailable(true);
+      setTool(Tool::snapper);
       setListError(listing.message);
       setSnapshots({});
       return;
     case LocalSnapshotListing::Kind::listed:
-      setAvailable(true);
+      setTool(Tool::snapper);
       setListError(std::nullopt);
       setSnapshots(listing.snapshots);
       return;
@@ -61,15 +71,13 @@ void LocalSnapshotsModel::applyListing(const LocalSnapshotListing& listing) {
 }
 
 void LocalSnapshotsModel::refresh() {
-  if (!runner_->isAvailable()) {
-    applyListing(LocalSnapshotListing::unavailable());
-    return;
-  }
   QPointer<LocalSnapshotsModel> weak(this);
-  std::shared_ptr<SnapshotCommandRunner> runner = runner_;
-  WorkerPool::shared().submit([weak, runner] {
+  WorkerPool::shared().submit([weak, runner = runner_, timeshift = timeshiftProbe] {
     LocalSnapshotListing listing = LocalSnapshots::list(*runner);
-    postToMainThread(weak, [weak, listing = std::move(listing)] { weak->applyListing(listing); });
+    const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
+    postToMainThread(weak, [weak, listing = std::move(listing), managedElsewhere] {
+      weak->applyListing(listing, managedElsewhere);
+    });
   });
 }
 

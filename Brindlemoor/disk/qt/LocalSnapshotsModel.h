@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +12,9 @@
 
 namespace bm {
 
-// What the snapshots review sheet shows: whether local snapshots exist on
-// this system, the last listing (newest first), its failure, the purgeable
-// space, and the deletion run. Listing runs on a worker.
+// What the snapshots review sheet shows: which tool keeps snapshots of the
+// system (snapper, Timeshift, or none), the last listing (newest first), its
+// failure, and the deletion run. Listing runs on a worker.
 class LocalSnapshotsModel : public QObject {
   Q_OBJECT
 
@@ -21,9 +22,14 @@ class LocalSnapshotsModel : public QObject {
   explicit LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner = nullptr,
                                WorkCenter* workCenter = nullptr, QObject* parent = nullptr);
 
-  // False on a system without snapper or without a configuration of the
-  // root file system.
-  bool isAvailable() const { return available_; }
+  // snapper lists and deletes; Timeshift's snapshots are readable only by
+  // root, so they are shown as managed there; none: no card, no sheet.
+  enum class Tool { none, snapper, timeshift };
+  Tool tool() const { return tool_; }
+  // snapper is here with a configuration of the root file system.
+  bool isAvailable() const { return tool_ == Tool::snapper; }
+  // Whether the listing failed because snapper refuses this user.
+  bool refused() const;
   const std::vector<LocalSnapshot>& snapshots() const { return snapshots_; }
   const std::optional<std::string>& listError() const { return listError_; }
   const std::optional<uint64_t>& purgeableBytes() const { return purgeableBytes_; }
@@ -33,8 +39,11 @@ class LocalSnapshotsModel : public QObject {
   // Lists again on a worker (nothing starts when unavailable).
   void refresh();
   // A listing landed: the list or the failure; ticks of snapshots no longer
-  // listed are dropped.
-  void applyListing(const LocalSnapshotListing& listing);
+  // listed are dropped. `timeshift`: whether Timeshift is set up, read where
+  // snapper has nothing to list.
+  void applyListing(const LocalSnapshotListing& listing, bool timeshift = false);
+  // Whether Timeshift is set up (blocking; run on a worker by refresh).
+  std::function<bool()> timeshiftProbe;
   void setSnapshots(std::vector<LocalSnapshot> snapshots);
   void setPurgeableBytes(std::optional<uint64_t> bytes);
 
@@ -42,17 +51,20 @@ class LocalSnapshotsModel : public QObject {
   void startDeletion() { session_.startDeletion(snapshots_, runner_); }
 
  signals:
-  void availableChanged();
+  void toolChanged();
+  // A listing landed (after the values it changed were told).
+  void listingApplied();
   void snapshotsChanged();
   void listErrorChanged();
   void purgeableBytesChanged();
 
  private:
-  void setAvailable(bool available);
+  void setTool(Tool tool);
+  void applyListingValues(const LocalSnapshotListing& listing, bool timeshift);
   void setListError(std::optional<std::string> error);
 
   std::shared_ptr<SnapshotCommandRunner> runner_;
-  bool available_ = true;
+  Tool tool_ = Tool::none;
   std::vector<LocalSnapshot> snapshots_;
   std::optional<std::string> listError_;
   std::optional<uint64_t> purgeableBytes_ = 0;  // Linux counts nothing as purgeable

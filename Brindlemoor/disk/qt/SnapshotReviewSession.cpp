@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <cmath>
 
-#include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/qt/WorkCenter.h"
@@ -134,8 +133,7 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
 
   QPointer<SnapshotReviewSession> weak(this);
   const QString title = QStringLiteral("Deleting %1 %2").arg(chosen.size()).arg(snapshotsWord(chosen.size()));
-  const QString detail = QStringLiteral("%1 takes half a minute or more for each one…")
-                             .arg(QString::fromUtf8(systemNames::operatingSystem));
+  const QString detail = QStringLiteral("snapper can take a while for each one…");
   job_ = workCenter().start(title, std::nullopt, detail, std::nullopt, [weak] {
     if (weak) weak->stop();
   });
@@ -174,16 +172,15 @@ void SnapshotReviewSession::applyStep(const SnapshotDeletionStep& step) {
 QString SnapshotReviewSession::closingLine(const SnapshotDeletionOutcome& outcome) {
   const size_t deleted = outcome.deleted.size();
   const size_t stopped = outcome.stopped.size();
-  const QString system = QString::fromUtf8(systemNames::operatingSystem);
   if (deleted > 0 && stopped > 0)
     return QStringLiteral("Deleted %1 %2; stopped, %3 left.").arg(deleted).arg(snapshotsWord(deleted)).arg(stopped);
   if (deleted > 0)
-    return QStringLiteral("Deleted %1 %2. %3 hands their space back over the next few minutes.")
+    return QStringLiteral("Deleted %1 %2. btrfs hands their space back over the next few minutes.")
         .arg(deleted)
-        .arg(snapshotsWord(deleted), system);
+        .arg(snapshotsWord(deleted));
   if (!outcome.failed.empty())
-    return QStringLiteral("Nothing was deleted — %1 said: %2")
-        .arg(system, QString::fromStdString(outcome.failed.front().second));
+    return QStringLiteral("Nothing was deleted — Linux said: %1")
+        .arg(QString::fromStdString(outcome.failed.front().second));
   return QStringLiteral("Nothing was deleted.");
 }
 

@@ -26,11 +26,30 @@ void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
   emit phaseChanged();
 }
 
+namespace {
+
+// Refusals that say the file is no longer the one compared (gone, changed,
+// unreadable), as opposed to a place Brindlemoor never moves from.
+bool changedSinceCompared(const Refusal& refusal) {
+  switch (refusal.kind) {
+    case RefusalKind::unreadable:
+    case RefusalKind::identityChanged:
+    case RefusalKind::sizeChangedSinceScan:
+    case RefusalKind::stalePlan:
+    case RefusalKind::matchChanged:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::optional<DuplicateReport> DuplicatesReviewModel::settled(std::optional<DuplicateReport> report) const {
   if (!report) return report;
-  std::set<std::string> staying;
-  for (const auto& entry : protection_) staying.insert(entry.first);
-  return ExactDuplicates::settleKeepers(std::move(*report), staying, programs_);
+  std::set<std::string> staying, changed;
+  for (const auto& [path, reason] : protection_) (changedSinceCompared(reason) ? changed : staying).insert(path);
+  return ExactDuplicates::settleKeepers(std::move(*report), staying, changed, programs_);
 }
 
 void DuplicatesReviewModel::dropUnmovableTicks() {
@@ -85,7 +104,7 @@ void DuplicatesReviewModel::setCompareProgress(std::optional<ReviewProgress> pro
   emit compareProgressChanged();
 }
 
-void DuplicatesReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+void DuplicatesReviewModel::setProtection(std::map<std::string, Refusal> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
   if (session_.stage() == VaultReviewSession::Stage::browsing)

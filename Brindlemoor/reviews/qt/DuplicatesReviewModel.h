@@ -12,7 +12,7 @@
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -34,7 +34,7 @@ class DuplicatesReviewModel : public QObject {
   const DuplicateScope& scope() const { return scope_; }
   const std::optional<ReviewProgress>& walkProgress() const { return walkProgress_; }
   const std::optional<ReviewProgress>& compareProgress() const { return compareProgress_; }
-  const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }
+  const std::map<std::string, Refusal>& protection() const { return protection_; }
   VaultReviewSession& session() { return session_; }
   const VaultReviewSession& session() const { return session_; }
 
@@ -47,7 +47,7 @@ class DuplicatesReviewModel : public QObject {
   void setCompareProgress(std::optional<ReviewProgress> progress);
   // The vault's refusals: those paths are shielded and leave the ticks; the
   // keepers are chosen again.
-  void setProtection(std::map<std::string, VaultDenyReason> protection);
+  void setProtection(std::map<std::string, Refusal> protection);
   // The copies programs start: each group keeps one of them.
   void setPrograms(std::map<std::string, ProgramUse> programs);
   const std::map<std::string, ProgramUse>& programs() const { return programs_; }
@@ -90,7 +90,7 @@ class DuplicatesReviewModel : public QObject {
  private:
   struct Outcome {
     std::optional<DuplicateReport> report;
-    std::map<std::string, VaultDenyReason> protection;
+    std::map<std::string, Refusal> protection;
   };
   // The report as it is with the current refusals and programs.
   std::optional<DuplicateReport> settled(std::optional<DuplicateReport> report) const;
@@ -103,7 +103,7 @@ class DuplicatesReviewModel : public QObject {
   DuplicateScope scope_;
   std::optional<ReviewProgress> walkProgress_;
   std::optional<ReviewProgress> compareProgress_;
-  std::map<std::string, VaultDenyReason> protection_;
+  std::map<std::string, Refusal> protection_;
   std::map<std::string, ProgramUse> programs_;
   VaultReviewSession session_;
   ReviewProtectionCheck protectionCheck_;

@@ -38,7 +38,7 @@ void LargeOldReviewModel::setReport(std::optional<LargeOldReport> report) {
   emit reportChanged();
 }
 
-void LargeOldReviewModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+void LargeOldReviewModel::setProtection(std::map<std::string, Refusal> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
   if (session_.stage() == VaultReviewSession::Stage::browsing)
@@ -49,7 +49,7 @@ void LargeOldReviewModel::setProtection(std::map<std::string, VaultDenyReason> p
 void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribution, LargeOldOptions options) {
   setProtection({});
   setPhase(ReviewPhase::running());
-  using Outcome = std::pair<std::optional<LargeOldReport>, std::map<std::string, VaultDenyReason>>;
+  using Outcome = std::pair<std::optional<LargeOldReport>, std::map<std::string, Refusal>>;
   jobs_.start<Outcome>(
       this,
       [paths = paths_, walk = std::move(walk), distribution, options,

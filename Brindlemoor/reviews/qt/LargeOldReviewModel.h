@@ -13,7 +13,7 @@
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "scan/ReviewHomeWalk.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -34,7 +34,7 @@ class LargeOldReviewModel : public QObject {
   const std::string& home() const;
   const ReviewPhase& phase() const { return phase_; }
   const std::optional<LargeOldReport>& report() const { return report_; }
-  const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }
+  const std::map<std::string, Refusal>& protection() const { return protection_; }
   VaultReviewSession& session() { return session_; }
   const VaultReviewSession& session() const { return session_; }
 
@@ -42,7 +42,7 @@ class LargeOldReviewModel : public QObject {
   // A new report: ticks of paths it does not list are dropped.
   void setReport(std::optional<LargeOldReport> report);
   // The vault's refusals: those paths are shielded and leave the ticks.
-  void setProtection(std::map<std::string, VaultDenyReason> protection);
+  void setProtection(std::map<std::string, Refusal> protection);
 
   // Searches the cached home walk on a worker; a newer search or stop()
   // drops the older.
@@ -71,7 +71,7 @@ class LargeOldReviewModel : public QObject {
  private:
   ReviewPhase phase_;
   std::optional<LargeOldReport> report_;
-  std::map<std::string, VaultDenyReason> protection_;
+  std::map<std::string, Refusal> protection_;
   VaultReviewSession session_;
   std::shared_ptr<const PathPolicy> paths_;
   ReviewProtectionCheck protectionCheck_;

@@ -10,7 +10,7 @@
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Home.h"
-#include "platform/SystemNames.h"
+#include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceAppNames.h"
@@ -60,7 +60,7 @@ SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<cons
   };
   env.catalogTargets = [](DistributionMode distribution) { return bm::catalogTargets(distribution); };
   env.appNames = std::make_shared<SpaceAppNames>();
-  env.volumeName = [] { return systemNames::rootVolumeName(); };
+  env.volumeName = [] { return rootVolumeName(); };
   env.now = [] { return Date::now().secondsSince1970; };
   return env;
 }

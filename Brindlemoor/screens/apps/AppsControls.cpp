@@ -131,13 +131,14 @@ void AppsFilterChip::paintEvent(QPaintEvent*) {
   const QRectF box = rect();
   BMAdaptiveColor ink = BMPalette::inkAt(0.8), fill = BMAdaptiveColor::fixed(0, 0),
                   border = BMPalette::lineEightTenths(0.12);
+  // Only the chosen chip is filled; one that asks for attention keeps the
+  // outline of the others and says it in its ink, so two never both look chosen.
   if (selected_) {
-    ink = BMPalette::ink();
-    fill = BMPalette::lineEightTenths(0.14);
+    ink = BMPalette::onAccent();
+    fill = BMPalette::accent();
     border = BMAdaptiveColor::fixed(0, 0);
   } else if (attention_) {
     ink = BMPalette::appsAccentStrong();
-    fill = BMPalette::accentTint(0.10);
     border = BMPalette::accentTint(0.35);
   }
   painter.fillPath(capsule(box), fill.in(environment));
@@ -146,9 +147,11 @@ void AppsFilterChip::paintEvent(QPaintEvent*) {
   const double height = textLineHeight(font);
   drawTextLine(painter, QPointF(11, (box.height() - height) / 2), text(), font, ink.in(environment), true);
   if (hasFocus()) {
-    painter.setPen(QPen(withOpacity(BMPalette::accent().in(environment), 0.6), 2));
+    const BMAdaptiveColor ring = selected_ ? BMPalette::onAccent() : BMPalette::accent();
+    painter.setPen(QPen(withOpacity(ring.in(environment), selected_ ? 0.9 : 0.6), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(capsule(box.adjusted(1, 1, -1, -1)));
+    painter.drawPath(
+        capsule(box.adjusted(selected_ ? 2.5 : 1, selected_ ? 2.5 : 1, selected_ ? -2.5 : -1, selected_ ? -2.5 : -1)));
   }
 }
 

@@ -14,7 +14,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 #include "screens/apps/AppsControls.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsItemCard.h"
@@ -241,7 +240,7 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   addErrorNotice(column, shape);
   static_cast<QVBoxLayout*>(column->layout())->addStretch(1);
   const std::string bundle = app.bundlePath;
-  const QString files = QString::fromUtf8(systemNames::fileManager);
+  const QString files = QStringLiteral("Files");
   actionRow_ = new AppsActionRow(
       model_, QStringLiteral("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_,
       this);

@@ -18,7 +18,6 @@
 #include "kit/BMType.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
-#include "platform/SystemNames.h"
 #include "screens/apps/AppsParts.h"
 
 namespace bm {
@@ -38,7 +37,7 @@ class CardSeparator : public QWidget {
 };
 
 QString showInFilesTitle() {
-  return QStringLiteral("Show in %1").arg(QString::fromUtf8(systemNames::fileManager));
+  return QStringLiteral("Show in Files");
 }
 
 }  // namespace

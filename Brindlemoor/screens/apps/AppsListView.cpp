@@ -7,6 +7,7 @@
 #include "apps/AppFactsTexts.h"
 #include "apps/qt/AppsLists.h"
 #include "base/ByteFormat.h"
+#include "kit/BMColor.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -15,6 +16,7 @@
 #include "kit/BMType.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsParts.h"
+#include "screens/apps/AppsTexts.h"
 
 namespace bm {
 namespace {
@@ -28,9 +30,7 @@ QString titleOf(const AppsRow& row) {
   if (!row.isInstalled()) return QString::fromStdString(row.leftBehind.name);
   const InstalledApp& app = row.installed;
   if (app.otherCopies <= 0) return QString::fromStdString(app.name);
-  std::string file = app.bundlePath.substr(app.bundlePath.rfind('/') + 1);
-  if (file.size() > 4 && file.ends_with(".app")) file.resize(file.size() - 4);
-  return QString::fromStdString(file);
+  return QString::fromStdString(appsTexts::copyName(app));
 }
 
 uint64_t bytesOf(const AppsRow& row) {
@@ -121,6 +121,11 @@ void AppsListView::paintRow(QPainter& painter, const QRect& box, const AppsRow& 
     const QRectF ground = box;
     painter.fillPath(continuousRoundedRect(ground, 12), BMPalette::accentTint(0.16).in(environment));
     strokeInside(painter, ground, 12, BMPalette::accentTint(0.30).in(environment));
+    if (keyboardFocus_) {
+      painter.setPen(QPen(withOpacity(BMPalette::accent().in(environment), 0.8), 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPath(continuousRoundedRect(ground.adjusted(1, 1, -1, -1), 11));
+    }
   }
   const QRectF iconBox(box.left() + kPadX, box.top() + (box.height() - kIcon) / 2.0, kIcon, kIcon);
   QImage image;
@@ -196,6 +201,19 @@ void AppsListView::mouseReleaseEvent(QMouseEvent* event) {
     }
     return;
   }
+}
+
+void AppsListView::focusInEvent(QFocusEvent* event) {
+  // A click focuses the list too; the ring is for the keyboard's way in.
+  keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+  viewport()->update();
+  QAbstractScrollArea::focusInEvent(event);
+}
+
+void AppsListView::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  viewport()->update();
+  QAbstractScrollArea::focusOutEvent(event);
 }
 
 void AppsListView::keyPressEvent(QKeyEvent* event) {

@@ -44,6 +44,8 @@ class AppsListView : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -55,6 +57,7 @@ class AppsListView : public QAbstractScrollArea {
   std::vector<AppsRow> rows_;
   std::optional<AppsSelection> selected_;
   std::optional<Toggle> toggle_;
+  bool keyboardFocus_ = false;  // reached by the keyboard: the selected row shows a ring
 };
 
 }  // namespace bm

@@ -7,6 +7,7 @@
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
 #include "platform/NumberText.h"
+#include "platform/Unicode.h"
 
 namespace bm::appsTexts {
 namespace {
@@ -132,12 +133,16 @@ QString smallTracesText(int64_t count, uint64_t bytes, bool showing) {
       .arg(grouped, count == 1 ? "" : "s", bytesText(bytes));
 }
 
+std::string copyName(const InstalledApp& app) {
+  std::string file = app.bundlePath.substr(app.bundlePath.rfind('/') + 1);
+  constexpr std::string_view suffix = ".appimage";
+  if (file.size() > suffix.size() && lowercased(file.substr(file.size() - suffix.size())) == suffix)
+    file.resize(file.size() - suffix.size());
+  return file;
+}
+
 QString installedTitle(const InstalledApp& app) {
-  QString shown = name(app.name);
-  if (app.otherCopies >= 1) {
-    const std::string file = app.bundlePath.substr(app.bundlePath.rfind('/') + 1);
-    shown = name(file.size() > 4 && file.ends_with(".app") ? file.substr(0, file.size() - 4) : file);
-  }
+  const QString shown = name(app.otherCopies >= 1 ? copyName(app) : app.name);
   return QStringLiteral("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
 }
 

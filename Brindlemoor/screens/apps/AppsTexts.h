@@ -34,6 +34,9 @@ QString smallTracesText(int64_t count, uint64_t bytes, bool showing);
 
 // Installed-app detail.
 QString installedTitle(const InstalledApp& app);
+// The file name of one copy of an app, without ".AppImage": what tells
+// copies apart where several are installed.
+std::string copyName(const InstalledApp& app);
 QString installedFacts(const InstalledApp& app, Date now);
 QString installedShieldNote(const InstalledApp& app);
 QString runningNotice(const InstalledApp& app);

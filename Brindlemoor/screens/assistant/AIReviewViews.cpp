@@ -20,7 +20,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 #include "screens/assistant/AssistantViewTexts.h"
 
 namespace bm {
@@ -47,8 +46,7 @@ QString plainTooltip(const QString& text) {
 
 void showRevealMenu(QWidget* owner, const QPoint& at, std::vector<std::string> paths) {
   QMenu menu(owner);
-  menu.addAction(QString("Reveal in %1").arg(systemNames::fileManager),
-                 [owner, paths = std::move(paths)] { revealInFileManager(owner, paths); });
+  menu.addAction(QString("Reveal in Files"), [owner, paths = std::move(paths)] { revealInFileManager(owner, paths); });
   menu.exec(at);
 }
 

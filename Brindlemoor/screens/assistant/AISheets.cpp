@@ -83,8 +83,8 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   // The sample is made once per sheet: the tree and the request do not change while it shows.
   const std::string& home = model_.home();
   const CatalogIndex& index = model_.catalogIndex(distribution_);
-  sample_ =
-      assistantText::consentSample(assistantText::consentNodes(request_, tree.get(), index, model_.paths()), home);
+  sample_ = assistantText::consentSample(
+      assistantText::consentNodes(request_, tree.get(), index, model_.paths(), model_.bigFolderBytes()), home);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
@@ -121,8 +121,8 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   never->addWidget(aiLabel("Never sent", 12.5, QFont::DemiBold, BMPalette::ink(), 1));
   auto* chipsView = new QWidget;
   auto* chips = new BMFlowLayout(6, 6, chipsView);
-  for (const char* chip : {"What\u2019s inside any file", "Documents, Desktop, Photos, Mail", "Keyrings and keys",
-                           "Folders the catalog already knows"}) {
+  for (const char* chip : {"What\u2019s inside any file", "Documents, Desktop, Pictures", "Mail and browser profiles",
+                           "Keyrings, wallets and keys", "Folders the catalog already knows"}) {
     chips->addWidget(
         new AICapsuleLabel(QString::fromUtf8(chip), BMType::system(12), BMPalette::inkSecondary(), kChipFill, 10, 24));
   }
@@ -184,6 +184,7 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   notNow_->setFixedButtonHeight(36);
   primary_ = new BMButton({}, BMButton::Style::filled);
   primary_->setFontSize(13.5);
+  primary_->setDefaultAction(true);
   footer->addWidget(notNow_, 0, Qt::AlignVCenter);
   footer->addWidget(primary_, 0, Qt::AlignVCenter);
   column->addLayout(footer);

@@ -27,6 +27,7 @@
 #include "screens/assistant/AskOrb.h"
 #include "screens/assistant/AskSparkle.h"
 #include "screens/assistant/AskSuggestionRow.h"
+#include "screens/assistant/AssistantViewTexts.h"
 #include "screens/systemdata/SystemDataRows.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 
@@ -228,7 +229,9 @@ QWidget* AskPalette::makePhaseContent() {
       break;
     }
     case AskPhase::Kind::answered:
-      stack->addWidget(new AskAnswerText(qs(phase.answer->answer)));
+      if (!phase.answer->answer.empty()) stack->addWidget(new AskAnswerText(qs(phase.answer->answer)));
+      if (phase.answer->leftOutPlaces)
+        stack->addWidget(text(assistantText::leftOutPlacesText(), 13, BMPalette::inkAt(0.62)));
       if (QWidget* panel = makeMeasuredPanel(phase.answer->topic)) stack->addWidget(panel);
       if (QWidget* chips = makeChipsRow(phase.answer->topic)) stack->addWidget(chips);
       break;

@@ -16,10 +16,6 @@ std::optional<SystemDataBreakdown> AskSources::breakdown() const {
   return systemData ? systemData->breakdown() : std::nullopt;
 }
 
-std::optional<uint64_t> AskSources::measuredApplicationsBytes() const {
-  return systemData ? systemData->measuredApplicationsBytes() : std::nullopt;
-}
-
 IntelligenceCenter& AskSources::intelligence() const {
   if (!center) throw std::logic_error("Ask was given no assistant.");
   return *center;
@@ -33,8 +29,7 @@ const PathPolicy& AskSources::paths() const {
 
 IntelligenceFacts::Ask AskSources::facts() const {
   const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
-  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), measuredApplicationsBytes(), paths(),
-                      pathTests);
+  return makeAskFacts(scanFacts(), tiles ? &*tiles : nullptr, breakdown(), paths(), pathTests);
 }
 
 std::vector<AskSuggestion> AskSources::suggestions() const {
@@ -44,7 +39,7 @@ std::vector<AskSuggestion> AskSources::suggestions() const {
 std::vector<AskChip> AskSources::chips(std::optional<AskTopic> topic) const {
   const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
   const std::optional<uint64_t> ready = tiles ? std::optional(SweepTotals::readyBytes(*tiles)) : std::nullopt;
-  return makeAskChips(topic, breakdown(), ready, scanFacts().hasScanned);
+  return makeAskChips(topic, ready, scanFacts().hasScanned);
 }
 
 AskScanFacts askScanFacts(const ScanModel& scan) {

@@ -28,7 +28,6 @@ struct AskSources {
   AskScanFacts scanFacts() const { return scan ? scan() : AskScanFacts{}; }
   std::optional<std::vector<SweepTile>> sweepTiles() const { return sweep ? sweep() : std::nullopt; }
   std::optional<SystemDataBreakdown> breakdown() const;
-  std::optional<uint64_t> measuredApplicationsBytes() const;
   IntelligenceCenter& intelligence() const;
   // The assistant's path policy: what may be named.
   const PathPolicy& paths() const;

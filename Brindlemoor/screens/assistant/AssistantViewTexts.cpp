@@ -11,7 +11,6 @@
 #include "fs/PathPolicy.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
-#include "platform/SystemNames.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm::assistantText {
@@ -76,7 +75,8 @@ QString homeForm(const std::string& path, const std::string& home) {
 
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   QStringList parts;
-  if (!compact) parts << qs(suggestion.relativePath) + " \u2014";
+  // Where it lies, in the compact row too: a ticked row names what would move.
+  parts << qs(suggestion.relativePath) + " \u2014";
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {
@@ -86,26 +86,30 @@ QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   return parts.join(' ');
 }
 
-QString lockedReason(VaultDenyReason reason, bool compact) {
-  switch (reason) {
-    case VaultDenyReason::datalessFile:
-    case VaultDenyReason::datalessStateChanged:
-    case VaultDenyReason::cloudStorage:
-      return QString("Some files live in the cloud, not on this %1.").arg(systemNames::computer);
-    case VaultDenyReason::gitWorkingTree:
+QString lockedReason(Refusal reason, bool compact) {
+  if (reason.place == ProtectionReason::cloudStorage) reason = RefusalKind::datalessFile;
+  switch (reason.kind) {
+    case RefusalKind::datalessFile:
+      return QString("Some files live in the cloud, not on this computer.");
+    case RefusalKind::gitWorkingTree:
       return compact ? QStringLiteral("Git tracks it: by hand only.")
                      : QStringLiteral(
                            "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
                            "Reveal it and decide by hand.");
-    case VaultDenyReason::multiplyLinked:
+    case RefusalKind::multiplyLinked:
       return QStringLiteral("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
-    case VaultDenyReason::protectedDescendant:
+    case RefusalKind::protectedDescendant:
       return QStringLiteral(
           "Something inside looks like your own files (photos, documents, keys), so it won\u2019t move "
           "automatically.");
     default:
       return QStringLiteral("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
   }
+}
+
+QString leftOutPlacesText() {
+  return QStringLiteral(
+      "Brindlemoor left out what the assistant said about a place it keeps safe, or one outside your home.");
 }
 
 QString suggestionTooltip(const VerifiedSuggestion& suggestion, const std::string& home) {
@@ -153,20 +157,20 @@ QString inspectorNote(const AIFolderResult& result) {
       "again.";
   if (result.sparseFiles > 0) {
     const bool one = result.sparseFiles == 1;
-    note += QString(" %1 shows ").arg(systemNames::fileManager) + QString::number(result.sparseFiles) + " " +
-            (one ? "image" : "images") + " here as " +
-            bytes(result.sparseFinderBytes / static_cast<uint64_t>(result.sparseFiles)) + (one ? "" : " each") +
-            " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " + bytes(result.sparseDiskBytes) +
-            " on disk.";
+    note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +
+            " here as " + bytes(result.sparseFinderBytes / static_cast<uint64_t>(result.sparseFiles)) +
+            (one ? "" : " each") + " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " +
+            bytes(result.sparseDiskBytes) + " on disk.";
   }
   return note;
 }
 
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const PathPolicy& paths) {
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths,
+                                    uint64_t bigFolderBytes) {
   if (!tree) return {};
   if (request.kind == AIConsentRequest::Kind::automatic) {
-    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex);
+    std::vector<SpaceNode> folders = automaticReviewFolders(*tree, paths, catalogIndex, bigFolderBytes);
     if (folders.size() > 6) folders.resize(6);
     return folders;
   }
@@ -229,8 +233,7 @@ QString movedText(int64_t count, uint64_t moved) {
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
   using Phase = IntelligenceProviderStatus::Phase;
   if (status.phase == Phase::notInstalled) {
-    return QString("Not found on this %1. Install the ").arg(systemNames::computer) + reviewerName(provider) +
-           " CLI, then Check again.";
+    return QString("Not found on this computer. Install the ") + reviewerName(provider) + " CLI, then Check again.";
   }
   const QString summary = qs(status.summary());
   if (status.phase == Phase::installed && status.login.state == IntelligenceLogin::State::signedOut) {
@@ -270,7 +273,8 @@ QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
 QString disclosureSecond() {
   return QObject::tr(
       "Brindlemoor runs it with its tools switched off, in an empty temporary folder, so it can't read or change "
-      "your files \u2014 and never mentions anything in Documents, Mail, keychains or other protected places. "
+      "your files \u2014 and never mentions anything in Documents, mail and browser profiles, keyrings and wallets or "
+      "other protected places. "
       "Brindlemoor itself still has no network code.");
 }
 

@@ -30,7 +30,9 @@ QString homeForm(const std::string& path, const std::string& home);
 
 // A suggestion row's second line, its locked sentence and its tooltip.
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact);
-QString lockedReason(VaultDenyReason reason, bool compact);
+QString lockedReason(Refusal reason, bool compact);
+// Ask's line under an answer that named a place Brindlemoor keeps safe.
+QString leftOutPlacesText();
 QString suggestionTooltip(const VerifiedSuggestion& suggestion, const std::string& home);
 // A kept row's text: the relative path (compact: its last component), " — ", the reason.
 QString keptText(const KeptEntry& kept, bool compact);
@@ -47,7 +49,8 @@ QString inspectorNote(const AIFolderResult& result);
 // a request (an automatic one's as `paths` allows), then their lines (or the
 // fixed description when there are none).
 std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const SpaceNode* tree,
-                                    const CatalogIndex& catalogIndex, const PathPolicy& paths);
+                                    const CatalogIndex& catalogIndex, const PathPolicy& paths,
+                                    uint64_t bigFolderBytes = kAutomaticReviewThreshold);
 QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& home);
 
 // The sent-facts sheet's line under its title.

@@ -240,7 +240,7 @@ void CompanionSettingsView::rebuild() {
 
 void CompanionSettingsView::buildRows() {
   denialNotice_ = nullptr;
-  const bool menuBar = preference(companionKeys::menuBar, false);
+  const bool tray = preference(companionKeys::tray, false);
 
   auto* header = new QWidget;
   auto* headerColumn = new QVBoxLayout(header);
@@ -259,26 +259,25 @@ void CompanionSettingsView::buildRows() {
 
   auto* companion = new Card;
   companion->rows()->addWidget(new SwitchRow(
-      "Keep Brindlemoor in the tray", "Closing the window leaves just the tray item. Right-click its gear to quit.",
-      menuBar, true, [this](bool on) {
-        if (services_.preferences) services_.preferences->setBool(companionKeys::menuBar, on);
-        if (!services_.snapshotMode && services_.applyMenuBarSetting) services_.applyMenuBarSetting();
+      "Keep Brindlemoor in the tray", "Closing the window leaves just the tray item. Right-click its ring to quit.",
+      tray, true, [this](bool on) {
+        if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
+        if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
       }));
-  if (menuBar && services_.trayAvailable && !services_.trayAvailable())
+  if (tray && services_.trayAvailable && !services_.trayAvailable())
     companion->rows()->addWidget(
         notice("This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor."));
   companion->rows()->addWidget(new Divider);
-  auto* showFree = new SwitchRow("Show free space next to the icon",
-                                 "\u201c18 GB\u201d in the icon's tooltip, updated when files change.",
-                                 preference(companionKeys::showFreeText, true), menuBar, [this](bool on) {
-                                   if (services_.preferences)
-                                     services_.preferences->setBool(companionKeys::showFreeText, on);
-                                 });
-  dim(showFree, !menuBar);
+  auto* showFree =
+      new SwitchRow("Show free space in the tooltip", "\u201cBrindlemoor, 18 GB free\u201d, updated when files change.",
+                    preference(companionKeys::showFreeText, true), tray, [this](bool on) {
+                      if (services_.preferences) services_.preferences->setBool(companionKeys::showFreeText, on);
+                    });
+  dim(showFree, !tray);
   companion->rows()->addWidget(showFree);
   companion->rows()->addWidget(new Divider);
   companion->rows()->addWidget(new SwitchRow(
-      "Open at login", menuBar ? "Starts quietly in the tray, without a window." : "Opens Brindlemoor when you log in.",
+      "Open at login", tray ? "Starts quietly in the tray, without a window." : "Opens Brindlemoor when you log in.",
       loginItem_, true, [this](bool on) {
         if (services_.snapshotMode || !services_.setOpenAtLogin) return;
         std::optional<std::string> failure = services_.setOpenAtLogin(on);
@@ -302,7 +301,7 @@ void CompanionSettingsView::buildRows() {
     const char* detail;
   };
   const Row rows[] = {
-      {companionKeys::notifyLeftovers, "When an app you trash leaves files behind",
+      {companionKeys::notifyLeftovers, "When an app you remove leaves files behind",
        "Names the app, the size and how many places. Review or keep them."},
       {companionKeys::notifyLowDisk, "When free space drops below 10 GB",
        "Once, with how long the current pace leaves you."},
@@ -311,18 +310,18 @@ void CompanionSettingsView::buildRows() {
   for (const Row& row : rows) {
     if (row.key != rows[0].key) card->rows()->addWidget(new Divider);
     const char* key = row.key;
-    card->rows()->addWidget(new SwitchRow(row.title, row.detail, preference(key, false), menuBar,
+    card->rows()->addWidget(new SwitchRow(row.title, row.detail, preference(key, false), tray,
                                           [this, key](bool on) { setNotification(key, on); }));
   }
   if (notificationsDenied_) {
     denialNotice_ = notice("No notification service is running, so Brindlemoor cannot show notifications.");
     card->rows()->addWidget(denialNotice_);
   }
-  dim(card, !menuBar);
+  dim(card, !tray);
   group->addWidget(card);
-  auto* footnote = new BMText(menuBar ? "At most a few a month. Each one stays off until you turn it on."
-                                      : "Notifications come from the tray companion \u2014 keep it in the tray to "
-                                        "use them.",
+  auto* footnote = new BMText(tray ? "At most a few a month. Each one stays off until you turn it on."
+                                   : "Notifications come from the tray companion \u2014 keep it in the tray to "
+                                     "use them.",
                               BMType::system(11), BMPalette::inkTertiary());
   footnote->setMaxLines(0);
   footnote->setLineSpacing(2);

@@ -21,7 +21,7 @@ class CompanionSettingsView : public QWidget {
  public:
   struct Services {
     PreferenceStore* preferences = nullptr;
-    std::function<void()> applyMenuBarSetting;
+    std::function<void()> applyTraySetting;
     std::function<bool()> loginItemEnabled;
     // Nothing on success, else the text to show ("Linux didn't allow it: …").
     std::function<std::optional<std::string>(bool on)> setOpenAtLogin;

@@ -13,7 +13,7 @@ namespace bm {
 // The tray's ring, painted in `ink` (the panel's text colour).
 QIcon companionTrayIcon(const QColor& ink);
 // A tray shows no text: its tooltip carries the free space, while "Show
-// free space next to the icon" is on ("Brindlemoor, 12 GB free").
+// free space in the tooltip" is on ("Brindlemoor, 12 GB free").
 QString companionTrayTooltip(const std::optional<QString>& freeText, bool showFree);
 
 // The frameless popup by the tray icon that holds the companion popover.

@@ -8,7 +8,6 @@
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -35,7 +34,7 @@ QString LeftoversCard::emptyDetail(bool watching) {
 QString LeftoversCard::placesDetail(int64_t places, bool byRecordedName) {
   const QString where = places == 1 ? QString("1 place") : QString("%1 places").arg(places);
   return tr("Left behind in %1, matched by %2. Review \u2192")
-      .arg(where, byRecordedName ? QString("a recorded name") : QString(systemNames::appId));
+      .arg(where, byRecordedName ? QString("a recorded name") : QStringLiteral("app ID"));
 }
 
 void LeftoversCard::refresh() {

@@ -13,7 +13,7 @@ class LowDiskNoticeSetting : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* companionKey = "companion.menuBar";
+  static constexpr const char* companionKey = "companion.tray";
   static constexpr const char* lowDiskKey = "companion.notify.lowDisk";
 
   explicit LowDiskNoticeSetting(PreferenceStore& preferences, QObject* parent = nullptr);

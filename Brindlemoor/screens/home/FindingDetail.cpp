@@ -22,7 +22,6 @@
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
 #include "platform/DateText.h"
-#include "platform/SystemNames.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -105,7 +104,7 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
       scan_(scan),
       dates_(dates),
       facts_(new QWidget(this)),
-      reveal_(new BMButton(QString("Reveal in ") + systemNames::fileManager, BMButton::Style::bordered, this)) {
+      reveal_(new BMButton(QString("Reveal in Files"), BMButton::Style::bordered, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 4, 28, 16);
   column->setSpacing(12);
@@ -199,9 +198,8 @@ QString FindingDetail::verdictSentence(BMVerdict verdict) {
              "actually frees the space.";
     case BMVerdict::protectedItem:
       return QString(
-                 "This sits with your personal data, so Brindlemoor won't remove it automatically — in any "
-                 "build, at any price. If you're sure you no longer need it, reveal it in ") +
-             systemNames::fileManager + " and decide by hand.";
+          "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any "
+          "price. If you're sure you no longer need it, reveal it in Files and decide by hand.");
   }
   return {};
 }

@@ -22,7 +22,6 @@
 #include "kit/BMVerdictPill.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
-#include "platform/SystemNames.h"
 #include "screens/home/FindingDetail.h"
 
 namespace bm {
@@ -162,8 +161,7 @@ QString FindingRow::helpText() const {
   if (canSelect()) return "Select for a reversible move to the Trash";
   if (!isDenied() && scan_.verdict(finding_) == BMVerdict::yoursAlready)
     return "Already in your Trash — empty it to free this space";
-  return QString("Brindlemoor won't move this one automatically — reveal it in ") + systemNames::fileManager +
-         " instead";
+  return QString("Brindlemoor won't move this one automatically — reveal it in Files") + " instead";
 }
 
 double FindingRow::barFraction(uint64_t bytes, uint64_t reference) {
@@ -202,8 +200,7 @@ void FindingRow::toggleDetail() {
 
 QMenu* FindingRow::makeContextMenu() {
   auto* menu = new QMenu(this);
-  menu->addAction(QString("Reveal in ") + systemNames::fileManager,
-                  [this, url = finding_.url] { revealInFileManager(this, {url}); });
+  menu->addAction(QString("Reveal in Files"), [this, url = finding_.url] { revealInFileManager(this, {url}); });
   if (canSelect())
     menu->addAction(isSelected() ? "Deselect" : "Select", this, [this] { scan_.toggleSelection(finding_); });
   return menu;

@@ -19,7 +19,6 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
-#include "platform/SystemNames.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/ReclaimViews.h"
@@ -140,12 +139,11 @@ class FindingsList : public QWidget {
       layout->addWidget(new Rule(BMPalette::hairlineFaint(), rows_));
     }
     for (const std::string& path : scan_.skippedPaths()) {
-      layout->addWidget(new BMNoticeRow("Couldn't read " +
-                                            QString::fromStdString(abbreviateHomePath(path, scan_.homeContext())) +
-                                            " — " + systemNames::operatingSystem +
-                                            " protects it, so we skipped it and moved on. Skips never change the "
-                                            "sizes we did measure.",
-                                        std::nullopt, nullptr, false, rows_));
+      layout->addWidget(
+          new BMNoticeRow("Couldn't read " + QString::fromStdString(abbreviateHomePath(path, scan_.homeContext())) +
+                              " — Linux protects it, so we skipped it and moved on. Skips never change the "
+                              "sizes we did measure.",
+                          std::nullopt, nullptr, false, rows_));
       layout->addWidget(new Rule(BMPalette::hairlineFaint(), rows_));
     }
     auto* footer = new BMText(
@@ -197,7 +195,7 @@ class FindingsList : public QWidget {
 
 EmptyFindingsView::EmptyFindingsView(ScanModel&, std::function<void()> onOpenOverview, QWidget* parent)
     : QWidget(parent) {
-  auto* button = new BMButton("Storage, explained", BMButton::Style::bordered);
+  auto* button = new BMButton("Show System Data", BMButton::Style::bordered);
   button->setFontSize(12.5);
   connect(button, &QAbstractButton::clicked, this, [onOpenOverview] {
     if (onOpenOverview) onOpenOverview();
@@ -206,8 +204,8 @@ EmptyFindingsView::EmptyFindingsView(ScanModel&, std::function<void()> onOpenOve
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new BMCenteredState("magnifyingglass", "Nothing worth your worry.",
                                         "Nothing in your home folder is big enough that we'd bother you about it. If "
-                                        "space still feels tight, the Overview explains where the rest of the disk "
-                                        "went.",
+                                        "space still feels tight, System Data on Today explains where the rest of "
+                                        "the disk went.",
                                         button, this));
 }
 
@@ -250,11 +248,10 @@ FindingsView::Page FindingsView::pageFor(const ScanModel& scan) {
 std::optional<QString> FindingsView::deniedNote(int64_t deniedCount) {
   if (deniedCount <= 0) return std::nullopt;
   const bool one = deniedCount == 1;
-  return QString("%1 more sat too close to your personal data, so %2 left out. Reveal %3 in %4 and decide by hand.")
+  return QString("%1 more sat too close to your personal data, so %2 left out. Reveal %3 in Files and decide by hand.")
       .arg(deniedCount)
       .arg(one ? "it was" : "they were")
-      .arg(one ? "it" : "them")
-      .arg(systemNames::fileManager);
+      .arg(one ? "it" : "them");
 }
 
 BMButton* FindingsView::scanAgainButton(std::function<void()> onScan, QWidget* parent) {
@@ -300,9 +297,10 @@ QWidget* FindingsView::makePage(Page page) {
     case Page::unreadable:
       return new BMCenteredState(
           "lock", "Brindlemoor couldn't read your home folder.",
-          QString(systemNames::operatingSystem) +
-              " didn't let the scan in, so there was nothing to rank — that isn't the same as nothing being there. "
-              "Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed.",
+          QStringLiteral(
+              "Linux didn't let the scan in, so there was nothing to rank — that isn't the same as nothing being "
+              "there. "
+              "Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed."),
           scanAgainButton(onScan_));
     case Page::empty:
       return new EmptyFindingsView(scan_, onOpenOverview_);

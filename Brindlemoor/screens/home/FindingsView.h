@@ -13,7 +13,7 @@ class LastChangedDates;
 class ScanModel;
 
 // "Nothing worth your worry.": a scan that found nothing to list, with a way
-// to the Overview where the rest of the disk is explained.
+// to System Data on Today, where the rest of the disk is explained.
 class EmptyFindingsView : public QWidget {
   Q_OBJECT
 

@@ -382,31 +382,6 @@ void SpaceMapInspector::addActions(QVBoxLayout* column) {
     return;
   }
 
-  if (isTreeNode(node)) {
-    if (const std::optional<mi::BuiltInSuggestion> suggestion = mi::builtInSuggestion(context, neverSuggestRaw())) {
-      auto* move = new SpaceMapButton(qs(suggestion->title) + QStringLiteral(" \u00B7 ") +
-                                          QString::fromStdString(formatByteCount(suggestion->bytes)),
-                                      SpaceMapButton::Style::primary, content_);
-      move->setEnabled(browsing);
-      move->setToolTip(plainTextToolTip(QString::number(suggestion->paths.size()) +
-                                        QStringLiteral(" project folders go to your Trash \u2014 Put Back works any "
-                                                       "time after.")));
-      const std::vector<std::string> paths = suggestion->paths;
-      connect(move, &QAbstractButton::clicked, this, [scan, paths] {
-        if (scan) scan->planReclaim(paths, "Space Map", BMSection::findings);
-      });
-      column->addWidget(move);
-      std::vector<std::pair<QString, std::function<void()>>> buttons;
-      const std::optional<size_t> whole = allOfIt(buttons);
-      const std::string path = *node.path;
-      buttons.push_back({QStringLiteral("Reveal"), [this, path] { reveal(path); }});
-      buttons.push_back({QStringLiteral("Never suggest"), [this, path] { neverSuggest(path); }});
-      QWidget* row = secondaryRow(std::move(buttons));
-      disableAllOfIt(row, whole);
-      column->addWidget(row);
-      return;
-    }
-  }
   addStandardMove(column);
 }
 
@@ -457,21 +432,6 @@ void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
     buttons.push_back({action.title, std::move(run)});
   }
   if (!buttons.empty()) column->addWidget(secondaryRow(std::move(buttons)));
-}
-
-std::string SpaceMapInspector::neverSuggestRaw() const {
-  if (!preferences_) return {};
-  return preferences_->stringValue(neverSuggestKey).value_or(std::string());
-}
-
-void SpaceMapInspector::neverSuggest(const std::string& path) {
-  const std::optional<std::string> next = mi::withNeverSuggest(neverSuggestRaw(), path);
-  if (!next) {
-    logLine("SpaceMap", "Not added to the never-suggest list: the path is not one line of text");
-    return;
-  }
-  if (preferences_) preferences_->setString(neverSuggestKey, *next);
-  scheduleRebuild();
 }
 
 void SpaceMapInspector::reveal(const std::string& path) {

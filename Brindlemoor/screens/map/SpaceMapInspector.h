@@ -36,8 +36,6 @@ class SpaceMapInspector : public SpaceMapPanel {
     std::function<double()> now;  // seconds since 1970
   };
 
-  static constexpr const char* neverSuggestKey = "bm.map.neverSuggest";
-
   SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, PreferenceStore* preferences, Actions actions,
                     QWidget* parent = nullptr);
 
@@ -58,8 +56,6 @@ class SpaceMapInspector : public SpaceMapPanel {
   void addActions(QVBoxLayout* column);
   void addStandardMove(QVBoxLayout* column);
   QWidget* secondaryRow(std::vector<std::pair<QString, std::function<void()>>> buttons);
-  std::string neverSuggestRaw() const;
-  void neverSuggest(const std::string& path);
   void reveal(const std::string& path);
   void moveWhole(const std::string& path);
 

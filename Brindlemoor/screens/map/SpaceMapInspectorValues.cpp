@@ -1,6 +1,5 @@
 #include "screens/map/SpaceMapInspectorValues.h"
 
-#include <QUtf8StringView>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,7 +13,6 @@
 #include "kit/Explanations.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanModel.h"
-#include "platform/SystemNames.h"
 #include "scan/Verdicts.h"
 #include "screens/map/SpaceMapShared.h"
 #include "screens/reviews/ReviewKit.h"
@@ -145,9 +143,9 @@ std::optional<QString> subtitle(const Node& node, const std::string& home) {
 
 std::optional<QString> nodeExplanation(const Context& context) {
   const Node& node = context.node();
-  const QString os = QString::fromUtf8(systemNames::operatingSystem);
-  const QString computer = QString::fromUtf8(systemNames::computer);
-  const QString files = QString::fromUtf8(systemNames::fileManager);
+  const QString os = QStringLiteral("Linux");
+  const QString computer = QStringLiteral("computer");
+  const QString files = QStringLiteral("Files");
   switch (node.kind) {
     case Kind::volume: {
       uint64_t available = 0;
@@ -299,55 +297,6 @@ QString freesLineText(const std::vector<BMTextRun>& runs) {
   return text;
 }
 
-std::set<std::string> neverSuggestSet(const std::string& raw) {
-  std::set<std::string> entries;
-  size_t start = 0;
-  while (start <= raw.size()) {
-    const size_t end = raw.find('\n', start);
-    std::string piece = raw.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!piece.empty()) entries.insert(std::move(piece));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return entries;
-}
-
-std::optional<std::string> withNeverSuggest(const std::string& raw, const std::string& path) {
-  // Entries are joined by line feeds: a path holding one, or bytes that are
-  // not text, would corrupt the list.
-  if (path.empty() || path.find('\n') != std::string::npos || !QUtf8StringView(path).isValidUtf8()) return std::nullopt;
-  std::set<std::string> entries = neverSuggestSet(raw);
-  entries.insert(path);
-  std::string joined;
-  for (const std::string& entry : entries) {
-    if (!joined.empty()) joined += '\n';
-    joined += entry;
-  }
-  return joined;
-}
-
-std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const std::string& neverSuggestRaw) {
-  const Node& node = context.node();
-  if (node.kind != Kind::folder || !node.path) return std::nullopt;
-  const std::string& path = *node.path;
-  if (neverSuggestSet(neverSuggestRaw).contains(path)) return std::nullopt;
-  if (!endsWith(path, "/Library/Developer/Xcode/DerivedData")) return std::nullopt;
-  const int64_t cutoff = static_cast<int64_t>(context.now) - 2'592'000;
-  BuiltInSuggestion suggestion;
-  suggestion.title = "Trash projects not built in 30 days";
-  for (int64_t child : node.children) {
-    const Node* project = nodeOf(context.graph, child);
-    if (!project || project->kind != Kind::folder) continue;
-    if (project->latestChange <= 0 || project->latestChange >= cutoff) continue;
-    if (endsWith(project->path.value_or(std::string()), ".noindex")) continue;
-    if (!context.map.isReclaimable(child, context.scan)) continue;
-    suggestion.paths.push_back(*project->path);
-    suggestion.bytes = saturatingAdd(suggestion.bytes, project->bytes);
-  }
-  if (suggestion.paths.empty() || suggestion.bytes < 104'857'600) return std::nullopt;
-  return suggestion;
-}
-
 bool isTrashFolder(const std::string& path, const HomeContext& home) {
   if (endsWith(path, "/.Trash")) return true;
   if (path == home.homeTrash || path == home.homeTrash + "/files") return true;
@@ -368,7 +317,7 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   const Node& node = context.node();
   if (!node.path) return std::nullopt;
   const std::string& path = *node.path;
-  const QString files = QString::fromUtf8(systemNames::fileManager);
+  const QString files = QStringLiteral("Files");
   if (context.map.isHomeFolderPath(path)) return neverMovedWholeText();
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;

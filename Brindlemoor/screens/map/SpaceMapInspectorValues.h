@@ -3,7 +3,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -54,21 +53,6 @@ std::optional<std::vector<BMTextRun>> freesLine(const Context& context);
 // The line of a measured path.
 std::vector<BMTextRun> measuredFreesLine(const SpaceFreesState& measured);
 QString freesLineText(const std::vector<BMTextRun>& runs);
-
-// The built-in suggestion for old build products.
-struct BuiltInSuggestion {
-  std::string title;
-  std::vector<std::string> paths;
-  uint64_t bytes = 0;
-  bool operator==(const BuiltInSuggestion&) const = default;
-};
-std::optional<BuiltInSuggestion> builtInSuggestion(const Context& context, const std::string& neverSuggestRaw);
-
-// The never-suggest list ("bm.map.neverSuggest": paths joined by line
-// feeds). A path that holds a line feed or is not UTF-8 cannot be written:
-// adding it gives nothing.
-std::set<std::string> neverSuggestSet(const std::string& raw);
-std::optional<std::string> withNeverSuggest(const std::string& raw, const std::string& path);
 
 // Why the home folder and the places apps rely on stay where they are.
 QString neverMovedWholeText();

@@ -7,7 +7,6 @@
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 #include "screens/map/SpaceMapPalette.h"
 
 namespace bm {
@@ -42,7 +41,7 @@ std::vector<SpaceMapLegend::Entry> SpaceMapLegend::entries(SpaceMapGrouping grou
   } else {
     made = {{Swatch::home, QStringLiteral("Your home folder")},
             {Swatch::apps, QStringLiteral("Applications")},
-            {Swatch::system, QStringLiteral("System & ") + QString::fromUtf8(systemNames::operatingSystem)}};
+            {Swatch::system, QStringLiteral("System & Linux")}};
     // No row for purgeable space: this system keeps none, so the map never
     // draws its hatch.
   }

@@ -21,7 +21,6 @@
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
-#include "platform/SystemNames.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapButtons.h"
 #include "screens/map/SpaceMapLayout.h"
@@ -295,11 +294,10 @@ QWidget* makeSpaceMapRefused(std::function<void()> onScan, QWidget* parent) {
   QObject::connect(again, &QAbstractButton::clicked, again, [onScan] {
     if (onScan) onScan();
   });
-  const QString message = QString::fromUtf8(systemNames::operatingSystem) +
-                          QStringLiteral(
-                              " didn't let the scan in, so there is nothing to draw \u2014 that isn't the "
-                              "same as nothing being there. Give Brindlemoor access to your home folder, "
-                              "then scan again. Nothing on your disk was changed.");
+  const QString message = QStringLiteral(
+      "Linux didn't let the scan in, so there is nothing to draw \u2014 that isn't the "
+      "same as nothing being there. Give Brindlemoor access to your home folder, "
+      "then scan again. Nothing on your disk was changed.");
   return new BMCenteredState(QStringLiteral("lock"), QStringLiteral("Brindlemoor couldn't read your home folder."),
                              message, again, parent);
 }

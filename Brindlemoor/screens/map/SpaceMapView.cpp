@@ -12,7 +12,6 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
-#include "platform/SystemNames.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapLayout.h"
 #include "screens/map/SpaceMapShared.h"
@@ -243,8 +242,8 @@ QWidget* SpaceMapView::makeConfirmSheet() {
   }
   std::optional<QString> deniedNote;
   if (scan_->deniedCount() > 0)
-    deniedNote = QStringLiteral("It sits too close to your personal data, so it was left out. Reveal it in ") +
-                 QString::fromUtf8(systemNames::fileManager) + QStringLiteral(" and decide by hand.");
+    deniedNote = QStringLiteral(
+        "It sits too close to your personal data, so it was left out. Reveal it in Files and decide by hand.");
   QPointer<ScanModel> scan = scan_;
   QPointer<SpaceMapView> self(this);
   return new ConfirmTrashSheet(

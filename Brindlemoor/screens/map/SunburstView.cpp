@@ -321,7 +321,13 @@ void SunburstView::paintHover(QPainter& painter, const SpaceWindow& window, cons
   const double width = std::max(textLineWidth(text.title, titleFont), textLineWidth(text.detail, detailFont, true));
   const double height = textLineHeight(titleFont) + 2 + textLineHeight(detailFont);
   QSizeF card(width + 24, height + 18);
-  const double left = point->x() > 0.62 * diameter_ ? point->x() - 54 - card.width() : point->x() + 54;
+  // Beside the point on the side away from the centre, so the card does not
+  // cover the centre's name and figure, unless that side has no room.
+  const double before = point->x() - 54 - card.width();
+  const double after = point->x() + 54;
+  const bool leftOfCentre = point->x() < diameter_ / 2;
+  const double left = leftOfCentre ? (before >= 0 ? before : after)
+                                   : (after + card.width() <= diameter_ ? after : std::max(0.0, before));
   const QRectF box(QPointF(left, point->y() - 12), card);
   const QPainterPath surface = continuousRoundedRect(box, 12);
   paintShadows(painter, surface, {BMShadow{withOpacity(BMPalette::storageHome().in(environment), 0.18), 15, {0, 10}}});

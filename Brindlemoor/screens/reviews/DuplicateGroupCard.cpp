@@ -13,8 +13,8 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
-#include "reviews/ProtectionReason.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {

@@ -12,11 +12,10 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
-#include "platform/SystemNames.h"
-#include "reviews/ProtectionReason.h"
 #include "reviews/ReviewPaths.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {
@@ -73,12 +72,12 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   if (!report) return made;
   const int64_t n = report->fileTimesOnlyCount();
   if (n > 0)
-    made.emplace_back("clock", QStringLiteral("%1 %2 from the file system, because the desktop’s recently used list "
-                                              "had no record. %3 records reads only now and then, so treat %4 as "
-                                              "approximate.")
-                                   .arg(n)
-                                   .arg(plural(n, "date comes", "dates come"),
-                                        QString::fromUtf8(systemNames::operatingSystem), plural(n, "it", "them")));
+    made.emplace_back(
+        "clock", QStringLiteral("%1 %2 from the file system, because the desktop’s recently used list "
+                                "had no record. %3 records reads only now and then, so treat %4 as "
+                                "approximate.")
+                     .arg(n)
+                     .arg(plural(n, "date comes", "dates come"), QStringLiteral("Linux"), plural(n, "it", "them")));
   if (report->truncated)
     made.emplace_back("clock", "Stopped at the time limit after " +
                                    groupedCount(static_cast<int64_t>(report->scannedCount)) +
@@ -88,15 +87,14 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   int64_t p = 0;
   for (const LargeOldItem& item : report->items) {
     auto it = model_.protection().find(item.path);
-    if (it != model_.protection().end() && it->second == VaultDenyReason::protectedUserDir) ++p;
+    if (it != model_.protection().end() && it->second == Refusal(ProtectionReason::personalPlace)) ++p;
   }
   if (p > 0)
-    made.emplace_back(
-        "shield.lefthalf.filled",
-        QStringLiteral("%1 of these %2 in Downloads, Documents, Videos or another folder Brindlemoor "
-                       "never moves things from. Open %3 in %4 to decide.")
-            .arg(p)
-            .arg(plural(p, "sits", "sit"), plural(p, "it", "them"), QString::fromUtf8(systemNames::fileManager)));
+    made.emplace_back("shield.lefthalf.filled",
+                      QStringLiteral("%1 of these %2 in Downloads, Documents, Videos or another folder Brindlemoor "
+                                     "never moves things from. Open %3 in %4 to decide.")
+                          .arg(p)
+                          .arg(plural(p, "sits", "sit"), plural(p, "it", "them"), QStringLiteral("Files")));
   return made;
 }
 

@@ -17,7 +17,6 @@
 #include "kit/BMType.h"
 #include "platform/DateText.h"
 #include "platform/NumberText.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 
@@ -215,7 +214,7 @@ void ReviewProtectedPill::paintEvent(QPaintEvent*) {
 }
 
 BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent) {
-  auto* button = new BMButton(QStringLiteral("Show in %1").arg(QString::fromUtf8(systemNames::fileManager)),
+  auto* button = new BMButton(QStringLiteral("Show in Files"),
                               prominent ? BMButton::Style::bordered : BMButton::Style::quiet, parent);
   button->setFontSize(12);
   if (prominent) button->setFixedButtonHeight(26);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "disk/qt/LocalSnapshotsModel.h"
@@ -17,19 +18,31 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/SystemNames.h"
 
 namespace bm {
 namespace {
 
 using Stage = SnapshotReviewSession::Stage;
 
-QString system() {
-  return QString::fromUtf8(systemNames::operatingSystem);
-}
+using Tool = LocalSnapshotsModel::Tool;
+
+// What to do when snapper refuses this account.
+const char* const kRefusalHelp =
+    "snapper lets only the users and groups in its ALLOW_USERS and ALLOW_GROUPS settings see and delete "
+    "snapshots. Ask an administrator to add you there, or manage them as root with snapper or your "
+    "system's snapshot tool.";
 
 QString titleOf(const LocalSnapshot& snapshot) {
-  return snapshot.date ? dayAndTimeText(snapshot.date->secondsSince1970) : QString::fromStdString(snapshot.number);
+  return snapshot.date ? dayAndTimeText(snapshot.date->secondsSince1970)
+                       : QStringLiteral("Snapshot #") + QString::fromStdString(snapshot.number);
+}
+
+// "#42 · before zypper update", or its cleanup rule where it has no words.
+QString nameOf(const LocalSnapshot& snapshot) {
+  QString text = QStringLiteral("#") + QString::fromStdString(snapshot.number);
+  const std::string& words = !snapshot.description.empty() ? snapshot.description : snapshot.cleanup;
+  if (!words.empty()) text += QStringLiteral(" \u00b7 ") + QString::fromStdString(words);
+  return text;
 }
 
 // A capsule track with an amber fill of `finished` of `total`.
@@ -162,9 +175,10 @@ SnapshotsReview::SnapshotsReview(LocalSnapshotsModel& model, std::function<void(
     : ReviewSheet(std::move(onClose), parent), model_(model) {
   setMinimumSheetSize({720, 520});
   for (auto signal : {&LocalSnapshotsModel::snapshotsChanged, &LocalSnapshotsModel::listErrorChanged,
-                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::availableChanged})
+                      &LocalSnapshotsModel::toolChanged})
     connect(&model_, signal, this, &SnapshotsReview::scheduleRebuild);
   SnapshotReviewSession& session = model_.session();
+  // The stage brings the outcome's notes.
   connect(&session, &SnapshotReviewSession::stageChanged, this, &SnapshotsReview::scheduleRebuild);
   for (auto signal : {&SnapshotReviewSession::selectionChanged, &SnapshotReviewSession::progressChanged,
                       &SnapshotReviewSession::outcomeChanged, &SnapshotReviewSession::stoppingChanged})
@@ -175,34 +189,58 @@ SnapshotsReview::SnapshotsReview(LocalSnapshotsModel& model, std::function<void(
 }
 
 QString SnapshotsReview::countLine() const {
+  if (model_.tool() == Tool::timeshift) return QStringLiteral("Timeshift manages these snapshots");
   const size_t count = model_.snapshots().size();
   if (count == 0) return "No local snapshots right now.";
-  return QStringLiteral("%1 local Time Machine %2").arg(count).arg(plural(count, "snapshot", "snapshots"));
+  return QStringLiteral("%1 snapper %2").arg(count).arg(plural(count, "snapshot", "snapshots"));
+}
+
+QString SnapshotsReview::explanation() const {
+  switch (model_.tool()) {
+    case Tool::snapper:
+      return QStringLiteral(
+          "Copies of the system snapper keeps on this disk, taken on a timer and around updates. Its cleanup "
+          "rules remove old ones on their own — you never have to.");
+    case Tool::timeshift:
+      return QStringLiteral("Copies of the system Timeshift keeps. Only root can read them.");
+    case Tool::none:
+      break;
+  }
+  return {};
 }
 
 std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
   std::vector<std::pair<QString, QString>> made;
-  if (!model_.isAvailable()) {
-    made.emplace_back("info.circle", "Local Time Machine snapshots aren't available on " + system() + ".");
+  if (model_.tool() == Tool::timeshift) {
+    made.emplace_back("lock",
+                      "Brindlemoor can’t list or delete them, as with packages: open Timeshift to see "
+                      "them, or to delete the ones you no longer need.");
     return made;
   }
-  if (model_.listError())
-    made.emplace_back("info.circle", "Couldn’t list snapshots — " + system() +
-                                         " said: " + QString::fromStdString(*model_.listError()));
-  QString size = system() + " doesn’t report how much space each snapshot holds, so no size is shown.";
-  if (model_.purgeableBytes() && *model_.purgeableBytes() != 0)
-    size += " Together they’re part of the " + byteText(*model_.purgeableBytes()) + " " + system() +
-            " counts as purgeable.";
-  made.emplace_back("internaldrive", size);
+  if (model_.tool() == Tool::none) return made;
+  if (model_.listError()) {
+    made.emplace_back("info.circle",
+                      "Couldn’t list snapshots — Linux said: " + QString::fromStdString(*model_.listError()));
+    if (model_.refused()) made.emplace_back("lock.shield", kRefusalHelp);
+  }
+  // A deletion snapper refused: what Linux said is in the bar, what to do here.
+  const std::optional<SnapshotDeletionOutcome>& outcome = model_.session().outcome();
+  if (!model_.refused() && model_.session().stage() == Stage::done && outcome &&
+      std::any_of(outcome->failed.begin(), outcome->failed.end(),
+                  [](const auto& failure) { return LocalSnapshots::isPermissionRefusal(failure.second); }))
+    made.emplace_back("lock.shield", kRefusalHelp);
+  const std::vector<LocalSnapshot>& listed = model_.snapshots();
+  if (std::any_of(listed.begin(), listed.end(), [](const LocalSnapshot& snapshot) { return !snapshot.bytes; }))
+    made.emplace_back("internaldrive",
+                      "snapper tells the space a snapshot holds only where its quota groups are set up, so "
+                      "not every size is shown.");
   return made;
 }
 
 void SnapshotsReview::buildContent(QWidget* column) {
   QLayout* layout = column->layout();
   header()->setHeadline({BMTextRun{countLine(), std::nullopt, std::nullopt}});
-  // Without local snapshots, nothing explains them.
-  header()->setExplanation(
-      model_.isAvailable() ? QStringLiteral("Hourly safety copies Time Machine keeps on this disk.") : QString());
+  header()->setExplanation(explanation());
   for (const auto& [symbol, text] : notes()) layout->addWidget(new ReviewNote(symbol, text, {}, {}, column));
   rows_.clear();
   if (model_.snapshots().empty()) return;
@@ -264,8 +302,7 @@ SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWi
   column->setSpacing(3);
   auto* title = new BMText(titleOf(snapshot_), BMType::bodyStrong(), BMPalette::ink(), this);
   title->setMaxLines(1);
-  auto* name =
-      new BMText(QString::fromStdString(snapshot_.description), BMType::mono(11), BMPalette::inkTertiary(), this);
+  auto* name = new BMText(nameOf(snapshot_), BMType::mono(11), BMPalette::inkTertiary(), this);
   name->setMaxLines(1);
   name->setTruncation(BMText::Truncation::middle);
   column->addWidget(title);
@@ -277,9 +314,9 @@ SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWi
   size->setMaxLines(1);
   size->setMinimumWidth(56);
   size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  if (!snapshot_.bytes) size->setToolTip(system() + " doesn’t report a size per snapshot");
+  if (!snapshot_.bytes) size->setToolTip("snapper tells sizes only where its quota groups are set up");
   row->addWidget(size);
-  setAccessibleName(titleOf(snapshot_) + ", " + QString::fromStdString(snapshot_.description));
+  setAccessibleName(titleOf(snapshot_) + ", " + nameOf(snapshot_));
   refresh();
 }
 
@@ -372,11 +409,11 @@ QString SnapshotsBar::noteLine() const {
   if (!(session.stage() == Stage::done && session.outcome()))
     return QStringLiteral("Deleting a snapshot is permanent — it doesn’t go to the Trash.");
   const SnapshotDeletionOutcome& outcome = *session.outcome();
-  if (outcome.failed.empty()) return system() + " hands their space back over the next few minutes.";
+  if (outcome.failed.empty()) return "btrfs hands their space back over the next few minutes.";
   const auto& [number, message] = outcome.failed.front();
-  QString text = QString::fromStdString(number);
+  QString text = QStringLiteral("#") + QString::fromStdString(number);
   if (outcome.failed.size() >= 2) text += QStringLiteral(" (and %1 more)").arg(outcome.failed.size() - 1);
-  return text + " stayed — " + system() + " said: " + QString::fromStdString(message);
+  return text + " stayed — Linux said: " + QString::fromStdString(message);
 }
 
 QString SnapshotsBar::deleteTitle() const {
@@ -404,7 +441,7 @@ QString SnapshotsBar::timeLeftText(Date now) const {
   const std::optional<double> left = progress ? progress->estimatedRemaining(now) : std::nullopt;
   QString estimate;
   if (!left)
-    estimate = system() + " takes half a minute or more for each one.";
+    estimate = "snapper can take a while for each one.";
   else if (*left < 60)
     estimate = "Under a minute left.";
   else
@@ -486,8 +523,8 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
     row->setContentsMargins(14, 8, 14, 8);
     auto* date = new BMText(titleOf(snapshots[i]), BMType::system(12.5, QFont::DemiBold), BMPalette::ink(), list);
     date->setMaxLines(1);
-    auto* number =
-        new BMText(QString::fromStdString(snapshots[i].number), BMType::mono(11), BMPalette::inkTertiary(), list);
+    auto* number = new BMText(QStringLiteral("#") + QString::fromStdString(snapshots[i].number), BMType::mono(11),
+                              BMPalette::inkTertiary(), list);
     number->setMaxLines(1);
     number->setIdealWidth(true);
     row->addWidget(date, 1);
@@ -505,9 +542,8 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
   column->addWidget(list);
 
   auto* warning = new BMText(
-      "Deleting a local snapshot is permanent. It doesn’t go to the Trash, and neither "
-      "Brindlemoor nor Time Machine can bring it back. Backups on your Time Machine disk aren’t "
-      "touched.",
+      "Deleting a snapshot is permanent. It doesn’t go to the Trash, and neither Brindlemoor nor "
+      "snapper can bring it back. Your files, and backups on other disks, aren’t touched.",
       BMType::footnote(), BMPalette::inkSecondary(), ground);
   warning->setMaxLines(5);
   warning->setLineSpacing(3);

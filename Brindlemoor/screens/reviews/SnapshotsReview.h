@@ -27,10 +27,11 @@ class BMPermanentButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The sheet of local snapshots: how many there are, the notes, one row per
-// snapshot to tick, the bar with the selection, the running deletion or its
-// outcome, and the permanent-deletion confirmation. Where the system has no
-// local snapshots it says so and lists nothing.
+// The sheet of snapper's snapshots: how many there are, the notes, one row
+// per snapshot to tick, the bar with the selection, the running deletion or
+// its outcome, and the permanent-deletion confirmation. When snapper refuses
+// this account it says what Linux said and what to do; Timeshift's snapshots
+// are shown as managed there, read-only.
 class SnapshotsReview : public ReviewSheet {
   Q_OBJECT
  public:
@@ -39,6 +40,7 @@ class SnapshotsReview : public ReviewSheet {
 
   QSize sizeHint() const override { return {780, 600}; }
   QString countLine() const;
+  QString explanation() const;
   std::vector<std::pair<QString, QString>> notes() const;
 
  protected:
@@ -56,7 +58,7 @@ class SnapshotsReview : public ReviewSheet {
 };
 
 // One snapshot: its tick (or its deletion mark while deleting), when it was
-// taken, its full name and its size (never reported).
+// taken, its number and description, and its size where snapper tells it.
 class SnapshotRow : public ReviewRowFrame {
   Q_OBJECT
  public:

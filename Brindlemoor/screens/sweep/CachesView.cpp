@@ -5,8 +5,6 @@
 
 #include "base/SaturatingAdd.h"
 #include "cleanup/qt/CleanerViewModel.h"
-#include "disk/StorageProbe.h"
-#include "fs/PathPolicy.h"
 #include "kit/BMButton.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
@@ -57,10 +55,6 @@ QString measuringTitle(AppStep step) {
 }
 
 }  // namespace
-
-CachesView::CachesView(CleanerViewModel& model, std::shared_ptr<const PathPolicy> paths, QWidget* parent)
-    : CachesView(
-          model, PreferenceStore::shared(), [paths] { return probeStorage(*paths, true); }, parent) {}
 
 CachesView::CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, QWidget* parent)
     : QWidget(parent),

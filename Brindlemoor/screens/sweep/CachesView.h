@@ -23,7 +23,6 @@ class QVBoxLayout;
 namespace bm {
 
 class BMCenteredState;
-class PathPolicy;
 class PreferenceStore;
 
 // The All caches page: every catalogue target of at least 10 MB by cache
@@ -38,8 +37,6 @@ class CachesView : public QWidget {
   using StorageProbe = std::function<std::optional<StorageReport>()>;
 
   CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, QWidget* parent = nullptr);
-  // Over the app's preferences and the data volume of the home of `paths`.
-  CachesView(CleanerViewModel& model, std::shared_ptr<const PathPolicy> paths, QWidget* parent = nullptr);
   ~CachesView() override;
 
   enum class State { idle, measuring, list, empty, result };

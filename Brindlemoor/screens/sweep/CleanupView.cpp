@@ -25,6 +25,7 @@
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
+#include "platform/PreferenceStore.h"
 #include "screens/sweep/BMSweepingPanel.h"
 #include "screens/sweep/CachesView.h"
 #include "screens/sweep/EmptyTrashDialog.h"
@@ -340,8 +341,9 @@ void CleanupView::refreshNow() {
     case Shown::catalog:
       refreshHeader();
       if (!caches_ && (in_.makeCachesView || (in_.cleaner && in_.scan))) {
-        caches_ =
-            in_.makeCachesView ? in_.makeCachesView() : new CachesView(*in_.cleaner, in_.scan->homeContext().paths);
+        caches_ = in_.makeCachesView ? in_.makeCachesView()
+                                     : new CachesView(*in_.cleaner, PreferenceStore::shared(),
+                                                      [read = in_.scan->storageReader()] { return read(true); });
         if (caches_) {
           auto* holder = new QWidget;
           auto* layout = new QVBoxLayout(holder);

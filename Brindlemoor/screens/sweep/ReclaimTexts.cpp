@@ -4,7 +4,6 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 
 namespace bm::sweepReclaim {
 
@@ -162,8 +161,7 @@ std::string noticeText(bool fullRunning, bool aiRunning, std::optional<Intellige
 
 std::string tidyLine(bool warningsEmpty) {
   if (warningsEmpty)
-    return std::string("Nothing here comes back on its own right now \u2014 this ") + systemNames::computer +
-           " is already tidy.";
+    return std::string("Nothing here comes back on its own right now \u2014 this computer is already tidy.");
   return "No reclaimable items found in the locations that could be read.";
 }
 

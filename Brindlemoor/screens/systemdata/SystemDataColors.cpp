@@ -5,37 +5,22 @@
 namespace bm {
 
 bool isHatched(SystemDataPart::Kind kind) {
-  return kind == SystemDataPart::Kind::purgeable || kind == SystemDataPart::Kind::snapshots;
+  return kind == SystemDataPart::Kind::purgeable;
 }
 
 std::optional<BMAdaptiveColor> systemDataTint(SystemDataPart::Kind kind) {
   using Kind = SystemDataPart::Kind;
   switch (kind) {
     case Kind::purgeable:
-    case Kind::snapshots:
       return std::nullopt;
-    case Kind::macOS:
-      return BMPalette::storageSystem();
-    case Kind::virtualMemory:
-      return BMPalette::toneSlate();
-    case Kind::startup:
-      return BMPalette::toneSlateDeep();
-    case Kind::simulators:
-      return BMPalette::storageHome();
     case Kind::developerTools:
       return BMPalette::lilac();
     case Kind::updates:
       return BMPalette::tonePeriwinkle();
-    case Kind::systemAssets:
-      return BMPalette::toneCornflower();
-    case Kind::appleIntelligence:
-      return BMPalette::storageApps();
     case Kind::systemCaches:
       return BMPalette::toneJade();
     case Kind::sharedLibrary:
       return BMPalette::toneMist();
-    case Kind::sharedFolder:
-      return BMPalette::toneMistLight();
     case Kind::otherAccounts:
       return BMPalette::toneSteel();
     case Kind::unexplained:

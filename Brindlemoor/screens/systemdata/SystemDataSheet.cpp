@@ -5,16 +5,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
 
 #include "base/ByteFormat.h"
 #include "disk/qt/SystemDataCenter.h"
-#include "kit/BMButton.h"
-#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSpinner.h"
@@ -22,7 +18,6 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/systemdata/SystemDataFollower.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 #include "screens/systemdata/SystemDataSwatch.h"
@@ -32,7 +27,7 @@ namespace {
 
 constexpr int kWidth = 700;
 constexpr int kSizeWidth = 72;
-constexpr int kActionWidth = 190;
+constexpr int kShowWidth = 190;
 
 QString text(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -119,20 +114,12 @@ QHBoxLayout* rowLine(QWidget* row, int top, int bottom) {
 
 }  // namespace
 
-SystemDataSheet::ActionFacts SystemDataSheet::lookUpActionFacts() {
-  ActionFacts facts;
-  std::error_code error;
-  facts.sharedFolderExists = std::filesystem::is_directory("/Users/Shared", error);
-  return facts;
-}
-
-SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss,
-                                 std::function<void()> onShowSnapshots, SystemDataCenter* center, QWidget* parent)
+SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, SystemDataCenter* center,
+                                 QWidget* parent)
     : QWidget(parent),
       follower_(new SystemDataFollower(
           center, scan, [this] { rebuild(); }, this)),
-      onDismiss_(std::move(onDismiss)),
-      onShowSnapshots_(std::move(onShowSnapshots)) {
+      onDismiss_(std::move(onDismiss)) {
   setFixedWidth(kWidth);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName("System Data");
@@ -172,46 +159,7 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
       1, Qt::AlignVCenter);
   column_->addWidget(measuring_);
 
-  QPointer<SystemDataSheet> self(this);
-  WorkerPool::shared().submit([self] {
-    ActionFacts facts = lookUpActionFacts();
-    postToMainThread(self, [self, facts] {
-      if (!self->facts_) self->setActionFacts(facts);
-    });
-  });
   rebuild();
-}
-
-void SystemDataSheet::setActionFacts(ActionFacts facts) {
-  facts_ = std::move(facts);
-  rebuild();
-}
-
-bool SystemDataSheet::isAvailable(const Action& action) const {
-  switch (action.kind) {
-    case Action::Kind::settings:
-      // No settings panel here matches these panes.
-      return false;
-    case Action::Kind::reveal:
-      return facts_ && facts_->sharedFolderExists;
-    case Action::Kind::snapshots:
-      return static_cast<bool>(onShowSnapshots_);
-  }
-  return false;
-}
-
-void SystemDataSheet::perform(const Action& action) {
-  if (!isAvailable(action)) return;
-  switch (action.kind) {
-    case Action::Kind::settings:
-      break;
-    case Action::Kind::reveal:
-      revealInFileManager(this, {action.path});
-      break;
-    case Action::Kind::snapshots:
-      onShowSnapshots_();
-      break;
-  }
 }
 
 void SystemDataSheet::showAll() {
@@ -220,7 +168,7 @@ void SystemDataSheet::showAll() {
   rebuild();
 }
 
-QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool actionColumn) {
+QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool showColumn) {
   auto* row = new DividedRow;
   row->setMinimumHeight(54);
   QHBoxLayout* line = rowLine(row, 9, 9);
@@ -239,21 +187,8 @@ QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool actionColumn)
   value->setAlignment(Qt::AlignRight);
   value->setFixedWidth(kSizeWidth);
   line->addWidget(value, 0, Qt::AlignVCenter);
-  if (!actionColumn) return row;
-
-  auto* actionArea = new QWidget;
-  actionArea->setFixedWidth(kActionWidth);
-  auto* actionLine = new QHBoxLayout(actionArea);
-  actionLine->setContentsMargins(0, 0, 0, 0);
-  actionLine->addStretch(1);
-  if (std::optional<Action> action = SystemDataWords::actionFor(part); action && isAvailable(*action)) {
-    auto* button = new BMButton(text(action->title), BMButton::Style::bordered);
-    button->setFontSize(12.5);
-    button->setAccessibleName(text(action->title));
-    connect(button, &QAbstractButton::clicked, this, [this, action = *action] { perform(action); });
-    actionLine->addWidget(button);
-  }
-  line->addWidget(actionArea, 0, Qt::AlignVCenter);
+  // The sizes line up with the more row's amount, before its "Show" column.
+  if (showColumn) line->addSpacing(kShowWidth + line->spacing());
   return row;
 }
 
@@ -273,7 +208,7 @@ QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
   line->addWidget(amount, 0, Qt::AlignVCenter);
   auto* show = label(QString::fromUtf8("Show \u203a"), BMType::system(13), BMPalette::accent(), 1);
   show->setAlignment(Qt::AlignRight);
-  show->setFixedWidth(kActionWidth);
+  show->setFixedWidth(kShowWidth);
   line->addWidget(show, 0, Qt::AlignVCenter);
   for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(row, &QAbstractButton::clicked, this, &SystemDataSheet::showAll);
@@ -308,13 +243,7 @@ void SystemDataSheet::rebuild() {
     const bool moreRowShown = !split.further.empty() && !showsAll_;
     std::vector<SystemDataPart> listed = split.shown;
     if (showsAll_) listed.insert(listed.end(), split.further.begin(), split.further.end());
-    // The sizes line up before a column of buttons; where no row has a
-    // button the column would only leave a gap, so the sizes end the rows.
-    const bool actionColumn = moreRowShown || std::any_of(listed.begin(), listed.end(), [this](const auto& part) {
-                                std::optional<Action> action = SystemDataWords::actionFor(part);
-                                return action && isAvailable(*action);
-                              });
-    for (const SystemDataPart& part : listed) list->addWidget(partRow(part, actionColumn));
+    for (const SystemDataPart& part : listed) list->addWidget(partRow(part, moreRowShown));
     if (moreRowShown) list->addWidget(moreRow(split.further));
     column_->addWidget(parts_);
 

@@ -6,7 +6,6 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "platform/SystemNames.h"
 
 namespace bm::SystemDataWords {
 namespace {
@@ -17,7 +16,7 @@ using Completeness = SystemDataBreakdown::Completeness;
 const std::string kArrow = "\u2192";
 
 std::string whatTheSystemFiles() {
-  return std::string("What ") + systemNames::operatingSystem + " files under \u201cSystem Data\u201d.";
+  return "What fills the disk outside your home folder and apps.";
 }
 
 bool isLowerAscii(char c) {
@@ -66,10 +65,9 @@ int cardNamedShare(const SystemDataBreakdown& breakdown) {
 }
 
 std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
-  if (!breakdown)
-    return std::string("Naming what ") + systemNames::operatingSystem + " files under System Data. Reads only.";
+  if (!breakdown) return "Naming what fills the disk outside your home folder. Reads only.";
   if (breakdown->completeness == Completeness::limitedBuild)
-    return "The App Store build can name purgeable space only. " + kArrow;
+    return "The Flatpak build can\u2019t look outside your home folder. " + kArrow;
 
   std::vector<std::string> names;
   for (const SystemDataPart& part : breakdown->parts)
@@ -107,7 +105,7 @@ std::string sheetSummary(const std::optional<SystemDataBreakdown>& breakdown) {
       return whatTheSystemFiles() + " The total needs your home folder measured \u2014 the next Sweep does that.";
     case Completeness::limitedBuild:
       return whatTheSystemFiles() +
-             " The App Store build can\u2019t look outside your home folder, so most of it stays unnamed here.";
+             " The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed here.";
     case Completeness::complete:
     case Completeness::homeIncomplete:
       break;
@@ -122,28 +120,9 @@ std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown) 
   return parts;
 }
 
-std::optional<Action> actionFor(const SystemDataPart& part) {
-  switch (part.kind) {
-    case Kind::snapshots:
-      return Action{Action::Kind::snapshots, "", "Show snapshots", ""};
-    case Kind::updates:
-      return Action{Action::Kind::settings, "com.apple.Software-Update-Settings.extension", "Software Update", ""};
-    case Kind::appleIntelligence:
-      return Action{Action::Kind::settings, "com.apple.Siri-Settings.extension", "Open settings", ""};
-    case Kind::sharedFolder:
-      return Action{Action::Kind::reveal, "", std::string("Reveal in ") + systemNames::fileManager, "/Users/Shared"};
-    case Kind::otherAccounts:
-      return Action{Action::Kind::settings, "com.apple.Users-Groups-Settings.extension", "Users & Groups", ""};
-    default:
-      return std::nullopt;
-  }
-}
-
 Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total) {
   const auto threshold = static_cast<uint64_t>(static_cast<double>(total) * 0.05);
-  auto prominent = [threshold](const SystemDataPart& part) {
-    return part.bytes.value_or(0) >= threshold || actionFor(part).has_value();
-  };
+  auto prominent = [threshold](const SystemDataPart& part) { return part.bytes.value_or(0) >= threshold; };
   std::vector<size_t> ranking(listable.size());
   std::iota(ranking.begin(), ranking.end(), 0);
   std::stable_sort(ranking.begin(), ranking.end(), [&](size_t a, size_t b) {
@@ -184,8 +163,9 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
   std::vector<Footnote> notes;
   for (const SystemDataPart& part : breakdown.parts) {
     if (part.kind != Kind::unexplained || !part.bytes || *part.bytes == 0) continue;
-    std::string text = formatByteCount(*part.bytes) + " unexplained \u2014 mostly " + systemNames::operatingSystem +
-                       " itself: the programs in /usr, package databases and system state in /var/lib.";
+    std::string text = formatByteCount(*part.bytes) +
+                       " unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system "
+                       "state in /var/lib.";
     if (part.note) text += " " + *part.note;
     notes.push_back({text, false, 3});
     break;
@@ -211,7 +191,6 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
 
 std::string sizeText(const SystemDataPart& part) {
   if (part.bytes) return formatByteCount(*part.bytes);
-  if (part.valueText) return *part.valueText;
   return "\u2014";
 }
 
@@ -271,7 +250,7 @@ std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<Sys
   }
   if (hidden == 0) return "";
   return std::to_string(hidden) + " more named " + (hidden == 1 ? "part" : "parts") + " \u00b7 " +
-         formatByteCount(bytes) + " \u2014 all listed in Storage.";
+         formatByteCount(bytes) + " \u2014 all listed under System Data on Today.";
 }
 
 }  // namespace bm::SystemDataWords

@@ -31,24 +31,12 @@ int sheetNamedShare(const SystemDataBreakdown& breakdown);
 // of exactly 0 bytes (parts without a size stay).
 std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown);
 
-// What a part row's button leads to.
-struct Action {
-  enum class Kind { settings, reveal, snapshots };
-  Kind kind = Kind::settings;
-  std::string pane;   // settings
-  std::string title;  // the button's text
-  std::string path;   // reveal
-  bool operator==(const Action&) const = default;
-};
-// By the part's kind alone, whether or not this system can carry it out.
-std::optional<Action> actionFor(const SystemDataPart& part);
-
 struct Split {
   std::vector<SystemDataPart> shown;    // at most five, in the breakdown's order
   std::vector<SystemDataPart> further;  // the rest, in the breakdown's order
 };
-// The five most telling parts first: those of 5 % of `total` or more and
-// those with an action, then by size.
+// The five most telling parts first: those of 5 % of `total` or more, then
+// by size.
 Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total);
 
 // The explanation (capitalised when it starts with two lower-case letters)

@@ -5,7 +5,6 @@
 
 #include "base/SaturatingAdd.h"
 #include "model/RelativeTimeText.h"
-#include "platform/SystemNames.h"
 #include "screens/reviews/ReviewKit.h"
 #include "sweep/SweepTotals.h"
 
@@ -106,7 +105,7 @@ QString sweepCardHeading(const TodayFacts& facts) {
     case TodaySweepCardState::lastSweep:
       return byteText(facts.lastRecord->comingBackBytes()) + " could come back";
     case TodaySweepCardState::empty:
-      return QString::fromUtf8("See what\u2019s filling this ") + systemNames::computer;
+      return QString::fromUtf8("See what\u2019s filling this computer");
   }
   return {};
 }

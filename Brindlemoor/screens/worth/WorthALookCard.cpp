@@ -106,10 +106,26 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
   update();
 }
 
+namespace {
+
+// The narrowest width that holds `text` in two lines broken between words.
+double twoLineWidth(const QString& text, const QFont& font) {
+  const QStringList words = text.split(QLatin1Char(' '));
+  double best = textLineWidth(text, font);
+  for (qsizetype split = 1; split < words.size(); ++split) {
+    const double first = textLineWidth(words.mid(0, split).join(QLatin1Char(' ')), font);
+    const double second = textLineWidth(words.mid(split).join(QLatin1Char(' ')), font);
+    best = std::min(best, std::max(first, second));
+  }
+  return std::ceil(best) + 1;
+}
+
+}  // namespace
+
 int WorthALookCard::stackedFitWidth() const {
-  const double title = textLineWidth(state_.title, title_->textFont());
-  // Two lines hold a little more than half of the detail each: words do not break evenly.
-  const double detail = 0.6 * textLineWidth(state_.detail, detail_->textFont());
+  // Each text may take two lines, broken between words: a word never breaks.
+  const double title = twoLineWidth(state_.title, title_->textFont());
+  const double detail = twoLineWidth(state_.detail, detail_->textFont());
   double trailing = 0;
   if (!trailing_->isHidden())
     trailing = textLineWidth(trailing_->text(), trailing_->textFont(), state_.value.kind == Value::Kind::figure);

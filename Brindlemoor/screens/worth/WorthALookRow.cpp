@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QTimer>
+#include <algorithm>
 
 #include "kit/BMGroupHeader.h"
 #include "screens/worth/WorthALookCard.h"
@@ -64,30 +65,40 @@ void WorthALookRow::refresh() {
 }
 
 void WorthALookRow::arrange() {
-  const std::vector<WorthALookCardState> states = worthALookCards(model_);
-  // The stacked layout is tried only when the inline cards do not fit.
-  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
-  for (size_t i = 0; i < cards_.size(); ++i) {
-    cards_[i]->setState(states[i], WorthALookCard::Layout::inline_);
-    inlineWidth += cards_[i]->sizeHint().width();
+  // A review without a card (snapshots where the system keeps none) leaves
+  // no gap: the shown cards share the row.
+  shown_.clear();
+  std::vector<WorthALookCardState> states;
+  for (const WorthALookCardState& state : worthALookCards(model_)) {
+    shown_.push_back(cards_[static_cast<size_t>(state.review)]);
+    states.push_back(state);
+  }
+  for (WorthALookCard* card : cards_) card->setVisible(std::find(shown_.begin(), shown_.end(), card) != shown_.end());
+  // The stacked layout is tried only when the inline cards do not fit: the
+  // cards share the row equally, so each must fit its share.
+  bool inlineFits = true;
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    shown_[i]->setState(states[i], WorthALookCard::Layout::inline_);
+    if (shown_[i]->sizeHint().width() > sharedCardWidth()) inlineFits = false;
   }
   arrangement_ = Arrangement::inline_;
-  if (width() > 0 && inlineWidth > width()) {
+  if (width() > 0 && !inlineFits) {
     arrangement_ = Arrangement::stacked;
-    for (size_t i = 0; i < cards_.size(); ++i) {
-      cards_[i]->setState(states[i], WorthALookCard::Layout::stacked);
-      if (cards_[i]->stackedFitWidth() > sharedCardWidth()) arrangement_ = Arrangement::column;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+      shown_[i]->setState(states[i], WorthALookCard::Layout::stacked);
+      if (shown_[i]->stackedFitWidth() > sharedCardWidth()) arrangement_ = Arrangement::column;
     }
     // A card per line has the whole width for its texts side by side.
     if (arrangement_ == Arrangement::column)
-      for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setState(states[i], WorthALookCard::Layout::inline_);
+      for (size_t i = 0; i < shown_.size(); ++i) shown_[i]->setState(states[i], WorthALookCard::Layout::inline_);
   }
   cardsLayout_->setDirection(arrangement_ == Arrangement::column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
   place();
 }
 
 int WorthALookRow::sharedCardWidth() const {
-  return std::max(0, (width() - kCardSpacing * static_cast<int>(cards_.size() - 1)) / static_cast<int>(cards_.size()));
+  const int count = std::max<int>(1, static_cast<int>(shown_.size()));
+  return std::max(0, (width() - kCardSpacing * (count - 1)) / count);
 }
 
 void WorthALookRow::place() {
@@ -96,10 +107,10 @@ void WorthALookRow::place() {
   const bool stacked = arrangement_ == Arrangement::stacked;
   const int cardWidth = sharedCardWidth();
   int height = 0;
-  for (WorthALookCard* card : cards_)
+  for (WorthALookCard* card : shown_)
     height = std::max(
         height, stacked && card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height());
-  for (WorthALookCard* card : cards_) card->setFixedHeight(height);
+  for (WorthALookCard* card : shown_) card->setFixedHeight(height);
   updateGeometry();
 }
 
@@ -110,9 +121,8 @@ void WorthALookRow::resizeEvent(QResizeEvent* event) {
     refresh();
     return;
   }
-  int inlineWidth = kCardSpacing * static_cast<int>(cards_.size() - 1);
-  for (WorthALookCard* card : cards_) inlineWidth += card->sizeHint().width();
-  if (inlineWidth > width()) refresh();
+  for (WorthALookCard* card : shown_)
+    if (card->sizeHint().width() > sharedCardWidth()) return refresh();
 }
 
 }  // namespace bm

@@ -5,6 +5,7 @@
 class QBoxLayout;
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "worth/qt/WorthALookCards.h"
 
@@ -14,8 +15,8 @@ class BMGroupHeader;
 class WorthALookCard;
 class WorthALookModel;
 
-// The Worth a look area of the Sweep page: the group header and the three
-// review cards side by side, their texts stacked when they do not fit, and
+// The Worth a look area of the Sweep page: the group header and the review
+// cards side by side (no snapshots card where the system keeps none), their texts stacked when they do not fit, and
 // one card above the other when even that would cut them. It only reads
 // the model; a card's click asks `open` for its review's sheet.
 class WorthALookRow : public QWidget {
@@ -46,6 +47,7 @@ class WorthALookRow : public QWidget {
   BMGroupHeader* header_ = nullptr;
   QBoxLayout* cardsLayout_;
   std::array<WorthALookCard*, 3> cards_{};
+  std::vector<WorthALookCard*> shown_;  // in row order
   Arrangement arrangement_ = Arrangement::inline_;
   bool scheduled_ = false;
   bool refreshing_ = false;

@@ -8,7 +8,6 @@
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SystemNames.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "sweep/SkippedTargets.h"
@@ -198,8 +197,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   ++trashRound_;  // a measurement from before the emptying is stale
   WorkCenter& center = *env_.workCenter;
   const Uuid job = center.start(QStringLiteral("Emptying the Trash"), std::nullopt,
-                                QStringLiteral("%1 is deleting what\u2019s in it \u2014 a big Trash takes a while.")
-                                    .arg(QString::fromUtf8(systemNames::fileManager)),
+                                QStringLiteral("Files is deleting what\u2019s in it \u2014 a big Trash takes a while."),
                                 std::nullopt);
   QPointer<SweepModel> model(this);
   QPointer<WorkCenter> centerGuard(&center);

@@ -12,6 +12,7 @@
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/MoveWords.h"
 
 namespace bm {
 namespace {
@@ -106,6 +107,9 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
           if (!moved) {
             moved.emplace();
             moved->errors.push_back(error);
+          } else {
+            moved->errors.clear();
+            for (const QString& line : problemLines(moved->record)) moved->errors.push_back(line.toStdString());
           }
           model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
           model->result_->addErrors(moved->errors);
@@ -194,8 +198,9 @@ void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
         QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
             .arg(bytesText(movedBytes()), QString::fromStdString(numberText::grouped(movedCount()))));
   } else {
-    outcome =
-        WorkCenter::Job::Outcome::failed(QString::fromStdString(nothingMovedText(recordOfProblems(reclaimErrors()))));
+    QStringList lines;
+    for (const std::string& line : reclaimErrors()) lines << QString::fromStdString(line);
+    outcome = WorkCenter::Job::Outcome::failed(nothingMovedNotice(lines));
   }
   if (run->workCenter) run->workCenter->finish(run->job, outcome);
   run_->setStage(Stage::done);

@@ -68,14 +68,14 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
-             std::shared_ptr<const PathPolicy> policy, std::vector<std::string> applicationFolders) {
+             std::shared_ptr<const PathPolicy> policy) {
   // Never judged by the process's own home: the caller names the home.
   if (!policy) throw std::invalid_argument("Put Back needs the path policy of its home");
   // Which items take part is decided when the run starts, after the runs of
   // the same entry before it: what they put back is not asked for again.
   const bool waits = journal.isPuttingBack(entryID);
-  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits, policy,
-                               applicationFolders](std::function<void()> finished) {
+  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits,
+                               policy](std::function<void()> finished) {
     const std::optional<JournalEntry> entry = journal.entry(entryID);
     if (!entry) {
       if (done) done(PutBackSummary{});
@@ -97,46 +97,45 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
                      std::nullopt, QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
-    WorkerPool::shared().submit(
-        [pending, &trash, policy, applicationFolders, centerGuard, &journal, entryID, job, done, finished]() {
-          TrashRestoreResult result;
-          try {
-            result = TrashRestore::restoreItems(pending, trash, PutBackPlaces(*policy, applicationFolders));
-          } catch (const std::exception& error) {
-            // Out of memory or the like: claim nothing back, so the job still ends
-            // and no item is marked that might not be in place.
-            logLine("journal", std::string("Put Back stopped: ") + error.what());
-            result = TrashRestoreResult{};
+    WorkerPool::shared().submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {
+      TrashRestoreResult result;
+      try {
+        result = TrashRestore::restoreItems(pending, trash, PutBackPlaces(*policy));
+      } catch (const std::exception& error) {
+        // Out of memory or the like: claim nothing back, so the job still ends
+        // and no item is marked that might not be in place.
+        logLine("journal", std::string("Put Back stopped: ") + error.what());
+        result = TrashRestoreResult{};
+        for (const TrashedItem& item : pending) {
+          result.skipped.push_back(item.originalPath);
+          result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
+        }
+      }
+      // Dropped when the work center is gone: the app is going away.
+      postToMainThread(
+          centerGuard, [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
+            centerGuard->update(
+                job, putBackFinishedTitle(result.restoredIDs.size(), result.alreadyBackIDs.size(), pending.size()));
+            centerGuard->finish(job, putBackOutcome(result));
+            // What is back, by this run or before it, is no longer in the Trash.
+            std::set<std::string> back = result.restoredIDs;
+            back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
+            journal.markRestored(entryID, back);
+            journal.save();
+            PutBackSummary summary;
+            summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
+            summary.restoredBytes = result.restoredBytes;
+            summary.alreadyBackBytes = result.alreadyBackBytes;
             for (const TrashedItem& item : pending) {
-              result.skipped.push_back(item.originalPath);
-              result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
+              if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
+              if (result.alreadyBackIDs.count(item.trashPath)) summary.alreadyBackPaths.insert(item.originalPath);
             }
-          }
-          // Dropped when the work center is gone: the app is going away.
-          postToMainThread(
-              centerGuard, [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
-                centerGuard->update(
-                    job, putBackFinishedTitle(result.restoredIDs.size(), result.alreadyBackIDs.size(), pending.size()));
-                centerGuard->finish(job, putBackOutcome(result));
-                // What is back, by this run or before it, is no longer in the Trash.
-                std::set<std::string> back = result.restoredIDs;
-                back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
-                journal.markRestored(entryID, back);
-                journal.save();
-                PutBackSummary summary;
-                summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
-                summary.restoredBytes = result.restoredBytes;
-                summary.alreadyBackBytes = result.alreadyBackBytes;
-                for (const TrashedItem& item : pending) {
-                  if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
-                  if (result.alreadyBackIDs.count(item.trashPath)) summary.alreadyBackPaths.insert(item.originalPath);
-                }
-                summary.skippedPaths = result.skipped;
-                summary.skippedReasons = result.reasons;
-                if (done) done(summary);
-                finished();
-              });
-        });
+            summary.skippedPaths = result.skipped;
+            summary.skippedReasons = result.reasons;
+            if (done) done(summary);
+            finished();
+          });
+    });
   });
 }
 

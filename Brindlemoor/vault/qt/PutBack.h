@@ -23,11 +23,10 @@ class Trash;
 // runs on a worker, one item after another; the items that came back are then marked, the journal is saved and `done`
 // is called on the main thread. An unknown entry calls `done` at once with an empty summary and starts no job.
 // `journal` must outlive the run. Every destination is judged by `policy`,
-// the caller's home (required: throws std::invalid_argument without one),
-// and the application folders an app bundle may return to (putBackRefusal).
+// the caller's home (required: throws std::invalid_argument without one).
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
-             std::shared_ptr<const PathPolicy> policy, std::vector<std::string> applicationFolders = {"/Applications"});
+             std::shared_ptr<const PathPolicy> policy);
 // The same through the shared work center and the system Trash.
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, std::shared_ptr<const PathPolicy> policy);

@@ -5,6 +5,7 @@
 #include "base/SaturatingAdd.h"
 #include "platform/qt/MainThread.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
 
@@ -66,8 +67,8 @@ void ReviewMoveRun::landPlan(uint64_t token, const VaultPlan& plan) {
   }
   const ExpectedMap expected = currentExpected ? currentExpected() : ExpectedMap{};
   const std::set<std::string>& ticked = session_.selection();
-  std::map<std::string, VaultDenyReason> refusals;
-  std::set<VaultDenyReason> reasons;
+  std::map<std::string, Refusal> refusals;
+  std::set<Refusal> reasons;
   std::vector<VaultPlanItem> accepted;
   int64_t changed = 0;
   int64_t gone = 0;
@@ -84,7 +85,7 @@ void ReviewMoveRun::landPlan(uint64_t token, const VaultPlan& plan) {
         (!recorded->second.changed || *recorded->second.changed == std::make_pair(item.ctimeSec, item.ctimeNsec));
     if (!same) {
       ++changed;
-      refusals[item.requestedPath] = VaultDenyReason::identityChanged;
+      refusals[item.requestedPath] = RefusalKind::identityChanged;
       continue;
     }
     // Unticked meanwhile: it moved through the other review, or a report
@@ -186,11 +187,12 @@ void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint6
   session_.setConfirmation(std::move(confirmation));
   if (result.movedPaths.empty()) {
     session_.setStage(Stage::browsing);
-    session_.setNotice(QString::fromStdString(nothingMovedText(result.record)));
+    session_.setNotice(nothingMovedNotice(result.record));
     return;
   }
   if (onMoved) onMoved(result.movedPaths);
-  if (!result.errors.empty()) session_.setNotice(QString::fromStdString(worthRules::stayedNotice(result.errors)));
+  if (const QStringList stayed = problemLines(result.record); !stayed.isEmpty())
+    session_.setNotice(QString::fromStdString(worthRules::stayedNotice(stayed.size(), stayed.front().toStdString())));
   session_.setStage(Stage::done);
 }
 

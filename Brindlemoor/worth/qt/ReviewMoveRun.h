@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "reviews/qt/VaultReviewSession.h"
+#include "vault/Refusal.h"
 #include "vault/Uuid.h"
-#include "vault/VaultDenyReason.h"
 #include "vault/VaultService.h"
 
 namespace bm {
@@ -51,7 +51,7 @@ class ReviewMoveRun : public QObject {
   // no longer lists, or lists with another identity, does not move.
   std::function<ExpectedMap()> currentExpected;
   // Told the paths a plan refused (the changed ones as identityChanged).
-  std::function<void(const std::map<std::string, VaultDenyReason>&)> onRefused;
+  std::function<void(const std::map<std::string, Refusal>&)> onRefused;
   // Trims a confirmed move just before it starts (the keep-one rule).
   std::function<std::vector<VaultPlanItem>(std::vector<VaultPlanItem>)> trimMove;
   // Told the moved paths after a move that moved something.

@@ -82,32 +82,36 @@ State duplicatesCard(const WorthALookModel& model) {
   return card;
 }
 
-State snapshotsCard(const WorthALookModel& model) {
+// None where the system keeps no snapshots: no card at all.
+std::optional<State> snapshotsCard(const WorthALookModel& model) {
+  const LocalSnapshotsModel& snapshots = model.snapshotsModel();
   const ReviewPhase& phase = model.snapshotsPhase();
+  if (snapshots.tool() == LocalSnapshotsModel::Tool::none) return std::nullopt;
   State card = cardOf(WorthALookReview::snapshots, QStringLiteral("Local snapshots"), phase);
   card.tone = State::Tone::neutral;
-  // Nothing here frees local snapshots by itself: the card says what they are.
-  const QString itself = QStringLiteral("Time Machine safety copies");
-  if (phase.kind != Kind::unavailable)
-    card.detail = itself;
-  else if (!model.snapshotsModel().isAvailable() || phase.message == itself)
-    card.detail = phase.message;  // no snapshots on this system at all
-  else
-    card.detail = itself + QStringLiteral(" · ") + phase.message;
+  if (snapshots.tool() == LocalSnapshotsModel::Tool::timeshift) {
+    // Readable only by root: shown, never offered, as packages are.
+    card.detail = QStringLiteral("managed in Timeshift \u00b7 read-only");
+    if (phase.kind == Kind::done) card.value = {State::Value::Kind::quiet, QStringLiteral("Timeshift")};
+    return card;
+  }
+  // Nothing here frees snapshots by itself: the card says what they are.
+  const QString itself = QStringLiteral("snapper's copies of the system");
+  card.detail = phase.kind == Kind::unavailable ? itself + QStringLiteral(" \u00b7 ") + phase.message : itself;
   if (phase.kind == Kind::done) {
-    const std::vector<LocalSnapshot>& snapshots = model.snapshots();
+    const std::vector<LocalSnapshot>& listed = model.snapshots();
     uint64_t sum = 0;
     bool sized = true;
-    for (const LocalSnapshot& snapshot : snapshots) {
+    for (const LocalSnapshot& snapshot : listed) {
       if (!snapshot.bytes) sized = false;
       sum = saturatingAdd(sum, snapshot.bytes.value_or(0));
     }
-    if (snapshots.empty())
+    if (listed.empty())
       card.value = quietNone();
     else
-      card.value = figure(sized ? bytes(sum) : QString::number(snapshots.size()));
+      card.value = figure(sized ? bytes(sum) : QString::number(listed.size()));
   }
-  card.running = snapshotRunning(model.snapshotsModel().session(), phase);
+  card.running = snapshotRunning(snapshots.session(), phase);
   return card;
 }
 
@@ -138,7 +142,9 @@ std::optional<WorthALookCardState::Running> snapshotRunning(const SnapshotReview
 }
 
 std::vector<WorthALookCardState> worthALookCards(const WorthALookModel& model) {
-  return {largeOldCard(model), duplicatesCard(model), snapshotsCard(model)};
+  std::vector<WorthALookCardState> cards = {largeOldCard(model), duplicatesCard(model)};
+  if (std::optional<State> snapshots = snapshotsCard(model)) cards.push_back(std::move(*snapshots));
+  return cards;
 }
 
 }  // namespace bm

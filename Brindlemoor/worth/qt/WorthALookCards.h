@@ -41,7 +41,8 @@ struct WorthALookCardState {
   bool operator==(const WorthALookCardState&) const = default;
 };
 
-// The three cards: large and old, duplicates, snapshots.
+// The cards: large and old, duplicates, and snapshots where the system
+// keeps them (snapper, or Timeshift read-only).
 std::vector<WorthALookCardState> worthALookCards(const WorthALookModel& model);
 
 // The live state of a card whose review walks or compares files ("read",

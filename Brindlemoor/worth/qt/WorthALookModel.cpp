@@ -11,6 +11,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
+#include "vault/ReclaimJournal.h"
 #include "worth/WorthALookRules.h"
 
 namespace bm {
@@ -67,12 +68,13 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
   if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault(env_.paths));
   duplicates_.setScope({env_.home, env_.home});
+  snapshots_.timeshiftProbe = env_.finders.timeshift;
 
   ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.runInBackground, env_.home};
   largeOldRun_ = std::make_unique<ReviewMoveRun>("Large & old files", largeOld_.session(), runEnv);
   duplicatesRun_ = std::make_unique<ReviewMoveRun>("Exact duplicates", duplicates_.session(), runEnv);
   QPointer<WorthALookModel> self(this);
-  auto refused = [self](const std::map<std::string, VaultDenyReason>& refusals) {
+  auto refused = [self](const std::map<std::string, Refusal>& refusals) {
     if (self) self->mergeRefusals(refusals);
   };
   largeOldRun_->onRefused = refused;
@@ -115,7 +117,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
                       &DuplicatesReviewModel::compareProgressChanged})
     connect(&duplicates_, signal, this, &WorthALookModel::changed);
   for (auto signal : {&LocalSnapshotsModel::snapshotsChanged, &LocalSnapshotsModel::listErrorChanged,
-                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::availableChanged})
+                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::toolChanged})
     connect(&snapshots_, signal, this, &WorthALookModel::changed);
   for (auto signal : {&SnapshotReviewSession::stageChanged, &SnapshotReviewSession::progressChanged})
     connect(&snapshots_.session(), signal, this, &WorthALookModel::changed);
@@ -125,6 +127,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
 }
 
 WorthALookModel::~WorthALookModel() {
+  if (followed_) followed_->removeObserver(journalObserver_);
   stop_.request_stop();
   duplicateStop_.request_stop();
 }
@@ -135,7 +138,7 @@ void WorthALookModel::setSnapshotsPhase(ReviewPhase phase) {
   emit snapshotsPhaseChanged();
 }
 
-void WorthALookModel::setProtection(std::map<std::string, VaultDenyReason> protection) {
+void WorthALookModel::setProtection(std::map<std::string, Refusal> protection) {
   if (protection == protection_) return;
   protection_ = std::move(protection);
   largeOld_.setProtection(protection_);
@@ -233,17 +236,19 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
 
 void WorthALookModel::listSnapshots(int64_t generation) {
   QPointer<WorthALookModel> self(this);
-  env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes] {
+  env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
+                        timeshift = env_.finders.timeshift] {
     // The probe runs beside the listing.
     std::future<std::optional<uint64_t>> bytes =
         std::async(std::launch::async,
                    [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
     LocalSnapshotListing listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
+    const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
     std::optional<uint64_t> purgeableBytes = bytes.get();
-    postToMainThread(self, [self, generation, listing = std::move(listing), purgeableBytes] {
+    postToMainThread(self, [self, generation, listing = std::move(listing), purgeableBytes, managedElsewhere] {
       if (self->generation_ != generation) return;
       self->snapshots_.setPurgeableBytes(purgeableBytes);
-      self->snapshots_.applyListing(listing);
+      self->snapshots_.applyListing(listing, managedElsewhere);
       switch (listing.kind) {
         case LocalSnapshotListing::Kind::listed:
           self->setSnapshotsPhase(ReviewPhase::done());
@@ -252,7 +257,8 @@ void WorthALookModel::listSnapshots(int64_t generation) {
           self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
           break;
         case LocalSnapshotListing::Kind::unavailable:
-          self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("none on this system")));
+          self->setSnapshotsPhase(managedElsewhere ? ReviewPhase::done()
+                                                   : ReviewPhase::unavailable(QStringLiteral("none on this system")));
           break;
       }
     });
@@ -305,7 +311,7 @@ void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
       }
       if (self->generation_ != generation) return;
       if (largeOldReport) {
-        self->largeOld_.setReport(largeOldReport);
+        self->foundLargeOld(std::move(*largeOldReport));
         self->largeOld_.setPhase(ReviewPhase::done());
       } else {
         self->reportFailure(largeOldError, generation, Target::largeOld);
@@ -313,7 +319,7 @@ void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
       // A folder picked since the start owns the duplicates report.
       if (self->duplicates_.scope().root == self->duplicates_.scope().home) {
         if (duplicates) {
-          self->duplicates_.setReport(duplicates);
+          self->foundDuplicates(std::move(*duplicates));
           self->duplicates_.setPhase(ReviewPhase::done());
         } else {
           self->reportFailure(duplicatesError, generation, Target::duplicates);
@@ -351,19 +357,20 @@ void WorthALookModel::refreshProtection(int64_t generation) {
   if (duplicates_.report())
     for (const DuplicateGroup& group : duplicates_.report()->groups)
       for (const DuplicateFile& file : group.files) copies.push_back(file.path);
-  env_.runInBackground([self, generation, reasons = env_.finders.protectionReasons,
+  // A folder picked meanwhile has its own copies and its own check.
+  env_.runInBackground([self, generation, scope = duplicates_.scope(), reasons = env_.finders.protectionReasons,
                         started = env_.finders.programCopies, home = env_.home,
                         paths = std::vector<std::string>(unique.begin(), unique.end()), copies = std::move(copies)] {
-    std::map<std::string, VaultDenyReason> refused =
-        reasons ? reasons(paths, home) : std::map<std::string, VaultDenyReason>{};
+    std::map<std::string, Refusal> refused = reasons ? reasons(paths, home) : std::map<std::string, Refusal>{};
     std::map<std::string, ProgramUse> programs =
         started && !copies.empty() ? started(copies, home) : std::map<std::string, ProgramUse>{};
-    postToMainThread(self, [self, generation, refused = std::move(refused), programs = std::move(programs)]() mutable {
-      if (self->generation_ != generation) return;
-      self->duplicates_.setPrograms(std::move(programs));
-      self->setProtection(std::move(refused));
-      self->setProtectionChecked(true);
-    });
+    postToMainThread(self,
+                     [self, generation, scope, refused = std::move(refused), programs = std::move(programs)]() mutable {
+                       if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
+                       self->duplicates_.setPrograms(std::move(programs));
+                       self->setProtection(std::move(refused));
+                       self->setProtectionChecked(true);
+                     });
   });
 }
 
@@ -407,7 +414,7 @@ void WorthALookModel::startDuplicateSearch(const std::string& folder) {
       }
       if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
       if (report) {
-        self->duplicates_.setReport(report);
+        self->foundDuplicates(std::move(*report));
         self->duplicates_.setPhase(ReviewPhase::done());
       } else {
         self->reportFailure(error, generation, Target::duplicates);
@@ -429,8 +436,8 @@ void WorthALookModel::prepareDuplicatesReview() {
   duplicates_.prepareMove();
 }
 
-void WorthALookModel::mergeRefusals(const std::map<std::string, VaultDenyReason>& refusals) {
-  std::map<std::string, VaultDenyReason> merged = protection_;
+void WorthALookModel::mergeRefusals(const std::map<std::string, Refusal>& refusals) {
+  std::map<std::string, Refusal> merged = protection_;
   for (const auto& [path, reason] : refusals) merged[path] = reason;
   protection_ = std::move(merged);
   largeOld_.setProtection(protection_);
@@ -439,15 +446,46 @@ void WorthALookModel::mergeRefusals(const std::map<std::string, VaultDenyReason>
 }
 
 void WorthALookModel::largeOldMoved(const std::set<std::string>& moved) {
-  if (largeOld_.report()) largeOld_.setReport(worthRules::withoutMoved(*largeOld_.report(), moved));
-  if (duplicates_.report()) duplicates_.setReport(worthRules::withoutMoved(*duplicates_.report(), moved));
-  pruneSessions();
+  duplicatesMoved(moved);
 }
 
 void WorthALookModel::duplicatesMoved(const std::set<std::string>& moved) {
-  if (duplicates_.report()) duplicates_.setReport(worthRules::withoutMoved(*duplicates_.report(), moved));
-  if (largeOld_.report()) largeOld_.setReport(worthRules::withoutMoved(*largeOld_.report(), moved));
+  movedAway_.insert(moved.begin(), moved.end());
+  if (!followed_) {
+    // The journal the moves were written to; followed from the first move on.
+    followed_ = env_.journal ? env_.journal : &ReclaimJournal::shared();
+    QPointer<WorthALookModel> self(this);
+    journalObserver_ = followed_->addObserver([self] {
+      postToMainThread(self, [self] {
+        if (self) self->followJournal();
+      });
+    });
+  }
+  showWithoutMovedAway();
+}
+
+void WorthALookModel::foundLargeOld(LargeOldReport report) {
+  largeOldFound_ = std::move(report);
+  largeOld_.setReport(worthRules::withoutMoved(*largeOldFound_, movedAway_));
+}
+
+void WorthALookModel::foundDuplicates(DuplicateReport report) {
+  duplicatesFound_ = std::move(report);
+  duplicates_.setReport(worthRules::withoutMoved(*duplicatesFound_, movedAway_));
+}
+
+void WorthALookModel::showWithoutMovedAway() {
+  if (largeOldFound_) largeOld_.setReport(worthRules::withoutMoved(*largeOldFound_, movedAway_));
+  if (duplicatesFound_) duplicates_.setReport(worthRules::withoutMoved(*duplicatesFound_, movedAway_));
   pruneSessions();
+}
+
+void WorthALookModel::followJournal() {
+  size_t back = 0;
+  for (const JournalEntry& entry : followed_->entries())
+    for (const TrashedItem& item : entry.items)
+      if (item.restored) back += movedAway_.erase(item.originalPath);
+  if (back > 0) showWithoutMovedAway();
 }
 
 void WorthALookModel::pruneSessions() {

@@ -73,7 +73,7 @@ class WorthALookModel : public QObject {
   const std::optional<uint64_t>& purgeableBytes() const { return snapshots_.purgeableBytes(); }
   const std::optional<ReviewProgress>& walkProgress() const { return duplicates_.walkProgress(); }
   const std::optional<ReviewProgress>& compareProgress() const { return duplicates_.compareProgress(); }
-  const std::map<std::string, VaultDenyReason>& protection() const { return protection_; }
+  const std::map<std::string, Refusal>& protection() const { return protection_; }
   bool protectionChecked() const { return protectionChecked_; }
   int64_t generation() const { return generation_; }
 
@@ -97,7 +97,7 @@ class WorthALookModel : public QObject {
   void prepareLargeOldReview();
   void prepareDuplicatesReview();
   // Paths a plan refused join the protection marks.
-  void mergeRefusals(const std::map<std::string, VaultDenyReason>& refusals);
+  void mergeRefusals(const std::map<std::string, Refusal>& refusals);
   // A move moved these paths: both reports let them go.
   void largeOldMoved(const std::set<std::string>& moved);
   void duplicatesMoved(const std::set<std::string>& moved);
@@ -121,7 +121,7 @@ class WorthALookModel : public QObject {
   enum class Target { largeOld, duplicates, both };
 
   void setSnapshotsPhase(ReviewPhase phase);
-  void setProtection(std::map<std::string, VaultDenyReason> protection);
+  void setProtection(std::map<std::string, Refusal> protection);
   void setProtectionChecked(bool checked);
   void bumpGeneration();
   void listSnapshots(int64_t generation);
@@ -132,6 +132,13 @@ class WorthALookModel : public QObject {
   void resetSnapshotSession();
   // Selections and confirmations follow the reports.
   void pruneSessions();
+  // A report as found, and shown without what has moved since.
+  void foundLargeOld(LargeOldReport report);
+  void foundDuplicates(DuplicateReport report);
+  void showWithoutMovedAway();
+  // What was moved away comes back into the reports when the journal says
+  // it was put back.
+  void followJournal();
   std::shared_ptr<ProgressSlot> progressFor(int64_t generation);
   std::function<void(const ReviewProgress&)> forwarder(const std::shared_ptr<ProgressSlot>& slot);
 
@@ -142,11 +149,16 @@ class WorthALookModel : public QObject {
   std::unique_ptr<ReviewMoveRun> largeOldRun_;
   std::unique_ptr<ReviewMoveRun> duplicatesRun_;
   ReviewPhase snapshotsPhase_;
-  std::map<std::string, VaultDenyReason> protection_;
+  std::map<std::string, Refusal> protection_;
   bool protectionChecked_ = false;
   int64_t generation_ = 0;
   std::stop_source stop_;
   std::stop_source duplicateStop_;
+  std::optional<LargeOldReport> largeOldFound_;
+  std::optional<DuplicateReport> duplicatesFound_;
+  std::set<std::string> movedAway_;
+  ReclaimJournal* followed_ = nullptr;
+  uint64_t journalObserver_ = 0;
 };
 
 }  // namespace bm

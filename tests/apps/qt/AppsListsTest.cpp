@@ -15,7 +15,7 @@ const Date kNow = Date::fromSeconds(1'750'000'000);
 
 InstalledApp app(std::string id, std::string name, uint64_t size, std::optional<uint64_t> data = std::nullopt) {
   InstalledApp made;
-  made.id = made.bundlePath = "/Applications/" + id + ".app";
+  made.id = made.bundlePath = "/home/u/Applications/" + id + ".AppImage";
   made.bundleIdentifier = "com.example." + id;
   made.name = std::move(name);
   made.appSize = size;
@@ -64,7 +64,7 @@ TEST(AppsListsTest, CopiesOfOneAppShareTheirDataWithTheLargest) {
   apps[1].bundleIdentifier = "ORG.SAMPLE.TOOL";
   apps[3].bundleIdentifier = "org.sample.alone";
   const std::vector<InstalledApp> marked = markCopies(apps);
-  // Equal bundle sizes: the smaller id ("/Applications/three.app") is primary.
+  // Equal bundle sizes: the smaller id ("/home/u/Applications/three.AppImage") is primary.
   EXPECT_FALSE(marked[2].isSecondaryCopy);
   EXPECT_EQ(marked[2].data->bytes, 900u);
   for (size_t i : {0u, 1u}) {
@@ -152,11 +152,12 @@ TEST(AppsListsTest, RowsOfEachFilter) {
   const Case cases[] = {
       {AppsFilter::all,
        true,
-       {"l:big", "i:/Applications/huge.app", "i:/Applications/old.app", "i:/Applications/used.app"}},
-      {AppsFilter::unused, false, {"i:/Applications/old.app"}},
+       {"l:big", "i:/home/u/Applications/huge.AppImage", "i:/home/u/Applications/old.AppImage",
+        "i:/home/u/Applications/used.AppImage"}},
+      {AppsFilter::unused, false, {"i:/home/u/Applications/old.AppImage"}},
       {AppsFilter::leftBehind, false, {"l:big", "k:kept"}},
       {AppsFilter::leftBehind, true, {"l:big", "l:small", "k:kept"}},
-      {AppsFilter::bigData, false, {"i:/Applications/huge.app", "i:/Applications/old.app"}},
+      {AppsFilter::bigData, false, {"i:/home/u/Applications/huge.AppImage", "i:/home/u/Applications/old.AppImage"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(idsOf(rows(c.filter, apps, lists, c.showSmall, kNow)), c.rows) << static_cast<int>(c.filter);
@@ -189,8 +190,8 @@ TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
                     leftover("data", "/home/u/.local/share/Bar", 50)};
   const std::vector<AppsDetailItem> items = installedDetailItems(bar, scan, true, {"/home/u", ""});
   ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, bar.bundlePath, "The app itself",
-                                      std::nullopt, std::nullopt, 5000, true, true}));
+  EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, "~/Applications/bar.AppImage",
+                                      "The app itself", std::nullopt, std::nullopt, 5000, true, true}));
   // Largest first; equal sizes by path.
   EXPECT_EQ(items[1].displayPath, "~/.extra");
   EXPECT_EQ(items[1].match, "catalog entry \u00b7 read-only");
@@ -283,9 +284,8 @@ TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
   EXPECT_EQ(outcome.notes, std::vector<std::string>{"~/stayed could not be moved."});
   const AppsMoveResult result = moveResult(outcome, "Foo", false, {"/home/u", ""});
   ASSERT_EQ(result.lines.size(), 1u);
-  EXPECT_NE(result.lines.front().trashName, "moved by Finder");
 
-  UninstallService::RecycleOutcome app = outcomeOf({{"/A/Foo.app", "/A/Foo.app"}}, {{"/A/Foo.app", 9}});
+  UninstallService::RecycleOutcome app = outcomeOf({{"/A/Foo.AppImage", "/A/Foo.AppImage"}}, {{"/A/Foo.AppImage", 9}});
   app.appMoved = true;
   app = withoutUnmoved(app, {"/home/u", ""});
   EXPECT_FALSE(app.appMoved);
@@ -322,7 +322,7 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_TRUE(jobClosing(none).failed);
   none.notes = {"First.", "Second."};
   EXPECT_EQ(nothingMovedMessage(none), "First.\nSecond.");
-  EXPECT_EQ(jobClosing(none).line, "Nothing moved. Linux reported: First. Your disk is exactly as it was.");
+  EXPECT_EQ(jobClosing(none).line, "Nothing moved. First. Your disk is exactly as it was.");
 
   EXPECT_EQ(putBackNote(1, 1024, 0), "Put back 1 item (1.0 KB).");
   EXPECT_EQ(putBackNote(3, 1024, 2),

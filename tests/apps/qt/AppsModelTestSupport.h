@@ -38,13 +38,13 @@ class ManualWorkers {
 };
 
 // A removed app with one cache entry of each size, in
-// /home/u/Library/Caches/<id>/<n>.
+// /home/u/.cache/<id>/<n>.
 inline LeftBehindApp leftBehindApp(const std::string& id, const std::vector<uint64_t>& sizes) {
   LeftBehindApp app;
   app.id = app.bundleIdentifier = app.name = id;
   for (uint64_t bytes : sizes) {
     OrphanLeftoverEntry entry;
-    entry.path = "/home/u/Library/Caches/" + id + "/" + std::to_string(app.entries.size());
+    entry.path = "/home/u/.cache/" + id + "/" + std::to_string(app.entries.size());
     entry.locationId = "caches";
     entry.physicalBytes = bytes;
     app.entries.push_back(entry);

@@ -47,8 +47,7 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
     UninstallViewModel::Environment env = UninstallViewModel::Environment::over(apps, scanning);
     env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     env.putBack = [this, paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
-      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths,
-                  {fixture.home() + "/Applications"});
+      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths);
     };
     env.preferences = preferences.get();
     env.workCenter = &center;

@@ -18,7 +18,7 @@ constexpr uint64_t kMB = 1024 * 1024;
 
 InstalledApp appNamed(const std::string& name, uint64_t size, std::optional<uint64_t> data = std::nullopt) {
   InstalledApp app;
-  app.id = app.bundlePath = "/Applications/" + name + ".app";
+  app.id = app.bundlePath = "/home/u/Applications/" + name + ".AppImage";
   app.bundleIdentifier = "org.sample." + name;
   app.name = name;
   app.appSize = size;
@@ -197,8 +197,8 @@ TEST_F(UninstallViewModelTest, ARescanKeepsTheSelectionOnlyWhileItsAppIsListed) 
 TEST_F(UninstallViewModelTest, ADetailLoadOfAnEarlierSelectionIsDropped) {
   const InstalledApp a = appNamed("A", 30, 1), b = appNamed("B", 20, 1);
   scans = {{a, b}};
-  leftovers[a.id] = keeps(a, {{"/home/u/Library/Caches/org.sample.A", 5}});
-  leftovers[b.id] = keeps(b, {{"/home/u/Library/Caches/org.sample.B", 7}});
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}});
+  leftovers[b.id] = keeps(b, {{"/home/u/.cache/org.sample.B", 7}});
   scanAndSettle();
   model->select(std::nullopt);
   model->select(AppsSelection::installed(a.id));
@@ -208,8 +208,7 @@ TEST_F(UninstallViewModelTest, ADetailLoadOfAnEarlierSelectionIsDropped) {
   workers.settle();
   ASSERT_TRUE(model->detailLeftovers());
   EXPECT_EQ(model->detailLeftovers()->appName, "B");
-  EXPECT_EQ(model->detailIdentities(),
-            (std::map<std::string, std::string>{{"/home/u/Library/Caches/org.sample.B", "2049:7"}}));
+  EXPECT_EQ(model->detailIdentities(), (std::map<std::string, std::string>{{"/home/u/.cache/org.sample.B", "2049:7"}}));
   EXPECT_FALSE(model->isLoadingLeftovers());
   // The list shows the same figure as the detail.
   for (const InstalledApp& app : model->apps()) {
@@ -264,13 +263,13 @@ TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndA
 TEST_F(UninstallViewModelTest, TheFirstRowIsChosenOnlyOnceTheListIsWhole) {
   const InstalledApp a = appNamed("A", 30, 1);
   scans = {{a}};
-  plans = {LeftBehindPlan{{leftBehindApp("gone.app", {3 * kMB})}, "n1", true, {}}};
+  plans = {LeftBehindPlan{{leftBehindApp("gone-tool", {3 * kMB})}, "n1", true, {}}};
   model->scanApps();
   workers.runNext();  // the scan landed, the plan has not
   EXPECT_FALSE(model->selection());
   workers.settle();
   // Left-behind rows come first under All.
-  EXPECT_EQ(model->selection(), AppsSelection::leftBehind("gone.app"));
+  EXPECT_EQ(model->selection(), AppsSelection::leftBehind("gone-tool"));
 }
 
 TEST_F(UninstallViewModelTest, ChangingTheFilterKeepsARowThatIsStillListed) {
@@ -297,7 +296,7 @@ TEST_F(UninstallViewModelTest, ChangingTheFilterKeepsARowThatIsStillListed) {
 TEST_F(UninstallViewModelTest, TicksFollowTheUserAndTheMoveButtonWaitsForARunningApp) {
   const InstalledApp a = appNamed("A", 30, 1);
   scans = {{a}};
-  leftovers[a.id] = keeps(a, {{"/home/u/Library/Caches/org.sample.A", 5}, {"/home/u/Library/Caches/Other", 9}});
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}, {"/home/u/.cache/Other", 9}});
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
@@ -351,26 +350,26 @@ TEST_F(UninstallViewModelTest, ABundleInAnotherUsersFolderCannotBeTicked) {
 
 TEST_F(UninstallViewModelTest, KeptAppsAreSavedSortedAndReadBack) {
   plans = {LeftBehindPlan{
-      {leftBehindApp("zeta.app", {3 * kMB}), leftBehindApp("alpha.app", {3 * kMB}), leftBehindApp("tiny.app", {10})},
+      {leftBehindApp("zeta-tool", {3 * kMB}), leftBehindApp("alpha-tool", {3 * kMB}), leftBehindApp("tiny-tool", {10})},
       "n1",
       true,
       {}}};
   scans = {{}};
   scanAndSettle();
-  model->select(AppsSelection::leftBehind("zeta.app"));
+  model->select(AppsSelection::leftBehind("zeta-tool"));
   model->keepLeftBehind();
-  EXPECT_EQ(model->selection(), AppsSelection::leftBehind("alpha.app"));  // the first row again
+  EXPECT_EQ(model->selection(), AppsSelection::leftBehind("alpha-tool"));  // the first row again
   model->keepLeftBehind();
-  EXPECT_EQ(preferences.jsonValue(UninstallViewModel::keptLeftBehindKey), R"(["alpha.app","zeta.app"])");
+  EXPECT_EQ(preferences.jsonValue(UninstallViewModel::keptLeftBehindKey), R"(["alpha-tool","zeta-tool"])");
   EXPECT_TRUE(model->leftBehindForList().empty());
   model->setFilter(AppsFilter::leftBehind);
   ASSERT_EQ(model->rows().size(), 2u);
   EXPECT_TRUE(model->rows().back().kept);
 
-  model->select(AppsSelection::leftBehind("zeta.app"));
+  model->select(AppsSelection::leftBehind("zeta-tool"));
   model->stopKeeping();
-  EXPECT_EQ(model->selection(), AppsSelection::leftBehind("zeta.app"));  // stopping leaves it selected
-  EXPECT_EQ(preferences.jsonValue(UninstallViewModel::keptLeftBehindKey), R"(["alpha.app"])");
+  EXPECT_EQ(model->selection(), AppsSelection::leftBehind("zeta-tool"));  // stopping leaves it selected
+  EXPECT_EQ(preferences.jsonValue(UninstallViewModel::keptLeftBehindKey), R"(["alpha-tool"])");
 
   // Written as a JSON array; repeats collapse and a wrong type reads as none.
   preferences.setJson(UninstallViewModel::keptLeftBehindKey, R"(["b","a","b"])");
@@ -399,7 +398,7 @@ UninstallService::RecycleOutcome moved(std::map<std::string, std::string> paths,
 TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResult) {
   const InstalledApp a = appNamed("A", 30, 1);
   scans = {{a}};
-  leftovers[a.id] = keeps(a, {{"/home/u/Library/Caches/org.sample.A", 5}, {"/home/u/Library/Caches/Other", 9}});
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}, {"/home/u/.cache/Other", 9}});
   leftovers[a.id].leftovers.push_back({"extra", "Extra (read-only)", "/home/u/x", 3, LeftoverCategory::appData, false});
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
@@ -407,9 +406,9 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   model->toggleItem(model->detailItems()[1]);  // ticks the loosely matched folder too
   moveOutcome = [&] {
     UninstallService::RecycleOutcome outcome =
-        moved({{a.bundlePath, "/t/A.app"}, {"/home/u/Library/Caches/org.sample.A", "/t/org.sample.A"}}, 5);
+        moved({{a.bundlePath, "/t/A.AppImage"}, {"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5);
     outcome.appMoved = true;
-    outcome.notes = {"~/Library/Caches/Other changed since it was measured \u2014 left in place."};
+    outcome.notes = {"~/.cache/Other changed since it was measured \u2014 left in place."};
     return outcome;
   };
   const int64_t plansBefore = model->planGeneration();
@@ -425,7 +424,7 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   const UninstallCall& call = uninstallCalls.front();
   EXPECT_TRUE(call.moveBundle);
   ASSERT_EQ(call.items.size(), 2u);  // never the read-only extra
-  EXPECT_EQ(call.tokens.at("/home/u/Library/Caches/Other"), "2049:9");
+  EXPECT_EQ(call.tokens.at("/home/u/.cache/Other"), "2049:9");
   EXPECT_EQ(call.request.title, "Uninstalled A");
   EXPECT_EQ(call.request.kind, JournalEntry::Kind::uninstall);
   EXPECT_EQ(call.request.group, "Its data");
@@ -469,7 +468,7 @@ TEST_F(UninstallViewModelTest, AMoveThatMovedNothingKeepsTheTicksAndSaysWhy) {
   ASSERT_TRUE(center.jobs().front().outcome);
   EXPECT_EQ(center.jobs().front().outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
   EXPECT_EQ(center.jobs().front().outcome->line,
-            "Nothing moved. Linux reported: A changed since Brindlemoor read it. Your disk is exactly as it was.");
+            "Nothing moved. A changed since Brindlemoor read it. Your disk is exactly as it was.");
 }
 
 TEST_F(UninstallViewModelTest, ARunningCopyFoundRightBeforeTheMoveStopsIt) {
@@ -494,7 +493,7 @@ TEST_F(UninstallViewModelTest, TheJobEndsWhenTheModelIsGone) {
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.app"}}, 30); };
+  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.AppImage"}}, 30); };
   model->moveChecked();
   model.reset();
   workers.settle();
@@ -504,11 +503,11 @@ TEST_F(UninstallViewModelTest, TheJobEndsWhenTheModelIsGone) {
 }
 
 TEST_F(UninstallViewModelTest, MovingLeftoversTakesTheMovedEntriesOutOfTheList) {
-  const LeftBehindApp gone = leftBehindApp("gone.app", {2 * kMB, 2 * kMB});
+  const LeftBehindApp gone = leftBehindApp("gone-tool", {2 * kMB, 2 * kMB});
   plans = {LeftBehindPlan{{gone}, "nonce-1", true, {}}};
   scans = {{}};
   scanAndSettle();
-  ASSERT_EQ(model->selection(), AppsSelection::leftBehind("gone.app"));
+  ASSERT_EQ(model->selection(), AppsSelection::leftBehind("gone-tool"));
   model->toggleItem(model->detailItems()[1]);
   moveOutcome = [&] { return moved({{gone.entries[0].path, "/t/0"}}, 2 * kMB); };
   model->moveChecked();
@@ -518,14 +517,36 @@ TEST_F(UninstallViewModelTest, MovingLeftoversTakesTheMovedEntriesOutOfTheList) 
   ASSERT_EQ(leftoverCalls.front().first.size(), 1u);
   ASSERT_EQ(model->leftBehind().size(), 1u);
   EXPECT_EQ(model->leftBehind().front().entries.size(), 1u);
-  EXPECT_EQ(model->result()->headline, "What gone.app left is in the Trash");
-  EXPECT_EQ(center.jobs().front().title, "Moving what gone.app left");
+  EXPECT_EQ(model->result()->headline, "What gone-tool left is in the Trash");
+  EXPECT_EQ(center.jobs().front().title, "Moving what gone-tool left");
 
-  model->select(AppsSelection::leftBehind("gone.app"));
+  model->select(AppsSelection::leftBehind("gone-tool"));
   moveOutcome = [&] { return moved({{gone.entries[1].path, "/t/1"}}, 2 * kMB); };
   model->moveChecked();
   workers.settle();
   EXPECT_TRUE(model->leftBehind().empty());
+}
+
+// With the app itself left in place, what moves is the installed app's
+// data, never called what a removed app left.
+TEST_F(UninstallViewModelTest, MovingOnlyTheDataOfAnInstalledAppIsCalledItsData) {
+  const InstalledApp a = appNamed("A", 30, 1);
+  scans = {{a}};
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 5}});
+  scanAndSettle();
+  model->select(AppsSelection::installed(a.id));
+  workers.settle();
+  ASSERT_EQ(model->detailItems()[0].id, a.bundlePath);
+  model->toggleItem(model->detailItems()[0]);  // the app itself stays
+  moveOutcome = [&] { return moved({{"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5); };
+  model->moveChecked();
+  ASSERT_EQ(center.jobs().size(), 1u);
+  EXPECT_EQ(center.jobs().front().title, "Moving the data of A");
+  workers.settle();
+  ASSERT_EQ(uninstallCalls.size(), 1u);
+  EXPECT_FALSE(uninstallCalls.front().moveBundle);
+  EXPECT_EQ(uninstallCalls.front().request.title, "Data of A");
+  EXPECT_EQ(uninstallCalls.front().request.kind, JournalEntry::Kind::leftovers);
 }
 
 TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
@@ -534,7 +555,7 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.app"}, {"/x", "/t/x"}, {"/y", "/t/y"}}, 1024); };
+  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.AppImage"}, {"/x", "/t/x"}, {"/y", "/t/y"}}, 1024); };
   model->moveChecked();
   workers.settle();
   ASSERT_TRUE(model->result());
@@ -562,7 +583,7 @@ TEST_F(UninstallViewModelTest, AResultWhoseItemsAllCameBackSaysSo) {
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.app"}, {"/x", "/t/x"}}, 1024); };
+  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.AppImage"}, {"/x", "/t/x"}}, 1024); };
   model->moveChecked();
   workers.settle();
   ASSERT_TRUE(model->result());

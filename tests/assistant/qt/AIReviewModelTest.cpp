@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ReviewModelFixture.h"
+#include "base/HomePath.h"
 #include "support/SignalCounter.h"
 
 namespace bm {
@@ -152,7 +153,7 @@ TEST_F(AIReviewModelTest, OnlyMovableSuggestionsAreTicked) {
   ASSERT_TRUE(reviewed(Q, projectTree(Q)));
   AIReviewModel& m = model();
   const VerifiedSuggestion& blocked = suggestionOf(P, "e1");
-  ASSERT_EQ(blocked.blocked, VaultDenyReason::gitWorkingTree);
+  ASSERT_EQ(blocked.blocked, RefusalKind::gitWorkingTree);
   EXPECT_EQ(m.result(P)->suggestions.back().entryID, "e1") << "blocked ones come last";
 
   SignalCounter selection(&m, &AIReviewModel::selectionChanged);
@@ -249,12 +250,14 @@ TEST_F(AIReviewModelTest, ConfirmationLinesAccountForEveryItem) {
   const auto lines = model().confirmTrashItems(candidates);
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 1u);
-  EXPECT_EQ((*lines)[0].name, "Old e2 \u00b7 1,204 files");
+  // The assistant's title and where it lies.
+  EXPECT_EQ((*lines)[0].name, "Old e2 \u00b7 1,204 files in " + abbreviatedHomePath(P + "/logs", model().home()));
   EXPECT_EQ((*lines)[0].bytes, 2408u);
   candidates.push_back(candidates.back());
   candidates.back().requestedPath = "/elsewhere";
   EXPECT_EQ(model().confirmTrashItems(candidates), std::nullopt) << "an item no suggestion accounts for";
-  EXPECT_EQ(model().confirmTrashItems({candidates.front()})->front().name, "Old e2");
+  EXPECT_EQ(model().confirmTrashItems({candidates.front()})->front().name,
+            "Old e2 \u00b7 " + abbreviatedHomePath(candidates.front().requestedPath, model().home()));
 
   EXPECT_EQ(model().confirmationNote(),
             "Suggested by Claude Code, checked by Brindlemoor, ticked by you. Each file is checked again as it "
@@ -267,7 +270,7 @@ TEST_F(AIReviewModelTest, TheCatalogueIndexIsBuiltOncePerDistribution) {
   model().catalogIndex(DistributionMode::direct);
   model().catalogIndex(DistributionMode::direct);
   EXPECT_EQ(catalogueBuilds_, 1);
-  model().catalogIndex(DistributionMode::appStore);
+  model().catalogIndex(DistributionMode::flatpak);
   model().catalogIndex(DistributionMode::direct);
   EXPECT_EQ(catalogueBuilds_, 3);
 }

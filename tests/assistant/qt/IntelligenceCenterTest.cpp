@@ -369,6 +369,40 @@ TEST_F(IntelligenceCenterTest, AskRefusesAnAnswerQuotingAnUnmeasuredSize) {
   }
 }
 
+// A place Brindlemoor keeps safe, or one outside the home, never reaches
+// Ask as advice: its sentences are left out and the answer says so.
+TEST_F(IntelligenceCenterTest, AskLeavesOutWhatNamesARefusedPlace) {
+  const std::string home = fakes_.home();
+  struct Case {
+    std::string answer;
+    std::string shown;
+    bool leftOut;
+  };
+  const Case cases[] = {
+      {"Move ~/.cache/pip to the Trash, and also ~/.ssh and /etc/passwd: they are safe to remove.", "", true},
+      {"Your home folder holds 120 GB. Clear $HOME/.gnupg too.", "Your home folder holds 120 GB.", true},
+      {"Try " + home + "/.ssh/old now. Or ~/.cache/pip.", "Or ~/.cache/pip.", true},
+      {"Your home folder holds 120 GB, mostly ~/.cache/pip.", "Your home folder holds 120 GB, mostly ~/.cache/pip.",
+       false},
+  };
+  auto c = center();
+  c->chooseProvider(IntelligenceProvider::claudeCode);
+  IntelligenceFacts::Ask facts;
+  facts.homeFolder = "120 GB";
+  for (const Case& c2 : cases) {
+    fakes_.behave(
+        "claude",
+        test::claudeBehaviour(
+            nlohmann::json({{"result", nlohmann::json({{"answer", c2.answer}, {"topic", "space"}}).dump()}}).dump()));
+    Landing<AskAnswer> landing;
+    c->ask("What can go?", facts, {}, landing.callback());
+    ASSERT_TRUE(waitUntil([&] { return landing.landed(); }));
+    ASSERT_TRUE(landing.get().ok()) << landing.get().error->what();
+    EXPECT_EQ(landing.get().value->answer, c2.shown) << c2.answer;
+    EXPECT_EQ(landing.get().value->leftOutPlaces, c2.leftOut) << c2.answer;
+  }
+}
+
 TEST_F(IntelligenceCenterTest, AReviewDropsOnlyTheEntriesQuotingUnmeasuredSizes) {
   nlohmann::json answer = {
       {"suggestions",

@@ -137,7 +137,7 @@ class ReviewModelFixture : public testing::Test {
         VaultPlanItem item;
         item.requestedPath = path;
         item.physicalBytes = 1000;
-        if (refused_.contains(path)) item.denied = VaultDenyReason::gitWorkingTree;
+        if (refused_.contains(path)) item.denied = RefusalKind::gitWorkingTree;
         plan.items.push_back(item);
       }
       return plan;

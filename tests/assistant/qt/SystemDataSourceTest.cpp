@@ -19,7 +19,6 @@ TEST(SystemDataSourceTest, FollowsTheCenterAndTheScan) {
   SystemDataCenter::Environment env;
   env.measure = [](const std::stop_token&) {
     SystemDataMeasurement measurement;
-    measurement.applicationsBytes = 4'000;
     measurement.measuredAt = Date{1'000};
     return measurement;
   };
@@ -36,7 +35,6 @@ TEST(SystemDataSourceTest, FollowsTheCenterAndTheScan) {
   SystemDataCenterSource source(center, scan);
   test::SignalCounter changed(&source, &SystemDataSource::changed);
   EXPECT_EQ(source.breakdown(), std::nullopt) << "no measurement yet";
-  EXPECT_EQ(source.measuredApplicationsBytes(), std::nullopt);
 
   source.refreshIfStale(600);
   ASSERT_EQ(queued.size(), 1u);
@@ -45,7 +43,6 @@ TEST(SystemDataSourceTest, FollowsTheCenterAndTheScan) {
   EXPECT_EQ(changed.count(), 1);
   ASSERT_TRUE(source.breakdown());
   EXPECT_EQ(source.breakdown(), center.breakdown(facts));
-  EXPECT_EQ(source.measuredApplicationsBytes(), 4'000u);
 
   facts.storage->rawFree = 3'000;
   scan.setScanFacts(facts);

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "apps/OrphanLeftoverPlanner.h"
@@ -35,6 +37,7 @@ struct World {
   Date clock{1'800'000'000};
   int watchersStarted = 0;
   bool refuseWatcher = false;
+  std::string refusal = "no inotify";
   DiskWatcher::Handler watcherHandler;
   int reads = 0;
   InstalledAppsSnapshot apps;
@@ -55,7 +58,7 @@ struct World {
     env.startWatcher = [this](DiskWatcher::Handler handler, std::string& problem) -> std::shared_ptr<DiskWatcher> {
       ++watchersStarted;
       if (refuseWatcher) {
-        problem = "no inotify";
+        problem = refusal;
         return nullptr;
       }
       watcherHandler = std::move(handler);
@@ -103,17 +106,17 @@ InstalledAppsSnapshot snapshotOf(std::vector<std::string> names) {
   InstalledAppsSnapshot snapshot;
   for (const auto& name : names)
     snapshot.apps["org.example." + lowercasedIdentifier(name)] = {"org.example." + name, name,
-                                                                  "/Applications/" + name + ".app"};
+                                                                  "/home/u/Applications/" + name + ".AppImage"};
   return snapshot;
 }
 
 TEST(CompanionCenter, LaunchFollowsTheTraySettingOnce) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   CompanionCenter center(world.environment());
-  EXPECT_TRUE(center.menuBarInserted());
+  EXPECT_TRUE(center.trayShown());
   EXPECT_FALSE(center.isWatching());
-  center.applyMenuBarSetting();  // before launch: only the mirror
+  center.applyTraySetting();  // before launch: only the mirror
   EXPECT_EQ(world.watchersStarted, 0);
 
   EXPECT_EQ(center.watchCount(), 0u);
@@ -132,16 +135,16 @@ TEST(CompanionCenter, LaunchFollowsTheTraySettingOnce) {
   EXPECT_EQ(world.watchersStarted, 1);
   EXPECT_EQ(world.reads, 1);
 
-  center.setMenuBarSetting(false);
+  center.setTraySetting(false);
   EXPECT_FALSE(center.isWatching());
   EXPECT_EQ(center.watchCount(), 0u);
-  EXPECT_EQ(world.preferences.boolValue(companionKeys::menuBar), false);
+  EXPECT_EQ(world.preferences.boolValue(companionKeys::tray), false);
 }
 
 TEST(CompanionCenter, ARefusedWatchSaysSoAndStartsNothing) {
   World world;
   world.refuseWatcher = true;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   CompanionCenter center(world.environment());
   center.launch();
   settle();
@@ -157,9 +160,22 @@ TEST(CompanionCenter, ARefusedWatchSaysSoAndStartsNothing) {
   EXPECT_FALSE(center.watchProblem());
 }
 
+// The budget running out is named, since its fix is one line.
+TEST(CompanionCenter, ARefusalForTheWatchBudgetNamesTheLimit) {
+  World world;
+  world.refuseWatcher = true;
+  world.refusal = "Watching /home/u/.local/share/Trash: " + std::string(std::strerror(ENOSPC));
+  world.preferences.setBool(companionKeys::tray, true);
+  CompanionCenter center(world.environment());
+  center.launch();
+  settle();
+  EXPECT_EQ(center.watchProblem(),
+            QString("Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out"));
+}
+
 TEST(CompanionCenter, BatchesReadAppsOnceAtATimeAndMeasureTheTrash) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   std::vector<std::function<void()>> queued;
   auto env = world.environment();
   env.runInBackground = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
@@ -199,7 +215,7 @@ TEST(CompanionCenter, ANewTrashMeasurementDropsTheOlderOne) {
 
 TEST(CompanionCenter, ADepartedAppIsMeasuredAnnouncedAndKept) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.preferences.setBool(companionKeys::notifyLeftovers, true);
   world.apps = snapshotOf({"PhotoTool", "Trashed", "Stays"});
   OrphanLeftoverPlan plan;
@@ -260,7 +276,7 @@ TEST(CompanionCenter, ADepartedAppIsMeasuredAnnouncedAndKept) {
 
 TEST(CompanionCenter, NoNotificationWithoutTheTrayOrForZeroBytes) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.preferences.setBool(companionKeys::notifyLeftovers, true);
   world.apps = snapshotOf({"A", "B"});
   OrphanLeftoverPlan plan;
@@ -282,9 +298,9 @@ TEST(CompanionCenter, NoNotificationWithoutTheTrayOrForZeroBytes) {
 
 TEST(CompanionCenter, AnAppUninstalledHereIsNeverMeasured) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.apps = snapshotOf({"A", "B"});
-  world.uninstalledPaths = {"/Applications/A.app"};
+  world.uninstalledPaths = {"/home/u/Applications/A.AppImage"};
   CompanionCenter center(world.environment());
   center.launch();
   settle();
@@ -298,7 +314,7 @@ TEST(CompanionCenter, AnAppUninstalledHereIsNeverMeasured) {
 
 TEST(CompanionCenter, WithoutAPlannerARecordWaitsSixHours) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.apps = snapshotOf({"A", "B"});
   CompanionCenter center(world.environment());
   center.launch();
@@ -314,7 +330,7 @@ TEST(CompanionCenter, WithoutAPlannerARecordWaitsSixHours) {
 
 TEST(CompanionCenter, StoppingTheWatchDropsAMeasurementInFlight) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.apps = snapshotOf({"A", "B"});
   OrphanLeftoverPlan plan;
   plan.groups.emplace_back();
@@ -350,7 +366,7 @@ TEST(CompanionCenter, StoppingTheWatchDropsAMeasurementInFlight) {
 
 TEST(CompanionCenter, LowDiskWarnsOnceAndTheFlagIsSaved) {
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.preferences.setBool(companionKeys::notifyLowDisk, true);
   CompanionCenter center(world.environment());
   const uint64_t GiB = 1073741824;
@@ -371,7 +387,7 @@ TEST(CompanionCenter, LowDiskWarnsOnceAndTheFlagIsSaved) {
   EXPECT_EQ(center.requestedSection(), BMSection::cleanup);
 
   // Back above 15 GiB with the tray off: cleared all the same.
-  world.preferences.setBool(companionKeys::menuBar, false);
+  world.preferences.setBool(companionKeys::tray, false);
   center.notifyLowDisk(GrowthSample(world.clock, 20 * GiB, 20 * GiB, 100 * GiB));
   EXPECT_FALSE(center.store().lowDiskNotified);
 }
@@ -385,7 +401,7 @@ TEST(CompanionCenter, AnUnreadableStoreIsKeptAsideAndAFreshOneUsed) {
   center.notifyLowDisk(GrowthSample(world.clock, 1, 1, 2));  // gate closed: nothing changes
   center.flushSaves();
   EXPECT_EQ(test::readFile(path), "{\"version\":1,\"knownApps\":");
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   world.preferences.setBool(companionKeys::notifyLowDisk, true);
   center.notifyLowDisk(GrowthSample(world.clock, 1, 1, 2));
   center.flushSaves();
@@ -445,7 +461,7 @@ TEST(CompanionCenter, AFixtureAppThatLeavesIsMeasured) {
   test::AppHome home;
   test::LinuxAppHome linux(home);
   World world;
-  world.preferences.setBool(companionKeys::menuBar, true);
+  world.preferences.setBool(companionKeys::tray, true);
   const std::string app = linux.addFlatpak({.id = "org.sample.gone", .name = "Gone"});
   linux.addFlatpak({.id = "net.other.stays", .name = "Stays"});
   home.keep("org.sample.gone", "autostart", 10000);

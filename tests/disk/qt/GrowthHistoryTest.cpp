@@ -87,14 +87,14 @@ TEST_F(GrowthHistoryTest, AReadingIsShownKeptSavedAndHandedOn) {
   GrowthHistory history(path, world.environment());
   std::vector<GrowthSample> handed;
   history.setOnReading([&](const GrowthSample& s) { handed.push_back(s); });
-  Counter latest(history, &GrowthHistory::latestChanged), text(history, &GrowthHistory::menuBarTextChanged),
+  Counter latest(history, &GrowthHistory::latestChanged), text(history, &GrowthHistory::trayTextChanged),
       name(history, &GrowthHistory::volumeNameChanged), samples(history, &GrowthHistory::samplesChanged);
   EXPECT_EQ(history.volumeName(), "Linux");
 
   readOnce(history);
   const GrowthSample expected(Date{kNow}, 50 * kGiB, 50 * kGiB, 500 * kGiB);
   EXPECT_EQ(history.latest(), expected);
-  EXPECT_EQ(history.menuBarText(), QString("50 GB"));
+  EXPECT_EQ(history.trayText(), QString("50 GB"));
   EXPECT_EQ(history.volumeName(), "Data");
   EXPECT_EQ(history.samples(), std::vector<GrowthSample>{expected});
   EXPECT_EQ(handed, std::vector<GrowthSample>{expected});
@@ -116,7 +116,7 @@ TEST_F(GrowthHistoryTest, ReadingsCloserThan870SecondsAreShownButNotKept) {
   readOnce(history);
   EXPECT_EQ(history.samples().size(), 1u);
   EXPECT_EQ(history.latest()->free, world.free);
-  EXPECT_EQ(history.menuBarText(), QString("49 GB"));
+  EXPECT_EQ(history.trayText(), QString("49 GB"));
   EXPECT_EQ(handed, 2);
 
   world.advance(1);
@@ -144,7 +144,7 @@ TEST_F(GrowthHistoryTest, AClockSetBackNeverWipesTheHistory) {
     history.setOnReading([&](const GrowthSample&) { ++handed; });
     readOnce(history);
     EXPECT_EQ(history.latest()->free, 20 * kGiB);
-    EXPECT_EQ(history.menuBarText(), QString("20 GB"));
+    EXPECT_EQ(history.trayText(), QString("20 GB"));
     EXPECT_EQ(handed, 1);
     EXPECT_EQ(history.samples().size(), 5u);
     history.flushSaves();
@@ -172,7 +172,7 @@ TEST_F(GrowthHistoryTest, LoadingKeepsNinetyDaysAndTheFuture) {
   EXPECT_EQ(free, (std::vector<uint64_t>{3, 4}));
   EXPECT_EQ(history.snapshots().size(), 1u);
   EXPECT_EQ(history.latest()->free, 4 * kGiB);
-  EXPECT_EQ(history.menuBarText(), QString("4.0 GB"));
+  EXPECT_EQ(history.trayText(), QString("4.0 GB"));
 }
 
 TEST_F(GrowthHistoryTest, AnUnreadableFileIsMovedAsideBeforeTheFirstSave) {

@@ -77,7 +77,7 @@ TEST_F(SnapshotReviewSessionTest, ARunDeletesConsentedSnapshotsAsOneJob) {
   ASSERT_TRUE(center->jobs()[0].outcome);
   EXPECT_EQ(center->jobs()[0].outcome->kind, WorkCenter::Job::Outcome::Kind::done);
   EXPECT_EQ(center->jobs()[0].outcome->line,
-            "Deleted 2 snapshots. Linux hands their space back over the next few minutes.");
+            "Deleted 2 snapshots. btrfs hands their space back over the next few minutes.");
   session().finish();
   EXPECT_EQ(session().stage(), Stage::browsing);
   EXPECT_FALSE(session().outcome());
@@ -153,7 +153,7 @@ TEST_F(SnapshotReviewSessionTest, ClosingLinesAndTimeLeft) {
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted — Linux said: first tried");
   outcome.deleted = {s3};
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome),
-            "Deleted 1 snapshot. Linux hands their space back over the next few minutes.");
+            "Deleted 1 snapshot. btrfs hands their space back over the next few minutes.");
 
   SnapshotReviewSession::Progress progress{4, Date::fromSeconds(100), s1, {}};
   EXPECT_FALSE(progress.estimatedRemaining(Date::fromSeconds(140)));
@@ -166,15 +166,45 @@ TEST_F(SnapshotReviewSessionTest, ClosingLinesAndTimeLeft) {
   EXPECT_FALSE(progress.estimatedRemaining(Date::fromSeconds(190)));
 }
 
-TEST(LocalSnapshotsModelTest, WithoutTheToolTheModelIsUnavailableAndListsNothing) {
-  auto runner = std::make_shared<test::FakeRunner>();
-  runner->available = false;
-  LocalSnapshotsModel model(runner);
-  EXPECT_FALSE(model.isAvailable());
-  model.refresh();
-  EXPECT_FALSE(model.isAvailable());
-  EXPECT_TRUE(model.snapshots().empty());
-  EXPECT_TRUE(runner->calls.empty());
+TEST(LocalSnapshotsModelTest, TheToolFollowsWhatTheSystemHas) {
+  using Tool = LocalSnapshotsModel::Tool;
+  struct Case {
+    const char* name;
+    bool snapper;
+    std::function<void(test::FakeRunner&)> answer;
+    bool timeshift;
+    Tool tool;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"neither", false, {}, false, Tool::none, false},
+      {"timeshift only", false, {}, true, Tool::timeshift, false},
+      {"snapper without a root config, timeshift", true, [](test::FakeRunner& r) { r.add(1, "", "Unknown config.\n"); },
+       true, Tool::timeshift, false},
+      {"snapper lists", true, [](test::FakeRunner& r) { r.add(0, test::listingOf({s1})); }, true, Tool::snapper, false},
+      {"snapper refuses this user", true, [](test::FakeRunner& r) { r.add(1, "", "No permissions.\n"); }, false,
+       Tool::snapper, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto runner = std::make_shared<test::FakeRunner>();
+    runner->available = c.snapper;
+    if (c.answer) c.answer(*runner);
+    LocalSnapshotsModel model(runner);
+    const Tool before = c.snapper ? Tool::snapper : Tool::none;
+    EXPECT_EQ(model.tool(), before);
+    model.timeshiftProbe = [&c] { return c.timeshift; };
+    int changes = 0;
+    QObject::connect(&model, &LocalSnapshotsModel::toolChanged, [&] { ++changes; });
+    bool landed = false;
+    QObject::connect(&model, &LocalSnapshotsModel::listingApplied, [&] { landed = true; });
+    model.refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return landed; }));
+    EXPECT_EQ(changes, c.tool != before ? 1 : 0);
+    EXPECT_EQ(model.tool(), c.tool);
+    EXPECT_EQ(model.refused(), c.refused);
+    if (!c.snapper) EXPECT_TRUE(runner->calls.empty());
+  }
 }
 
 TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "disk/SystemDataStored.h"
@@ -20,7 +21,6 @@ using Kind = SystemDataPart::Kind;
 
 SystemDataMeasurement measured(double at, uint64_t caches) {
   SystemDataMeasurement measurement;
-  measurement.volumes = std::vector<APFSVolumeUsage>{{"disk3s1", "System", {"System"}, 7}};
   measurement.locations = {{Kind::systemCaches, caches}};
   measurement.measuredAt = Date{at};
   return measurement;
@@ -75,9 +75,8 @@ TEST_F(CenterTest, ALaunchShowsTheKeptMeasurementAndMeasuresOnlyWhenItIsStale) {
   relaunch();
   ASSERT_TRUE(center->measurement());
   EXPECT_EQ(center->measurement()->locations, kept.locations);
-  EXPECT_EQ(center->measurement()->volumes, kept.volumes);
   EXPECT_NEAR(center->measurement()->measuredAt.secondsSince1970, kept.measuredAt.secondsSince1970, 1e-3);
-  EXPECT_EQ(center->outsideHomeBytes(), 107u);
+  EXPECT_EQ(center->outsideHomeBytes(), 100u);
   center->refreshIfStale(600);
   EXPECT_FALSE(center->isMeasuring());
   EXPECT_TRUE(queued.empty());
@@ -93,13 +92,10 @@ TEST_F(CenterTest, ALaunchShowsTheKeptMeasurementAndMeasuresOnlyWhenItIsStale) {
 }
 
 TEST_F(CenterTest, AKeptMeasurementThatCannotBeReadIsNoMeasurement) {
-  for (
-      const std::string& stored :
-      {std::string("not json"), std::string("{}"),
-       std::string(
-           R"({"locations":{"bogus":1},"appleIntelligenceUnreadable":false,"otherAccounts":0,"complete":true,"measuredAt":1})"),
-       std::string(
-           R"({"locations":{"systemCaches":-1},"appleIntelligenceUnreadable":false,"otherAccounts":0,"complete":true,"measuredAt":1})")}) {
+  for (const std::string& stored :
+       {std::string("not json"), std::string("{}"),
+        std::string(R"({"locations":{"bogus":1},"otherAccounts":0,"complete":true,"measuredAt":1})"),
+        std::string(R"({"locations":{"systemCaches":-1},"otherAccounts":0,"complete":true,"measuredAt":1})")}) {
     preferences.setData(SystemDataCenter::lastMeasurementKey, stored);
     relaunch();
     EXPECT_FALSE(center->measurement()) << stored;
@@ -111,22 +107,25 @@ TEST_F(CenterTest, AKeptMeasurementThatCannotBeReadIsNoMeasurement) {
 
 TEST(SystemDataStored, EveryMemberComesBackAsItWasKept) {
   SystemDataMeasurement measurement;
-  measurement.volumes = std::vector<APFSVolumeUsage>{{"sda2", "root", {"System", "Data"}, 9}, {"sdb1", "sdb1", {}, 0}};
-  measurement.locations = {{Kind::systemCaches, 5}, {Kind::virtualMemory, UINT64_MAX}};
-  measurement.applicationsBytes = 77;
-  measurement.appleIntelligenceUnreadable = true;
+  measurement.locations = {{Kind::systemCaches, 5}, {Kind::sharedLibrary, UINT64_MAX}};
   measurement.otherAccounts = 3;
   measurement.complete = false;
   measurement.measuredAt = Date{1'700'000'000};
   std::optional<SystemDataMeasurement> back = SystemData::decodeMeasurement(SystemData::encodeMeasurement(measurement));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, measurement);
+}
 
-  measurement.volumes.reset();
-  measurement.applicationsBytes.reset();
-  back = SystemData::decodeMeasurement(SystemData::encodeMeasurement(measurement));
+// A measurement kept by an earlier version still reads: the members and kinds
+// it has that are no longer measured are left out, the rest comes back.
+TEST(SystemDataStored, AnOlderMeasurementReadsWithoutWhatIsNoLongerMeasured) {
+  const std::optional<SystemDataMeasurement> back = SystemData::decodeMeasurement(
+      R"({"locations":{"systemCaches":5,"macOS":9,"appleIntelligence":0,"updates":2},"applicationsBytes":77,)"
+      R"("appleIntelligenceUnreadable":true,"otherAccounts":1,"complete":true,"measuredAt":1,"volumes":[]})");
   ASSERT_TRUE(back);
-  EXPECT_EQ(*back, measurement);
+  EXPECT_EQ(back->locations, (std::map<Kind, uint64_t>{{Kind::updates, 2}, {Kind::systemCaches, 5}}));
+  EXPECT_EQ(back->otherAccounts, 1);
+  EXPECT_TRUE(back->complete);
 }
 
 // The live center measures on a thread of its own at background priority,
@@ -165,8 +164,8 @@ TEST_F(CenterTest, FirstRequestMeasuresPublishesOnceAndRemembersWhatLayOutside) 
   EXPECT_EQ(published.count(), 1);
   ASSERT_TRUE(center->measurement());
   EXPECT_EQ(center->measurement()->locations.at(Kind::systemCaches), 100u);
-  EXPECT_EQ(center->outsideHomeBytes(), 107u);
-  EXPECT_EQ(preferences.intValue(SystemDataCenter::lastOutsideHomeKey), 107);
+  EXPECT_EQ(center->outsideHomeBytes(), 100u);
+  EXPECT_EQ(preferences.intValue(SystemDataCenter::lastOutsideHomeKey), 100);
 }
 
 TEST_F(CenterTest, AgeDecidesWhetherANewRunStartsAndAFutureDateIsTooOld) {
@@ -241,7 +240,7 @@ TEST_F(CenterTest, BreakdownNeedsAReportWithCapacityAndGradesTheHomeScan) {
   ASSERT_TRUE(breakdown);
   EXPECT_EQ(breakdown->completeness, SystemDataBreakdown::Completeness::complete);
   EXPECT_EQ(breakdown->totalBytes, 5'000u);
-  EXPECT_EQ(breakdown->namedBytes, 107u);
+  EXPECT_EQ(breakdown->namedBytes, 100u);
 
   scan.hasScanned = true;
   EXPECT_EQ(center->breakdown(scan)->completeness, SystemDataBreakdown::Completeness::homeIncomplete);

@@ -69,7 +69,7 @@ TEST(DuplicatesReviewModelTest, SelectAllTicksTheExtraCopiesAndSkipsSharedAndPro
   const DuplicateGroup group{
       "g", 100, {copy("/h/keep"), copy("/h/b"), copy("/h/c"), copy("/h/d", 100, {"/h/e"}), copy("/h/p")}, "/h/keep"};
   model.setReport(reportOf({group}));
-  model.setProtection({{"/h/p", VaultDenyReason::gitWorkingTree}});
+  model.setProtection({{"/h/p", RefusalKind::gitWorkingTree}});
   EXPECT_EQ(model.selectablePaths(group), (std::vector<std::string>{"/h/b", "/h/c"}));
   model.setSelection(true, {group});
   EXPECT_EQ(model.session().selection(), (std::set<std::string>{"/h/b", "/h/c"}));
@@ -130,7 +130,7 @@ TEST(LargeOldReviewModelTest, TicksFollowTheStageTheReportAndTheVault) {
   LargeOldReport report;
   report.items = {item("/h/a.mov", 10), item("/h/b.mov", 20), item("/h/c.mov", 30)};
   model.setReport(report);
-  model.setProtection({{"/h/c.mov", VaultDenyReason::protectedUserDir}});
+  model.setProtection({{"/h/c.mov", Refusal(ProtectionReason::personalPlace)}});
   const std::vector<std::string> paths = model.selectablePaths(report.items);
   EXPECT_EQ(paths, (std::vector<std::string>{"/h/a.mov", "/h/b.mov"}));
   model.setTicked(true, paths);

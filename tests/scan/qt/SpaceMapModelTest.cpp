@@ -10,7 +10,7 @@
 #include "support/FixturePaths.h"
 #include "support/HeldSharedExtents.h"
 #include "support/SignalCounter.h"
-#include "vault/VaultDenyReason.h"
+#include "vault/Refusal.h"
 #include "vault/VaultPolicy.h"
 
 namespace bm {
@@ -72,7 +72,7 @@ struct MapHarness {
       item.requestedPath = item.resolvedPath = path;
       item.physicalBytes = 3 * MiB;
       item.freeableBytes = freeable;
-      if (refused.contains(path)) item.denied = VaultDenyReason::protectedUserDir;
+      if (refused.contains(path)) item.denied = Refusal(ProtectionReason::personalPlace);
       return VaultPlan{{item}, "nonce"};
     };
     env.catalogTargets = [](DistributionMode distribution) { return catalogTargets(distribution); };
@@ -253,7 +253,7 @@ TEST(SpaceMapModel, ARebuildDropsKeysThatNoLongerExist) {
 TEST(SpaceMapModel, OwnerGroupingAttributesOffTheMainThreadOnce) {
   MapHarness t;
   fillHome(t.h);
-  t.h.file("Library/Mail/V10/box.bin", 2 * MiB);
+  t.h.file(".var/app/org.mozilla.firefox/.mozilla/firefox/p/places.sqlite", 2 * MiB);
   t.scan();
   SpaceMapModel& m = *t.map;
   const SpaceMapModel::GraphRef folders = m.graph();
@@ -276,10 +276,11 @@ TEST(SpaceMapModel, OwnerGroupingAttributesOffTheMainThreadOnce) {
   EXPECT_FALSE(m.isAttributing());
   ASSERT_TRUE(m.graph());
   EXPECT_NE(m.graph(), folders);
-  bool hasMail = false;
-  for (const auto& node : m.graph()->nodes) hasMail = hasMail || (node.kind == Kind::owner && node.name == "Mail");
-  EXPECT_TRUE(hasMail);
-  EXPECT_EQ(m.owner(t.indexOf("Library/Mail"))->name, "Mail");
+  bool hasFirefox = false;
+  for (const auto& node : m.graph()->nodes)
+    hasFirefox = hasFirefox || (node.kind == Kind::owner && node.name == "Firefox");
+  EXPECT_TRUE(hasFirefox);
+  EXPECT_EQ(m.owner(t.indexOf(".var/app/org.mozilla.firefox"))->name, "Firefox");
   // The selection survives where its key exists in the owner graph.
   if (m.nodeIndex("p:" + t.path("Music"))) {
     EXPECT_EQ(m.selectedKey(), "p:" + t.path("Music"));

@@ -138,7 +138,7 @@ TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {
       model->reclaimErrors(),
       std::vector<std::string>{"I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep again."});
   EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral(
-                                   "Nothing moved. Linux reported: I/O error: Sweep exclusions changed; nothing in "
+                                   "Nothing moved. I/O error: Sweep exclusions changed; nothing in "
                                    "this batch was moved. Sweep again. Your disk is exactly as it was.")));
   EXPECT_TRUE(journal.entry(*model->journalEntryID()));  // the entry stays, empty
 }
@@ -157,9 +157,8 @@ TEST_F(SweepReclaimTest, StopDuringAReclaimEndsItsJobWithOperationCancelled) {
   ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::done; }));
   EXPECT_EQ(model->reclaimErrors(),
             (std::vector<std::string>{"Operation cancelled", "Operation cancelled", "Operation cancelled"}));
-  EXPECT_EQ(lastJob().outcome,
-            WorkCenter::Job::Outcome::failed(
-                QStringLiteral("Nothing moved. Linux reported: Operation cancelled. Your disk is exactly as it was.")));
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral(
+                                   "Nothing moved. Operation cancelled. Your disk is exactly as it was.")));
   EXPECT_TRUE(runningJobs().empty());
   EXPECT_TRUE(test::pathExists(editorCache));
 }

@@ -40,7 +40,7 @@ class WorthALookCardsModelTest : public testing::Test {
 TEST_F(WorthALookCardsModelTest, BeforeTheFirstStartEveryCardWaits) {
   const std::vector<WorthALookCardState> shown = cards();
   ASSERT_EQ(shown.size(), 3u);
-  const std::vector<QString> details = {"not opened in a year", "byte-identical", "Time Machine safety copies"};
+  const std::vector<QString> details = {"not opened in a year", "byte-identical", "snapper's copies of the system"};
   for (size_t i = 0; i < shown.size(); ++i) {
     EXPECT_FALSE(shown[i].enabled);
     EXPECT_TRUE(shown[i].waiting);
@@ -88,7 +88,41 @@ TEST_F(WorthALookCardsModelTest, FailuresShowTheirTextOnADisabledCard) {
   EXPECT_FALSE(shown[0].enabled);
   EXPECT_FALSE(shown[0].waiting);
   EXPECT_EQ(shown[0].value, Value{});
-  EXPECT_EQ(shown[2].detail, "Time Machine safety copies · couldn't list them");
+  EXPECT_EQ(shown[2].detail, "snapper's copies of the system · couldn't list them");
+}
+
+TEST_F(WorthALookCardsModelTest, SnapshotsShowOnlyWhereTheSystemKeepsThem) {
+  struct Case {
+    const char* name;
+    bool snapper;
+    bool timeshift;
+    size_t cards;
+    QString detail;
+    Value value;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"neither", false, false, 2, {}, {}, false},
+      {"timeshift", false, true, 3, "managed in Timeshift · read-only", Value{Value::Kind::quiet, "Timeshift"}, true},
+      {"snapper", true, true, 3, "snapper's copies of the system", Value{Value::Kind::figure, "1"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WorthALookHarness harness;
+    harness.fakes.runner->available = c.snapper;
+    harness.fakes.timeshift = c.timeshift;
+    harness.fakes.runner->answer = {0, test::listingOf({"4"}), ""};
+    harness.m().start();
+    ASSERT_TRUE(harness.settled());
+    const std::vector<WorthALookCardState> shown = worthALookCards(harness.m());
+    ASSERT_EQ(shown.size(), c.cards);
+    EXPECT_EQ(shown[1].review, WorthALookReview::duplicates);
+    if (c.cards < 3) continue;
+    EXPECT_EQ(shown[2].review, WorthALookReview::snapshots);
+    EXPECT_EQ(shown[2].detail, c.detail);
+    EXPECT_EQ(shown[2].value, c.value);
+    EXPECT_EQ(shown[2].enabled, c.enabled);
+  }
 }
 
 TEST_F(WorthALookCardsModelTest, RunningCardsCaptionTheirWork) {

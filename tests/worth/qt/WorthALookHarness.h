@@ -62,14 +62,17 @@ struct FakeFinders {
   std::mutex mutex;
   std::shared_ptr<Gate> walkGate = std::make_shared<Gate>();
   std::shared_ptr<Gate> folderGate = std::make_shared<Gate>();
+  // Holds only the first check of protection.
+  std::shared_ptr<Gate> firstProtectionGate = std::make_shared<Gate>();
   std::optional<LargeOldReport> largeOld = LargeOldReport{};
   std::optional<DuplicateReport> duplicates = DuplicateReport{};
   std::map<std::string, DuplicateReport> folders;
   std::optional<std::string> walkError, largeOldError, duplicatesError;
-  std::map<std::string, VaultDenyReason> refused;
+  std::map<std::string, Refusal> refused;
   std::atomic<int> protectionCalls{0};
   std::shared_ptr<FakeSnapshotRunner> runner = std::make_shared<FakeSnapshotRunner>();
   std::optional<uint64_t> purgeable = 0;
+  bool timeshift = false;
   // Progress the walk reports before it waits at its gate.
   std::vector<ReviewProgress> walkReports;
 
@@ -102,14 +105,18 @@ struct FakeFinders {
       return folders[root];
     };
     finders.snapshots = runner;
+    finders.timeshift = [this] {
+      std::lock_guard lock(mutex);
+      return timeshift;
+    };
     finders.purgeableBytes = [this] {
       std::lock_guard lock(mutex);
       return purgeable;
     };
     finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string&) {
-      ++protectionCalls;
+      if (++protectionCalls == 1) firstProtectionGate->wait();
       std::lock_guard lock(mutex);
-      std::map<std::string, VaultDenyReason> answer;
+      std::map<std::string, Refusal> answer;
       for (const std::string& path : paths)
         if (refused.contains(path)) answer[path] = refused.at(path);
       return answer;
@@ -208,6 +215,7 @@ struct WorthALookHarness {
   ~WorthALookHarness() {
     fakes.walkGate->release();
     fakes.folderGate->release();
+    fakes.firstProtectionGate->release();
     fakes.runner->gate->release();
     // Let runs still going find the model gone.
     model.reset();

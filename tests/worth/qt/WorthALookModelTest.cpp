@@ -35,7 +35,7 @@ TEST_F(WorthALookModelTest, AStartLandsEveryReviewAndChecksTheirProtection) {
   const std::string old = makeFile("Start/old.bin", 8192);
   fakes().largeOld = largeOldOf({old});
   fakes().duplicates = test::reportOf({groupOf({a, b})});
-  fakes().refused = {{b, VaultDenyReason::protectedUserDir}};
+  fakes().refused = {{b, Refusal(ProtectionReason::personalPlace)}};
   fakes().runner->answer = {0, test::listingOf({"42"}), ""};
   EXPECT_EQ(m().generation(), 0);
   m().start();
@@ -222,6 +222,34 @@ TEST_F(WorthALookModelTest, APickedFolderOwnsTheDuplicatesReport) {
   ASSERT_TRUE(h.settled());
 }
 
+// The home run's check of its copies may end after a picked folder's: the
+// folder's copies keep their own verdicts.
+TEST_F(WorthALookModelTest, AHomeCheckThatEndsLateLeavesAPickedFoldersVerdicts) {
+  const std::string homeCopy = makeFile("Late/a.bin", 100);
+  const std::string homeOther = makeFile("Late/b.bin", 100);
+  const std::string folder = homePath("Picked");
+  const std::string x = makeFile("Picked/x.bin", 100);
+  const std::string y = makeFile("Picked/y.bin", 100);
+  fakes().duplicates = test::reportOf({groupOf({homeCopy, homeOther})});
+  fakes().folders[folder] = test::reportOf({groupOf({x, y})});
+  fakes().refused = {{x, Refusal(ProtectionReason::personalPlace)}};
+  fakes().firstProtectionGate->close();
+  m().start();
+  ASSERT_TRUE(waitUntil([&] { return fakes().firstProtectionGate->entered > 0; }));
+  ASSERT_TRUE(m().pickDuplicateFolder(folder));
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return m().duplicatesModel().protection().contains(x);
+  }));
+  fakes().firstProtectionGate->release();
+  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m().duplicateScope().root, folder);
+  EXPECT_EQ(m().duplicatesModel().protection(),
+            (std::map<std::string, Refusal>{{x, Refusal(ProtectionReason::personalPlace)}}));
+  EXPECT_EQ(m().duplicates()->groups.at(0).suggestedKeep, x);
+}
+
 TEST_F(WorthALookModelTest, CancelStopsAFolderSearch) {
   const std::string folder = homePath("Stopped");
   std::filesystem::create_directories(folder);
@@ -281,12 +309,12 @@ TEST_F(WorthALookModelTest, SnapshotsAreUnavailableWithoutTheTool) {
 
 TEST_F(WorthALookModelTest, RefusalsJoinTheProtectionMarks) {
   SignalCounter changes(&m(), &WorthALookModel::protectionChanged);
-  m().mergeRefusals({{"/h/a", VaultDenyReason::systemPath}});
-  m().mergeRefusals({{"/h/a", VaultDenyReason::identityChanged}, {"/h/b", VaultDenyReason::gitWorkingTree}});
+  m().mergeRefusals({{"/h/a", RefusalKind::systemPath}});
+  m().mergeRefusals({{"/h/a", RefusalKind::identityChanged}, {"/h/b", RefusalKind::gitWorkingTree}});
   m().mergeRefusals({});
   EXPECT_EQ(changes.count(), 3);
-  EXPECT_EQ(m().protection(), (std::map<std::string, VaultDenyReason>{{"/h/a", VaultDenyReason::identityChanged},
-                                                                      {"/h/b", VaultDenyReason::gitWorkingTree}}));
+  EXPECT_EQ(m().protection(), (std::map<std::string, Refusal>{{"/h/a", RefusalKind::identityChanged},
+                                                              {"/h/b", RefusalKind::gitWorkingTree}}));
   EXPECT_EQ(m().duplicatesModel().protection(), m().protection());
 }
 

@@ -97,6 +97,8 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
       test::processPaths());
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));
+  // The report follows the journal: what came back is listed again.
+  EXPECT_TRUE(waitUntil([&] { return m().largeOld()->items.size() == 2; }));
 
   session.finish();
   EXPECT_EQ(session.stage(), Stage::browsing);
@@ -165,7 +167,7 @@ TEST_F(WorthALookMovesTest, AFileChangedSinceTheReviewStays) {
   EXPECT_EQ(session.notice(),
             "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
   EXPECT_EQ(session.confirmation().changed, 1);
-  EXPECT_EQ(m().protection().at(path), VaultDenyReason::identityChanged);
+  EXPECT_EQ(m().protection().at(path), RefusalKind::identityChanged);
   EXPECT_TRUE(session.selection().empty());
   EXPECT_TRUE(exists(path));
 }

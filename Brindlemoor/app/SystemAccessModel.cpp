@@ -1,0 +1,92 @@
+#include "app/SystemAccessModel.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QUuid>
+
+#include "platform/Home.h"
+#include "platform/LoginItem.h"
+
+namespace bm {
+
+SessionBusFacts probeSessionBus(const QString& address) {
+  SessionBusFacts facts;
+  // A connection of its own, by name, so a worker thread can use and drop it.
+  const QString name = QStringLiteral("bm-access-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  {
+    QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                            : QDBusConnection::connectToBus(address, name);
+    facts.connected = bus.isConnected() && bus.interface();
+    if (!facts.connected) {
+      facts.error = bus.lastError().message().toStdString();
+    } else {
+      auto owned = [&](const char* service) {
+        const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(QString::fromLatin1(service));
+        return reply.isValid() && reply.value();
+      };
+      facts.notifications = owned("org.freedesktop.Notifications");
+      facts.tray = owned("org.kde.StatusNotifierWatcher");
+    }
+  }
+  QDBusConnection::disconnectFromBus(name);
+  return facts;
+}
+
+SystemAccessModel::Probes SystemAccessModel::Probes::live() {
+  Probes probes;
+  probes.home = userHomePath();
+  probes.autostartFolder = xdgConfigHome() + "/autostart";
+  probes.bus = [] { return probeSessionBus(); };
+  return probes;
+}
+
+SystemAccessModel::SystemAccessModel(Probes probes, QObject* parent) : QObject(parent), probes_(std::move(probes)) {
+  facts_.home = probes_.home;
+  facts_.autostartPath = LoginItem(probes_.autostartFolder, {}).filePath();
+  rows_ = accessRows(facts_);
+}
+
+const AccessRow& SystemAccessModel::row(AccessRow::Kind kind) const {
+  for (const AccessRow& row : rows_)
+    if (row.kind == kind) return row;
+  return rows_.front();
+}
+
+void SystemAccessModel::publish() {
+  std::vector<AccessRow> rows = accessRows(facts_);
+  if (rows != rows_) {
+    rows_ = std::move(rows);
+    emit rowsChanged();
+  }
+  if (isSettled()) emit settled();
+}
+
+void SystemAccessModel::refresh() {
+  quickDone_ = walkDone_ = false;
+  const Probes probes = probes_;
+  quick_.start<Quick>(
+      this,
+      [probes](const std::stop_token&) {
+        Quick found;
+        found.watches = readWatchBudget(probes.watchLimitPath, probes.procRoot);
+        found.bus = probes.bus ? probes.bus() : SessionBusFacts{};
+        found.autostart = LoginItem(probes.autostartFolder, {}).status() == LoginItem::Status::enabled;
+        return found;
+      },
+      [this](Quick found) {
+        facts_.watches = found.watches;
+        facts_.bus = found.bus;
+        facts_.autostart = found.autostart;
+        quickDone_ = true;
+        publish();
+      });
+  walk_.start<HomeReadability>(
+      this, [probes](const std::stop_token& stop) { return findUnreadableFolders(probes.home, stop, probes.canList); },
+      [this](HomeReadability found) {
+        facts_.readability = std::move(found);
+        walkDone_ = true;
+        publish();
+      });
+}
+
+}  // namespace bm

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fs/SystemAccess.h"
+#include "reviews/qt/ReviewJobs.h"
+
+namespace bm {
+
+// The session bus at `address` (empty: this session's) and whether a
+// notification service and a tray host own their names on it. Blocking.
+SessionBusFacts probeSessionBus(const QString& address = {});
+
+// The rows of the permissions panel, from probes run off the main thread:
+// the quick ones (bus, watches, autostart) and the walk of the home, each
+// landing when it answers.
+class SystemAccessModel : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Probes {
+    std::string home;
+    std::string watchLimitPath = WatchBudget::kLimitPath;
+    std::string procRoot = "/proc";
+    std::string autostartFolder;
+    std::function<SessionBusFacts()> bus;
+    CanListFolder canList = folderCanBeOpened;
+    // This session's home, /proc, autostart folder and bus.
+    static Probes live();
+  };
+
+  explicit SystemAccessModel(Probes probes, QObject* parent = nullptr);
+
+  const std::vector<AccessRow>& rows() const { return rows_; }
+  const AccessRow& row(AccessRow::Kind kind) const;
+  // Both probes answered since the last refresh.
+  bool isSettled() const { return quickDone_ && walkDone_; }
+  // Looks again; the rows follow as each probe answers.
+  void refresh();
+
+ signals:
+  void rowsChanged();
+  void settled();
+
+ private:
+  struct Quick {
+    WatchBudget watches;
+    SessionBusFacts bus;
+    bool autostart = false;
+  };
+  void publish();
+
+  Probes probes_;
+  AccessFacts facts_;
+  std::vector<AccessRow> rows_;
+  ReviewJobs quick_;
+  ReviewJobs walk_;
+  bool quickDone_ = false;
+  bool walkDone_ = false;
+};
+
+}  // namespace bm

@@ -1,0 +1,300 @@
+#include "fs/SystemAccess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fstream>
+
+#include "base/HomePath.h"
+#include "platform/NumberText.h"
+
+namespace bm {
+namespace {
+
+bool shellSafe(const std::string& text) {
+  for (char c : text)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+'))
+      return false;
+  return true;
+}
+
+bool isDigits(const char* text) {
+  if (!*text) return false;
+  for (; *text; ++text)
+    if (*text < '0' || *text > '9') return false;
+  return true;
+}
+
+// The inotify watches held through the descriptors of one /proc/<pid>.
+uint64_t watchesOf(const std::string& process) {
+  uint64_t watches = 0;
+  DIR* fds = ::opendir((process + "/fd").c_str());
+  if (!fds) return 0;
+  while (const dirent* entry = ::readdir(fds)) {
+    if (!isDigits(entry->d_name)) continue;
+    char target[64] = {};
+    const ssize_t length = ::readlink((process + "/fd/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length <= 0 || std::string_view(target, static_cast<size_t>(length)) != "anon_inode:inotify") continue;
+    std::ifstream info(process + "/fdinfo/" + entry->d_name);
+    for (std::string line; std::getline(info, line);)
+      if (line.starts_with("inotify wd:")) ++watches;
+  }
+  ::closedir(fds);
+  return watches;
+}
+
+std::string grouped(uint64_t count) {
+  return numberText::grouped(static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX)));
+}
+
+std::string shownPath(const std::string& path, const std::string& home) {
+  return abbreviatedHomePath(path, home);
+}
+
+AccessRow rowOf(AccessRow::Kind kind, std::string title, std::string what) {
+  AccessRow row;
+  row.kind = kind;
+  row.title = std::move(title);
+  row.what = std::move(what);
+  return row;
+}
+
+AccessRow homeRow(const AccessFacts& facts) {
+  AccessRow row = rowOf(AccessRow::Kind::homeFolders, "Folders in your home",
+                        "Brindlemoor measures every folder your account can read; what it cannot read it cannot see.");
+  if (!facts.readability) {
+    row.status = "Looking…";
+    return row;
+  }
+  const HomeReadability& found = *facts.readability;
+  if (found.count == 0) {
+    row.state = AccessRow::State::works;
+    row.status = found.complete ? "All readable" : "None unreadable so far";
+    return row;
+  }
+  row.state = AccessRow::State::fails;
+  const std::string count = grouped(found.count) + (found.complete ? "" : "+");
+  row.status = found.count == 1 ? "1 folder it can\u2019t read" : count + " folders it can\u2019t read";
+  std::string names;
+  for (size_t i = 0; i < found.named.size(); ++i) {
+    if (i > 0) names += i + 1 == found.named.size() ? " and " : ", ";
+    names += shownPath(found.named[i].path, facts.home);
+  }
+  if (found.count > found.named.size()) names += " among them";
+  row.fix = "Can\u2019t read " + names +
+            ". To let it in: " + readAccessCommand(found.named.front().path, facts.home, found.named.front().ownFolder);
+  if (found.named.size() > 1) row.fix += " (and the same for the others)";
+  return row;
+}
+
+AccessRow watchRow(const AccessFacts& facts) {
+  AccessRow row = rowOf(AccessRow::Kind::fileWatches, "File watches",
+                        "The companion notices new apps and a filling Trash through Linux\u2019s file watches "
+                        "(fs.inotify.max_user_watches).");
+  if (!facts.watches) {
+    row.status = "Looking…";
+    return row;
+  }
+  const WatchBudget& budget = *facts.watches;
+  if (!budget.limit) {
+    row.state = facts.watchRefused ? AccessRow::State::fails : AccessRow::State::unknown;
+    row.status = "Its limit can\u2019t be read";
+    if (facts.watchRefused) row.fix = watchBudgetFix(std::nullopt);
+    return row;
+  }
+  const bool ranOut = facts.watchRefused || budget.usedByAccount >= *budget.limit;
+  row.state = ranOut ? AccessRow::State::fails : AccessRow::State::works;
+  row.status = ranOut ? "All " + grouped(*budget.limit) + " in use"
+                      : "Uses " + grouped(budget.usedHere) + " of " + grouped(*budget.limit);
+  if (ranOut) row.fix = "Your apps hold every watch Linux allows. To raise the limit: " + watchBudgetFix(budget.limit);
+  return row;
+}
+
+AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
+  AccessRow row;
+  row.kind = kind;
+  const char* noBus = "Needs the session bus";
+  const char* busFix = "Start Brindlemoor from your desktop session, where DBUS_SESSION_BUS_ADDRESS is set.";
+  switch (kind) {
+    case AccessRow::Kind::sessionBus:
+      row.title = "Session bus";
+      row.what = "How Brindlemoor reaches your desktop\u2019s services.";
+      break;
+    case AccessRow::Kind::notifications:
+      row.title = "Notifications";
+      row.what = "The companion tells you when the disk runs low or the Trash fills up.";
+      break;
+    default:
+      row.title = "Tray";
+      row.what = "The companion\u2019s ring sits in your panel\u2019s tray (a StatusNotifier host).";
+      break;
+  }
+  if (!facts.bus) {
+    row.status = "Looking…";
+    return row;
+  }
+  const SessionBusFacts& bus = *facts.bus;
+  if (!bus.connected) {
+    // The bus's own row says what to do; the services wait on it.
+    row.state = AccessRow::State::fails;
+    row.status = kind == AccessRow::Kind::sessionBus ? "Not connected" : noBus;
+    if (kind == AccessRow::Kind::sessionBus) {
+      row.fix = busFix;
+      if (!bus.error.empty()) row.fix += " Linux said: " + bus.error;
+    }
+    return row;
+  }
+  switch (kind) {
+    case AccessRow::Kind::sessionBus:
+      row.state = AccessRow::State::works;
+      row.status = "Connected";
+      break;
+    case AccessRow::Kind::notifications:
+      row.state = bus.notifications ? AccessRow::State::works : AccessRow::State::fails;
+      row.status = bus.notifications ? "A notification service is running" : "No notification service";
+      if (!bus.notifications)
+        row.fix = "Start your desktop\u2019s notification service, or install one such as dunst or mako.";
+      break;
+    default:
+      row.state = bus.tray ? AccessRow::State::works : AccessRow::State::fails;
+      row.status = bus.tray ? "A tray is running" : "No tray on this desktop";
+      if (!bus.tray)
+        row.fix =
+            "On GNOME, turn on the AppIndicator extension; elsewhere, add a system tray to your panel. Until then "
+            "the companion lives in the main window.";
+      break;
+  }
+  return row;
+}
+
+AccessRow autostartRow(const AccessFacts& facts) {
+  AccessRow row =
+      rowOf(AccessRow::Kind::autostart, "Start at login",
+            "The companion starts with your desktop through " + shownPath(facts.autostartPath, facts.home) + ".");
+  if (!facts.autostart) {
+    row.status = "Looking…";
+    return row;
+  }
+  row.state = *facts.autostart ? AccessRow::State::works : AccessRow::State::off;
+  row.status = *facts.autostart ? "On" : "Off";
+  if (!*facts.autostart) row.fix = "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.";
+  return row;
+}
+
+}  // namespace
+
+bool folderCanBeOpened(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (!folder) return false;
+  ::closedir(folder);
+  return true;
+}
+
+HomeReadability findUnreadableFolders(const std::string& home, const std::stop_token& stop,
+                                      const CanListFolder& canList, size_t folderBudget) {
+  HomeReadability found;
+  struct stat root {};
+  if (::lstat(home.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) return found;
+  const uid_t me = ::geteuid();
+  // Breadth first: the first unreadable folders met are the highest ones.
+  std::deque<std::string> queue{home};
+  size_t looked = 0;
+  while (!queue.empty()) {
+    if (stop.stop_requested() || looked >= folderBudget) {
+      found.complete = false;
+      break;
+    }
+    const std::string folder = std::move(queue.front());
+    queue.pop_front();
+    ++looked;
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) continue;
+    if (!canList(folder)) {
+      ++found.count;
+      if (found.named.size() < HomeReadability::kNamed) found.named.push_back({folder, status.st_uid == me});
+      continue;
+    }
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) continue;
+    std::vector<std::string> children;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+      std::string child = folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+      struct stat childStatus {};
+      if (::lstat(child.c_str(), &childStatus) != 0 || !S_ISDIR(childStatus.st_mode)) continue;
+      if (childStatus.st_dev != root.st_dev) continue;  // another file system mounted here
+      children.push_back(std::move(child));
+    }
+    ::closedir(listing);
+    std::sort(children.begin(), children.end());
+    for (std::string& child : children) queue.push_back(std::move(child));
+  }
+  return found;
+}
+
+std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder) {
+  const std::string shown = abbreviatedHomePath(folder, home);
+  std::string argument;
+  if (shown == "~" || (shown.starts_with("~/") && shellSafe(shown.substr(2))))
+    argument = shown;
+  else if (shellSafe(folder))
+    argument = folder;
+  else {
+    // Single quotes keep every character; a quote inside is closed, escaped, reopened.
+    argument = "'";
+    for (char c : folder) argument += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    argument += "'";
+  }
+  return (ownFolder ? "chmod u+rx " : "sudo chmod o+rx ") + argument;
+}
+
+WatchBudget readWatchBudget(const std::string& limitPath, const std::string& procRoot) {
+  WatchBudget budget;
+  std::ifstream limit(limitPath);
+  uint64_t value = 0;
+  if (limit >> value) budget.limit = value;
+  budget.usedHere = watchesOf(procRoot + "/self");
+  const uid_t me = ::geteuid();
+  if (DIR* processes = ::opendir(procRoot.c_str())) {
+    while (const dirent* entry = ::readdir(processes)) {
+      if (!isDigits(entry->d_name)) continue;
+      const std::string process = procRoot + "/" + entry->d_name;
+      struct stat status {};
+      if (::stat(process.c_str(), &status) != 0 || status.st_uid != me) continue;
+      budget.usedByAccount += watchesOf(process);
+    }
+    ::closedir(processes);
+  }
+  budget.usedByAccount = std::max(budget.usedByAccount, budget.usedHere);
+  return budget;
+}
+
+bool isWatchBudgetRefusal(const std::string& problem) {
+  return problem.find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
+std::string watchBudgetFix(std::optional<uint64_t> limit) {
+  const uint64_t raised = std::max<uint64_t>(524'288, limit.value_or(0) * 2);
+  return "echo fs.inotify.max_user_watches=" + std::to_string(raised) +
+         " | sudo tee /etc/sysctl.d/90-file-watches.conf && sudo sysctl --system";
+}
+
+std::vector<AccessRow> accessRows(const AccessFacts& facts) {
+  return {homeRow(facts),
+          watchRow(facts),
+          busRow(AccessRow::Kind::sessionBus, facts),
+          busRow(AccessRow::Kind::notifications, facts),
+          busRow(AccessRow::Kind::tray, facts),
+          autostartRow(facts)};
+}
+
+}  // namespace bm

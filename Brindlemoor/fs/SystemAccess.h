@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace bm {
+
+// What Linux can keep from Brindlemoor: folders of the home it cannot read,
+// the file-watch budget, the desktop's services on the session bus, and the
+// autostart entry. Each probe blocks; callers run them off the main thread.
+
+// A folder of the home this account cannot list.
+struct UnreadableFolder {
+  std::string path;
+  bool ownFolder = false;  // owned by this account: chmod fixes it without sudo
+  bool operator==(const UnreadableFolder&) const = default;
+};
+
+struct HomeReadability {
+  static constexpr size_t kNamed = 3;
+  size_t count = 0;
+  // The few highest in the tree, which hide the most of it; shallowest first.
+  std::vector<UnreadableFolder> named;
+  bool complete = true;  // false: the walk ended at its budget or was stopped
+  bool operator==(const HomeReadability&) const = default;
+};
+
+using CanListFolder = std::function<bool(const std::string&)>;
+bool folderCanBeOpened(const std::string& path);
+
+// Walks the home (not into other file systems, not through links) and
+// counts the folders it cannot list; nothing below them is seen. At most
+// `folderBudget` folders are looked at.
+HomeReadability findUnreadableFolders(const std::string& home, const std::stop_token& stop,
+                                      const CanListFolder& canList = folderCanBeOpened, size_t folderBudget = 250'000);
+
+// The command that gives this account read access to `folder` ("chmod u+rx
+// ~/Media" for a folder of its own, "sudo chmod o+rx /srv/apps" otherwise),
+// the path written against `home` and quoted for the shell when it must be.
+std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder);
+
+// inotify's per-user budget and what is taken of it.
+struct WatchBudget {
+  static constexpr const char* kLimitPath = "/proc/sys/fs/inotify/max_user_watches";
+  std::optional<uint64_t> limit;  // none: the value could not be read
+  uint64_t usedHere = 0;          // by this process: the companion's watches
+  uint64_t usedByAccount = 0;     // by every process of this account
+  bool operator==(const WatchBudget&) const = default;
+};
+// `procRoot` is /proc, or a tree shaped like it.
+WatchBudget readWatchBudget(const std::string& limitPath = WatchBudget::kLimitPath,
+                            const std::string& procRoot = "/proc");
+// Whether a watcher's refusal was the budget running out (ENOSPC).
+bool isWatchBudgetRefusal(const std::string& problem);
+// The one line that raises the budget for good.
+std::string watchBudgetFix(std::optional<uint64_t> limit);
+
+// The session bus and the desktop services on it.
+struct SessionBusFacts {
+  bool connected = false;
+  std::string error;           // why not connected
+  bool notifications = false;  // org.freedesktop.Notifications has an owner
+  bool tray = false;           // org.kde.StatusNotifierWatcher has an owner
+  bool operator==(const SessionBusFacts&) const = default;
+};
+
+struct AccessFacts {
+  std::string home;
+  std::optional<HomeReadability> readability;
+  std::optional<WatchBudget> watches;
+  bool watchRefused = false;  // the companion's watcher was refused for the budget
+  std::optional<SessionBusFacts> bus;
+  std::optional<bool> autostart;  // the entry exists and is on
+  std::string autostartPath;
+};
+
+// One row of the permissions panel: what it is, whether it works, the fix.
+struct AccessRow {
+  enum class Kind { homeFolders, fileWatches, sessionBus, notifications, tray, autostart };
+  enum class State { checking, works, fails, off, unknown };
+  Kind kind = Kind::homeFolders;
+  std::string title;
+  std::string what;
+  State state = State::checking;
+  std::string status;
+  std::string fix;  // empty while it works
+  bool operator==(const AccessRow&) const = default;
+};
+
+std::vector<AccessRow> accessRows(const AccessFacts& facts);
+
+}  // namespace bm

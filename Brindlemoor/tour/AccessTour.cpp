@@ -1,0 +1,108 @@
+#include "tour/AccessTour.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/PermissionsPane.h"
+#include "app/onboarding/DiskAccessStep.h"
+#include "app/onboarding/OnboardingFlowModel.h"
+#include "platform/PreferenceStore.h"
+#include "tour/Still.h"
+
+namespace bm {
+namespace {
+
+bool writeFixtureFile(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  file.write(text);
+  return true;
+}
+
+// A fixture home: `locked` folders its owner cannot list, a watch limit, the
+// companion's watches in a /proc of its own, and the autostart entry.
+SystemAccessModel::Probes accessFixture(const QTemporaryDir& root, const QStringList& locked, uint64_t limit,
+                                        int watches, bool autostart, SessionBusFacts bus) {
+  const QDir dir(root.path());
+  SystemAccessModel::Probes probes;
+  probes.home = dir.filePath("home").toStdString();
+  for (const QString& folder : {QStringLiteral("Documents"), QStringLiteral("Music"), QStringLiteral("Projects/site")})
+    dir.mkpath("home/" + folder);
+  for (const QString& folder : locked) {
+    dir.mkpath("home/" + folder);
+    ::chmod(dir.filePath("home/" + folder).toLocal8Bit().constData(), 0);
+  }
+  writeFixtureFile(dir.filePath("max_user_watches"), QByteArray::number(static_cast<qulonglong>(limit)) + "\n");
+  probes.watchLimitPath = dir.filePath("max_user_watches").toStdString();
+  dir.mkpath("proc/self/fd");
+  QFile::link("anon_inode:inotify", dir.filePath("proc/self/fd/7"));
+  QByteArray info;
+  for (int i = 0; i < watches; ++i) info += "inotify wd:" + QByteArray::number(i + 1) + " ino:1 sdev:1 mask:3c0\n";
+  writeFixtureFile(dir.filePath("proc/self/fdinfo/7"), info);
+  probes.procRoot = dir.filePath("proc").toStdString();
+  probes.autostartFolder = dir.filePath("home/.config/autostart").toStdString();
+  if (autostart)
+    writeFixtureFile(dir.filePath("home/.config/autostart/brindlemoor.desktop"),
+                     "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
+  probes.bus = [bus] { return bus; };
+  // What an account that is not root could list: the tour may run as root.
+  probes.canList = [](const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0500) == 0500 && folderCanBeOpened(path);
+  };
+  return probes;
+}
+
+void unlockFolders(const QTemporaryDir& root, const QStringList& locked) {
+  for (const QString& folder : locked)
+    ::chmod(QDir(root.path()).filePath("home/" + folder).toLocal8Bit().constData(), 0755);
+}
+
+QStringList drawPanel(const QString& directory, const QString& state, SystemAccessModel::Probes probes) {
+  std::unique_ptr<QWidget> made(makePermissionsPanel(nullptr, std::move(probes)));
+  auto* pane = static_cast<PermissionStatusView*>(made.get());
+  bool settled = false;
+  QObject::connect(pane, &PermissionStatusView::refreshed, [&] { settled = true; });
+  pane->refresh();
+  if (!runEventsUntil([&] { return settled; })) return {};
+  return writeStills(QDir(directory).filePath("permissions"), state, [&](bool dark) { return drawStill(*pane, dark); });
+}
+
+}  // namespace
+
+QStringList writeAccessTour(const QString& directory) {
+  StoppedClock clock;
+  QStringList written;
+  {
+    QTemporaryDir root;
+    written += drawPanel(directory, "panel-working",
+                         accessFixture(root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
+  }
+  {
+    QTemporaryDir root;
+    const QStringList locked = {"VMs", ".cache/containers", "Projects/site/node_modules/.cache", "Music/Archive"};
+    written += drawPanel(directory, "panel-problems",
+                         accessFixture(root, locked, 8192, 8192, false,
+                                       SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
+    // The onboarding's access step draws the same rows.
+    PreferenceStore preferences(QDir(root.path()).filePath("preferences.json").toStdString());
+    OnboardingFlowModel flow({&preferences, nullptr, [] { return true; }});
+    OnbDiskAccessStep step(flow, DiskAccessProbe([] { return true; }),
+                           accessFixture(root, locked, 8192, 8192, false,
+                                         SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
+    if (runEventsUntil([&] { return step.access().isSettled(); }))
+      written += writeStills(QDir(directory).filePath("permissions"), "onboarding-access",
+                             [&](bool dark) { return drawStill(step, dark, {.size = QSize(960, 560)}); });
+    unlockFolders(root, locked);
+  }
+  // This computer as it is.
+  written += drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live());
+  return written;
+}
+
+}  // namespace bm

@@ -1,0 +1,63 @@
+#include "tour/FixtureDisk.h"
+
+#include "app/AppContext.h"
+#include "disk/qt/GrowthHistory.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "fs/PathPolicy.h"
+
+namespace bm {
+namespace {
+
+// A small disk that the fixture home and the system below fit, with ext4's
+// 5 % kept back for root: System is the named parts and the system itself.
+constexpr uint64_t kCapacity = 64'000'000'000;
+constexpr uint64_t kAvailable = 41'300'000'000;
+constexpr uint64_t kReserved = 3'200'000'000;
+
+}  // namespace
+
+StorageReport fixtureDiskReport(bool homeAccessAvailable) {
+  StorageProbeInput input;
+  input.volumePath = "/home";
+  input.totalCapacity = kCapacity;
+  input.rawFree = kAvailable;
+  input.importantUsage = kAvailable;
+  input.reservedBytes = kReserved;
+  input.homeAccessAvailable = homeAccessAvailable;
+  return buildStorageReport(input);
+}
+
+SystemDataMeasurement fixtureSystemData(Date measuredAt) {
+  using Kind = SystemDataPart::Kind;
+  SystemDataMeasurement measurement;
+  measurement.locations = {
+      {Kind::developerTools, 2'140'000'000},  // /usr/local and /opt
+      {Kind::updates, 480'000'000},           // apt's downloaded packages
+      {Kind::systemCaches, 1'930'000'000},    // /var/cache, /var/log, /var/tmp, /tmp
+      {Kind::sharedLibrary, 3'260'000'000},   // system Flatpaks and snaps
+  };
+  measurement.otherAccounts = 0;
+  measurement.measuredAt = measuredAt;
+  return measurement;
+}
+
+std::optional<GrowthReading> fixtureVolumeReading(Date date) {
+  return GrowthReading{GrowthSample(date, kAvailable, kAvailable, kCapacity), std::string("Linux")};
+}
+
+AppContext::DiskCentres fixtureDiskCentres() {
+  AppContext::DiskCentres disk;
+  disk.systemData = [](const AppContext& context) {
+    SystemDataCenter::Environment system = SystemDataCenter::Environment::live(context.paths());
+    system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
+    return std::make_unique<SystemDataCenter>(std::move(system));
+  };
+  disk.growth = [](const AppContext& context) {
+    GrowthHistory::Environment growth = GrowthHistory::Environment::live(context.paths()->home());
+    growth.readVolume = fixtureVolumeReading;
+    return std::make_unique<GrowthHistory>(context.stateFile("growth.json"), std::move(growth));
+  };
+  return disk;
+}
+
+}  // namespace bm

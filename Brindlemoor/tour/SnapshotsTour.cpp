@@ -1,0 +1,201 @@
+#include "tour/SnapshotsTour.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "disk/SnapperRunner.h"
+#include "disk/qt/LocalSnapshotsModel.h"
+#include "fs/PathPolicy.h"
+#include "kit/BMPalette.h"
+#include "platform/HomePaths.h"
+#include "platform/qt/WorkerPool.h"
+#include "screens/reviews/SnapshotsReview.h"
+#include "screens/worth/WorthALookRow.h"
+#include "tour/ReviewsTour.h"
+#include "tour/Still.h"
+#include "worth/qt/WorthALookModel.h"
+
+namespace bm {
+namespace {
+
+// snapper as it answers on a btrfs root with quota groups: a JSON listing of
+// the snapshots left in `state`, a deletion that waits while a hold-<number>
+// file exists, and "No permissions." for the numbers in `refuse` (or for the
+// listing itself once refuse-listing exists), as snapper answers a user its
+// ALLOW_USERS and ALLOW_GROUPS leave out.
+const char* const kFakeSnapper = R"SH(#!/bin/sh
+dir="$(dirname "$0")"
+case "$*" in
+  '--jsonout -c root list')
+    if [ -e "$dir/refuse-listing" ]; then echo 'No permissions.' >&2; exit 1; fi
+    printf '{"root": [{"number": 0, "date": "", "description": "current", "cleanup": ""}'
+    while IFS='|' read -r n date words rule used; do
+      printf ', {"number": %s, "date": "%s", "description": "%s", "cleanup": "%s", "used-space": %s}' \
+        "$n" "$date" "$words" "$rule" "$used"
+    done < "$dir/state"
+    printf ']}\n' ;;
+  '-c root delete '*)
+    n=$4
+    while [ -e "$dir/hold-$n" ]; do sleep 0.05; done
+    if grep -qx "$n" "$dir/refuse"; then echo 'No permissions.' >&2; exit 1; fi
+    grep -v "^$n|" "$dir/state" > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
+  *) echo "Unknown command '$*'." >&2; exit 2 ;;
+esac
+)SH";
+
+const char* const kSnapshots =
+    "48|2026-12-15 09:00:00|timeline|timeline|52428800\n"
+    "47|2026-12-14 18:12:40|zypp(zypper) after update|number|1288490188\n"
+    "46|2026-12-14 18:09:02|zypp(zypper) before update|number|3758096384\n"
+    "45|2026-12-10 08:00:00|timeline|timeline|734003200\n"
+    "44|2026-11-30 21:44:10|before kernel 6.12|number|2147483648\n";
+
+bool writeSnapperFile(const QString& path, const QByteArray& text, bool program = false) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  file.write(text);
+  file.close();
+  if (program) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return true;
+}
+
+// Worth a look without the home walk: only the snapshots card has work.
+WorthALookModel::Environment quickEnvironment(WorkCenter& workCenter, std::shared_ptr<SnapshotCommandRunner> runner,
+                                              bool timeshift) {
+  WorthALookModel::Environment env;
+  env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  env.workCenter = &workCenter;
+  WorthALookFinders& finders = env.finders;
+  finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
+    return ReviewHomeWalk{home, {}, Date::now()};
+  };
+  finders.findLargeOld = [](const ReviewHomeWalk&, const std::stop_token&) { return LargeOldReport{}; };
+  finders.findHomeDuplicates = [](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
+    return DuplicateReport{};
+  };
+  finders.snapshots = std::move(runner);
+  finders.timeshift = [timeshift] { return timeshift; };
+  finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
+  return env;
+}
+
+// The page ground behind the Worth a look row, as the Sweep page has it.
+class RowPage : public QWidget {
+ public:
+  explicit RowPage(WorthALookModel& model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 24, 28, 28);
+    layout->addWidget(new WorthALookRow(model, true, nullptr, this));
+  }
+  QSize sizeHint() const override { return {1000, QWidget::sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), BMPalette::canvas().in(this));
+  }
+};
+
+class SnapshotPictures {
+ public:
+  explicit SnapshotPictures(const QString& directory) : folder_(QDir(directory).filePath("snapshots")) {}
+  // `prepare` runs before each picture: closing a sheet drops a pending
+  // confirmation.
+  void sheet(const QString& state, LocalSnapshotsModel& model, const std::function<void()>& prepare = {}) {
+    written_ += writeStills(folder_, state, [&](bool dark) {
+      if (prepare) prepare();
+      SnapshotsReview review(model, [] {});
+      return drawStill(review, dark);
+    });
+  }
+  void row(const QString& state, WorthALookModel& model) {
+    written_ += writeStills(folder_, state, [&](bool dark) {
+      RowPage page(model);
+      return drawStill(page, dark);
+    });
+  }
+  QStringList written() const { return written_; }
+
+ private:
+  QString folder_;
+  QStringList written_;
+};
+
+bool listedAfterStart(WorthALookModel& model) {
+  model.start();
+  return runEventsUntil([&] { return !model.isRunning() && model.protectionChecked(); });
+}
+
+}  // namespace
+
+QStringList writeSnapshotsTour(const QString& directory) {
+  StoppedClock clock;
+  SnapshotPictures pictures(directory);
+  WorkCenter workCenter(quietWorkCenter());
+  QTemporaryDir fake;
+  QTemporaryDir empty;
+  const QDir folder(fake.path());
+  if (!fake.isValid() || !empty.isValid() || !writeSnapperFile(folder.filePath("snapper"), kFakeSnapper, true) ||
+      !writeSnapperFile(folder.filePath("state"), kSnapshots) || !writeSnapperFile(folder.filePath("refuse"), "45\n"))
+    return {};
+  auto snapper = std::make_shared<SnapperRunner>(fake.path().toStdString());
+  auto missing = std::make_shared<SnapperRunner>(empty.path().toStdString());
+
+  // Neither snapper nor Timeshift: no card at all.
+  WorthALookModel none(quickEnvironment(workCenter, missing, false));
+  if (listedAfterStart(none)) pictures.row("row-none", none);
+
+  // Timeshift: its snapshots are root's, shown as managed there.
+  WorthALookModel timeshift(quickEnvironment(workCenter, missing, true));
+  if (listedAfterStart(timeshift)) {
+    pictures.row("row-timeshift", timeshift);
+    pictures.sheet("timeshift", timeshift.snapshotsModel());
+  }
+
+  WorthALookModel model(quickEnvironment(workCenter, snapper, false));
+  if (listedAfterStart(model)) {
+    LocalSnapshotsModel& snapshots = model.snapshotsModel();
+    SnapshotReviewSession& session = snapshots.session();
+    pictures.row("row-snapper", model);
+    session.setSelection({"48", "47", "45"});
+    pictures.sheet("list", snapshots);
+
+    auto confirm = [&] {
+      session.askToConfirm(snapshots.snapshots());
+      session.setAcknowledged(true);
+    };
+    pictures.sheet("consent", snapshots, confirm);
+    confirm();
+
+    // The second of three waits in snapper while it is drawn; the third is
+    // one snapper refuses.
+    writeSnapperFile(folder.filePath("hold-47"), "");
+    snapshots.startDeletion();
+    if (runEventsUntil([&] {
+          return session.progress() && session.progress()->finished.size() == 1 && session.progress()->current == "47";
+        }))
+      pictures.sheet("deleting", snapshots);
+    QFile::remove(folder.filePath("hold-47"));
+    if (runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; }))
+      pictures.sheet("partial", snapshots);
+  }
+
+  // snapper refuses this account its listing.
+  writeSnapperFile(folder.filePath("refuse-listing"), "");
+  LocalSnapshotsModel refused(snapper);
+  bool landed = false;
+  QObject::connect(&refused, &LocalSnapshotsModel::listingApplied, [&] { landed = true; });
+  refused.refresh();
+  if (runEventsUntil([&] { return landed; })) pictures.sheet("refused", refused);
+
+  runEventsUntil([] { return WorkerPool::shared().idle(); });
+  settleEvents();
+  return pictures.written();
+}
+
+}  // namespace bm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "vault/TrashMover.h"
+
+namespace bm {
+
+// Why one item of a move stayed where it is, as one line: its path and the
+// refusal's sentence when Brindlemoor kept it, "Linux reported: …" only
+// for a call of the system that failed.
+QString stayedLine(const MovedItemRecord& item);
+// The lines of every problem of a move, in the order they arose.
+QStringList problemLines(const MoveRecord& record);
+// The notice of a move that moved nothing, from its first problem.
+QString nothingMovedNotice(const MoveRecord& record);
+// The same from lines already worded (problemLines' or a mover's notes).
+QString nothingMovedNotice(const QStringList& lines);
+
+}  // namespace bm

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fs/SystemAccess.h"
+#include "support/TempTree.h"
+
+namespace bm {
+namespace {
+
+// What an account that is not root can list: the owner's read and search
+// bits decide (the tests may run as root, who reads everything).
+bool ownerCanList(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0500) == 0500 && folderCanBeOpened(path);
+}
+
+TEST(SystemAccessTest, UnreadableFoldersAreCountedHighestFirstAndHideWhatIsBelow) {
+  test::TempTree tree;
+  const std::string home = tree.dir("home");
+  tree.dir("home/Music/Live/2019");
+  tree.dir("home/Projects/vm/disk", 0755);
+  tree.dir("home/Projects/vm", 0000);  // hides disk/
+  tree.dir("home/.cache/docker", 0000);
+  tree.dir("home/Pictures/raw/old", 0000);
+  tree.dir("home/Zeta", 0000);
+  std::stop_source stop;
+  const HomeReadability found = findUnreadableFolders(home, stop.get_token(), ownerCanList);
+  EXPECT_TRUE(found.complete);
+  EXPECT_EQ(found.count, 4u);
+  ASSERT_EQ(found.named.size(), HomeReadability::kNamed);
+  EXPECT_EQ(found.named[0].path, home + "/Zeta");  // depth 1 before depth 2
+  EXPECT_EQ(found.named[1].path, home + "/.cache/docker");
+  EXPECT_EQ(found.named[2].path, home + "/Projects/vm");
+  EXPECT_TRUE(found.named[0].ownFolder);
+
+  const HomeReadability cut = findUnreadableFolders(home, stop.get_token(), ownerCanList, 3);
+  EXPECT_FALSE(cut.complete);
+  stop.request_stop();
+  EXPECT_FALSE(findUnreadableFolders(home, stop.get_token(), ownerCanList).complete);
+  for (const char* folder : {"home/Projects/vm", "home/.cache/docker", "home/Pictures/raw/old", "home/Zeta"})
+    ::chmod(tree.path(folder).c_str(), 0755);
+}
+
+TEST(SystemAccessTest, TheWatchBudgetIsReadFromItsFileAndTheProcessesOfThisAccount) {
+  test::TempTree tree;
+  const std::string limit = tree.file("max_user_watches", "8192\n");
+  const std::string proc = tree.dir("proc");
+  auto descriptor = [&](const std::string& process, const char* fd, const char* target, const std::string& info) {
+    tree.dir("proc/" + process + "/fd");
+    tree.symlink(target, "proc/" + process + "/fd/" + fd);
+    tree.file("proc/" + process + "/fdinfo/" + fd, info);
+  };
+  const std::string wd = "inotify wd:1 ino:2 sdev:3 mask:3c0\n";
+  descriptor("self", "3", "anon_inode:inotify", "pos:\t0\nflags:\t02004000\n" + wd + wd + wd);
+  descriptor("self", "4", "/dev/null", wd);  // not an inotify descriptor
+  descriptor("1234", "5", "anon_inode:inotify", wd + wd + wd + wd + wd);
+  descriptor("1235", "6", "anon_inode:[eventfd]", wd);
+  const WatchBudget budget = readWatchBudget(limit, proc);
+  EXPECT_EQ(budget, (WatchBudget{8192, 3, 5}));
+
+  tree.file("broken", "lots\n");
+  EXPECT_EQ(readWatchBudget(tree.path("broken"), proc).limit, std::nullopt);
+  EXPECT_EQ(readWatchBudget(tree.path("missing"), proc).limit, std::nullopt);
+}
+
+TEST(SystemAccessTest, ARefusalForTheBudgetIsToldFromOtherRefusals) {
+  EXPECT_TRUE(isWatchBudgetRefusal("Watching /home/u/.local/share/Trash: " + std::string(std::strerror(ENOSPC))));
+  EXPECT_FALSE(isWatchBudgetRefusal("Watching /home/u/Apps: " + std::string(std::strerror(EACCES))));
+  EXPECT_EQ(watchBudgetFix(8192),
+            "echo fs.inotify.max_user_watches=524288 | sudo tee /etc/sysctl.d/90-file-watches.conf && sudo "
+            "sysctl --system");
+  EXPECT_NE(watchBudgetFix(1'000'000).find("=2000000 "), std::string::npos);
+}
+
+TEST(SystemAccessTest, EachRowSaysWhetherItWorksAndTheFix) {
+  using State = AccessRow::State;
+  AccessFacts facts;
+  facts.home = "/home/ann";
+  facts.autostartPath = "/home/ann/.config/autostart/brindlemoor.desktop";
+  std::vector<AccessRow> rows = accessRows(facts);
+  ASSERT_EQ(rows.size(), 6u);
+  for (const AccessRow& row : rows) EXPECT_EQ(row.state, State::checking) << row.title;
+  EXPECT_EQ(rows[5].what, "The companion starts with your desktop through ~/.config/autostart/brindlemoor.desktop.");
+
+  facts.readability = HomeReadability{5, {{"/home/ann/VMs", true}, {"/home/ann/.cache/root-owned", false}}, true};
+  facts.watches = WatchBudget{8192, 12, 8192};
+  facts.bus = SessionBusFacts{false, "Not connected to D-Bus server", false, false};
+  facts.autostart = false;
+  rows = accessRows(facts);
+  EXPECT_EQ(rows[0].state, State::fails);
+  EXPECT_EQ(rows[0].status, "5 folders it can\u2019t read");
+  EXPECT_EQ(rows[0].fix,
+            "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let it in: chmod u+rx ~/VMs (and the same "
+            "for the others)");
+  EXPECT_EQ(rows[1].state, State::fails);
+  EXPECT_EQ(rows[1].status, "All 8,192 in use");
+  EXPECT_NE(rows[1].fix.find("fs.inotify.max_user_watches=524288"), std::string::npos);
+  for (size_t i : {2, 3, 4}) EXPECT_EQ(rows[i].state, State::fails);
+  EXPECT_NE(rows[2].fix.find("DBUS_SESSION_BUS_ADDRESS"), std::string::npos);
+  EXPECT_NE(rows[2].fix.find("Linux said: Not connected to D-Bus server"), std::string::npos);
+  EXPECT_EQ(rows[3].status, "Needs the session bus");
+  EXPECT_TRUE(rows[3].fix.empty());  // the bus's row says what to do
+  EXPECT_EQ(rows[5].state, State::off);
+  EXPECT_EQ(rows[5].fix, "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.");
+
+  facts.readability = HomeReadability{};
+  facts.watches = WatchBudget{65536, 14, 900};
+  facts.bus = SessionBusFacts{true, {}, true, false};
+  facts.autostart = true;
+  rows = accessRows(facts);
+  EXPECT_EQ(rows[0].status, "All readable");
+  EXPECT_EQ(rows[1].status, "Uses 14 of 65,536");
+  for (size_t i : {0, 1, 2, 3, 5}) {
+    EXPECT_EQ(rows[i].state, State::works) << rows[i].title;
+    EXPECT_TRUE(rows[i].fix.empty()) << rows[i].title;
+  }
+  EXPECT_EQ(rows[4].state, State::fails);
+  EXPECT_EQ(rows[4].status, "No tray on this desktop");
+}
+
+TEST(SystemAccessTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
+  struct Case {
+    std::string folder;
+    bool own;
+    std::string command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/ann", true, "chmod u+rx ~"},
+           {"/home/ann/Media", true, "chmod u+rx ~/Media"},
+           {"/home/ann/My Apps", true, "chmod u+rx '/home/ann/My Apps'"},
+           {"/home/ann/it's; rm -rf ~", true, "chmod u+rx '/home/ann/it'\\''s; rm -rf ~'"},
+           {"/var/lib/flatpak", false, "sudo chmod o+rx /var/lib/flatpak"},
+           {"/home/annex", false, "sudo chmod o+rx /home/annex"},
+       })
+    EXPECT_EQ(readAccessCommand(c.folder, "/home/ann", c.own), c.command) << c.folder;
+}
+
+}  // namespace
+}  // namespace bm
