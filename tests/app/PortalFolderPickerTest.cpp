@@ -63,8 +63,7 @@ TEST(PortalFolderPickerTest, HearsTheAnswerWhereverThePortalSendsIt) {
     const QString callerName = QStringLiteral("bm-portal-caller-%1").arg(ownPaths);
     QDBusConnection serviceBus = QDBusConnection::connectToBus(privateBus.address, serviceName);
     FakeFileChooser portal(serviceBus, ownPaths);
-    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/portal/desktop", &portal,
-                                          QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serviceBus.registerService("org.freedesktop.portal.Desktop"));
 
     auto fallback = std::make_shared<NeverAskedFallback>();
