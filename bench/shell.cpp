@@ -70,6 +70,7 @@
 
 #include "BenchEvents.h"
 #include "BenchTiming.h"
+#include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
@@ -277,7 +278,8 @@ class FirstPaint : public QObject {
 int launchChild(int argc, char** argv, int fd) {
   BenchApplication app(argc, argv);
   setUpApplication();
-  bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   FirstPaint first(brindlemoor.mainWindow(), [&] {
     if (app.trace) std::fprintf(stderr, "  %6.1f ms: first paint ended\n", secondsSince(app.born) * 1e3);
     const char byte = 1;
@@ -300,14 +302,13 @@ int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   BenchApplication app(argc, argv);
   setUpApplication();
   if (forget) bm::PreferenceStore::shared().remove(bm::SystemDataCenter::lastMeasurementKey);
-  bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   bool painted = false;
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
   if (!brindlemoor.start()) return 1;
   const Clock::time_point started = Clock::now();
-  auto busy = [&] {
-    return !painted || !bm::WorkerPool::shared().idle() || bm::SystemDataCenter::shared().isMeasuring();
-  };
+  auto busy = [&] { return !painted || !bm::WorkerPool::shared().idle() || context->systemData().isMeasuring(); };
   while (busy() && secondsSince(started) < 300) {
     QElapsedTimer slice;
     slice.start();
@@ -440,8 +441,8 @@ FrameCost heroFrameCostInPool(double ratio) {
 // The onboarding window as the app shows it, on `step`.
 void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep step) {
   bm::OnboardingFlow::Dependencies dependencies{&bm::PreferenceStore::shared(), &view.models().intelligence(),
-                                                bm::DiskAccessProbe(), bm::OnbCompanionStep::Services::live()};
-  dependencies.companion.companion = &view.models().companion();
+                                                bm::DiskAccessProbe(),
+                                                bm::OnbCompanionStep::Services::live(view.models().companion())};
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
@@ -498,7 +499,8 @@ int main(int argc, char** argv) {
 
   BenchApplication app(argc, argv);
   setUpApplication();
-  bm::BrindlemoorApp brindlemoor{bm::LaunchOptions{}};
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   if (!brindlemoor.start()) return 1;
   bm::MainView& view = *brindlemoor.mainWindow().mainView();
   // The start-up work (storage, System Data, growth readings) ends before the

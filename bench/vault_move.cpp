@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
       bm::VCSIgnoreCheck{});
   const bm::VaultPlan plan = policy.makePlan(folders, {home}, nullptr);
   for (const bm::VaultPlanItem& item : plan.items)
-    if (item.denied) std::printf("  refused %s: %s\n", item.resolvedPath.c_str(), bm::toString(*item.denied));
+    if (item.denied) std::printf("  refused %s: %s\n", item.resolvedPath.c_str(), bm::toString(*item.denied).c_str());
   std::vector<double> walks, validations;
   for (int round = 0; round < rounds; ++round) {
     std::atomic<uint64_t> entries{0};

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/AppContext.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -120,36 +121,22 @@ void onTerminationSignal(int) {
 
 }  // namespace
 
-BrindlemoorApp::BrindlemoorApp(LaunchOptions options, QObject* parent)
-    : BrindlemoorApp(std::move(options), &QSystemTrayIcon::isSystemTrayAvailable, parent) {}
+BrindlemoorApp::BrindlemoorApp(AppContext& context, LaunchOptions options, QObject* parent)
+    : BrindlemoorApp(context, std::move(options), &QSystemTrayIcon::isSystemTrayAvailable, parent) {}
 
-BrindlemoorApp::BrindlemoorApp(LaunchOptions options, TrayProbe trayAvailable, QObject* parent)
+BrindlemoorApp::BrindlemoorApp(AppContext& context, LaunchOptions options, TrayProbe trayAvailable, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       trayAvailable_(std::move(trayAvailable)),
-      paths_(std::make_shared<const PathPolicy>(HomePaths::ofProcess())),
+      context_(context),
       quit_(new QuitSequence(QuitSequence::kLimit, this)) {}
 
 BrindlemoorApp::~BrindlemoorApp() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-// The shared centres judge by the one policy start-up made.
-void BrindlemoorApp::makeSharedCentres(const std::shared_ptr<const PathPolicy>& paths) {
-  GrowthHistory::shared(paths->home());
-  SystemDataCenter::shared(paths);
-  CompanionCenter::shared(paths);
-  IntelligenceCenter::shared(paths);
-  AIReviewModel::shared(paths);
-}
-
 bool BrindlemoorApp::start() {
-  QString stateFolder;
-  try {
-    stateFolder = QString::fromStdString(applicationSupportPath());
-  } catch (const std::exception& error) {
-    logLine("Brindlemoor", error.what());
-  }
+  const QString stateFolder = QString::fromStdString(context_.stateFolder().value_or(""));
   instance_ = new SingleInstance(SingleInstance::suffixForHome(qEnvironmentVariable("BM_HOME")), stateFolder, this);
   const SingleInstance::Role role = instance_->claim();
   if (role == SingleInstance::Role::secondary) return false;
@@ -163,7 +150,6 @@ bool BrindlemoorApp::start() {
     refusal_ = refusalText(QString::fromStdString(*refused), stateFolder);
     return false;
   }
-  makeSharedCentres(paths_);
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 
   QApplication::setQuitOnLastWindowClosed(false);
@@ -176,7 +162,7 @@ bool BrindlemoorApp::start() {
   connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
     // Without the tray item (switched off, or no tray on this desktop)
     // nothing would be left to bring the app back: closing quits.
-    if (!trayUsable() || !CompanionCenter::shared().traySetting()) quit();
+    if (!trayUsable() || !context_.companion().traySetting()) quit();
   });
 
   MainWindow& window = mainWindow();
@@ -188,11 +174,11 @@ bool BrindlemoorApp::start() {
   actions.openLink = [&window](const QString& address, const QString& title) {
     openAddress(&window, address.toStdString(), title);
   };
-  installMenuCommands(window, IntelligenceCenter::shared(), std::move(actions));
+  installMenuCommands(window, context_.intelligence(), std::move(actions));
   setUpQuitSequence();
   watchTerminationSignals();
 
-  CompanionCenter& companion = CompanionCenter::shared();
+  CompanionCenter& companion = context_.companion();
   const bool quietStart = options_.loginItem && companion.traySetting() && trayUsable();
   if (!quietStart) window.show();
   // The rest after the first paint: the companion's launch, the desktop's
@@ -208,7 +194,7 @@ bool BrindlemoorApp::start() {
 // move is noted (a move that comes first waits for it); while there is
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
-  journal.settleBeforeMoves(Trash::system(), interruptedMoveJudge(paths_));
+  journal.settleBeforeMoves(Trash::system(), interruptedMoveJudge(context_.paths()));
   if (!journal.hasNotes()) {
     WorkerPool::shared().submit([&journal] { journal.settleInterruptedMoves(); });
     return;
@@ -230,11 +216,11 @@ void BrindlemoorApp::afterFirstPaint() {
   static std::shared_ptr<DBusNotifier> notifier = std::make_shared<DBusNotifier>();
   Notifier::setCurrent(notifier);
   installDBusFileManagerRevealer();
-  CompanionCenter& companion = CompanionCenter::shared();
+  CompanionCenter& companion = context_.companion();
   connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
   connect(&companion, &CompanionCenter::mainWindowRequested, this, &BrindlemoorApp::showRequestedPage);
-  connect(&GrowthHistory::shared(), &GrowthHistory::trayTextChanged, this, &BrindlemoorApp::updateTrayLook);
+  connect(&context_.growth(), &GrowthHistory::trayTextChanged, this, &BrindlemoorApp::updateTrayLook);
   PreferenceStore::shared().addObserver([self = QPointer<BrindlemoorApp>(this)](const std::string& key) {
     if (key == companionKeys::showFreeText) postToMainThread(self, [self] { self->updateTrayLook(); });
   });
@@ -244,7 +230,7 @@ void BrindlemoorApp::afterFirstPaint() {
 
 void BrindlemoorApp::showRequestedPage() {
   reopen();
-  CompanionCenter& companion = CompanionCenter::shared();
+  CompanionCenter& companion = context_.companion();
   if (std::optional<BMSection> section = companion.requestedSection()) {
     if (MainView* view = mainWindow().mainView()) view->open(*section);
     companion.clearRequestedSection();
@@ -255,8 +241,7 @@ void BrindlemoorApp::updateTrayLook() {
   if (!tray_) return;
   // The ring in the panel's text colour; the figure in the tooltip.
   tray_->setIcon(companionTrayIcon(QApplication::palette().color(QPalette::WindowText)));
-  tray_->setToolTip(
-      companionTrayTooltip(GrowthHistory::shared().trayText(), CompanionCenter::shared().showsFreeText()));
+  tray_->setToolTip(companionTrayTooltip(context_.growth().trayText(), context_.companion().showsFreeText()));
 }
 
 void BrindlemoorApp::showTrayPopup() {
@@ -264,7 +249,7 @@ void BrindlemoorApp::showTrayPopup() {
     CompanionPopover::Actions actions;
     actions.openSettings = [this] { showSettings(); };
     actions.quit = [this] { quit(); };
-    popup_ = new CompanionPopup(CompanionCenter::shared(), GrowthHistory::shared(), std::move(actions));
+    popup_ = new CompanionPopup(context_.companion(), context_.growth(), std::move(actions));
     popup_->setAttribute(Qt::WA_DeleteOnClose);
   }
   popup_->showNear(tray_ ? tray_->geometry() : QRect());
@@ -272,14 +257,14 @@ void BrindlemoorApp::showTrayPopup() {
 
 MainWindow& BrindlemoorApp::mainWindow() {
   if (!main_) {
-    main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live(paths_));
+    main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live(context_));
     main_->rememberGeometryIn(&PreferenceStore::shared());
   }
   return *main_;
 }
 
 SettingsWindow& BrindlemoorApp::settingsWindow() {
-  if (!settings_) settings_ = std::make_unique<SettingsWindow>();
+  if (!settings_) settings_ = std::make_unique<SettingsWindow>(context_);
   return *settings_;
 }
 
@@ -288,7 +273,7 @@ bool BrindlemoorApp::trayUsable() const {
 }
 
 void BrindlemoorApp::updateTray() {
-  const bool wanted = CompanionCenter::shared().trayShown() && trayUsable();
+  const bool wanted = context_.companion().trayShown() && trayUsable();
   if (!wanted) {
     delete tray_;
     return;
@@ -325,7 +310,7 @@ void BrindlemoorApp::setPolicy(ActivationPolicy policy) {
 
 void BrindlemoorApp::recheckPolicy() {
   const bool visible = (main_ && main_->isVisible()) || (settings_ && settings_->isVisible());
-  if (std::optional<ActivationPolicy> policy = CompanionCenter::shared().policyAfterWindowCloses(visible)) {
+  if (std::optional<ActivationPolicy> policy = context_.companion().policyAfterWindowCloses(visible)) {
     // Without a tray the windows are the only way back: never hide them.
     if (*policy == ActivationPolicy::accessory && !trayUsable()) return;
     setPolicy(*policy);
@@ -336,7 +321,7 @@ void BrindlemoorApp::windowClosing(QWidget* window) {
   bool anotherVisible = false;
   for (QWidget* other : {static_cast<QWidget*>(main_.get()), static_cast<QWidget*>(settings_.get())})
     if (other && other != window && other->isVisible()) anotherVisible = true;
-  std::optional<ActivationPolicy> policy = CompanionCenter::shared().policyAfterWindowCloses(anotherVisible);
+  std::optional<ActivationPolicy> policy = context_.companion().policyAfterWindowCloses(anotherVisible);
   if (!policy || (*policy == ActivationPolicy::accessory && !trayUsable())) return;
   policy_ = *policy;
 }
@@ -423,7 +408,7 @@ void BrindlemoorApp::setUpQuitSequence() {
   // Last: what the stopped runs still have on the pool lands meanwhile.
   quit_->addWork({"the worker pool", [] {}, [] { return !WorkerPool::shared().idle(); }});
   quit_->addFlush([models] { models->journal().flush(); });
-  quit_->addFlush([] { GrowthHistory::shared().flushSaves(); });
+  quit_->addFlush([&growth = context_.growth()] { growth.flushSaves(); });
   quit_->addFlush([] { PreferenceStore::shared().flush(); });
 }
 

@@ -16,6 +16,7 @@ class QWindow;
 
 namespace bm {
 
+class AppContext;
 class MainWindow;
 class PathPolicy;
 class QuitSequence;
@@ -35,8 +36,9 @@ class BrindlemoorApp : public QObject {
   // Whether the desktop shows tray items; tests stand in for the desktop.
   using TrayProbe = std::function<bool()>;
 
-  explicit BrindlemoorApp(LaunchOptions options, QObject* parent = nullptr);
-  BrindlemoorApp(LaunchOptions options, TrayProbe trayAvailable, QObject* parent = nullptr);
+  // `context` (made in main) outlives the app.
+  BrindlemoorApp(AppContext& context, LaunchOptions options, QObject* parent = nullptr);
+  BrindlemoorApp(AppContext& context, LaunchOptions options, TrayProbe trayAvailable, QObject* parent = nullptr);
   ~BrindlemoorApp() override;
 
   // Claims the one instance, builds the windows and shows the main window
@@ -48,8 +50,6 @@ class BrindlemoorApp : public QObject {
   // it is not the user's own, so a second writer of the journal could not be
   // ruled out. Empty otherwise.
   const QString& refusal() const { return refusal_; }
-  // Makes the shared centres for the one home, before anything reaches them.
-  static void makeSharedCentres(const std::shared_ptr<const PathPolicy>& paths);
 
   MainWindow& mainWindow();
   SettingsWindow& settingsWindow();
@@ -84,9 +84,8 @@ class BrindlemoorApp : public QObject {
 
   LaunchOptions options_;
   TrayProbe trayAvailable_;
-  // The home folder and its rules, read once at start and handed to every
-  // model that judges a path.
-  std::shared_ptr<const PathPolicy> paths_;
+  // The home folder, its rules and its centres, handed to every window.
+  AppContext& context_;
   AppState appState_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SettingsWindow> settings_;

@@ -125,7 +125,7 @@ IntelligenceWindowSupport* MainView::assistantSupport() const {
 void MainView::installAssistant() {
   WindowModels* models = models_;
   SystemDataSource* systemData = askSystemData_;
-  AskSources sources = askSources(&models->scan(), nullptr, systemData, &models->intelligence());
+  AskSources sources = askSources(&models->scan(), nullptr, systemData, models->intelligence());
   // The Sweep model comes with the set-up, after the window first shows.
   sources.sweep = [models]() -> std::optional<std::vector<SweepTile>> {
     if (SweepModel* sweep = models->sweep()) return sweep->tiles();
@@ -217,8 +217,7 @@ OnboardingWindow* MainView::onboardingWindow() const {
 
 OnboardingFlow::Dependencies MainView::onboardingDependencies() {
   OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(), DiskAccessProbe(),
-                                            OnbCompanionStep::Services::live()};
-  dependencies.companion.companion = &models_->companion();
+                                            OnbCompanionStep::Services::live(models_->companion())};
   return dependencies;
 }
 

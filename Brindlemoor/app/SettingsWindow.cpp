@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/AppContext.h"
 #include "app/PermissionsPane.h"
 #include "app/WindowFitting.h"
 #include "app/WindowKeys.h"
@@ -65,7 +66,7 @@ QWidget* placeholderPane(const QString& title) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QStackedWidget) {
+SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(parent), stack_(new QStackedWidget) {
   setObjectName("settings");
   setWindowTitle("Settings");
   closeOnEscapeAndCtrlW(this);
@@ -86,9 +87,9 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent), stack_(new QS
   bar->addStretch(1);
   column->addLayout(bar);
 
-  QWidget* companion = makeCompanionSettings();
+  QWidget* companion = makeCompanionSettings(context.companion());
   stack_->addWidget(companion ? companion : placeholderPane("Companion"));
-  QWidget* intelligence = makeIntelligenceSettings();
+  QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
   stack_->addWidget(intelligence ? intelligence : placeholderPane("Intelligence"));
   // Its rows are taller than the window: they scroll.
   auto* content = new QWidget;

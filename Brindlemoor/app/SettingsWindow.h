@@ -8,6 +8,8 @@ class QStackedWidget;
 
 namespace bm {
 
+class AppContext;
+
 // The Settings window: tabs for the tray companion, the assistant and the
 // folder-access pane, on the window's ground colour. The first tab shows
 // the first time; afterwards the window keeps the tab the user picked.
@@ -16,7 +18,8 @@ class SettingsWindow : public QWidget {
  public:
   enum class Tab { companion, intelligence, permissions };
 
-  explicit SettingsWindow(QWidget* parent = nullptr);
+  // The panes work on the centres of `context`.
+  explicit SettingsWindow(AppContext& context, QWidget* parent = nullptr);
 
   void setCurrentTab(Tab tab);
   // Shows the window wholly on screen: the first time centred on `over`

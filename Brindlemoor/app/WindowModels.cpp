@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/AppContext.h"
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -24,11 +25,14 @@
 
 namespace bm {
 
-WindowModels::Dependencies WindowModels::Dependencies::live(std::shared_ptr<const PathPolicy> paths) {
+WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context) {
+  const std::shared_ptr<const PathPolicy> paths = context.paths();
   Dependencies deps;
-  deps.makeScan = [paths](QObject* parent) {
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {},
-                         ScanModel::Environment::live(paths), parent);
+  deps.makeScan = [paths, &context](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live(paths);
+    env.outsideHomeBytes = [&context] { return context.systemData().outsideHomeBytes(); };
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
+                         parent);
   };
   deps.makeCleaner = [paths](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
@@ -39,16 +43,18 @@ WindowModels::Dependencies WindowModels::Dependencies::live(std::shared_ptr<cons
   };
   deps.makeApps = [paths](QObject* parent) { return makeAppsModel(paths, parent); };
   deps.makeWorth = [paths](QObject* parent) { return makeWorthALook(paths, parent); };
-  deps.makeSpaceMap = [paths](QObject* parent) { return makeSpaceMapModel(paths, parent); };
-  deps.assistantReview = [paths]() -> AssistantReviewSeam& { return bm::assistantReview(paths); };
+  deps.makeSpaceMap = [paths, &context](QObject* parent) {
+    return makeSpaceMapModel(paths, context.reviews(), context.intelligence(), parent);
+  };
+  deps.assistantReview = [&context]() -> AssistantReviewSeam& { return context.assistantReview(); };
   deps.journal = []() -> ReclaimJournal& { return ReclaimJournal::shared(); };
   deps.workCenter = []() -> WorkCenter& { return WorkCenter::shared(); };
-  deps.growth = [paths]() -> GrowthHistory& { return GrowthHistory::shared(paths->home()); };
-  deps.systemData = [paths]() -> SystemDataCenter& { return SystemDataCenter::shared(paths); };
-  deps.intelligence = [paths]() -> IntelligenceCenter& { return IntelligenceCenter::shared(paths); };
-  deps.companion = [paths]() -> CompanionCenter& { return CompanionCenter::shared(paths); };
+  deps.growth = [&context]() -> GrowthHistory& { return context.growth(); };
+  deps.systemData = [&context]() -> SystemDataCenter& { return context.systemData(); };
+  deps.intelligence = [&context]() -> IntelligenceCenter& { return context.intelligence(); };
+  deps.companion = [&context]() -> CompanionCenter& { return context.companion(); };
   deps.preferences = []() -> PreferenceStore& { return PreferenceStore::shared(); };
-  deps.now = [] { return Date::now(); };
+  deps.now = context.clock();
   return deps;
 }
 

@@ -9,6 +9,7 @@
 
 namespace bm {
 
+class AppContext;
 class AppState;
 class AppsSeam;
 class AssistantReviewSeam;
@@ -31,8 +32,8 @@ class WorthALookSeam;
 // The models of one main window, the one object a page, the sidebar and the
 // reactions reach them through. The scan model, the pipeline, Worth a look
 // and the space map belong to the window; setUp() adds the cleaner and apps
-// models and takes the companion's shared Sweep. The shared instances of the
-// process are reached here too, so tests can hand in their own. Finished home
+// models and takes the companion's shared Sweep. The app's centres are
+// reached here too, so tests can hand in their own. Finished home
 // scans and Sweeps leave their folder sizes in the growth history.
 class WindowModels : public QObject {
   Q_OBJECT
@@ -55,9 +56,9 @@ class WindowModels : public QObject {
     // The clock the pages and the Sweep's stages read.
     std::function<Date()> now;
 
-    // The app's models and shared instances, the screens' plugs included,
-    // for the home of `paths`.
-    static Dependencies live(std::shared_ptr<const PathPolicy> paths);
+    // The app's models, the screens' plugs included, over the centres of
+    // `context` (which outlives the window).
+    static Dependencies live(AppContext& context);
   };
 
   WindowModels(AppState& appState, Dependencies dependencies, QObject* parent = nullptr);

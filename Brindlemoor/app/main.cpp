@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <memory>
 
+#include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "kit/BMType.h"
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("brindlemoor");
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
-  bm::BrindlemoorApp brindlemoor(bm::parseLaunchOptions(QApplication::arguments()));
+  // The home is read once, here; everything below is handed it.
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  bm::BrindlemoorApp brindlemoor(*context, bm::parseLaunchOptions(QApplication::arguments()));
   if (!brindlemoor.start()) {
     if (brindlemoor.refusal().isEmpty()) return 0;  // the running Brindlemoor reopens instead
     std::fprintf(stderr, "Brindlemoor cannot start: %s\n", qPrintable(brindlemoor.refusal()));

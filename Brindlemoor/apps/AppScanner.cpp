@@ -421,7 +421,8 @@ InstalledApp AppScanner::makeLinuxApp(const LinuxApp& linux, const Sources& sour
   app.id = linux.path;
   app.kind = linux.kind;
   app.bundleIdentifier = linux.identifier;
-  app.name = linux.name;
+  // Shown in the user's language; matched by the name as written.
+  app.name = linux.shownName.empty() ? linux.name : linux.shownName;
   app.bundlePath = linux.path;
   app.fileIdentity = lstatIdentityToken(linux.path);
   app.nameValues = linuxNameValues(linux);

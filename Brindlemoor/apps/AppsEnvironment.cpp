@@ -4,13 +4,14 @@
 
 #include "fs/PathPolicy.h"
 #include "platform/Trash.h"
-#include "vault/ReclaimJournal.h"
 
 namespace bm {
 
 AppsEnvironment AppsEnvironment::live(std::shared_ptr<const PathPolicy> paths) {
   AppFolders folders = AppFolders::live(paths->home());
-  return over(std::move(folders), std::move(paths));
+  AppsEnvironment environment = over(std::move(folders), std::move(paths));
+  environment.trash = &Trash::system();
+  return environment;
 }
 
 AppsEnvironment AppsEnvironment::over(AppFolders folders, std::shared_ptr<const PathPolicy> paths) {
@@ -34,17 +35,14 @@ const PathPolicy& AppsEnvironment::policy() const {
   return *paths;
 }
 
-ReclaimJournal& AppsEnvironment::journalOrShared() const {
-  return journal ? *journal : ReclaimJournal::shared();
-}
-
-Trash& AppsEnvironment::trashOrSystem() const {
-  return trash ? *trash : Trash::system();
+Trash& AppsEnvironment::trashBin() const {
+  if (!trash) throw std::logic_error("The apps services were given no Trash.");
+  return *trash;
 }
 
 std::vector<std::string> AppsEnvironment::trashFilesFolders() const {
   std::vector<std::string> folders;
-  for (const std::string& folder : trashOrSystem().trashDirectories()) folders.push_back(folder + "/files");
+  for (const std::string& folder : trashBin().trashDirectories()) folders.push_back(folder + "/files");
   return folders;
 }
 

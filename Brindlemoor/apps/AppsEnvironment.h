@@ -21,7 +21,7 @@ struct AppsEnvironment {
   // What may be touched, judged for the folders' home; every service needs it.
   std::shared_ptr<const PathPolicy> paths;
   ReclaimJournal* journal = nullptr;  // none: the shared journal
-  Trash* trash = nullptr;             // none: the user's Trash
+  Trash* trash = nullptr;             // required by the services that move or measure
   std::function<Date()> now;
   // This application's own bundle identifier, when it runs as a bundle (never
   // on Linux): its own data is no leftover.
@@ -30,7 +30,7 @@ struct AppsEnvironment {
   // The live folders of the home of `paths`, the user's Trash, the shared
   // journal, the clock.
   static AppsEnvironment live(std::shared_ptr<const PathPolicy> paths);
-  // The same over `folders`. Over a fixture's system tree the clock is
+  // The same over `folders`, without a Trash (the caller gives one). Over a fixture's system tree the clock is
   // fixtureClock(): the fixture home beside it was made moments ago.
   static AppsEnvironment over(AppFolders folders, std::shared_ptr<const PathPolicy> paths);
   // Three days ahead of the wall clock. Every folder of a fixture made
@@ -42,8 +42,8 @@ struct AppsEnvironment {
   // The path policy; throws std::logic_error when none was given.
   const PathPolicy& policy() const;
 
-  ReclaimJournal& journalOrShared() const;
-  Trash& trashOrSystem() const;
+  // The Trash; throws std::logic_error when none was given.
+  Trash& trashBin() const;
   // The trash folders' "files" folders, where trashed items lie.
   std::vector<std::string> trashFilesFolders() const;
 };

@@ -74,7 +74,7 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
 
 std::optional<uint64_t> InstallerService::measureTrash() const {
   try {
-    return env_.trashOrSystem().measure();
+    return env_.trashBin().measure();
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -83,7 +83,7 @@ std::optional<uint64_t> InstallerService::measureTrash() const {
 std::optional<std::string> InstallerService::emptyTrash() const {
   std::vector<std::string> errors;
   try {
-    errors = emptyTrashOneAtATime(env_.trashOrSystem());
+    errors = emptyTrashOneAtATime(env_.trashBin());
   } catch (const std::exception& error) {
     return std::string(error.what());
   }

@@ -123,6 +123,7 @@ class Lister {
         if (std::optional<DesktopEntry> read = readDesktopEntry(entry)) {
           app.entry = entry;
           app.name = read->name;
+          app.shownName = read->localisedName;
           app.icon = read->icon;
           app.program = read->program();
           app.wmClass = read->startupWMClass;
@@ -162,6 +163,7 @@ class Lister {
         if (auto entry = integration.find(app.path); entry != integration.end()) {
           app.entry = entry->second.path;
           app.name = entry->second.name;
+          app.shownName = entry->second.shownName;
           app.icon = entry->second.icon;
           app.wmClass = entry->second.wmClass;
           app.entryVersion = entry->second.version;
@@ -200,6 +202,7 @@ class Lister {
         app.kind = AppKind::package;
         app.identifier = std::move(identifier);
         app.name = entry.name.empty() ? app.identifier : entry.name;
+        app.shownName = entry.localisedName;
         app.path = folder + "/" + file;
         app.entry = app.path;
         app.icon = entry.icon;
@@ -222,6 +225,7 @@ class Lister {
       app.identifier = "snap." + snap;
       app.snapName = snap;
       app.name = entry.name.empty() ? snap : entry.name;
+      app.shownName = entry.localisedName;
       app.path = folders_.snapEntries + "/" + file;
       app.entry = app.path;
       app.icon = entry.icon;
@@ -352,8 +356,8 @@ std::vector<IntegrationEntry> userIntegrationEntries(const std::string& entriesF
     for (const std::optional<std::string>& program :
          {entry->program(), entry->tryExec ? std::optional<std::string>(*entry->tryExec) : std::nullopt}) {
       if (!program || program->empty() || program->front() != '/' || !isAppImageName(fileNameOf(*program))) continue;
-      entries.push_back({entriesFolder + "/" + file, *program, entry->name, entry->icon, entry->startupWMClass,
-                         entry->appImageVersion});
+      entries.push_back({entriesFolder + "/" + file, *program, entry->name, entry->localisedName, entry->icon,
+                         entry->startupWMClass, entry->appImageVersion});
       break;
     }
   }

@@ -24,7 +24,9 @@ struct LinuxApp {
   // The Flatpak id, "appimage." + the AppImage's folded loose name, the
   // desktop-file id of a package's entry, or "snap." + the snap's name.
   std::string identifier;
-  std::string name;
+  std::string name;  // as the desktop entry writes it: what its folders are named after
+  // The entry's Name in the user's language; empty: as `name`.
+  std::string shownName;
   // What stands for the app on disk: the Flatpak's app/<id> folder, the
   // AppImage file, the desktop entry of a package or snap.
   std::string path;
@@ -84,6 +86,7 @@ struct IntegrationEntry {
   std::string path;
   std::string program;
   std::string name;
+  std::string shownName;  // Name in the user's language
   std::optional<std::string> icon;
   std::optional<std::string> wmClass;
   std::optional<std::string> version;

@@ -109,7 +109,7 @@ bool UninstallService::isInstalledOutsideTrash(const std::string& bundleIdentifi
 }
 
 LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
-  const auto trashed = RemovedAppEvidence::trashedBundles(env_.trashOrSystem());
+  const auto trashed = RemovedAppEvidence::trashedBundles(env_.trashBin());
   const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
   RegisteredApps registry(env_.folders);
   const OrphanLeftoverPlan plan = planForApps(planner, makeNonce(), std::move(stop), registry);

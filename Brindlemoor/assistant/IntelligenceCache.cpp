@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assistant/IntelligenceFacts.h"
-#include "assistant/JsonWriter.h"
+#include "assistant/JsonText.h"
 #include "base/HexString.h"
 #include "platform/BoundedJson.h"
 #include "platform/Home.h"
@@ -25,15 +25,6 @@ IntelligenceCache::IntelligenceCache(std::optional<std::string> filePath, std::f
 }
 
 IntelligenceCache::~IntelligenceCache() = default;
-
-std::optional<std::string> IntelligenceCache::defaultFilePath() {
-  try {
-    return applicationSupportPath() + "/IntelligenceCache.json";
-  } catch (const std::exception& e) {
-    logLine("IntelligenceCache", e.what());
-    return std::nullopt;
-  }
-}
 
 void IntelligenceCache::load() {
   if (loaded_) return;
@@ -98,14 +89,10 @@ const std::map<std::string, IntelligenceCache::Entry>& IntelligenceCache::entrie
 }
 
 std::string IntelligenceCache::encoded() const {
-  JsonWriter json;
-  json.beginObject();
-  for (const auto& [key, entry] : entries_) {
-    json.key(key).beginObject().key("date").number(entry.date.secondsSince1970 - kSecondsFrom1970To2001);
-    json.key("sentence").string(entry.sentence).endObject();
-  }
-  json.endObject();
-  return json.take();
+  nlohmann::json file = nlohmann::json::object();
+  for (const auto& [key, entry] : entries_)
+    file[key] = {{"date", entry.date.secondsSince1970 - kSecondsFrom1970To2001}, {"sentence", entry.sentence}};
+  return compactJson(file);
 }
 
 void IntelligenceCache::save() {

@@ -35,10 +35,6 @@ class IntelligenceCache {
   explicit IntelligenceCache(std::optional<std::string> filePath, std::function<Date()> now = Date::now);
   ~IntelligenceCache();
 
-  // <application support>/IntelligenceCache.json; nothing when that folder
-  // cannot be made.
-  static std::optional<std::string> defaultFilePath();
-
   std::optional<std::string> sentence(const std::string& key);
   // Returns whether the change should be saved (the cache has a file).
   bool store(const std::string& sentence, const std::string& key);

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "assistant/AssistantText.h"
 #include "assistant/FolderReviewRecords.h"
 #include "assistant/IntelligenceError.h"
-#include "assistant/JsonWriter.h"
+#include "assistant/JsonText.h"
 #include "base/ByteFormat.h"
 #include "base/HomePath.h"
 #include "disk/SystemDataBreakdown.h"
@@ -23,33 +24,51 @@ namespace {
 constexpr size_t kMarkerLimit = 8;
 constexpr size_t kMarkerLength = 64;
 
-void writeItem(JsonWriter& json, const IntelligenceFacts::Item& item) {
-  json.beginObject().key("path").string(item.path).key("size").string(item.size);
-  json.optional("title", item.title).optional("verdict", item.verdict).endObject();
+using nlohmann::json;
+
+// `name` set to `value` when there is one.
+template <typename T>
+void setIf(json& object, const char* name, const std::optional<T>& value) {
+  if (value) object[name] = *value;
 }
 
-void writeGroup(JsonWriter& json, const IntelligenceFacts::Group& group) {
-  json.beginObject().key("comesBack").string(group.comesBack).key("name").string(group.name);
-  json.key("size").string(group.size).endObject();
+json itemJson(const IntelligenceFacts::Item& item) {
+  json object = {{"path", item.path}, {"size", item.size}};
+  setIf(object, "title", item.title);
+  setIf(object, "verdict", item.verdict);
+  return object;
 }
 
-void writePart(JsonWriter& json, const IntelligenceFacts::Part& part) {
-  json.beginObject().key("about").string(part.about).key("name").string(part.name);
-  json.optional("note", part.note).optional("size", part.size).endObject();
+json groupJson(const IntelligenceFacts::Group& group) {
+  return {{"comesBack", group.comesBack}, {"name", group.name}, {"size", group.size}};
 }
 
-void writeSummary(JsonWriter& json, const IntelligenceFacts::SystemDataSummary& summary) {
-  json.beginObject().optional("caveat", summary.caveat).key("named").string(summary.named);
-  json.optional("namedPercent", summary.namedPercent).key("parts").beginArray();
-  for (const auto& part : summary.parts) writePart(json, part);
-  json.endArray().optional("total", summary.total).optional("unexplained", summary.unexplained).endObject();
+json partJson(const IntelligenceFacts::Part& part) {
+  json object = {{"about", part.about}, {"name", part.name}};
+  setIf(object, "note", part.note);
+  setIf(object, "size", part.size);
+  return object;
 }
 
-void writeEntry(JsonWriter& json, const FolderReviewFacts::Entry& entry) {
-  json.beginObject().optional("examples", entry.examples).key("files").number(entry.files);
-  json.optional("finderShows", entry.finderShows).key("id").string(entry.id).key("kind").string(entry.kind);
-  json.optional("newest", entry.newest).optional("oldest", entry.oldest).key("path").string(entry.path);
-  json.key("size").string(entry.size).endObject();
+json summaryJson(const IntelligenceFacts::SystemDataSummary& summary) {
+  json parts = json::array();
+  for (const auto& part : summary.parts) parts.push_back(partJson(part));
+  json object = {{"named", summary.named}, {"parts", std::move(parts)}};
+  setIf(object, "caveat", summary.caveat);
+  setIf(object, "namedPercent", summary.namedPercent);
+  setIf(object, "total", summary.total);
+  setIf(object, "unexplained", summary.unexplained);
+  return object;
+}
+
+json entryJson(const FolderReviewFacts::Entry& entry) {
+  json object = {
+      {"files", entry.files}, {"id", entry.id}, {"kind", entry.kind}, {"path", entry.path}, {"size", entry.size}};
+  setIf(object, "examples", entry.examples);
+  setIf(object, "finderShows", entry.finderShows);
+  setIf(object, "newest", entry.newest);
+  setIf(object, "oldest", entry.oldest);
+  return object;
 }
 
 }  // namespace
@@ -137,54 +156,52 @@ IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdow
 }
 
 std::string encodeFactsJSON(const FolderReviewFacts& facts) {
-  JsonWriter json;
-  json.beginObject().key("complete").boolean(facts.complete).key("entries").beginArray();
-  for (const auto& entry : facts.entries) writeEntry(json, entry);
-  json.endArray().key("files").number(facts.files).key("folder").string(facts.folder);
-  json.key("size").string(facts.size).key("today").string(facts.today).endObject();
-  return json.take();
+  json entries = json::array();
+  for (const auto& entry : facts.entries) entries.push_back(entryJson(entry));
+  return compactJson({{"complete", facts.complete},
+                      {"entries", std::move(entries)},
+                      {"files", facts.files},
+                      {"folder", facts.folder},
+                      {"size", facts.size},
+                      {"today", facts.today}});
 }
 
 std::string encodeAskFactsJSON(const IntelligenceFacts::Ask& facts) {
-  JsonWriter json;
-  json.beginObject().optional("apps", facts.apps);
+  json object = json::object();
+  setIf(object, "apps", facts.apps);
   if (facts.biggestItems) {
-    json.key("biggestItems").beginArray();
-    for (const auto& item : *facts.biggestItems) writeItem(json, item);
-    json.endArray();
+    json items = json::array();
+    for (const auto& item : *facts.biggestItems) items.push_back(itemJson(item));
+    object["biggestItems"] = std::move(items);
   }
   if (facts.disk) {
-    json.key("disk").beginObject().key("capacity").string(facts.disk->capacity).key("free").string(facts.disk->free);
-    json.optional("purgeable", facts.disk->purgeable).endObject();
+    json disk = {{"capacity", facts.disk->capacity}, {"free", facts.disk->free}};
+    setIf(disk, "purgeable", facts.disk->purgeable);
+    object["disk"] = std::move(disk);
   }
-  json.optional("homeFolder", facts.homeFolder).optional("homeFolderComplete", facts.homeFolderComplete);
+  setIf(object, "homeFolder", facts.homeFolder);
+  setIf(object, "homeFolderComplete", facts.homeFolderComplete);
   if (facts.reclaimable) {
-    json.key("reclaimable").beginObject().key("groups").beginArray();
-    for (const auto& group : facts.reclaimable->groups) writeGroup(json, group);
-    json.endArray().key("total").string(facts.reclaimable->total).endObject();
+    json groups = json::array();
+    for (const auto& group : facts.reclaimable->groups) groups.push_back(groupJson(group));
+    object["reclaimable"] = {{"groups", std::move(groups)}, {"total", facts.reclaimable->total}};
   }
-  if (facts.systemData) {
-    json.key("systemData");
-    writeSummary(json, *facts.systemData);
-  }
-  json.endObject();
-  return json.take();
+  if (facts.systemData) object["systemData"] = summaryJson(*facts.systemData);
+  return compactJson(object);
 }
 
 std::string encodeStringMapJSON(const std::map<std::string, std::string>& map) {
-  JsonWriter json;
-  json.beginObject();
-  for (const auto& [key, value] : map) json.key(key).string(value);
-  json.endObject();
-  return json.take();
+  return compactJson(json(map));
 }
 
 std::string encodeExplainFactsJSON(const IntelligenceFacts::Explain& facts) {
-  JsonWriter json;
-  json.beginObject().key("kind").string(facts.kind).optional("lastOpened", facts.lastOpened);
-  json.optional("markers", facts.markers).optional("modified", facts.modified).optional("owner", facts.owner);
-  json.key("path").string(facts.path).key("size").string(facts.size).optional("verdict", facts.verdict).endObject();
-  return json.take();
+  json object = {{"kind", facts.kind}, {"path", facts.path}, {"size", facts.size}};
+  setIf(object, "lastOpened", facts.lastOpened);
+  setIf(object, "markers", facts.markers);
+  setIf(object, "modified", facts.modified);
+  setIf(object, "owner", facts.owner);
+  setIf(object, "verdict", facts.verdict);
+  return compactJson(object);
 }
 
 }  // namespace bm

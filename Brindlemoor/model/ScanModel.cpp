@@ -7,7 +7,6 @@
 
 #include "base/ByteFormat.h"
 #include "disk/StorageProbe.h"
-#include "disk/qt/SystemDataCenter.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanRules.h"
 #include "model/StorageBar.h"
@@ -29,7 +28,6 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   env.probeStorage = [paths](bool homeAccess) { return bm::probeStorage(*paths, homeAccess); };
   env.preferences = &PreferenceStore::shared();
   env.workCenter = &WorkCenter::shared();
-  env.outsideHomeBytes = [paths] { return SystemDataCenter::shared(paths).outsideHomeBytes(); };
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(paths->home());
   env.paths = std::move(paths);

@@ -156,7 +156,8 @@ class ScanModel : public QObject {
     // reports through their own.
     ScanFolder scanFolder;
 
-    // The app's, for the home of `paths` and its Trash.
+    // The app's, for the home of `paths` and its Trash (outsideHomeBytes is
+    // left to the one who holds System Data).
     static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 

@@ -37,7 +37,7 @@ std::string ApplicationDirectory::displayName(const std::string& entryPath) {
   // Only the name is read, so an exported entry is read where it links to.
   const std::optional<std::string> target = realPath(entryPath);
   std::optional<DesktopEntry> entry = target ? readDesktopEntry(*target) : std::nullopt;
-  if (entry && !entry->name.empty()) return entry->name;
+  if (entry && !entry->localisedName.empty()) return entry->localisedName;
   std::string file = entryPath.substr(entryPath.rfind('/') + 1);
   if (file.size() > 8 && file.compare(file.size() - 8, 8, ".desktop") == 0) file.resize(file.size() - 8);
   return file;

@@ -1,5 +1,7 @@
 #include "platform/DesktopEntry.h"
 
+#include <cstdlib>
+
 #include "platform/BoundedFile.h"
 
 namespace bm {
@@ -58,6 +60,47 @@ std::optional<std::string> KeyFile::value(std::string_view group, std::string_vi
   return entry->second;
 }
 
+std::optional<std::string> KeyFile::localisedValue(std::string_view group, std::string_view key,
+                                                   std::string_view locale) const {
+  for (const std::string& suffix : localeKeySuffixes(locale))
+    if (std::optional<std::string> found = value(group, std::string(key) + "[" + suffix + "]")) return found;
+  return value(group, key);
+}
+
+std::string messagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    const std::string locale = value;
+    return locale == "C" || locale == "POSIX" ? std::string() : locale;
+  }
+  return {};
+}
+
+std::vector<std::string> localeKeySuffixes(std::string_view locale) {
+  const size_t at = locale.find('@');
+  const std::string_view modifier = at == std::string_view::npos ? std::string_view() : locale.substr(at + 1);
+  std::string_view name = locale.substr(0, at);
+  name = name.substr(0, name.find('.'));
+  const size_t underscore = name.find('_');
+  const std::string_view lang = name.substr(0, underscore);
+  const std::string_view country =
+      underscore == std::string_view::npos ? std::string_view() : name.substr(underscore + 1);
+  std::vector<std::string> suffixes;
+  if (lang.empty() || lang == "C" || lang == "POSIX") return suffixes;
+  auto add = [&](std::string_view withCountry, std::string_view withModifier) {
+    std::string suffix(lang);
+    if (!withCountry.empty()) suffix += "_" + std::string(withCountry);
+    if (!withModifier.empty()) suffix += "@" + std::string(withModifier);
+    suffixes.push_back(std::move(suffix));
+  };
+  if (!country.empty() && !modifier.empty()) add(country, modifier);
+  if (!country.empty()) add(country, {});
+  if (!modifier.empty()) add({}, modifier);
+  add({}, {});
+  return suffixes;
+}
+
 std::optional<KeyFile> parseKeyFile(std::string_view text) {
   KeyFile file;
   std::map<std::string, std::string>* current = nullptr;
@@ -76,7 +119,6 @@ std::optional<KeyFile> parseKeyFile(std::string_view text) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals == 0 || !current) return std::nullopt;
     const std::string_view key = trimmed(line.substr(0, equals));
-    if (key.find('[') != std::string_view::npos) continue;  // a localised value
     current->try_emplace(std::string(key), unescapedValue(trimmed(line.substr(equals + 1))));
   }
   if (file.groups.empty()) return std::nullopt;
@@ -84,6 +126,10 @@ std::optional<KeyFile> parseKeyFile(std::string_view text) {
 }
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
+  return parseDesktopEntry(text, messagesLocale());
+}
+
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string_view locale) {
   std::optional<KeyFile> file = parseKeyFile(text);
   if (!file) return std::nullopt;
   constexpr std::string_view group = "Desktop Entry";
@@ -91,6 +137,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
   DesktopEntry entry;
   entry.type = file->value(group, "Type").value_or("");
   entry.name = file->value(group, "Name").value_or("");
+  entry.localisedName = file->localisedValue(group, "Name", locale).value_or(entry.name);
   entry.exec = file->value(group, "Exec");
   entry.tryExec = file->value(group, "TryExec");
   entry.icon = file->value(group, "Icon");

@@ -66,7 +66,7 @@ std::map<std::string, ProgramUse> programCopies(const std::vector<std::string>& 
       for (const std::optional<std::string>& program : {entry->program(), entry->tryExec})
         if (program && !program->empty() && program->front() == '/')
           if (std::optional<FileKey> key = targetOf(*program, false))
-            started.try_emplace(*key, ProgramUse{ProgramUse::Kind::menuEntry, entry->name});
+            started.try_emplace(*key, ProgramUse{ProgramUse::Kind::menuEntry, entry->localisedName});
     }
   for (const std::string& folder : places.commandFolders)
     for (const std::string& name : namesIn(folder))

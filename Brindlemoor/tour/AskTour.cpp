@@ -155,7 +155,7 @@ QStringList writeAskTour(const QString& directory) {
     ground->setGeometry(0, 0, 380, 74);
     auto* column = new QVBoxLayout(host.get());
     column->setContentsMargins(27, 20, 27, 20);
-    column->addWidget(new AskLauncherField("Ask why something is big\u2026", 326, &center));
+    column->addWidget(new AskLauncherField("Ask why something is big\u2026", 326, center));
     return host;
   });
 

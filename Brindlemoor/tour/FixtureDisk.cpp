@@ -1,6 +1,7 @@
 #include "tour/FixtureDisk.h"
 
 #include "disk/SnapperRunner.h"
+#include "app/AppContext.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
@@ -54,13 +55,19 @@ WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
   return finders;
 }
 
-void shareFixtureDisk(const std::shared_ptr<const PathPolicy>& paths) {
-  SystemDataCenter::Environment system = SystemDataCenter::Environment::live(paths);
-  system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
-  SystemDataCenter::shareOver(std::move(system));
-  GrowthHistory::Environment growth = GrowthHistory::Environment::live(paths->home());
-  growth.readVolume = fixtureVolumeReading;
-  GrowthHistory::shareOver(std::move(growth));
+AppContext::DiskCentres fixtureDiskCentres() {
+  AppContext::DiskCentres disk;
+  disk.systemData = [](const AppContext& context) {
+    SystemDataCenter::Environment system = SystemDataCenter::Environment::live(context.paths());
+    system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
+    return std::make_unique<SystemDataCenter>(std::move(system));
+  };
+  disk.growth = [](const AppContext& context) {
+    GrowthHistory::Environment growth = GrowthHistory::Environment::live(context.paths()->home());
+    growth.readVolume = fixtureVolumeReading;
+    return std::make_unique<GrowthHistory>(context.stateFile("growth.json"), std::move(growth));
+  };
+  return disk;
 }
 
 }  // namespace bm

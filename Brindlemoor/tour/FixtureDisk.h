@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/AppContext.h"
 #include "disk/GrowthReading.h"
 #include "disk/StorageReport.h"
 #include "disk/SystemDataMeasurement.h"
@@ -10,8 +11,6 @@
 #include "worth/WorthALookFinders.h"
 
 namespace bm {
-
-class PathPolicy;
 
 // The tour's disk: fixed capacity, free space and System Data in place of
 // the machine's, so that two runs of the tour draw the same pictures
@@ -25,8 +24,8 @@ std::optional<GrowthReading> fixtureVolumeReading(Date date);
 // card with a stand-in) and nothing purgeable.
 WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths);
 
-// Makes the process's System Data center and growth history over the
-// fixture disk, before start-up makes them over the machine's.
-void shareFixtureDisk(const std::shared_ptr<const PathPolicy>& paths);
+// The tour context's System Data center and growth history, over the
+// fixture disk in place of the machine's.
+AppContext::DiskCentres fixtureDiskCentres();
 
 }  // namespace bm

@@ -91,8 +91,7 @@ class OnboardingStill : public BMAuroraBackground {
                   CompanionNotifier* notifier = nullptr) {
     WindowModels& models = view.models();
     OnboardingFlow::Dependencies dependencies{&models.preferences(), &models.intelligence(), std::move(probe),
-                                              OnbCompanionStep::Services::live()};
-    dependencies.companion.companion = &models.companion();
+                                              OnbCompanionStep::Services::live(models.companion())};
     if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,8 +213,8 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 120'000) {
 // without a sheet or the Ask palette open.
 class ShellTour {
  public:
-  ShellTour(const QString& directory, AppState& appState)
-      : directory_(directory), window_(appState, holds_.dependencies()), view_(*window_.mainView()) {
+  ShellTour(const QString& directory, AppState& appState, AppContext& context)
+      : directory_(directory), holds_(context), window_(appState, holds_.dependencies()), view_(*window_.mainView()) {
     view_.state().setShowOnboarding(false);
     view_.setUp();
     settleEvents();
@@ -587,10 +586,10 @@ class ShellTour {
 
 }  // namespace
 
-QStringList writeShellTour(const QString& directory, AppState& appState) {
-  QStringList written = ShellTour(directory, appState).run();
+QStringList writeShellTour(const QString& directory, AppState& appState, AppContext& context) {
+  QStringList written = ShellTour(directory, appState, context).run();
 
-  SettingsWindow settings;
+  SettingsWindow settings(context);
   const std::pair<SettingsWindow::Tab, QString> tabs[] = {{SettingsWindow::Tab::companion, "companion"},
                                                           {SettingsWindow::Tab::intelligence, "intelligence"},
                                                           {SettingsWindow::Tab::permissions, "permissions"}};

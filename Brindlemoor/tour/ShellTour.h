@@ -9,6 +9,7 @@ class QWidget;
 
 namespace bm {
 
+class AppContext;
 class AppState;
 
 // Writes <directory>/<area>/<name>-light.png and -dark.png of `window` at
@@ -20,6 +21,6 @@ QStringList writeStill(const QString& directory, const QString& area, const QStr
 // The shell's part of the snapshot tour: the main window on each of its five
 // pages (main/<section>), the pages' own states, the onboarding's five
 // steps, the Settings tabs and the Permissions panel, light and dark.
-QStringList writeShellTour(const QString& directory, AppState& appState);
+QStringList writeShellTour(const QString& directory, AppState& appState, AppContext& context);
 
 }  // namespace bm

@@ -70,7 +70,7 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
   waiting.now = Date::now;
   SystemDataCenter idle(waiting);
 
-  SystemDataCenter& center = SystemDataCenter::shared(paths);
+  SystemDataCenter center(SystemDataCenter::Environment::live(paths));
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 

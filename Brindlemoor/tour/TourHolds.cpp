@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/AppContext.h"
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
 #include "apps/qt/LiveAppsEnvironment.h"
@@ -79,8 +80,9 @@ CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std:
 
 }  // namespace
 
-TourHolds::TourHolds()
-    : paths_(std::make_shared<const PathPolicy>(HomePaths::ofProcess())),
+TourHolds::TourHolds(AppContext& context)
+    : context_(context),
+      paths_(context.paths()),
       clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
@@ -88,7 +90,7 @@ TourHolds::TourHolds()
       folderReview_(std::make_shared<TourGate>()),
       state_(std::make_unique<QTemporaryDir>()) {
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
-  CompanionCenter::Environment env = CompanionCenter::Environment::live(paths_);
+  CompanionCenter::Environment env = CompanionCenter::Environment::live(paths_, context.growth(), std::nullopt);
   // The tour's companion keeps its file in a folder of its own. It remembers
   // one app: the fixture home's Flatpak com.example.Gone, removed ten days
   // ago, whose leftovers it has not looked for yet (the tour asks it to).
@@ -152,7 +154,7 @@ void TourHolds::release() {
 
 WindowModels::Dependencies TourHolds::dependencies() {
   const std::shared_ptr<const PathPolicy> paths = paths_;
-  WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
+  WindowModels::Dependencies deps = WindowModels::Dependencies::live(context_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
   deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths](QObject* parent) {
@@ -174,7 +176,8 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.assistantReview = [this, clock]() -> AssistantReviewSeam& {
     if (!reviewSeam_) {
-      AIReviewModel::Environment env = AIReviewModel::Environment::system(true, paths_);
+      AIReviewModel::Environment env =
+          AIReviewModel::Environment::system(context_.intelligence(), &PreferenceStore::shared(), paths_);
       env.now = clock;
       env.bigFolderBytes = kTourBigFolderBytes;
       env.measure = [gate = folderReview_, measure = env.measure](
@@ -183,7 +186,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
         return measure(path, deadline, stop);
       };
       reviews_ = std::make_unique<AIReviewModel>(std::move(env));
-      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, IntelligenceCenter::shared(paths_), nullptr));
+      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, context_.intelligence(), nullptr));
     }
     return *reviewSeam_;
   };

@@ -14,6 +14,8 @@ class QTemporaryDir;
 
 namespace bm {
 
+class AppContext;
+
 // The fixture home is small where a real one is big (its benchmark run's
 // scratch disks are 825 MiB, not gigabytes), so the tour reviews big folders
 // from a tenth of the app's 5 GiB.
@@ -51,7 +53,8 @@ class TourGate {
 // memory) read the tour's clock.
 class TourHolds {
  public:
-  TourHolds();
+  // Over the centres of `context` (the tour's own), which outlives the holds.
+  explicit TourHolds(AppContext& context);
   ~TourHolds();
 
   WindowModels::Dependencies dependencies();
@@ -76,6 +79,7 @@ class TourHolds {
   void advance(double seconds);
 
  private:
+  AppContext& context_;
   std::shared_ptr<const PathPolicy> paths_;  // the tour's home, as start-up would make it
   std::shared_ptr<std::atomic<double>> clock_;
   std::shared_ptr<TourGate> parked_;

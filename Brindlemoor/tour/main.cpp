@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "fs/PathPolicy.h"
@@ -47,9 +48,7 @@ int main(int argc, char** argv) {
   }
 
   // The tour's assistant judges by the home it starts in, as the app's would.
-  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
-  bm::shareFixtureDisk(paths);
-  bm::BrindlemoorApp::makeSharedCentres(paths);
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
     // BM_TOUR_ONLY=snapshots,permissions draws only those parts, which need
@@ -63,7 +62,7 @@ int main(int argc, char** argv) {
       QApplication::exit(files.isEmpty() ? 1 : 0);
       return;
     }
-    QStringList files = bm::writeShellTour(directory, appState);
+    QStringList files = bm::writeShellTour(directory, appState, *context);
     files += bm::writeGallery(QDir(directory).filePath("kit"));
     files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
     files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));

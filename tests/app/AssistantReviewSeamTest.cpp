@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "../assistant/ReviewFixtures.h"
+#include "app/AppContext.h"
 #include "app/MainView.h"
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
@@ -117,7 +118,8 @@ TEST_F(AssistantReviewSeamTest, EachSheetIsBuiltFromWhatItShowsAndClearsItWhenIt
 
 TEST_F(AssistantReviewSeamTest, TheMainViewPresentsTheSheetsAndEscapeClearsTheRequest) {
   AppState appState;
-  WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(test::processPaths());
+  AppContext context(test::processPaths(), std::nullopt);
+  WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(context);
   dependencies.assistantReview = [this]() -> AssistantReviewSeam& { return *seam_; };
   MainView view(appState, dependencies);
   view.resize(1240, 800);

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include "../assistant/FakeAssistants.h"
+#include "app/AppContext.h"
 #include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
@@ -54,7 +55,7 @@ class AssistantWindowTest : public testing::Test {
 
   MainView& openView(bool onboardingCompleted) {
     preferences_.setBool(MainView::onboardingCompletedKey, onboardingCompleted);
-    WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(test::processPaths());
+    WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(context_);
     dependencies.intelligence = [this]() -> IntelligenceCenter& { return *center_; };
     dependencies.preferences = [this]() -> PreferenceStore& { return preferences_; };
     dependencies.systemData = [this]() -> SystemDataCenter& { return *systemData_; };
@@ -77,6 +78,7 @@ class AssistantWindowTest : public testing::Test {
   std::unique_ptr<IntelligenceCenter> center_;
   std::unique_ptr<SystemDataCenter> systemData_;
   AppState appState_;
+  AppContext context_{test::processPaths(), std::nullopt};
   std::unique_ptr<MainView> view_;
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "app/WindowModels.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
@@ -73,7 +74,7 @@ class GrowthRecordingTest : public test::SweepModelFixture {
     companion = std::make_unique<CompanionCenter>(companionEnv);
 
     const std::shared_ptr<const PathPolicy> paths = test::processPaths();
-    WindowModels::Dependencies deps = WindowModels::Dependencies::live(paths);
+    WindowModels::Dependencies deps = WindowModels::Dependencies::live(context);
     deps.makeScan = [this, paths](QObject* parent) {
       ScanModel::Environment env = ScanModel::Environment::live(paths);
       env.preferences = &prefs;
@@ -105,6 +106,7 @@ class GrowthRecordingTest : public test::SweepModelFixture {
 
   Date clock;
   AppState appState;
+  AppContext context{test::processPaths(), std::nullopt};
   std::unique_ptr<GrowthHistory> history;
   std::unique_ptr<CompanionCenter> companion;
   std::unique_ptr<WindowModels> models;

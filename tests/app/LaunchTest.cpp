@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "companion/CompanionPreferences.h"
 #include "model/AppState.h"
+#include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
@@ -48,7 +50,8 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
     PreferenceStore::shared().setBool(companionKeys::tray, c.traySetting);
     LaunchOptions options;
     options.loginItem = c.loginItem;
-    BrindlemoorApp app(options, [tray = c.tray] { return tray; });
+    AppContext context(test::processPaths(), applicationSupportPath());
+    BrindlemoorApp app(context, options, [tray = c.tray] { return tray; });
     ASSERT_TRUE(app.start());
     EXPECT_EQ(app.mainWindow().isVisible(), c.windowShown);
   }
@@ -68,7 +71,8 @@ TEST(LaunchTest, ModelsAreSetUpAfterTheFirstPaint) {
     }
   } watch;
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
+  AppContext context(test::processPaths(), std::nullopt);
+  MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.installEventFilter(&watch);
   std::optional<bool> paintedAtSetUp;

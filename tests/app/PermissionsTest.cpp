@@ -86,7 +86,9 @@ TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
   for (const BMText* text : pane.findChildren<BMText*>()) shown << text->text();
   for (const AccessRow& row : pane.model().rows()) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
-    if (!row.fix.empty()) EXPECT_TRUE(shown.contains(QString::fromStdString(row.fix))) << row.fix;
+    if (!row.fix.empty()) {
+      EXPECT_TRUE(shown.contains(QString::fromStdString(row.fix))) << row.fix;
+    }
   }
   EXPECT_FALSE(shown.join(" ").contains("Granted"));
 }

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "app/QuitSequence.h"
 #include "platform/FreedesktopTrash.h"
@@ -71,13 +73,11 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
                              [&](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                                policy().revalidate(item, nonce, meter);
                                // The first item moves alone; the others wait for the
-                               // quit (woken by it at once). The mover checks items
-                               // ahead of the one it moves, so a check also gives up
-                               // after a while: the first move's report may wait for it.
-                               if (item.requestedPath != paths[0]) {
+                               // quit, which wakes them. Their checks run on threads of
+                               // their own, so the first item's batch moves meanwhile.
+                               if (item.requestedPath != home + "/item0") {
                                  std::unique_lock lock(heldMutex);
-                                 held.wait_for(lock, stopMove.get_token(), std::chrono::seconds(5),
-                                               [] { return false; });
+                                 held.wait(lock, stopMove.get_token(), [] { return false; });
                                }
                              },
                              &trash);
@@ -96,6 +96,13 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   request.context = JournalContext{entry, "Findings"};
   request.journal = journal.get();
   request.stop = stopMove.get_token();
+  std::mutex checkersMutex;
+  std::vector<std::jthread> checkers;
+  request.startElsewhere = [&](const std::function<void()>& task) {
+    std::lock_guard lock(checkersMutex);
+    checkers.emplace_back(task);
+    return true;
+  };
   // The user quits as soon as the first item is reported moved.
   request.progress = [&](const VaultMoveProgress& progress) {
     if (progress.moved < 1) return;

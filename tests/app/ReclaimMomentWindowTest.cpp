@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/AppContext.h"
 #include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
@@ -47,7 +48,7 @@ class ReclaimWindowTest : public test::SweepModelFixture {
     };
     companion = std::make_unique<CompanionCenter>(env);
 
-    WindowModels::Dependencies deps = WindowModels::Dependencies::live(test::processPaths());
+    WindowModels::Dependencies deps = WindowModels::Dependencies::live(context);
     deps.companion = [this]() -> CompanionCenter& { return *companion; };
     deps.journal = [this]() -> ReclaimJournal& { return journal; };
     deps.workCenter = [this]() -> WorkCenter& { return center; };
@@ -115,6 +116,7 @@ class ReclaimWindowTest : public test::SweepModelFixture {
   }
 
   AppState appState;
+  AppContext context{test::processPaths(), std::nullopt};
   std::unique_ptr<CompanionCenter> companion;
   std::unique_ptr<MainView> view;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/AppContext.h"
 #include "app/MainView.h"
 #include "app/SectionLabels.h"
 #include "app/Sidebar.h"
@@ -168,7 +169,8 @@ TEST(SidebarTest, WatchingAge) {
 
 TEST(SidebarTest, ClickSelectsAndArrowKeysMoveStraightAfter) {
   AppState appState;
-  MainView view(appState, WindowModels::Dependencies::live(test::processPaths()));
+  AppContext context(test::processPaths(), std::nullopt);
+  MainView view(appState, WindowModels::Dependencies::live(context));
   view.resize(1240, 800);
   view.show();
   QApplication::setActiveWindow(&view);

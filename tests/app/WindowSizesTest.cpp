@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/AppContext.h"
 #include "app/AppSignals.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
@@ -84,7 +85,8 @@ class WindowSizesTest : public testing::TestWithParam<BMScheme> {
 // 1024 × 640 every page shows its texts whole, reflowed or scrolling.
 TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
+  AppContext context(test::processPaths(), std::nullopt);
+  MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(false);
   view.setUp();
@@ -116,8 +118,9 @@ TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
 // The menu bar follows the scheme the window is drawn in.
 TEST_P(WindowSizesTest, TheMenuBarFollowsTheScheme) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
-  installMenuCommands(window, IntelligenceCenter::shared(), MenuActions{});
+  AppContext context(test::processPaths(), std::nullopt);
+  MainWindow window(appState, WindowModels::Dependencies::live(context));
+  installMenuCommands(window, context.intelligence(), MenuActions{});
   renderContext::set(&window, {GetParam(), true, false, true});
   const QImage image = test::snapshotWidget(window, QString::fromStdString("menu-bar-" + scheme()));
   QMenuBar* bar = window.menuBar();
@@ -135,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, WindowSizesTest, testing::Values(BMScheme::lig
 // also when the onboarding ends.
 TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
+  AppContext context(test::processPaths(), std::nullopt);
+  MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(false);
   window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -174,7 +178,8 @@ TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
 // maximised it meanwhile.
 TEST(OnboardingAgain, FinishingTheFirstOnboardingKeepsAMaximisedWindow) {
   AppState appState;
-  MainWindow window(appState, WindowModels::Dependencies::live(test::processPaths()));
+  AppContext context(test::processPaths(), std::nullopt);
+  MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(true);
   window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -200,10 +205,8 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
   main.setGeometry(free.left() + 10, free.top() + 10, free.width() / 2, free.height() / 2);
   main.show();
   settle();
-  // Start-up makes the shared assistant before any window reaches it.
-  IntelligenceCenter::shared(test::processPaths());
-  AIReviewModel::shared(test::processPaths());
-  SettingsWindow settings;
+  AppContext context(test::processPaths(), std::nullopt);
+  SettingsWindow settings(context);
   settings.setAttribute(Qt::WA_DontShowOnScreen);
   renderContext::set(&settings, {BMScheme::light, true, false, false});
   settings.present(&main);

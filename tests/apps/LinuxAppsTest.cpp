@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "apps/AppScanner.h"
 #include "apps/InstalledBundleCatalog.h"
@@ -351,6 +353,60 @@ TEST(DesktopEntryTest, ReadsTheEntryAndItsProgram) {
   EXPECT_TRUE(entry->noDisplay);
   EXPECT_FALSE(parseDesktopEntry("Name=No group\n"));
   EXPECT_FALSE(parseDesktopEntry("[Other]\nName=x\n"));
+}
+
+// The name is shown in the user's language by the desktop entry rules:
+// lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang, then Name; the
+// name as written stays for matching folders.
+TEST(DesktopEntryTest, NamesTheAppInTheReadersLanguage) {
+  const std::string text =
+      "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nName[sr@latin]=Datoteke\n"
+      "Name[sr]=\u0414\u0430\u0442\u043e\u0442\u0435\u043a\u0435\nName[pt_BR]=Arquivos\nName[pt]=Ficheiros\n"
+      "Name[en_GB@euro]=Files (GB, euro)\n";
+  struct Case {
+    const char* locale;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "Dateien"},
+      {"de", "Dateien"},
+      {"pt_BR.UTF-8", "Arquivos"},
+      {"pt_PT.UTF-8", "Ficheiros"},
+      {"sr_RS.UTF-8@latin", "Datoteke"},
+      {"sr_RS", "\u0414\u0430\u0442\u043e\u0442\u0435\u043a\u0435"},
+      {"en_GB.ISO-8859-15@euro", "Files (GB, euro)"},
+      {"en_GB.UTF-8", "Files"},
+      {"fr_FR.UTF-8", "Files"},
+      {"C", "Files"},
+      {"", "Files"},
+  };
+  for (const Case& c : cases) {
+    std::optional<DesktopEntry> entry = parseDesktopEntry(text, c.locale);
+    ASSERT_TRUE(entry) << c.locale;
+    EXPECT_EQ(entry->localisedName, c.shown) << c.locale;
+    EXPECT_EQ(entry->name, "Files") << c.locale;
+  }
+  EXPECT_EQ(localeKeySuffixes("sr_RS.UTF-8@latin"),
+            (std::vector<std::string>{"sr_RS@latin", "sr_RS", "sr@latin", "sr"}));
+}
+
+// $LC_ALL wins over $LC_MESSAGES, which wins over $LANG; "C" reads no
+// localised key.
+TEST(DesktopEntryTest, TheLanguageComesFromTheEnvironmentInItsOrder) {
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  ::setenv("LANG", "de_DE.UTF-8", 1);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_MESSAGES");
+  EXPECT_EQ(messagesLocale(), "de_DE.UTF-8");
+  ::setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+  EXPECT_EQ(messagesLocale(), "fr_FR.UTF-8");
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(messagesLocale(), "");
+  for (const auto& [name, value] : saved) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 }
 
 TEST(RunningAppsTest, TellsAppsByProgramAndControlGroup) {

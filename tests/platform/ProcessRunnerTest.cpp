@@ -1,12 +1,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/ProcessRunner.h"
@@ -36,19 +42,86 @@ void expectNoChildrenLeft() {
   EXPECT_EQ(errno, ECHILD);
 }
 
-bool processGone(pid_t pid) {
-  // A killed grandchild is reaped by init (or a subreaper) soon after; the
-  // minute is only a bound for a loaded machine.
-  for (int i = 0; i < 6000; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    auto close = line.rfind(')');
-    if (close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z') return true;
-    usleep(10000);
+// Waits until `pid` has ended (its pidfd turns readable); true once it has,
+// false when it cannot be watched.
+bool processEnds(pid_t pid) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;  // already gone
+  pollfd watch{fd, POLLIN, 0};
+  int ready = 0;
+  while ((ready = ::poll(&watch, 1, -1)) < 0 && errno == EINTR) {
   }
-  return false;
+  ::close(fd);
+  return ready == 1;
 }
+
+// A named pipe a program writes a line to once it has reached the moment a
+// test waits for: waiting on it waits for that event, however long a loaded
+// machine takes to get there.
+class Signal {
+ public:
+  explicit Signal(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    // Read and write: opening never blocks, and the pipe never reads as ended.
+    fifo_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    cancel_ = ::eventfd(0, EFD_CLOEXEC);
+  }
+  ~Signal() {
+    ::close(fifo_);
+    ::close(cancel_);
+  }
+  const std::string& path() const { return path_; }
+
+  // The line the program wrote; nothing once cancel() was called first.
+  std::optional<std::string> wait() {
+    pollfd watch[2] = {{fifo_, POLLIN, 0}, {cancel_, POLLIN, 0}};
+    while (::poll(watch, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (!(watch[0].revents & POLLIN)) return std::nullopt;
+    std::string line;
+    char c = 0;
+    while (::read(fifo_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  // Ends a wait() for a line that will not come.
+  void cancel() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(cancel_, &one, sizeof one);
+  }
+
+ private:
+  std::string path_;
+  int fifo_ = -1;
+  int cancel_ = -1;
+};
+
+// Stops `stop` once `signal` has a line, and keeps that line.
+class StopOnSignal {
+ public:
+  StopOnSignal(Signal& signal, std::stop_source& stop)
+      : signal_(signal), thread_([this, &stop] {
+          line_ = signal_.wait();
+          stop.request_stop();
+        }) {}
+  ~StopOnSignal() {
+    if (!thread_.joinable()) return;
+    signal_.cancel();
+    thread_.join();
+  }
+  // The line, once the thread has ended (a run that ended first cancels).
+  std::optional<std::string> line() {
+    if (thread_.joinable()) {
+      signal_.cancel();
+      thread_.join();
+    }
+    return line_;
+  }
+
+ private:
+  Signal& signal_;
+  std::optional<std::string> line_;
+  std::thread thread_;
+};
 
 TEST(ProcessRunnerTest, CapturesBothStreamsAndTheExitStatus) {
   int before = test::openDescriptorCount();
@@ -128,7 +201,20 @@ TEST(ProcessRunnerTest, RunsTheChildInItsOwnProcessGroup) {
   EXPECT_EQ(r.standardOutput, std::to_string(r.processId) + "\n");
 }
 
-TEST(ProcessRunnerTest, TimesOutNearTheDeadlineEvenWhenAGrandchildHoldsThePipe) {
+// Whether or not the program got to start, the deadline ends the run.
+TEST(ProcessRunnerTest, TimesOutAtTheDeadline) {
+  ProcessResult r = runShell("sleep 86400", 100ms);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_FALSE(r.outputComplete);
+  EXPECT_FALSE(r.succeeded());
+  expectNoChildrenLeft();
+}
+
+// A run ends (a stop and the deadline take the same way out) even when a
+// grandchild holds the pipe; the grandchild ends with it. Each script says
+// on $1 once its grandchild runs, and the run is stopped then.
+TEST(ProcessRunnerTest, EndsEvenWhenAGrandchildHoldsThePipe) {
   struct Case {
     const char* name;
     const char* script;
@@ -136,18 +222,30 @@ TEST(ProcessRunnerTest, TimesOutNearTheDeadlineEvenWhenAGrandchildHoldsThePipe) 
   const Case cases[] = {
       // The grandchild would hold the pipe for a day: a run that waited for
       // it would never return.
-      {"child exits, grandchild keeps stdout", "sleep 86400 & echo $!; exit 0"},
-      {"child and grandchild both wait", "sleep 86400 & echo $!; sleep 86400"},
-      {"child ignores SIGTERM", "trap '' TERM; sleep 86400 & echo $!; while :; do sleep 1; done"},
+      {"child exits, grandchild keeps stdout", "sleep 86400 & echo $! > \"$1\"; exit 0"},
+      {"child and grandchild both wait", "sleep 86400 & echo $! > \"$1\"; sleep 86400"},
+      {"child ignores SIGTERM", "trap '' TERM; sleep 86400 & echo $! > \"$1\"; while :; do sleep 1; done"},
   };
   for (const Case& c : cases) {
-    ProcessResult r = runShell(c.script, 600ms);  // room for a loaded machine to start both
-    EXPECT_TRUE(r.timedOut) << c.name;
-    EXPECT_FALSE(r.outputComplete) << c.name;
-    EXPECT_FALSE(r.succeeded()) << c.name;
-    pid_t grandchild = std::atoi(r.standardOutput.c_str());
-    ASSERT_GT(grandchild, 0) << c.name << ": " << r.standardOutput;
-    EXPECT_TRUE(processGone(grandchild)) << c.name;
+    SCOPED_TRACE(c.name);
+    test::TempTree tree;
+    Signal started(tree.path("started"));
+    std::stop_source stop;
+    StopOnSignal stopper(started, stop);
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", c.script, "sh", started.path()};
+    request.timeout = 86400s;
+    request.terminationGrace = 200ms;
+    ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+    const std::optional<std::string> line = stopper.line();
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.outputComplete);
+    EXPECT_FALSE(r.succeeded());
+    ASSERT_TRUE(line) << r.standardError;
+    const pid_t grandchild = std::atoi(line->c_str());
+    ASSERT_GT(grandchild, 0) << *line;
+    EXPECT_TRUE(processEnds(grandchild));
     expectNoChildrenLeft();
   }
 }
@@ -171,7 +269,7 @@ TEST(ProcessRunnerTest, EndsARunHeldOpenAfterTheChildExited) {
   EXPECT_NE(r.standardOutput.find("\nanswer\n"), std::string::npos) << r.standardOutput;
   pid_t helper = std::atoi(r.standardOutput.c_str());
   ASSERT_GT(helper, 0);
-  EXPECT_TRUE(processGone(helper));
+  EXPECT_TRUE(processEnds(helper));
   expectNoChildrenLeft();
 
   request.arguments = {"-c", "echo quick"};  // streams close with the child: not held open
@@ -186,16 +284,21 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
   auto perl = findExecutable("perl");
   if (!perl) GTEST_SKIP() << "perl is not installed";
   ProcessRequest request;
+  test::TempTree tree;
+  Signal moved(tree.path("moved"));
+  std::stop_source stop;
+  StopOnSignal stopper(moved, stop);
   request.executable = *perl;
   request.arguments = {"-e",
-                       "$| = 1; $SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; print "
-                       "\"moved\\n\"; sleep 86400"};
-  request.timeout = 5s;  // time for perl to start on a loaded machine
+                       "$SIG{TERM} = 'IGNORE'; setpgrp(0, getpgrp(getppid())) or die; open(my $s, '>', $ARGV[0]) "
+                       "or die; print $s \"moved\\n\"; close($s); sleep 86400",
+                       moved.path()};
+  request.timeout = 86400s;
   request.terminationGrace = 200ms;
   // Not ended, the child would sleep for a day.
-  ProcessResult r = ProcessRunner::system().run(request);
-  EXPECT_EQ(r.standardOutput, "moved\n") << r.standardError;
-  EXPECT_TRUE(r.timedOut);
+  ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+  EXPECT_EQ(stopper.line(), "moved") << r.standardError;
+  EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.terminationSignal, SIGKILL);
   expectNoChildrenLeft();
 }
@@ -261,14 +364,19 @@ TEST(ProcessRunnerTest, LaunchesDetachedProgramsAndReportsEarlyFailures) {
   EXPECT_EQ(launchDetached(request), "Running /bin/sh: ended with status 4");
   // Still running after the look: left to run (a launcher that waited for
   // it would wait a day).
-  request.arguments = {"-c", "echo $$ > '" + tree.path("pid") + "'; exec sleep 86400"};
+  Signal started(tree.path("started"));
+  request.arguments = {"-c", "echo $$ > \"$1\"; exec sleep 86400", "sh", started.path()};
   EXPECT_EQ(launchDetached(request, 300ms), std::nullopt);
-  pid_t pid = std::atoi(test::readFile(tree.path("pid")).c_str());
+  const std::optional<std::string> line = started.wait();
+  ASSERT_TRUE(line);
+  const pid_t pid = std::atoi(line->c_str());
   ASSERT_GT(pid, 0);
   EXPECT_EQ(getsid(pid), pid);  // its own session
   kill(pid, SIGKILL);
-  // Reaped by the launcher's own waiter, not left as a zombie.
-  for (int i = 0; i < 6000 && kill(pid, 0) == 0; ++i) usleep(10000);
+  ASSERT_TRUE(processEnds(pid));
+  // Reaped by the launcher's own waiter, not left as a zombie: its waitpid
+  // returns as the process ends, so the next turns of the scheduler see it.
+  for (int turn = 0; turn < 100000 && kill(pid, 0) == 0; ++turn) std::this_thread::yield();
   EXPECT_NE(kill(pid, 0), 0);
   request.executable = "/nonexistent/opener";
   EXPECT_EQ(launchDetached(request), "Running /nonexistent/opener: No such file or directory");
@@ -276,9 +384,11 @@ TEST(ProcessRunnerTest, LaunchesDetachedProgramsAndReportsEarlyFailures) {
 
 // Whatever a program started ends with its run, however the run ends and
 // wherever the process went (another group, another session, a parent that
-// left first). Each script writes the id of the process it leaves behind.
+// left first). Each script writes the id of the process it leaves behind; a
+// run that is stopped (the way a time-out ends it too) is stopped once the
+// program has said on $2 that the id is written.
 TEST(ProcessRunnerTest, NothingTheProgramStartedOutlivesItsRun) {
-  enum class End { exits, stopped, timesOut };
+  enum class End { exits, stopped };
   struct Case {
     const char* name;
     const char* leaveBehind;  // $1: the file for the id
@@ -291,35 +401,33 @@ TEST(ProcessRunnerTest, NothingTheProgramStartedOutlivesItsRun) {
        "setsid -f sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1", End::exits},
       {"a helper in a session of its own, the run stopped",
        "setsid -f sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1", End::stopped},
-      {"a helper in a session of its own, the run timed out",
-       "setsid sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1 &", End::timesOut},
-      {"a helper ignoring SIGTERM in a group of its own, the run timed out",
-       "setsid sh -c 'trap \"\" TERM; echo $$ > \"$0\"; while :; do sleep 1; done' \"$1\" &", End::timesOut},
+      {"a helper in a session of its own started in the background, the run stopped",
+       "setsid sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$1\" </dev/null >/dev/null 2>&1 &", End::stopped},
+      {"a helper ignoring SIGTERM in a group of its own, the run stopped",
+       "setsid sh -c 'trap \"\" TERM; echo $$ > \"$0\"; while :; do sleep 1; done' \"$1\" &", End::stopped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempTree tree;
     const std::string idFile = tree.path("id");
+    Signal written(tree.path("written"));
     ProcessRequest request;
     request.executable = "/bin/sh";
-    // The program waits for the id, then exits or waits for its end.
-    const std::string wait = c.end == End::exits ? "" : "; exec sleep 300";
+    // The program waits for the id, then exits, or says so and waits for
+    // its end.
+    const std::string wait = c.end == End::exits ? "" : "; echo > \"$2\"; exec sleep 300";
     request.arguments = {"-c", std::string(c.leaveBehind) + "\nwhile [ ! -s \"$1\" ]; do sleep 0.01; done" + wait, "sh",
-                         idFile};
-    request.timeout = c.end == End::timesOut ? 3s : 60s;
+                         idFile, written.path()};
+    request.timeout = 86400s;
     request.terminationGrace = 300ms;
     std::stop_source stop;
-    std::jthread stopper;
-    if (c.end == End::stopped)
-      stopper = std::jthread([&] {
-        for (int i = 0; i < 6000 && !test::pathExists(idFile); ++i) usleep(10000);
-        usleep(50000);
-        stop.request_stop();
-      });
+    std::optional<StopOnSignal> stopper;
+    if (c.end == End::stopped) stopper.emplace(written, stop);
     ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+    if (stopper) EXPECT_TRUE(stopper->line()) << r.standardError;
     EXPECT_EQ(r.succeeded(), c.end == End::exits) << r.standardError;
     EXPECT_EQ(r.cancelled, c.end == End::stopped);
-    EXPECT_EQ(r.timedOut, c.end == End::timesOut);
+    EXPECT_FALSE(r.timedOut);
     ASSERT_TRUE(test::pathExists(idFile)) << r.standardError;
     const pid_t left = std::atoi(test::readFile(idFile).c_str());
     ASSERT_GT(left, 0);

@@ -258,7 +258,7 @@ TEST_F(AskViewsFixture, ThePageBehindThePaletteNeverShowsThrough) {
 }
 
 TEST_F(AskViewsFixture, TheLauncherExistsOnlyWhileAnAssistantIsChosen) {
-  AskLauncherField launcher("Ask why something is big\u2026", 326, center_.get(), &window_);
+  AskLauncherField launcher("Ask why something is big\u2026", 326, *center_, &window_);
   showWindow();
   EXPECT_FALSE(launcher.isVisible());
   center_->chooseProvider(IntelligenceProvider::claudeCode);
@@ -272,7 +272,7 @@ TEST_F(AskViewsFixture, TheLauncherExistsOnlyWhileAnAssistantIsChosen) {
 }
 
 TEST_F(AskViewsFixture, CtrlKAsksWhileAnAssistantIsChosen) {
-  QAction* action = makeAskAction(&window_, center_.get());
+  QAction* action = makeAskAction(&window_, *center_);
   EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
   EXPECT_FALSE(action->isEnabled());
   center_->chooseProvider(IntelligenceProvider::codex);

@@ -28,9 +28,9 @@
 
 namespace bm {
 
-OnbCompanionStep::Services OnbCompanionStep::Services::live() {
+OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& companion) {
   Services services;
-  services.companion = &CompanionCenter::shared();
+  services.companion = &companion;
   services.notifier = &CompanionNotifier::shared();
   services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {

@@ -34,7 +34,8 @@ class OnbCompanionStep : public QWidget {
     // Whether notifications can be shown now (no prompt).
     std::function<bool()> notificationsAllowed;
 
-    static Services live();
+    // The real machine's, over the app's `companion`.
+    static Services live(CompanionCenter& companion);
   };
 
   OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences, Services services, QWidget* parent = nullptr);

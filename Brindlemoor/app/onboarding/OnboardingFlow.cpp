@@ -22,11 +22,6 @@
 
 namespace bm {
 
-OnboardingFlow::Dependencies OnboardingFlow::Dependencies::live() {
-  return {&PreferenceStore::shared(), &IntelligenceCenter::shared(), DiskAccessProbe(),
-          OnbCompanionStep::Services::live()};
-}
-
 namespace {
 
 // One capsule per step: the current one in the accent, the ones passed at

@@ -32,8 +32,6 @@ class OnboardingFlow : public QWidget {
     DiskAccessProbe probe;
     OnbCompanionStep::Services companion;
     SystemAccessModel::Probes access = SystemAccessModel::Probes::live();
-
-    static Dependencies live();
   };
 
   OnboardingFlow(ScanModel& scan, std::function<void(bool startSweep)> onFinish, Dependencies dependencies,

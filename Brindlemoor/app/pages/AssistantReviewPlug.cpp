@@ -74,10 +74,4 @@ AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, Intelligenc
   return new SharedReviewSeam(reviews, center, parent);
 }
 
-AssistantReviewSeam& assistantReview(const std::shared_ptr<const PathPolicy>& paths) {
-  static AssistantReviewSeam* review =
-      makeAssistantReviewSeam(AIReviewModel::shared(paths), IntelligenceCenter::shared(paths), nullptr);
-  return *review;
-}
-
 }  // namespace bm

@@ -13,10 +13,10 @@
 namespace bm {
 
 // The tray companion's settings pane.
-QWidget* makeCompanionSettings() {
+QWidget* makeCompanionSettings(CompanionCenter& companion) {
   CompanionSettingsView::Services services;
   services.preferences = &PreferenceStore::shared();
-  services.applyTraySetting = [] { CompanionCenter::shared().applyTraySetting(); };
+  services.applyTraySetting = [&companion] { companion.applyTraySetting(); };
   services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
     try {

@@ -6,10 +6,10 @@
 
 namespace bm {
 
-// The assistant's settings pane over the process's shared center and review
-// model; taller than the Settings window, so it scrolls.
-QWidget* makeIntelligenceSettings() {
-  auto* scroll = new BMScroll(new IntelligenceSettingsView(IntelligenceCenter::shared(), AIReviewModel::shared()));
+// The assistant's settings pane over the app's center and review model;
+// taller than the Settings window, so it scrolls.
+QWidget* makeIntelligenceSettings(IntelligenceCenter& center, AIReviewModel& reviews) {
+  auto* scroll = new BMScroll(new IntelligenceSettingsView(center, reviews));
   // Centred like the other panes.
   scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   return scroll;

@@ -13,6 +13,7 @@ class QObject;
 namespace bm {
 
 class AIReviewModel;
+class CompanionCenter;
 class AppState;
 class AppsSeam;
 struct AppsEnvironment;
@@ -35,19 +36,19 @@ PagePlug activityPage();  // ActivityPage.cpp
 AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
 // The same over other apps surroundings (the tour's fixture home).
 AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent);
-// The space map's model of a window. SpaceMapPage.cpp.
-SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
+// The space map's model of a window, its assistant asking `center` through
+// `reviews`. SpaceMapPage.cpp.
+SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews,
+                                IntelligenceCenter& center, QObject* parent);
 // The space map's assistant over a review model and center (the window's
-// map uses the shared ones). SpaceMapPage.cpp.
+// map uses the app's). SpaceMapPage.cpp.
 SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
 WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent);
 // The same over other finders (the tour's system).
 WorthALookSeam* makeWorthALookOver(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders, QObject* parent);
-// The process's assistant review of big folders (its shared models made for
-// the home of `paths` when they are not yet), and the seam over any review
-// model (tests). AssistantReviewPlug.cpp.
-AssistantReviewSeam& assistantReview(const std::shared_ptr<const PathPolicy>& paths);
+// The assistant review of big folders as the shell sees it, over a review
+// model and center. AssistantReviewPlug.cpp.
 AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 
 // The Sweep screens' overlays over the whole window: the after-reclaim
@@ -59,8 +60,8 @@ QWidget* makeStageBar(const PageContext& context);
 // The Settings window's panes of the tray companion and of the assistant;
 // nothing: a placeholder pane. CompanionSettingsPlug.cpp,
 // IntelligenceSettingsPlug.cpp.
-QWidget* makeCompanionSettings();
-QWidget* makeIntelligenceSettings();
+QWidget* makeCompanionSettings(CompanionCenter& companion);
+QWidget* makeIntelligenceSettings(IntelligenceCenter& center, AIReviewModel& reviews);
 
 // The three cards the Today page shows below its own: the week's growth, the
 // forecast and System Data. TodayPage.cpp.

@@ -81,11 +81,12 @@ class ReviewMapAssistant final : public SpaceMapAssistant {
 // follows its grouping and presentation.
 class SpaceMapPlug : public SpaceMapSeam {
  public:
-  SpaceMapPlug(std::shared_ptr<const PathPolicy> paths, QObject* parent)
+  SpaceMapPlug(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews, IntelligenceCenter& center,
+               QObject* parent)
       : SpaceMapSeam(parent),
         model_(new SpaceMapModel(SpaceMapModel::Environment::live(paths), this)),
-        reviews_(AIReviewModel::shared(paths)),
-        center_(IntelligenceCenter::shared(paths)) {
+        reviews_(reviews),
+        center_(center) {
     if (auto* models = qobject_cast<WindowModels*>(parent)) model_->follow(models->scan());
     // Made after the map model, so it is deleted after it too.
     model_->setAssistant(makeSpaceMapAssistant(reviews_, center_, this));
@@ -143,8 +144,9 @@ SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCen
   return new ReviewMapAssistant(reviews, center, parent);
 }
 
-SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
-  return new SpaceMapPlug(std::move(paths), parent);
+SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews,
+                                IntelligenceCenter& center, QObject* parent) {
+  return new SpaceMapPlug(std::move(paths), reviews, center, parent);
 }
 
 }  // namespace bm

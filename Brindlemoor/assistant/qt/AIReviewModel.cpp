@@ -25,8 +25,6 @@ struct AIReviewModel::Derived {
 
 namespace {
 
-AIReviewModel* sharedModel = nullptr;
-
 bool inRoot(const VerifiedSuggestion& suggestion, const std::optional<std::string>& root) {
   return !root || suggestion.root == *root;
 }
@@ -49,10 +47,11 @@ uint64_t AIFolderResult::suggestedBytes() const {
   return total;
 }
 
-AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting,
+AIReviewModel::Environment AIReviewModel::Environment::system(IntelligenceCenter& center, PreferenceStore* defaults,
                                                               std::shared_ptr<const PathPolicy> paths) {
   Environment environment;
-  environment.defaults = persisting ? &PreferenceStore::shared() : nullptr;
+  environment.center = &center;
+  environment.defaults = defaults;
   environment.paths = paths;
   environment.measure = [paths](const std::string& path, std::chrono::system_clock::time_point deadline,
                                 std::stop_token stop) { return collectReviewTree(*paths, path, deadline, stop); };
@@ -63,18 +62,9 @@ AIReviewModel::Environment AIReviewModel::Environment::system(bool persisting,
 
 AIReviewModel::AIReviewModel(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
   if (!env_.paths) throw std::invalid_argument("The assistant's review was given no path policy.");
+  if (!env_.center) throw std::invalid_argument("The assistant's review was given no assistant.");
   if (!env_.submit) env_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   if (!env_.now) env_.now = Date::now;
-}
-
-AIReviewModel& AIReviewModel::shared(std::shared_ptr<const PathPolicy> paths) {
-  if (!sharedModel) sharedModel = new AIReviewModel(Environment::system(true, std::move(paths)));
-  return *sharedModel;
-}
-
-AIReviewModel& AIReviewModel::shared() {
-  if (!sharedModel) throw std::logic_error("The assistant's review was reached before start-up made it.");
-  return *sharedModel;
 }
 
 const std::string& AIReviewModel::home() const {
@@ -82,7 +72,7 @@ const std::string& AIReviewModel::home() const {
 }
 
 IntelligenceCenter& AIReviewModel::center() const {
-  return env_.center ? *env_.center : IntelligenceCenter::shared();
+  return *env_.center;
 }
 
 void AIReviewModel::later(std::function<void()> task) {

@@ -95,8 +95,8 @@ struct AIConfirmLine {
 // The assistant's review of big folders: each folder's state (running, done
 // with verified suggestions, failed), the ticked suggestions, a pending
 // consent question, the automatic run's progress, the review mode and the
-// flags of a move of ticked suggestions. One shared instance serves every
-// screen; nothing here moves a file: ticked suggestions move through the
+// flags of a move of ticked suggestions. The app's context holds the one that
+// serves every screen; nothing here moves a file: ticked suggestions move through the
 // scan model's vault-checked reclaim (selectedPaths), and the moved paths
 // come back through dropMovedPaths.
 //
@@ -134,7 +134,7 @@ class AIReviewModel : public QObject {
 
   // What the model needs of its surroundings; tests give their own.
   struct Environment {
-    IntelligenceCenter* center = nullptr;  // nothing: the shared center
+    IntelligenceCenter* center = nullptr;  // required
     PreferenceStore* defaults = nullptr;   // nothing: the mode is never stored
     // The home's path policy: what may be reviewed and named; required.
     std::shared_ptr<const PathPolicy> paths;
@@ -150,19 +150,14 @@ class AIReviewModel : public QObject {
     // A folder this big is reviewed after a scan.
     uint64_t bigFolderBytes = kAutomaticReviewThreshold;
 
-    // The real machine, for the home of `paths`; with `persisting` the
-    // shared preferences.
-    static Environment system(bool persisting, std::shared_ptr<const PathPolicy> paths);
+    // The real machine, for the home of `paths`, asking `center`; the mode
+    // kept in `defaults` (nothing: never stored).
+    static Environment system(IntelligenceCenter& center, PreferenceStore* defaults,
+                              std::shared_ptr<const PathPolicy> paths);
   };
 
   explicit AIReviewModel(Environment environment, QObject* parent = nullptr);
   ~AIReviewModel() override;
-
-  // The app's one model, made by the first call (on the main thread), which
-  // brings start-up's path policy; later calls return that one.
-  static AIReviewModel& shared(std::shared_ptr<const PathPolicy> paths);
-  // The one made; throws std::logic_error before start-up made it.
-  static AIReviewModel& shared();
 
   // The home folder paths are shown against, and its path policy.
   const std::string& home() const;

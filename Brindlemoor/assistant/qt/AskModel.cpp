@@ -8,8 +8,7 @@
 
 namespace bm {
 
-AskModel::AskModel(IntelligenceCenter* center, QObject* parent)
-    : QObject(parent), center_(center ? center : &IntelligenceCenter::shared()) {}
+AskModel::AskModel(IntelligenceCenter& center, QObject* parent) : QObject(parent), center_(&center) {}
 
 AskModel::~AskModel() {
   if (task_) task_->request_stop();

@@ -45,8 +45,7 @@ class AskModel : public QObject {
   Q_PROPERTY(int64_t generation READ generation NOTIFY generationChanged)
 
  public:
-  // `center` nothing: the shared center.
-  explicit AskModel(IntelligenceCenter* center = nullptr, QObject* parent = nullptr);
+  explicit AskModel(IntelligenceCenter& center, QObject* parent = nullptr);
   // Stops the call in flight.
   ~AskModel() override;
 

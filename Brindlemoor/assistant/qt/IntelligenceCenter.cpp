@@ -40,8 +40,6 @@ struct IntelligenceCenter::ExplainFlight {
 
 namespace {
 
-IntelligenceCenter* sharedCenter = nullptr;
-
 IntelligenceError failureOf(const std::exception& error) {
   if (const auto* own = dynamic_cast<const IntelligenceError*>(&error)) return *own;
   return IntelligenceError::providerFailed(describeIntelligenceError(error));
@@ -60,14 +58,13 @@ bool namesARefusedPlace(const std::string& text, const std::shared_ptr<const Pat
 
 }  // namespace
 
-IntelligenceCenter::Environment IntelligenceCenter::Environment::system(bool persisting,
-                                                                        std::shared_ptr<const PathPolicy> paths) {
+IntelligenceCenter::Environment IntelligenceCenter::Environment::system(std::shared_ptr<const PathPolicy> paths,
+                                                                        PreferenceStore* preferences,
+                                                                        std::optional<std::string> cacheFile) {
   Environment environment;
   environment.context = AssistantContext::system(std::move(paths));
-  if (persisting) {
-    environment.preferences = &PreferenceStore::shared();
-    environment.cacheFile = IntelligenceCache::defaultFilePath();
-  }
+  environment.preferences = preferences;
+  environment.cacheFile = std::move(cacheFile);
   return environment;
 }
 
@@ -89,16 +86,6 @@ IntelligenceCenter::IntelligenceCenter(Environment environment, QObject* parent)
 IntelligenceCenter::~IntelligenceCenter() {
   saveCacheNow();
   for (auto& [key, flight] : inflight_) flight->stop.request_stop();
-}
-
-IntelligenceCenter& IntelligenceCenter::shared(std::shared_ptr<const PathPolicy> paths) {
-  if (!sharedCenter) sharedCenter = new IntelligenceCenter(Environment::system(true, std::move(paths)));
-  return *sharedCenter;
-}
-
-IntelligenceCenter& IntelligenceCenter::shared() {
-  if (!sharedCenter) throw std::logic_error("The assistant was reached before start-up made it.");
-  return *sharedCenter;
 }
 
 void IntelligenceCenter::later(std::function<void()> task) {

@@ -81,19 +81,14 @@ class IntelligenceCenter : public QObject {
     std::function<Date()> now = Date::now;
     std::chrono::milliseconds cacheSaveDelay{2000};
 
-    // The real machine, for the home of `paths`; with `persisting` the
-    // shared preferences and the cache file under the application's folder.
-    static Environment system(bool persisting, std::shared_ptr<const PathPolicy> paths);
+    // The real machine, for the home of `paths`, persisting in
+    // `preferences` and `cacheFile` (nothing: not kept).
+    static Environment system(std::shared_ptr<const PathPolicy> paths, PreferenceStore* preferences,
+                              std::optional<std::string> cacheFile);
   };
 
   explicit IntelligenceCenter(Environment environment, QObject* parent = nullptr);
   ~IntelligenceCenter() override;
-
-  // The app's one center, made by the first call (on the main thread), which
-  // brings start-up's path policy; later calls return that one.
-  static IntelligenceCenter& shared(std::shared_ptr<const PathPolicy> paths);
-  // The one made; throws std::logic_error before start-up made it.
-  static IntelligenceCenter& shared();
 
   bool persisting() const { return environment_.preferences != nullptr; }
   // The machine the center asks about: its home folder, user, runner.

@@ -27,23 +27,19 @@
 
 namespace bm {
 
-namespace {
-
-CompanionCenter* sharedCenter = nullptr;
-
-}  // namespace
-
-CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                                GrowthHistory& growth,
+                                                                std::optional<std::string> storePath) {
   Environment env;
   env.preferences = &PreferenceStore::shared();
-  env.startReadings = [home = paths->home()] { GrowthHistory::shared(home).startTimer(); };
+  env.startReadings = [&growth] { growth.startTimer(); };
   env.makeSweep = [paths](DistributionMode distribution, QObject* parent) {
     return new SweepModel(
         distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); },
         SweepModel::Environment::live(paths), parent);
   };
   env.now = [] { return Date::now(); };
-  env.storePath = defaultStorePath();
+  env.storePath = std::move(storePath);
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.startWatcher = [home = paths->home()](DiskWatcher::Handler handler,
                                             std::string& problem) -> std::shared_ptr<DiskWatcher> {
@@ -81,7 +77,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     noteEmptiedTrash(ReclaimJournal::shared());
     return errors;
   };
-  env.growth = &GrowthHistory::shared(paths->home());
+  env.growth = &growth;
   env.notifier = [] { return &Notifier::current(); };
   env.localTime = localTimeOf;
   return env;
@@ -100,14 +96,6 @@ std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCente
       return std::nullopt;
     }
   };
-}
-
-std::optional<std::string> CompanionCenter::defaultStorePath() {
-  try {
-    return applicationSupportPath() + "/companion.json";
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 CompanionCenter::CompanionCenter(Environment environment, QObject* parent)
@@ -136,16 +124,6 @@ CompanionCenter::~CompanionCenter() {
   if (leftoverStop_) leftoverStop_->request_stop();
   watcher_.reset();
   flushSaves();
-}
-
-CompanionCenter& CompanionCenter::shared(std::shared_ptr<const PathPolicy> paths) {
-  if (!sharedCenter) sharedCenter = new CompanionCenter(Environment::live(std::move(paths)));
-  return *sharedCenter;
-}
-
-CompanionCenter& CompanionCenter::shared() {
-  if (!sharedCenter) throw std::logic_error("The companion was reached before start-up made it.");
-  return *sharedCenter;
 }
 
 Date CompanionCenter::now() const {

@@ -83,8 +83,10 @@ class CompanionCenter : public LeftoverAppsSource {
     std::function<Notifier*()> notifier;
     std::function<LocalTime(Date)> localTime;
 
-    // The real machine, for the home of `paths`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The real machine, for the home of `paths` and its `growth` history,
+    // the center's state kept in `storePath` (nothing: not kept).
+    static Environment live(std::shared_ptr<const PathPolicy> paths, GrowthHistory& growth,
+                            std::optional<std::string> storePath);
   };
 
   static constexpr int tickInterval = 900;        // seconds
@@ -97,18 +99,10 @@ class CompanionCenter : public LeftoverAppsSource {
   explicit CompanionCenter(Environment environment, QObject* parent = nullptr);
   ~CompanionCenter() override;
 
-  // The app's one center, made by the first call, which brings start-up's
-  // path policy; later calls return that one.
-  static CompanionCenter& shared(std::shared_ptr<const PathPolicy> paths);
-  // The one made; throws std::logic_error before start-up made it.
-  static CompanionCenter& shared();
   // The live planner of what removed apps left in the home of `paths`,
   // judging recency by `now`.
   static std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> plannedLeftovers(
       std::shared_ptr<const PathPolicy> paths, std::function<Date()> now);
-  // companion.json in the application's data folder; nothing when that
-  // folder cannot be had.
-  static std::optional<std::string> defaultStorePath();
 
   bool trayShown() const { return trayShown_; }
   bool isWatching() const override { return isWatching_; }

@@ -9,7 +9,6 @@
 #include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
-#include "platform/Home.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
@@ -45,35 +44,6 @@ GrowthHistory::GrowthHistory(std::optional<std::string> filePath, Environment en
 
 GrowthHistory::~GrowthHistory() {
   if (store_) store_->flush();
-}
-
-namespace {
-
-GrowthHistory* sharedHistory = nullptr;
-
-}  // namespace
-
-GrowthHistory& GrowthHistory::shared(const std::string& home) {
-  if (!sharedHistory) sharedHistory = new GrowthHistory(defaultFilePath(), Environment::live(home));
-  return *sharedHistory;
-}
-
-GrowthHistory& GrowthHistory::shareOver(Environment environment) {
-  if (!sharedHistory) sharedHistory = new GrowthHistory(defaultFilePath(), std::move(environment));
-  return *sharedHistory;
-}
-
-GrowthHistory& GrowthHistory::shared() {
-  if (!sharedHistory) throw std::logic_error("The growth history was reached before start-up made it.");
-  return *sharedHistory;
-}
-
-std::optional<std::string> GrowthHistory::defaultFilePath() {
-  try {
-    return applicationSupportPath() + "/growth.json";
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 std::vector<GrowthSample> GrowthHistory::samples(double within, Date endingAt) const {

@@ -28,7 +28,7 @@ struct SweepTile;
 // The memory of free space: a reading of the home folder's volume every 15
 // minutes, folder snapshots after scans and Sweeps, both kept for 90 days in
 // growth.json, and what follows from them (the week's growth, the fill-up
-// forecast). One per process (shared()); main thread only.
+// forecast). The app's context holds the one; main thread only.
 //
 // The app shell calls startTimer() once at launch, sets onReading for the
 // low-disk check, and flushSaves() at quit. The space map reads it through
@@ -68,18 +68,6 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // readings.
   GrowthHistory(std::optional<std::string> filePath, Environment environment, QObject* parent = nullptr);
   ~GrowthHistory() override;
-
-  // The one of the process, made by the first call with defaultFilePath()
-  // over the volume of `home`; later calls return it.
-  static GrowthHistory& shared(const std::string& home);
-  // Makes the process's history over `environment` (a volume of its own)
-  // unless one was made; later shared() calls return it.
-  static GrowthHistory& shareOver(Environment environment);
-  // The one made before; throws std::logic_error when none was.
-  static GrowthHistory& shared();
-  // growth.json in the application's data folder; nothing when that folder
-  // cannot be had.
-  static std::optional<std::string> defaultFilePath();
 
   const std::vector<GrowthSample>& samples() const { return samples_; }
   const std::vector<FolderSnapshot>& snapshots() const { return *snapshots_; }

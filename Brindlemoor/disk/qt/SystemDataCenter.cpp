@@ -36,27 +36,6 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
   return env;
 }
 
-namespace {
-
-SystemDataCenter* sharedCenter = nullptr;
-
-}  // namespace
-
-SystemDataCenter& SystemDataCenter::shared(const std::shared_ptr<const PathPolicy>& paths) {
-  if (!sharedCenter) sharedCenter = new SystemDataCenter(Environment::live(paths));
-  return *sharedCenter;
-}
-
-SystemDataCenter& SystemDataCenter::shareOver(Environment environment) {
-  if (!sharedCenter) sharedCenter = new SystemDataCenter(std::move(environment));
-  return *sharedCenter;
-}
-
-SystemDataCenter& SystemDataCenter::shared() {
-  if (!sharedCenter) throw std::logic_error("System Data was reached before start-up made it.");
-  return *sharedCenter;
-}
-
 SystemDataCenter::SystemDataCenter(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)) {
   if (!env_.preferences) return;

@@ -52,15 +52,6 @@ class SystemDataCenter : public QObject {
     static Environment live(std::shared_ptr<const PathPolicy> paths);
   };
 
-  // The center of the process, made by the first call for the home folder
-  // of `paths`; later calls return it.
-  static SystemDataCenter& shared(const std::shared_ptr<const PathPolicy>& paths);
-  // Makes the process's center over `environment` (a system of its own)
-  // unless one was made; later shared() calls return it.
-  static SystemDataCenter& shareOver(Environment environment);
-  // The one made before; throws std::logic_error when none was.
-  static SystemDataCenter& shared();
-
   // Holds the measurement an earlier launch kept, when there is one.
   explicit SystemDataCenter(Environment environment, QObject* parent = nullptr);
   ~SystemDataCenter() override;

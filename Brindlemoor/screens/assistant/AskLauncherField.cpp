@@ -19,9 +19,9 @@ constexpr int kHeight = 34;
 
 }  // namespace
 
-AskLauncherField::AskLauncherField(const QString& placeholder, double width, IntelligenceCenter* center,
+AskLauncherField::AskLauncherField(const QString& placeholder, double width, IntelligenceCenter& center,
                                    QWidget* parent)
-    : QAbstractButton(parent), center_(center ? center : &IntelligenceCenter::shared()), width_(width) {
+    : QAbstractButton(parent), center_(&center), width_(width) {
   setAccessibleName("Ask Brindlemoor");
   setCursor(Qt::PointingHandCursor);
   setFixedSize(static_cast<int>(std::ceil(width)), kHeight);

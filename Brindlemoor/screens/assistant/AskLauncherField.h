@@ -13,9 +13,7 @@ class AskLauncherField : public QAbstractButton {
   Q_OBJECT
 
  public:
-  // `center` nothing: the shared center.
-  AskLauncherField(const QString& placeholder, double width, IntelligenceCenter* center = nullptr,
-                   QWidget* parent = nullptr);
+  AskLauncherField(const QString& placeholder, double width, IntelligenceCenter& center, QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
 

@@ -23,7 +23,7 @@ constexpr int kSide = 40;
 }  // namespace
 
 AskOverlay::AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,
-                       std::function<void(BMSection)> onOpen, IntelligenceCenter* center)
+                       std::function<void(BMSection)> onOpen, IntelligenceCenter& center)
     : AskOverlay(
           window, askSources(scan, sweep, systemData, center),
           [scan, sweep, systemData](QObject* context, std::function<void()> changed) {
@@ -123,8 +123,8 @@ void AskOverlay::mousePressEvent(QMouseEvent* event) {
   close();
 }
 
-QAction* makeAskAction(QObject* parent, IntelligenceCenter* center) {
-  IntelligenceCenter* intelligence = center ? center : &IntelligenceCenter::shared();
+QAction* makeAskAction(QObject* parent, IntelligenceCenter& center) {
+  IntelligenceCenter* intelligence = &center;
   auto* action = new QAction("Ask Brindlemoor\u2026", parent);
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
   action->setShortcutContext(Qt::ApplicationShortcut);

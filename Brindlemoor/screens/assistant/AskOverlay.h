@@ -27,9 +27,9 @@ class AskOverlay : public QWidget {
   Q_OBJECT
 
  public:
-  // The models may be nothing; `center` nothing: the shared center.
+  // The models may be nothing.
   AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,
-             std::function<void(BMSection)> onOpen, IntelligenceCenter* center = nullptr);
+             std::function<void(BMSection)> onOpen, IntelligenceCenter& center);
   // Over sources of any kind; `follow(context, changed)` connects what they
   // read to `changed` while `context` lives.
   using Follow = std::function<void(QObject* context, std::function<void()> changed)>;
@@ -61,6 +61,6 @@ class AskOverlay : public QWidget {
 
 // The menu command "Ask Brindlemoor…" (Ctrl+K): presents Ask, enabled while
 // an assistant is chosen.
-QAction* makeAskAction(QObject* parent, IntelligenceCenter* center = nullptr);
+QAction* makeAskAction(QObject* parent, IntelligenceCenter& center);
 
 }  // namespace bm

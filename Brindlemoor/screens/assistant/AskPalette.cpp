@@ -116,7 +116,7 @@ AskPalette::AskPalette(AskSources sources, std::optional<std::string> seed, Acti
       seed_(std::move(seed)),
       actions_(std::move(actions)),
       answerHeight_(answerHeight),
-      model_(new AskModel(&sources_.intelligence(), this)) {
+      model_(new AskModel(sources_.intelligence(), this)) {
   setAccessibleName("Ask Brindlemoor");
   setFocusPolicy(Qt::StrongFocus);
   column_ = new QVBoxLayout(this);

@@ -17,7 +17,8 @@ std::optional<SystemDataBreakdown> AskSources::breakdown() const {
 }
 
 IntelligenceCenter& AskSources::intelligence() const {
-  return center ? *center : IntelligenceCenter::shared();
+  if (!center) throw std::logic_error("Ask was given no assistant.");
+  return *center;
 }
 
 const PathPolicy& AskSources::paths() const {
@@ -58,7 +59,7 @@ AskPathTests askPathTests(const ScanModel& scan) {
           [&home](const Finding& finding) { return isPersonalDataPath(finding, home); }};
 }
 
-AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter* center) {
+AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter& center) {
   AskSources sources;
   if (scan) {
     sources.scan = [scan] { return askScanFacts(*scan); };
@@ -66,7 +67,7 @@ AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* syst
   }
   if (sweep) sources.sweep = [sweep] { return std::optional(sweep->tiles()); };
   sources.systemData = systemData;
-  sources.center = center;
+  sources.center = &center;
   return sources;
 }
 

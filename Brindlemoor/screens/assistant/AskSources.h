@@ -21,7 +21,7 @@ struct AskSources {
   std::function<AskScanFacts()> scan;                            // nothing: no scan
   std::function<std::optional<std::vector<SweepTile>>()> sweep;  // nothing: no Sweep model
   SystemDataSource* systemData = nullptr;                        // nothing: no System Data
-  IntelligenceCenter* center = nullptr;                          // nothing: the shared center
+  IntelligenceCenter* center = nullptr;                          // required
   // Asked of the scan's findings; the scan's home decides them.
   AskPathTests pathTests = {[](std::string_view) { return false; }, [](const Finding&) { return false; }};
 
@@ -45,8 +45,7 @@ AskScanFacts askScanFacts(const ScanModel& scan);
 AskPathTests askPathTests(const ScanModel& scan);
 
 // The sources over the window's models (any may be nothing).
-AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,
-                      IntelligenceCenter* center = nullptr);
+AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, IntelligenceCenter& center);
 // Calls `changed` whenever something the sources read may have changed,
 // while `context` lives.
 void followAskSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, QObject* context,

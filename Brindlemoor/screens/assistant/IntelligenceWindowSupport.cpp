@@ -59,7 +59,7 @@ IntelligenceWindowSupport::IntelligenceWindowSupport(QWidget* window, QWidget* c
                                                      std::function<void(BMSection)> onOpen, IntelligenceCenter& center,
                                                      Environment environment)
     : IntelligenceWindowSupport(
-          window, content, askSources(scan, sweep, systemData, &center),
+          window, content, askSources(scan, sweep, systemData, center),
           [scan, sweep, systemData](QObject* context, std::function<void()> changed) {
             followAskSources(scan, sweep, systemData, context, changed);
           },

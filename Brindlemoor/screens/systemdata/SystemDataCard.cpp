@@ -30,7 +30,7 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
                                SystemDataCenter* center, QWidget* parent)
     : QAbstractButton(parent),
       follower_(new SystemDataFollower(
-          center ? center : &SystemDataCenter::shared(), scan, [this] { refresh(); }, this)),
+          center, scan, [this] { refresh(); }, this)),
       onOpenStorage_(std::move(onOpenStorage)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);

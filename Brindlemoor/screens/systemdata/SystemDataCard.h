@@ -21,8 +21,8 @@ class SystemDataCard : public QAbstractButton {
   Q_OBJECT
 
  public:
-  // `center` nullptr: the center of the process.
-  SystemDataCard(SystemDataScanSource* scan, std::function<void()> onOpenStorage, SystemDataCenter* center = nullptr,
+  // `center` nullptr: nothing measured.
+  SystemDataCard(SystemDataScanSource* scan, std::function<void()> onOpenStorage, SystemDataCenter* center,
                  QWidget* parent = nullptr);
 
   QString headline() const;

@@ -118,7 +118,7 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
                                  QWidget* parent)
     : QWidget(parent),
       follower_(new SystemDataFollower(
-          center ? center : &SystemDataCenter::shared(), scan, [this] { rebuild(); }, this)),
+          center, scan, [this] { rebuild(); }, this)),
       onDismiss_(std::move(onDismiss)) {
   setFixedWidth(kWidth);
   setFocusPolicy(Qt::StrongFocus);

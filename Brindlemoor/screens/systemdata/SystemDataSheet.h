@@ -24,8 +24,9 @@ class SystemDataSheet : public QWidget {
   Q_OBJECT
 
  public:
-  // `onDismiss` closes the sheet (its close button and Escape).
-  SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, SystemDataCenter* center = nullptr,
+  // `onDismiss` closes the sheet (its close button and Escape); `center`
+  // nullptr: nothing measured.
+  SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, SystemDataCenter* center,
                   QWidget* parent = nullptr);
 
   bool showsAll() const { return showsAll_; }

@@ -81,7 +81,7 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   headerLine->addWidget(header_, 1, Qt::AlignVCenter);
   if (inputs_.assistant) {
     launcher_ =
-        new AskLauncherField(QString::fromUtf8("Ask why something is big\u2026"), 326, inputs_.assistant, header);
+        new AskLauncherField(QString::fromUtf8("Ask why something is big\u2026"), 326, *inputs_.assistant, header);
     headerLine->addWidget(launcher_, 0, Qt::AlignVCenter);
   }
   column->addWidget(header);

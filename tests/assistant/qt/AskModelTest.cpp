@@ -60,7 +60,7 @@ class AskModelTest : public testing::Test {
     return count;
   }
   AskModel& model() {
-    if (!model_) model_ = std::make_unique<AskModel>(center_.get());
+    if (!model_) model_ = std::make_unique<AskModel>(*center_);
     return *model_;
   }
   // Facts in which "2.0 GB" was measured.

@@ -203,7 +203,9 @@ TEST(LocalSnapshotsModelTest, TheToolFollowsWhatTheSystemHas) {
     EXPECT_EQ(changes, c.tool != before ? 1 : 0);
     EXPECT_EQ(model.tool(), c.tool);
     EXPECT_EQ(model.refused(), c.refused);
-    if (!c.snapper) EXPECT_TRUE(runner->calls.empty());
+    if (!c.snapper) {
+      EXPECT_TRUE(runner->calls.empty());
+    }
   }
 }
 

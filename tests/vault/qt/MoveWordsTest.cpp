@@ -55,7 +55,9 @@ TEST(MoveWordsTest, EachRefusalIsWordedWithItsSentence) {
     EXPECT_EQ(notice, "Nothing moved. /home/ann/log.txt: " + sentence + ". Your disk is exactly as it was.");
     // Brindlemoor's own refusal: no enum name, and never blamed on the system.
     EXPECT_EQ(notice.find(toString(refusal.kind)), std::string::npos) << notice;
-    if (refusal.place) EXPECT_EQ(notice.find(toString(*refusal.place)), std::string::npos) << notice;
+    if (refusal.place) {
+      EXPECT_EQ(notice.find(toString(*refusal.place)), std::string::npos) << notice;
+    }
     EXPECT_EQ(notice.find("reported"), std::string::npos) << notice;
     EXPECT_EQ(notice.find("denied"), std::string::npos) << notice;
   }

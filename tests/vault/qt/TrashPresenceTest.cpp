@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <new>
 
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
@@ -106,17 +110,22 @@ TEST(TrashPresence, AnswersAfterThePresenceWentAreDropped) {
   FakeTrash trash;
   trash.identities["/trash/files/a"] = "7:a";
   std::function<void()> later;
-  {
-    TrashPresence presence(trash.reader(), [&](std::function<void()> task) { later = std::move(task); });
-    presence.refresh({entry({item("a")})}, true);
-  }
+  // The presence lives in memory the test owns, so what its landing would
+  // write after it went shows there.
+  alignas(TrashPresence) unsigned char place[sizeof(TrashPresence)];
+  auto* presence =
+      new (place) TrashPresence(trash.reader(), [&](std::function<void()> task) { later = std::move(task); });
+  presence->refresh({entry({item("a")})}, true);
+  presence->~TrashPresence();
+  std::memset(place, 0xA5, sizeof place);
   ASSERT_TRUE(later);
   EXPECT_EQ(*trash.reads, 0);  // nothing was read while the presence lived
   later();
   EXPECT_EQ(*trash.reads, 1);  // the answer was made after it went
-  // Its landing is dropped: nothing is left to apply it to.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+  // Its landing was dropped: nothing touched the memory the presence had.
+  EXPECT_TRUE(std::all_of(std::begin(place), std::end(place), [](unsigned char byte) { return byte == 0xA5; }));
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "app/AppContext.h"
+
+#include "app/Seams.h"
+#include "app/pages/Plugs.h"
+#include "assistant/qt/AIReviewModel.h"
+#include "assistant/qt/IntelligenceCenter.h"
+#include "companion/qt/CompanionCenter.h"
+#include "disk/qt/GrowthHistory.h"
+#include "disk/qt/SystemDataCenter.h"
+#include "fs/PathPolicy.h"
+#include "platform/Home.h"
+#include "platform/HomePaths.h"
+#include "platform/Logging.h"
+#include "platform/PreferenceStore.h"
+
+namespace bm {
+
+AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
+                       std::function<Date()> now, const DiskCentres& disk)
+    : paths_(std::move(paths)), stateFolder_(std::move(stateFolder)), now_(std::move(now)) {
+  growth_ = disk.growth ? disk.growth(*this)
+                        : std::make_unique<GrowthHistory>(stateFile("growth.json"),
+                                                          GrowthHistory::Environment::live(paths_->home()));
+  systemData_ = disk.systemData ? disk.systemData(*this)
+                                : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_));
+  intelligence_ = std::make_unique<IntelligenceCenter>(
+      IntelligenceCenter::Environment::system(paths_, &PreferenceStore::shared(), stateFile("IntelligenceCache.json")));
+  reviews_ = std::make_unique<AIReviewModel>(
+      AIReviewModel::Environment::system(*intelligence_, &PreferenceStore::shared(), paths_));
+  assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
+  companion_ = std::make_unique<CompanionCenter>(
+      CompanionCenter::Environment::live(paths_, *growth_, stateFile("companion.json")));
+}
+
+// The companion and the review hold the others; they go first.
+AppContext::~AppContext() {
+  companion_.reset();
+  assistantReview_.reset();
+  reviews_.reset();
+}
+
+std::unique_ptr<AppContext> AppContext::ofProcess(const DiskCentres& disk) {
+  std::optional<std::string> stateFolder;
+  try {
+    stateFolder = applicationSupportPath();
+  } catch (const std::exception& error) {
+    // Nothing is kept between runs; the app says so where it matters.
+    logLine("Brindlemoor", error.what());
+  }
+  return std::make_unique<AppContext>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), stateFolder,
+                                      Date::now, disk);
+}
+
+std::optional<std::string> AppContext::stateFile(const std::string& name) const {
+  if (!stateFolder_) return std::nullopt;
+  return *stateFolder_ + "/" + name;
+}
+
+}  // namespace bm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Date.h"
+
+namespace bm {
+
+class AIReviewModel;
+class AssistantReviewSeam;
+class CompanionCenter;
+class GrowthHistory;
+class IntelligenceCenter;
+class PathPolicy;
+class SystemDataCenter;
+
+// What one run of the app works with, made once in main and handed down to
+// the windows, pages and models: the home's rules, the folder its state files
+// live in, the clock, and the centres of that home (growth history, System
+// Data, the assistant and its review, the companion). Nothing reaches them
+// through the process, so a test or a tour makes a context of its own.
+class AppContext {
+ public:
+  // Makers of the centres that read the disk, in place of ones over the
+  // machine's own disk (the tour draws from a disk of its own). Either left
+  // empty: the machine's.
+  struct DiskCentres {
+    std::function<std::unique_ptr<GrowthHistory>(const AppContext&)> growth;
+    std::function<std::unique_ptr<SystemDataCenter>(const AppContext&)> systemData;
+  };
+
+  // `stateFolder` nothing: it could not be made, so nothing is kept between
+  // runs. The centres are made here, in the order they depend on each other.
+  AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
+             std::function<Date()> now = Date::now, const DiskCentres& disk = {});
+  ~AppContext();
+  // The context of the home this process runs for (read now, from the
+  // environment), its state folder made when missing; main makes it once.
+  static std::unique_ptr<AppContext> ofProcess(const DiskCentres& disk = {});
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  const std::shared_ptr<const PathPolicy>& paths() const { return paths_; }
+  const std::optional<std::string>& stateFolder() const { return stateFolder_; }
+  // `name` in the state folder; nothing without one.
+  std::optional<std::string> stateFile(const std::string& name) const;
+  Date now() const { return now_(); }
+  const std::function<Date()>& clock() const { return now_; }
+
+  GrowthHistory& growth() const { return *growth_; }
+  SystemDataCenter& systemData() const { return *systemData_; }
+  IntelligenceCenter& intelligence() const { return *intelligence_; }
+  AIReviewModel& reviews() const { return *reviews_; }
+  // The assistant's review as the windows' pipelines and pages see it.
+  AssistantReviewSeam& assistantReview() const { return *assistantReview_; }
+  CompanionCenter& companion() const { return *companion_; }
+
+ private:
+  std::shared_ptr<const PathPolicy> paths_;
+  std::optional<std::string> stateFolder_;
+  std::function<Date()> now_;
+  std::unique_ptr<GrowthHistory> growth_;
+  std::unique_ptr<SystemDataCenter> systemData_;
+  std::unique_ptr<IntelligenceCenter> intelligence_;
+  std::unique_ptr<AIReviewModel> reviews_;
+  std::unique_ptr<AssistantReviewSeam> assistantReview_;
+  std::unique_ptr<CompanionCenter> companion_;
+};
+
+}  // namespace bm
