@@ -1,7 +1,7 @@
 #include "tour/FixtureDisk.h"
 
-#include "disk/SnapperRunner.h"
 #include "app/AppContext.h"
+#include "disk/SnapperRunner.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"

@@ -424,7 +424,9 @@ TEST(ProcessRunnerTest, NothingTheProgramStartedOutlivesItsRun) {
     std::optional<StopOnSignal> stopper;
     if (c.end == End::stopped) stopper.emplace(written, stop);
     ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
-    if (stopper) EXPECT_TRUE(stopper->line()) << r.standardError;
+    if (stopper) {
+      EXPECT_TRUE(stopper->line()) << r.standardError;
+    }
     EXPECT_EQ(r.succeeded(), c.end == End::exits) << r.standardError;
     EXPECT_EQ(r.cancelled, c.end == End::stopped);
     EXPECT_FALSE(r.timedOut);
