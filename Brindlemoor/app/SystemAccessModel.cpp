@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFileInfo>
 #include <QUuid>
 
 #include "platform/Home.h"
@@ -9,13 +10,28 @@
 
 namespace bm {
 
+QString sessionBusAddress() {
+  const QString named = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (!named.isEmpty()) return named;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo::exists(runtime + "/bus")) return "unix:path=" + runtime + "/bus";
+  return {};
+}
+
 SessionBusFacts probeSessionBus(const QString& address) {
   SessionBusFacts facts;
+  // Never the bus library's own default: without an address it starts a bus
+  // of its own through X11 (autolaunch), which can hang the probe's worker
+  // and with it the app's quit.
+  const QString target = address.isEmpty() ? sessionBusAddress() : address;
+  if (target.isEmpty()) {
+    facts.error = "DBUS_SESSION_BUS_ADDRESS is not set and there is no bus in XDG_RUNTIME_DIR";
+    return facts;
+  }
   // A connection of its own, by name, so a worker thread can use and drop it.
   const QString name = QStringLiteral("bm-access-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   {
-    QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                                            : QDBusConnection::connectToBus(address, name);
+    QDBusConnection bus = QDBusConnection::connectToBus(target, name);
     facts.connected = bus.isConnected() && bus.interface();
     if (!facts.connected) {
       facts.error = bus.lastError().message().toStdString();

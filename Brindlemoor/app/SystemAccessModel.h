@@ -11,7 +11,11 @@
 
 namespace bm {
 
-// The session bus at `address` (empty: this session's) and whether a
+// This session's bus address: DBUS_SESSION_BUS_ADDRESS, else the bus in
+// XDG_RUNTIME_DIR; empty when neither names one.
+QString sessionBusAddress();
+// The session bus at `address` (empty: this session's, as above; none when
+// there is none, never a bus started for the probe) and whether a
 // notification service and a tray host own their names on it. Blocking.
 SessionBusFacts probeSessionBus(const QString& address = {});
 

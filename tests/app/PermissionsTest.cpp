@@ -49,6 +49,28 @@ struct AccessWorld {
   }
 };
 
+// With no address in the session, the probe says so at once: the bus
+// library's default would start a bus through X11 and can hang the worker.
+TEST(PermissionsTest, NoSessionAddressIsNoBusAndStartsNone) {
+  test::TempTree tree;
+  const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(tree.dir("runtime")));
+  EXPECT_TRUE(sessionBusAddress().isEmpty());
+  const SessionBusFacts facts = probeSessionBus();
+  EXPECT_FALSE(facts.connected);
+  EXPECT_FALSE(facts.error.empty());
+  tree.file("runtime/bus", "");
+  EXPECT_EQ(sessionBusAddress().toStdString(), "unix:path=" + tree.path("runtime/bus"));
+  if (!address.isNull()) qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+  if (runtime.isNull()) {
+    qunsetenv("XDG_RUNTIME_DIR");
+  } else {
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  }
+}
+
 TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
   AccessWorld world;
   SystemAccessModel model(world.probes());
