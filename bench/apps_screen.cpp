@@ -62,10 +62,10 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
     std::vector<bm::InstalledApp> apps;
     for (int i = 0; i < installed; ++i) {
       bm::InstalledApp app;
-      app.bundleIdentifier = "com.example.app" + std::to_string(i);
+      app.appId = "com.example.app" + std::to_string(i);
       app.name = "Example App " + std::to_string(i);
-      app.bundlePath = "/home/u/Applications/" + app.name + ".AppImage";
-      app.id = app.bundlePath;
+      app.appPath = "/home/u/Applications/" + app.name + ".AppImage";
+      app.id = app.appPath;
       app.appSize = 1'000'000ULL * static_cast<uint64_t>(i % 700 + 1);
       app.lastUsedDate = bm::Date::now().addingSeconds(-86400.0 * (i % 400));
       app.spotlightIndexed = true;
@@ -76,7 +76,7 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
   };
   env.measureAppData = [](const std::string& identifier, const std::string& name, std::stop_token) {
     bm::LeftoverScanResult result;
-    result.bundleId = identifier;
+    result.appId = identifier;
     result.appName = name;
     result.totalBytes = 4096ULL * name.size() * 1000;
     return std::optional<bm::LeftoverScanResult>(result);
@@ -86,14 +86,14 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
     plan.nonce = "bench";
     for (int i = 0; i < leftBehind; ++i) {
       bm::LeftBehindApp app;
-      app.bundleIdentifier = "org.gone.app" + std::to_string(i);
-      app.id = app.bundleIdentifier;
+      app.appId = "org.gone.app" + std::to_string(i);
+      app.id = app.appId;
       app.name = "Gone App " + std::to_string(i);
       bm::OrphanLeftoverEntry entry;
-      entry.bundleIdentifier = app.bundleIdentifier;
+      entry.appId = app.appId;
       entry.locationId = "caches";
       entry.locationLabel = "Caches";
-      entry.path = "/home/u/.cache/" + app.bundleIdentifier;
+      entry.path = "/home/u/.cache/" + app.appId;
       entry.isDirectory = true;
       entry.physicalBytes = 50'000'000ULL * static_cast<uint64_t>(i % 40 + 1);
       entry.itemCount = 10;
@@ -106,7 +106,7 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
   };
   env.scanLeftovers = [](const bm::InstalledApp& app, std::stop_token) {
     bm::LeftoverScanResult result;
-    result.bundleId = app.bundleIdentifier;
+    result.appId = app.appId;
     result.appName = app.name;
     return result;
   };

@@ -266,7 +266,7 @@ int timeStoreLoad(const std::string& dir) {
   }
   for (int i = 0; i < 40; ++i) {
     DepartedApp app;
-    app.bundleIdentifier = "org.example.Departed" + std::to_string(i);
+    app.appId = "org.example.Departed" + std::to_string(i);
     app.name = "Departed " + std::to_string(i);
     app.path = "/opt/apps/Departed " + std::to_string(i);
     app.departedAt = Date::fromSeconds(1.76e9 + i * 3600);
@@ -315,7 +315,7 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   std::ofstream(growthPath) << encodeGrowthHistory(samples, {});
   CompanionStore store;
   DepartedApp departed;
-  departed.bundleIdentifier = "org.example.Editor";
+  departed.appId = "org.example.Editor";
   departed.name = "Editor";
   departed.path = "/opt/Editor";
   departed.departedAt = Date{now - 86400};

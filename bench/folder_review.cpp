@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/ProtectedPlaces.h"
 #include "BenchTiming.h"
 #include "assistant/AskBuilders.h"
 #include "assistant/FolderReviewRun.h"
@@ -122,7 +123,7 @@ void reviewPipeline() {
   }
   const InventoryNode tree = folder(root, std::move(folders));
   std::vector<std::string> roots;
-  for (const std::string& system : vaultSystemRoots())
+  for (const std::string& system : systemFolders())
     if (!pathIsWithin(home, system)) roots.push_back(system);
   const auto paths = std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash"});
   const VaultPolicy policy(paths, roots, VCSIgnoreCheck::live());

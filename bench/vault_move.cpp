@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "fs/ProtectedPlaces.h"
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
@@ -174,7 +175,7 @@ std::optional<double> gioTrash(const std::vector<std::string>& paths, const std:
 
 std::vector<std::string> systemRoots() {
   std::vector<std::string> roots;
-  for (const std::string& r : bm::vaultSystemRoots())
+  for (const std::string& r : bm::systemFolders())
     if (r != "/tmp") roots.push_back(r);
   return roots;
 }

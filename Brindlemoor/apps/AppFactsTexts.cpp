@@ -162,7 +162,7 @@ std::vector<std::string> statusText(const LeftBehindApp& app, bool kept) {
   for (const OrphanLeftoverEntry& entry : app.entries) total = saturatingAdd(total, entry.physicalBytes);
   const std::string size = formatByteCount(total);
   if (kept) return {"Kept for a reinstall \u00b7 left " + size + " behind", "Kept \u00b7 left " + size};
-  const std::string place = app.trashedBundlePath ? "In the Trash" : "Not installed";
+  const std::string place = app.trashedAppPath ? "In the Trash" : "Not installed";
   return {place + " \u00b7 left " + size + " behind", place + " \u00b7 left " + size, "Left " + size + " behind"};
 }
 

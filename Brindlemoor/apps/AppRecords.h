@@ -37,13 +37,13 @@ struct AppData {
 // Identified by `id`; equal only when every field is (a rescan that changes a
 // date, a size or the data is a new value).
 struct InstalledApp {
-  std::string id;  // the path that stands for the app (bundlePath)
+  std::string id;  // the path that stands for the app (appPath)
   AppKind kind = AppKind::appImage;
   // The Flatpak id, "appimage.<name>", the desktop-file id or "snap.<name>".
-  std::string bundleIdentifier;
+  std::string appId;
   std::string name;
   std::optional<std::string> developer;
-  std::string bundlePath;
+  std::string appPath;
   std::optional<std::string> fileIdentity;  // "device:inode" of the app's file or folder
   std::optional<std::string> iconFile;      // the app's icon file, for the views to draw
   std::optional<Date> lastUsedDate;
@@ -73,13 +73,13 @@ struct InstalledApp {
 
 // An app that is gone but left data behind, one per lower-cased identifier.
 struct LeftBehindApp {
-  enum class NameSource { trashedBundle, bundleIdentifier };
+  enum class NameSource { trashedApp, appId };
 
   std::string id;  // the app identifier, lower-cased
-  std::string bundleIdentifier;
+  std::string appId;
   std::string name;
-  NameSource nameSource = NameSource::bundleIdentifier;
-  std::optional<std::string> trashedBundlePath;
+  NameSource nameSource = NameSource::appId;
+  std::optional<std::string> trashedAppPath;
   std::optional<Date> trashedAt;
   std::vector<OrphanLeftoverEntry> entries;
   Date lastChanged;

@@ -130,7 +130,7 @@ std::vector<InstalledApp> AppScanner::scan(std::stop_token stop) {
     for (size_t i = next++; i < total; i = next++) {
       if (stop.stop_requested()) continue;
       InstalledApp app = makeLinuxApp(linux.apps[i], sources);
-      if (own && lowercased(app.bundleIdentifier) == *own) continue;
+      if (own && lowercased(app.appId) == *own) continue;
       std::lock_guard<std::mutex> lock(collected);
       apps.push_back(std::move(app));
     }
@@ -420,10 +420,10 @@ InstalledApp AppScanner::makeLinuxApp(const LinuxApp& linux, const Sources& sour
   InstalledApp app;
   app.id = linux.path;
   app.kind = linux.kind;
-  app.bundleIdentifier = linux.identifier;
+  app.appId = linux.identifier;
   // Shown in the user's language; matched by the name as written.
   app.name = linux.shownName.empty() ? linux.name : linux.shownName;
-  app.bundlePath = linux.path;
+  app.appPath = linux.path;
   app.fileIdentity = lstatIdentityToken(linux.path);
   app.nameValues = linuxNameValues(linux);
   switch (linux.kind) {

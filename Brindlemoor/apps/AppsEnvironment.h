@@ -23,7 +23,7 @@ struct AppsEnvironment {
   ReclaimJournal* journal = nullptr;  // none: the shared journal
   Trash* trash = nullptr;             // required by the services that move or measure
   std::function<Date()> now;
-  // This application's own bundle identifier, when it runs as a bundle (never
+  // This application's own app ID, when it runs as a bundle (never
   // on Linux): its own data is no leftover.
   std::optional<std::string> ownBundleIdentifier;
 

@@ -68,7 +68,7 @@ InstalledBundleCatalog scanInstalledApps(const AppFolders& folders, std::stop_to
     entry.path = app.path;
     entry.stem = app.name;
     entry.appKind = app.kind;
-    entry.bundleIdentifier = app.identifier;
+    entry.appId = app.identifier;
     entry.displayName = app.name;
     catalog.bundles.push_back(std::move(entry));
     indexIdentifier(catalog, app.identifier);

@@ -22,7 +22,7 @@ enum class InstallDateSource { creation };
 struct InstalledBundle {
   std::string path;
   std::string stem;  // the app's name
-  std::optional<std::string> bundleIdentifier;
+  std::optional<std::string> appId;
   std::optional<std::string> displayName;
   std::optional<FileTimestamp> installedAt;
   std::optional<InstallDateSource> installedAtSource;  // present exactly with installedAt

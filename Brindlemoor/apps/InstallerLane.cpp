@@ -132,7 +132,7 @@ InstallerLane::LinuxMatch InstallerLane::matchLinux(const std::string& extension
       if (outcome.kind == InstallerAppMatcher::Outcome::Kind::ambiguous)
         return refuse(InstallerRefusal::ambiguousMatch);
       if (outcome.kind == InstallerAppMatcher::Outcome::Kind::weak) return refuse(InstallerRefusal::weakMatch);
-      id = outcome.app->bundleIdentifier;
+      id = outcome.app->appId;
       appName = outcome.app->displayName;
     }
     for (const std::string& installation : {folders.flatpakUser, folders.flatpakSystem}) {
@@ -269,7 +269,7 @@ void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string&
   if (now.physicalBytes != item.physicalBytes || now.identity != item.identity || now.modifiedAt != item.modifiedAt)
     deny(InstallerRefusal::identityChanged);
   if (now.matchedApp.path != item.matchedApp.path ||
-      now.matchedApp.bundleIdentifier != item.matchedApp.bundleIdentifier)
+      now.matchedApp.appId != item.matchedApp.appId)
     deny(InstallerRefusal::matchChanged);
 }
 

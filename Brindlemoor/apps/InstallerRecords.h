@@ -41,7 +41,7 @@ std::optional<InstallerRefusal> parseInstallerRefusal(std::string_view text);
 struct InstallerMatchedApp {
   std::string name;  // the name it is installed under (package, app id, file)
   std::optional<std::string> displayName;
-  std::string bundleIdentifier;
+  std::string appId;
   std::string path;
   FileTimestamp installedAt;
   InstallDateSource installedAtSource = InstallDateSource::creation;

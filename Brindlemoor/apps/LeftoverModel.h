@@ -14,7 +14,7 @@ namespace bm {
 
 // Which values of an app fill a location's "{match}": its identifier, its
 // name values, or a snap's name.
-enum class MatchStrategy { bundleId, appName, snapName };
+enum class MatchStrategy { appId, appName, snapName };
 
 enum class LeftoverCategory { appData, cache, preferences, container, state, logs, system };
 
@@ -45,7 +45,7 @@ struct Leftover {
 };
 
 struct LeftoverScanResult {
-  std::string bundleId;
+  std::string appId;
   std::string appName;
   std::vector<Leftover> leftovers;  // locations in table order, then extra paths
   uint64_t totalBytes = 0;

@@ -9,7 +9,7 @@ namespace bm {
 namespace {
 
 // Whether the identifier stands in the name as whole dot-separated parts:
-// "com.foo.bar", "com.foo.bar.plist" and "TEAM.com.foo.bar" do,
+// "com.foo.bar", "com.foo.bar.desktop" and "TEAM.com.foo.bar" do,
 // "com.foo.barista" and "xcom.foo.bar" do not.
 bool holdsIdentifierComponents(const std::string& name, const std::string& identifier) {
   if (identifier.empty()) return false;
@@ -30,7 +30,7 @@ LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const Installe
     return {"its menu entry starts this AppImage", true};
   if (app.kind == AppKind::appImage && leftover.locationId == "menu_icon") return {"named after its menu entry", true};
   if (app.kind == AppKind::snap && leftover.locationId == "snap_data") return {"snap name match", true};
-  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.bundleIdentifier))) return {"app ID match", true};
+  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.appId))) return {"app ID match", true};
   return {"folder named \u201c" + leaf + "\u201d", false};
 }
 

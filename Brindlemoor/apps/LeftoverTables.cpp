@@ -8,13 +8,13 @@ std::vector<LeftoverLocation> linuxLeftoverLocations() {
   using M = MatchStrategy;
   using C = LeftoverCategory;
   return {
-      {"flatpak_data", "App container", "~/.var/app/{match}", {M::bundleId}, C::container},
-      {"config", "Settings", "~/.config/{match}", {M::bundleId, M::appName}, C::preferences},
-      {"data", "App data", "~/.local/share/{match}", {M::bundleId, M::appName}, C::appData},
-      {"cache", "Caches", "~/.cache/{match}", {M::bundleId, M::appName}, C::cache},
-      {"state", "State and logs", "~/.local/state/{match}", {M::bundleId, M::appName}, C::state},
-      {"autostart", "Autostart entry", "~/.config/autostart/{match}.desktop", {M::bundleId}, C::system},
-      {"menu_entry", "Menu entry", "~/.local/share/applications/{match}.desktop", {M::bundleId}, C::system},
+      {"flatpak_data", "App container", "~/.var/app/{match}", {M::appId}, C::container},
+      {"config", "Settings", "~/.config/{match}", {M::appId, M::appName}, C::preferences},
+      {"data", "App data", "~/.local/share/{match}", {M::appId, M::appName}, C::appData},
+      {"cache", "Caches", "~/.cache/{match}", {M::appId, M::appName}, C::cache},
+      {"state", "State and logs", "~/.local/state/{match}", {M::appId, M::appName}, C::state},
+      {"autostart", "Autostart entry", "~/.config/autostart/{match}.desktop", {M::appId}, C::system},
+      {"menu_entry", "Menu entry", "~/.local/share/applications/{match}.desktop", {M::appId}, C::system},
       {"snap_data", "Snap data", "~/snap/{match}", {M::snapName}, C::container},
   };
 }

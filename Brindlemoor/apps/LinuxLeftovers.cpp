@@ -40,7 +40,7 @@ class Scan {
   Scan(const InstalledApp& app, const std::vector<InstalledApp>& installed, const PathPolicy& paths,
        ProgressCallback& progress)
       : app_(app), installed_(installed), paths_(paths), progress_(progress) {
-    result_.bundleId = app.bundleIdentifier;
+    result_.appId = app.appId;
     result_.appName = app.name;
   }
 
@@ -89,8 +89,8 @@ class Scan {
     const std::string folder = folderOf(location, paths_);
     const std::string suffix = suffixOf(location);
     for (MatchStrategy strategy : location.matchBy) {
-      if (strategy == MatchStrategy::bundleId && app_.kind != AppKind::appImage)
-        exact(location, folder + "/" + app_.bundleIdentifier + suffix, app_.bundleIdentifier);
+      if (strategy == MatchStrategy::appId && app_.kind != AppKind::appImage)
+        exact(location, folder + "/" + app_.appId + suffix, app_.appId);
       if (strategy == MatchStrategy::snapName && app_.packageName)
         exact(location, folder + "/" + *app_.packageName + suffix, *app_.packageName);
       if (strategy == MatchStrategy::appName) byName(location, folder);
@@ -142,9 +142,9 @@ class Scan {
   // Another installed app (not a copy of this one) whose name values hold
   // the folded name.
   std::optional<std::string> sharer(const std::string& folded) const {
-    const std::string self = foldedForComparison(app_.bundleIdentifier);
+    const std::string self = foldedForComparison(app_.appId);
     for (const InstalledApp& other : installed_) {
-      if (other.id == app_.id || foldedForComparison(other.bundleIdentifier) == self) continue;
+      if (other.id == app_.id || foldedForComparison(other.appId) == self) continue;
       for (const std::string& value : other.nameValues)
         if (foldedForComparison(value) == folded) return other.name;
     }

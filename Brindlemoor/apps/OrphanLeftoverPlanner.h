@@ -19,8 +19,8 @@
 
 namespace bm {
 
-// Whether the system still knows an app under a bundle identifier.
-using RegistrationCheck = std::function<bool(const std::string& bundleIdentifier)>;
+// Whether the system still knows an app under an app ID.
+using RegistrationCheck = std::function<bool(const std::string& appId)>;
 
 // Finds what removed apps left in the Library: one rule per leftover
 // location, candidates named after an identifier no installed app has,

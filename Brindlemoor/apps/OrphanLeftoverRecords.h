@@ -46,7 +46,7 @@ enum class OrphanMatch { identifier, recordedName };
 
 // One leftover item of a removed app, offered for the Trash.
 struct OrphanLeftoverEntry {
-  std::string bundleIdentifier;  // as spelled in the item's name, or the recorded app's
+  std::string appId;  // as spelled in the item's name, or the recorded app's
   OrphanMatch match = OrphanMatch::identifier;
   std::string locationId;
   std::string locationLabel;
@@ -65,7 +65,7 @@ struct OrphanLeftoverEntry {
 
 // The entries of one app.
 struct OrphanLeftoverGroup {
-  std::string bundleIdentifier;  // the first entry's
+  std::string appId;  // the first entry's
   std::vector<OrphanLeftoverEntry> entries;
   uint64_t totalBytes = 0;
   FileTimestamp lastChanged;
@@ -75,7 +75,7 @@ struct OrphanLeftoverGroup {
 
 struct OrphanRefusedEntry {
   std::string path;
-  std::string bundleIdentifier;
+  std::string appId;
   std::string locationId;
   OrphanRefusal reason = OrphanRefusal::unreadable;
   bool operator==(const OrphanRefusedEntry&) const = default;

@@ -16,10 +16,6 @@ bool holdsGlob(std::string_view text) {
   return text.find_first_of(kGlobCharacters) != std::string_view::npos;
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -28,9 +24,8 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 std::optional<OrphanLocationRule> OrphanLocationRule::fromLocation(const LeftoverLocation& location,
                                                                    const PathPolicy& paths) {
-  if (std::find(location.matchBy.begin(), location.matchBy.end(), MatchStrategy::bundleId) == location.matchBy.end())
+  if (std::find(location.matchBy.begin(), location.matchBy.end(), MatchStrategy::appId) == location.matchBy.end())
     return std::nullopt;
-  if (location.id == "group_containers") return std::nullopt;
   const std::string& pattern = location.templatePath;
   if (pattern.rfind("~/", 0) != 0) return std::nullopt;
   const std::string rest = pattern.substr(2);
@@ -47,8 +42,6 @@ std::optional<OrphanLocationRule> OrphanLocationRule::fromLocation(const Leftove
   NameForm form;
   if (after.empty()) {
     form.kind = NameForm::Kind::bare;
-  } else if (after == ".*.plist") {
-    form.kind = NameForm::Kind::hostSuffix;
   } else if (holdsGlob(after)) {
     return std::nullopt;
   } else {
@@ -69,27 +62,9 @@ std::optional<std::string> OrphanLocationRule::identifierFromName(std::string_vi
       if (name.size() <= form.suffix.size() || !endsWith(foldedForComparison(name), form.suffix)) return std::nullopt;
       candidate = std::string(name.substr(0, name.size() - form.suffix.size()));
       break;
-    case NameForm::Kind::hostSuffix: {
-      if (name.size() < 7 || !endsWith(foldedForComparison(name), ".plist")) return std::nullopt;
-      const std::string_view stem = name.substr(0, name.size() - 6);
-      const size_t dot = stem.rfind('.');
-      if (dot == std::string_view::npos || !isHostIdentifierPart(stem.substr(dot + 1))) return std::nullopt;
-      candidate = std::string(stem.substr(0, dot));
-      break;
-    }
   }
   if (!isPlausibleBundleIdentifier(candidate)) return std::nullopt;
   return candidate;
-}
-
-bool isHostIdentifierPart(std::string_view text) {
-  if (text.size() == 12) return std::all_of(text.begin(), text.end(), isHexDigit);
-  if (text.size() != 36) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != '-' : !isHexDigit(text[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace bm

@@ -11,10 +11,10 @@ namespace bm {
 class PathPolicy;
 
 // One leftover location as a folder to list, and the form in which names
-// there carry a bundle identifier.
+// there carry an app ID.
 struct OrphanLocationRule {
   struct NameForm {
-    enum class Kind { suffix, bare, hostSuffix };
+    enum class Kind { suffix, bare };
     Kind kind = Kind::bare;
     std::string suffix;  // folded; for `suffix` only
     bool operator==(const NameForm&) const = default;
@@ -24,21 +24,16 @@ struct OrphanLocationRule {
   std::string directory;  // the template's folder part, expanded by the home's path policy
   NameForm form;
 
-  // The rule of a location matched by bundle identifier whose template is
+  // The rule of a location matched by app ID whose template is
   // "~/<folder>/{match}<rest>" with a plain folder part and a rest that is
-  // empty, ".*.plist" or free of glob characters; nothing otherwise (and
-  // never for Group Containers).
+  // empty or free of glob characters; nothing otherwise.
   static std::optional<OrphanLocationRule> fromLocation(const LeftoverLocation& location, const PathPolicy& paths);
 
   // The candidate identifier a name in the rule's folder carries, letters
-  // as they are; nothing unless it is a plausible bundle identifier.
+  // as they are; nothing unless it is a plausible app ID.
   std::optional<std::string> identifierFromName(std::string_view name) const;
 
   bool operator==(const OrphanLocationRule&) const = default;
 };
-
-// A per-host preferences name's host part: a UUID (36 bytes, "-" at 8, 13,
-// 18, 23, hex elsewhere) or 12 hex digits.
-bool isHostIdentifierPart(std::string_view text);
 
 }  // namespace bm

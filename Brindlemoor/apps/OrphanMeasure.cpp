@@ -169,7 +169,7 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
   }
 
   OrphanLeftoverEntry entry;
-  entry.bundleIdentifier = found.identifier;
+  entry.appId = found.identifier;
   entry.match = found.match;
   entry.locationId = found.rule.location.id;
   entry.locationLabel = found.rule.location.label;

@@ -28,7 +28,7 @@ OrphanRefusedEntry refusedEntry(const Found& found, OrphanRefusal reason) {
 }
 
 OrphanRefusedEntry refusedEntry(const OrphanLeftoverEntry& entry, OrphanRefusal reason) {
-  return {entry.path, entry.bundleIdentifier, entry.locationId, reason};
+  return {entry.path, entry.appId, entry.locationId, reason};
 }
 
 class Walk {
@@ -60,7 +60,7 @@ class Walk {
     std::stable_sort(plan_.groups.begin(), plan_.groups.end(),
                      [](const OrphanLeftoverGroup& a, const OrphanLeftoverGroup& b) {
                        if (a.totalBytes != b.totalBytes) return a.totalBytes > b.totalBytes;
-                       return precomposed(a.bundleIdentifier) < precomposed(b.bundleIdentifier);
+                       return precomposed(a.appId) < precomposed(b.appId);
                      });
     return std::move(plan_);
   }
@@ -224,7 +224,7 @@ class Walk {
       return refuseAll(entries, OrphanRefusal::noAppEvidence);
 
     OrphanLeftoverGroup group;
-    group.bundleIdentifier = entries.front().bundleIdentifier;
+    group.appId = entries.front().appId;
     std::vector<FileTimestamp> changes;
     for (const OrphanLeftoverEntry& entry : entries) {
       group.totalBytes = saturatingAdd(group.totalBytes, entry.physicalBytes);
@@ -278,7 +278,7 @@ OrphanValidation OrphanLeftoverPlanner::validate(const std::vector<OrphanLeftove
   if (current.empty()) return validation;
 
   std::unordered_set<std::string> only;
-  for (const OrphanLeftoverEntry* entry : current) only.insert(lowercased(entry->bundleIdentifier));
+  for (const OrphanLeftoverEntry* entry : current) only.insert(lowercased(entry->appId));
   const OrphanLeftoverPlan fresh = plan(planNonce, only, false, std::move(stop), isRegistered);
 
   std::unordered_map<std::string, const OrphanLeftoverEntry*> freshEntries;
@@ -294,7 +294,7 @@ OrphanValidation OrphanLeftoverPlanner::validate(const std::vector<OrphanLeftove
     if (refusedNow != freshRefusals.end()) {
       reason = refusedNow->second;
     } else if (seenNow == freshEntries.end() || seenNow->second->locationId != entry->locationId ||
-               lowercased(seenNow->second->bundleIdentifier) != lowercased(entry->bundleIdentifier)) {
+               lowercased(seenNow->second->appId) != lowercased(entry->appId)) {
       reason = OrphanRefusal::notFound;
     } else if (seenNow->second->identity != entry->identity || seenNow->second->isDirectory != entry->isDirectory) {
       reason = OrphanRefusal::identityChanged;

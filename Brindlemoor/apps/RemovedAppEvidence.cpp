@@ -107,14 +107,14 @@ std::string readableName(std::string_view text) {
   return joined;
 }
 
-std::string appName(const std::string& bundleIdentifier) {
+std::string appName(const std::string& appId) {
   std::vector<std::string> parts;
-  for (size_t at = 0; at <= bundleIdentifier.size();) {
-    const size_t dot = std::min(bundleIdentifier.find('.', at), bundleIdentifier.size());
-    if (dot > at) parts.push_back(bundleIdentifier.substr(at, dot - at));
+  for (size_t at = 0; at <= appId.size();) {
+    const size_t dot = std::min(appId.find('.', at), appId.size());
+    if (dot > at) parts.push_back(appId.substr(at, dot - at));
     at = dot + 1;
   }
-  if (parts.size() <= 1) return bundleIdentifier;
+  if (parts.size() <= 1) return appId;
   const std::string& vendor = parts[1];
   std::vector<std::string> kept;
   for (size_t i = 2; i < parts.size(); ++i) {

@@ -33,7 +33,7 @@ std::unordered_map<std::string, TrashedBundle> trashedBundles(Trash& trash);
 
 // A readable app name made from an app identifier (com.example.tool.helper
 // gives "Example Helper").
-std::string appName(const std::string& bundleIdentifier);
+std::string appName(const std::string& appId);
 
 // A word-like text split into capitalised words ("HTMLParser" gives "HTML
 // Parser", "my-app_name" gives "My App Name").

@@ -157,10 +157,10 @@ void SeenApps::record(const std::vector<InstalledApp>& apps, Date now) const {
   for (const InstalledApp& app : apps) {
     if (app.kind != AppKind::appImage) continue;
     const bool known = std::any_of(seen.begin(), seen.end(), [&](const SeenApp& each) {
-      return each.identifier == app.bundleIdentifier && each.path == app.bundlePath;
+      return each.identifier == app.appId && each.path == app.appPath;
     });
     if (known) continue;
-    seen.push_back({app.bundleIdentifier, app.name, app.nameValues, app.bundlePath, now});
+    seen.push_back({app.appId, app.name, app.nameValues, app.appPath, now});
     added = true;
   }
   if (!added) return;

@@ -198,9 +198,9 @@ UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& ap
     return refusedBecause(app.name + " is removed with your software centre, so Brindlemoor left it in place.");
   std::string path;
   try {
-    path = env_.policy().normalizeUserPath(app.bundlePath);
+    path = env_.policy().normalizeUserPath(app.appPath);
   } catch (const std::exception&) {
-    return refusedBecause(app.name + " is no longer at " + app.bundlePath + ".");
+    return refusedBecause(app.name + " is no longer at " + app.appPath + ".");
   }
   if (!statPath(path)) return refusedBecause(app.name + " is no longer at " + path + ".");
   try {

@@ -90,22 +90,22 @@ LeftoverScanResult UninstallService::scanLeftovers(const InstalledApp& app, std:
   }
 }
 
-std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::string& bundleIdentifier,
+std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::string& appId,
                                                                    const std::string& name,
                                                                    std::stop_token stop) const {
   ClosureProgressCallback callback([](const ProgressEvent&) {}, stop);
   try {
     for (const InstalledApp& app : installedApps())
-      if (app.bundleIdentifier == bundleIdentifier && app.name == name) return scanFor(app, callback);
+      if (app.appId == appId && app.name == name) return scanFor(app, callback);
     return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
-bool UninstallService::isInstalledOutsideTrash(const std::string& bundleIdentifier) const {
+bool UninstallService::isInstalledOutsideTrash(const std::string& appId) const {
   RegisteredApps registry(env_.folders);
-  return registry.isRegistered(bundleIdentifier);
+  return registry.isRegistered(appId);
 }
 
 LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
@@ -119,7 +119,7 @@ LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
   std::vector<std::string> keys;
   std::map<std::string, OrphanLeftoverGroup> groups;
   for (const OrphanLeftoverGroup& group : plan.groups) {
-    std::string key = foldedForComparison(group.bundleIdentifier);
+    std::string key = foldedForComparison(group.appId);
     if (!groups.count(key)) keys.push_back(key);
     groups[key] = group;
   }
@@ -133,20 +133,20 @@ LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
     if (found == groups.end() || (own && key == *own)) continue;
     const OrphanLeftoverGroup& group = found->second;
     LeftBehindApp app;
-    app.bundleIdentifier = group.bundleIdentifier;
-    app.id = foldedForComparison(app.bundleIdentifier);
+    app.appId = group.appId;
+    app.id = foldedForComparison(app.appId);
     auto bundle = trashed.find(app.id);
     if (bundle != trashed.end()) {
       app.name = bundle->second.name;
-      app.nameSource = LeftBehindApp::NameSource::trashedBundle;
-      app.trashedBundlePath = bundle->second.path;
+      app.nameSource = LeftBehindApp::NameSource::trashedApp;
+      app.trashedAppPath = bundle->second.path;
       app.trashedAt = bundle->second.trashedAt;
     } else {
-      app.name = RemovedAppEvidence::appName(app.bundleIdentifier);
+      app.name = RemovedAppEvidence::appName(app.appId);
       // An AppImage Brindlemoor saw keeps the name it was shown with.
       for (const SeenApp& seen : planner.seenApps())
         if (foldedForComparison(seen.identifier) == app.id && !seen.name.empty()) app.name = seen.name;
-      app.nameSource = LeftBehindApp::NameSource::bundleIdentifier;
+      app.nameSource = LeftBehindApp::NameSource::appId;
     }
     app.entries = group.entries;
     std::stable_sort(app.entries.begin(), app.entries.end(),

@@ -93,7 +93,7 @@ class UninstallService {
   LeftoverScanResult scanLeftovers(const InstalledApp& app, std::stop_token stop,
                                    const ProgressHandler& progress) const;
   // The same, quietly: nothing when it failed or was stopped.
-  std::optional<LeftoverScanResult> measureAppData(const std::string& bundleIdentifier, const std::string& name,
+  std::optional<LeftoverScanResult> measureAppData(const std::string& appId, const std::string& name,
                                                    std::stop_token stop) const;
   // The removed apps with what they left. Throws what the planning walk
   // throws (a stop: CleanerError OperationCancelled).
@@ -117,7 +117,7 @@ class UninstallService {
 
   // Whether an app with the identifier lies in an application folder outside
   // the Trash.
-  bool isInstalledOutsideTrash(const std::string& bundleIdentifier) const;
+  bool isInstalledOutsideTrash(const std::string& appId) const;
 
   // The re-checks of an uninstall: the bundle's path and current token, or
   // the sentence that keeps it in place.

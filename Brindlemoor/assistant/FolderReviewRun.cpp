@@ -30,7 +30,7 @@ void addSparse(const InventoryNode& node, SparseFiles& sparse) {
   }
   if (!isSparseSize(node.logicalBytes, node.physicalBytes)) return;
   ++sparse.count;
-  sparse.finderBytes = saturatingAdd(sparse.finderBytes, node.logicalBytes);
+  sparse.apparentBytes = saturatingAdd(sparse.apparentBytes, node.logicalBytes);
   sparse.diskBytes = saturatingAdd(sparse.diskBytes, node.physicalBytes);
 }
 

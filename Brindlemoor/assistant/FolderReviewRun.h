@@ -39,7 +39,7 @@ InventoryNode collectReviewTree(const PathPolicy& paths, const std::string& path
 
 struct SparseFiles {
   int64_t count = 0;
-  uint64_t finderBytes = 0;  // apparent size, as file managers show it
+  uint64_t apparentBytes = 0;  // apparent size, as file managers show it
   uint64_t diskBytes = 0;
   bool operator==(const SparseFiles&) const = default;
 };

@@ -61,16 +61,22 @@ uint64_t unsignedNumber(const json& value, const char* key) {
   fail(std::string("\"") + key + "\" is not a byte count");
 }
 
+// Files written before the key was renamed call it "bundleIdentifier".
+std::string storedAppId(const json& value) {
+  return requiredString(value, !value.contains("appId") && value.contains("bundleIdentifier") ? "bundleIdentifier"
+                                                                                              : "appId");
+}
+
 InstalledAppsSnapshot::App decodeApp(const json& value) {
   if (!value.is_object()) fail("a known app is not an object");
-  return InstalledAppsSnapshot::App{requiredString(value, "bundleIdentifier"), requiredString(value, "name"),
+  return InstalledAppsSnapshot::App{storedAppId(value), requiredString(value, "name"),
                                     requiredString(value, "path")};
 }
 
 DepartedApp decodeDeparted(const json& value) {
   if (!value.is_object()) fail("a departed app is not an object");
   DepartedApp app;
-  app.bundleIdentifier = requiredString(value, "bundleIdentifier");
+  app.appId = storedAppId(value);
   app.name = requiredString(value, "name");
   app.path = requiredString(value, "path");
   app.departedAt = dateFromStored(number(required(value, "departedAt"), "departedAt"));
@@ -114,10 +120,10 @@ std::optional<DepartedApp::State> parseDepartedState(const std::string& text) {
 std::string encodeCompanionStore(const CompanionStore& store) {
   json known = json::object();
   for (const auto& [key, app] : store.knownApps)
-    known[key] = json{{"bundleIdentifier", app.bundleIdentifier}, {"name", app.name}, {"path", app.path}};
+    known[key] = json{{"appId", app.appId}, {"name", app.name}, {"path", app.path}};
   json departed = json::array();
   for (const DepartedApp& app : store.departed) {
-    json record = {{"bundleIdentifier", app.bundleIdentifier},
+    json record = {{"appId", app.appId},
                    {"name", app.name},
                    {"path", app.path},
                    {"departedAt", storedDate(app.departedAt)}};

@@ -18,7 +18,7 @@ struct InstalledBundleCatalog;
 struct InstalledAppsSnapshot {
   // One installed app as the companion remembers it.
   struct App {
-    std::string bundleIdentifier;  // as the app states it
+    std::string appId;  // as the app states it
     std::string name;
     std::string path;
     bool operator==(const App&) const = default;

@@ -12,7 +12,7 @@ ReadOutcome applyInstalledApps(CompanionStore& store, std::vector<DepartedApp>& 
   store.knownApps = snapshot.apps;
   if (firstRead || departures.empty() || departures.size() > maxDeparturesPerRead) return ReadOutcome::saveOnly;
   for (const Departure& departure : departures) {
-    const std::string id = lowercasedIdentifier(departure.app.bundleIdentifier);
+    const std::string id = lowercasedIdentifier(departure.app.appId);
     auto existing =
         std::find_if(departed.begin(), departed.end(), [&](const DepartedApp& app) { return app.id() == id; });
     if (existing != departed.end()) {
@@ -20,7 +20,7 @@ ReadOutcome applyInstalledApps(CompanionStore& store, std::vector<DepartedApp>& 
       departed.erase(existing);
     }
     DepartedApp record;
-    record.bundleIdentifier = departure.app.bundleIdentifier;
+    record.appId = departure.app.appId;
     record.name = departure.app.name;
     record.path = departure.app.path;
     record.departedAt = now;
@@ -58,7 +58,7 @@ std::vector<size_t> applyLeftoverPlan(std::vector<DepartedApp>& departed, const 
       continue;
     }
     auto group = std::find_if(plan->groups.begin(), plan->groups.end(), [&](const OrphanLeftoverGroup& g) {
-      return lowercasedIdentifier(g.bundleIdentifier) == id;
+      return lowercasedIdentifier(g.appId) == id;
     });
     if (group != plan->groups.end()) {
       app.state = DepartedApp::State::found;
@@ -74,7 +74,7 @@ std::vector<size_t> applyLeftoverPlan(std::vector<DepartedApp>& departed, const 
     bool undecided = false;
     bool anyReason = false;
     for (const OrphanRefusedEntry& refused : plan->refused) {
-      if (lowercasedIdentifier(refused.bundleIdentifier) != id) continue;
+      if (lowercasedIdentifier(refused.appId) != id) continue;
       anyReason = true;
       if (refused.reason == OrphanRefusal::recentlyModified || refused.reason == OrphanRefusal::appIndexIncomplete)
         undecided = true;

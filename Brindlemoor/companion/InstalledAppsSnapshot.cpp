@@ -29,10 +29,10 @@ InstalledAppsSnapshot InstalledAppsSnapshot::capture(const AppFolders& folders) 
 InstalledAppsSnapshot InstalledAppsSnapshot::fromCatalog(const InstalledBundleCatalog& catalog) {
   InstalledAppsSnapshot snapshot;
   for (const InstalledBundle& bundle : catalog.bundles) {
-    if (!bundle.bundleIdentifier) continue;
+    if (!bundle.appId) continue;
     std::string name = bundle.displayName && !bundle.displayName->empty() ? *bundle.displayName : bundle.stem;
-    snapshot.apps[lowercasedIdentifier(*bundle.bundleIdentifier)] =
-        InstalledAppsSnapshot::App{*bundle.bundleIdentifier, std::move(name), bundle.path};
+    snapshot.apps[lowercasedIdentifier(*bundle.appId)] =
+        InstalledAppsSnapshot::App{*bundle.appId, std::move(name), bundle.path};
   }
   if (!catalog.linuxListingComplete) snapshot.rootsReadable = false;
   return snapshot;

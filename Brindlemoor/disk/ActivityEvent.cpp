@@ -121,7 +121,7 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
     if (now.secondsSince(app.departedAt) > kMonth) continue;
     const std::string places = app.places == 1 ? "1 place" : std::to_string(app.places) + " places";
     ActivityEvent event;
-    event.id = "departed:" + app.bundleIdentifier;
+    event.id = "departed:" + app.appId;
     event.kind = Kind::departed;
     event.date = app.departedAt;
     Title title;
@@ -132,9 +132,9 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
     title.bold(formatByteCount(app.bytes)).plain(" in " + places).into(event);
     event.detail =
         activityDateText(app.departedAt, now) +
-        (isAppImageIdentifier(app.bundleIdentifier) ? " · matched by its recorded name, " + app.name
-                                                    : " · matched by " + std::string("app ID ") + app.bundleIdentifier);
-    event.bundleID = app.bundleIdentifier;
+        (isAppImageIdentifier(app.appId) ? " · matched by its recorded name, " + app.name
+                                                    : " · matched by " + std::string("app ID ") + app.appId);
+    event.appId = app.appId;
     events.push_back(std::move(event));
   }
   return events;

@@ -32,7 +32,7 @@ struct ActivityEvent {
   // the markers, the amounts bold.
   std::string title;
   std::string detail;
-  std::optional<std::string> bundleID;  // departed events only
+  std::optional<std::string> appId;  // departed events only
   std::vector<std::string> targets;     // cameBack events only, ascending
   std::vector<TextRun> titleRuns;
 

@@ -10,7 +10,7 @@ std::string lowercasedIdentifier(const std::string& identifier) {
 }
 
 std::string DepartedApp::id() const {
-  return lowercasedIdentifier(bundleIdentifier);
+  return lowercasedIdentifier(appId);
 }
 
 }  // namespace bm

@@ -13,7 +13,7 @@ namespace bm {
 struct DepartedApp {
   enum class State { pending, found, nothingLeft, dismissed };
 
-  std::string bundleIdentifier;  // letter case as recorded
+  std::string appId;  // letter case as recorded
   std::string name;
   std::string path;
   Date departedAt;
@@ -24,12 +24,12 @@ struct DepartedApp {
   Date nextCheck;
   bool notified = false;
 
-  // The lower-cased bundle identifier: two records for one app share it.
+  // The lower-cased app ID: two records for one app share it.
   std::string id() const;
   bool operator==(const DepartedApp&) const = default;
 };
 
-// ASCII lower case, as bundle identifiers are compared.
+// ASCII lower case, as app IDs are compared.
 std::string lowercasedIdentifier(const std::string& identifier);
 
 }  // namespace bm

@@ -17,7 +17,7 @@
 namespace bm {
 namespace {
 
-constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache", "deriveddata"};
+constexpr const char* kReservedCleanRootNames[] = {"caches", "cache", ".cache"};
 
 std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
   std::string out;

@@ -24,7 +24,6 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
   constexpr unsigned kOwnFolder = core | vault | assistantHidden | userFolder;
   constexpr unsigned kKeptFirst = kOwnFolder | keepFirst;
   constexpr unsigned kSecretStore = core | vault | duplicatesExclusion | assistantHidden;
-  constexpr unsigned kPrivateData = core | vault | duplicatesExclusion;
   // A person's mail, browser profiles and desktop settings.
   constexpr unsigned kPersonal = kSecretStore;
   // The Chromium family's profiles hold the caches the catalogue cleans, so
@@ -37,7 +36,6 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {"Downloads", kOwnFolder, "DOWNLOAD"},
       {"Pictures", kKeptFirst, "PICTURES"},
       {"Videos", core | assistantHidden | userFolder | keepFirst, "VIDEOS"},
-      {"Movies", kOwnFolder},
       {"Music", kKeptFirst, "MUSIC"},
       {"Public", core | vault | assistantHidden, "PUBLICSHARE"},
       {".ssh", kSecretStore},
@@ -46,24 +44,10 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".config", kAppData},
       {".config/git", static_cast<unsigned>(core)},
       {".local/share", kAppData},
-      {"Library/Mobile Documents", vault | cloud | duplicatesExclusion},
-      {"Library/CloudStorage", vault | cloud | duplicatesExclusion},
-      {".Trash", vault | duplicatesExclusion},
-      {"Library/Group Containers", vault | whole},
-      {"Library/Containers", kAppData},
-      {"Library/Containers/com.docker.docker", static_cast<unsigned>(core)},
-      {"Library/Application Support", kAppData},
-      {"Library/Application Support/MobileSync", static_cast<unsigned>(core)},
-      {"Library/Mail", kPrivateData},
-      {"Library/Messages", kPrivateData},
-      {"Library/Calendars", kPrivateData},
-      {"Library/Contacts", kPrivateData},
-      {"Library/Photos", vault | duplicatesExclusion},
-      {"Library/Safari", vault | duplicatesExclusion},
-      {"Library/Safari/Bookmarks.plist", static_cast<unsigned>(core)},
-      {"Library/Safari/History.db", static_cast<unsigned>(core)},
-      {"Library/Safari/LocalStorage", static_cast<unsigned>(core)},
-      {"Library/Caches", duplicatesExclusion | whole},
+      // Folders a sync client mirrors: what goes to the Trash here goes
+      // from every device.
+      {"Nextcloud", vault | cloud | duplicatesExclusion},
+      {"OneDrive", vault | cloud | duplicatesExclusion},
       {".gradle/gradle.properties", static_cast<unsigned>(core)},
       {".gradle/init.d", static_cast<unsigned>(core)},
       {".m2/settings.xml", static_cast<unsigned>(core)},
@@ -140,7 +124,6 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".var", static_cast<unsigned>(whole)},
       {".var/app", static_cast<unsigned>(whole)},
       {"snap", static_cast<unsigned>(whole)},
-      {"Library", static_cast<unsigned>(whole)},
   };
   return table;
 }
@@ -150,6 +133,14 @@ std::vector<std::string> protectedPlacesFor(PlaceUse use) {
   for (const ProtectedPlace& place : protectedPlaces())
     if (place.has(use)) places.emplace_back(place.relative);
   return places;
+}
+
+const std::vector<std::string>& systemFolders() {
+  static const std::vector<std::string> folders = {
+      "/usr",  "/bin",  "/sbin", "/lib",  "/lib32", "/lib64", "/libx32", "/etc", "/boot", "/efi", "/opt",
+      "/var",  "/srv",  "/root", "/proc", "/sys",   "/dev",   "/run",    "/tmp", "/snap", "/nix", "/gnu",
+  };
+  return folders;
 }
 
 namespace {

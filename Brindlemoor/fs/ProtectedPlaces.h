@@ -45,6 +45,9 @@ struct ProtectedPlace {
 const std::vector<ProtectedPlace>& protectedPlaces();
 // The relative paths of the places with `use`, in table order.
 std::vector<std::string> protectedPlacesFor(PlaceUse use);
+// The folders of the system itself, absolute: what lies in them belongs to
+// the distribution, its packages or the running kernel, never to the user.
+const std::vector<std::string>& systemFolders();
 
 // Whether one path component, folded (canonical composition, lower case),
 // names secrets wherever it stands: compared whole, never as part of a name.

@@ -56,7 +56,7 @@ void classifyDirectory(std::string_view name, std::string_view extension, std::v
   if (among(name, {"cache", "caches", ".cache", "_cacache"}))
     found.push_back({InventoryClassificationKind::cacheNameHint,
                      "Directory name resembles a cache; no ownership or deletion eligibility is established"});
-  if (among(name, {"build", ".build", "deriveddata", "node_modules", "target"}))
+  if (among(name, {"build", ".build", "node_modules", "target"}))
     found.push_back({InventoryClassificationKind::buildArtifactNameHint,
                      "Directory name resembles generated development data; it may contain user-maintained files"});
 }

@@ -46,8 +46,7 @@ ReviewScope ReviewScope::home(const std::string& homePath) {
 }
 
 const std::unordered_set<std::string>& ReviewScope::defaultSkippedNames() {
-  static const std::unordered_set<std::string> names{"node_modules", ".venv",  "site-packages",
-                                                     "Pods",         ".build", "DerivedData"};
+  static const std::unordered_set<std::string> names{"node_modules", ".venv", "site-packages", ".build"};
   return names;
 }
 

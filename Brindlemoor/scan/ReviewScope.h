@@ -45,7 +45,7 @@ struct ReviewScope {
   // out.
   static ReviewScope home(const std::string& homePath);
 
-  // node_modules, .venv, site-packages, Pods, .build, DerivedData.
+  // node_modules, .venv, site-packages, .build.
   static const std::unordered_set<std::string>& defaultSkippedNames();
 
   bool operator==(const ReviewScope&) const = default;

@@ -9,20 +9,20 @@ namespace bm {
 
 SpaceAppNames::SpaceAppNames()
     : SpaceAppNames(
-          [directory = ApplicationDirectory()](const std::string& bundleID) { return directory.entryPath(bundleID); },
+          [directory = ApplicationDirectory()](const std::string& appId) { return directory.entryPath(appId); },
           [](const std::string& path) { return ApplicationDirectory::displayName(path); }) {}
 
 SpaceAppNames::SpaceAppNames(Locate locate, NameAt nameAt) : locate_(std::move(locate)), nameAt_(std::move(nameAt)) {}
 
-std::optional<std::string> SpaceAppNames::displayName(const std::string& bundleID) {
-  const std::string key = lowercased(bundleID);
+std::optional<std::string> SpaceAppNames::displayName(const std::string& appId) {
+  const std::string key = lowercased(appId);
   {
     std::lock_guard guard(lock_);
     if (auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
   }
   std::optional<std::string> name;
   try {
-    if (std::optional<std::string> path = locate_(bundleID)) {
+    if (std::optional<std::string> path = locate_(appId)) {
       std::string shown = nameAt_(*path);
       if (!shown.empty()) name = std::move(shown);
     }

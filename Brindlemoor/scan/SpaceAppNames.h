@@ -14,7 +14,7 @@ namespace bm {
 class SpaceAppNames {
  public:
   // Where the app with this identifier is installed, if anywhere.
-  using Locate = std::function<std::optional<std::string>(const std::string& bundleID)>;
+  using Locate = std::function<std::optional<std::string>(const std::string& appId)>;
   // The name shown for the app at this path.
   using NameAt = std::function<std::string(const std::string& path)>;
 
@@ -27,7 +27,7 @@ class SpaceAppNames {
   // The display name; nothing when no app has the
   // identifier or its name is empty. Letter case of the identifier does not
   // matter; the first caller's spelling is the one looked up.
-  std::optional<std::string> displayName(const std::string& bundleID);
+  std::optional<std::string> displayName(const std::string& appId);
 
  private:
   std::mutex lock_;

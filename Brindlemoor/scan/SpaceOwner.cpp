@@ -5,7 +5,7 @@
 namespace bm {
 
 std::string SpaceOwner::key() const {
-  if (bundleID) return "bundle:" + lowercased(*bundleID);
+  if (appId) return "app:" + lowercased(*appId);
   return "name:" + lowercased(name);
 }
 

@@ -137,13 +137,13 @@ SpaceOwnerResolver::SpaceOwnerResolver(std::string home, const std::vector<Targe
       std::vector<std::string> parts = components(std::string_view(spec.templatePath).substr(2));
       if (parts.empty() || isSharedLocation(parts)) continue;
 
-      std::optional<std::string> bundleID;
+      std::optional<std::string> appId;
       for (const auto& part : parts) {
         if (!isPlausibleBundleIdentifier(part)) continue;
         catalogNames_[lowercased(part)] = group->name;
-        bundleID = part;
+        appId = part;
       }
-      SpaceOwner owner{group->name, bundleID};
+      SpaceOwner owner{group->name, appId};
       if (!picksNamedChildren(spec, parts.back(), *group)) table.add(parts, parts.size(), owner);
       const auto named = [&](size_t at) {
         return parts.size() > at + 1 && nameMatches(parts[at], group->id, group->name);
@@ -202,8 +202,8 @@ std::optional<SpaceOwner> SpaceOwnerResolver::ownerAt(const std::string& path) c
 
   auto known = prefixSearch(parts);
   if (!known) return std::nullopt;
-  if (known->bundleID && appName_)
-    if (auto name = appName_(*known->bundleID)) return SpaceOwner{*name, known->bundleID};
+  if (known->appId && appName_)
+    if (auto name = appName_(*known->appId)) return SpaceOwner{*name, known->appId};
   return known;
 }
 

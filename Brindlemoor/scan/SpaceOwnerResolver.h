@@ -18,8 +18,8 @@ namespace bm {
 // any thread as long as `appName` is.
 class SpaceOwnerResolver {
  public:
-  // Bundle identifier → the installed app's display name, or nothing.
-  using AppName = std::function<std::optional<std::string>(const std::string& bundleID)>;
+  // App ID → the installed app's display name, or nothing.
+  using AppName = std::function<std::optional<std::string>(const std::string& appId)>;
 
   // `targets` is normally catalogTargets() of the build's distribution.
   // Creation does not call `appName`.
@@ -34,7 +34,7 @@ class SpaceOwnerResolver {
   // Home-relative prefixes (components joined by "/") and their owners.
   const std::unordered_map<std::string, SpaceOwner>& prefixes() const { return prefixes_; }
   int64_t longestPrefix() const { return longestPrefix_; }
-  // Lower-cased bundle identifier → the catalogue's app name.
+  // Lower-cased app ID → the catalogue's app name.
   const std::unordered_map<std::string, std::string>& catalogNames() const { return catalogNames_; }
   const std::string& home() const { return home_; }
 

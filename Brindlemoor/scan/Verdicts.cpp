@@ -59,7 +59,7 @@ HomeContext HomeContext::of(std::shared_ptr<const PathPolicy> policy) {
   made.home = policy->home();
   made.homeTrash = policy->paths().trash;
   made.paths = policy;
-  made.vault = std::make_shared<const VaultPolicy>(std::move(policy), vaultSystemRoots(), VCSIgnoreCheck{});
+  made.vault = std::make_shared<const VaultPolicy>(std::move(policy), systemFolders(), VCSIgnoreCheck{});
   return made;
 }
 

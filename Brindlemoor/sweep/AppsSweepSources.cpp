@@ -26,7 +26,7 @@ SweepLeftoverPlan sweepLeftoverPlan(const OrphanLeftoverPlan& plan) {
     const bool byName = std::any_of(group.entries.begin(), group.entries.end(), [](const OrphanLeftoverEntry& entry) {
       return entry.match == OrphanMatch::recordedName;
     });
-    tile.groups.push_back({group.bundleIdentifier, group.entries.size(), group.totalBytes, byName});
+    tile.groups.push_back({group.appId, group.entries.size(), group.totalBytes, byName});
   }
   tile.totalBytes = plan.totalBytes;
   tile.warnings = plan.warnings;

@@ -9,7 +9,7 @@ namespace bm {
 // The leftovers of one removed app, as the Sweep's leftovers tile keeps
 // them. The Sweep never moves them; the Apps page does.
 struct SweepLeftoverGroup {
-  std::string bundleIdentifier;  // as found in the leftover's location
+  std::string appId;  // as found in the leftover's location
   size_t entryCount = 0;
   uint64_t bytes = 0;
   // Some item was matched by a name the app was recorded under, not its ID.

@@ -67,7 +67,7 @@ bool SweepTile::isModelsOnly() const {
 int64_t SweepTile::distinctAppCount() const {
   std::set<std::string> vendors;
   for (const SweepLeftoverGroup& group : orphans) {
-    const std::vector<std::string> pieces = nonEmptyPieces(lowercased(group.bundleIdentifier), '.');
+    const std::vector<std::string> pieces = nonEmptyPieces(lowercased(group.appId), '.');
     std::string vendor = pieces.empty() ? std::string() : pieces[0];
     if (pieces.size() > 1) vendor += "." + pieces[1];
     vendors.insert(vendor);

@@ -108,7 +108,7 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
                             const std::optional<std::string>&, const std::map<std::string, std::string>&,
                             const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
-    if (moveBundle) moving.emplace_back(app.bundlePath, app.appSize);
+    if (moveBundle) moving.emplace_back(app.appPath, app.appSize);
     for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
     return pretendMove(moving, moveBundle, home);
   };

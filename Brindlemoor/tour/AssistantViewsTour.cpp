@@ -88,7 +88,7 @@ AIFolderResult moviesResult() {
                                    "Preview renders of finished projects.", "", 14 * kGiB,
                                    Refusal(ProtectionReason::cloudStorage))};
   result.sparseFiles = 2;
-  result.sparseFinderBytes = 128 * kGiB;
+  result.sparseApparentBytes = 128 * kGiB;
   result.sparseDiskBytes = 900 * kMiB;
   return result;
 }

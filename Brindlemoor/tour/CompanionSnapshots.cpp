@@ -61,7 +61,7 @@ struct Fixture {
 
     CompanionStore store;
     DepartedApp app;
-    app.bundleIdentifier = "appimage.phototool";
+    app.appId = "appimage.phototool";
     app.name = "PhotoTool";
     app.path = "/home/ada/Applications/PhotoTool-3.2.AppImage";
     app.departedAt = Date{fixtureNow - 2 * day};

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "fs/ProtectedPlaces.h"
 #include "disk/StorageReport.h"
 #include "disk/qt/ActivitySources.h"
 #include "fs/PathPolicy.h"
@@ -174,7 +175,7 @@ struct ActivityFixture {
                           {Folder("npm", std::string("target:npm"), "/home/ada/.npm", 2100 * kMiB),
                            Folder("Cargo", std::string("target:cargo"), "/home/ada/.cargo/registry", 1000 * kMiB)}}};
     DepartedApp photoTool;
-    photoTool.bundleIdentifier = "com.example.PhotoTool";
+    photoTool.appId = "com.example.PhotoTool";
     photoTool.name = "PhotoTool";
     photoTool.departedAt = now.addingSeconds(-2 * kDay);
     photoTool.wentToTrash = true;
@@ -327,7 +328,7 @@ struct FindingsFixture {
       file("old-vm/disk.qcow2", 9 * kMiB);
     }
     std::vector<std::string> roots;
-    for (const std::string& root : vaultSystemRoots())
+    for (const std::string& root : systemFolders())
       if (!pathIsWithin(home, root)) roots.push_back(root);
     auto paths = std::make_shared<const PathPolicy>(HomePaths{home, trashFolder});
     auto policy = [paths, roots] { return VaultPolicy(paths, roots, VCSIgnoreCheck::live()); };

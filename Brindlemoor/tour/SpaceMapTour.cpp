@@ -21,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "fs/ProtectedPlaces.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
@@ -143,7 +144,7 @@ HomePaths mapHomePaths() {
 // roots that hold the fixture home (it may lie below /tmp).
 VaultPolicy tourPolicy(std::shared_ptr<const PathPolicy> paths) {
   std::vector<std::string> roots;
-  for (const std::string& root : vaultSystemRoots())
+  for (const std::string& root : systemFolders())
     if (!pathIsWithin(paths->home(), root)) roots.push_back(root);
   return VaultPolicy(std::move(paths), roots, VCSIgnoreCheck::live());
 }

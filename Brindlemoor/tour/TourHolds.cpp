@@ -96,7 +96,7 @@ TourHolds::TourHolds(AppContext& context)
   // ago, whose leftovers it has not looked for yet (the tour asks it to).
   if (state_->isValid()) {
     DepartedApp gone;
-    gone.bundleIdentifier = "com.example.Gone";
+    gone.appId = "com.example.Gone";
     gone.name = "Gone";
     gone.path = paths_->home() + "/.local/share/flatpak/app/com.example.Gone";
     gone.departedAt = now().addingSeconds(-10 * 86400.0);

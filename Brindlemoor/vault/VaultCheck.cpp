@@ -334,7 +334,7 @@ void VaultPolicy::revalidate(const VaultPlanItem& item, const std::string& planN
   auto deny = [](Refusal reason) { throw RefusedError("vault denied: " + toString(reason), reason); };
   if (planNonce != item.planNonce) deny(RefusalKind::stalePlan);
   if (item.denied) deny(*item.denied);
-  const VaultPlanItem fresh = checkPath(item.resolvedPath, {home_, "/Applications"}, planNonce, meter);
+  const VaultPlanItem fresh = checkPath(item.resolvedPath, {home_}, planNonce, meter);
   if (fresh.denied) deny(*fresh.denied);
   if (fresh.dev != item.dev || fresh.ino != item.ino || fresh.ctimeSec != item.ctimeSec ||
       fresh.ctimeNsec != item.ctimeNsec || fresh.birthtimeSec != item.birthtimeSec ||

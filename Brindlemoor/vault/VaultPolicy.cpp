@@ -39,7 +39,7 @@ VaultPolicy::VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> pat
 }
 
 VaultPolicy VaultPolicy::defaultPolicy(std::shared_ptr<const PathPolicy> paths) {
-  return VaultPolicy(std::move(paths), vaultSystemRoots(), VCSIgnoreCheck::live());
+  return VaultPolicy(std::move(paths), systemFolders(), VCSIgnoreCheck::live());
 }
 
 std::optional<Refusal> VaultPolicy::placeDenyReason(const std::string& path, std::string_view folded) const {
@@ -95,7 +95,7 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   plan.planNonce = makeNonce();
   std::vector<std::string> expandedRoots;
   for (const std::string& root : roots) expandedRoots.push_back(expandTilde(root));
-  if (expandedRoots.empty()) expandedRoots = {home_, "/Applications"};
+  if (expandedRoots.empty()) expandedRoots = {home_};
 
   ClassifiedItems classified(paths.size());
   auto worker = [&] {

@@ -68,7 +68,7 @@ class VaultPolicy {
   // Trash are those of `paths`.
   VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
 
-  // The app's policy for the home of `paths`: the 14 system roots and the
+  // The app's policy for the home of `paths`: the system folders and the
   // live git check.
   static VaultPolicy defaultPolicy(std::shared_ptr<const PathPolicy> paths);
 
@@ -108,7 +108,7 @@ class VaultPolicy {
 
   // Judges every path on up to four threads; one item per path, in request
   // order, all with one fresh nonce. Blocks until done; never throws. Roots
-  // "~" and "~/..." are expanded; no roots means [home, "/Applications"].
+  // "~" and "~/..." are expanded; no roots means the home folder only.
   VaultPlan makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                      const VaultMeterRef& meter, const MeasuredFolders* measured = nullptr) const;
   // What a plan of `paths` with the one granted root refuses, each refused

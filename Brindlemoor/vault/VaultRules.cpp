@@ -117,14 +117,6 @@ bool isVersionControlFolderName(std::string_view name) {
   return versionControlFolderNames().count(std::string(name)) > 0;
 }
 
-const std::vector<std::string>& vaultSystemRoots() {
-  static const std::vector<std::string> list = {
-      "/System",  "/Library", "/usr",   "/bin", "/sbin", "/private", "/Applications",
-      "/Volumes", "/Network", "/cores", "/opt", "/etc",  "/var",     "/tmp",
-  };
-  return list;
-}
-
 std::variant<std::string, Refusal> resolveVaultPath(std::string_view requested) {
   if (requested.empty() || requested.front() != '/') return RefusalKind::outsideGrantedScope;
   if (requested.find('\0') != std::string_view::npos) return RefusalKind::outsideGrantedScope;
@@ -141,15 +133,7 @@ std::variant<std::string, Refusal> resolveVaultPath(std::string_view requested) 
     if (!status) return RefusalKind::unreadable;
     if (status->isSymlink()) return RefusalKind::symlinkInPath;
   }
-  std::string canonical = prefix.empty() ? "/" : prefix;
-
-  // The data volume's firmlink prefix names the same place as the path without it.
-  constexpr std::string_view firmlink = "/System/Volumes/Data";
-  if (canonical == firmlink) return std::string("/");
-  if (canonical.size() > firmlink.size() && canonical.compare(0, firmlink.size(), firmlink) == 0 &&
-      canonical[firmlink.size()] == '/')
-    return canonical.substr(firmlink.size());
-  return canonical;
+  return prefix.empty() ? std::string("/") : prefix;
 }
 
 namespace {

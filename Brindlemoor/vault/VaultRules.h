@@ -37,9 +37,6 @@ bool isVersionControlFolderName(std::string_view name);
 // The same names in the order they are tried when looking for a working tree.
 inline constexpr std::array<const char*, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
 
-// The 14 system roots every caller passes, in order.
-const std::vector<std::string>& vaultSystemRoots();
-
 // The words of a text: its runs of letters (and, with `digitsInWords`, of
 // letters and digits); every other character separates.
 std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords);

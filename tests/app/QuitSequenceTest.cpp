@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "fs/ProtectedPlaces.h"
 #include "app/QuitSequence.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
@@ -64,7 +65,7 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   std::condition_variable_any held;
   auto policy = [&] {
     std::vector<std::string> roots;
-    for (const std::string& root : vaultSystemRoots())
+    for (const std::string& root : systemFolders())
       if (root != "/tmp") roots.push_back(root);
     return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
   };

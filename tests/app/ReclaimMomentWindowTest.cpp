@@ -31,8 +31,8 @@ class ReclaimWindowTest : public test::SweepModelFixture {
  protected:
   void SetUp() override {
     SweepModelFixture::SetUp();
-    cacheFile("ide_caches", "Library/Caches/Code/blob.bin", 40960);
-    cacheFile("browser_caches", "Library/Caches/Google/Chrome/data.bin", 20480);
+    cacheFile("ide_caches", ".config/Code/Cache/blob.bin", 40960);
+    cacheFile("browser_caches", ".cache/google-chrome/Default/Cache/data.bin", 20480);
     const std::string installer = tree.sizedFile("home/Downloads/Tool.dmg", 16384);
     installers->planned = test::installerPlan({"Tool.dmg"}, 16384);
     installers->planned.items[0].path = installer;

@@ -87,7 +87,7 @@ TEST(AppFactsTextsTest, RowFactsAndStatusLines) {
 
   LeftBehindApp gone;
   EXPECT_EQ(statusText(gone, false).back(), "Left 0 B behind");
-  gone.trashedBundlePath = "/t/Tool.AppImage";
+  gone.trashedAppPath = "/t/Tool.AppImage";
   gone.entries.resize(1);
   gone.entries[0].physicalBytes = 1288490188;
   EXPECT_EQ(statusText(gone, false),

@@ -50,7 +50,7 @@ struct LinuxAppsWorld : AppsWorld {
   }
   static InstalledApp app(const std::vector<InstalledApp>& apps, const std::string& identifier) {
     for (const InstalledApp& each : apps)
-      if (each.bundleIdentifier == identifier) return each;
+      if (each.appId == identifier) return each;
     throw std::invalid_argument(identifier);
   }
 };

@@ -66,7 +66,7 @@ InstalledBundle app(const std::string& stem, AppKind kind = AppKind::flatpakUser
   InstalledBundle flatpak;
   flatpak.path = "/var/lib/flatpak/app/org.sample." + InstallerAppMatcher::exactForm(stem);
   flatpak.stem = stem;
-  flatpak.bundleIdentifier = "org.sample." + InstallerAppMatcher::exactForm(stem);
+  flatpak.appId = "org.sample." + InstallerAppMatcher::exactForm(stem);
   flatpak.appKind = kind;
   return flatpak;
 }

@@ -55,7 +55,7 @@ TEST_F(InstallerLaneTest, PlansInstallersWhoseAppCameLater) {
   const InstallerPlanItem& foo = plan.items[0];
   EXPECT_EQ(foo.path, fixture.downloads() + "/foo_1.snap");
   EXPECT_EQ(foo.matchedApp.name, "foo");
-  EXPECT_EQ(foo.matchedApp.bundleIdentifier, "snap.foo");
+  EXPECT_EQ(foo.matchedApp.appId, "snap.foo");
   EXPECT_EQ(foo.matchedApp.installedAtSource, InstallDateSource::creation);
   EXPECT_EQ(foo.planNonce, plan.planNonce);
   EXPECT_EQ(plan.totalBytes, plan.items[0].physicalBytes + plan.items[1].physicalBytes);

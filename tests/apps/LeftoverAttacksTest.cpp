@@ -120,22 +120,22 @@ TEST_F(LeftoverAttacksTest, AnAppImageNameThatIsNotUtf8IsKeptExactly) {
   SeenApps seen(file);
   InstalledApp odd;
   odd.kind = AppKind::appImage;
-  odd.bundleIdentifier = "appimage.caf\xe9";
+  odd.appId = "appimage.caf\xe9";
   odd.name = "Caf\xe9 \xef\xbf\xbd";
   odd.nameValues = {"Caf\xe9", "plain"};
-  odd.bundlePath = home() + "/Applications/Caf\xe9.AppImage";
+  odd.appPath = home() + "/Applications/Caf\xe9.AppImage";
   InstalledApp plain = odd;
-  plain.bundleIdentifier = "appimage.plain";
+  plain.appId = "appimage.plain";
   plain.name = "Plain";
   plain.nameValues = {"Plain"};
-  plain.bundlePath = home() + "/Applications/Plain.AppImage";
+  plain.appPath = home() + "/Applications/Plain.AppImage";
   seen.record({odd}, Date::fromSeconds(1000));
   seen.record({plain}, Date::fromSeconds(2000));
   const std::vector<SeenApp> loaded = seen.load();
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0],
-            (SeenApp{odd.bundleIdentifier, odd.name, odd.nameValues, odd.bundlePath, Date::fromSeconds(1000)}));
-  EXPECT_EQ(loaded[1].path, plain.bundlePath);
+            (SeenApp{odd.appId, odd.name, odd.nameValues, odd.appPath, Date::fromSeconds(1000)}));
+  EXPECT_EQ(loaded[1].path, plain.appPath);
   EXPECT_EQ(decodeSeenApps(encodeSeenApps(loaded)), loaded);
 }
 
@@ -153,10 +153,10 @@ TEST_F(LeftoverAttacksTest, AnOversizedListIsNotRead) {
   EXPECT_TRUE(seen.load().empty());
   InstalledApp image;
   image.kind = AppKind::appImage;
-  image.bundleIdentifier = "appimage.tool";
+  image.appId = "appimage.tool";
   image.name = "Tool";
   image.nameValues = {"Tool"};
-  image.bundlePath = home() + "/Applications/Tool.AppImage";
+  image.appPath = home() + "/Applications/Tool.AppImage";
   seen.record({image}, Date::fromSeconds(3000));
   EXPECT_EQ(seen.load().size(), 1u);
 }

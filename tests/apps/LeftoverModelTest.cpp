@@ -15,10 +15,10 @@ TEST(LeftoverModelTest, EqualityComparesEveryFieldInOrder) {
   LeftoverLocation both{"logs",
                         "Logs",
                         "~/.local/state/{match}",
-                        {MatchStrategy::bundleId, MatchStrategy::appName},
+                        {MatchStrategy::appId, MatchStrategy::appName},
                         LeftoverCategory::logs};
   LeftoverLocation swapped = both;
-  swapped.matchBy = {MatchStrategy::appName, MatchStrategy::bundleId};
+  swapped.matchBy = {MatchStrategy::appName, MatchStrategy::appId};
   EXPECT_NE(both, swapped);
 }
 

@@ -35,7 +35,7 @@ struct LeftoverScannerTest : ::testing::Test {
 TEST_F(LeftoverScannerTest, MatchReasonsAreStrongOnlyForWholeIdentifierParts) {
   InstalledApp app;
   app.kind = AppKind::flatpakUser;
-  app.bundleIdentifier = "com.foo.bar";
+  app.appId = "com.foo.bar";
   app.name = "Code";
   struct Case {
     const char* location;

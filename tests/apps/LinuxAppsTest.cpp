@@ -46,7 +46,7 @@ struct LinuxAppsTest : ::testing::Test {
   }
   static const InstalledApp* find(const std::vector<InstalledApp>& apps, const std::string& identifier) {
     for (const InstalledApp& app : apps)
-      if (app.bundleIdentifier == identifier) return &app;
+      if (app.appId == identifier) return &app;
     return nullptr;
   }
 };
@@ -244,7 +244,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_EQ(snap->lastUsedDate, Date::fromSeconds(1.73e9));
 
   // Largest first: the package's installed size.
-  EXPECT_EQ(apps.front().bundleIdentifier, "org.example.Viewer");
+  EXPECT_EQ(apps.front().appId, "org.example.Viewer");
 }
 
 // Vim's menu entry comes with vim-common; the app is the package that

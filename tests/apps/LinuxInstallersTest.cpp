@@ -92,11 +92,11 @@ TEST_F(LinuxInstallersTest, AnInstallerOfAnInstalledAppIsOfferedEachKindByItsOwn
 
   for (const InstallerPlanItem& item : plan.items) {
     if (item.fileName == "notes_1.2_amd64.deb") {
-      EXPECT_EQ(item.matchedApp.bundleIdentifier, "notes");
+      EXPECT_EQ(item.matchedApp.appId, "notes");
       EXPECT_EQ(item.matchedApp.path, linux.systemRoot() + "/var/lib/dpkg/info/notes.list");
     }
     if (item.fileName == "notes.flatpakref") {
-      EXPECT_EQ(item.matchedApp.bundleIdentifier, "org.example.Notes");
+      EXPECT_EQ(item.matchedApp.appId, "org.example.Notes");
     }
     if (item.fileName == "Notes.flatpak") {
       EXPECT_EQ(item.matchedApp.name, "Notes");
@@ -105,7 +105,7 @@ TEST_F(LinuxInstallersTest, AnInstallerOfAnInstalledAppIsOfferedEachKindByItsOwn
       EXPECT_EQ(item.matchedApp.path, fixture.home() + "/Applications/Obsidian-1.6.7.AppImage");
     }
     if (item.fileName == "spotify_123.snap") {
-      EXPECT_EQ(item.matchedApp.bundleIdentifier, "snap.spotify");
+      EXPECT_EQ(item.matchedApp.appId, "snap.spotify");
     }
   }
   // The package file went to dpkg-deb as one absolute argument.

@@ -155,11 +155,11 @@ TEST_F(LinuxKeepsTest, AnAppImageMovesOnlyFromAnAppImageFolderAsTheFileThatWasRe
   EXPECT_NE(outcome.notes.front().find("changed since Brindlemoor read it"), std::string::npos);
   // Not in an AppImage folder.
   InstalledApp elsewhere = tool;
-  elsewhere.bundlePath = elsewhere.id = fixture.tree().sizedFile("home/Documents/Tool.AppImage", 100);
-  outcome = service.uninstallApp(elsewhere, true, {}, lstatIdentityToken(elsewhere.bundlePath), {}, std::nullopt);
+  elsewhere.appPath = elsewhere.id = fixture.tree().sizedFile("home/Documents/Tool.AppImage", 100);
+  outcome = service.uninstallApp(elsewhere, true, {}, lstatIdentityToken(elsewhere.appPath), {}, std::nullopt);
   EXPECT_FALSE(outcome.appMoved);
   EXPECT_NE(outcome.notes.front().find("only moves AppImages from your AppImage folders"), std::string::npos);
-  EXPECT_TRUE(test::pathExists(elsewhere.bundlePath));
+  EXPECT_TRUE(test::pathExists(elsewhere.appPath));
 }
 
 TEST(LinuxSharedFoldersTest, TheDesktopsOwnFoldersNeverMatchAName) {

@@ -60,7 +60,7 @@ TEST_F(LinuxLeftoversTest, ARemovedFlatpaksFolderIsOfferedUnlessRecentOrWithoutE
   const OrphanLeftoverPlan found = plan();
   EXPECT_TRUE(found.installedAppIndexComplete);
   ASSERT_EQ(found.groups.size(), 1u);
-  EXPECT_EQ(found.groups[0].bundleIdentifier, "com.example.Gone");
+  EXPECT_EQ(found.groups[0].appId, "com.example.Gone");
   ASSERT_EQ(found.groups[0].entries.size(), 1u);
   EXPECT_EQ(found.groups[0].entries[0].path, fixture.home() + "/.var/app/com.example.Gone");
   EXPECT_EQ(found.groups[0].entries[0].locationId, "flatpak_data");
@@ -115,24 +115,24 @@ TEST_F(LinuxLeftoversTest, FoldersNamedAfterAGoneAppImageNeedTheRecordThatItWasS
   // Brindlemoor listed the AppImage once; then it went to the Trash.
   InstalledApp sketch;
   sketch.kind = AppKind::appImage;
-  sketch.bundleIdentifier = "appimage.sketch";
+  sketch.appId = "appimage.sketch";
   sketch.name = "Sketch";
   sketch.nameValues = {"Sketch", "sketch-app"};
-  sketch.bundlePath = sketch.id = fixture.home() + "/Applications/Sketch-1.0.AppImage";
+  sketch.appPath = sketch.id = fixture.home() + "/Applications/Sketch-1.0.AppImage";
   service.setInstalledApps({sketch});
   const std::string seenFile = fixture.home() + "/.local/share/Brindlemoor/seen-apps.json";
   ASSERT_TRUE(test::pathExists(seenFile));
   fixture.tree().sizedFile("home/.local/share/Trash/files/Sketch-1.0.AppImage", 5000);
   fixture.tree().file("home/.local/share/Trash/info/Sketch-1.0.AppImage.trashinfo",
-                      "[Trash Info]\nPath=" + sketch.bundlePath + "\nDeletionDate=2024-05-01T10:00:00\n");
+                      "[Trash Info]\nPath=" + sketch.appPath + "\nDeletionDate=2024-05-01T10:00:00\n");
 
   const LeftBehindPlan behind = service.planLeftBehind({});
   ASSERT_EQ(behind.apps.size(), 1u);
   const LeftBehindApp& gone = behind.apps[0];
   EXPECT_EQ(gone.id, "appimage.sketch");
   EXPECT_EQ(gone.name, "Sketch");
-  EXPECT_EQ(gone.nameSource, LeftBehindApp::NameSource::trashedBundle);
-  EXPECT_EQ(gone.trashedBundlePath, fixture.home() + "/.local/share/Trash/files/Sketch-1.0.AppImage");
+  EXPECT_EQ(gone.nameSource, LeftBehindApp::NameSource::trashedApp);
+  EXPECT_EQ(gone.trashedAppPath, fixture.home() + "/.local/share/Trash/files/Sketch-1.0.AppImage");
   EXPECT_TRUE(gone.trashedAt);
   ASSERT_EQ(gone.entries.size(), 2u);
   EXPECT_EQ(gone.entries[0].path, fixture.home() + "/.cache/sketch");  // larger first
@@ -151,18 +151,18 @@ TEST(SeenAppsTest, KeepsTheFirstSightingAndSetsAsideAFileItCannotRead) {
   SeenApps seen(path);
   InstalledApp image;
   image.kind = AppKind::appImage;
-  image.bundleIdentifier = "appimage.tool";
+  image.appId = "appimage.tool";
   image.name = "Tool";
   image.nameValues = {"Tool"};
-  image.bundlePath = "/home/u/Applications/Tool.AppImage";
+  image.appPath = "/home/u/Applications/Tool.AppImage";
   InstalledApp flatpak = image;
   flatpak.kind = AppKind::flatpakUser;
-  flatpak.bundleIdentifier = "org.example.Tool";
+  flatpak.appId = "org.example.Tool";
   seen.record({image, flatpak}, Date::fromSeconds(1000));
   seen.record({image}, Date::fromSeconds(2000));
   std::vector<SeenApp> loaded = seen.load();
   ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(loaded[0], (SeenApp{"appimage.tool", "Tool", {"Tool"}, image.bundlePath, Date::fromSeconds(1000)}));
+  EXPECT_EQ(loaded[0], (SeenApp{"appimage.tool", "Tool", {"Tool"}, image.appPath, Date::fromSeconds(1000)}));
   EXPECT_EQ(decodeSeenApps(encodeSeenApps(loaded)), loaded);
   for (const char* bad : {"[]", "{\"apps\":[{\"identifier\":1}]}",
                           "{\"apps\":[{\"identifier\":\"a\",\"name\":\"b\","

@@ -38,7 +38,7 @@ struct OrphanPlannerTest : ::testing::Test {
   }
   std::vector<std::string> groupIds(const OrphanLeftoverPlan& plan) {
     std::vector<std::string> ids;
-    for (const auto& group : plan.groups) ids.push_back(group.bundleIdentifier);
+    for (const auto& group : plan.groups) ids.push_back(group.appId);
     return ids;
   }
   std::optional<OrphanRefusal> reasonFor(const OrphanLeftoverPlan& plan, const std::string& path) {

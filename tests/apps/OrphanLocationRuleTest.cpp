@@ -37,12 +37,12 @@ TEST(OrphanLocationRuleTest, OnlyPlainTemplatesMakeRules) {
   };
   for (const char* pattern : refused)
     EXPECT_FALSE(
-        OrphanLocationRule::fromLocation({"x", "X", pattern, {MatchStrategy::bundleId}, {}}, *test::pathsOf("/h")))
+        OrphanLocationRule::fromLocation({"x", "X", pattern, {MatchStrategy::appId}, {}}, *test::pathsOf("/h")))
         << pattern;
   EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", "~/.local/state/{match}", {MatchStrategy::appName}, {}},
                                                 *test::pathsOf("/h")));
   EXPECT_TRUE(OrphanLocationRule::fromLocation(
-      {"x", "X", "~/.local/state/{match}", {MatchStrategy::appName, MatchStrategy::bundleId}, {}},
+      {"x", "X", "~/.local/state/{match}", {MatchStrategy::appName, MatchStrategy::appId}, {}},
       *test::pathsOf("/h")));
 }
 
@@ -63,15 +63,6 @@ TEST(OrphanLocationRuleTest, NamesYieldIdentifiers) {
       {"cache", "fontconfig", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ruleOf(c.rule)->identifierFromName(c.name), c.identifier) << c.name;
-}
-
-TEST(OrphanLocationRuleTest, HostIdentifierParts) {
-  EXPECT_TRUE(isHostIdentifierPart("0123456789ab"));
-  EXPECT_TRUE(isHostIdentifierPart("12345678-90AB-cdef-1234-567890abcdef"));
-  EXPECT_FALSE(isHostIdentifierPart("0123456789a"));
-  EXPECT_FALSE(isHostIdentifierPart("0123456789ag"));
-  EXPECT_FALSE(isHostIdentifierPart("12345678-90AB-cdef-1234+567890abcdef"));
-  EXPECT_FALSE(isHostIdentifierPart("helper"));
 }
 
 // Leftovers may lie in the folders where apps keep their data, never at

@@ -41,7 +41,7 @@ TEST_F(LeftBehindTest, ADepartedAppsLeftoversAreFoundNamedAndMoved) {
   const LeftBehindApp& editor = plan.apps[0];
   EXPECT_EQ(editor.id, "org.gone.editor");
   EXPECT_EQ(editor.name, "Editor");
-  EXPECT_EQ(editor.nameSource, LeftBehindApp::NameSource::bundleIdentifier);
+  EXPECT_EQ(editor.nameSource, LeftBehindApp::NameSource::appId);
   ASSERT_EQ(editor.entries.size(), 3u);
   EXPECT_EQ(editor.entries.front().locationId, "flatpak_data");  // largest first
   EXPECT_EQ(plan.apps[1].id, "net.other.tool");

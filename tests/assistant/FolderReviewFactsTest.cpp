@@ -55,11 +55,11 @@ TEST(FolderReviewFactsTest, TheFolderIsWrittenInItsHomeForm) {
     std::string shown;
   };
   const Case cases[] = {
-      {"/Users/ana", "/Users/ana", "~"},
-      {"/Users/ana/.cache/JetBrains", "/Users/ana", "~/.cache/JetBrains"},
-      {"/Users/anabel/Projects", "/Users/ana", "/Users/anabel/Projects"},
-      {"~/Movies", "/Users/ana", "~/Movies"},
-      {"/Volumes/Work/Builds", "/Users/ana", "/Volumes/Work/Builds"},
+      {"/home/ana", "/home/ana", "~"},
+      {"/home/ana/.cache/JetBrains", "/home/ana", "~/.cache/JetBrains"},
+      {"/home/anabel/Projects", "/home/ana", "/home/anabel/Projects"},
+      {"~/Videos", "/home/ana", "~/Videos"},
+      {"/media/ana/Work/Builds", "/home/ana", "/media/ana/Work/Builds"},
   };
   for (const Case& c : cases) {
     InventoryNode folder = reviewFolder(c.path, {});

@@ -68,7 +68,7 @@ TEST(FolderReviewRunTest, CountsSparseFiles) {
   EXPECT_EQ(countSparseFiles(tree), (SparseFiles{1, 68'719'476'736, 10'737'418'240}));
   const InventoryNode huge =
       reviewFolder("/r", {reviewFile("/r/a", 1, 1, UINT64_MAX), reviewFile("/r/b", 1, 1, UINT64_MAX)});
-  EXPECT_EQ(countSparseFiles(huge).finderBytes, UINT64_MAX) << "sums stay at the largest value";
+  EXPECT_EQ(countSparseFiles(huge).apparentBytes, UINT64_MAX) << "sums stay at the largest value";
 }
 
 TEST(FolderReviewRunTest, OneMoveAsksForEachPathOnceAndOnlyTheOutermost) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 
+#include "fs/ProtectedPlaces.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
@@ -66,7 +67,7 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
         for (; !landed.empty(); landed.pop_front()) landed.front()();
       };
       std::vector<std::string> roots;
-      for (const std::string& root : vaultSystemRoots())
+      for (const std::string& root : systemFolders())
         if (root != "/tmp") roots.push_back(root);
       const VaultPolicy policy(test::pathsOf(tree.path("home")), roots, VCSIgnoreCheck{});
       VaultService service([&](const std::vector<std::string>& paths, const std::vector<std::string>& scope,

@@ -11,7 +11,7 @@ CompanionStore sampleStore() {
   CompanionStore store;
   store.knownApps["com.example.foo"] = {"Com.Example.Foo", "Foo", "/home/u/Applications/Foo.AppImage"};
   DepartedApp app;
-  app.bundleIdentifier = "Org.Tool.PhotoTool";
+  app.appId = "Org.Tool.PhotoTool";
   app.name = "PhotoTool";
   app.path = "/home/u/Applications/PhotoTool.AppImage";
   app.departedAt = Date{kSecondsFrom1970To2001 + 1000.5};
@@ -22,7 +22,7 @@ CompanionStore sampleStore() {
   app.nextCheck = Date{kSecondsFrom1970To2001 + 2000};
   app.notified = true;
   store.departed.push_back(app);
-  app.bundleIdentifier = "org.other";
+  app.appId = "org.other";
   app.wentToTrash.reset();
   app.state = DepartedApp::State::dismissed;
   store.departed.push_back(app);
@@ -66,9 +66,26 @@ TEST(CompanionStore, UnknownKeysAreIgnoredAndAnyVersionIsKept) {
   EXPECT_TRUE(decoded->lowDiskNotified);
 }
 
+// A file written before the identifier's key was renamed still loads; the
+// next save writes the new key.
+TEST(CompanionStore, AnOlderFileKeepsItsApps) {
+  const auto decoded = decodeCompanionStore(
+      R"({"version":1,"knownApps":{"a.b":{"bundleIdentifier":"A.B","name":"A","path":"/home/u/Applications/A.AppImage"}},)"
+      R"("departed":[{"bundleIdentifier":"C.D","name":"C","path":"/home/u/Applications/C.AppImage","departedAt":1,)"
+      R"("state":"found","bytes":4096,"places":1,"nextCheck":2,"notified":false}],"lowDiskNotified":false})");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->knownApps.at("a.b").appId, "A.B");
+  ASSERT_EQ(decoded->departed.size(), 1u);
+  EXPECT_EQ(decoded->departed[0].appId, "C.D");
+  EXPECT_EQ(decoded->departed[0].bytes, 4096u);
+  const auto saved = nlohmann::json::parse(encodeCompanionStore(*decoded));
+  EXPECT_EQ(saved["departed"][0]["appId"], "C.D");
+  EXPECT_FALSE(saved["departed"][0].contains("bundleIdentifier"));
+}
+
 TEST(CompanionStore, AnyFaultGivesUpTheWholeDocument) {
   const std::string departed =
-      R"({"bundleIdentifier":"a.b.c","name":"C","path":"/home/u/Applications/C.AppImage","departedAt":1,"state":"pending",)"
+      R"({"appId":"a.b.c","name":"C","path":"/home/u/Applications/C.AppImage","departedAt":1,"state":"pending",)"
       R"("bytes":0,"places":0,"nextCheck":1,"notified":false})";
   auto withDeparted = [](const std::string& record) {
     return R"({"version":1,"knownApps":{},"departed":[)" + record + R"(],"lowDiskNotified":false})";
@@ -86,7 +103,7 @@ TEST(CompanionStore, AnyFaultGivesUpTheWholeDocument) {
       {"missing knownApps", R"({"version":1,"departed":[],"lowDiskNotified":false})"},
       {"missing lowDiskNotified", R"({"version":1,"knownApps":{},"departed":[]})"},
       {"known app without a path",
-       R"({"version":1,"knownApps":{"a":{"bundleIdentifier":"a","name":"A"}},"departed":[],"lowDiskNotified":false})"},
+       R"({"version":1,"knownApps":{"a":{"appId":"a","name":"A"}},"departed":[],"lowDiskNotified":false})"},
       {"key in other case", R"({"Version":1,"knownApps":{},"departed":[],"lowDiskNotified":false})"},
       {"unknown state", replaced("\"pending\"", "\"gone\"")},
       {"negative bytes", replaced("\"bytes\":0", "\"bytes\":-1")},
@@ -103,9 +120,9 @@ TEST(CompanionStore, AnyFaultGivesUpTheWholeDocument) {
 
 TEST(DepartedApp, IdentityIgnoresLetterCaseButEqualityDoesNot) {
   DepartedApp a;
-  a.bundleIdentifier = "Com.Example.Foo";
+  a.appId = "Com.Example.Foo";
   DepartedApp b = a;
-  b.bundleIdentifier = "com.example.foo";
+  b.appId = "com.example.foo";
   EXPECT_EQ(a.id(), b.id());
   EXPECT_NE(a, b);
 }

@@ -100,7 +100,7 @@ TEST_F(Fixture, ADismissedRecordStandsAndOthersAreReplaced) {
 
 OrphanLeftoverGroup group(const std::string& id, uint64_t bytes, int entries) {
   OrphanLeftoverGroup g;
-  g.bundleIdentifier = id;
+  g.appId = id;
   g.totalBytes = bytes;
   g.entries.resize(entries);
   return g;
@@ -108,14 +108,14 @@ OrphanLeftoverGroup group(const std::string& id, uint64_t bytes, int entries) {
 
 OrphanRefusedEntry refusal(const std::string& id, OrphanRefusal reason) {
   OrphanRefusedEntry entry;
-  entry.bundleIdentifier = id;
+  entry.appId = id;
   entry.reason = reason;
   return entry;
 }
 
 DepartedApp record(const std::string& id, State state, Date at = t0) {
   DepartedApp app;
-  app.bundleIdentifier = id;
+  app.appId = id;
   app.name = id;
   app.state = state;
   app.departedAt = at;

@@ -13,7 +13,7 @@ InstalledBundle app(std::string path, std::string stem, std::optional<std::strin
   InstalledBundle b;
   b.path = std::move(path);
   b.stem = std::move(stem);
-  b.bundleIdentifier = std::move(id);
+  b.appId = std::move(id);
   b.displayName = std::move(name);
   return b;
 }

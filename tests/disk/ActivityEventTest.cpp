@@ -19,7 +19,7 @@ const Date now{kNow};  // 2025-06-15 15:06:40 UTC, a Sunday
 // An app gone with its leftovers found.
 DepartedApp departedWithLeftovers(std::string id, std::string name, Date at, uint64_t bytes, int64_t places) {
   DepartedApp app;
-  app.bundleIdentifier = std::move(id);
+  app.appId = std::move(id);
   app.name = std::move(name);
   app.departedAt = at;
   app.state = DepartedApp::State::found;
@@ -91,7 +91,7 @@ TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
     if (!c.title) continue;
     EXPECT_EQ(events[0].title, *c.title) << c.name;
     EXPECT_EQ(events[0].id, "departed:com.example.tool");
-    EXPECT_EQ(events[0].bundleID, "com.example.tool");
+    EXPECT_EQ(events[0].appId, "com.example.tool");
     EXPECT_EQ(events[0].date, c.record.departedAt);
     EXPECT_TRUE(events[0].targets.empty());
   }

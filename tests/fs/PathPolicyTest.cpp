@@ -17,9 +17,9 @@ TEST(PathIsWithinTest, BoundaryFallsAtSlash) {
     bool within;
   };
   const Case cases[] = {
-      {"/Users/a/Documents", "/Users/a", true},
-      {"/Users/ab", "/Users/a", false},
-      {"/Users/a", "/Users/a", true},
+      {"/home/a/Documents", "/home/a", true},
+      {"/home/ab", "/home/a", false},
+      {"/home/a", "/home/a", true},
       {"/anything/at/all", "/", true},
       {"", "/", false},
       {"/a/b", "/a/", false},
@@ -270,7 +270,7 @@ TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
 
 TEST_F(PathPolicyTest, ReservedCleanRoots) {
   EXPECT_TRUE(policy().isReservedCleanRoot(home + "/.cache/"));
-  EXPECT_TRUE(policy().isReservedCleanRoot("/x/DerivedData"));
+  EXPECT_TRUE(policy().isReservedCleanRoot("/x/Caches"));
   EXPECT_TRUE(policy().isReservedCleanRoot(home + "/.var/app/org.example.Tool/Cache"));
   EXPECT_FALSE(policy().isReservedCleanRoot(home + "/.cache/thumbnails"));
   EXPECT_FALSE(policy().isReservedCleanRoot(home + "/.local/state/logs"));

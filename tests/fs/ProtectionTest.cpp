@@ -68,8 +68,9 @@ TEST(ProtectionTest, OneAnswerPerPathAndUse) {
       {".config/autostart", Use::leftovers, Reason::staysWhole},
       {".config/autostart/obsidian.desktop", Use::leftovers, allowed},
       {".local/share/Trash/files/x", Use::leftovers, Reason::trash},
-      {"Library/Mail/V10", Use::leftovers, Reason::personalPlace},
-      {"Library/Caches/org.gone.tool", Use::leftovers, allowed},
+      {".var/app/org.mozilla.Thunderbird/.thunderbird/p/Mail", Use::leftovers, Reason::personalPlace},
+      {".var/app/org.gone.Tool", Use::leftovers, allowed},
+      {".var/app", Use::leftovers, Reason::staysWhole},
       {"Pictures/2019.photoslibrary/x", Use::leftovers, Reason::personalPlace},
       {"Old.photoslibrary/x", Use::leftovers, Reason::photoLibrary},
       // The vault: what stays whole, the Trash, cloud drives.
@@ -77,7 +78,8 @@ TEST(ProtectionTest, OneAnswerPerPathAndUse) {
       {".local/state", Use::vault, Reason::staysWhole},
       {".local/state/app/log", Use::vault, allowed},
       {".local/share/Trash/files/old.iso", Use::vault, Reason::trash},
-      {"Library/CloudStorage/Drive/x", Use::vault, Reason::cloudStorage},
+      {"Nextcloud/Photos/x.jpg", Use::vault, Reason::cloudStorage},
+      {"OneDrive", Use::duplicates, Reason::personalPlace},
       {"Projects/big.iso", Use::vault, allowed},
   };
   for (const Case& c : cases) {

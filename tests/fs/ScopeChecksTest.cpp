@@ -192,7 +192,7 @@ TEST_F(ScopeChecksTest, ValidateAppLibraryPath) {
   EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.var/app/com.example.Tool"));
   EXPECT_NO_THROW(validateAppDataPath(policy(), home + "/.config/autostart/com.example.Tool.desktop"));
   for (std::string refused : {home + "/.cache", home + "/.config/autostart", home + "/.var/app", home + "/.fonts/x",
-                              home + "/Library/Caches/com.example.Tool"}) {
+                              home + "/Projects/com.example.Tool"}) {
     CleanerError e = thrownBy([&] { validateAppDataPath(policy(), refused); });
     EXPECT_EQ(e.message(), "Not a specific app path under a folder where apps keep their data: " + refused);
   }

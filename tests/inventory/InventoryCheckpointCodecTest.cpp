@@ -18,7 +18,7 @@ using nlohmann::json;
 using test::errorOf;
 using test::fixedUuid;
 
-const InventoryScope kScope = test::scopeAt("/Users/me");
+const InventoryScope kScope = test::scopeAt("/home/me");
 
 InventoryObservation observed(const std::string& path, ScanEntryKind kind = ScanEntryKind::regularFile,
                               std::optional<Date> modified = std::nullopt, std::optional<bool> isPackage = {}) {
@@ -38,7 +38,7 @@ InventoryCheckpointPage pageOf(std::vector<InventoryObservation> observations, c
 
 // A valid document of one observation, as JSON to be edited.
 json document() {
-  return json::parse(Codec::encode(pageOf({observed("/Users/me/a", ScanEntryKind::regularFile, Date{5}, false)})));
+  return json::parse(Codec::encode(pageOf({observed("/home/me/a", ScanEntryKind::regularFile, Date{5}, false)})));
 }
 
 InventoryCheckpointPage decoded(const json& doc, const InventoryScope& expected = kScope) {
@@ -51,17 +51,17 @@ std::optional<Error> decodeError(const std::string& text, const InventoryScope& 
 }
 
 TEST(InventoryCheckpointCodecTest, WritesCompactSortedEscapedJson) {
-  const InventoryObservation file = observed("/Users/me/caf\u00e9.txt", ScanEntryKind::regularFile, Date{1e9}, true);
+  const InventoryObservation file = observed("/home/me/caf\u00e9.txt", ScanEntryKind::regularFile, Date{1e9}, true);
   const std::string text = Codec::encode(pageOf({file}));
   EXPECT_EQ(text,
             "{\"generation\":\"00000000-0000-0000-0000-000000000004\",\"observations\":[{\"availability\":\"dataless\","
             "\"epoch\":\"00000000-0000-0000-0000-000000000003\",\"isPackage\":true,\"kind\":\"regularFile\","
-            "\"modificationDate\":21692800.0,\"observedAt\":755692800.25,\"path\":\"\\/Users\\/me\\/caf\u00e9.txt\","
+            "\"modificationDate\":21692800.0,\"observedAt\":755692800.25,\"path\":\"\\/home\\/me\\/caf\u00e9.txt\","
             "\"size\":{\"allocationSource\":\"unknown\",\"basis\":\"entry\",\"coverage\":\"unknown\"}}],\"schema\":1,"
-            "\"scope\":{\"grantRevision\":\"grant-1\",\"path\":\"\\/Users\\/me\",\"policyRevision\":\"policy-1\","
+            "\"scope\":{\"grantRevision\":\"grant-1\",\"path\":\"\\/home\\/me\",\"policyRevision\":\"policy-1\","
             "\"rootID\":\"00000000-0000-0000-0000-000000000009\"}}");
   // Optional values that are absent leave their keys out.
-  const json bare = json::parse(Codec::encode(pageOf({observed("/Users/me/x")})));
+  const json bare = json::parse(Codec::encode(pageOf({observed("/home/me/x")})));
   EXPECT_FALSE(bare["observations"][0].contains("isPackage"));
   EXPECT_FALSE(bare["observations"][0].contains("modificationDate"));
   EXPECT_EQ(json::parse(Codec::encode(pageOf({})))["observations"], json::array());
@@ -69,11 +69,11 @@ TEST(InventoryCheckpointCodecTest, WritesCompactSortedEscapedJson) {
 
 TEST(InventoryCheckpointCodecTest, ReadsBackWhatItWrote) {
   const std::vector<InventoryObservation> written{
-      observed("/Users/me"),
-      observed("/Users/me/Music", ScanEntryKind::directory, Date{-1e6}, true),
-      observed("/Users/me/link", ScanEntryKind::symbolicLink, Date{978307200.123456789}, false),
-      observed("/Users/me/\u00e9t\u00e9", ScanEntryKind::other, Date{0}),
-      observed("/Users/me/a/b", ScanEntryKind::regularFile, Date{1.5e9 + 1.0 / 3}),
+      observed("/home/me"),
+      observed("/home/me/Music", ScanEntryKind::directory, Date{-1e6}, true),
+      observed("/home/me/link", ScanEntryKind::symbolicLink, Date{978307200.123456789}, false),
+      observed("/home/me/\u00e9t\u00e9", ScanEntryKind::other, Date{0}),
+      observed("/home/me/a/b", ScanEntryKind::regularFile, Date{1.5e9 + 1.0 / 3}),
   };
   const InventoryCheckpointPage page = Codec::decode(Codec::encode(pageOf(written)), kScope);
   EXPECT_EQ(page.scope(), kScope);
@@ -87,8 +87,8 @@ TEST(InventoryCheckpointCodecTest, ReadsBackWhatItWrote) {
     EXPECT_EQ(page.observations()[i], expected) << w.path().path();
   }
   for (const InventoryScope& other :
-       {test::scopeAt("/Users/me", "grant-2"), test::scopeAt("/Users/me", "grant-1", "p"), test::scopeAt("/Users/you"),
-        InventoryScope(fixedUuid(1), ScanEntryID("/Users/me"), "grant-1", "policy-1")})
+       {test::scopeAt("/home/me", "grant-2"), test::scopeAt("/home/me", "grant-1", "p"), test::scopeAt("/home/you"),
+        InventoryScope(fixedUuid(1), ScanEntryID("/home/me"), "grant-1", "policy-1")})
     EXPECT_EQ(decodeError<InventoryModelError>(Codec::encode(pageOf(written)), other),
               InventoryModelError::incompatibleScope());
 }
@@ -101,7 +101,7 @@ TEST(InventoryCheckpointCodecTest, DatesComeBackExactly) {
   std::vector<InventoryObservation> written;
   for (int i = 0; i < 200; ++i) {
     const double whole = std::floor(since1985(random)) - 2e9 * (i % 3 == 0);
-    written.push_back(observed("/Users/me/" + std::to_string(i), ScanEntryKind::regularFile,
+    written.push_back(observed("/home/me/" + std::to_string(i), ScanEntryKind::regularFile,
                                Date{i % 3 == 0 ? whole : since1985(random)}));
   }
   const InventoryCheckpointPage page = Codec::decode(Codec::encode(pageOf(written)), kScope);
@@ -111,21 +111,21 @@ TEST(InventoryCheckpointCodecTest, DatesComeBackExactly) {
 
 TEST(InventoryCheckpointCodecTest, PageCheckOnWriting) {
   std::vector<InventoryObservation> full;
-  for (int i = 0; i < 512; ++i) full.push_back(observed("/Users/me/f" + std::to_string(i)));
+  for (int i = 0; i < 512; ++i) full.push_back(observed("/home/me/f" + std::to_string(i)));
   EXPECT_NO_THROW(Codec::encode(pageOf(full)));
-  full.push_back(observed("/Users/me/one-more"));
+  full.push_back(observed("/home/me/one-more"));
   EXPECT_EQ(errorOf<InventoryModelError>([&] { Codec::encode(pageOf(full)); }), InventoryModelError::tooManyRecords());
   EXPECT_EQ(errorOf<InventoryModelError>([&] {
-              Codec::encode(pageOf({observed("/Users/me/a"), observed("/Users/me/b"), observed("/Users/me/a")}));
+              Codec::encode(pageOf({observed("/home/me/a"), observed("/home/me/b"), observed("/home/me/a")}));
             }),
-            InventoryModelError::duplicatePath("/Users/me/a"));
-  EXPECT_EQ(errorOf<InventoryModelError>([&] { Codec::encode(pageOf({observed("/Users/meg")})); }),
-            InventoryModelError::outsideScope("/Users/meg"));
+            InventoryModelError::duplicatePath("/home/me/a"));
+  EXPECT_EQ(errorOf<InventoryModelError>([&] { Codec::encode(pageOf({observed("/home/meg")})); }),
+            InventoryModelError::outsideScope("/home/meg"));
   // The first offending observation decides.
   EXPECT_EQ(errorOf<InventoryModelError>([&] {
-              Codec::encode(pageOf({observed("/Users/me/a"), observed("/Users/me/a"), observed("/x")}));
+              Codec::encode(pageOf({observed("/home/me/a"), observed("/home/me/a"), observed("/x")}));
             }),
-            InventoryModelError::duplicatePath("/Users/me/a"));
+            InventoryModelError::duplicatePath("/home/me/a"));
 }
 
 TEST(InventoryCheckpointCodecTest, DocumentSizeLimitBothWays) {
@@ -134,7 +134,7 @@ TEST(InventoryCheckpointCodecTest, DocumentSizeLimitBothWays) {
   auto pageWithExtra = [](size_t extra) {
     std::vector<InventoryObservation> many;
     for (int i = 511; i >= 0; --i) {
-      std::string path = "/Users/me/" + std::to_string(i);
+      std::string path = "/home/me/" + std::to_string(i);
       for (int part = 0; part < 60; ++part) path += "/abcdefghijklmnopqrstuvwxyz";
       const size_t added = std::min<size_t>(extra, 2000);
       path.append(added, 'z');
@@ -266,13 +266,13 @@ TEST(InventoryCheckpointCodecTest, OptionalValuesReadAsAbsent) {
 
 TEST(InventoryCheckpointCodecTest, ScopeIsNormalisedCheckedThenCompared) {
   json doc = document();
-  doc["scope"]["path"] = "/Users//me/";
+  doc["scope"]["path"] = "/home//me/";
   doc["observations"] = json::array({document()["observations"][0], document()["observations"][0]});
-  doc["observations"][0]["path"] = "/Users/me/a";
-  doc["observations"][1]["path"] = "/Users/me//a/";
-  EXPECT_EQ(decodeError<InventoryModelError>(doc.dump()), InventoryModelError::duplicatePath("/Users/me/a"));
+  doc["observations"][0]["path"] = "/home/me/a";
+  doc["observations"][1]["path"] = "/home/me//a/";
+  EXPECT_EQ(decodeError<InventoryModelError>(doc.dump()), InventoryModelError::duplicatePath("/home/me/a"));
 
-  for (const char* path : {"/", "Users/me", "/Users/../me"}) {
+  for (const char* path : {"/", "home/me", "/home/../me"}) {
     json bad = document();
     bad["scope"]["path"] = path;
     EXPECT_EQ(decodeError<SnapshotModelError>(bad.dump()), SnapshotModelError::invalidPath(path)) << path;
@@ -289,7 +289,7 @@ TEST(InventoryCheckpointCodecTest, ScopeIsNormalisedCheckedThenCompared) {
 TEST(InventoryCheckpointCodecTest, ObservationsAreMappedBeforeThePageCheck) {
   json doc = document();
   json observations = json::array();
-  for (const char* path : {"/Users/me/1", "/Users/me/2", "/outside", "/Users/me/4", "/Users/me/5"}) {
+  for (const char* path : {"/home/me/1", "/home/me/2", "/outside", "/home/me/4", "/home/me/5"}) {
     json o = document()["observations"][0];
     o["path"] = path;
     observations.push_back(o);
@@ -301,26 +301,26 @@ TEST(InventoryCheckpointCodecTest, ObservationsAreMappedBeforeThePageCheck) {
   EXPECT_EQ(decodeError<InventoryModelError>(doc.dump()), InventoryModelError::invalidCheckpoint());
   doc["observations"][4]["kind"] = "regularFile";
   EXPECT_EQ(decodeError<InventoryModelError>(doc.dump()), InventoryModelError::outsideScope("/outside"));
-  doc["observations"][2]["path"] = "/Users/me";  // the root itself is inside
+  doc["observations"][2]["path"] = "/home/me";  // the root itself is inside
   EXPECT_NO_THROW(decoded(doc));
-  doc["observations"][2]["path"] = "/Users/meg";
-  EXPECT_EQ(decodeError<InventoryModelError>(doc.dump()), InventoryModelError::outsideScope("/Users/meg"));
-  doc["observations"][2]["path"] = "/Users/me/x/../y";
-  EXPECT_EQ(decodeError<SnapshotModelError>(doc.dump()), SnapshotModelError::invalidPath("/Users/me/x/../y"));
+  doc["observations"][2]["path"] = "/home/meg";
+  EXPECT_EQ(decodeError<InventoryModelError>(doc.dump()), InventoryModelError::outsideScope("/home/meg"));
+  doc["observations"][2]["path"] = "/home/me/x/../y";
+  EXPECT_EQ(decodeError<SnapshotModelError>(doc.dump()), SnapshotModelError::invalidPath("/home/me/x/../y"));
 }
 
 TEST(InventoryCheckpointCodecTest, ObservationRulesGiveInvalidMetadata) {
   json link = document();
   link["observations"][0]["kind"] = "symbolicLink";
-  link["observations"][0]["path"] = "/Users/me//l";
+  link["observations"][0]["path"] = "/home/me//l";
   link["observations"][0]["size"] = {
       {"logicalBytes", 0}, {"coverage", "complete"}, {"basis", "entry"}, {"allocationSource", "unknown"}};
-  EXPECT_EQ(decodeError<InventoryModelError>(link.dump()), InventoryModelError::invalidMetadata("/Users/me/l"));
+  EXPECT_EQ(decodeError<InventoryModelError>(link.dump()), InventoryModelError::invalidMetadata("/home/me/l"));
   link["observations"][0]["size"].erase("logicalBytes");
   EXPECT_NO_THROW(decoded(link));
 
   json tooLong = document();
-  const std::string path = "/Users/me/" + std::string(4087, 'x');
+  const std::string path = "/home/me/" + std::string(4087, 'x');
   tooLong["observations"][0]["path"] = path;
   EXPECT_EQ(decodeError<InventoryModelError>(tooLong.dump()), InventoryModelError::invalidMetadata(path));
   json tooMany = document();

@@ -44,7 +44,6 @@ TEST(InventoryClassifierTest, ClassifiesByNameAndKind) {
       {"/s/.cache", ScanEntryKind::directory, {{K::cacheNameHint, cache}}},
       {"/s/_cacache", ScanEntryKind::directory, {{K::cacheNameHint, cache}}},
       {"/s/node_modules", ScanEntryKind::directory, {{K::buildArtifactNameHint, build}}},
-      {"/s/DerivedData", ScanEntryKind::directory, {{K::buildArtifactNameHint, build}}},
       {"/s/target", ScanEntryKind::directory, {{K::buildArtifactNameHint, build}}},
       {"/s/.build", ScanEntryKind::directory, {{K::buildArtifactNameHint, build}}},
       // Nothing but the name and the kind counts.

@@ -80,13 +80,13 @@ TEST(InventoryScopeTest, EqualOnAllFourFields) {
 }
 
 TEST(InventoryScopeTest, ContainsTheRootAndWhatLiesBelowIt) {
-  const InventoryScope scope = scopeAt("/Users/me");
+  const InventoryScope scope = scopeAt("/home/me");
   struct Case {
     std::string path;
     bool inside;
   } cases[] = {
-      {"/Users/me", true}, {"/Users/me/a/b", true},      {"/Users/meg", false},      {"/Users/me2/x", false},
-      {"/Users", false},   {"/Users/me/\u0301x", false}, {"/Users/me/\u00e9", true},
+      {"/home/me", true}, {"/home/me/a/b", true},      {"/home/meg", false},      {"/home/me2/x", false},
+      {"/home", false},   {"/home/me/\u0301x", false}, {"/home/me/\u00e9", true},
   };
   for (const Case& c : cases) EXPECT_EQ(scope.contains(ScanEntryID(c.path)), c.inside) << c.path;
   EXPECT_TRUE(scopeAt("/caf\u00e9").contains(ScanEntryID("/cafe\u0301/x")));

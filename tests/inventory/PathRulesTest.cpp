@@ -77,13 +77,13 @@ TEST(PathRulesTest, RefusesBrokenPathsWithTheTextAsSupplied) {
 }
 
 TEST(PathRulesTest, CanonicallyEquivalentPathsAreOneIdentity) {
-  const ScanEntryID composed("/Users/caf\u00e9/x");
-  const ScanEntryID decomposed("/Users/cafe\u0301/x");
+  const ScanEntryID composed("/home/caf\u00e9/x");
+  const ScanEntryID decomposed("/home/cafe\u0301/x");
   EXPECT_NE(composed.path(), decomposed.path());
   EXPECT_EQ(composed, decomposed);
   EXPECT_EQ(std::hash<ScanEntryID>{}(composed), std::hash<ScanEntryID>{}(decomposed));
   EXPECT_EQ(composed.orderKey(), decomposed.orderKey());
-  EXPECT_NE(ScanEntryID("/Users/cafe"), composed);
+  EXPECT_NE(ScanEntryID("/home/cafe"), composed);
 }
 
 TEST(PathRulesTest, PathOrderComparesWholeStringsByScalarValue) {

@@ -15,7 +15,7 @@ TEST(Explanations, AbbreviatesOnlyTheHomeFolder) {
   EXPECT_EQ(abbreviateHomePath("/home/ann", kAnn), "~");
   EXPECT_EQ(abbreviateHomePath("/home/ann/Documents", kAnn), "~/Documents");
   EXPECT_EQ(abbreviateHomePath("/home/annex/x", kAnn), "/home/annex/x");
-  EXPECT_EQ(abbreviateHomePath("/Applications", kAnn), "/Applications");
+  EXPECT_EQ(abbreviateHomePath("/opt/tool", kAnn), "/opt/tool");
 }
 
 TEST(Explanations, LocationRulesInOrder) {
@@ -241,8 +241,8 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       {".var/app/org.example.Notes", true, std::nullopt,
        "One app's private container. Clearing it resets that app to a fresh install.", "App container",
        BMVerdict::yours},
-      // A folder of a build tool that does not run here promises nothing.
-      {"Projects/App/DerivedData", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
+      // A folder nothing names promises nothing.
+      {"Projects/App/out", true, std::nullopt, unknownFolder, unknownKind, BMVerdict::yours},
   };
   for (const Case& c : cases) {
     Finding finding;

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "fs/ProtectedPlaces.h"
 #include "FixtureHome.h"
 #include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
@@ -110,7 +111,7 @@ struct FakeStorage {
 inline VaultService fixtureVaultService() {
   auto policy = [] {
     std::vector<std::string> roots;
-    for (const std::string& root : vaultSystemRoots())
+    for (const std::string& root : systemFolders())
       if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
     return VaultPolicy(processPaths(), roots, VCSIgnoreCheck::live());
   };

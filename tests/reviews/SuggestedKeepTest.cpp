@@ -23,25 +23,25 @@ constexpr double y2020 = 1'580'000'000;
 constexpr double y2024 = 1'710'000'000;
 
 TEST(SuggestedKeepTest, PreferredFoldersThenAgeThenPathLengthThenOrder) {
-  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders("/Users/u");
+  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders("/home/u");
   const KeepCase cases[] = {
-      {{file("/Users/u/Downloads/a.pdf", y2020), file("/Users/u/Documents/Work/a.pdf", y2024)},
-       "/Users/u/Documents/Work/a.pdf"},
-      {{file("/Users/u/Documents/a.pdf", y2020), file("/Users/u/Desktop/a.pdf", y2020)}, "/Users/u/Desktop/a.pdf"},
-      {{file("/Users/u/x/b.pdf", y2020), file("/Users/u/x/a.pdf", y2020)}, "/Users/u/x/a.pdf"},
-      {{file("/Users/u/x/a.pdf", y2024), file("/Users/u/y/a.pdf", y2020)}, "/Users/u/y/a.pdf"},
-      {{file("/Users/u/Documents2/a.pdf", y2020), file("/Users/u/zz/a.pdf", y2020)}, "/Users/u/zz/a.pdf"},
-      {{file("/Users/u/x/a.pdf", y2020), file("/Users/u/documents/a.pdf", y2024)}, "/Users/u/documents/a.pdf"},
-      {{file("/Users/u/Videos/clip.mp4", y2024), file("/Users/u/a.mp4", y2020)}, "/Users/u/Videos/clip.mp4"},
-      {{file("/Users/u/Music/a", y2024), file("/Users/u/Pictures/a", y2020)}, "/Users/u/Pictures/a"},
+      {{file("/home/u/Downloads/a.pdf", y2020), file("/home/u/Documents/Work/a.pdf", y2024)},
+       "/home/u/Documents/Work/a.pdf"},
+      {{file("/home/u/Documents/a.pdf", y2020), file("/home/u/Desktop/a.pdf", y2020)}, "/home/u/Desktop/a.pdf"},
+      {{file("/home/u/x/b.pdf", y2020), file("/home/u/x/a.pdf", y2020)}, "/home/u/x/a.pdf"},
+      {{file("/home/u/x/a.pdf", y2024), file("/home/u/y/a.pdf", y2020)}, "/home/u/y/a.pdf"},
+      {{file("/home/u/Documents2/a.pdf", y2020), file("/home/u/zz/a.pdf", y2020)}, "/home/u/zz/a.pdf"},
+      {{file("/home/u/x/a.pdf", y2020), file("/home/u/documents/a.pdf", y2024)}, "/home/u/documents/a.pdf"},
+      {{file("/home/u/Videos/clip.mp4", y2024), file("/home/u/a.mp4", y2020)}, "/home/u/Videos/clip.mp4"},
+      {{file("/home/u/Music/a", y2024), file("/home/u/Pictures/a", y2020)}, "/home/u/Pictures/a"},
   };
   for (const KeepCase& c : cases) EXPECT_EQ(ExactDuplicates::suggestedKeep(c.files, preferred), c.expected);
 }
 
 TEST(SuggestedKeepTest, DecomposedUnicodeMatchesAPrecomposedFolder) {
   const std::vector<std::string> preferred{"/users/u/caf\xc3\xa9"};
-  const std::vector<DuplicateFile> files{file("/Users/u/a", y2020), file("/Users/u/Cafe\xcc\x81/b", y2024)};
-  EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/Users/u/Cafe\xcc\x81/b");
+  const std::vector<DuplicateFile> files{file("/home/u/a", y2020), file("/home/u/Cafe\xcc\x81/b", y2024)};
+  EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/home/u/Cafe\xcc\x81/b");
 }
 
 TEST(SuggestedKeepTest, TheDesktopsTranslatedFoldersArePreferred) {

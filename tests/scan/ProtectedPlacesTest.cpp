@@ -33,7 +33,7 @@ class ProtectedPlacesTest : public test::HomeFixture {
     return policy->isProtectedPath(path, false) || policy->isTrashFolderOrAncestor(path);
   }
   bool vaultRefuses(const std::string& path) const {
-    return VaultPolicy(test::processPaths(), vaultSystemRoots(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
+    return VaultPolicy(test::processPaths(), systemFolders(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
   }
   bool verdictRefuses(const std::string& path) const {
     const BMVerdict verdict =

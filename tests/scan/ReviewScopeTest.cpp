@@ -32,11 +32,10 @@ TEST(ReviewScopeTest, HomeScopeTable) {
   const ReviewScope scope = ReviewScope::home("/home/ann");
   expectPlacements(scope, {
                               {"/home/ann", Placement::inside},
-                              // A folder another system left here is the user's like any other.
-                              {"/home/ann/Library", Placement::inside},
-                              {"/home/ann/Library/Caches", Placement::inside},
+                              {"/home/ann/Projects", Placement::inside},
+                              {"/home/ann/Projects/Caches", Placement::inside},
                               {"/home/ann/.cache", Placement::outside},
-                              {"/home/ann/.Trash", Placement::outside},
+                              {"/home/ann/.local/share/Trash", Placement::outside},
                               {"/home/ann/Projects/.cache", Placement::inside},
                               {"/home", Placement::inside},
                           });
@@ -48,9 +47,9 @@ TEST(ReviewScopeTest, HomeScopeSettings) {
   EXPECT_TRUE(scope.rules.empty());  // the hidden folders stay out, the Trash with them
   EXPECT_EQ(scope.skippedNames, ReviewScope::defaultSkippedNames());
   EXPECT_EQ(scope.hiddenChildrenSkipped, std::vector<std::string>{"/home/ann"});
-  for (const char* name : {"node_modules", ".venv", "site-packages", "Pods", ".build", "DerivedData"})
+  for (const char* name : {"node_modules", ".venv", "site-packages", ".build"})
     EXPECT_TRUE(ReviewScope::defaultSkippedNames().count(name)) << name;
-  EXPECT_EQ(ReviewScope::defaultSkippedNames().size(), 6u);
+  EXPECT_EQ(ReviewScope::defaultSkippedNames().size(), 4u);
 }
 
 TEST(ReviewScopeTest, NoRulesPlacesEverythingInside) {

@@ -111,7 +111,7 @@ TEST_F(ReviewTierWalkerTest, TakesLargeFilesAndPassesOverLinksSmallFilesAndSecre
   sparseFile(tree, "root/.hidden-folder/inside.bin");
   sparseFile(tree, "root/node_modules/x.bin");
   sparseFile(tree, "root/.git/x.bin");
-  sparseFile(tree, "root/p/Pods/x.bin");
+  sparseFile(tree, "root/p/site-packages/x.bin");
   sparseFile(tree, "root/p/Node_Modules/x.bin");
 
   ReviewWalkResult result = homeWalker().run();

@@ -204,16 +204,16 @@ TEST(SpaceMapGraph, OwnerRing) {
   EXPECT_EQ(centre.key, "p:/home/u");
   EXPECT_EQ(centre.family, Family::owner);
   EXPECT_FALSE(centre.isComplete);
-  EXPECT_EQ(childKeys(graph, 0), (std::vector<std::string>{"o:bundle:com.example.app0", "o:bundle:com.example.app1",
+  EXPECT_EQ(childKeys(graph, 0), (std::vector<std::string>{"o:app:com.example.app0", "o:app:com.example.app1",
                                                            "s:owners", "o:unattributed"}));
-  const auto& first = at(graph, "o:bundle:com.example.app0");
+  const auto& first = at(graph, "o:app:com.example.app0");
   EXPECT_EQ(first.kind, Kind::owner);
   EXPECT_EQ(first.owner, groups[0].owner);
   EXPECT_EQ(first.fileCount, 3u + 2u + 2u);
   EXPECT_EQ(first.latestChange, 30);
   EXPECT_EQ(first.otherCount, 3u);
-  EXPECT_EQ(at(graph, "o:bundle:com.example.app1").shade, 1);
-  const auto& ownerRest = at(graph, "s:o:bundle:com.example.app0");
+  EXPECT_EQ(at(graph, "o:app:com.example.app1").shade, 1);
+  const auto& ownerRest = at(graph, "s:o:app:com.example.app0");
   EXPECT_EQ(ownerRest.bytes, 28u);
   EXPECT_EQ(ownerRest.otherCount, 1u);
   EXPECT_EQ(ownerRest.depth, 2);

@@ -28,8 +28,8 @@ Target target(std::string id, std::vector<AppGroup> apps, std::vector<std::pair<
 }
 
 SpaceOwnerResolver::AppName installed(std::map<std::string, std::string> apps) {
-  return [apps](const std::string& bundleID) -> std::optional<std::string> {
-    auto found = apps.find(bundleID);
+  return [apps](const std::string& appId) -> std::optional<std::string> {
+    auto found = apps.find(appId);
     if (found == apps.end()) return std::nullopt;
     return found->second;
   };
@@ -46,7 +46,7 @@ SpaceNode node(const std::string& relative, uint64_t bytes, uint64_t other = 0, 
 }
 
 TEST(SpaceOwner, Keys) {
-  EXPECT_EQ((SpaceOwner{"Firefox", "org.mozilla.Firefox"}).key(), "bundle:org.mozilla.firefox");
+  EXPECT_EQ((SpaceOwner{"Firefox", "org.mozilla.Firefox"}).key(), "app:org.mozilla.firefox");
   EXPECT_EQ((SpaceOwner{"Ötzi App", std::nullopt}).key(), "name:ötzi app");
 }
 
@@ -93,7 +93,7 @@ TEST(SpaceOwnerResolver, DeeperPathsAnswerAtTheirContainer) {
   });
   auto owner = resolver.owner(home + "/.var/app/org.example.tool/data/sub");
   ASSERT_TRUE(owner);
-  EXPECT_EQ(owner->bundleID, "org.example.tool");
+  EXPECT_EQ(owner->appId, "org.example.tool");
   EXPECT_EQ(lookups.load(), 1);  // only the container level has an identifier
   EXPECT_EQ(resolver.ownerAt(home + "/.var/app/org.example.tool/data/sub"), std::nullopt);
   EXPECT_EQ(resolver.ownerAt(home), std::nullopt);
@@ -126,7 +126,7 @@ TEST(SpaceOwnerResolver, CataloguePrefixes) {
   EXPECT_FALSE(prefixes.count(".ghost"));
   EXPECT_EQ(prefixes.at(".cache/alpha-tool").name, "Alpha");
   EXPECT_FALSE(prefixes.count(".shared-thing"));
-  EXPECT_EQ(prefixes.at(".var/app/dev.zed.Zed/cache").bundleID, "dev.zed.Zed");
+  EXPECT_EQ(prefixes.at(".var/app/dev.zed.Zed/cache").appId, "dev.zed.Zed");
   EXPECT_EQ(prefixes.at(".var/app/dev.zed.Zed").name, "Zed");
   EXPECT_EQ(resolver.catalogNames().at("dev.zed.zed"), "Zed");
   EXPECT_EQ(resolver.longestPrefix(), 4);
@@ -189,7 +189,7 @@ TEST(SpaceOwnerResolver, LinuxFoldersOfTheRealCatalogue) {
       EXPECT_EQ(owner->name, c.owner) << c.relative;
     }
   }
-  EXPECT_EQ(resolver.owner(home + "/.var/app/com.google.Chrome")->bundleID, "com.google.Chrome");
+  EXPECT_EQ(resolver.owner(home + "/.var/app/com.google.Chrome")->appId, "com.google.Chrome");
 }
 
 TEST(SpaceOwnership, GroupsTopMostOwnedNodes) {

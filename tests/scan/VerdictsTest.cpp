@@ -83,7 +83,6 @@ TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
       // What another system left in the home is promised nothing.
       {"/home/ann/Library/Caches", false, BMVerdict::protectedItem},  // the vault keeps it: never promised
       {"/home/ann/Library/Caches/Foo", true, BMVerdict::yours},
-      {"/home/ann/Projects/App/DerivedData", false, BMVerdict::yours},
       {"/home/ann/Projects/site/.git", false, BMVerdict::yours},
       {"/home/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
   };

@@ -27,8 +27,8 @@ constexpr uint64_t kMB = 1024 * 1024;
 
 InstalledApp appNamed(const std::string& name, uint64_t size) {
   InstalledApp app;
-  app.id = app.bundlePath = "/home/u/Applications/" + name + ".AppImage";
-  app.bundleIdentifier = "org.sample." + name;
+  app.id = app.appPath = "/home/u/Applications/" + name + ".AppImage";
+  app.appId = "org.sample." + name;
   app.name = name;
   app.appSize = size;
   app.spotlightIndexed = true;
@@ -58,10 +58,10 @@ struct AppsScreenTest : ::testing::Test {
     };
     env.scanLeftovers = [](const InstalledApp& app, std::stop_token) {
       LeftoverScanResult scan;
-      scan.bundleId = app.bundleIdentifier;
+      scan.appId = app.appId;
       scan.appName = app.name;
       scan.leftovers.push_back(
-          {"caches", "Caches", "/home/u/.cache/" + app.bundleIdentifier, kMB, LeftoverCategory::cache, true, "2049:1"});
+          {"caches", "Caches", "/home/u/.cache/" + app.appId, kMB, LeftoverCategory::cache, true, "2049:1"});
       scan.totalBytes = kMB;
       return scan;
     };
@@ -71,8 +71,8 @@ struct AppsScreenTest : ::testing::Test {
                               const UninstallService::JournalRequest&) {
       uninstalled.push_back(app.name);
       UninstallService::RecycleOutcome outcome;
-      UninstallService::summarizeMoves({{app.bundlePath, "/home/u/.local/share/Trash/files/" + app.name + ".AppImage"}},
-                                       {{app.bundlePath, app.appSize}}, outcome);
+      UninstallService::summarizeMoves({{app.appPath, "/home/u/.local/share/Trash/files/" + app.name + ".AppImage"}},
+                                       {{app.appPath, app.appSize}}, outcome);
       outcome.appMoved = true;
       outcome.journalEntryID = Uuid::random();
       return outcome;

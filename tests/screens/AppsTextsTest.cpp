@@ -11,7 +11,7 @@ constexpr uint64_t kMB = 1024 * 1024;
 InstalledApp installed(const std::string& file, int64_t otherCopies = 0) {
   InstalledApp app;
   app.name = "Foo";
-  app.id = app.bundlePath = "/home/u/Applications/" + file;
+  app.id = app.appPath = "/home/u/Applications/" + file;
   app.appSize = 412 * kMB;
   app.otherCopies = otherCopies;
   return app;
@@ -20,7 +20,7 @@ InstalledApp installed(const std::string& file, int64_t otherCopies = 0) {
 LeftBehindApp removed(size_t entries) {
   LeftBehindApp app;
   app.id = "org.sample.foo";
-  app.bundleIdentifier = "org.sample.Foo";
+  app.appId = "org.sample.Foo";
   app.name = "Foo";
   for (size_t i = 0; i < entries; ++i) app.entries.push_back({});
   return app;
@@ -115,7 +115,7 @@ TEST(AppsTextsTest, TheLeftBehindExplanation) {
   for (const Case& c : cases) {
     LeftBehindApp app = removed(c.entries);
     if (c.trashedYesterday) app.trashedAt = now.addingSeconds(-86400);
-    if (c.bundleInTrash) app.trashedBundlePath = "/home/u/.local/share/Trash/files/Foo.AppImage";
+    if (c.bundleInTrash) app.trashedAppPath = "/home/u/.local/share/Trash/files/Foo.AppImage";
     EXPECT_EQ(appsTexts::leftBehindExplanation(app, c.kept, now), QString::fromUtf8(c.explanation));
   }
   EXPECT_EQ(appsTexts::leftBehindTitle(removed(0)), "Foo left 0 B behind");
@@ -185,12 +185,12 @@ TEST(AppsTextsTest, TheLeftBehindTextsSayHowTheItemsWereMatched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LeftBehindApp app;
-    app.bundleIdentifier = c.identifier;
+    app.appId = c.identifier;
     app.id = QString::fromUtf8(c.identifier).toLower().toStdString();
     app.name = c.name;
     for (const auto& [path, match] : c.entries) {
       OrphanLeftoverEntry entry;
-      entry.bundleIdentifier = c.identifier;
+      entry.appId = c.identifier;
       entry.locationId = "config";
       entry.path = path;
       entry.match = match;
@@ -204,7 +204,7 @@ TEST(AppsTextsTest, TheLeftBehindTextsSayHowTheItemsWereMatched) {
       tags.push_back(*item.match);
     EXPECT_EQ(tags, std::vector<std::string>(c.tags.begin(), c.tags.end()));
     // In the Trash, the sentences tell where the app went, not how.
-    app.trashedBundlePath = "/home/u/.local/share/Trash/files/App.AppImage";
+    app.trashedAppPath = "/home/u/.local/share/Trash/files/App.AppImage";
     EXPECT_EQ(appsTexts::leftBehindExplanation(app, false, now),
               QString::fromStdString(app.name + " is in the Trash. These " + std::to_string(c.entries.size()) +
                                      " items belonged to it."));

@@ -131,7 +131,7 @@ TEST(AssistantViewTextsTest, FolderCardCountsAndHeaders) {
 TEST(AssistantViewTextsTest, SparseImagesInTheNote) {
   AIFolderResult one = result({});
   one.sparseFiles = 1;
-  one.sparseFinderBytes = 64 * kGiB;
+  one.sparseApparentBytes = 64 * kGiB;
   one.sparseDiskBytes = 2 * kGiB;
   EXPECT_TRUE(
       inspectorNote(one).endsWith(" Files shows 1 image here as 64.0 GB \u2014 it\u2019s sparse, 2.0 GB on disk."));
@@ -218,7 +218,7 @@ TEST(AssistantViewTextsTest, SentFactsFolderLine) {
   r.reviewedAt = Date::fromSeconds(1'000'000);
   const Date now = Date::fromSeconds(1'000'000 + 60);
   EXPECT_TRUE(sentFactsLine(r, kHome, now).startsWith("~ \u00b7 reviewed "));
-  for (const char* root : {"/Applications/Tools", "~/Downloads", "/home/anabel"}) {
+  for (const char* root : {"/opt/tools", "~/Downloads", "/home/anabel"}) {
     r.root = root;
     EXPECT_TRUE(sentFactsLine(r, kHome, now).startsWith(QString(root) + " \u00b7 reviewed ")) << root;
   }

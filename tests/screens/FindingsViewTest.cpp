@@ -3,6 +3,7 @@
 #include <QThread>
 #include <fstream>
 
+#include "fs/ProtectedPlaces.h"
 #include "disk/StorageReport.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMCenteredState.h"
@@ -42,7 +43,7 @@ class FindingsViewTest : public ::testing::Test {
   void SetUp() override {
     tree.dir("home");
     std::vector<std::string> roots;
-    for (const std::string& root : vaultSystemRoots())
+    for (const std::string& root : systemFolders())
       if (!pathIsWithin(home, root)) roots.push_back(root);
     // One policy for the fixture home and its Trash beside it, as start-up makes one.
     auto paths = std::make_shared<const PathPolicy>(HomePaths{home, tree.path("Trash")});

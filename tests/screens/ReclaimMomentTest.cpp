@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <filesystem>
 
+#include "fs/ProtectedPlaces.h"
 #include "../assistant/FakeAssistants.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -39,12 +40,12 @@ class ReclaimTest : public test::SweepModelFixture {
     SweepModelFixture::SetUp();
     cacheFile("ide_caches", ".cache/zed/db/state.bin", 65536);
     cacheFile("javascript_tools", ".npm/_cacache/index", 16384);
-    cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 32768);
+    cacheFile("browser_caches", ".cache/google-chrome/Default/Cache/blob", 32768);
     tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
     sweepModel = makeModel();
 
     std::vector<std::string> roots;
-    for (const std::string& root : vaultSystemRoots())
+    for (const std::string& root : systemFolders())
       if (!pathIsWithin(home, root)) roots.push_back(root);
     auto policy = [roots] { return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck::live()); };
     FreedesktopTrash* fixtureTrash = trash.get();

@@ -28,7 +28,7 @@ class SweepPageTest : public test::SweepModelFixture {
   void SetUp() override {
     SweepModelFixture::SetUp();
     cacheFile("ide_caches", ".cache/zed/db/state.bin", 65536);
-    cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 32768);
+    cacheFile("browser_caches", ".cache/google-chrome/Default/Cache/blob", 32768);
     cacheFile("javascript_tools", ".npm/_cacache/index", 16384);
     tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
     model = makeModel();

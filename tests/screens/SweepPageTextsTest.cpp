@@ -129,7 +129,7 @@ TEST(SweepPageTexts, CellsAreTilesThenKindsStillRead) {
 
 DepartedApp departed(std::string identifier, std::string name, Date at) {
   DepartedApp app;
-  app.bundleIdentifier = std::move(identifier);
+  app.appId = std::move(identifier);
   app.name = std::move(name);
   app.departedAt = at;
   return app;
@@ -138,8 +138,8 @@ DepartedApp departed(std::string identifier, std::string name, Date at) {
 TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
   const Date now = Date::fromSeconds(1'765'000'000);
   SweepTile leftovers = tile(Kind::leftovers, GB);
-  leftovers.orphans = {{"com.foo.App", 1, 1}, {"org.bar.Tool", 1, 1}, {"net.baz.x", 1, 1}};
-  const DepartedApp foo = departed("COM.FOO.app", "Foo", now);
+  leftovers.orphans = {{"com.foo.Tool", 1, 1}, {"org.bar.Tool", 1, 1}, {"net.baz.x", 1, 1}};
+  const DepartedApp foo = departed("COM.FOO.Tool", "Foo", now);
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
             "Foo, removed today \u00b7 and 2 more \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by app ID, never by name");
@@ -148,9 +148,9 @@ TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
   leftovers.orphans.push_back({"appimage.viewerpro", 2, 1, true});
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
             "Foo, removed today \u00b7 and 3 more \u00b7 matched by app ID or a recorded name, never a guess");
-  leftovers.orphans = {{"com.foo.App", 1, 1}};
+  leftovers.orphans = {{"com.foo.Tool", 1, 1}};
   const std::string line = tileDetailLine(
-      leftovers, departed("com.foo.app", "Foo", Date::fromSeconds(now.secondsSince1970 - 86400 * 9)), now);
+      leftovers, departed("com.foo.tool", "Foo", Date::fromSeconds(now.secondsSince1970 - 86400 * 9)), now);
   EXPECT_EQ(line.find(" \u00b7 and "), std::string::npos);
   EXPECT_EQ(line.rfind("Foo, removed ", 0), 0u);
   EXPECT_EQ(line.find("today"), std::string::npos);

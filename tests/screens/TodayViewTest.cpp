@@ -50,7 +50,7 @@ class TodayViewTest : public test::SweepModelFixture {
   void SetUp() override {
     SweepModelFixture::SetUp();
     cacheFile("ide_caches", ".cache/zed/db/state.bin", 65536);
-    cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 32768);
+    cacheFile("browser_caches", ".cache/google-chrome/Default/Cache/blob", 32768);
     tree.sizedFile("home/.local/share/Trash/files/old.bin", 4096);
     model = makeModel();
   }
@@ -261,7 +261,7 @@ TEST_F(TodayViewTest, CardsRowFollowsTheJournalAndTheDepartedApps) {
 TEST(TodayStatCardTest, LongTitleWrapsInFull) {
   TodayStatCard card([] {});
   const QString title = "2 removed apps left files behind";
-  card.set(title, BMPalette::assistant(), "1.2 GB", "Matched by bundle ID, never by name. Review \u2192");
+  card.set(title, BMPalette::assistant(), "1.2 GB", "Matched by app ID, never by name. Review \u2192");
   card.resize(224, 160);
   card.show();
   card.layout()->activate();

@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "fs/ProtectedPlaces.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "support/FixturePaths.h"
@@ -34,7 +35,7 @@ class VaultMoveTest : public ::testing::Test {
 
   VaultPolicy policy() {
     std::vector<std::string> roots;
-    for (const std::string& root : vaultSystemRoots())
+    for (const std::string& root : systemFolders())
       if (root != "/tmp") roots.push_back(root);
     return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "fs/ProtectedPlaces.h"
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/CloneAttributes.h"
@@ -37,50 +38,51 @@ std::string reasonText(const std::optional<Refusal>& reason) {
 // The system roots without /tmp, where the fixtures live.
 std::vector<std::string> fixtureSystemRoots() {
   std::vector<std::string> roots;
-  for (const std::string& root : vaultSystemRoots())
+  for (const std::string& root : systemFolders())
     if (root != "/tmp") roots.push_back(root);
   return roots;
 }
 
 TEST(VaultPolicyRulesTest, LocationAndNameRules) {
-  const VaultPolicy policy(test::pathsOf("/Users/a"), vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy policy(test::pathsOf("/home/a"), systemFolders(), VCSIgnoreCheck{});
   struct Case {
     const char* path;
     const char* reason;
   };
   const Case cases[] = {
       {"/usr/share/applications/tool.desktop", "systemPath"},
-      {"/Library/Caches/x", "systemPath"},
-      {"/private/var/x", "systemPath"},
+      {"/etc/fstab", "systemPath"},
+      {"/var/lib/flatpak/app", "systemPath"},
+      {"/boot/vmlinuz", "systemPath"},
       {"/tmp", "systemPath"},
-      {"/Users/a", "personal"},
-      {"/Users/a/Downloads/big.iso", "personal"},
-      {"/users/A/DOCUMENTS/x", "personal"},
-      {"/Users/a/Library/Mobile Documents/x", "cloudStorage"},
-      {"/Users/a/Library/CloudStorage", "cloudStorage"},
-      {"/Users/a/Library/Caches/x", "none"},
-      {"/Users/a/Pictures/Photos Library.photoslibrary", "personal"},
-      {"/Users/a/Old Pictures.photoslibrary/database", "photoLibrary"},
-      {"/Users/a/Archive/x.sparsebundle", "photoLibrary"},
-      {"/Users/a/p/.env.local", "personal"},
-      {"/Users/a/keys/id_ed25519.pub", "personal"},
-      {"/Users/a/site.pem", "personal"},
-      {"/Users/a/aws_secrets", "personal"},
-      {"/Users/a/login.keychain-db", "personal"},
-      {"/Users/a/AWS-Credentials/x", "personal"},
-      {"/Users/a/environment", "none"},
-      {"/Users/a/keychainaccess", "none"},
-      {"/Users/a/.envrc", "personal"},
-      {"/Users/a/Documentsx/y", "none"},
+      {"/home/a", "personal"},
+      {"/home/a/Downloads/big.iso", "personal"},
+      {"/HOME/A/DOCUMENTS/x", "personal"},
+      {"/home/a/Nextcloud/x", "cloudStorage"},
+      {"/home/a/OneDrive", "cloudStorage"},
+      {"/home/a/.cache/x", "none"},
+      {"/home/a/Pictures/Photos Library.photoslibrary", "personal"},
+      {"/home/a/Old Pictures.photoslibrary/database", "photoLibrary"},
+      {"/home/a/Archive/x.sparsebundle", "photoLibrary"},
+      {"/home/a/p/.env.local", "personal"},
+      {"/home/a/keys/id_ed25519.pub", "personal"},
+      {"/home/a/site.pem", "personal"},
+      {"/home/a/aws_secrets", "personal"},
+      {"/home/a/login.keychain-db", "personal"},
+      {"/home/a/AWS-Credentials/x", "personal"},
+      {"/home/a/environment", "none"},
+      {"/home/a/keychainaccess", "none"},
+      {"/home/a/.envrc", "personal"},
+      {"/home/a/Documentsx/y", "none"},
   };
   for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
 
-  const VaultPolicy secrets(test::pathsOf("/Users/secrets"), vaultSystemRoots(), VCSIgnoreCheck{});
-  EXPECT_EQ(reasonText(secrets.denyReasonForPath("/Users/secrets/build/x")), "personal");
+  const VaultPolicy secrets(test::pathsOf("/home/secrets"), systemFolders(), VCSIgnoreCheck{});
+  EXPECT_EQ(reasonText(secrets.denyReasonForPath("/home/secrets/build/x")), "personal");
 
   // A decomposed e-acute in the home folder matches a precomposed one.
-  const VaultPolicy accented(test::pathsOf("/Users/Ame\xcc\x81lie"), vaultSystemRoots(), VCSIgnoreCheck{});
-  EXPECT_EQ(reasonText(accented.denyReasonForPath("/Users/Am\xc3\xa9lie/Documents/x")), "personal");
+  const VaultPolicy accented(test::pathsOf("/home/Ame\xcc\x81lie"), systemFolders(), VCSIgnoreCheck{});
+  EXPECT_EQ(reasonText(accented.denyReasonForPath("/home/Am\xc3\xa9lie/Documents/x")), "personal");
 }
 
 // A walk judges an entry with its folder's rules worked out once; every
@@ -91,7 +93,7 @@ TEST(VaultPolicyRulesTest, LocationAndNameRules) {
 TEST(VaultPolicyRulesTest, AHomeInsideASystemRootIsJudgedByItsOwnRules) {
   const VaultPolicy policy(std::make_shared<const PathPolicy>(
                                HomePaths{"/var/home/u", "/var/home/u/.local/share/Trash"}, std::vector<std::string>{}),
-                           vaultSystemRoots(), VCSIgnoreCheck{});
+                           systemFolders(), VCSIgnoreCheck{});
   struct Case {
     const char* path;
     const char* reason;
@@ -111,33 +113,33 @@ TEST(VaultPolicyRulesTest, AHomeInsideASystemRootIsJudgedByItsOwnRules) {
   };
   for (const Case& c : cases) EXPECT_EQ(reasonText(policy.denyReasonForPath(c.path)), c.reason) << c.path;
   // A home that is a system root itself, or the root folder, grants nothing.
-  const VaultPolicy atRoot(test::pathsOf("/var"), vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy atRoot(test::pathsOf("/var"), systemFolders(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(atRoot.denyReasonForPath("/var/x")), "systemPath");
-  const VaultPolicy slash(test::pathsOf("/"), vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy slash(test::pathsOf("/"), systemFolders(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(slash.denyReasonForPath("/usr/x")), "systemPath");
 }
 
 TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
-  const VaultPolicy policy(test::pathsOf("/Users/a"), vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy policy(test::pathsOf("/home/a"), systemFolders(), VCSIgnoreCheck{});
   const char* folders[] = {
-      "/Users/a/Projects/atlas",
-      "/Users/A/projects",
-      "/Users/a",
-      "/Users/a/Library",
-      "/Users/a/Projects/app/databases",
-      "/Users/a/Old.photoslibrary",
-      "/Users/a/.ssh",
-      "/Users/a/Caf\xc3\xa9",
+      "/home/a/Projects/atlas",
+      "/home/A/projects",
+      "/home/a",
+      "/home/a/.cache",
+      "/home/a/Projects/app/databases",
+      "/home/a/Old.photoslibrary",
+      "/home/a/.ssh",
+      "/home/a/Caf\xc3\xa9",
       "/",
       "/usr",
   };
   const char* names[] = {
-      "build",        "README.md",       "Documents",  "DOCUMENTS",       "Mobile Documents",
-      "CloudStorage", "Caches",          ".Trash",     "x.photoslibrary", "X.SPARSEBUNDLE",
+      "build",        "README.md",       "Documents",  "DOCUMENTS",       "Nextcloud",
+      "OneDrive",     ".cache",          ".local",     "x.photoslibrary", "X.SPARSEBUNDLE",
       ".env",         ".env.local",      "id_rsa.pub", "site.PEM",        "aws_secrets",
       "Credentials",  "keychainaccess",  "wallet.dat", "cookies.sqlite",  "Local Storage",
       "token.txt",    "backup-2021.tar", "photo.JPG",  "databases",       "leveldb",
-      "r1.log",       "Caf\xc3\xa9",     "A\xcc\x81",  "Users",           "lib",
+      "r1.log",       "Caf\xc3\xa9",     "A\xcc\x81",  "home",            "lib",
   };
   for (const char* folder : folders) {
     const VaultPolicy::EntryRules rules = policy.entryRules(folder);
@@ -153,9 +155,9 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
     }
   }
   // The rules are worked out once only for a plain folder that no rule refuses.
-  EXPECT_TRUE(policy.entryRules("/Users/a/Projects/atlas").fast);
-  EXPECT_FALSE(policy.entryRules("/Users/a/.ssh").fast);
-  EXPECT_FALSE(policy.entryRules("/Users/a/Caf\xc3\xa9").fast);
+  EXPECT_TRUE(policy.entryRules("/home/a/Projects/atlas").fast);
+  EXPECT_FALSE(policy.entryRules("/home/a/.ssh").fast);
+  EXPECT_FALSE(policy.entryRules("/home/a/Caf\xc3\xa9").fast);
 }
 
 TEST(VaultPolicyRulesTest, AFolderFingerprintListsItsEntriesByCodePoint) {
@@ -285,7 +287,7 @@ TEST_F(VaultPolicyTest, APlanInAHomeBelowTheTemporaryFolderGrantsTheHome) {
   tree.sizedFile("home/build/out.bin", 10000);
   tree.sizedFile("beside/out.bin", 10000);
   tree.dir("home/Dokumente");
-  const VaultPolicy everyRoot(test::processPaths(), vaultSystemRoots(), VCSIgnoreCheck{});
+  const VaultPolicy everyRoot(test::processPaths(), systemFolders(), VCSIgnoreCheck{});
   const VaultPlan plan = everyRoot.makePlan({tree.path("home/build/out.bin"), tree.path("home/build"),
                                              tree.path("beside/out.bin"), tree.path("home/Dokumente")},
                                             {home}, nullptr);
@@ -595,7 +597,7 @@ TEST_F(VaultPolicyTest, PlanningKeepsRequestOrder) {
   EXPECT_EQ(finished, 12);
   EXPECT_EQ(meter->reading().done, 12);
 
-  // No roots: the home folder and /Applications.
+  // No roots: the home folder only.
   const VaultPlan defaults = policy().makePlan({"~/p/f1", "~"}, {}, nullptr);
   EXPECT_FALSE(defaults.items[0].denied);
   EXPECT_EQ(reasonText(defaults.items[1].denied), "outsideGrantedScope");

@@ -97,13 +97,13 @@ VaultPlanItem allowedItem(std::string path, uint64_t freeable) {
 }
 
 TEST(VaultRecordsTest, TopmostFoldedPathsCountsEachPlaceOnce) {
-  EXPECT_EQ(topmostFoldedPaths({allowedItem("/Users/a/x", 10), allowedItem("/Users/a/x/y", 5)}), 10u);
-  EXPECT_EQ(topmostFoldedPaths({allowedItem("/Users/a/x/y", 5), allowedItem("/Users/a/x", 10)}), 10u);
-  EXPECT_EQ(topmostFoldedPaths({allowedItem("/Users/a/X", 10), allowedItem("/Users/a/x", 10)}), 10u);
-  EXPECT_EQ(topmostFoldedPaths({allowedItem("/Users/a/x", 10), allowedItem("/Users/a/xy", 7)}), 17u);
-  VaultPlanItem refused = allowedItem("/Users/a/r", 100);
+  EXPECT_EQ(topmostFoldedPaths({allowedItem("/home/a/x", 10), allowedItem("/home/a/x/y", 5)}), 10u);
+  EXPECT_EQ(topmostFoldedPaths({allowedItem("/home/a/x/y", 5), allowedItem("/home/a/x", 10)}), 10u);
+  EXPECT_EQ(topmostFoldedPaths({allowedItem("/home/a/X", 10), allowedItem("/home/a/x", 10)}), 10u);
+  EXPECT_EQ(topmostFoldedPaths({allowedItem("/home/a/x", 10), allowedItem("/home/a/xy", 7)}), 17u);
+  VaultPlanItem refused = allowedItem("/home/a/r", 100);
   refused.denied = RefusalKind::gitWorkingTree;
-  EXPECT_EQ(topmostFoldedPaths({refused, allowedItem("/Users/a/r/in", 3)}), 3u);
+  EXPECT_EQ(topmostFoldedPaths({refused, allowedItem("/home/a/r/in", 3)}), 3u);
   EXPECT_EQ(topmostFoldedPaths({}), 0u);
   EXPECT_EQ(topmostFoldedPaths({allowedItem("/a", UINT64_MAX), allowedItem("/b", 1)}), UINT64_MAX);
 }

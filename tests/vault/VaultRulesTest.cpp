@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "support/TempTree.h"
 #include "vault/VaultRules.h"
 
@@ -7,7 +9,7 @@ namespace bm {
 namespace {
 
 TEST(VaultRulesTest, FoldingLowersAndComposes) {
-  EXPECT_EQ(foldedPath("/Users/A/DOCUMENTS/x"), "/users/a/documents/x");
+  EXPECT_EQ(foldedPath("/home/A/DOCUMENTS/x"), "/users/a/documents/x");
   // A decomposed e-acute folds like the precomposed one.
   EXPECT_EQ(foldedPath("/Caf\x65\xcc\x81"), foldedPath("/CAF\xc3\x89"));
   EXPECT_EQ(foldedPath("/a//b/"), "/a//b/");
@@ -19,24 +21,24 @@ TEST(VaultRulesTest, SensitiveNames) {
     bool sensitive;
   };
   const Case cases[] = {
-      {"/Users/a/Library/Application Support/Chrome/Default/Local Storage/leveldb/000003.log", true},
-      {"/Users/a/Tax 2023.numbers", true},
-      {"/Users/a/holiday.JPG", true},
-      {"/Users/a/.profile", false},
-      {"/Users/a/notes.txt", false},
-      {"/Users/a/taxi", true},          // word prefix "tax"
-      {"/Users/a/my-backups", true},    // word "backups"
-      {"/Users/a/2023exported", true},  // digits separate words
-      {"/Users/a/id_rsa", true},
-      {"/Users/a/server.PEM", true},
-      {"/Users/a/login.keychain", true},
-      {"/Users/a/App/databases/x", true},
-      {"/Users/tokenizer/build/out.o", true},  // the home folder's own name counts
+      {"/home/a/.config/google-chrome/Default/Local Storage/leveldb/000003.log", true},
+      {"/home/a/Tax 2023.numbers", true},
+      {"/home/a/holiday.JPG", true},
+      {"/home/a/.profile", false},
+      {"/home/a/notes.txt", false},
+      {"/home/a/taxi", true},          // word prefix "tax"
+      {"/home/a/my-backups", true},    // word "backups"
+      {"/home/a/2023exported", true},  // digits separate words
+      {"/home/a/id_rsa", true},
+      {"/home/a/server.PEM", true},
+      {"/home/a/login.keychain", true},
+      {"/home/a/App/databases/x", true},
+      {"/home/tokenizer/build/out.o", true},  // the home folder's own name counts
       {"/", false},
       {"", false},
-      {"/Users/a/archive.zip", false},
-      {"/Users/a/.db", false},                       // the only dot is the first character
-      {"/Users/a/R\xc3\x89SUM\xc3\x89.txt", false},  // folds to "résumé", not "resume"
+      {"/home/a/archive.zip", false},
+      {"/home/a/.db", false},                       // the only dot is the first character
+      {"/home/a/R\xc3\x89SUM\xc3\x89.txt", false},  // folds to "résumé", not "resume"
   };
   for (const Case& c : cases) EXPECT_EQ(isSensitiveName(c.path), c.sensitive) << c.path;
 }
@@ -49,9 +51,14 @@ TEST(VaultRulesTest, VersionControlNamesAreExact) {
   EXPECT_EQ(versionControlFolderNames().size(), 4u);
 }
 
-TEST(VaultRulesTest, FixedTables) {
-  ASSERT_EQ(vaultSystemRoots().size(), 14u);
-  EXPECT_EQ(vaultSystemRoots().back(), "/tmp");
+// The usual homes and removable volumes lie outside every system folder,
+// so a home there is never refused whole.
+TEST(VaultRulesTest, SystemFoldersLeaveHomesAndVolumesOut) {
+  for (const std::string& folder : systemFolders()) {
+    EXPECT_EQ(folder.front(), '/') << folder;
+    for (const char* path : {"/home/a/Projects", "/media/a/usb/x", "/mnt/data/x", "/"})
+      EXPECT_FALSE(pathIsWithin(path, folder)) << path << " in " << folder;
+  }
 }
 
 TEST(VaultRulesTest, DenyReasonNamesRoundTrip) {

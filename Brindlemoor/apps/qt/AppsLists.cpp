@@ -50,7 +50,7 @@ void sortInstalledApps(std::vector<InstalledApp>& apps) {
 
 std::map<std::string, std::vector<size_t>> appIndicesByBundleIdentifier(const std::vector<InstalledApp>& apps) {
   std::map<std::string, std::vector<size_t>> groups;
-  for (size_t i = 0; i < apps.size(); ++i) groups[foldedForComparison(apps[i].bundleIdentifier)].push_back(i);
+  for (size_t i = 0; i < apps.size(); ++i) groups[foldedForComparison(apps[i].appId)].push_back(i);
   return groups;
 }
 
@@ -180,9 +180,9 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
                                                  const ShownPaths& paths) {
   std::vector<AppsDetailItem> items;
   AppsDetailItem bundle;
-  bundle.id = app.bundlePath;
+  bundle.id = app.appPath;
   bundle.kind = AppsDetailItem::Kind::bundle;
-  bundle.displayPath = paths.shown(app.bundlePath);
+  bundle.displayPath = paths.shown(app.appPath);
   const std::optional<std::string> removedElsewhere = whoRemovesIt(app);
   const bool movable = bundleMovable && !removedElsewhere;
   if (removedElsewhere)

@@ -34,7 +34,7 @@ void sortInstalledApps(std::vector<InstalledApp>& apps);
 // Who removes an app Brindlemoor does not move itself (a Flatpak, a package,
 // a snap): the sentence of its disabled "The app itself" line.
 std::optional<std::string> whoRemovesIt(const InstalledApp& app);
-// Positions of the apps by bundle identifier folded to lower case.
+// Positions of the apps by app ID folded to lower case.
 std::map<std::string, std::vector<size_t>> appIndicesByBundleIdentifier(const std::vector<InstalledApp>& apps);
 // Several copies of one app: each learns how many others there are; all but
 // the largest (then smallest id) become secondary copies with empty data.

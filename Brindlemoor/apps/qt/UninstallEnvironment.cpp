@@ -21,16 +21,16 @@ namespace {
 
 // Moving a folder's entry needs the right to write the folder, and in a
 // sticky folder (like /tmp) owning the entry or the folder.
-bool ownerMayMove(const std::string& bundlePath) {
-  const size_t slash = bundlePath.rfind('/');
+bool ownerMayMove(const std::string& appPath) {
+  const size_t slash = appPath.rfind('/');
   if (slash == std::string::npos) return false;
-  const std::string parent = slash == 0 ? "/" : bundlePath.substr(0, slash);
+  const std::string parent = slash == 0 ? "/" : appPath.substr(0, slash);
   if (::access(parent.c_str(), W_OK | X_OK) != 0) return false;
   const std::optional<FileStatus> folder = statPath(parent);
   if (!folder) return false;
   if ((folder->mode & S_ISVTX) == 0) return true;
   const uid_t user = ::getuid();
-  const std::optional<FileStatus> bundle = statPath(bundlePath);
+  const std::optional<FileStatus> bundle = statPath(appPath);
   return folder->uid == user || (bundle && bundle->uid == user);
 }
 

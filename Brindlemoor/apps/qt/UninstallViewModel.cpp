@@ -381,12 +381,12 @@ void UninstallViewModel::setDetailVisible(bool visible) {
 }
 
 std::vector<std::string> UninstallViewModel::copiesOf(const InstalledApp& app) const {
-  const std::string identifier = foldedForComparison(app.bundleIdentifier);
+  const std::string identifier = foldedForComparison(app.appId);
   std::vector<std::string> paths;
   for (const InstalledApp& other : apps_)
-    if (other.id == app.id || foldedForComparison(other.bundleIdentifier) == identifier)
-      paths.push_back(other.bundlePath);
-  if (std::find(paths.begin(), paths.end(), app.bundlePath) == paths.end()) paths.push_back(app.bundlePath);
+    if (other.id == app.id || foldedForComparison(other.appId) == identifier)
+      paths.push_back(other.appPath);
+  if (std::find(paths.begin(), paths.end(), app.appPath) == paths.end()) paths.push_back(app.appPath);
   return paths;
 }
 

@@ -72,7 +72,7 @@ class UninstallViewModel : public QObject {
     // The installed apps of the application folders.
     std::function<std::vector<InstalledApp>(std::stop_token)> scanInstalledApps;
     // What one app keeps, quietly: nothing when it failed or was stopped.
-    std::function<std::optional<LeftoverScanResult>(const std::string& bundleIdentifier, const std::string& name,
+    std::function<std::optional<LeftoverScanResult>(const std::string& appId, const std::string& name,
                                                     std::stop_token)>
         measureAppData;
     // What the selected app keeps; throws UninstallError.
@@ -88,9 +88,9 @@ class UninstallViewModel : public QObject {
                                                    const UninstallService::JournalRequest& journal)>
         recycleLeftBehind;
     // Whether a program inside the bundle runs.
-    std::function<bool(const std::string& bundlePath)> isRunning;
+    std::function<bool(const std::string& appPath)> isRunning;
     // Whether the bundle can be moved by this user (its folder is writable).
-    std::function<bool(const std::string& bundlePath)> bundleMovable;
+    std::function<bool(const std::string& appPath)> bundleMovable;
     // Blocking work off the main thread.
     std::function<void(std::function<void()>)> runInBackground;
 

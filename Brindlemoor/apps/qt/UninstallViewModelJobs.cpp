@@ -10,7 +10,7 @@ constexpr size_t kMeasuringWidth = 8;
 
 struct MeasureRequest {
   std::string id;
-  std::string bundleIdentifier;
+  std::string appId;
   std::string name;
 };
 
@@ -38,7 +38,7 @@ void UninstallViewModel::scanApps() {
     std::set<std::string> unmovable;
     if (movable)
       for (const InstalledApp& app : found)
-        if (!movable(app.bundlePath)) unmovable.insert(app.id);
+        if (!movable(app.appPath)) unmovable.insert(app.id);
     postToMainThread(self,
                      [this, generation, stop, found = std::move(found), unmovable = std::move(unmovable)]() mutable {
                        if (generation != scanGeneration_ || stop.stop_requested()) return;
@@ -82,7 +82,7 @@ void UninstallViewModel::measureData() {
 
   auto run = std::make_shared<MeasureRun>();
   for (const InstalledApp& app : sortedApps())
-    if (!app.data) run->requests.push_back({app.id, app.bundleIdentifier, app.name});
+    if (!app.data) run->requests.push_back({app.id, app.appId, app.name});
   if (run->requests.empty()) {
     setMeasuring(std::nullopt);
     return;
@@ -98,7 +98,7 @@ void UninstallViewModel::launchMeasuring(const std::shared_ptr<MeasureRun>& run)
   ++run->inFlight;
   env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, run, request, measure = env_.measureAppData] {
     std::optional<LeftoverScanResult> measured;
-    if (!run->stop.stop_requested()) measured = measure(request.bundleIdentifier, request.name, run->stop);
+    if (!run->stop.stop_requested()) measured = measure(request.appId, request.name, run->stop);
     postToMainThread(self, [this, run, id = request.id, measured = std::move(measured)]() mutable {
       landMeasured(run, id, std::move(measured));
     });

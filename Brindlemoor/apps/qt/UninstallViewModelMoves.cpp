@@ -57,7 +57,7 @@ void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLan
 
 void UninstallViewModel::uninstall(const InstalledApp& app) {
   const std::set<std::string> ticked = checkedIDs(checkedItems());
-  const bool moveBundle = ticked.count(app.bundlePath) > 0;
+  const bool moveBundle = ticked.count(app.appPath) > 0;
   std::vector<Leftover> items;
   if (detailLeftovers_)
     for (const Leftover& leftover : detailLeftovers_->leftovers)

@@ -46,7 +46,7 @@ struct AIFolderResult {
   std::vector<VerifiedSuggestion> suggestions;  // movable first, each part largest first
   std::vector<KeptEntry> kept;
   int64_t sparseFiles = 0;
-  uint64_t sparseFinderBytes = 0;
+  uint64_t sparseApparentBytes = 0;
   uint64_t sparseDiskBytes = 0;
   std::string sentFacts;  // the facts as sent, laid out for reading
 

@@ -141,7 +141,7 @@ void AIReviewModel::measured(const std::shared_ptr<Job>& job, std::optional<Prep
   result.reviewedAt = prepared->reviewedAt;
   result.provider = center().provider().value_or(IntelligenceProvider::claudeCode);
   result.sparseFiles = prepared->sparse.count;
-  result.sparseFinderBytes = prepared->sparse.finderBytes;
+  result.sparseApparentBytes = prepared->sparse.apparentBytes;
   result.sparseDiskBytes = prepared->sparse.diskBytes;
   result.sentFacts = prepared->sentFacts;
   if (prepared->entries.empty()) {

@@ -367,7 +367,7 @@ std::optional<LeftoverAppsSource::LeftoverApp> CompanionCenter::leftoverApp() co
   std::optional<DepartedApp> app = leftoverApps();
   if (!app) return std::nullopt;
   return LeftoverApp{QString::fromStdString(leftoverMessage(*app).title), app->bytes, app->places,
-                     isAppImageIdentifier(app->bundleIdentifier)};
+                     isAppImageIdentifier(app->appId)};
 }
 
 void CompanionCenter::dismissDeparted(const std::string& lowercasedIdentifier) {

@@ -172,7 +172,7 @@ std::shared_ptr<const SpaceOwnerResolver> SpaceMapModel::ownerResolver() {
     std::shared_ptr<SpaceAppNames> names = env_.appNames;
     resolverStore_ = std::make_shared<const SpaceOwnerResolver>(
         env_.home, env_.catalogTargets(distribution_),
-        [names](const std::string& bundleID) { return names->displayName(bundleID); });
+        [names](const std::string& appId) { return names->displayName(appId); });
   }
   return resolverStore_;
 }
@@ -442,7 +442,7 @@ void SpaceMapModel::explainRequest(int64_t index, const ScanModel& scan) {
   request.physicalBytes = picked->bytes;
   request.isDirectory = picked->kind == Kind::folder;
   if (picked->latestChange > 0) request.modified = Date::fromSeconds(static_cast<double>(picked->latestChange));
-  if (std::optional<SpaceOwner> found = owner(index)) request.ownerBundleID = found->bundleID;
+  if (std::optional<SpaceOwner> found = owner(index)) request.ownerBundleID = found->appId;
   if (std::optional<BMVerdict> verdict = pathVerdict(index, scan)) {
     std::string text = std::string(verdictWords(*verdict));
     if (std::optional<Finding> finding = catalogEntry(index); finding && finding->narration)

@@ -239,7 +239,7 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   if (shape.running) column->layout()->addWidget(new AppsNotice(appsTexts::runningNotice(app), {}, {}, column));
   addErrorNotice(column, shape);
   static_cast<QVBoxLayout*>(column->layout())->addStretch(1);
-  const std::string bundle = app.bundlePath;
+  const std::string bundle = app.appPath;
   const QString files = QStringLiteral("Files");
   actionRow_ = new AppsActionRow(
       model_, QStringLiteral("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_,

@@ -59,7 +59,7 @@ QString joinedNames(const QStringList& names) {
 QString carriedText(const LeftBehindApp& app, bool withValues) {
   const LeftBehindMatches matches = matchesOf(app);
   QString identifier = QStringLiteral("its app ID");
-  if (withValues) identifier += QStringLiteral(", %1").arg(name(app.bundleIdentifier));
+  if (withValues) identifier += QStringLiteral(", %1").arg(name(app.appId));
   if (matches.names.isEmpty()) return identifier;
   QString names = matches.names.size() == 1 ? QStringLiteral("its name") : QStringLiteral("its names");
   if (withValues) names += QStringLiteral(", %1").arg(joinedNames(matches.names));
@@ -139,7 +139,7 @@ QString smallTracesText(int64_t count, uint64_t bytes, bool showing) {
 }
 
 std::string copyName(const InstalledApp& app) {
-  std::string file = app.bundlePath.substr(app.bundlePath.rfind('/') + 1);
+  std::string file = app.appPath.substr(app.appPath.rfind('/') + 1);
   constexpr std::string_view suffix = ".appimage";
   if (file.size() > suffix.size() && lowercased(file.substr(file.size() - suffix.size())) == suffix)
     file.resize(file.size() - suffix.size());
@@ -202,7 +202,7 @@ QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
   if (app.trashedAt)
     return QStringLiteral("You moved %1 to the Trash %2. %3")
         .arg(shown, name(relativeDayText(*app.trashedAt, now)), belonged);
-  if (app.trashedBundlePath) return QStringLiteral("%1 is in the Trash. %2").arg(shown, belonged);
+  if (app.trashedAppPath) return QStringLiteral("%1 is in the Trash. %2").arg(shown, belonged);
   return QStringLiteral("%1 isn\u2019t installed anymore. %2 %3.")
       .arg(shown, n == 1 ? QStringLiteral("This item carries") : QStringLiteral("These %1 carry").arg(items),
            carriedText(app, true));

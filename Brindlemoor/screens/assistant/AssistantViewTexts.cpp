@@ -158,7 +158,7 @@ QString inspectorNote(const AIFolderResult& result) {
   if (result.sparseFiles > 0) {
     const bool one = result.sparseFiles == 1;
     note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +
-            " here as " + bytes(result.sparseFinderBytes / static_cast<uint64_t>(result.sparseFiles)) +
+            " here as " + bytes(result.sparseApparentBytes / static_cast<uint64_t>(result.sparseFiles)) +
             (one ? "" : " each") + " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " +
             bytes(result.sparseDiskBytes) + " on disk.";
   }

@@ -56,9 +56,8 @@ bool endsWith(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-const std::array<std::string_view, 12> developerFolderNames = {
-    "Developer", "Development", "DerivedData", "node_modules", ".gradle", ".cargo",
-    ".rustup",   ".npm",        ".m2",         ".android",     "Pods",    ".build"};
+const std::array<std::string_view, 10> developerFolderNames = {
+    "Developer", "Development", "node_modules", ".gradle", ".cargo", ".rustup", ".npm", ".m2", ".android", ".build"};
 
 }  // namespace
 
@@ -76,7 +75,7 @@ std::optional<std::string> reviewRoot(const Context& context) {
   const std::string& home = context.map.home();
   if (node.bytes < gib || path == home || !pathIsWithin(path, home)) return std::nullopt;
   if (!context.map.isExplainable(path)) return std::nullopt;
-  if (pathIsWithin(path, home + "/Library") || isTrashPath(path, context.scan.homeContext())) return std::nullopt;
+  if (isTrashPath(path, context.scan.homeContext())) return std::nullopt;
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (entry && entry->verdict == CatalogVerdict::catalogued) return std::nullopt;
   return path;
@@ -129,12 +128,10 @@ std::optional<QString> subtitle(const Node& node, const std::string& home) {
     case Kind::smaller:
       if (!node.path) return std::nullopt;
       return qs(abbreviatedHomePath(*node.path, home));
-    case Kind::apps:
-      return QStringLiteral("/Applications");
     case Kind::owner:
       if (!node.owner) return std::nullopt;
-      if (!node.owner->bundleID) return std::nullopt;
-      return qs(*node.owner->bundleID);
+      if (!node.owner->appId) return std::nullopt;
+      return qs(*node.owner->appId);
     default:
       return std::nullopt;
   }
@@ -209,7 +206,7 @@ std::vector<Fact> facts(const Context& context) {
     case Kind::file: {
       if (const std::optional<SpaceOwner> owner = context.map.owner(context.index)) {
         Fact row{QStringLiteral("Owner"), qs(owner->name), {}};
-        if (owner->bundleID && *owner->bundleID != owner->name) row.secondary = qs(*owner->bundleID);
+        if (owner->appId && *owner->appId != owner->name) row.secondary = qs(*owner->appId);
         rows.push_back(row);
       }
       if (node.latestChange > 0) {
@@ -244,8 +241,8 @@ std::vector<Fact> facts(const Context& context) {
         rows.push_back({QStringLiteral("In"), qs(parent->name), {}});
       break;
     case Kind::owner:
-      if (node.owner && node.owner->bundleID)
-        rows.push_back({QStringLiteral("Bundle ID"), qs(*node.owner->bundleID), {}});
+      if (node.owner && node.owner->appId)
+        rows.push_back({QStringLiteral("App ID"), qs(*node.owner->appId), {}});
       if (node.latestChange > 0)
         rows.push_back({QStringLiteral("Last change"),
                         qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now))),

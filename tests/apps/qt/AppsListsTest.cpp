@@ -15,8 +15,8 @@ const Date kNow = Date::fromSeconds(1'750'000'000);
 
 InstalledApp app(std::string id, std::string name, uint64_t size, std::optional<uint64_t> data = std::nullopt) {
   InstalledApp made;
-  made.id = made.bundlePath = "/home/u/Applications/" + id + ".AppImage";
-  made.bundleIdentifier = "com.example." + id;
+  made.id = made.appPath = "/home/u/Applications/" + id + ".AppImage";
+  made.appId = "com.example." + id;
   made.name = std::move(name);
   made.appSize = size;
   if (data) made.data = AppData{*data, 1, std::nullopt, false};
@@ -60,9 +60,9 @@ TEST(AppsListsTest, TotalsSaturateInsteadOfWrapping) {
 TEST(AppsListsTest, CopiesOfOneAppShareTheirDataWithTheLargest) {
   std::vector<InstalledApp> apps = {app("one", "Tool", 10, 500), app("two", "Tool", 30, 700),
                                     app("three", "Tool", 30, 900), app("alone", "Alone", 5, 1)};
-  for (InstalledApp& each : apps) each.bundleIdentifier = "org.Sample.Tool";
-  apps[1].bundleIdentifier = "ORG.SAMPLE.TOOL";
-  apps[3].bundleIdentifier = "org.sample.alone";
+  for (InstalledApp& each : apps) each.appId = "org.Sample.Tool";
+  apps[1].appId = "ORG.SAMPLE.TOOL";
+  apps[3].appId = "org.sample.alone";
   const std::vector<InstalledApp> marked = markCopies(apps);
   // Equal bundle sizes: the smaller id ("/home/u/Applications/three.AppImage") is primary.
   EXPECT_FALSE(marked[2].isSecondaryCopy);
@@ -183,14 +183,14 @@ Leftover leftover(std::string location, std::string path, uint64_t bytes) {
 
 TEST(AppsListsTest, TheDetailOfAnInstalledApp) {
   InstalledApp bar = app("bar", "Bar", 5000);
-  bar.bundleIdentifier = "com.foo.bar";
+  bar.appId = "com.foo.bar";
   LeftoverScanResult scan;
   scan.leftovers = {leftover("cache", "/home/u/.cache/com.foo.bar", 10),
                     leftover("state", "/home/u/.local/state/Bar-1", 10), leftover("extra", "/home/u/.extra", 900),
                     leftover("data", "/home/u/.local/share/Bar", 50)};
   const std::vector<AppsDetailItem> items = installedDetailItems(bar, scan, true, {"/home/u", ""});
   ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0], (AppsDetailItem{bar.bundlePath, AppsDetailItem::Kind::bundle, "~/Applications/bar.AppImage",
+  EXPECT_EQ(items[0], (AppsDetailItem{bar.appPath, AppsDetailItem::Kind::bundle, "~/Applications/bar.AppImage",
                                       "The app itself", std::nullopt, std::nullopt, 5000, true, true}));
   // Largest first; equal sizes by path.
   EXPECT_EQ(items[1].displayPath, "~/.extra");

@@ -41,7 +41,7 @@ class ManualWorkers {
 // /home/u/.cache/<id>/<n>.
 inline LeftBehindApp leftBehindApp(const std::string& id, const std::vector<uint64_t>& sizes) {
   LeftBehindApp app;
-  app.id = app.bundleIdentifier = app.name = id;
+  app.id = app.appId = app.name = id;
   for (uint64_t bytes : sizes) {
     OrphanLeftoverEntry entry;
     entry.path = "/home/u/.cache/" + id + "/" + std::to_string(app.entries.size());

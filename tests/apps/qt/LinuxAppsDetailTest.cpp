@@ -67,7 +67,7 @@ TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
   EXPECT_FALSE(outcome.appMoved);
   ASSERT_EQ(outcome.notes.size(), 1u);
   EXPECT_EQ(outcome.notes.front(), "Notes is removed with your software centre, so Brindlemoor left it in place.");
-  EXPECT_TRUE(test::pathExists(notes.bundlePath));
+  EXPECT_TRUE(test::pathExists(notes.appPath));
 }
 
 // An app of the system's folders shows the system path it is found at, also
@@ -91,17 +91,17 @@ TEST_F(LinuxAppsDetailTest, SystemPathsShowWithoutTheFixturesSystemRoot) {
                         {"snap.spotify", "/var/lib/snapd/desktop/applications/"}};
   for (const Case& c : cases) {
     const InstalledApp each = app(apps, c.identifier);
-    ASSERT_TRUE(each.bundlePath.starts_with(linux.systemRoot() + "/")) << each.bundlePath;
+    ASSERT_TRUE(each.appPath.starts_with(linux.systemRoot() + "/")) << each.appPath;
     const std::vector<AppsDetailItem> items =
         appsLists::installedDetailItems(each, service.scanLeftovers(each, {}, {}), true, paths);
     ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items.front().displayPath, each.bundlePath.substr(linux.systemRoot().size())) << c.identifier;
+    EXPECT_EQ(items.front().displayPath, each.appPath.substr(linux.systemRoot().size())) << c.identifier;
     EXPECT_TRUE(items.front().displayPath.starts_with(c.shownPrefix)) << items.front().displayPath;
     for (const AppsDetailItem& item : items) EXPECT_FALSE(item.displayPath.starts_with(fixture.home())) << item.id;
   }
   // What a move reports names the same paths.
   std::map<std::string, std::string> shown;
-  for (const AppsMovedLine& line : appsLists::movedLines({{app(apps, "org.example.Viewer").bundlePath, "/t/files/v"},
+  for (const AppsMovedLine& line : appsLists::movedLines({{app(apps, "org.example.Viewer").appPath, "/t/files/v"},
                                                           {fixture.home() + "/.config/viewer", "/t/files/viewer"}},
                                                          {}, paths))
     shown[line.trashName] = line.displayPath;

@@ -106,7 +106,7 @@ TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
   for (const std::string& path : expected) EXPECT_TRUE(test::pathExists(path)) << path;
   settle(model);
   ASSERT_EQ(model.apps().size(), 1u);  // the app is listed again
-  EXPECT_EQ(model.apps().front().bundlePath, image);
+  EXPECT_EQ(model.apps().front().appPath, image);
 }
 
 TEST_F(UninstallViewModelFixtureTest, ALeftBehindAppKeptForAReinstallStaysKeptAfterARestart) {

@@ -18,8 +18,8 @@ constexpr uint64_t kMB = 1024 * 1024;
 
 InstalledApp appNamed(const std::string& name, uint64_t size, std::optional<uint64_t> data = std::nullopt) {
   InstalledApp app;
-  app.id = app.bundlePath = "/home/u/Applications/" + name + ".AppImage";
-  app.bundleIdentifier = "org.sample." + name;
+  app.id = app.appPath = "/home/u/Applications/" + name + ".AppImage";
+  app.appId = "org.sample." + name;
   app.name = name;
   app.appSize = size;
   app.fileIdentity = "1:" + std::to_string(size);
@@ -29,7 +29,7 @@ InstalledApp appNamed(const std::string& name, uint64_t size, std::optional<uint
 
 LeftoverScanResult keeps(const InstalledApp& app, std::vector<std::pair<std::string, uint64_t>> items) {
   LeftoverScanResult scan;
-  scan.bundleId = app.bundleIdentifier;
+  scan.appId = app.appId;
   scan.appName = app.name;
   for (auto& [path, bytes] : items) {
     Leftover leftover{"caches", "Caches", path, bytes, LeftoverCategory::cache, true, "2049:" + std::to_string(bytes)};
@@ -312,7 +312,7 @@ TEST_F(UninstallViewModelTest, TicksFollowTheUserAndTheMoveButtonWaitsForARunnin
   EXPECT_TRUE(model->toggled().empty());
 
   // Running is asked on a worker, never while reading.
-  running = {a.bundlePath};
+  running = {a.appPath};
   model->setDetailVisible(true);
   EXPECT_FALSE(model->isRunning());
   workers.settle();
@@ -325,11 +325,11 @@ TEST_F(UninstallViewModelTest, TicksFollowTheUserAndTheMoveButtonWaitsForARunnin
 
 TEST_F(UninstallViewModelTest, AnotherRunningCopyBlocksTheMove) {
   InstalledApp a = appNamed("A", 30, 1), copy = appNamed("A copy", 10, 1);
-  copy.bundleIdentifier = "ORG.SAMPLE.A";
+  copy.appId = "ORG.SAMPLE.A";
   scans = {{a, copy}};
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
-  running = {copy.bundlePath};
+  running = {copy.appPath};
   model->setDetailVisible(true);
   workers.settle();
   EXPECT_TRUE(model->isRunning());
@@ -406,7 +406,7 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   model->toggleItem(model->detailItems()[1]);  // ticks the loosely matched folder too
   moveOutcome = [&] {
     UninstallService::RecycleOutcome outcome =
-        moved({{a.bundlePath, "/t/A.AppImage"}, {"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5);
+        moved({{a.appPath, "/t/A.AppImage"}, {"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5);
     outcome.appMoved = true;
     outcome.notes = {"~/.cache/Other changed since it was measured \u2014 left in place."};
     return outcome;
@@ -478,7 +478,7 @@ TEST_F(UninstallViewModelTest, ARunningCopyFoundRightBeforeTheMoveStopsIt) {
   model->select(AppsSelection::installed(a.id));
   workers.settle();
   ASSERT_TRUE(model->canMove());
-  running = {a.bundlePath};  // started after the last check
+  running = {a.appPath};  // started after the last check
   model->moveChecked();
   workers.settle();
   EXPECT_TRUE(uninstallCalls.empty());
@@ -493,7 +493,7 @@ TEST_F(UninstallViewModelTest, TheJobEndsWhenTheModelIsGone) {
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.AppImage"}}, 30); };
+  moveOutcome = [&] { return moved({{a.appPath, "/t/A.AppImage"}}, 30); };
   model->moveChecked();
   model.reset();
   workers.settle();
@@ -536,7 +536,7 @@ TEST_F(UninstallViewModelTest, MovingOnlyTheDataOfAnInstalledAppIsCalledItsData)
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  ASSERT_EQ(model->detailItems()[0].id, a.bundlePath);
+  ASSERT_EQ(model->detailItems()[0].id, a.appPath);
   model->toggleItem(model->detailItems()[0]);  // the app itself stays
   moveOutcome = [&] { return moved({{"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5); };
   model->moveChecked();
@@ -555,7 +555,7 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.AppImage"}, {"/x", "/t/x"}, {"/y", "/t/y"}}, 1024); };
+  moveOutcome = [&] { return moved({{a.appPath, "/t/A.AppImage"}, {"/x", "/t/x"}, {"/y", "/t/y"}}, 1024); };
   model->moveChecked();
   workers.settle();
   ASSERT_TRUE(model->result());
@@ -563,7 +563,7 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   model->putBack();
   EXPECT_TRUE(model->isMoving());
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{1, 1024, {a.bundlePath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}, {}, 0});
+  putBackDone(PutBackSummary{1, 1024, {a.appPath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}, {}, 0});
   EXPECT_FALSE(model->isMoving());
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->id, shown.id);
@@ -572,7 +572,7 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
             "emptied.");
   // Only what came back says so; with items still in the Trash the headline stays.
   EXPECT_EQ(model->result()->headline, shown.headline);
-  for (const AppsMovedLine& line : model->result()->lines) EXPECT_EQ(line.cameBack, line.id == a.bundlePath) << line.id;
+  for (const AppsMovedLine& line : model->result()->lines) EXPECT_EQ(line.cameBack, line.id == a.appPath) << line.id;
   EXPECT_FALSE(model->hasScanned());
   EXPECT_TRUE(model->isScanning());
 }
@@ -583,14 +583,14 @@ TEST_F(UninstallViewModelTest, AResultWhoseItemsAllCameBackSaysSo) {
   scanAndSettle();
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  moveOutcome = [&] { return moved({{a.bundlePath, "/t/A.AppImage"}, {"/x", "/t/x"}}, 1024); };
+  moveOutcome = [&] { return moved({{a.appPath, "/t/A.AppImage"}, {"/x", "/t/x"}}, 1024); };
   model->moveChecked();
   workers.settle();
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->headline, "2 items of A are in the Trash");
   model->putBack();
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{2, 1024, {a.bundlePath, "/x"}, {}, {}, {}, 0});
+  putBackDone(PutBackSummary{2, 1024, {a.appPath, "/x"}, {}, {}, {}, 0});
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->headline, "2 items of A are back where they were");
   for (const AppsMovedLine& line : model->result()->lines) EXPECT_TRUE(line.cameBack) << line.id;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fs/ProtectedPlaces.h"
 #include "../../model/ScanModelHarness.h"
 #include "ReviewModelFixture.h"
 #include "support/FixturePaths.h"
@@ -30,7 +31,7 @@ class ReviewMoveTest : public test::ReviewModelFixture {
     env.paths = test::pathsOf(scan_.home);
     env.plan = [](const std::vector<std::string>& paths) {
       std::vector<std::string> roots;
-      for (const std::string& root : vaultSystemRoots())
+      for (const std::string& root : systemFolders())
         if (!pathIsWithin(test::fixtureHome(), root)) roots.push_back(root);
       return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck::live())
           .makePlan(paths, {test::fixtureHome()}, {});

@@ -220,7 +220,7 @@ TEST(CompanionCenter, ADepartedAppIsMeasuredAnnouncedAndKept) {
   world.apps = snapshotOf({"PhotoTool", "Trashed", "Stays"});
   OrphanLeftoverPlan plan;
   OrphanLeftoverGroup group;
-  group.bundleIdentifier = "org.example.phototool";
+  group.appId = "org.example.phototool";
   group.totalBytes = 1288490189;
   group.entries.resize(3);
   plan.groups.push_back(group);
@@ -281,7 +281,7 @@ TEST(CompanionCenter, NoNotificationWithoutTheTrayOrForZeroBytes) {
   world.apps = snapshotOf({"A", "B"});
   OrphanLeftoverPlan plan;
   OrphanLeftoverGroup group;
-  group.bundleIdentifier = "org.example.a";
+  group.appId = "org.example.a";
   plan.groups.push_back(group);
   world.plan = [&](std::stop_token) { return plan; };
   CompanionCenter center(world.environment());
@@ -334,7 +334,7 @@ TEST(CompanionCenter, StoppingTheWatchDropsAMeasurementInFlight) {
   world.apps = snapshotOf({"A", "B"});
   OrphanLeftoverPlan plan;
   plan.groups.emplace_back();
-  plan.groups[0].bundleIdentifier = "org.example.a";
+  plan.groups[0].appId = "org.example.a";
   plan.groups[0].totalBytes = 100;
   world.plan = [&](std::stop_token) { return plan; };
   std::vector<std::function<void()>> queued;
@@ -440,11 +440,11 @@ TEST(CompanionCenter, TheTickPrunesOldRecords) {
   World world;
   CompanionStore store;
   DepartedApp old;
-  old.bundleIdentifier = "old";
+  old.appId = "old";
   old.state = DepartedApp::State::nothingLeft;
   old.departedAt = world.clock.addingSeconds(-2592001);
   DepartedApp recent = old;
-  recent.bundleIdentifier = "recent";
+  recent.appId = "recent";
   recent.departedAt = world.clock.addingSeconds(-2592000);
   store.departed = {old, recent};
   world.tree.file("data/companion.json", encodeCompanionStore(store));
@@ -452,7 +452,7 @@ TEST(CompanionCenter, TheTickPrunesOldRecords) {
   ASSERT_EQ(center.departed().size(), 2u);
   center.tick();
   ASSERT_EQ(center.departed().size(), 1u);
-  EXPECT_EQ(center.departed()[0].bundleIdentifier, "recent");
+  EXPECT_EQ(center.departed()[0].appId, "recent");
 }
 
 // The whole way on the fixture home: a Flatpak removed from the installation

@@ -406,17 +406,10 @@ TEST(SpaceMapModel, HomeFolderPaths) {
   };
   const std::vector<Case> cases = {
       {home, true},
-      {home + "/Library", true},
-      {home + "/Library/Containers", true},
-      {home + "/Library/Application Support", true},
-      {home + "/Library/Caches", true},
-      {home + "/Library/Group Containers", true},
       {home + "/.local", true},
       {home + "/.local/share", true},
       {home + "/.local/share/Trash", true},
-      {home + "/Library/Caches/SomeApp", false},
-      {home + "/library", false},
-      {home + "/Library/", false},
+      {home + "/.config/", false},
       {home + "/.local/share/applications", false},
       {home + "/Projects", false},
       {"/", false},

@@ -69,7 +69,7 @@ TEST_F(SweepAppsTilesTest, InstallerAndLeftoverTilesShowAndTheInstallerMoves) {
   const SweepTile* leftovers = SweepTotals::tileForKind(model->tiles(), Kind::leftovers);
   ASSERT_TRUE(leftovers);
   ASSERT_EQ(leftovers->orphans.size(), 1u);
-  EXPECT_EQ(leftovers->orphans[0].bundleIdentifier, "org.removed.editor");
+  EXPECT_EQ(leftovers->orphans[0].appId, "org.removed.editor");
   EXPECT_EQ(leftovers->orphans[0].entryCount, 2u);
   EXPECT_FALSE(leftovers->orphans[0].byRecordedName);
   EXPECT_GE(leftovers->bytes, 40960u);
@@ -98,11 +98,11 @@ TEST_F(SweepAppsTilesTest, TheLeftoversTileAndTheAppsScreenAgree) {
     const LeftBehindPlan screen = UninstallService(appsEnvironment(ahead)).planLeftBehind({});
     std::map<std::string, std::pair<size_t, uint64_t>> inTile, onScreen;
     for (const SweepLeftoverGroup& group : tile.groups)
-      inTile[group.bundleIdentifier] = {group.entryCount, group.bytes};
+      inTile[group.appId] = {group.entryCount, group.bytes};
     for (const LeftBehindApp& app : screen.apps) {
       uint64_t bytes = 0;
       for (const OrphanLeftoverEntry& entry : app.entries) bytes += entry.physicalBytes;
-      onScreen[app.bundleIdentifier] = {app.entries.size(), bytes};
+      onScreen[app.appId] = {app.entries.size(), bytes};
     }
     EXPECT_EQ(inTile, onScreen) << ahead;
     EXPECT_EQ(inTile.size(), ahead > 0 ? 1u : 0u) << ahead;

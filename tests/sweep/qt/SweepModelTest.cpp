@@ -69,7 +69,7 @@ TEST_F(SweepModelTest, FieldsTellObserversOnlyWhenTheyChange) {
 }
 
 TEST_F(SweepModelTest, TheSkippedListSurvivesARestartAndAppliesToTheNextSweep) {
-  cacheFile("browser_caches", "Library/Caches/Google/Chrome/blob", 16384);
+  cacheFile("browser_caches", ".cache/google-chrome/Default/Cache/blob", 16384);
   {
     auto model = makeModel();
     model->setTargetIncluded("browser_caches", false);

@@ -13,8 +13,8 @@ class SweepReclaimTest : public test::SweepModelFixture {
  protected:
   void SetUp() override {
     SweepModelFixture::SetUp();
-    editorCache = cacheFile("ide_caches", "Library/Caches/Code/blob.bin", 40960);
-    browserCache = cacheFile("browser_caches", "Library/Caches/Google/Chrome/data.bin", 20480);
+    editorCache = cacheFile("ide_caches", ".config/Code/Cache/blob.bin", 40960);
+    browserCache = cacheFile("browser_caches", ".cache/google-chrome/Default/Cache/data.bin", 20480);
     model_ = cacheFile("local_llm_models", ".ollama/models/weights.bin", 81920);
     installer = tree.sizedFile("home/Downloads/Tool.dmg", 16384);
     installers->planned = test::installerPlan({"Tool.dmg"}, 16384);
@@ -217,7 +217,7 @@ TEST_F(SweepReclaimTest, PutBackLowersTheTotalByWhatCameBackAndKeepsTheTiles) {
 
   // Something now stands where the browser cache was: only the editor cache
   // can go back.
-  tree.file("home/Library/Caches/Google/Chrome/data.bin", "new");
+  tree.file("home/.cache/google-chrome/Default/Cache/data.bin", "new");
   PutBackSummary first = putBack(*model);
   EXPECT_EQ(first.restoredCount, 1);
   EXPECT_EQ(first.restoredPaths, std::set<std::string>{editorCache});

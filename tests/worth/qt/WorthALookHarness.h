@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "fs/ProtectedPlaces.h"
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
@@ -179,7 +180,7 @@ inline DuplicateGroup groupOf(const std::vector<std::string>& paths) {
 // system root above it is left out).
 inline VaultPolicy fixturePolicy() {
   std::vector<std::string> roots;
-  for (const std::string& root : vaultSystemRoots())
+  for (const std::string& root : systemFolders())
     if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
   return VaultPolicy(processPaths(), roots, VCSIgnoreCheck::live());
 }
