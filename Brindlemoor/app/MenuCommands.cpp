@@ -12,7 +12,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "kit/BundleInfo.h"
+#include "kit/AppVersion.h"
 
 namespace bm {
 namespace {
@@ -34,10 +34,10 @@ class AboutPanel : public QWidget {
     column->setSpacing(6);
     auto* name = new BMText("Brindlemoor", BMType::system(17, QFont::Bold), BMPalette::ink());
     column->addWidget(name, 0, Qt::AlignHCenter);
-    const Bundle& bundle = Bundle::main();
+    const AppVersion& current = AppVersion::current();
     auto* version = new BMText(QString("Version %1 (%2)")
-                                   .arg(QString::fromStdString(bundle.appVersion()))
-                                   .arg(QString::fromStdString(bundle.buildNumber())),
+                                   .arg(QString::fromStdString(current.version))
+                                   .arg(QString::fromStdString(current.build)),
                                BMType::system(11), BMPalette::inkSecondary());
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(8);

@@ -19,8 +19,8 @@ enum class MatchStrategy { appId, appName, snapName };
 enum class LeftoverCategory { appData, cache, preferences, container, state, logs, system };
 
 struct LeftoverLocation {
-  std::string id;            // "application_support"; per-app rules skip locations by it
-  std::string label;         // "Application Support"
+  std::string id;            // "config"; per-app rules skip locations by it
+  std::string label;         // "Settings"
   std::string templatePath;  // "~/..." holding "{match}" once; may hold glob characters
   std::vector<MatchStrategy> matchBy;
   LeftoverCategory category = LeftoverCategory::appData;

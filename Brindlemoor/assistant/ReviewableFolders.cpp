@@ -10,11 +10,10 @@
 namespace bm {
 namespace {
 
-bool qualifies(const SpaceNode& child, uint64_t threshold, const PathPolicy& paths, const std::string& library,
-               const CatalogIndex& catalogIndex) {
+bool qualifies(const SpaceNode& child, uint64_t threshold, const PathPolicy& paths, const CatalogIndex& catalogIndex) {
   if (child.kind != SpaceNode::Kind::directory || child.bytes < threshold) return false;
   if (!isShareableWithAssistant(homeRelativePath(child.path, paths.home()), paths)) return false;
-  if (pathIsWithin(child.path, library) || child.path.ends_with("/.Trash")) return false;
+  if (child.path.ends_with("/.Trash")) return false;
   return catalogIndex.lookup(child.path) == nullptr;
 }
 
@@ -31,19 +30,19 @@ bool descends(size_t count, int depth, int depthLimit, uint64_t covered, uint64_
   return depth < depthLimit && rest < threshold;
 }
 
-void visit(const SpaceNode& node, int depth, uint64_t threshold, const PathPolicy& paths, const std::string& library,
-           int depthLimit, std::vector<SpaceNode>& result, const CatalogIndex& catalogIndex) {
+void visit(const SpaceNode& node, int depth, uint64_t threshold, const PathPolicy& paths, int depthLimit,
+           std::vector<SpaceNode>& result, const CatalogIndex& catalogIndex) {
   std::vector<const SpaceNode*> candidates;
   uint64_t covered = 0;
   for (const SpaceNode& child : node.children) {
-    if (!qualifies(child, threshold, paths, library, catalogIndex)) continue;
+    if (!qualifies(child, threshold, paths, catalogIndex)) continue;
     candidates.push_back(&child);
     covered = saturatingAdd(covered, child.bytes);
   }
   const uint64_t rest = saturatingSubtract(node.bytes, covered);
   if (descends(candidates.size(), depth, depthLimit, covered, rest, node.bytes, threshold)) {
     for (const SpaceNode* child : candidates)
-      visit(*child, depth + 1, threshold, paths, library, depthLimit, result, catalogIndex);
+      visit(*child, depth + 1, threshold, paths, depthLimit, result, catalogIndex);
     return;
   }
   if (depth <= 0) return;
@@ -65,7 +64,7 @@ void visit(const SpaceNode& node, int depth, uint64_t threshold, const PathPolic
 
 void collectReviewableFolders(const SpaceNode& node, int depth, uint64_t threshold, const PathPolicy& paths,
                               int depthLimit, std::vector<SpaceNode>& result, const CatalogIndex& catalogIndex) {
-  visit(node, depth, threshold, paths, paths.home() + "/Library", depthLimit, result, catalogIndex);
+  visit(node, depth, threshold, paths, depthLimit, result, catalogIndex);
 }
 
 std::vector<SpaceNode> automaticReviewFolders(const SpaceNode& root, const PathPolicy& paths,

@@ -316,7 +316,6 @@ std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   SpaceMapView::Hooks hooks;
   hooks.onScan = [] {};
   hooks.onOpen = [](BMSection) {};
-  hooks.preferences = models.preferences.get();
   hooks.now = [] { return kTourNow; };
   auto view = std::make_unique<SpaceMapView>(*models.map, *models.scan, std::move(hooks));
   view->resize(kPageSize);

@@ -80,7 +80,7 @@ std::optional<std::string> ReclaimJournal::defaultFilePath() {
   try {
     return applicationSupportPath() + "/journal.json";
   } catch (const std::exception& error) {
-    logLine("journal", std::string("No Application Support folder; the journal stays in memory: ") + error.what());
+    logLine("journal", std::string("No app data folder; the journal stays in memory: ") + error.what());
     return std::nullopt;
   }
 }

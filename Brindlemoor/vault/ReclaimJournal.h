@@ -38,7 +38,7 @@ struct MoveAhead {
 };
 
 // The one record of everything moved to the Trash, newest entry first, kept
-// in journal.json (Application Support) and rewritten atomically after every
+// in journal.json (the app's data folder) and rewritten atomically after every
 // append and every Put Back. Entries older than 90 days or without items are
 // dropped when it loads.
 //
@@ -81,7 +81,7 @@ class ReclaimJournal {
 
   // The app's journal at defaultFilePath(), loaded on first use.
   static ReclaimJournal& shared();
-  // <Application Support>/journal.json; nothing when that folder cannot be had.
+  // <app data folder>/journal.json; nothing when that folder cannot be had.
   static std::optional<std::string> defaultFilePath();
 
   const std::optional<std::string>& filePath() const { return filePath_; }

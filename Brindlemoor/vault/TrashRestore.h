@@ -99,8 +99,7 @@ TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& tr
 
 // Why Put Back must not bring an item back to `path`: a path that is not
 // normalised, or one the one judge of the home folder now refuses for a
-// move (ProtectionUse::move), except an app bundle right in an application
-// folder. Nothing when it may go back.
+// move (ProtectionUse::move). Nothing when it may go back.
 std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path);
 
 // Why the app would never have moved an item from `path`: a path that is

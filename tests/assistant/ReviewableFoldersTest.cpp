@@ -31,7 +31,7 @@ std::vector<std::string> collect(const SpaceNode& root, const CatalogIndex& inde
 using Paths = std::vector<std::string>;
 
 TEST(ReviewableFoldersTest, WhatMayNeverBeReviewed) {
-  for (const char* name : {"/Movies", "/Library", "/.Trash", "/Documents", "/.ssh"}) {
+  for (const char* name : {"/Videos", "/Pictures", "/.Trash", "/Documents", "/.ssh"}) {
     SpaceNode home = spaceFolder(H, kGiB, {spaceFolder(H + name, 40 * kGiB)});
     EXPECT_EQ(collect(home), Paths{}) << name;
   }

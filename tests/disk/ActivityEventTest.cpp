@@ -137,12 +137,12 @@ TEST_F(ActivityEvents, GrowthNeedsAGibibyteAndSixHours) {
     }
   }
   const std::vector<ActivityEvent> events =
-      ActivityEvent::growthEvents({snapshot(kDay, Source::scan, {{"/home/u/Movies", 5 * kGiB}}),
-                                   snapshot(100.5, Source::scan, {{"/home/u/Movies", 8 * kGiB}})},
+      ActivityEvent::growthEvents({snapshot(kDay, Source::scan, {{"/home/u/Videos", 5 * kGiB}}),
+                                   snapshot(100.5, Source::scan, {{"/home/u/Videos", 8 * kGiB}})},
                                   now);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].id, "grew:/home/u/Movies:" + std::to_string(static_cast<int64_t>(kNow - 100.5)));
-  EXPECT_EQ(events[0].title, "Label of /home/u/Movies grew **+3.0 GB**");
+  EXPECT_EQ(events[0].id, "grew:/home/u/Videos:" + std::to_string(static_cast<int64_t>(kNow - 100.5)));
+  EXPECT_EQ(events[0].title, "Label of /home/u/Videos grew **+3.0 GB**");
   EXPECT_EQ(events[0].detail, "Today 3:04\u202fPM · noticed, nothing done");
   EXPECT_EQ(events[0].date, Date{kNow - 100.5});
   EXPECT_EQ(events[0].kind, ActivityEvent::Kind::grew);

@@ -120,7 +120,6 @@ PagePlug spaceMapPage() {
     SpaceMapView::Hooks hooks;
     hooks.onScan = context.actions.scanFromMap;
     hooks.onOpen = context.actions.open;
-    hooks.preferences = &context.models.preferences();
     hooks.presentSheet = context.actions.presentSheet;
     hooks.dismissSheet = context.actions.dismissSheet;
     ScanModel& scan = context.models.scan();

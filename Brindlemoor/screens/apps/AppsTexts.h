@@ -20,7 +20,7 @@ namespace appsTexts {
 // The list column's width for a page width: 41.3 %, rounded, 300 to 400.
 int listColumnWidth(double pageWidth);
 
-// "Reading /Applications and ~/Applications…", "12 · 4.1 GB", or nothing.
+// "Reading Flatpak apps, AppImages and the app menu…", "12 · 4.1 GB", or nothing.
 std::optional<QString> headerSubtitle(const UninstallViewModel& model);
 // The filter chips' titles ("Unused 6 months · 3") and whether one draws the eye.
 QString chipTitle(AppsFilter filter, const UninstallViewModel& model);

@@ -13,7 +13,6 @@ class QStackedLayout;
 namespace bm {
 
 class BMSheetHost;
-class PreferenceStore;
 class ScanModel;
 class SpaceMapInspector;
 class SpaceMapLayout;
@@ -34,7 +33,6 @@ class SpaceMapView : public QWidget {
   struct Hooks {
     std::function<void()> onScan;            // starts a home scan
     std::function<void(BMSection)> onOpen;   // opens a page of the window
-    PreferenceStore* preferences = nullptr;  // the never-suggest list; nothing: not kept
     // Pages of the home screens; nothing: a plain stand-in.
     std::function<QWidget*()> makeFindings;
     std::function<QWidget*()> makeReclaimProgress;
