@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "fs/ProtectedPlaces.h"
 #include "BenchTiming.h"
 #include "assistant/AskBuilders.h"
 #include "assistant/FolderReviewRun.h"
 #include "assistant/ReviewableFolders.h"
 #include "fs/GitIgnoreCheck.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "scan/Verdicts.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"

@@ -42,9 +42,9 @@
 #include <thread>
 #include <vector>
 
-#include "fs/ProtectedPlaces.h"
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/FreedesktopTrash.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"

@@ -8,11 +8,11 @@
 
 #include "app/AppSignals.h"
 #include "assistant/qt/IntelligenceCenter.h"
+#include "kit/AppVersion.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
-#include "kit/AppVersion.h"
 
 namespace bm {
 namespace {

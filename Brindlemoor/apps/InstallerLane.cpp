@@ -268,8 +268,7 @@ void InstallerLane::revalidate(const InstallerPlanItem& item, const std::string&
   const InstallerPlanItem& now = std::get<InstallerPlanItem>(fresh);
   if (now.physicalBytes != item.physicalBytes || now.identity != item.identity || now.modifiedAt != item.modifiedAt)
     deny(InstallerRefusal::identityChanged);
-  if (now.matchedApp.path != item.matchedApp.path ||
-      now.matchedApp.appId != item.matchedApp.appId)
+  if (now.matchedApp.path != item.matchedApp.path || now.matchedApp.appId != item.matchedApp.appId)
     deny(InstallerRefusal::matchChanged);
 }
 

@@ -90,8 +90,7 @@ LeftoverScanResult UninstallService::scanLeftovers(const InstalledApp& app, std:
   }
 }
 
-std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::string& appId,
-                                                                   const std::string& name,
+std::optional<LeftoverScanResult> UninstallService::measureAppData(const std::string& appId, const std::string& name,
                                                                    std::stop_token stop) const {
   ClosureProgressCallback callback([](const ProgressEvent&) {}, stop);
   try {

@@ -63,14 +63,13 @@ uint64_t unsignedNumber(const json& value, const char* key) {
 
 // Files written before the key was renamed call it "bundleIdentifier".
 std::string storedAppId(const json& value) {
-  return requiredString(value, !value.contains("appId") && value.contains("bundleIdentifier") ? "bundleIdentifier"
-                                                                                              : "appId");
+  return requiredString(value,
+                        !value.contains("appId") && value.contains("bundleIdentifier") ? "bundleIdentifier" : "appId");
 }
 
 InstalledAppsSnapshot::App decodeApp(const json& value) {
   if (!value.is_object()) fail("a known app is not an object");
-  return InstalledAppsSnapshot::App{storedAppId(value), requiredString(value, "name"),
-                                    requiredString(value, "path")};
+  return InstalledAppsSnapshot::App{storedAppId(value), requiredString(value, "name"), requiredString(value, "path")};
 }
 
 DepartedApp decodeDeparted(const json& value) {
@@ -123,10 +122,8 @@ std::string encodeCompanionStore(const CompanionStore& store) {
     known[key] = json{{"appId", app.appId}, {"name", app.name}, {"path", app.path}};
   json departed = json::array();
   for (const DepartedApp& app : store.departed) {
-    json record = {{"appId", app.appId},
-                   {"name", app.name},
-                   {"path", app.path},
-                   {"departedAt", storedDate(app.departedAt)}};
+    json record = {
+        {"appId", app.appId}, {"name", app.name}, {"path", app.path}, {"departedAt", storedDate(app.departedAt)}};
     if (app.wentToTrash) record["wentToTrash"] = *app.wentToTrash;
     record["state"] = toString(app.state);
     record["bytes"] = app.bytes;

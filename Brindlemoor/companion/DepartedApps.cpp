@@ -57,9 +57,8 @@ std::vector<size_t> applyLeftoverPlan(std::vector<DepartedApp>& departed, const 
       app.nextCheck = now.addingSeconds(recheckDelay);
       continue;
     }
-    auto group = std::find_if(plan->groups.begin(), plan->groups.end(), [&](const OrphanLeftoverGroup& g) {
-      return lowercasedIdentifier(g.appId) == id;
-    });
+    auto group = std::find_if(plan->groups.begin(), plan->groups.end(),
+                              [&](const OrphanLeftoverGroup& g) { return lowercasedIdentifier(g.appId) == id; });
     if (group != plan->groups.end()) {
       app.state = DepartedApp::State::found;
       app.bytes = group->totalBytes;

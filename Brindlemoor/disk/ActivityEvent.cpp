@@ -130,9 +130,8 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
     else
       title.plain(app.name + " was removed — it left ");
     title.bold(formatByteCount(app.bytes)).plain(" in " + places).into(event);
-    event.detail =
-        activityDateText(app.departedAt, now) +
-        (isAppImageIdentifier(app.appId) ? " · matched by its recorded name, " + app.name
+    event.detail = activityDateText(app.departedAt, now) +
+                   (isAppImageIdentifier(app.appId) ? " · matched by its recorded name, " + app.name
                                                     : " · matched by " + std::string("app ID ") + app.appId);
     event.appId = app.appId;
     events.push_back(std::move(event));

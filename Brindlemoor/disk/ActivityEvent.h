@@ -33,7 +33,7 @@ struct ActivityEvent {
   std::string title;
   std::string detail;
   std::optional<std::string> appId;  // departed events only
-  std::vector<std::string> targets;     // cameBack events only, ascending
+  std::vector<std::string> targets;  // cameBack events only, ascending
   std::vector<TextRun> titleRuns;
 
   bool operator==(const ActivityEvent&) const = default;

@@ -137,8 +137,8 @@ std::vector<std::string> protectedPlacesFor(PlaceUse use) {
 
 const std::vector<std::string>& systemFolders() {
   static const std::vector<std::string> folders = {
-      "/usr",  "/bin",  "/sbin", "/lib",  "/lib32", "/lib64", "/libx32", "/etc", "/boot", "/efi", "/opt",
-      "/var",  "/srv",  "/root", "/proc", "/sys",   "/dev",   "/run",    "/tmp", "/snap", "/nix", "/gnu",
+      "/usr", "/bin", "/sbin", "/lib",  "/lib32", "/lib64", "/libx32", "/etc", "/boot", "/efi", "/opt",
+      "/var", "/srv", "/root", "/proc", "/sys",   "/dev",   "/run",    "/tmp", "/snap", "/nix", "/gnu",
   };
   return folders;
 }

@@ -15,10 +15,10 @@
 #include <map>
 #include <memory>
 
-#include "fs/ProtectedPlaces.h"
 #include "disk/StorageReport.h"
 #include "disk/qt/ActivitySources.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"

@@ -21,10 +21,10 @@
 #include <memory>
 #include <utility>
 
-#include "fs/ProtectedPlaces.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "model/HeldScan.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "fs/ProtectedPlaces.h"
 #include "app/QuitSequence.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "support/FixturePaths.h"

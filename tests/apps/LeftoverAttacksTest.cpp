@@ -133,8 +133,7 @@ TEST_F(LeftoverAttacksTest, AnAppImageNameThatIsNotUtf8IsKeptExactly) {
   seen.record({plain}, Date::fromSeconds(2000));
   const std::vector<SeenApp> loaded = seen.load();
   ASSERT_EQ(loaded.size(), 2u);
-  EXPECT_EQ(loaded[0],
-            (SeenApp{odd.appId, odd.name, odd.nameValues, odd.appPath, Date::fromSeconds(1000)}));
+  EXPECT_EQ(loaded[0], (SeenApp{odd.appId, odd.name, odd.nameValues, odd.appPath, Date::fromSeconds(1000)}));
   EXPECT_EQ(loaded[1].path, plain.appPath);
   EXPECT_EQ(decodeSeenApps(encodeSeenApps(loaded)), loaded);
 }

@@ -12,11 +12,8 @@ TEST(LeftoverModelTest, EqualityComparesEveryFieldInOrder) {
   b.selected = false;
   EXPECT_NE(a, b);
 
-  LeftoverLocation both{"logs",
-                        "Logs",
-                        "~/.local/state/{match}",
-                        {MatchStrategy::appId, MatchStrategy::appName},
-                        LeftoverCategory::logs};
+  LeftoverLocation both{
+      "logs", "Logs", "~/.local/state/{match}", {MatchStrategy::appId, MatchStrategy::appName}, LeftoverCategory::logs};
   LeftoverLocation swapped = both;
   swapped.matchBy = {MatchStrategy::appName, MatchStrategy::appId};
   EXPECT_NE(both, swapped);

@@ -42,8 +42,7 @@ TEST(OrphanLocationRuleTest, OnlyPlainTemplatesMakeRules) {
   EXPECT_FALSE(OrphanLocationRule::fromLocation({"x", "X", "~/.local/state/{match}", {MatchStrategy::appName}, {}},
                                                 *test::pathsOf("/h")));
   EXPECT_TRUE(OrphanLocationRule::fromLocation(
-      {"x", "X", "~/.local/state/{match}", {MatchStrategy::appName, MatchStrategy::appId}, {}},
-      *test::pathsOf("/h")));
+      {"x", "X", "~/.local/state/{match}", {MatchStrategy::appName, MatchStrategy::appId}, {}}, *test::pathsOf("/h")));
 }
 
 TEST(OrphanLocationRuleTest, NamesYieldIdentifiers) {

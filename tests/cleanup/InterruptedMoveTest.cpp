@@ -6,10 +6,10 @@
 #include <mutex>
 #include <random>
 
-#include "fs/ProtectedPlaces.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "support/FixturePaths.h"

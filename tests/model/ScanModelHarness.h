@@ -13,9 +13,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "fs/ProtectedPlaces.h"
 #include "FixtureHome.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "model/ScanModel.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"

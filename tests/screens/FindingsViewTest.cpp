@@ -3,9 +3,9 @@
 #include <QThread>
 #include <fstream>
 
-#include "fs/ProtectedPlaces.h"
 #include "disk/StorageReport.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <filesystem>
 
-#include "fs/ProtectedPlaces.h"
 #include "../assistant/FakeAssistants.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -11,6 +10,7 @@
 #include "base/CleanerError.h"
 #include "disk/StorageReport.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "kit/BMButton.h"
 #include "kit/BMSheetHost.h"
 #include "model/ScanModel.h"

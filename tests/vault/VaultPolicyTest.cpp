@@ -11,9 +11,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "fs/ProtectedPlaces.h"
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Home.h"
 #include "support/FixturePaths.h"
@@ -134,12 +134,11 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
       "/usr",
   };
   const char* names[] = {
-      "build",        "README.md",       "Documents",  "DOCUMENTS",       "Nextcloud",
-      "OneDrive",     ".cache",          ".local",     "x.photoslibrary", "X.SPARSEBUNDLE",
-      ".env",         ".env.local",      "id_rsa.pub", "site.PEM",        "aws_secrets",
-      "Credentials",  "keychainaccess",  "wallet.dat", "cookies.sqlite",  "Local Storage",
-      "token.txt",    "backup-2021.tar", "photo.JPG",  "databases",       "leveldb",
-      "r1.log",       "Caf\xc3\xa9",     "A\xcc\x81",  "home",            "lib",
+      "build",          "README.md",     "Documents",       "DOCUMENTS",       "Nextcloud",      "OneDrive",
+      ".cache",         ".local",        "x.photoslibrary", "X.SPARSEBUNDLE",  ".env",           ".env.local",
+      "id_rsa.pub",     "site.PEM",      "aws_secrets",     "Credentials",     "keychainaccess", "wallet.dat",
+      "cookies.sqlite", "Local Storage", "token.txt",       "backup-2021.tar", "photo.JPG",      "databases",
+      "leveldb",        "r1.log",        "Caf\xc3\xa9",     "A\xcc\x81",       "home",           "lib",
   };
   for (const char* folder : folders) {
     const VaultPolicy::EntryRules rules = policy.entryRules(folder);

@@ -384,8 +384,7 @@ std::vector<std::string> UninstallViewModel::copiesOf(const InstalledApp& app) c
   const std::string identifier = foldedForComparison(app.appId);
   std::vector<std::string> paths;
   for (const InstalledApp& other : apps_)
-    if (other.id == app.id || foldedForComparison(other.appId) == identifier)
-      paths.push_back(other.appPath);
+    if (other.id == app.id || foldedForComparison(other.appId) == identifier) paths.push_back(other.appPath);
   if (std::find(paths.begin(), paths.end(), app.appPath) == paths.end()) paths.push_back(app.appPath);
   return paths;
 }

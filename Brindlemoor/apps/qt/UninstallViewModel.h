@@ -72,8 +72,7 @@ class UninstallViewModel : public QObject {
     // The installed apps of the application folders.
     std::function<std::vector<InstalledApp>(std::stop_token)> scanInstalledApps;
     // What one app keeps, quietly: nothing when it failed or was stopped.
-    std::function<std::optional<LeftoverScanResult>(const std::string& appId, const std::string& name,
-                                                    std::stop_token)>
+    std::function<std::optional<LeftoverScanResult>(const std::string& appId, const std::string& name, std::stop_token)>
         measureAppData;
     // What the selected app keeps; throws UninstallError.
     std::function<LeftoverScanResult(const InstalledApp&, std::stop_token)> scanLeftovers;

@@ -241,8 +241,7 @@ std::vector<Fact> facts(const Context& context) {
         rows.push_back({QStringLiteral("In"), qs(parent->name), {}});
       break;
     case Kind::owner:
-      if (node.owner && node.owner->appId)
-        rows.push_back({QStringLiteral("App ID"), qs(*node.owner->appId), {}});
+      if (node.owner && node.owner->appId) rows.push_back({QStringLiteral("App ID"), qs(*node.owner->appId), {}});
       if (node.latestChange > 0)
         rows.push_back({QStringLiteral("Last change"),
                         qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now))),

@@ -31,8 +31,8 @@ class SpaceMapView : public QWidget {
 
  public:
   struct Hooks {
-    std::function<void()> onScan;            // starts a home scan
-    std::function<void(BMSection)> onOpen;   // opens a page of the window
+    std::function<void()> onScan;           // starts a home scan
+    std::function<void(BMSection)> onOpen;  // opens a page of the window
     // Pages of the home screens; nothing: a plain stand-in.
     std::function<QWidget*()> makeFindings;
     std::function<QWidget*()> makeReclaimProgress;

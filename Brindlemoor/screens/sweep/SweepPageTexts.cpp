@@ -114,9 +114,8 @@ std::vector<Cell> gridCells(const std::vector<SweepTile>& tiles, const std::vect
 std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedApp>& departed, Date now) {
   if (tile.kind != SweepTile::Kind::leftovers || !departed) return tile.detailText();
   const std::string wanted = lowered(departed->appId);
-  const bool matched = std::any_of(tile.orphans.begin(), tile.orphans.end(), [&](const SweepLeftoverGroup& group) {
-    return lowered(group.appId) == wanted;
-  });
+  const bool matched = std::any_of(tile.orphans.begin(), tile.orphans.end(),
+                                   [&](const SweepLeftoverGroup& group) { return lowered(group.appId) == wanted; });
   if (!matched) return tile.detailText();
   const std::string day = dateText::isSameDay(departed->departedAt, now) ? std::string("today")
                                                                          : dateText::weekdayName(departed->departedAt);

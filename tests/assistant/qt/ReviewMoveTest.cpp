@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fs/ProtectedPlaces.h"
 #include "../../model/ScanModelHarness.h"
 #include "ReviewModelFixture.h"
+#include "fs/ProtectedPlaces.h"
 #include "support/FixturePaths.h"
 
 namespace bm {

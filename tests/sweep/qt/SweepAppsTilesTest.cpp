@@ -97,8 +97,7 @@ TEST_F(SweepAppsTilesTest, TheLeftoversTileAndTheAppsScreenAgree) {
     const SweepLeftoverPlan tile = LeftoverSweepSource(appsEnvironment(ahead)).planForSweep();
     const LeftBehindPlan screen = UninstallService(appsEnvironment(ahead)).planLeftBehind({});
     std::map<std::string, std::pair<size_t, uint64_t>> inTile, onScreen;
-    for (const SweepLeftoverGroup& group : tile.groups)
-      inTile[group.appId] = {group.entryCount, group.bytes};
+    for (const SweepLeftoverGroup& group : tile.groups) inTile[group.appId] = {group.entryCount, group.bytes};
     for (const LeftBehindApp& app : screen.apps) {
       uint64_t bytes = 0;
       for (const OrphanLeftoverEntry& entry : app.entries) bytes += entry.physicalBytes;

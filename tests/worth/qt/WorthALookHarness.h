@@ -6,10 +6,10 @@
 #include <fstream>
 #include <mutex>
 
-#include "fs/ProtectedPlaces.h"
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "model/FixtureHome.h"
 #include "platform/FileStatus.h"
 #include "platform/Trash.h"
