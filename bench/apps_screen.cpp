@@ -62,7 +62,7 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
     std::vector<bm::InstalledApp> apps;
     for (int i = 0; i < installed; ++i) {
       bm::InstalledApp app;
-      app.appId = "com.example.app" + std::to_string(i);
+      app.appId = "com.example.tool" + std::to_string(i);
       app.name = "Example App " + std::to_string(i);
       app.appPath = "/home/u/Applications/" + app.name + ".AppImage";
       app.id = app.appPath;
@@ -86,7 +86,7 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
     plan.nonce = "bench";
     for (int i = 0; i < leftBehind; ++i) {
       bm::LeftBehindApp app;
-      app.appId = "org.gone.app" + std::to_string(i);
+      app.appId = "org.gone.tool" + std::to_string(i);
       app.id = app.appId;
       app.name = "Gone App " + std::to_string(i);
       bm::OrphanLeftoverEntry entry;

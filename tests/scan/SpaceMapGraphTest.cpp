@@ -188,7 +188,7 @@ TEST(SpaceMapGraph, OwnerRing) {
   std::vector<SpaceOwnerGroup> groups;
   for (int i = 0; i < 3; ++i) {
     SpaceOwnerGroup group;
-    group.owner = SpaceOwner{"App" + std::to_string(i), "com.example.app" + std::to_string(i)};
+    group.owner = SpaceOwner{"App" + std::to_string(i), "com.example.tool" + std::to_string(i)};
     for (int j = 0; j < 3; ++j)
       group.nodes.push_back(treeNode("/home/u/g" + std::to_string(i) + "/" + std::to_string(j), 30 - j));
     group.bytes = 30 + 29 + 28;
@@ -204,16 +204,16 @@ TEST(SpaceMapGraph, OwnerRing) {
   EXPECT_EQ(centre.key, "p:/home/u");
   EXPECT_EQ(centre.family, Family::owner);
   EXPECT_FALSE(centre.isComplete);
-  EXPECT_EQ(childKeys(graph, 0), (std::vector<std::string>{"o:app:com.example.app0", "o:app:com.example.app1",
+  EXPECT_EQ(childKeys(graph, 0), (std::vector<std::string>{"o:app:com.example.tool0", "o:app:com.example.tool1",
                                                            "s:owners", "o:unattributed"}));
-  const auto& first = at(graph, "o:app:com.example.app0");
+  const auto& first = at(graph, "o:app:com.example.tool0");
   EXPECT_EQ(first.kind, Kind::owner);
   EXPECT_EQ(first.owner, groups[0].owner);
   EXPECT_EQ(first.fileCount, 3u + 2u + 2u);
   EXPECT_EQ(first.latestChange, 30);
   EXPECT_EQ(first.otherCount, 3u);
-  EXPECT_EQ(at(graph, "o:app:com.example.app1").shade, 1);
-  const auto& ownerRest = at(graph, "s:o:app:com.example.app0");
+  EXPECT_EQ(at(graph, "o:app:com.example.tool1").shade, 1);
+  const auto& ownerRest = at(graph, "s:o:app:com.example.tool0");
   EXPECT_EQ(ownerRest.bytes, 28u);
   EXPECT_EQ(ownerRest.otherCount, 1u);
   EXPECT_EQ(ownerRest.depth, 2);

@@ -19,7 +19,7 @@ class SweepMeasuringTest : public test::SweepModelFixture {
     installers->planned = test::installerPlan({"Tool.dmg", "Other.pkg"}, 4096);
     installers->planned.refusedCount = 3;
     installers->planned.warnings = {"Downloads couldn't be read in full"};
-    leftovers->planned.groups = {{"com.vendor.app", 2, 600}, {"com.vendor.helper", 1, 400}};
+    leftovers->planned.groups = {{"com.vendor.tool", 2, 600}, {"com.vendor.helper", 1, 400}};
     leftovers->planned.totalBytes = 1000;
   }
 };
