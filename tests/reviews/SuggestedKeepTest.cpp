@@ -39,7 +39,7 @@ TEST(SuggestedKeepTest, PreferredFoldersThenAgeThenPathLengthThenOrder) {
 }
 
 TEST(SuggestedKeepTest, DecomposedUnicodeMatchesAPrecomposedFolder) {
-  const std::vector<std::string> preferred{"/users/u/caf\xc3\xa9"};
+  const std::vector<std::string> preferred{"/home/u/caf\xc3\xa9"};
   const std::vector<DuplicateFile> files{file("/home/u/a", y2020), file("/home/u/Cafe\xcc\x81/b", y2024)};
   EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/home/u/Cafe\xcc\x81/b");
 }

@@ -9,7 +9,7 @@ namespace bm {
 namespace {
 
 TEST(VaultRulesTest, FoldingLowersAndComposes) {
-  EXPECT_EQ(foldedPath("/home/A/DOCUMENTS/x"), "/users/a/documents/x");
+  EXPECT_EQ(foldedPath("/Home/A/DOCUMENTS/x"), "/home/a/documents/x");
   // A decomposed e-acute folds like the precomposed one.
   EXPECT_EQ(foldedPath("/Caf\x65\xcc\x81"), foldedPath("/CAF\xc3\x89"));
   EXPECT_EQ(foldedPath("/a//b/"), "/a//b/");
