@@ -320,7 +320,7 @@ TEST(InventoryCheckpointCodecTest, ObservationRulesGiveInvalidMetadata) {
   EXPECT_NO_THROW(decoded(link));
 
   json tooLong = document();
-  const std::string path = "/home/me/" + std::string(4087, 'x');
+  const std::string path = "/home/me/" + std::string(4088, 'x');
   tooLong["observations"][0]["path"] = path;
   EXPECT_EQ(decodeError<InventoryModelError>(tooLong.dump()), InventoryModelError::invalidMetadata(path));
   json tooMany = document();

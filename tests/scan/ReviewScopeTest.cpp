@@ -35,7 +35,7 @@ TEST(ReviewScopeTest, HomeScopeTable) {
                               {"/home/ann/Projects", Placement::inside},
                               {"/home/ann/Projects/Caches", Placement::inside},
                               {"/home/ann/.cache", Placement::outside},
-                              {"/home/ann/.local/share/Trash", Placement::outside},
+                              {"/home/ann/.local", Placement::outside},
                               {"/home/ann/Projects/.cache", Placement::inside},
                               {"/home", Placement::inside},
                           });

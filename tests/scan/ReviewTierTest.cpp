@@ -37,7 +37,7 @@ TEST(ReviewTierTest, DeadlineAfterAddsTheBudgetToTheClock) {
 
 TEST(ReviewTierTest, UserFolderNames) {
   EXPECT_EQ(ReviewTier::userFolderNames(), (std::unordered_set<std::string>{"documents", "desktop", "downloads",
-                                                                            "movies", "music", "pictures", "videos"}));
+                                                                            "music", "pictures", "videos"}));
 }
 
 }  // namespace

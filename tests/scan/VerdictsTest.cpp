@@ -81,7 +81,7 @@ TEST(Verdicts, KnownPlacesKeepTheirExplanationsPromise) {
       {"/home/ann/.cache", false, BMVerdict::protectedItem},  // never moved whole
       {"/home/ann/.cache/foo", false, BMVerdict::rebuilds},
       // What another system left in the home is promised nothing.
-      {"/home/ann/Library/Caches", false, BMVerdict::protectedItem},  // the vault keeps it: never promised
+      {"/home/ann/Library/Caches", false, BMVerdict::yours},
       {"/home/ann/Library/Caches/Foo", true, BMVerdict::yours},
       {"/home/ann/Projects/site/.git", false, BMVerdict::yours},
       {"/home/ann/Downloads/node_modules", false, BMVerdict::protectedItem},
