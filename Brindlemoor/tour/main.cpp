@@ -51,13 +51,14 @@ int main(int argc, char** argv) {
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
-    // BM_TOUR_ONLY=snapshots,permissions draws only those parts, which need
-    // no fixture home.
+    // BM_TOUR_ONLY=snapshots,permissions,map draws only those parts, which
+    // need no fixture home (the map makes its own beside BM_HOME).
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
     if (!only.isEmpty()) {
       QStringList files;
       if (only.contains("snapshots")) files += bm::writeSnapshotsTour(directory);
       if (only.contains("permissions")) files += bm::writeAccessTour(directory);
+      if (only.contains("map")) files += bm::writeSpaceMapTour(directory);
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
       return;
