@@ -101,7 +101,7 @@ TEST_F(LinuxLeftoversTest, AFlatpakInstalledAgainKeepsItsFolder) {
   EXPECT_TRUE(outcome.movedPaths.empty());
   ASSERT_EQ(outcome.notes.size(), 1u);
   EXPECT_EQ(outcome.notes[0], (UninstallService::Note{UninstallService::Note::Kind::installedAgain,
-                                                      fixture.home() + "/.var/app/com.example.Gone"}));
+                                                      fixture.home() + "/.var/app/com.example.Gone", {}, {}}));
 }
 
 TEST_F(LinuxLeftoversTest, FoldersNamedAfterAGoneAppImageNeedTheRecordThatItWasSeen) {

@@ -282,7 +282,7 @@ TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
   EXPECT_EQ(outcome.movedPaths.size(), 1u);
   EXPECT_EQ(outcome.movedBytes, 5u);
   EXPECT_EQ(outcome.notes,
-            (std::vector<UninstallService::Note>{{UninstallService::Note::Kind::notMoved, "/home/u/stayed"}}));
+            (std::vector<UninstallService::Note>{{UninstallService::Note::Kind::notMoved, "/home/u/stayed", {}, {}}}));
   const AppsMoveResult result = moveResult(outcome, "Foo", false, {"/home/u", ""});
   ASSERT_EQ(result.lines.size(), 1u);
   EXPECT_EQ(result.notes, std::vector<std::string>{"~/stayed could not be moved."});
@@ -300,41 +300,44 @@ TEST(AppsListsTest, EachNoteIsWorded) {
   using Kind = UninstallService::Note::Kind;
   const std::string app = "/h/Applications/Foo.AppImage";
   const std::string item = "/h/.config/foo";
+  const auto note = [](Kind kind, std::string path, std::string name = {}, std::string line = {}) {
+    return UninstallService::Note{kind, std::move(path), std::move(name), std::move(line)};
+  };
   const struct {
     UninstallService::Note note;
     std::string text;
   } cases[] = {
-      {{Kind::viaSoftwareCentre, app, "Foo"},
+      {note(Kind::viaSoftwareCentre, app, "Foo"),
        "Foo is removed with your software centre, so Brindlemoor left it in place."},
-      {{Kind::appGone, app, "Foo"}, "Foo is no longer at /h/Applications/Foo.AppImage."},
-      {{Kind::notAppImageFolder, "/h/bin/Foo", "Foo"},
+      {note(Kind::appGone, app, "Foo"), "Foo is no longer at /h/Applications/Foo.AppImage."},
+      {note(Kind::notAppImageFolder, "/h/bin/Foo", "Foo"),
        "Brindlemoor only moves AppImages from your AppImage folders; /h/bin/Foo stayed."},
-      {{Kind::notPlainAppImage, app, "Foo.AppImage"}, "Foo.AppImage is not a plain AppImage file, so it stayed."},
-      {{Kind::appUnreadable, app, "Foo", "Permission denied"},
+      {note(Kind::notPlainAppImage, app, "Foo.AppImage"), "Foo.AppImage is not a plain AppImage file, so it stayed."},
+      {note(Kind::appUnreadable, app, "Foo", "Permission denied"),
        "Reading /h/Applications/Foo.AppImage: Permission denied"},
-      {{Kind::appNotRechecked, app, "Foo"}, "Foo could not be re-checked before moving, so nothing moved."},
-      {{Kind::appChanged, app, "Foo"},
+      {note(Kind::appNotRechecked, app, "Foo"), "Foo could not be re-checked before moving, so nothing moved."},
+      {note(Kind::appChanged, app, "Foo"),
        "Foo changed since Brindlemoor read it (an update?), so nothing moved. Look again."},
-      {{Kind::appNotMoved, app, "Foo"}, "Foo could not be moved to the Trash. Its data stayed too."},
-      {{Kind::appNotMoved, app, "Foo", "read-only"},
+      {note(Kind::appNotMoved, app, "Foo"), "Foo could not be moved to the Trash. Its data stayed too."},
+      {note(Kind::appNotMoved, app, "Foo", "read-only"),
        "Foo could not be moved to the Trash (read-only). Its data stayed too."},
-      {{Kind::appNotVerified, app, "Foo"},
+      {note(Kind::appNotVerified, app, "Foo"),
        "What reached the Trash is not the copy of Foo that was checked. It can go back from Activity."},
-      {{Kind::appOpen, app, "Foo"},
+      {note(Kind::appOpen, app, "Foo"),
        "Foo is open. Quit it first — a running app keeps rewriting its data while it moves."},
-      {{Kind::installedAgain, item}, "~/.config/foo belongs to an app that is installed again — left in place."},
-      {{Kind::appIndexIncomplete, item},
+      {note(Kind::installedAgain, item), "~/.config/foo belongs to an app that is installed again — left in place."},
+      {note(Kind::appIndexIncomplete, item),
        "~/.config/foo could not be matched safely: an installed app could not be read."},
-      {{Kind::recentlyModified, item}, "~/.config/foo changed in the last day — left in place."},
-      {{Kind::olderLook, item}, "~/.config/foo comes from an older look — look again first."},
-      {{Kind::changed, item}, "~/.config/foo changed since it was measured — left in place."},
-      {{Kind::cannotMoveSafely, item}, "~/.config/foo cannot be moved safely — left in place."},
-      {{Kind::alreadyGone, item}, "~/.config/foo was already gone."},
-      {{Kind::notAppData, item}, "~/.config/foo is not in a place Brindlemoor moves app data from — left in place."},
-      {{Kind::notRechecked, item}, "~/.config/foo could not be re-checked — left in place."},
-      {{Kind::notMoved, item}, "~/.config/foo could not be moved."},
-      {{Kind::notMoved, item, {}, "busy"}, "~/.config/foo could not be moved (busy)."},
-      {{Kind::notVerified, item},
+      {note(Kind::recentlyModified, item), "~/.config/foo changed in the last day — left in place."},
+      {note(Kind::olderLook, item), "~/.config/foo comes from an older look — look again first."},
+      {note(Kind::changed, item), "~/.config/foo changed since it was measured — left in place."},
+      {note(Kind::cannotMoveSafely, item), "~/.config/foo cannot be moved safely — left in place."},
+      {note(Kind::alreadyGone, item), "~/.config/foo was already gone."},
+      {note(Kind::notAppData, item), "~/.config/foo is not in a place Brindlemoor moves app data from — left in place."},
+      {note(Kind::notRechecked, item), "~/.config/foo could not be re-checked — left in place."},
+      {note(Kind::notMoved, item), "~/.config/foo could not be moved."},
+      {note(Kind::notMoved, item, {}, "busy"), "~/.config/foo could not be moved (busy)."},
+      {note(Kind::notVerified, item),
        "What reached the Trash from ~/.config/foo is not the item that was checked. It can go back from Activity."},
       {{Kind::recheckFailed, {}, {}, "no memory"},
        "Brindlemoor could not re-check these items, so nothing moved (no memory)."},
@@ -373,7 +376,7 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_EQ(jobClosing(none, paths).line, "Nothing moved — your disk is exactly as it was.");
   EXPECT_TRUE(jobClosing(none, paths).failed);
   using Kind = UninstallService::Note::Kind;
-  none.notes = {{Kind::changed, "/h/.cache/a"}, {Kind::alreadyGone, "/h/.cache/b"}};
+  none.notes = {{Kind::changed, "/h/.cache/a", {}, {}}, {Kind::alreadyGone, "/h/.cache/b", {}, {}}};
   EXPECT_EQ(nothingMovedMessage(none, paths),
             "~/.cache/a changed since it was measured — left in place.\n~/.cache/b was already gone.");
   EXPECT_EQ(jobClosing(none, paths).line,
