@@ -14,50 +14,50 @@
 namespace bm {
 namespace {
 
-std::string refusalSentence(OrphanRefusal reason) {
+using Note = UninstallService::Note;
+using NoteKind = UninstallService::Note::Kind;
+
+NoteKind refusalNote(OrphanRefusal reason) {
   switch (reason) {
     case OrphanRefusal::installedApp:
     case OrphanRefusal::sameVendorInstalled:
     case OrphanRefusal::registeredApp:
-      return "belongs to an app that is installed again \u2014 left in place.";
+      return NoteKind::installedAgain;
     case OrphanRefusal::appIndexIncomplete:
-      return "could not be matched safely: an installed app could not be read.";
+      return NoteKind::appIndexIncomplete;
     case OrphanRefusal::recentlyModified:
-      return "changed in the last day \u2014 left in place.";
+      return NoteKind::recentlyModified;
     case OrphanRefusal::stalePlan:
-      return "comes from an older look \u2014 look again first.";
+      return NoteKind::olderLook;
     case OrphanRefusal::notFound:
     case OrphanRefusal::identityChanged:
     case OrphanRefusal::contentsChanged:
-      return "changed since it was measured \u2014 left in place.";
+      return NoteKind::changed;
     default:
-      return "cannot be moved safely \u2014 left in place.";
+      return NoteKind::cannotMoveSafely;
   }
 }
 
 // The note of one item's move, and whether it counts as moved.
-bool noteStep(const MovedItemRecord& item, const std::string& shown, std::vector<std::string>& notes) {
+bool noteStep(const MovedItemRecord& item, std::vector<Note>& notes) {
   switch (item.kind) {
     case MoveItemKind::moved:
-      if (!item.verified)
-        notes.push_back("What reached the Trash from " + shown +
-                        " is not the item that was checked. It can go back from Activity.");
+      if (!item.verified) notes.push_back({NoteKind::notVerified, item.path, {}, {}});
       return true;
     case MoveItemKind::changed:
     case MoveItemKind::refused:
-      notes.push_back(shown + " changed since it was checked \u2014 left in place.");
+      notes.push_back({NoteKind::changed, item.path, {}, {}});
       return false;
     case MoveItemKind::failed:
     case MoveItemKind::skipped:
-      notes.push_back(item.line.empty() ? shown + " could not be moved."
-                                        : shown + " could not be moved (" + item.line + ").");
+      notes.push_back({NoteKind::notMoved, item.path, {}, item.line});
       return false;
   }
   return false;
 }
 
-UninstallService::Recheck refusedBecause(std::string sentence) {
-  return {std::nullopt, std::nullopt, std::move(sentence)};
+UninstallService::Recheck refusedBecause(Note note) {
+  return {std::nullopt, std::nullopt, std::move(note)};
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> parsedToken(const std::string& token) {
@@ -135,7 +135,7 @@ const MoveRecord& UninstallService::move(std::vector<MoveItem> items, const std:
   for (const MovedItemRecord& item : record.items) sizes[item.path] = item.bytes;
   summarizeMoves(record.movedPaths(), sizes, outcome);
   for (const MoveProblem& problem : record.problems)
-    if (problem.path.empty()) outcome.notes.push_back(problem.line);  // the journal's
+    if (problem.path.empty()) outcome.notes.push_back({NoteKind::journal, {}, {}, problem.line});
   return record;
 }
 
@@ -152,12 +152,11 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
       return registry.isRegistered(identifier);
     });
   } catch (const std::exception& error) {
-    outcome.notes.push_back(std::string("Brindlemoor could not re-check these items, so nothing moved (") +
-                            error.what() + ").");
+    outcome.notes.push_back({NoteKind::recheckFailed, {}, {}, error.what()});
     return outcome;
   }
   for (const OrphanRefusedEntry& refused : validation.refused)
-    outcome.notes.push_back(shown(refused.path) + " " + refusalSentence(refused.reason));
+    outcome.notes.push_back({refusalNote(refused.reason), refused.path, {}, {}});
 
   std::vector<MoveItem> items;
   for (const OrphanLeftoverEntry& entry : validation.approved) {
@@ -175,60 +174,52 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
     items.push_back(std::move(item));
   }
   const MoveRecord& record = move(std::move(items), request, outcome);
-  for (const MovedItemRecord& item : record.items) noteStep(item, shown(item.path), outcome.notes);
+  for (const MovedItemRecord& item : record.items) noteStep(item, outcome.notes);
   return outcome;
 }
 
-void UninstallService::checkPlainAppImage(const std::string& path) const {
+std::optional<Note> UninstallService::checkPlainAppImage(const std::string& path) const {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   const auto& roots = env_.folders.appImageRoots;
   if (std::find(roots.begin(), roots.end(), folder) == roots.end() || !isAppImageName(name))
-    throw UninstallError::trashFailed("Brindlemoor only moves AppImages from your AppImage folders; " + path +
-                                      " stayed.");
+    return Note{NoteKind::notAppImageFolder, path, name, {}};
   std::optional<FileStatus> status = statPath(path);
-  if (!status) throw UninstallError::trashFailed("Reading " + path + ": " + systemErrorText(errno));
-  if (!status->isRegular()) throw UninstallError::trashFailed(name + " is not a plain AppImage file, so it stayed.");
+  if (!status) return Note{NoteKind::appUnreadable, path, name, systemErrorText(errno)};
+  if (!status->isRegular()) return Note{NoteKind::notPlainAppImage, path, name, {}};
+  return std::nullopt;
 }
 
 UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& app,
                                                           const std::optional<std::string>& expectedToken) const {
-  if (app.kind != AppKind::appImage)
-    return refusedBecause(app.name + " is removed with your software centre, so Brindlemoor left it in place.");
+  if (app.kind != AppKind::appImage) return refusedBecause({NoteKind::viaSoftwareCentre, app.appPath, app.name, {}});
   std::string path;
   try {
     path = env_.policy().normalizeUserPath(app.appPath);
   } catch (const std::exception&) {
-    return refusedBecause(app.name + " is no longer at " + app.appPath + ".");
+    return refusedBecause({NoteKind::appGone, app.appPath, app.name, {}});
   }
-  if (!statPath(path)) return refusedBecause(app.name + " is no longer at " + path + ".");
-  try {
-    checkPlainAppImage(path);
-  } catch (const UninstallError& error) {
-    return refusedBecause(error.what());
-  }
+  if (!statPath(path)) return refusedBecause({NoteKind::appGone, path, app.name, {}});
+  if (std::optional<Note> refused = checkPlainAppImage(path)) return refusedBecause(std::move(*refused));
   const std::optional<std::string> current = lstatIdentityToken(path);
-  if (!expectedToken || !current)
-    return refusedBecause(app.name + " could not be re-checked before moving, so nothing moved.");
-  if (*current != *expectedToken)
-    return refusedBecause(app.name + " changed since Brindlemoor read it (an update?), so nothing moved. Look again.");
+  if (!expectedToken || !current) return refusedBecause({NoteKind::appNotRechecked, path, app.name, {}});
+  if (*current != *expectedToken) return refusedBecause({NoteKind::appChanged, path, app.name, {}});
   return {path, current, {}};
 }
 
 UninstallService::Recheck UninstallService::recheckDataItem(const Leftover& item,
                                                             const std::optional<std::string>& expectedToken) const {
   const std::string path = item.path;
-  const std::string where = shown(path);
-  if (!statPath(path)) return refusedBecause(where + " was already gone.");
+  if (!statPath(path)) return refusedBecause({NoteKind::alreadyGone, path, {}, {}});
   try {
     validateAppDataPath(env_.policy(), path);
   } catch (const std::exception&) {
-    return refusedBecause(where + " is not in a place Brindlemoor moves app data from \u2014 left in place.");
+    return refusedBecause({NoteKind::notAppData, path, {}, {}});
   }
   const std::optional<std::string> current = lstatIdentityToken(path);
-  if (!expectedToken || !current) return refusedBecause(where + " could not be re-checked \u2014 left in place.");
-  if (*current != *expectedToken) return refusedBecause(where + " changed since it was measured \u2014 left in place.");
+  if (!expectedToken || !current) return refusedBecause({NoteKind::notRechecked, path, {}, {}});
+  if (*current != *expectedToken) return refusedBecause({NoteKind::changed, path, {}, {}});
   return {path, current, {}};
 }
 
@@ -241,8 +232,7 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
   if (moveBundle) {
     const Recheck bundle = recheckBundle(app, bundleToken);
     if (!bundle.path || !bundle.token) {
-      outcome.notes = {bundle.sentence.empty() ? app.name + " could not be checked, so nothing moved."
-                                               : bundle.sentence};
+      outcome.notes = {bundle.note.value_or(Note{NoteKind::appNotRechecked, app.bundlePath, app.name, {}})};
       return outcome;
     }
     // Every bundle takes the plain Trash route; one the user may not move
@@ -251,19 +241,15 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
         move({checkedItem(*bundle.path, *bundle.token, app.appSize, app.name)}, request, outcome);
     const MovedItemRecord& step = record.items.front();
     if (step.kind == MoveItemKind::changed || step.kind == MoveItemKind::refused) {
-      outcome.notes = {app.name + " changed since Brindlemoor read it (an update?), so nothing moved. Look again."};
+      outcome.notes = {{NoteKind::appChanged, step.path, app.name, {}}};
       return outcome;
     }
     if (step.kind != MoveItemKind::moved) {
-      outcome.notes = {!step.line.empty()
-                           ? app.name + " could not be moved to the Trash (" + step.line + "). Its data stayed too."
-                           : app.name + " could not be moved to the Trash. Its data stayed too."};
+      outcome.notes = {{NoteKind::appNotMoved, step.path, app.name, step.line}};
       return outcome;
     }
     outcome.appMoved = true;
-    if (!step.verified)
-      outcome.notes.push_back("What reached the Trash is not the copy of " + app.name +
-                              " that was checked. It can go back from Activity.");
+    if (!step.verified) outcome.notes.push_back({NoteKind::appNotVerified, step.path, app.name, {}});
   }
 
   std::vector<MoveItem> data;
@@ -273,14 +259,14 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
     const Recheck recheck = recheckDataItem(
         item, expected == itemTokens.end() ? std::nullopt : std::optional<std::string>(expected->second));
     if (!recheck.path || !recheck.token) {
-      outcome.notes.push_back(recheck.sentence);
+      outcome.notes.push_back(recheck.note.value_or(Note{NoteKind::notRechecked, item.path, {}, {}}));
       continue;
     }
     data.push_back(checkedItem(*recheck.path, *recheck.token, item.bytes, std::nullopt));
   }
   if (data.empty()) return outcome;
   const MoveRecord& record = move(std::move(data), request, outcome);
-  for (const MovedItemRecord& item : record.items) noteStep(item, shown(item.path), outcome.notes);
+  for (const MovedItemRecord& item : record.items) noteStep(item, outcome.notes);
   return outcome;
 }
 

@@ -71,10 +71,6 @@ LeftoverScanResult UninstallService::scanFor(const InstalledApp& app, ProgressCa
   return scanLinuxLeftovers(app, installedApps(), env_.policy(), progress);
 }
 
-std::string UninstallService::shown(const std::string& path) const {
-  return abbreviatedHomePath(path, env_.folders.home);
-}
-
 LeftoverScanResult UninstallService::scanLeftovers(const InstalledApp& app, std::stop_token stop,
                                                    const ProgressHandler& progress) const {
   ClosureProgressCallback callback(

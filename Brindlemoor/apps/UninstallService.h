@@ -57,13 +57,48 @@ struct LeftBehindPlan {
 // synchronous, for a worker thread (never the main thread).
 class UninstallService {
  public:
+  // Why the app or one item stayed where it was, or what reached the Trash
+  // was not what was checked: a record the Apps model words.
+  struct Note {
+    enum class Kind {
+      viaSoftwareCentre,   // the app is no AppImage: the software centre removes it
+      appGone,             // the app is no longer at `path`
+      notAppImageFolder,   // `path` is not directly in an AppImage folder
+      notPlainAppImage,    // `path` is not a plain AppImage file
+      appUnreadable,       // `path` could not be read; `line` says why
+      appNotRechecked,     // the app could not be re-checked
+      appChanged,          // the app changed since it was read (an update?)
+      appNotMoved,         // the Trash refused the app (`line`: how); its data stayed too
+      appNotVerified,      // what reached the Trash is not the copy checked
+      appOpen,             // the app runs: it keeps rewriting its data
+      installedAgain,      // the item's app is installed again
+      appIndexIncomplete,  // an installed app could not be read to match it
+      recentlyModified,    // the item changed in the last day
+      olderLook,           // the item comes from an older look
+      changed,             // the item changed since it was measured
+      cannotMoveSafely,    // any other refusal of the item's re-check
+      alreadyGone,         // the item was gone already
+      notAppData,          // the item is not in a place app data is moved from
+      notRechecked,        // the item could not be re-checked
+      notMoved,            // the mover could not move the item; `line`: the system's words
+      notVerified,         // what reached the Trash from the item is not what was checked
+      recheckFailed,       // the leftovers could not be re-checked; `line`: why
+      journal,             // the journal's own problem, worded in `line`
+    };
+    Kind kind = Kind::cannotMoveSafely;
+    std::string path;  // the item's; the app's kinds: the app's path, or nothing
+    std::string name;  // the app's kinds: the app's name
+    std::string line;
+    bool operator==(const Note&) const = default;
+  };
+
   // What a move did: the Apps view of the moves' records. A value, never stored.
   struct RecycleOutcome {
     bool appMoved = false;
     std::map<std::string, std::string> movedPaths;  // before → in the Trash
     uint64_t movedBytes = 0;
     std::map<std::string, uint64_t> bytesByPath;
-    std::vector<std::string> notes;  // one sentence per item that stayed or was not verified
+    std::vector<Note> notes;  // one per item that stayed or was not verified
     bool canPutBack = true;
     std::optional<Uuid> journalEntryID;  // the entry opened when the first item moved
     std::vector<MoveRecord> records;     // the mover's records, in the order the moves ran
@@ -120,20 +155,19 @@ class UninstallService {
   bool isInstalledOutsideTrash(const std::string& appId) const;
 
   // The re-checks of an uninstall: the bundle's path and current token, or
-  // the sentence that keeps it in place.
+  // the note that keeps it in place.
   struct Recheck {
     std::optional<std::string> path;
     std::optional<std::string> token;
-    std::string sentence;
+    std::optional<Note> note;
   };
   Recheck recheckBundle(const InstalledApp& app, const std::optional<std::string>& expectedToken) const;
   Recheck recheckDataItem(const Leftover& item, const std::optional<std::string>& expectedToken) const;
-  // Throws UninstallError trashFailed unless `path` is a regular AppImage
-  // file directly in an AppImage folder.
-  void checkPlainAppImage(const std::string& path) const;
+  // Nothing when `path` is a regular AppImage file directly in an AppImage
+  // folder; else why it is not.
+  std::optional<Note> checkPlainAppImage(const std::string& path) const;
 
  private:
-  std::string shown(const std::string& path) const;
   // Moves the items through the mover into the outcome's entry (opened by the
   // first move that moves something), adds what moved to the outcome and
   // returns the record.

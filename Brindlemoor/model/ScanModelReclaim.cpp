@@ -17,6 +17,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/MoveWords.h"
+#include "vault/qt/PlanWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -116,10 +117,9 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   scanFindings_->deny(plan.items);
   flow_->setWork(std::nullopt);
   if (allowed.empty()) {
-    setPageNotice(refusalNotice(reasons));
+    setPageNotice(refusedPlanNotice(reasons).toStdString());
     if (workJob()) {
-      workCenter().finish(*workJob(),
-                          WorkCenter::Job::Outcome::failed(QString::fromStdString(refusalJobLine(reasons))));
+      workCenter().finish(*workJob(), WorkCenter::Job::Outcome::failed(refusedPlanJobLine(reasons)));
       flow_->setWorkJob(std::nullopt);
     }
     flow_->setStage(Stage::browsing);

@@ -15,50 +15,6 @@ std::string canonical(std::string_view path) {
   return containsNonASCII(path) ? precomposed(path) : std::string(path);
 }
 
-// The sentences of the refusal notice, one per kind of reason, in the order
-// of their first reason.
-struct ReasonSentence {
-  std::vector<Refusal> reasons;
-  const char* predicate;  // follows "They" or "Some"
-};
-
-const std::vector<ReasonSentence>& reasonSentences() {
-  using R = RefusalKind;
-  using P = ProtectionReason;
-  static const std::vector<ReasonSentence> sentences = {
-      {{R::systemPath, R::outsideGrantedScope, P::outsideHome}, "lie outside what Brindlemoor may move."},
-      {{P::personalPlace, P::secretName, P::staysWhole, P::trash}, "sit too close to your personal data."},
-      {{R::symlinkInPath, R::unreadable}, "couldn't be checked safely."},
-      {{R::datalessFile, P::cloudStorage}, "are in a cloud folder."},
-      {{P::photoLibrary}, "are inside a photo library."},
-      {{R::gitWorkingTree}, "are inside a Git project, and Brindlemoor moves only what Git ignores."},
-      {{R::multiplyLinked}, "have other names on this disk (hard links)."},
-      {{R::protectedDescendant}, "hold something Brindlemoor won't move."},
-      {{R::sizeChangedSinceScan, R::stalePlan, R::identityChanged, R::matchChanged},
-       "changed since Brindlemoor looked."},
-  };
-  return sentences;
-}
-
-bool onlyPersonalData(const std::set<Refusal>& reasons) {
-  return std::all_of(reasons.begin(), reasons.end(), [](const Refusal& reason) {
-    return reason.place == ProtectionReason::personalPlace || reason.place == ProtectionReason::secretName;
-  });
-}
-
-// " They …" for one kind of reason, " Some … Some …" for several.
-std::string reasonSentencesText(const std::set<Refusal>& reasons) {
-  std::vector<const char*> predicates;
-  for (const ReasonSentence& sentence : reasonSentences())
-    if (std::any_of(sentence.reasons.begin(), sentence.reasons.end(),
-                    [&](Refusal reason) { return reasons.contains(reason); }))
-      predicates.push_back(sentence.predicate);
-  const char* subject = predicates.size() == 1 ? " They " : " Some ";
-  std::string text;
-  for (const char* predicate : predicates) text += subject + std::string(predicate);
-  return text;
-}
-
 }  // namespace
 
 std::string trimTrailingSlashes(std::string_view path) {
@@ -160,25 +116,6 @@ std::string movedLine(const ScanWork& work) {
 std::string checkingDetail(int64_t done, int64_t total, const std::string& entriesText) {
   return "Checking " + std::to_string(std::min(done + 1, total)) + " of " + std::to_string(total) + " · " +
          entriesText + " files read";
-}
-
-std::string refusalNotice(const std::set<Refusal>& reasons) {
-  const std::string byHand = std::string(" Reveal them in Files and decide by hand.");
-  if (onlyPersonalData(reasons))
-    return "Those we won't move automatically — they sit too close to your personal data." + byHand;
-  return "Those we won't move automatically." + reasonSentencesText(reasons) + byHand;
-}
-
-std::string leftOutNote(int64_t count, const std::set<Refusal>& reasons) {
-  const std::string byHand = std::string(" Reveal them in Files and decide by hand.");
-  if (onlyPersonalData(reasons))
-    return std::to_string(count) + " sit too close to your personal data, so they were left out." + byHand;
-  return std::to_string(count) + " left out." + reasonSentencesText(reasons) + byHand;
-}
-
-std::string refusalJobLine(const std::set<Refusal>& reasons) {
-  if (onlyPersonalData(reasons)) return "Nothing can move: each one sits too close to your personal data.";
-  return "Nothing can move: the vault refused each one.";
 }
 
 }  // namespace bm

@@ -17,7 +17,7 @@ struct Finding;
 
 // The pure rules of the scan model: path tests, the ranking of findings, the
 // streamed big items, reading progress and warnings, and the texts of its
-// jobs and notices.
+// jobs (vault/qt/PlanWords words its refusals).
 
 // Drops trailing "/" while two or more characters remain ("/" stays "/").
 std::string trimTrailingSlashes(std::string_view path);
@@ -65,13 +65,5 @@ std::string moveJobTitle(int64_t items);
 std::string movedLine(const ScanWork& work);
 // "Checking 5 of 10 · 1,234 files read"; `entriesText` is the compact count.
 std::string checkingDetail(int64_t done, int64_t total, const std::string& entriesText);
-
-// The refusal when no checked item may move: the notice names the vault's
-// reasons, one plain sentence for each kind of reason.
-std::string refusalNotice(const std::set<Refusal>& reasons);
-// The confirmation's note on the `count` planned paths the vault refused,
-// one sentence per kind of reason.
-std::string leftOutNote(int64_t count, const std::set<Refusal>& reasons);
-std::string refusalJobLine(const std::set<Refusal>& reasons);
 
 }  // namespace bm

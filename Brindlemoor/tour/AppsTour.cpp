@@ -13,7 +13,6 @@
 
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
-#include "base/HomePath.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -57,15 +56,15 @@ bool settled(const UninstallViewModel& model) {
 
 // A move as the tour shows it: every ticked item "lands" in the Trash but
 // the last, which stays with a note. Nothing on disk changes.
-UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items, bool appMoved,
-                                             const std::string& home) {
+UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items,
+                                             bool appMoved) {
   UninstallService::RecycleOutcome outcome;
   std::map<std::string, std::string> moved;
   std::map<std::string, uint64_t> sizes;
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& [path, bytes] = items[i];
     if (i + 1 == items.size() && items.size() > 2) {
-      outcome.notes.push_back(abbreviatedHomePath(path, home) + " changed since it was measured \u2014 left in place.");
+      outcome.notes.push_back({UninstallService::Note::Kind::changed, path, {}, {}});
       continue;
     }
     moved[path] = Trash::homeTrashPath() + "/files/" + path.substr(path.rfind('/') + 1);
@@ -101,22 +100,21 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
   apps.trash = &refusing;
   UninstallViewModel::Environment env =
       UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
-  const std::string home = env.home;
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
-  env.uninstallApp = [home](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
-                            const std::optional<std::string>&, const std::map<std::string, std::string>&,
-                            const UninstallService::JournalRequest&) {
+  env.uninstallApp = [](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                        const std::optional<std::string>&, const std::map<std::string, std::string>&,
+                        const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     if (moveBundle) moving.emplace_back(app.appPath, app.appSize);
     for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
-    return pretendMove(moving, moveBundle, home);
+    return pretendMove(moving, moveBundle);
   };
-  env.recycleLeftBehind = [home](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
-                                 const UninstallService::JournalRequest&) {
+  env.recycleLeftBehind = [](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
+                             const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     for (const OrphanLeftoverEntry& entry : entries) moving.emplace_back(entry.path, entry.physicalBytes);
-    return pretendMove(moving, false, home);
+    return pretendMove(moving, false);
   };
   env.putBack = [](const Uuid&, std::function<void(const PutBackSummary&)> done) { done(PutBackSummary{}); };
   env.preferences = nullptr;

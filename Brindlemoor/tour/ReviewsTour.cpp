@@ -1,109 +1,177 @@
 #include "tour/ReviewsTour.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QImage>
-#include <QLayout>
+#include <QFile>
+#include <QThread>
+#include <QTimeZone>
+#include <QUrl>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
+#include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
-#include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
-#include "reviews/qt/DuplicatesReviewModel.h"
-#include "reviews/qt/LargeOldReviewModel.h"
+#include "platform/qt/WorkerPool.h"
+#include "reviews/LargeOldFinder.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Still.h"
-#include "vault/qt/WorkCenter.h"
+#include "worth/qt/WorthALookModel.h"
 
 namespace bm {
 namespace {
 
-constexpr double kDay = 86400;
+namespace fs = std::filesystem;
+
 constexpr double kTourNow = 1'765'000'000;  // the fixture's "now": December 2025
-constexpr uint64_t kMB = 1024 * 1024;
+constexpr double kDay = 86400;
+constexpr uint64_t kMiB = 1024 * 1024;
 
-std::string home(const std::string& relative) {
-  return userHomePath() + "/" + relative;
-}
-
-DuplicateFile copyAt(const std::string& relative, uint64_t bytes, double bornDaysAgo,
-                     std::vector<std::string> shared = {}) {
-  DuplicateFile file;
-  file.path = home(relative);
-  file.physicalBytes = bytes;
-  file.born = Date::fromSeconds(kTourNow - bornDaysAgo * kDay);
-  file.device = 2049;
-  file.inode = std::hash<std::string>{}(file.path) % 1000000;
-  for (const std::string& other : shared) file.sharedWith.push_back(home(other));
-  return file;
-}
-
-DuplicateReport duplicatesFixture() {
-  DuplicateReport report;
-  report.scope = {userHomePath(), userHomePath()};
-  report.groups = {
-      {"3f1c",
-       2'254'857'830,
-       {copyAt("Videos/Holiday 2023/Beach.mov", 2'254'857'830, 700), copyAt("Downloads/Beach.mov", 2'254'857'830, 420),
-        copyAt("Desktop/old stuff/Beach copy.mov", 2'254'857'830, 90)},
-       home("Videos/Holiday 2023/Beach.mov")},
-      {"9a20",
-       734 * kMB,
-       {copyAt("Documents/Installers/ubuntu-24.04-desktop-amd64.iso", 734 * kMB, 500),
-        copyAt("Downloads/ubuntu-24.04-desktop-amd64.iso", 734 * kMB, 300),
-        copyAt("Downloads/iso/ubuntu.iso", 734 * kMB, 300, {"Downloads/iso/ubuntu-link.iso"})},
-       home("Documents/Installers/ubuntu-24.04-desktop-amd64.iso")},
-      {"c7d1",
-       48 * kMB,
-       {copyAt("Pictures/Raw/IMG_2041.CR3", 48 * kMB, 1200),
-        copyAt("Projects/site/assets/IMG_2041.CR3", 48 * kMB, 200)},
-       home("Pictures/Raw/IMG_2041.CR3")},
-  };
-  report.cloneCopiesIgnored = 2;
-  report.truncated = true;
-  report.unconfirmedBytes = 312 * kMB;
-  report.scannedCount = 48211;
-  return report;
-}
-
-LargeOldItem largeAt(const std::string& relative, uint64_t bytes, LastUseEvidence::Kind kind, double daysAgo) {
-  const std::string path = home(relative);
-  return LargeOldItem{path,
-                      bytes,
-                      classifyLargeOldKind(path),
-                      false,
-                      {kind, Date::fromSeconds(kTourNow - daysAgo * kDay)},
-                      2049,
-                      std::hash<std::string>{}(path)};
-}
-
-LargeOldReport largeOldFixture() {
-  using Kind = LastUseEvidence::Kind;
-  LargeOldReport report;
-  report.items = {
-      largeAt("Videos/Wedding/Ceremony full.mkv", 8'400 * kMB, Kind::opened, 900),
-      largeAt("VMs/windows-11-dev.qcow2", 6'100 * kMB, Kind::fileTimesOnly, 640),
-      largeAt("Downloads/DaVinci_Resolve_18.6.6_Linux.zip", 3'300 * kMB, Kind::fileTimesOnly, 500),
-      largeAt("Videos/GoPro/GX010233.MP4", 2'900 * kMB, Kind::opened, 410),
-      largeAt("Downloads/backup-2022.tar.gz", 1'200 * kMB, Kind::opened, 700),
-      largeAt("Documents/Thesis/dataset-raw.h5", 640 * kMB, Kind::fileTimesOnly, 800),
-      largeAt("Music/Ardour/Album demo/export/Album demo (master).wav", 420 * kMB, Kind::opened, 520),
-  };
-  report.scannedCount = 183'402;
-  report.truncated = true;
-  report.cutoff = Date::fromSeconds(kTourNow - 365 * kDay);
-  return report;
-}
-
-struct TourEntry {
-  QString area;
-  QString state;
-  std::function<void(QStringList&, const QString&)> write;
+struct ReviewFile {
+  const char* path;
+  uint64_t bytes;
+  double daysAgo;                  // its file times
+  const char* linkedAs = nullptr;  // a second name of the same file
+  double openedDaysAgo = 0;        // in the recently used list when set
 };
+
+// Laid in this order, so each group's copies are born oldest first. Each
+// group of copies has a size of its own (the files read as zeros), the
+// large files one each too, just over the 50 MiB that makes a file large.
+const std::vector<ReviewFile>& reviewFiles() {
+  static const std::vector<ReviewFile> files = {
+      // The same film in Videos, Downloads and what an old phone held.
+      {"Videos/Holiday 2023/Beach.mov", 24 * kMiB + 4096, 700},
+      {"Downloads/Beach.mov", 24 * kMiB + 4096, 420},
+      {"Archive/Phone 2023/Beach copy.mov", 24 * kMiB + 4096, 90},
+      // An installer kept in Documents and Downloads, and twice more as two
+      // names of one file.
+      {"Documents/Installers/ubuntu-24.04-desktop-amd64.iso", 12 * kMiB + 8192, 500},
+      {"Downloads/ubuntu-24.04-desktop-amd64.iso", 12 * kMiB + 8192, 300},
+      {"Installers/iso/ubuntu.iso", 12 * kMiB + 8192, 300, "Installers/iso/ubuntu-link.iso"},
+      // A photo in Pictures and in a Git project.
+      {"Pictures/Raw/IMG_2041.CR3", 4 * kMiB + 12288, 1200},
+      {"Projects/site/assets/IMG_2041.CR3", 4 * kMiB + 12288, 200},
+      // A clip in an old project and in its copy.
+      {"Projects/old-site/intro.mp4", 9 * kMiB + 16384, 800},
+      {"Archive/site-2023/intro.mp4", 9 * kMiB + 16384, 640},
+      // Large files nobody opened for long.
+      {"VMs/windows-11-dev.qcow2", 140 * kMiB, 640, nullptr, 640},
+      {"Videos/Wedding/Ceremony full.mkv", 96 * kMiB, 1100, nullptr, 900},
+      {"Downloads/DaVinci_Resolve_18.6.6_Linux.zip", 84 * kMiB, 500, nullptr, 500},
+      {"Videos/GoPro/GX010233.MP4", 78 * kMiB, 450, nullptr, 410},
+      {"Archive/laptop-2022.tar.gz", 72 * kMiB, 760, nullptr, 700},
+      {"Documents/Thesis/dataset-raw.h5", 64 * kMiB, 800, nullptr, 800},
+      {"Music/Ardour/Album demo/export/Album demo (master).wav", 56 * kMiB, 520, nullptr, 520},
+  };
+  return files;
+}
+
+timespec at(double daysAgo) {
+  return {static_cast<time_t>(kTourNow - daysAgo * kDay), 0};
+}
+
+std::string isoDate(double daysAgo) {
+  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(kTourNow - daysAgo * kDay), QTimeZone::utc())
+      .toString(Qt::ISODate)
+      .toStdString();
+}
+
+// The desktop's recently used list of the review home, as GLib writes it.
+std::string recentlyUsed(const std::string& home) {
+  std::string bookmarks;
+  for (const ReviewFile& file : reviewFiles()) {
+    if (file.openedDaysAgo == 0) continue;
+    const std::string href =
+        QUrl::fromLocalFile(QString::fromStdString(home + "/" + file.path)).toEncoded().toStdString();
+    const std::string when = isoDate(file.openedDaysAgo);
+    bookmarks += "  <bookmark href=\"" + href + "\" added=\"" + isoDate(file.daysAgo) + "\" modified=\"" + when +
+                 "\" visited=\"" + when + "\"/>\n";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+         "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+         "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n" +
+         bookmarks + "</xbel>\n";
+}
+
+// Gives each file its blocks without writing them and its fixed times; the
+// folders, the home folder included, are dated like the oldest file.
+bool layReviewHome(const std::string& home) {
+  std::error_code error;
+  fs::remove_all(home, error);
+  for (const ReviewFile& file : reviewFiles()) {
+    const fs::path path = fs::path(home) / file.path;
+    fs::create_directories(path.parent_path(), error);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    const bool sized = ::posix_fallocate(fd, 0, static_cast<off_t>(file.bytes)) == 0 ||
+                       ::ftruncate(fd, static_cast<off_t>(file.bytes)) == 0;
+    const timespec times[2] = {at(file.daysAgo), at(file.daysAgo)};
+    ::futimens(fd, times);
+    ::close(fd);
+    if (!sized) return false;
+    if (file.linkedAs && ::link(path.c_str(), (fs::path(home) / file.linkedAs).c_str()) != 0) return false;
+  }
+  // A Git project: what lies in it stays unless Git ignores it.
+  fs::create_directories(fs::path(home) / "Projects/site/.git", error);
+  QFile list(QString::fromStdString(home + "/.local/share/recently-used.xbel"));
+  fs::create_directories(fs::path(home) / ".local/share", error);
+  if (!list.open(QIODevice::WriteOnly) || list.write(QByteArray::fromStdString(recentlyUsed(home))) < 0) return false;
+  list.close();
+  const timespec old[2] = {at(1200), at(1200)};
+  for (auto it = fs::recursive_directory_iterator(home, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->is_directory(error)) ::utimensat(AT_FDCWD, it->path().c_str(), old, AT_SYMLINK_NOFOLLOW);
+  ::utimensat(AT_FDCWD, home.c_str(), old, AT_SYMLINK_NOFOLLOW);
+  return true;
+}
+
+// The reviews' own home beside the fixture home: the other tours move things
+// into and out of the fixture home; this one holds only the files above.
+const std::string& reviewHome() {
+  static const std::string home = (fs::path(userHomePath()).parent_path() / "reviews-tour" / "home").string();
+  return home;
+}
+
+// The app's walk, comparison, large-old finder and vault over the review
+// home. The files were born today, so the finder looks from two years on;
+// when each was opened is the home's own recently used list.
+WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths) {
+  WorthALookFinders finders = fixtureWorthFinders(paths);
+  finders.findLargeOld = [paths](const ReviewHomeWalk& walk, const std::stop_token& stop) {
+    LargeOldOptions options;
+    options.now = Date::fromSeconds(Date::now().secondsSince1970 + 2 * 365 * kDay);
+    QFile list(QString::fromStdString(walk.home + "/.local/share/recently-used.xbel"));
+    const std::string text = list.open(QIODevice::ReadOnly) ? list.readAll().toStdString() : std::string();
+    const LargeOldFinder finder{options,
+                                ReviewCatalogCoverage(catalogTargets(DistributionMode::direct), *paths),
+                                std::make_shared<DesktopLastOpenedReader>(parseRecentlyUsed(text)),
+                                stop,
+                                {}};
+    return finder.run(walk.result, walk.started);
+  };
+  return finders;
+}
+
+void settle(const std::function<bool()>& done) {
+  for (int round = 0; round < 4000 && !done(); ++round) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  QApplication::processEvents();
+}
 
 void writeBoth(QStringList& written, const QString& directory, const QString& area, const QString& state,
                const std::function<std::unique_ptr<QWidget>()>& make) {
@@ -120,48 +188,53 @@ WorkCenter::Environment quietWorkCenter() {
   return env;
 }
 
-DuplicateReport reviewsTourDuplicates() {
-  return duplicatesFixture();
-}
-
-LargeOldReport reviewsTourLargeOld() {
-  return largeOldFixture();
-}
-
 QStringList writeReviewsTour(const QString& directory) {
+  const std::string home = reviewHome();
+  if (!layReviewHome(home)) {
+    std::fprintf(stderr, "The reviews' home could not be laid at %s\n", home.c_str());
+    return {};
+  }
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
+  WorkCenter workCenter(quietWorkCenter());
 
-  const ReviewProtectionCheck protection =
-      vaultReviewProtection(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
-  auto duplicates = std::make_shared<DuplicatesReviewModel>(protection);
-  duplicates->setScope({userHomePath(), userHomePath()});
-  duplicates->setReport(duplicatesFixture());
-  duplicates->setPhase(ReviewPhase::done());
-  duplicates->setProtection({{home("Projects/site/assets/IMG_2041.CR3"), RefusalKind::gitWorkingTree}});
-  duplicates->session().setSelection({home("Downloads/Beach.mov"), home("Downloads/ubuntu-24.04-desktop-amd64.iso")});
+  WorthALookModel::Environment env;
+  env.paths = std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash", {}});
+  env.finders = reviewFinders(env.paths);
+  env.workCenter = &workCenter;
+  WorthALookModel model(env);
+  model.start();
+  settle([&] { return !model.isRunning() && model.protectionChecked(); });
+
+  // Every copy the sheet lets go is ticked; the keeps and what the vault
+  // refuses stay as the model has them.
+  DuplicatesReviewModel& duplicates = model.duplicatesModel();
+  std::set<std::string> copies;
+  if (duplicates.report())
+    for (const DuplicateGroup& group : duplicates.report()->groups)
+      for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
+  duplicates.session().setSelection(copies);
   writeBoth(written, directory, "duplicates", "sheet",
-            [&] { return std::make_unique<DuplicatesReview>(*duplicates, [] {}); });
+            [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); });
 
-  auto empty = std::make_shared<DuplicatesReviewModel>(protection);
-  empty->setScope({home("Pictures"), userHomePath()});
-  DuplicateReport none;
-  none.scope = empty->scope();
-  empty->setReport(none);
-  empty->setPhase(ReviewPhase::done());
-  writeBoth(written, directory, "duplicates", "empty",
-            [&] { return std::make_unique<DuplicatesReview>(*empty, [] {}); });
-
-  auto largeOld =
-      std::make_shared<LargeOldReviewModel>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), protection);
-  largeOld->setReport(largeOldFixture());
-  largeOld->setPhase(ReviewPhase::done());
-  largeOld->setProtection({{home("Documents/Thesis/dataset-raw.h5"), Refusal(ProtectionReason::personalPlace)}});
-  largeOld->session().setSelection(
-      {home("VMs/windows-11-dev.qcow2"), home("Downloads/DaVinci_Resolve_18.6.6_Linux.zip")});
+  // The two largest files that may move.
+  LargeOldReviewModel& largeOld = model.largeOldModel();
+  std::set<std::string> ticked;
+  if (largeOld.report())
+    for (const std::string& path : largeOld.selectablePaths(largeOld.report()->items))
+      if (ticked.size() < 2) ticked.insert(path);
+  largeOld.session().setSelection(ticked);
   writeBoth(written, directory, "large-old", "sheet",
-            [&] { return std::make_unique<LargeOldReview>(*largeOld, [] {}); });
+            [&] { return std::make_unique<LargeOldReview>(largeOld, [] {}); });
 
+  // A picked folder with no copies in it.
+  duplicates.session().setSelection({});
+  model.pickDuplicateFolder(home + "/Pictures");
+  settle([&] { return duplicates.phase().kind != ReviewPhase::Kind::running; });
+  writeBoth(written, directory, "duplicates", "empty",
+            [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); });
+
+  settle([] { return WorkerPool::shared().idle(); });
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;
 }

@@ -52,13 +52,16 @@ int main(int argc, char** argv) {
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
     // BM_TOUR_ONLY=snapshots,permissions,map draws only those parts, which
-    // need no fixture home (the map makes its own beside BM_HOME).
+    // need no fixture home (the map makes its own beside BM_HOME); reviews
+    // and worth need one.
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
     if (!only.isEmpty()) {
       QStringList files;
       if (only.contains("snapshots")) files += bm::writeSnapshotsTour(directory);
       if (only.contains("permissions")) files += bm::writeAccessTour(directory);
       if (only.contains("map")) files += bm::writeSpaceMapTour(directory);
+      if (only.contains("reviews")) files += bm::writeReviewsTour(directory);
+      if (only.contains("worth")) files += bm::writeWorthTour(directory);
       for (const QString& file : files) std::printf("%s\n", qPrintable(file));
       QApplication::exit(files.isEmpty() ? 1 : 0);
       return;

@@ -5,7 +5,6 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "vault/RefusalText.h"
 
 namespace bm::worthRules {
 namespace {
@@ -114,38 +113,8 @@ MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) 
   return {MoveClosing::Kind::done, went + ". Put them back from Activity at any time."};
 }
 
-std::string refusedNotice(const std::set<Refusal>& reasons, int64_t changed) {
-  if (changed > 0) return "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.";
-  const std::string byHand = std::string(" Open them in Files and decide by hand.");
-  if (reasons.empty() || reasons == std::set<Refusal>{Refusal(ProtectionReason::personalPlace)})
-    return "Brindlemoor won't move those — they sit with your personal data." + byHand;
-  // One plain sentence per kind of reason, in the order of the reasons.
-  std::vector<std::string> sentences;
-  for (Refusal reason : reasons) {
-    std::string sentence = protectionReasonText(reason);
-    if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end())
-      sentences.push_back(std::move(sentence));
-  }
-  std::string notice = "Brindlemoor won't move those:";
-  for (size_t i = 0; i < sentences.size(); ++i) notice += (i == 0 ? " " : "; ") + sentences[i];
-  return notice + "." + byHand;
-}
-
 std::string stayedNotice(int64_t stayed, const std::string& firstLine) {
   return count(stayed) + " stayed in place — " + firstLine;
-}
-
-std::optional<std::string> leftOutNote(int64_t refused, int64_t changed) {
-  std::vector<std::string> parts;
-  if (refused > 0)
-    parts.push_back(count(refused) + " more " + (refused == 1 ? "is" : "are") + " protected, so " +
-                    (refused == 1 ? "it was" : "they were") + " left out — open " + (refused == 1 ? "it" : "them") +
-                    " in Files to decide.");
-  if (changed > 0)
-    parts.push_back(count(changed) + " changed since Brindlemoor looked and " + (changed == 1 ? "was" : "were") +
-                    " left out.");
-  if (parts.empty()) return std::nullopt;
-  return parts.size() == 1 ? parts[0] : parts[0] + " " + parts[1];
 }
 
 }  // namespace bm::worthRules

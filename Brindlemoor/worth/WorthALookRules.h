@@ -16,7 +16,7 @@ namespace bm {
 
 // The pure rules of Worth a look: how moves trim the reports, what the
 // reviews found, the keep-one rule of duplicates, and the texts of a
-// review's plan and move.
+// review's plan and move (the sheets word the notices of a plan).
 namespace worthRules {
 
 // The report without the moved items (the others in their order).
@@ -56,13 +56,8 @@ struct MoveClosing {
   bool operator==(const MoveClosing&) const = default;
 };
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
-// The notice when a plan left nothing to move: from the actual reasons.
-std::string refusedNotice(const std::set<Refusal>& reasons, int64_t changed);
 // "N stayed in place — <first message>".
 std::string stayedNotice(int64_t stayed, const std::string& firstLine);
-// What the confirmation says about the paths a plan left out; none when
-// nothing was.
-std::optional<std::string> leftOutNote(int64_t refused, int64_t changed);
 
 }  // namespace worthRules
 

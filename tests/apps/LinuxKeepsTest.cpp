@@ -127,7 +127,7 @@ TEST_F(LinuxKeepsTest, AnAppImageAndItsDataGoToTheTrashAndComeBackWhole) {
       obsidian, true, scan.leftovers, obsidian.fileIdentity, tokens,
       UninstallService::JournalRequest{"Uninstalled Obsidian", JournalEntry::Kind::uninstall, "Its data"});
   EXPECT_TRUE(outcome.appMoved);
-  EXPECT_TRUE(outcome.notes.empty()) << outcome.notes.front();
+  EXPECT_TRUE(outcome.notes.empty());
   EXPECT_EQ(outcome.movedPaths.size(), 5u);
   for (const std::string& path : before) EXPECT_FALSE(test::pathExists(path)) << path;
 
@@ -152,13 +152,13 @@ TEST_F(LinuxKeepsTest, AnAppImageMovesOnlyFromAnAppImageFolderAsTheFileThatWasRe
   UninstallService::RecycleOutcome outcome = service.uninstallApp(tool, true, {}, tool.fileIdentity, {}, std::nullopt);
   EXPECT_FALSE(outcome.appMoved);
   ASSERT_EQ(outcome.notes.size(), 1u);
-  EXPECT_NE(outcome.notes.front().find("changed since Brindlemoor read it"), std::string::npos);
+  EXPECT_EQ(outcome.notes.front().kind, UninstallService::Note::Kind::appChanged);
   // Not in an AppImage folder.
   InstalledApp elsewhere = tool;
   elsewhere.appPath = elsewhere.id = fixture.tree().sizedFile("home/Documents/Tool.AppImage", 100);
   outcome = service.uninstallApp(elsewhere, true, {}, lstatIdentityToken(elsewhere.appPath), {}, std::nullopt);
   EXPECT_FALSE(outcome.appMoved);
-  EXPECT_NE(outcome.notes.front().find("only moves AppImages from your AppImage folders"), std::string::npos);
+  EXPECT_EQ(outcome.notes.front().kind, UninstallService::Note::Kind::notAppImageFolder);
   EXPECT_TRUE(test::pathExists(elsewhere.appPath));
 }
 

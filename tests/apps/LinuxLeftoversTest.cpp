@@ -81,7 +81,7 @@ TEST_F(LinuxLeftoversTest, ARemovedFlatpaksFolderIsOfferedUnlessRecentOrWithoutE
   const UninstallService::RecycleOutcome outcome = service.recycleLeftBehind(
       behind.apps[0].entries, behind.nonce,
       UninstallService::JournalRequest{"Gone's leftovers", JournalEntry::Kind::leftovers, "Gone"});
-  EXPECT_TRUE(outcome.notes.empty()) << outcome.notes.front();
+  EXPECT_TRUE(outcome.notes.empty());
   EXPECT_FALSE(test::pathExists(app + "com.example.Gone"));
   const PathPolicy policy(HomePaths{fixture.home(), fixture.trash()});
   const TrashRestoreResult back = TrashRestore::restoreItems(world.journal.entry(*outcome.journalEntryID)->items,
@@ -100,8 +100,8 @@ TEST_F(LinuxLeftoversTest, AFlatpakInstalledAgainKeepsItsFolder) {
       service.recycleLeftBehind(behind.apps[0].entries, behind.nonce, std::nullopt);
   EXPECT_TRUE(outcome.movedPaths.empty());
   ASSERT_EQ(outcome.notes.size(), 1u);
-  EXPECT_EQ(outcome.notes[0],
-            "~/.var/app/com.example.Gone belongs to an app that is installed again \u2014 left in place.");
+  EXPECT_EQ(outcome.notes[0], (UninstallService::Note{UninstallService::Note::Kind::installedAgain,
+                                                      fixture.home() + "/.var/app/com.example.Gone", {}, {}}));
 }
 
 TEST_F(LinuxLeftoversTest, FoldersNamedAfterAGoneAppImageNeedTheRecordThatItWasSeen) {

@@ -49,7 +49,7 @@ TEST_F(LeftBehindTest, ADepartedAppsLeftoversAreFoundNamedAndMoved) {
   UninstallService::RecycleOutcome outcome = service.recycleLeftBehind(
       editor.entries, plan.nonce,
       UninstallService::JournalRequest{"Leftovers of Editor", JournalEntry::Kind::leftovers, "Leftovers"});
-  EXPECT_TRUE(outcome.notes.empty()) << outcome.notes.front();
+  EXPECT_TRUE(outcome.notes.empty());
   EXPECT_EQ(outcome.movedPaths.size(), 3u);
   for (const OrphanLeftoverEntry& entry : editor.entries) EXPECT_FALSE(test::pathExists(entry.path));
   ASSERT_TRUE(outcome.journalEntryID);
@@ -68,8 +68,9 @@ TEST_F(LeftBehindTest, AnItemReplacedBetweenPlanAndMoveStays) {
   UninstallService::RecycleOutcome outcome = service.recycleLeftBehind(
       plan.apps[0].entries, plan.nonce,
       UninstallService::JournalRequest{"Leftovers of Editor", JournalEntry::Kind::leftovers, "Leftovers"});
-  EXPECT_EQ(outcome.notes,
-            std::vector<std::string>{"~/.var/app/org.gone.editor changed since it was measured \u2014 left in place."});
+  using Note = UninstallService::Note;
+  const std::string folder = fixture.home() + "/.var/app/org.gone.editor";
+  EXPECT_EQ(outcome.notes, (std::vector<Note>{{Note::Kind::changed, folder, {}, {}}}));
   EXPECT_TRUE(test::pathExists(cache));
   EXPECT_FALSE(test::pathExists(prefs));
   EXPECT_EQ(outcome.movedPaths.size(), 1u);
@@ -79,7 +80,7 @@ TEST_F(LeftBehindTest, AnItemReplacedBetweenPlanAndMoveStays) {
   UninstallService::RecycleOutcome stale = service.recycleLeftBehind(
       plan.apps[0].entries, "another-look", UninstallService::JournalRequest{"x", JournalEntry::Kind::leftovers, "y"});
   EXPECT_TRUE(stale.movedPaths.empty());
-  EXPECT_EQ(stale.notes.front(), "~/.var/app/org.gone.editor comes from an older look \u2014 look again first.");
+  EXPECT_EQ(stale.notes.front(), (Note{Note::Kind::olderLook, folder, {}, {}}));
   EXPECT_EQ(world.journal.entries().size(), entries);
 }
 

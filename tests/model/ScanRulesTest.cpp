@@ -120,47 +120,5 @@ TEST(ScanRulesTest, JobTexts) {
   EXPECT_EQ(checkingDetail(12, 10, "0"), "Checking 10 of 10 · 0 files read");
 }
 
-TEST(ScanRulesTest, RefusalNamesTheVaultsReasons) {
-  using R = RefusalKind;
-  EXPECT_EQ(refusalNotice({Refusal(ProtectionReason::personalPlace)}),
-            "Those we won't move automatically — they sit too close to your personal data. Reveal them in Files and "
-            "decide by hand.");
-  EXPECT_EQ(refusalJobLine({Refusal(ProtectionReason::personalPlace)}),
-            "Nothing can move: each one sits too close to your personal data.");
-  EXPECT_EQ(refusalNotice({R::gitWorkingTree}),
-            "Those we won't move automatically. They are inside a Git project, and Brindlemoor moves only what Git "
-            "ignores. Reveal them in Files and decide by hand.");
-  EXPECT_EQ(refusalNotice({R::identityChanged, R::systemPath, R::outsideGrantedScope}),
-            "Those we won't move automatically. Some lie outside what Brindlemoor may move. Some changed since "
-            "Brindlemoor looked. Reveal them in Files and decide by hand.");
-  EXPECT_EQ(refusalJobLine({R::unreadable}), "Nothing can move: the vault refused each one.");
-  // Only the personal-data reason speaks of personal data.
-  std::vector<Refusal> every;
-  for (int i = 1; i < refusalKindCount; ++i) every.push_back(static_cast<R>(i));
-  for (ProtectionReason place : {ProtectionReason::personalPlace, ProtectionReason::cloudStorage,
-                                 ProtectionReason::photoLibrary, ProtectionReason::outsideHome})
-    every.push_back(place);
-  for (const Refusal& reason : every) {
-    const std::string notice = refusalNotice({reason});
-    EXPECT_EQ(notice.find("personal data") != std::string::npos, reason == Refusal(ProtectionReason::personalPlace))
-        << toString(reason);
-    EXPECT_TRUE(notice.ends_with(" Reveal them in Files and decide by hand.")) << toString(reason);
-  }
-}
-
-// The confirmation's note on refused paths names each kind of reason, not
-// only personal data.
-TEST(ScanRulesTest, LeftOutNoteNamesEachReason) {
-  using R = RefusalKind;
-  EXPECT_EQ(leftOutNote(5, {Refusal(ProtectionReason::personalPlace)}),
-            "5 sit too close to your personal data, so they were left out. Reveal them in Files and decide by hand.");
-  EXPECT_EQ(leftOutNote(1, {R::gitWorkingTree}),
-            "1 left out. They are inside a Git project, and Brindlemoor moves only what Git ignores. Reveal them in "
-            "Files and decide by hand.");
-  EXPECT_EQ(leftOutNote(3, {Refusal(ProtectionReason::cloudStorage), Refusal(ProtectionReason::personalPlace)}),
-            "3 left out. Some sit too close to your personal data. Some are in a cloud folder. Reveal them in Files "
-            "and decide by hand.");
-}
-
 }  // namespace
 }  // namespace bm

@@ -17,6 +17,7 @@
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "screens/reviews/ReviewNotices.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
@@ -112,6 +113,50 @@ TEST(DuplicatesReviewTest, HeaderDoneIsDisabledWhileTheSheetMayNotClose) {
   ASSERT_TRUE(test::waitUntil([&] { return done->isEnabled(); }));
   done->click();
   EXPECT_EQ(closed, 1);
+}
+
+// Each record a review's run hands up is worded once, here; the bar shows
+// the words of the notice it holds.
+TEST(ReviewNoticesTest, EachRecordIsWorded) {
+  using Plan = VaultReviewSession::NothingToMove;
+  const Refusal personal(ProtectionReason::personalPlace);
+  const QString byHand = " Open them in Files and decide by hand.";
+  const struct {
+    Plan plan;
+    QString text;
+  } cases[] = {
+      {{{personal}, 0}, "Brindlemoor won't move those — they sit with your personal data." + byHand},
+      {{{}, 0}, "Brindlemoor won't move those — they sit with your personal data." + byHand},
+      {{{personal}, 1}, "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh."},
+      // Other reasons are named, each sentence once, never called personal data.
+      {{{RefusalKind::gitWorkingTree, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
+       "Brindlemoor won't move those: Outside what Brindlemoor may move; Inside a Git project." + byHand},
+      {{{personal, RefusalKind::multiplyLinked}, 0},
+       "Brindlemoor won't move those: In a folder Brindlemoor never moves things from; Has other names on this disk "
+       "(hard links)." +
+           byHand},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nothingToMoveText(c.plan), c.text);
+
+  const auto leftOut = [](int64_t refused, int64_t changed) {
+    VaultReviewSession::Confirmation confirmation;
+    confirmation.refused = refused;
+    confirmation.changed = changed;
+    return leftOutText(confirmation);
+  };
+  EXPECT_EQ(leftOut(0, 0), std::nullopt);
+  EXPECT_EQ(leftOut(1, 2),
+            "1 more is protected, so it was left out — open it in Files to decide. 2 changed since "
+            "Brindlemoor looked and were left out.");
+  EXPECT_EQ(leftOut(3, 0), "3 more are protected, so they were left out — open them in Files to decide.");
+  EXPECT_EQ(leftOut(0, 1), "1 changed since Brindlemoor looked and was left out.");
+
+  VaultReviewSession session;
+  ReviewMoveBar bar(session, {});
+  session.setNotice(Plan{{personal}, 1});
+  EXPECT_EQ(bar.noteText(), cases[2].text);
+  session.setNotice(QString("2 stayed in place — /h/a: busy"));
+  EXPECT_EQ(bar.noteText(), "2 stayed in place — /h/a: busy");
 }
 
 // The subline sits 2 points under the headline; the work bar and its own

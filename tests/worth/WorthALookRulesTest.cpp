@@ -164,28 +164,8 @@ TEST(WorthALookRulesTest, JobTexts) {
   EXPECT_EQ(moveClosing(0, 0, 3), (MoveClosing{K::failed, "Nothing moved — your disk is exactly as it was."}));
 }
 
-TEST(WorthALookRulesTest, NoticesSayWhatHappened) {
-  using R = RefusalKind;
-  EXPECT_EQ(refusedNotice({Refusal(ProtectionReason::personalPlace)}, 0),
-            "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
-  EXPECT_EQ(refusedNotice({Refusal(ProtectionReason::personalPlace)}, 1),
-            "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
-  // Other reasons are named, not called personal data.
-  const std::string git = refusedNotice({R::gitWorkingTree, R::systemPath}, 0);
-  EXPECT_NE(git.find("Inside a Git project"), std::string::npos) << git;
-  EXPECT_NE(git.find("Outside what Brindlemoor may move"), std::string::npos) << git;
-  EXPECT_EQ(git.find("personal data"), std::string::npos) << git;
-
+TEST(WorthALookRulesTest, StayedNoticeLeadsWithTheCount) {
   EXPECT_EQ(stayedNotice(2, "/h/a: busy"), "2 stayed in place — /h/a: busy");
-}
-
-TEST(WorthALookRulesTest, LeftOutNote) {
-  EXPECT_EQ(leftOutNote(0, 0), std::nullopt);
-  EXPECT_EQ(leftOutNote(1, 2),
-            "1 more is protected, so it was left out — open it in Files to decide. 2 changed since "
-            "Brindlemoor looked and were left out.");
-  EXPECT_EQ(leftOutNote(3, 0), "3 more are protected, so they were left out — open them in Files to decide.");
-  EXPECT_EQ(leftOutNote(0, 1), "1 changed since Brindlemoor looked and was left out.");
 }
 
 }  // namespace

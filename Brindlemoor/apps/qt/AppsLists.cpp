@@ -14,9 +14,9 @@
 namespace bm::appsLists {
 namespace {
 
-QStringList lines(const std::vector<std::string>& notes) {
+QStringList lines(const std::vector<UninstallService::Note>& notes, const ShownPaths& paths) {
   QStringList list;
-  for (const std::string& note : notes) list << QString::fromStdString(note);
+  for (const UninstallService::Note& note : notes) list << QString::fromStdString(noteText(note, paths));
   return list;
 }
 
@@ -264,7 +264,71 @@ std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& 
   return lines;
 }
 
-UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const ShownPaths& paths) {
+std::string noteText(const UninstallService::Note& note, const ShownPaths& paths) {
+  using Kind = UninstallService::Note::Kind;
+  const std::string& app = note.name;
+  const std::string where = note.path.empty() ? std::string() : paths.shown(note.path);
+  const std::string leftInPlace = " \u2014 left in place.";
+  switch (note.kind) {
+    case Kind::viaSoftwareCentre:
+      return app + " is removed with your software centre, so Brindlemoor left it in place.";
+    case Kind::appGone:
+      return app + " is no longer at " + note.path + ".";
+    case Kind::notAppImageFolder:
+      return "Brindlemoor only moves AppImages from your AppImage folders; " + note.path + " stayed.";
+    case Kind::notPlainAppImage:
+      return app + " is not a plain AppImage file, so it stayed.";
+    case Kind::appUnreadable:
+      return "Reading " + note.path + ": " + note.line;
+    case Kind::appNotRechecked:
+      return app + " could not be re-checked before moving, so nothing moved.";
+    case Kind::appChanged:
+      return app + " changed since Brindlemoor read it (an update?), so nothing moved. Look again.";
+    case Kind::appNotMoved:
+      return note.line.empty() ? app + " could not be moved to the Trash. Its data stayed too."
+                               : app + " could not be moved to the Trash (" + note.line + "). Its data stayed too.";
+    case Kind::appNotVerified:
+      return "What reached the Trash is not the copy of " + app + " that was checked. It can go back from Activity.";
+    case Kind::appOpen:
+      return app + " is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.";
+    case Kind::installedAgain:
+      return where + " belongs to an app that is installed again" + leftInPlace;
+    case Kind::appIndexIncomplete:
+      return where + " could not be matched safely: an installed app could not be read.";
+    case Kind::recentlyModified:
+      return where + " changed in the last day" + leftInPlace;
+    case Kind::olderLook:
+      return where + " comes from an older look \u2014 look again first.";
+    case Kind::changed:
+      return where + " changed since it was measured" + leftInPlace;
+    case Kind::cannotMoveSafely:
+      return where + " cannot be moved safely" + leftInPlace;
+    case Kind::alreadyGone:
+      return where + " was already gone.";
+    case Kind::notAppData:
+      return where + " is not in a place Brindlemoor moves app data from" + leftInPlace;
+    case Kind::notRechecked:
+      return where + " could not be re-checked" + leftInPlace;
+    case Kind::notMoved:
+      return note.line.empty() ? where + " could not be moved." : where + " could not be moved (" + note.line + ").";
+    case Kind::notVerified:
+      return "What reached the Trash from " + where +
+             " is not the item that was checked. It can go back from Activity.";
+    case Kind::recheckFailed:
+      return "Brindlemoor could not re-check these items, so nothing moved (" + note.line + ").";
+    case Kind::journal:
+      break;
+  }
+  return note.line;
+}
+
+std::vector<std::string> noteTexts(const std::vector<UninstallService::Note>& notes, const ShownPaths& paths) {
+  std::vector<std::string> texts;
+  for (const UninstallService::Note& note : notes) texts.push_back(noteText(note, paths));
+  return texts;
+}
+
+UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome) {
   for (auto moved = outcome.movedPaths.begin(); moved != outcome.movedPaths.end();) {
     if (moved->first != moved->second) {
       ++moved;
@@ -276,7 +340,7 @@ UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome
       outcome.movedBytes = outcome.movedBytes >= bytes->second ? outcome.movedBytes - bytes->second : 0;
       outcome.bytesByPath.erase(bytes);
     }
-    outcome.notes.push_back(paths.shown(path) + " could not be moved.");
+    outcome.notes.push_back({UninstallService::Note::Kind::notMoved, path, {}, {}});
     moved = outcome.movedPaths.erase(moved);
   }
   if (outcome.movedPaths.empty()) outcome.appMoved = false;
@@ -293,7 +357,7 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
   result.journalEntryID = outcome.journalEntryID;
   result.canPutBack = (result.movedCount >= 1 && outcome.canPutBack) || result.movedCount >= 2;
   result.lines = movedLines(outcome.movedPaths, outcome.bytesByPath, paths);
-  result.notes = outcome.notes;
+  result.notes = noteTexts(outcome.notes, paths);
   if (outcome.appMoved) {
     result.headline = appName + " is in the Trash";
     result.backHeadline = appName + " is back where it was";
@@ -309,18 +373,18 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
   return result;
 }
 
-JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome) {
+JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths) {
   const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
-  if (moved == 0) return {nothingMovedNotice(lines(outcome.notes)).toStdString(), true};
+  if (moved == 0) return {nothingMovedNotice(lines(outcome.notes, paths)).toStdString(), true};
   return {counted(moved, "item", "items") + " \u00b7 " + formatByteCount(outcome.movedBytes) +
               " went to the Trash. Put it back from Activity.",
           false};
 }
 
-std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome) {
+std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths) {
   if (outcome.notes.empty()) return nothingMovedNotice(QStringList()).toStdString();
   std::string joined;
-  for (const std::string& note : outcome.notes) joined += (joined.empty() ? "" : "\n") + note;
+  for (const std::string& note : noteTexts(outcome.notes, paths)) joined += (joined.empty() ? "" : "\n") + note;
   return joined;
 }
 

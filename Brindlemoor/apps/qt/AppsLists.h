@@ -87,9 +87,13 @@ bool isTicked(const AppsDetailItem& item, const std::set<std::string>& toggled);
 std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& moved,
                                       const std::map<std::string, uint64_t>& bytesByPath, const ShownPaths& paths);
 
+// The one sentence of a move's note, its paths shown as `paths` shows them.
+std::string noteText(const UninstallService::Note& note, const ShownPaths& paths);
+std::vector<std::string> noteTexts(const std::vector<UninstallService::Note>& notes, const ShownPaths& paths);
+
 // A mover's report with any item whose place in the Trash is its own path
 // taken out of the moves (it did not move) and told in a note instead.
-UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome, const ShownPaths& paths);
+UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome outcome);
 
 // What a move's outcome shows. `appName` names the app; `leftovers` tells a
 // move of a removed app's leftovers from an uninstall.
@@ -100,10 +104,10 @@ struct JobClosing {
   std::string line;
   bool failed = false;
 };
-JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome);
+JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths);
 // The sentence of a move that moved nothing: "Nothing moved." or the notes,
 // one per line.
-std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome);
+std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths);
 
 // "Put back 3 items (1.2 GB)." and, when some stayed, how many.
 std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_t alreadyBack = 0);

@@ -41,18 +41,19 @@ void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLan
   // The job ends whether or not the model is still there: the landing is
   // kept while the work center lives.
   QPointer<QObject> receiver(center ? static_cast<QObject*>(center.data()) : static_cast<QObject*>(this));
-  env_.runInBackground([work = std::move(work), land = std::move(land), center, job, model, receiver] {
-    UninstallService::RecycleOutcome outcome = work();
-    postToMainThread(receiver, [outcome = std::move(outcome), land, center, job, model] {
-      if (center && job) {
-        const appsLists::JobClosing closing = appsLists::jobClosing(outcome);
-        const QString line = QString::fromStdString(closing.line);
-        center->finish(*job,
-                       closing.failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
-      }
-      if (model) land(*model, outcome);
-    });
-  });
+  env_.runInBackground(
+      [work = std::move(work), land = std::move(land), center, job, model, receiver, paths = shownPaths()] {
+        UninstallService::RecycleOutcome outcome = work();
+        postToMainThread(receiver, [outcome = std::move(outcome), land, center, job, model, paths] {
+          if (center && job) {
+            const appsLists::JobClosing closing = appsLists::jobClosing(outcome, paths);
+            const QString line = QString::fromStdString(closing.line);
+            center->finish(
+                *job, closing.failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
+          }
+          if (model) land(*model, outcome);
+        });
+      });
 }
 
 void UninstallViewModel::uninstall(const InstalledApp& app) {
@@ -71,16 +72,14 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
   const QString title =
       QString::fromStdString(moveBundle ? "Uninstalling " + app.name : "Moving the data of " + app.name);
   MoveWork work = [app, moveBundle, items = std::move(items), tokens = detailIdentities_, request,
-                   copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp, paths = shownPaths()] {
+                   copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp] {
     // Checked once more right before anything moves.
     if (isRunning && std::any_of(copies.begin(), copies.end(), isRunning)) {
       UninstallService::RecycleOutcome refused;
-      refused.notes = {app.name +
-                       " is open. Quit it first \u2014 a running app keeps rewriting its data while it "
-                       "moves."};
+      refused.notes = {{UninstallService::Note::Kind::appOpen, app.bundlePath, app.name, {}}};
       return refused;
     }
-    return appsLists::withoutUnmoved(move(app, moveBundle, items, app.fileIdentity, tokens, request), paths);
+    return appsLists::withoutUnmoved(move(app, moveBundle, items, app.fileIdentity, tokens, request));
   };
   runMove(title, std::move(work), [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
     model.landUninstall(app, outcome);
@@ -90,7 +89,7 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
 bool UninstallViewModel::landedSomething(const UninstallService::RecycleOutcome& outcome) {
   setIsMoving(false);
   if (!outcome.movedPaths.empty()) return true;
-  setErrorMessage(appsLists::nothingMovedMessage(outcome));  // the ticks stay for another try
+  setErrorMessage(appsLists::nothingMovedMessage(outcome, shownPaths()));  // the ticks stay for another try
   return false;
 }
 
@@ -117,8 +116,9 @@ void UninstallViewModel::moveLeftBehind(const LeftBehindApp& app) {
   for (const OrphanLeftoverEntry& entry : app.entries)
     if (ticked.count(entry.path)) entries.push_back(entry);
   UninstallService::JournalRequest request{"Leftovers of " + app.name, JournalEntry::Kind::leftovers, "Leftovers"};
-  MoveWork work = [entries = std::move(entries), nonce = *leftBehindNonce_, request, move = env_.recycleLeftBehind,
-                   paths = shownPaths()] { return appsLists::withoutUnmoved(move(entries, nonce, request), paths); };
+  MoveWork work = [entries = std::move(entries), nonce = *leftBehindNonce_, request, move = env_.recycleLeftBehind] {
+    return appsLists::withoutUnmoved(move(entries, nonce, request));
+  };
   runMove(QString::fromStdString("Moving what " + app.name + " left"), std::move(work),
           [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
             model.landLeftBehindMove(app, outcome);

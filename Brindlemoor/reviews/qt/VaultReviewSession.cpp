@@ -21,7 +21,7 @@ void VaultReviewSession::setStage(Stage stage) {
   emit stageChanged();
 }
 
-void VaultReviewSession::setNotice(std::optional<QString> notice) {
+void VaultReviewSession::setNotice(std::optional<Notice> notice) {
   if (notice == notice_) return;
   notice_ = std::move(notice);
   emit noticeChanged();

@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
+#include "vault/Refusal.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
@@ -65,11 +67,22 @@ class VaultReviewSession : public QObject {
     bool operator==(const Confirmation&) const = default;
   };
 
+  // A plan that left nothing to move, worded by the sheet: the vault's
+  // reasons, and how many ticked paths changed since the review.
+  struct NothingToMove {
+    std::set<Refusal> reasons;
+    int64_t changed = 0;
+    bool operator==(const NothingToMove&) const = default;
+  };
+  // What the sheet's bar says instead of its stage's line: lines a move's
+  // record was worded into, or a plan's record.
+  using Notice = std::variant<QString, NothingToMove>;
+
   explicit VaultReviewSession(QObject* parent = nullptr) : QObject(parent) {}
 
   const std::set<std::string>& selection() const { return selection_; }
   Stage stage() const { return stage_; }
-  const std::optional<QString>& notice() const { return notice_; }
+  const std::optional<Notice>& notice() const { return notice_; }
   const MoveProgress& moveProgress() const { return moveProgress_; }
   const Confirmation& confirmation() const { return confirmation_; }
 
@@ -78,7 +91,7 @@ class VaultReviewSession : public QObject {
   // One observed write of the whole selection.
   void setSelection(std::set<std::string> selection);
   void setStage(Stage stage);
-  void setNotice(std::optional<QString> notice);
+  void setNotice(std::optional<Notice> notice);
   void setMoveProgress(MoveProgress progress);
   void setConfirmation(Confirmation confirmation);
   // From confirming back to browsing; nothing in other stages.
@@ -106,7 +119,7 @@ class VaultReviewSession : public QObject {
  private:
   std::set<std::string> selection_;
   Stage stage_ = Stage::browsing;
-  std::optional<QString> notice_;
+  std::optional<Notice> notice_;
   MoveProgress moveProgress_;
   Confirmation confirmation_;
 };

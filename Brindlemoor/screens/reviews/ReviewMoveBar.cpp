@@ -22,7 +22,7 @@
 #include "kit/BMWorkBar.h"
 #include "kit/Explanations.h"
 #include "reviews/qt/VaultReviewSession.h"
-#include "worth/WorthALookRules.h"
+#include "screens/reviews/ReviewNotices.h"
 
 namespace bm {
 
@@ -97,7 +97,7 @@ QString ReviewMoveBar::statusText() const {
 }
 
 QString ReviewMoveBar::noteText() const {
-  if (session_.notice()) return *session_.notice();
+  if (session_.notice()) return reviewNoticeText(*session_.notice());
   switch (session_.stage()) {
     case Stage::done:
       return QStringLiteral("Put them back from Activity at any time. Emptying the Trash is what frees the space.");
@@ -329,10 +329,7 @@ QString ReviewConfirmOverlay::totalText() const {
 }
 
 std::optional<QString> ReviewConfirmOverlay::noteText() const {
-  const std::optional<std::string> note =
-      worthRules::leftOutNote(session_.confirmation().refused, session_.confirmation().changed);
-  if (!note) return std::nullopt;
-  return QString::fromStdString(*note);
+  return leftOutText(session_.confirmation());
 }
 
 void ReviewConfirmOverlay::refresh() {

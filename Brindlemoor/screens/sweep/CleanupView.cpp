@@ -35,6 +35,7 @@
 #include "screens/sweep/SweepTileView.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/PlanWords.h"
 
 static void initSweepResources() {
   Q_INIT_RESOURCE(sweep);
@@ -625,7 +626,7 @@ CleanupView::SuggestedMoveSheet CleanupView::suggestedMoveSheet() const {
       sheet.items.push_back({QUuid::createUuid(), qs(lastPathComponent(item.resolvedPath)), item.physicalBytes});
   }
   sheet.lead = qs(tiles.empty() ? in_.review->confirmationNote() : sweepReclaim::sweepAndSuggestionsNote(provider()));
-  if (scan.deniedCount() > 0) sheet.deniedNote = qs(leftOutNote(scan.deniedCount(), scan.deniedReasons()));
+  if (scan.deniedCount() > 0) sheet.deniedNote = leftOutNote(scan.deniedCount(), scan.deniedReasons());
   return sheet;
 }
 

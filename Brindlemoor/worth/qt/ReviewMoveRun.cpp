@@ -113,7 +113,7 @@ void ReviewMoveRun::landPlan(uint64_t token, const VaultPlan& plan) {
   session_.setConfirmation(std::move(confirmation));
   if (nothing) {
     session_.setStage(Stage::browsing);
-    session_.setNotice(QString::fromStdString(worthRules::refusedNotice(reasons, changed)));
+    session_.setNotice(VaultReviewSession::NothingToMove{reasons, changed});
     return;
   }
   session_.setStage(Stage::confirming);

@@ -278,18 +278,72 @@ TEST(AppsListsTest, MovedLinesGoLargestFirstThenByPath) {
 TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
   UninstallService::RecycleOutcome outcome = outcomeOf(
       {{"/home/u/a", "/t/files/a"}, {"/home/u/stayed", "/home/u/stayed"}}, {{"/home/u/a", 5}, {"/home/u/stayed", 7}});
-  outcome = withoutUnmoved(outcome, {"/home/u", ""});
+  outcome = withoutUnmoved(outcome);
   EXPECT_EQ(outcome.movedPaths.size(), 1u);
   EXPECT_EQ(outcome.movedBytes, 5u);
-  EXPECT_EQ(outcome.notes, std::vector<std::string>{"~/stayed could not be moved."});
+  EXPECT_EQ(outcome.notes,
+            (std::vector<UninstallService::Note>{{UninstallService::Note::Kind::notMoved, "/home/u/stayed", {}, {}}}));
   const AppsMoveResult result = moveResult(outcome, "Foo", false, {"/home/u", ""});
   ASSERT_EQ(result.lines.size(), 1u);
+  EXPECT_EQ(result.notes, std::vector<std::string>{"~/stayed could not be moved."});
 
   UninstallService::RecycleOutcome app = outcomeOf({{"/A/Foo.AppImage", "/A/Foo.AppImage"}}, {{"/A/Foo.AppImage", 9}});
   app.appMoved = true;
-  app = withoutUnmoved(app, {"/home/u", ""});
+  app = withoutUnmoved(app);
   EXPECT_FALSE(app.appMoved);
   EXPECT_TRUE(app.movedPaths.empty());
+}
+
+// Each note a move hands up is worded once, its paths below the home shown
+// with "~".
+TEST(AppsListsTest, EachNoteIsWorded) {
+  using Kind = UninstallService::Note::Kind;
+  const std::string app = "/h/Applications/Foo.AppImage";
+  const std::string item = "/h/.config/foo";
+  const auto note = [](Kind kind, std::string path, std::string name = {}, std::string line = {}) {
+    return UninstallService::Note{kind, std::move(path), std::move(name), std::move(line)};
+  };
+  const struct {
+    UninstallService::Note note;
+    std::string text;
+  } cases[] = {
+      {note(Kind::viaSoftwareCentre, app, "Foo"),
+       "Foo is removed with your software centre, so Brindlemoor left it in place."},
+      {note(Kind::appGone, app, "Foo"), "Foo is no longer at /h/Applications/Foo.AppImage."},
+      {note(Kind::notAppImageFolder, "/h/bin/Foo", "Foo"),
+       "Brindlemoor only moves AppImages from your AppImage folders; /h/bin/Foo stayed."},
+      {note(Kind::notPlainAppImage, app, "Foo.AppImage"), "Foo.AppImage is not a plain AppImage file, so it stayed."},
+      {note(Kind::appUnreadable, app, "Foo", "Permission denied"),
+       "Reading /h/Applications/Foo.AppImage: Permission denied"},
+      {note(Kind::appNotRechecked, app, "Foo"), "Foo could not be re-checked before moving, so nothing moved."},
+      {note(Kind::appChanged, app, "Foo"),
+       "Foo changed since Brindlemoor read it (an update?), so nothing moved. Look again."},
+      {note(Kind::appNotMoved, app, "Foo"), "Foo could not be moved to the Trash. Its data stayed too."},
+      {note(Kind::appNotMoved, app, "Foo", "read-only"),
+       "Foo could not be moved to the Trash (read-only). Its data stayed too."},
+      {note(Kind::appNotVerified, app, "Foo"),
+       "What reached the Trash is not the copy of Foo that was checked. It can go back from Activity."},
+      {note(Kind::appOpen, app, "Foo"),
+       "Foo is open. Quit it first — a running app keeps rewriting its data while it moves."},
+      {note(Kind::installedAgain, item), "~/.config/foo belongs to an app that is installed again — left in place."},
+      {note(Kind::appIndexIncomplete, item),
+       "~/.config/foo could not be matched safely: an installed app could not be read."},
+      {note(Kind::recentlyModified, item), "~/.config/foo changed in the last day — left in place."},
+      {note(Kind::olderLook, item), "~/.config/foo comes from an older look — look again first."},
+      {note(Kind::changed, item), "~/.config/foo changed since it was measured — left in place."},
+      {note(Kind::cannotMoveSafely, item), "~/.config/foo cannot be moved safely — left in place."},
+      {note(Kind::alreadyGone, item), "~/.config/foo was already gone."},
+      {note(Kind::notAppData, item), "~/.config/foo is not in a place Brindlemoor moves app data from — left in place."},
+      {note(Kind::notRechecked, item), "~/.config/foo could not be re-checked — left in place."},
+      {note(Kind::notMoved, item), "~/.config/foo could not be moved."},
+      {note(Kind::notMoved, item, {}, "busy"), "~/.config/foo could not be moved (busy)."},
+      {note(Kind::notVerified, item),
+       "What reached the Trash from ~/.config/foo is not the item that was checked. It can go back from Activity."},
+      {{Kind::recheckFailed, {}, {}, "no memory"},
+       "Brindlemoor could not re-check these items, so nothing moved (no memory)."},
+      {{Kind::journal, {}, {}, "The journal could not be written."}, "The journal could not be written."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(noteText(c.note, {"/h", ""}), c.text);
 }
 
 TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
@@ -306,9 +360,9 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_EQ(moveResult(two, "Foo", false, {"/h", ""}).backHeadline, "2 items of Foo are back where they were");
   EXPECT_EQ(moveResult(two, "Foo", true, {"/h", ""}).backHeadline, "What Foo left is back where it was");
   two.appMoved = true;
-  EXPECT_EQ(jobClosing(one).line, "1 item \u00b7 1.0 KB went to the Trash. Put it back from Activity.");
-  EXPECT_EQ(jobClosing(two).line, "2 items \u00b7 2.0 KB went to the Trash. Put it back from Activity.");
-  EXPECT_FALSE(jobClosing(two).failed);
+  EXPECT_EQ(jobClosing(one, {"/h", ""}).line, "1 item \u00b7 1.0 KB went to the Trash. Put it back from Activity.");
+  EXPECT_EQ(jobClosing(two, {"/h", ""}).line, "2 items \u00b7 2.0 KB went to the Trash. Put it back from Activity.");
+  EXPECT_FALSE(jobClosing(two, {"/h", ""}).failed);
 
   // Put Back is offered with one moved item only when the move says it can.
   one.canPutBack = false;
@@ -317,12 +371,16 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_TRUE(moveResult(two, "Foo", false, {"/h", ""}).canPutBack);
 
   UninstallService::RecycleOutcome none;
-  EXPECT_EQ(nothingMovedMessage(none), "Nothing moved — your disk is exactly as it was.");
-  EXPECT_EQ(jobClosing(none).line, "Nothing moved — your disk is exactly as it was.");
-  EXPECT_TRUE(jobClosing(none).failed);
-  none.notes = {"First.", "Second."};
-  EXPECT_EQ(nothingMovedMessage(none), "First.\nSecond.");
-  EXPECT_EQ(jobClosing(none).line, "Nothing moved. First. Your disk is exactly as it was.");
+  const ShownPaths paths{"/h", ""};
+  EXPECT_EQ(nothingMovedMessage(none, paths), "Nothing moved — your disk is exactly as it was.");
+  EXPECT_EQ(jobClosing(none, paths).line, "Nothing moved — your disk is exactly as it was.");
+  EXPECT_TRUE(jobClosing(none, paths).failed);
+  using Kind = UninstallService::Note::Kind;
+  none.notes = {{Kind::changed, "/h/.cache/a", {}, {}}, {Kind::alreadyGone, "/h/.cache/b", {}, {}}};
+  EXPECT_EQ(nothingMovedMessage(none, paths),
+            "~/.cache/a changed since it was measured — left in place.\n~/.cache/b was already gone.");
+  EXPECT_EQ(jobClosing(none, paths).line,
+            "Nothing moved. ~/.cache/a changed since it was measured — left in place. Your disk is exactly as it was.");
 
   EXPECT_EQ(putBackNote(1, 1024, 0), "Put back 1 item (1.0 KB).");
   EXPECT_EQ(putBackNote(3, 1024, 2),

@@ -66,7 +66,8 @@ TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
       service.uninstallApp(notes, true, {}, notes.fileIdentity, {}, std::nullopt);
   EXPECT_FALSE(outcome.appMoved);
   ASSERT_EQ(outcome.notes.size(), 1u);
-  EXPECT_EQ(outcome.notes.front(), "Notes is removed with your software centre, so Brindlemoor left it in place.");
+  EXPECT_EQ(outcome.notes.front(),
+            (UninstallService::Note{UninstallService::Note::Kind::viaSoftwareCentre, notes.appPath, "Notes", {}}));
   EXPECT_TRUE(test::pathExists(notes.appPath));
 }
 

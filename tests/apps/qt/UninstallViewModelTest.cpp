@@ -408,7 +408,7 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
     UninstallService::RecycleOutcome outcome =
         moved({{a.appPath, "/t/A.AppImage"}, {"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5);
     outcome.appMoved = true;
-    outcome.notes = {"~/.cache/Other changed since it was measured \u2014 left in place."};
+    outcome.notes = {{UninstallService::Note::Kind::changed, "/home/u/.cache/Other", {}, {}}};
     return outcome;
   };
   const int64_t plansBefore = model->planGeneration();
@@ -435,7 +435,8 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   EXPECT_EQ(model->result()->headline, "A is in the Trash");
   EXPECT_EQ(model->result()->movedCount, 2);
   EXPECT_TRUE(model->result()->canPutBack);
-  EXPECT_EQ(model->result()->notes.size(), 1u);
+  EXPECT_EQ(model->result()->notes,
+            std::vector<std::string>{"~/.cache/Other changed since it was measured \u2014 left in place."});
   EXPECT_TRUE(model->toggled().empty());
   EXPECT_GT(model->planGeneration(), plansBefore);  // a fresh left-behind plan
   ASSERT_TRUE(center.jobs().front().outcome);
@@ -457,18 +458,22 @@ TEST_F(UninstallViewModelTest, AMoveThatMovedNothingKeepsTheTicksAndSaysWhy) {
   model->toggleItem(model->detailItems()[0]);
   moveOutcome = [] {
     UninstallService::RecycleOutcome outcome;
-    outcome.notes = {"A changed since Brindlemoor read it.", "Second note."};
+    outcome.notes = {{UninstallService::Note::Kind::appChanged, "/home/u/Applications/A.AppImage", "A", {}},
+                     {UninstallService::Note::Kind::alreadyGone, "/home/u/.cache/A", {}, {}}};
     return outcome;
   };
   model->moveChecked();
   workers.settle();
-  EXPECT_EQ(model->errorMessage(), "A changed since Brindlemoor read it.\nSecond note.");
+  EXPECT_EQ(model->errorMessage(),
+            "A changed since Brindlemoor read it (an update?), so nothing moved. Look again.\n~/.cache/A was already "
+            "gone.");
   EXPECT_FALSE(model->result());
   EXPECT_EQ(model->apps().size(), 1u);
   ASSERT_TRUE(center.jobs().front().outcome);
   EXPECT_EQ(center.jobs().front().outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
   EXPECT_EQ(center.jobs().front().outcome->line,
-            "Nothing moved. A changed since Brindlemoor read it. Your disk is exactly as it was.");
+            "Nothing moved. A changed since Brindlemoor read it (an update?), so nothing moved. Look again. Your disk "
+            "is exactly as it was.");
 }
 
 TEST_F(UninstallViewModelTest, ARunningCopyFoundRightBeforeTheMoveStopsIt) {

@@ -164,8 +164,8 @@ TEST_F(WorthALookMovesTest, AFileChangedSinceTheReviewStays) {
   session.toggle(path);
   plan(session, [&] { m().prepareLargeOldReview(); });
   EXPECT_EQ(session.stage(), Stage::browsing);
-  EXPECT_EQ(session.notice(),
-            "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
+  using Plan = VaultReviewSession::NothingToMove;
+  EXPECT_EQ(session.notice(), VaultReviewSession::Notice(Plan{{}, 1}));
   EXPECT_EQ(session.confirmation().changed, 1);
   EXPECT_EQ(m().protection().at(path), RefusalKind::identityChanged);
   EXPECT_TRUE(session.selection().empty());
@@ -181,8 +181,8 @@ TEST_F(WorthALookMovesTest, ARefusedFileIsMarkedAndTheNoticeSaysWhy) {
   session.toggle(personal);
   plan(session, [&] { m().prepareLargeOldReview(); });
   EXPECT_EQ(session.stage(), Stage::browsing);
-  EXPECT_EQ(session.notice(),
-            "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
+  using Plan = VaultReviewSession::NothingToMove;
+  EXPECT_EQ(session.notice(), VaultReviewSession::Notice(Plan{{Refusal(ProtectionReason::personalPlace)}, 0}));
   EXPECT_TRUE(m().protection().contains(personal));
   // With something movable beside it the refusal is only counted.
   session.setNotice(std::nullopt);

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "vault/qt/PlanWords.h"
+
+namespace bm {
+namespace {
+
+// Each set of the vault's reasons is worded once: the notice, the job's
+// closing line and the confirmation's note.
+TEST(PlanWordsTest, EachSetOfReasonsIsWorded) {
+  using R = RefusalKind;
+  const Refusal personal(ProtectionReason::personalPlace);
+  const QString byHand = " Reveal them in Files and decide by hand.";
+  const struct {
+    std::set<Refusal> reasons;
+    QString notice;
+    QString jobLine;
+    QString leftOut;  // of 3 paths
+  } cases[] = {
+      {{personal},
+       "Those we won't move automatically — they sit too close to your personal data." + byHand,
+       "Nothing can move: each one sits too close to your personal data.",
+       "3 sit too close to your personal data, so they were left out." + byHand},
+      {{R::gitWorkingTree},
+       "Those we won't move automatically. They are inside a Git project, and Brindlemoor moves only what Git "
+       "ignores." +
+           byHand,
+       "Nothing can move: the vault refused each one.",
+       "3 left out. They are inside a Git project, and Brindlemoor moves only what Git ignores." + byHand},
+      {{R::identityChanged, R::systemPath, R::outsideGrantedScope},
+       "Those we won't move automatically. Some lie outside what Brindlemoor may move. Some changed since "
+       "Brindlemoor looked." +
+           byHand,
+       "Nothing can move: the vault refused each one.",
+       "3 left out. Some lie outside what Brindlemoor may move. Some changed since Brindlemoor looked." + byHand},
+      {{Refusal(ProtectionReason::cloudStorage), personal},
+       "Those we won't move automatically. Some sit too close to your personal data. Some are in a cloud folder." +
+           byHand,
+       "Nothing can move: the vault refused each one.",
+       "3 left out. Some sit too close to your personal data. Some are in a cloud folder." + byHand},
+      {{R::unreadable},
+       "Those we won't move automatically. They couldn't be checked safely." + byHand,
+       "Nothing can move: the vault refused each one.",
+       "3 left out. They couldn't be checked safely." + byHand},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refusedPlanNotice(c.reasons), c.notice);
+    EXPECT_EQ(refusedPlanJobLine(c.reasons), c.jobLine);
+    EXPECT_EQ(leftOutNote(3, c.reasons), c.leftOut);
+  }
+}
+
+// Only the personal-data reason speaks of personal data.
+TEST(PlanWordsTest, OnlyPersonalDataIsCalledSo) {
+  std::vector<Refusal> every;
+  for (int i = 1; i < refusalKindCount; ++i) every.push_back(static_cast<RefusalKind>(i));
+  for (ProtectionReason place : {ProtectionReason::personalPlace, ProtectionReason::cloudStorage,
+                                 ProtectionReason::photoLibrary, ProtectionReason::outsideHome})
+    every.push_back(place);
+  for (const Refusal& reason : every) {
+    const QString notice = refusedPlanNotice({reason});
+    EXPECT_EQ(notice.contains("personal data"), reason == Refusal(ProtectionReason::personalPlace)) << toString(reason);
+    EXPECT_TRUE(notice.endsWith(" Reveal them in Files and decide by hand.")) << toString(reason);
+  }
+}
+
+}  // namespace
+}  // namespace bm
