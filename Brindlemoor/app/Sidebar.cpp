@@ -25,12 +25,10 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkStatus.h"
 #include "model/ScanModel.h"
-#include "platform/FileStatus.h"
-#include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalFootprint.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -220,7 +218,9 @@ BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
       bottom_(new QWidget),
       legendSlot_(new QWidget),
       jobSlot_(new QWidget),
-      cardSlot_(new QWidget) {
+      cardSlot_(new QWidget),
+      journalFootprint_(new JournalFootprint(this)) {
+  connect(journalFootprint_, &JournalFootprint::bytesChanged, this, [this] { scheduleRefresh(); });
   setObjectName("sidebar");
   setFixedWidth(234);
   setFocusPolicy(Qt::StrongFocus);
@@ -398,7 +398,7 @@ StatusCardInputs BMSidebar::cardInputs() const {
   }
   in.stages = models_.stages();
   in.scannedCount = models_.scan().scannedCount();
-  in.journalBytes = journalBytes_;
+  in.journalBytes = journalFootprint_->bytes();
   in.isWatching = models_.companion().isWatching();
   const std::optional<IntelligenceProvider> provider = models_.intelligence().provider();
   in.assistantName = provider ? QString::fromUtf8(displayName(*provider).data()) : QString("Your assistant");
@@ -438,16 +438,7 @@ void BMSidebar::refreshStatusCard() {
 void BMSidebar::measureJournal() {
   const std::optional<std::string> path = ReclaimJournal::defaultFilePath();
   if (!path) return;
-  QPointer<BMSidebar> self(this);
-  WorkerPool::shared().submit([self, file = *path] {
-    std::optional<uint64_t> bytes;
-    if (std::optional<FileStatus> status = statPath(file)) bytes = status->allocatedBytes();
-    postToMainThread(self, [self, bytes] {
-      if (self->journalBytes_ == bytes) return;
-      self->journalBytes_ = bytes;
-      self->scheduleRefresh();
-    });
-  });
+  journalFootprint_->measure(*path);
 }
 
 void BMSidebar::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,7 @@
 namespace bm {
 
 class BMWorkCard;
+class JournalFootprint;
 class ReclaimJournal;
 class WindowModels;
 class WindowState;
@@ -108,7 +109,7 @@ class BMSidebar : public QWidget {
   QWidget* cardSlot_;
   QWidget* cardView_ = nullptr;
   std::optional<StatusCard> card_;
-  std::optional<uint64_t> journalBytes_;
+  JournalFootprint* journalFootprint_;
   ReclaimJournal* journal_ = nullptr;
   uint64_t journalObserver_ = 0;
   bool refreshQueued_ = false;

@@ -81,15 +81,15 @@ void SystemAccessModel::refresh() {
   quickDone_ = walkDone_ = false;
   const Probes probes = probes_;
   quick_.start<Quick>(
-      this,
-      [probes](const std::stop_token&) {
+      [probes](const BMJob::Context&) {
         Quick found;
         found.watches = readWatchBudget(probes.watchLimitPath, probes.procRoot);
         found.bus = probes.bus ? probes.bus() : SessionBusFacts{};
         found.autostart = LoginItem(probes.autostartFolder, {}).status() == LoginItem::Status::enabled;
         return found;
       },
-      [this](Quick found) {
+      [this](BMJob::Result<Quick> result) {
+        const Quick found = result.value.value_or(Quick{});
         facts_.watches = found.watches;
         facts_.bus = found.bus;
         facts_.autostart = found.autostart;
@@ -97,9 +97,11 @@ void SystemAccessModel::refresh() {
         publish();
       });
   walk_.start<HomeReadability>(
-      this, [probes](const std::stop_token& stop) { return findUnreadableFolders(probes.home, stop, probes.canList); },
-      [this](HomeReadability found) {
-        facts_.readability = std::move(found);
+      [probes](const BMJob::Context& context) {
+        return findUnreadableFolders(probes.home, context.stop(), probes.canList);
+      },
+      [this](BMJob::Result<HomeReadability> result) {
+        facts_.readability = result.value.value_or(HomeReadability{});
         walkDone_ = true;
         publish();
       });

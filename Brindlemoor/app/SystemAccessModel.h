@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fs/SystemAccess.h"
-#include "reviews/qt/ReviewJobs.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -61,8 +61,8 @@ class SystemAccessModel : public QObject {
   Probes probes_;
   AccessFacts facts_;
   std::vector<AccessRow> rows_;
-  ReviewJobs quick_;
-  ReviewJobs walk_;
+  BMJob quick_{this};
+  BMJob walk_{this};
   bool quickDone_ = false;
   bool walkDone_ = false;
 };

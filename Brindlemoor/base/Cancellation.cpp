@@ -1,6 +1,75 @@
 #include "base/Cancellation.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
 namespace bm {
+namespace {
+
+// The one timer behind every deadline stop: it sleeps until the earliest
+// deadline and stops the runs whose time is up.
+class DeadlineTimer {
+ public:
+  static DeadlineTimer& shared() {
+    // Never destroyed: a run on a worker may still end after exit began.
+    static DeadlineTimer* timer = new DeadlineTimer;
+    return *timer;
+  }
+
+  uint64_t add(std::chrono::steady_clock::time_point deadline, NestedStop* stop) {
+    std::lock_guard guard(lock_);
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token ended) { run(ended); });
+    const uint64_t id = ++lastID_;
+    deadlines_.emplace(id, Waiting{deadline, stop});
+    wake_.notify_all();
+    return id;
+  }
+
+  // After this returns the timer no longer touches the stop it held.
+  void remove(uint64_t id) {
+    std::lock_guard guard(lock_);
+    deadlines_.erase(id);
+  }
+
+ private:
+  struct Waiting {
+    std::chrono::steady_clock::time_point deadline;
+    NestedStop* stop;
+  };
+
+  void run(const std::stop_token& ended) {
+    std::unique_lock guard(lock_);
+    while (!ended.stop_requested()) {
+      if (deadlines_.empty()) {
+        wake_.wait(guard, ended, [this] { return !deadlines_.empty(); });
+        continue;
+      }
+      auto first = std::min_element(deadlines_.begin(), deadlines_.end(),
+                                    [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
+      if (first->second.deadline <= std::chrono::steady_clock::now()) {
+        first->second.stop->requestStop();
+        deadlines_.erase(first);
+        continue;
+      }
+      // Wakes at the deadline, or when a stop is added or goes away.
+      const size_t count = deadlines_.size();
+      const uint64_t last = lastID_;
+      wake_.wait_until(guard, ended, first->second.deadline,
+                       [this, count, last] { return deadlines_.size() != count || lastID_ != last; });
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable_any wake_;
+  std::map<uint64_t, Waiting> deadlines_;
+  uint64_t lastID_ = 0;
+  std::jthread thread_;
+};
+
+}  // namespace
 
 DeadlineStop::DeadlineStop(const std::stop_token& outer, std::chrono::steady_clock::time_point deadline)
     : nested_(outer) {
@@ -8,19 +77,11 @@ DeadlineStop::DeadlineStop(const std::stop_token& outer, std::chrono::steady_clo
     nested_.requestStop();
     return;
   }
-  timer_ = std::jthread([this, deadline](std::stop_token ended) {
-    std::unique_lock guard(lock_);
-    // Wakes for the deadline, or early when this stop goes away.
-    wake_.wait_until(guard, ended, deadline, [] { return false; });
-    if (!ended.stop_requested()) nested_.requestStop();
-  });
+  waiting_ = DeadlineTimer::shared().add(deadline, &nested_);
 }
 
 DeadlineStop::~DeadlineStop() {
-  if (timer_.joinable()) {
-    timer_.request_stop();
-    timer_.join();
-  }
+  if (waiting_) DeadlineTimer::shared().remove(waiting_);
 }
 
 }  // namespace bm

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <cstdint>
 #include <stop_token>
-#include <thread>
 
 #include "base/CleanerError.h"
 
@@ -49,7 +47,8 @@ class NestedStop {
 };
 
 // The stop of a run with a time limit: stopped by `outer`, or once
-// `deadline` has passed (at once when it already has).
+// `deadline` has passed (at once when it already has). All deadline stops of
+// the process share one timer thread, started on first use.
 class DeadlineStop {
  public:
   DeadlineStop(const std::stop_token& outer, std::chrono::steady_clock::time_point deadline);
@@ -61,9 +60,7 @@ class DeadlineStop {
 
  private:
   NestedStop nested_;
-  std::mutex lock_;
-  std::condition_variable_any wake_;
-  std::jthread timer_;
+  uint64_t waiting_ = 0;  // its place with the shared timer; 0: none
 };
 
 }  // namespace bm

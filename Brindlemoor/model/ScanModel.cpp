@@ -82,11 +82,9 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journa
 
 ScanModel::~ScanModel() {
   journal().removeObserver(journalObserver_);
-  findingsCheckStop_.request_stop();
   // A scan still running has nobody to report to.
   scanStop_.request_stop();
-  if (meter()) meter()->stop();
-  cancelPlanningTask();
+  stopReclaimRun();
   // Nobody is left to finish the job of a plan or move in flight.
   if (workJob()) workCenter().remove(*workJob());
 }

@@ -31,6 +31,7 @@
 #include "scan/Verdicts.h"
 #include "vault/JournalEntry.h"
 #include "vault/MeasuredWalk.h"
+#include "vault/qt/BMJob.h"
 #include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
@@ -341,7 +342,7 @@ class ScanModel : public QObject {
   // a move exactly when the vault would allow it: refused ones are marked,
   // ones that are gone leave the list.
   void checkFindings();
-  void arriveFindingsCheck(const VaultPlan& plan, uint64_t generation);
+  void arriveFindingsCheck(const VaultPlan& plan);
   // Findings a mover elsewhere (Apps, the Sweep) took to the Trash since
   // they were listed leave the list.
   void followJournal();
@@ -359,11 +360,11 @@ class ScanModel : public QObject {
   void abandonPlan();
   void runMove(std::vector<VaultPlanItem> items, std::string nonce, Uuid entry, std::string title, VaultMeterRef meter);
   // Cancels the planning task: its vault call ends with a cancellation.
-  void cancelPlanningTask();
+  void stopReclaimRun();
   void finishMove(const VaultMoveResult& outcome, const std::vector<VaultPlanItem>& items);
   void finishPutBack(const PutBackSummary& summary, const Uuid& entry,
                      const std::function<void(const PutBackSummary&)>& done);
-  VaultMeterRef makeMeter(int64_t total, std::optional<Uuid> generation);
+  VaultMeterRef makeMeter(int64_t total, std::optional<Uuid> generation, std::stop_token stop);
   // Each part's signals become this model's own of the same name.
   void relayParts();
 
@@ -385,9 +386,8 @@ class ScanModel : public QObject {
   std::optional<std::string> pageNotice_;
   std::stop_source scanStop_;      // the running scan's, and its clone figures'
   uint64_t scanNumber_ = 0;        // of the latest scan started
-  std::stop_source planningStop_;  // the plan in flight's
-  std::stop_source findingsCheckStop_;
-  uint64_t findingsCheckGeneration_ = 0;
+  std::stop_source reclaimStop_;  // the plan or move in flight's; its meter reads it
+  BMJob findingsCheck_{this, env_.runInBackground};
   // What the last scan measured below its folder findings: their check
   // plans from it instead of walking them again.
   MeasuredFolders findingWalks_;

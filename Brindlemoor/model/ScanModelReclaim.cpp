@@ -40,14 +40,17 @@ ReclaimJournal& ScanModel::journal() const {
   return journalStore_ ? *journalStore_ : ReclaimJournal::shared();
 }
 
-VaultMeterRef ScanModel::makeMeter(int64_t total, std::optional<Uuid> generation) {
+VaultMeterRef ScanModel::makeMeter(int64_t total, std::optional<Uuid> generation, std::stop_token stop) {
   QPointer<ScanModel> self(this);
   // Called on the vault's threads: each reading becomes a queued call.
-  return std::make_shared<VaultMeter>(total, [this, self, generation](const VaultMeter::Reading& reading) {
-    postToMainThread(self, [this, reading, generation] {
-      applyMeterReading(reading.done, reading.total, reading.entries, generation);
-    });
-  });
+  return std::make_shared<VaultMeter>(
+      total,
+      [this, self, generation](const VaultMeter::Reading& reading) {
+        postToMainThread(self, [this, reading, generation] {
+          applyMeterReading(reading.done, reading.total, reading.entries, generation);
+        });
+      },
+      std::move(stop));
 }
 
 void ScanModel::startJob(const std::string& title, const std::string& detail) {
@@ -71,15 +74,15 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   const std::vector<std::string> roots = {env_.homeFolder};
   flow_->beginPlan(generation, workLabel, origin);
   const auto count = static_cast<int64_t>(paths.size());
-  VaultMeterRef meter = makeMeter(count, generation);
+  reclaimStop_ = std::stop_source();
+  VaultMeterRef meter = makeMeter(count, generation, reclaimStop_.get_token());
   flow_->setMeter(meter);
   flow_->setWork(Work{Work::Phase::checking, 0, count, 0, 0, 0, 0, false});
   startJob(planJobTitle(count), "Reading each one whole before it may move…");
 
   QPointer<ScanModel> self(this);
   auto vault = vault_;
-  planningStop_ = std::stop_source();
-  env_.runInBackground([this, self, vault, paths, roots, meter, generation, stop = planningStop_.get_token()] {
+  env_.runInBackground([this, self, vault, paths, roots, meter, generation, stop = reclaimStop_.get_token()] {
     std::optional<VaultPlan> plan;
     std::optional<std::string> failure;  // a failure that is no stop
     try {
@@ -98,8 +101,8 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   });
 }
 
-void ScanModel::cancelPlanningTask() {
-  planningStop_.request_stop();
+void ScanModel::stopReclaimRun() {
+  reclaimStop_.request_stop();
 }
 
 void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
@@ -156,8 +159,7 @@ void ScanModel::abandonPlan() {
 void ScanModel::stopWork() {
   if (stage() != Stage::planning && stage() != Stage::confirming) return;
   flow_->dropPlan();
-  cancelPlanningTask();
-  if (meter()) meter()->stop();
+  stopReclaimRun();
   flow_->clearConfirmItems();
   flow_->setWork(std::nullopt);
   abandonPlan();
@@ -165,7 +167,7 @@ void ScanModel::stopWork() {
 
 void ScanModel::stopJob() {
   if (stage() == Stage::working) {
-    if (meter()) meter()->stop();
+    stopReclaimRun();
     if (work()) {
       Work work = *this->work();
       work.stopping = true;
@@ -225,7 +227,8 @@ void ScanModel::confirmReclaim(const std::string& title) {
   result_->setEntry(entry);
   const uint64_t totalBytes = physicalTotal(items);
   const auto count = static_cast<int64_t>(items.size());
-  VaultMeterRef meter = makeMeter(count, std::nullopt);
+  reclaimStop_ = std::stop_source();
+  VaultMeterRef meter = makeMeter(count, std::nullopt, reclaimStop_.get_token());
   flow_->setMeter(meter);
   flow_->setWork(Work{Work::Phase::moving, 0, count, 0, 0, 0, totalBytes, false});
   startJob(moveJobTitle(count), "Checking each one again as it moves…");

@@ -153,9 +153,7 @@ void ScanModel::arriveCloneFigures(uint64_t scan, uint64_t totalBytes, uint64_t 
 }
 
 void ScanModel::checkFindings() {
-  findingsCheckStop_.request_stop();
-  findingsCheckStop_ = std::stop_source();
-  const uint64_t generation = ++findingsCheckGeneration_;
+  findingsCheck_.abandon();
   journalItemsSeen_.clear();
   for (const JournalEntry& entry : journal().entries())
     for (const TrashedItem& item : entry.items) journalItemsSeen_.insert(item.trashPath);
@@ -163,26 +161,23 @@ void ScanModel::checkFindings() {
   for (const Finding& finding : findings())
     if (finding.actionable) paths.push_back(finding.url);
   if (paths.empty()) return;
-  QPointer<ScanModel> self(this);
-  auto meter = std::make_shared<VaultMeter>(static_cast<int64_t>(paths.size()), VaultMeter::Report{});
   // The scan has just measured these folders: they are judged by what it
   // saw below them, not walked again (a move walks them).
   auto measured = std::make_shared<const MeasuredFolders>(findingWalks_);
-  env_.runInBackground([self, vault = vault_, paths = std::move(paths), roots = std::vector{env_.homeFolder}, meter,
-                        measured, generation, stop = findingsCheckStop_.get_token()] {
-    std::optional<VaultPlan> plan;
-    try {
-      plan = vault->plan(paths, roots, meter, stop, measured.get());
-    } catch (const std::exception&) {
-      return;  // stopped, or no answer: the plan at Move time still judges
-    }
-    postToMainThread(self,
-                     [self, plan = std::move(*plan), generation] { self->arriveFindingsCheck(plan, generation); });
-  });
+  findingsCheck_.start<VaultPlan>(
+      [vault = vault_, paths = std::move(paths), roots = std::vector{env_.homeFolder},
+       measured](const BMJob::Context& context) {
+        auto meter = std::make_shared<VaultMeter>(static_cast<int64_t>(paths.size()), VaultMeter::Report{},
+                                                  context.stop());
+        return vault->plan(paths, roots, meter, context.stop(), measured.get());
+      },
+      [this](BMJob::Result<VaultPlan> result) {
+        // Stopped, or no answer: the plan at Move time still judges.
+        if (!result.stopped && result.value) arriveFindingsCheck(*result.value);
+      });
 }
 
-void ScanModel::arriveFindingsCheck(const VaultPlan& plan, uint64_t generation) {
-  if (generation != findingsCheckGeneration_) return;
+void ScanModel::arriveFindingsCheck(const VaultPlan& plan) {
   std::set<std::string> gone;
   std::vector<VaultPlanItem> refused;
   for (const VaultPlanItem& item : plan.items) {

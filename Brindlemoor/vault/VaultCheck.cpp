@@ -5,6 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
@@ -153,7 +154,8 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
     return item;
   };
 
-  if (meter && meter->isStopped()) return refuse(RefusalKind::stalePlan);
+  // A stopped run ends as stopped; its items are not refused.
+  if (meter) throwIfStopped(meter->stopToken());
   auto resolved = resolveVaultPath(requestedPath);
   if (auto* reason = std::get_if<Refusal>(&resolved)) return refuse(*reason);
   item.resolvedPath = std::get<std::string>(resolved);
@@ -281,7 +283,7 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
     if (++visited > maxWalkedEntries) return RefusalKind::protectedDescendant;
     if (meter && visited % meterStride == 0) {
       meter->addEntries(meterStride);
-      if (meter->isStopped()) return RefusalKind::stalePlan;
+      throwIfStopped(meter->stopToken());
     }
     child = joinPath(top.path, entry.name);
     const std::optional<FileStatus> status =

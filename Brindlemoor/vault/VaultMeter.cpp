@@ -6,8 +6,9 @@
 
 namespace bm {
 
-VaultMeter::VaultMeter(int64_t total, Report report, Clock clock)
+VaultMeter::VaultMeter(int64_t total, Report report, std::stop_token stop, Clock clock)
     : total_(total),
+      stop_(std::move(stop)),
       lastReport_(-std::numeric_limits<double>::infinity()),
       report_(std::move(report)),
       clock_(clock ? std::move(clock) : Clock([] { return static_cast<double>(uptimeNanoseconds()) / 1e9; })) {}

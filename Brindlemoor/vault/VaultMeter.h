@@ -10,8 +10,8 @@ namespace bm {
 
 // Thread-safe progress of one planning or move run, shared by the workers and
 // the observer. Every finished item reports at once; walked folder entries
-// report at most once every 0.2 seconds. Stopping the meter is how a run is
-// asked to stop. `report` is called on the worker's thread, never under the
+// report at most once every 0.2 seconds. The meter reads the run's own stop
+// (it has none of its own), so the checks in flight see it. `report` is called on the worker's thread, never under the
 // lock: the observer hops to its own thread itself.
 class VaultMeter {
  public:
@@ -25,11 +25,10 @@ class VaultMeter {
   // Monotonic seconds; injectable so tests need no sleeps.
   using Clock = std::function<double()>;
 
-  VaultMeter(int64_t total, Report report, Clock clock = {});
+  VaultMeter(int64_t total, Report report, std::stop_token stop = {}, Clock clock = {});
 
-  void stop() { stop_.request_stop(); }
   bool isStopped() const { return stop_.stop_requested(); }
-  std::stop_token stopToken() const { return stop_.get_token(); }
+  const std::stop_token& stopToken() const { return stop_; }
   Reading reading() const;
   // Called by folder walks once per 4096 entries; throttled.
   void addEntries(int64_t count);
@@ -43,7 +42,7 @@ class VaultMeter {
   mutable std::mutex lock_;
   int64_t done_ = 0;
   int64_t entries_ = 0;
-  std::stop_source stop_;
+  const std::stop_token stop_;
   double lastReport_;
   const Report report_;
   const Clock clock_;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 
+#include "base/CleanerError.h"
 #include "base/HomePath.h"
 #include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
@@ -98,11 +100,17 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   if (expandedRoots.empty()) expandedRoots = {home_};
 
   ClassifiedItems classified(paths.size());
+  std::atomic<bool> stopped = false;
   auto worker = [&] {
-    while (std::optional<size_t> index = classified.take()) {
-      VaultPlanItem item = checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter, measured);
-      classified.store(*index, std::move(item));
-      if (meter) meter->finishItem();
+    try {
+      while (std::optional<size_t> index = classified.take()) {
+        VaultPlanItem item = checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter, measured);
+        classified.store(*index, std::move(item));
+        if (meter) meter->finishItem();
+      }
+    } catch (const CleanerError& error) {
+      if (!error.isCancellation()) throw;
+      stopped = true;
     }
   };
   const size_t workers = std::clamp<size_t>(paths.size(), 1, 4);
@@ -116,6 +124,7 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   }
   worker();
   for (std::thread& helper : helpers) helper.join();
+  if (stopped) throw CleanerError::operationCancelled();
   plan.items = classified.collect();
   return plan;
 }

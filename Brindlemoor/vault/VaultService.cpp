@@ -48,9 +48,6 @@ VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::v
                              const VaultMeterRef& meter, const std::stop_token& stop,
                              const MeasuredFolders* measured) const {
   throwIfStopped(stop);
-  // A stop stops the meter, so the checks in flight refuse the rest at once.
-  std::optional<std::stop_callback<std::function<void()>>> stopMeter;
-  if (meter) stopMeter.emplace(stop, [meter] { meter->stop(); });
   VaultPlan result =
       measured && measuredPlanner_ ? measuredPlanner_(paths, roots, *measured, meter) : planner_(paths, roots, meter);
   throwIfStopped(stop);
@@ -89,6 +86,7 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
   move.journal = request.journal;
   move.context = request.context;
   move.stop = request.stop;
+  // The run's own stop, read through its meter.
   if (request.meter) move.stopped = [meter = request.meter] { return meter->isStopped(); };
   move.parallelChecks = maxValidations;
   move.startElsewhere = request.startElsewhere;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "base/Cancellation.h"
 
@@ -57,6 +60,24 @@ TEST(CancellationTest, ADeadlineStopEndsAtItsDeadlineOrWithTheOuterStop) {
   std::unique_lock guard(lock);
   wake.wait(guard, soon.token(), [] { return false; });
   EXPECT_TRUE(soon.token().stop_requested());
+}
+
+// Many deadline stops share one timer: each stops at its own deadline, a
+// later one added first does not hold back an earlier one, and one that is
+// gone before its deadline is never touched.
+TEST(CancellationTest, DeadlineStopsShareOneTimerAndEachEndsAtItsOwnDeadline) {
+  const auto now = std::chrono::steady_clock::now();
+  auto gone = std::make_unique<DeadlineStop>(std::stop_token{}, now + 10ms);
+  const DeadlineStop late(std::stop_token{}, now + 1h);
+  const DeadlineStop early(std::stop_token{}, now + 30ms);
+  const DeadlineStop middle(std::stop_token{}, now + 40ms);
+  gone.reset();
+  std::mutex lock;
+  std::condition_variable_any wake;
+  std::unique_lock guard(lock);
+  wake.wait(guard, middle.token(), [] { return false; });
+  EXPECT_TRUE(early.token().stop_requested());
+  EXPECT_FALSE(late.token().stop_requested());
 }
 
 }  // namespace

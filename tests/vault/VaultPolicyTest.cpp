@@ -502,18 +502,29 @@ TEST_F(VaultPolicyTest, HardLinksCountOnceAndFreeOnlyWhenAllAreInside) {
   EXPECT_EQ(one.linkedBytes, blocks);
 }
 
-TEST_F(VaultPolicyTest, StoppedMeterMakesEveryCheckStale) {
+// A stopped run ends as stopped: nothing it checked is called stale.
+TEST_F(VaultPolicyTest, AStoppedRunEndsStoppedNotStale) {
   tree.dir("home/big");
   for (int i = 0; i < 5000; ++i) tree.file("home/big/f" + std::to_string(i), "");
-  auto meter = std::make_shared<VaultMeter>(1, nullptr);
-  meter->stop();
-  EXPECT_EQ(reasonText(policy().checkPath(tree.path("home/big"), {home}, "n", meter).denied), "stalePlan");
+  auto isCancellation = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const CleanerError& error) {
+      return error.isCancellation();
+    }
+    return false;
+  };
+  std::stop_source stopped;
+  stopped.request_stop();
+  auto meter = std::make_shared<VaultMeter>(1, nullptr, stopped.get_token());
+  EXPECT_TRUE(isCancellation([&] { policy().checkPath(tree.path("home/big"), {home}, "n", meter); }));
+  EXPECT_TRUE(isCancellation([&] { policy().makePlan({"~/big", "~/big"}, {"~"}, meter); }));
 
   // Stopped while walking: the walk notices at its next 4096 entries.
-  std::shared_ptr<VaultMeter> walking;
-  walking = std::make_shared<VaultMeter>(
-      1, [&](const VaultMeter::Reading&) { walking->stop(); }, [] { return 1000.0; });
-  EXPECT_EQ(reasonText(policy().checkPath(tree.path("home/big"), {home}, "n", walking).denied), "stalePlan");
+  std::stop_source run;
+  auto walking = std::make_shared<VaultMeter>(
+      1, [&](const VaultMeter::Reading&) { run.request_stop(); }, run.get_token(), [] { return 1000.0; });
+  EXPECT_TRUE(isCancellation([&] { policy().checkPath(tree.path("home/big"), {home}, "n", walking); }));
   EXPECT_EQ(walking->reading().entries, 4096);
 }
 
@@ -562,8 +573,9 @@ TEST_F(VaultPolicyTest, RevalidationRefusesWhatChanged) {
   fingerprinted.dirFingerprint = "0||0";
   EXPECT_EQ(refusal(fingerprinted), "vault denied: protectedDescendant");
 
-  auto stopped = std::make_shared<VaultMeter>(1, nullptr);
-  stopped->stop();
+  std::stop_source stop;
+  stop.request_stop();
+  auto stopped = std::make_shared<VaultMeter>(1, nullptr, stop.get_token());
   EXPECT_THROW(vault.revalidate(file, "n", stopped), CleanerError);
 
   // Swapped for a link between plan and move.

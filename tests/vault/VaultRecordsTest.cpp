@@ -44,8 +44,9 @@ TEST(VaultRecordsTest, NoncesAreUniqueAcrossThreads) {
 TEST(VaultRecordsTest, MeterThrottlesEntriesButNotItems) {
   double now = 100;
   std::vector<VaultMeter::Reading> reports;
+  std::stop_source run;
   VaultMeter meter(
-      3, [&](const VaultMeter::Reading& r) { reports.push_back(r); }, [&] { return now; });
+      3, [&](const VaultMeter::Reading& r) { reports.push_back(r); }, run.get_token(), [&] { return now; });
 
   meter.finishItem();  // always reports and resets the window
   ASSERT_EQ(reports.size(), 1u);
@@ -63,15 +64,16 @@ TEST(VaultRecordsTest, MeterThrottlesEntriesButNotItems) {
   EXPECT_EQ(reports.back(), (VaultMeter::Reading{1, 3, 3 * 4096}));
   EXPECT_EQ(meter.reading(), (VaultMeter::Reading{1, 3, 3 * 4096}));
 
+  // The meter reads the run's stop; it has none of its own.
   EXPECT_FALSE(meter.isStopped());
-  meter.stop();
+  run.request_stop();
   EXPECT_TRUE(meter.isStopped());
 }
 
 TEST(VaultRecordsTest, FirstEntriesReportAtOnce) {
   int reports = 0;
   VaultMeter meter(
-      1, [&](const VaultMeter::Reading&) { ++reports; }, [] { return 0.0; });
+      1, [&](const VaultMeter::Reading&) { ++reports; }, {}, [] { return 0.0; });
   meter.addEntries(10);
   EXPECT_EQ(reports, 1);
 }

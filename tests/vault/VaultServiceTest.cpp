@@ -217,11 +217,12 @@ TEST_F(VaultServiceTest, StopLetsTheRunningValidationsEndAndMovesNothingMore) {
   std::mutex lock;
   std::condition_variable all;
   int started = 0;
-  auto meter = std::make_shared<VaultMeter>(5, nullptr);
-  auto svc = service([&](const VaultPlanItem&, const std::string&, const VaultMeterRef& m) {
+  std::stop_source run;
+  auto meter = std::make_shared<VaultMeter>(5, nullptr, run.get_token());
+  auto svc = service([&](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {
     std::unique_lock guard(lock);
     if (++started == 3) {
-      m->stop();
+      run.request_stop();
       all.notify_all();
     }
     all.wait(guard, [&] { return started >= 3; });
@@ -271,18 +272,17 @@ TEST_F(VaultServiceTest, ProgressComesOncePerBatchOnTheCallingThread) {
   EXPECT_EQ(trash.batches.size(), 1u);
 }
 
-TEST(VaultServicePlanTest, CancellingStopsTheMeterAndDropsThePlan) {
+TEST(VaultServicePlanTest, TheMeterReadsTheRunsStopAndAStoppedPlanIsDropped) {
   std::stop_source caller;
   std::atomic<bool> plannerSawStop = false;
   VaultService svc(
       [&](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef& meter) {
         caller.request_stop();  // the caller gives up while this runs
-        while (!meter->isStopped()) std::this_thread::yield();
-        plannerSawStop = true;
+        plannerSawStop = meter->isStopped();
         return VaultPlan{{}, "n"};
       },
       nullptr, nullptr);
-  auto meter = std::make_shared<VaultMeter>(1, nullptr);
+  auto meter = std::make_shared<VaultMeter>(1, nullptr, caller.get_token());
   EXPECT_THROW(svc.plan({"/x"}, {}, meter, caller.get_token()), CleanerError);
   EXPECT_TRUE(plannerSawStop);
   EXPECT_TRUE(meter->isStopped());

@@ -8,10 +8,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "platform/Home.h"
-#include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -54,7 +53,7 @@ DiskAccessProbe::DiskAccessProbe(Test test, std::chrono::milliseconds limit) : t
 
 bool DiskAccessProbe::probeNow() const {
   auto run = std::make_shared<Run>();
-  std::thread([run, test = test_] { run->settle(test()); }).detach();
+  WorkerPool::shared().submit([run, test = test_] { run->settle(test()); });
   std::unique_lock lock(run->mutex);
   run->answered.wait_for(lock, limit_, [&] { return run->result.has_value(); });
   return run->result.value_or(false);
@@ -65,20 +64,22 @@ bool DiskAccessProbe::isProbing() const {
 }
 
 void DiskAccessProbe::probe(QObject* context, std::function<void(bool)> done) {
-  // A test that hangs (a stuck mount) is not joined by more threads.
+  // A test that hangs (a stuck mount) is not joined by more of its kind.
   if (isProbing()) return;
   auto run = std::make_shared<Run>();
   running_ = run;
-  QPointer<QObject> receiver(context);
-  auto deliver = [run, receiver, done = std::move(done)](bool granted) {
-    if (run->settle(granted) && receiver) done(granted);
+  auto deliver = [run, done = std::move(done)](bool granted) {
+    if (run->settle(granted)) done(granted);
   };
   QTimer::singleShot(limit_, context, [deliver] { deliver(false); });
-  std::thread([run, test = test_, deliver, receiver] {
-    const bool granted = test();
-    run->finished = true;
-    postToMainThread(receiver, [deliver, granted] { deliver(granted); });
-  }).detach();
+  job_ = std::make_shared<BMJob>(context);
+  job_->start<bool>(
+      [run, test = test_](const BMJob::Context&) {
+        const bool granted = test();
+        run->finished = true;
+        return granted;
+      },
+      [deliver](BMJob::Result<bool> result) { deliver(result.value.value_or(false)); });
 }
 
 }  // namespace bm

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "vault/qt/BMJob.h"
+
 namespace bm {
 
 // Whether Brindlemoor can see the home folder: granted when the folder can
-// be listed. The test runs on a thread of its own and is given at most a
+// be listed. The test runs on the worker pool and is given at most a
 // time limit (a folder on a hung network mount must not freeze the window);
 // a test that has not answered by then counts as not granted.
 class DiskAccessProbe {
@@ -37,6 +39,7 @@ class DiskAccessProbe {
   Test test_;
   std::chrono::milliseconds limit_;
   std::shared_ptr<Run> running_;
+  std::shared_ptr<BMJob> job_;  // shared by copies made while it runs
 };
 
 }  // namespace bm

@@ -17,7 +17,7 @@ UninstallViewModel::UninstallViewModel(Environment environment, QObject* parent)
 UninstallViewModel::~UninstallViewModel() {
   // Looking jobs stop at their next check and find no model when they land;
   // a move runs to its end and still closes its job.
-  for (std::stop_source* stop : {&scanStop_, &measureStop_, &planStop_, &detailStop_}) stop->request_stop();
+  measureStop_.request_stop();  // the jobs stop themselves
 }
 
 // --- Stored properties ----------------------------------------------------
@@ -161,13 +161,6 @@ void UninstallViewModel::noteChange() {
 void UninstallViewModel::invalidateLists() {
   listsValid_ = false;
   detailValid_ = false;
-}
-
-std::stop_token UninstallViewModel::restartJob(std::stop_source& stop, int64_t& generation) {
-  stop.request_stop();
-  stop = std::stop_source();
-  ++generation;
-  return stop.get_token();
 }
 
 void UninstallViewModel::invalidateDetail() {
@@ -391,17 +384,17 @@ std::vector<std::string> UninstallViewModel::copiesOf(const InstalledApp& app) c
 
 void UninstallViewModel::refreshRunning() {
   const std::optional<InstalledApp> app = selectedInstalledApp();
-  const int64_t generation = ++runningGeneration_;
   if (isPreview_ || !app || !env_.isRunning) {
+    runningJob_.abandon();
     setRunning(false);
     return;
   }
-  env_.runInBackground(
-      [self = QPointer<UninstallViewModel>(this), this, generation, paths = copiesOf(*app), check = env_.isRunning] {
-        const bool running = std::any_of(paths.begin(), paths.end(), check);
-        postToMainThread(self, [this, generation, running] {
-          if (generation == runningGeneration_) setRunning(running);
-        });
+  runningJob_.start<bool>(
+      [paths = copiesOf(*app), check = env_.isRunning](const BMJob::Context&) {
+        return std::any_of(paths.begin(), paths.end(), check);
+      },
+      [this](BMJob::Result<bool> result) {
+        if (result.value) setRunning(*result.value);
       });
 }
 

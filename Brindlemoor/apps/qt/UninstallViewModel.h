@@ -22,6 +22,7 @@
 #include "platform/Date.h"
 #include "platform/qt/MainThread.h"
 #include "vault/TrashRestore.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -148,10 +149,10 @@ class UninstallViewModel : public QObject {
   bool isPreview() const { return isPreview_; }
   void setPreview(bool preview);
 
-  int64_t scanGeneration() const { return scanGeneration_; }
+  int64_t scanGeneration() const { return static_cast<int64_t>(scanJob_.generation()); }
   int64_t measureGeneration() const { return measureGeneration_; }
-  int64_t planGeneration() const { return planGeneration_; }
-  int64_t detailGeneration() const { return detailGeneration_; }
+  int64_t planGeneration() const { return static_cast<int64_t>(planJob_.generation()); }
+  int64_t detailGeneration() const { return static_cast<int64_t>(detailJob_.generation()); }
   const Environment& environment() const { return env_; }
 
   // Derived values, each computed at most once per change of what it reads.
@@ -263,8 +264,7 @@ class UninstallViewModel : public QObject {
   void launchMeasuring(const std::shared_ptr<MeasureRun>& run);
   void landMeasured(const std::shared_ptr<MeasureRun>& run, const std::string& id,
                     std::optional<LeftoverScanResult> measured);
-  void landPlan(int64_t generation, const std::stop_token& stop, std::optional<LeftBehindPlan> plan,
-                std::optional<std::string> failure);
+  void landPlan(std::optional<LeftBehindPlan> plan, std::optional<std::string> failure);
   void landUninstall(const InstalledApp& app, const UninstallService::RecycleOutcome& outcome);
   void landLeftBehindMove(const LeftBehindApp& app, const UninstallService::RecycleOutcome& outcome);
   void landPutBack(AppsMoveResult shown, const PutBackSummary& summary);
@@ -280,7 +280,6 @@ class UninstallViewModel : public QObject {
   enum class Derived { none, lists, detail };
   void announce(void (UninstallViewModel::*signal)(), Derived affects = Derived::none);
   // Stops the job's current run and starts its next generation.
-  static std::stop_token restartJob(std::stop_source& stop, int64_t& generation);
   // A move's landing: false (and the screen's error line) when nothing moved.
   bool landedSomething(const UninstallService::RecycleOutcome& outcome);
   void invalidateLists();
@@ -314,15 +313,13 @@ class UninstallViewModel : public QObject {
   bool running_ = false;
   std::set<std::string> unmovableBundles_;  // ids of apps whose folder belongs to another user
 
-  int64_t scanGeneration_ = 0;
-  std::stop_source scanStop_;
+  BMJob scanJob_{this, env_.runInBackground};
+  // Measuring fans out over several workers, each landing on its own.
   int64_t measureGeneration_ = 0;
   std::stop_source measureStop_;
-  int64_t planGeneration_ = 0;
-  std::stop_source planStop_;
-  int64_t detailGeneration_ = 0;
-  std::stop_source detailStop_;
-  int64_t runningGeneration_ = 0;
+  BMJob planJob_{this, env_.runInBackground};
+  BMJob detailJob_{this, env_.runInBackground};
+  BMJob runningJob_{this, env_.runInBackground};
   bool detailVisible_ = false;
   QTimer runningTimer_;
   bool changeQueued_ = false;

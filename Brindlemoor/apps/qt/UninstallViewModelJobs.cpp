@@ -28,23 +28,25 @@ struct UninstallViewModel::MeasureRun {
 // --- Scan of the installed apps -------------------------------------------
 
 void UninstallViewModel::scanApps() {
-  const std::stop_token stop = restartJob(scanStop_, scanGeneration_);
-  const int64_t generation = scanGeneration_;
   setIsScanning(true);
   setErrorMessage(std::nullopt);
-  env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, generation, stop,
-                        scan = env_.scanInstalledApps, movable = env_.bundleMovable] {
-    std::vector<InstalledApp> found = scan(stop);
-    std::set<std::string> unmovable;
-    if (movable)
-      for (const InstalledApp& app : found)
-        if (!movable(app.appPath)) unmovable.insert(app.id);
-    postToMainThread(self,
-                     [this, generation, stop, found = std::move(found), unmovable = std::move(unmovable)]() mutable {
-                       if (generation != scanGeneration_ || stop.stop_requested()) return;
-                       landScan(std::move(found), std::move(unmovable));
-                     });
-  });
+  using Found = std::pair<std::vector<InstalledApp>, std::set<std::string>>;
+  scanJob_.start<Found>(
+      [scan = env_.scanInstalledApps, movable = env_.bundleMovable](const BMJob::Context& context) {
+        Found found{scan(context.stop()), {}};
+        if (movable)
+          for (const InstalledApp& app : found.first)
+            if (!movable(app.appPath)) found.second.insert(app.id);
+        return found;
+      },
+      [this](BMJob::Result<Found> result) {
+        if (result.stopped) return;
+        if (!result.value) {
+          setIsScanning(false);
+          return;
+        }
+        landScan(std::move(result.value->first), std::move(result.value->second));
+      });
 }
 
 void UninstallViewModel::landScan(std::vector<InstalledApp> found, std::set<std::string> unmovable) {
@@ -87,7 +89,9 @@ void UninstallViewModel::measureData() {
     setMeasuring(std::nullopt);
     return;
   }
-  run->stop = restartJob(measureStop_, measureGeneration_);
+  measureStop_ = std::stop_source();
+  ++measureGeneration_;
+  run->stop = measureStop_.get_token();
   run->generation = measureGeneration_;
   setMeasuring(MeasuringProgress{0, static_cast<int64_t>(run->requests.size())});
   while (run->inFlight < kMeasuringWidth && run->next < run->requests.size()) launchMeasuring(run);
@@ -128,35 +132,38 @@ void UninstallViewModel::storeMeasuredData(const AppData& data, const std::strin
 // --- The detail of an installed app ---------------------------------------
 
 void UninstallViewModel::cancelDetailLoad() {
-  restartJob(detailStop_, detailGeneration_);
+  detailJob_.abandon();
   setIsLoadingLeftovers(false);
 }
 
 void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
   cancelDetailLoad();
   setIsLoadingLeftovers(true);
-  const std::stop_token stop = restartJob(detailStop_, detailGeneration_);
-  const int64_t generation = detailGeneration_;
-  env_.runInBackground(
-      [self = QPointer<UninstallViewModel>(this), this, generation, stop, app, scan = env_.scanLeftovers] {
-        std::optional<LeftoverScanResult> found;
-        std::optional<UninstallError> failure;
-        std::string otherFailure;
+  struct Detail {
+    std::optional<LeftoverScanResult> found;
+    std::optional<UninstallError> failure;
+    std::string otherFailure;
+    std::map<std::string, std::string> identities;
+  };
+  detailJob_.start<Detail>(
+      [app, scan = env_.scanLeftovers](const BMJob::Context& context) {
+        Detail detail;
         try {
-          found = scan(app, stop);
+          detail.found = scan(app, context.stop());
         } catch (const UninstallError& error) {
-          failure = error;
+          detail.failure = error;
         } catch (const std::exception& error) {
-          otherFailure = error.what();
+          detail.otherFailure = error.what();
         }
         // The identities come from the statuses the measuring read.
-        std::map<std::string, std::string> identities;
-        if (found)
-          for (const Leftover& leftover : found->leftovers)
-            if (leftover.identityToken) identities[leftover.path] = *leftover.identityToken;
-        postToMainThread(self, [this, generation, stop, id = app.id, found = std::move(found), failure, otherFailure,
-                                identities = std::move(identities)]() mutable {
-          if (generation != detailGeneration_ || stop.stop_requested()) return;
+        if (detail.found)
+          for (const Leftover& leftover : detail.found->leftovers)
+            if (leftover.identityToken) detail.identities[leftover.path] = *leftover.identityToken;
+        return detail;
+      },
+      [this, id = app.id](BMJob::Result<Detail> result) {
+          if (result.stopped || !result.value) return;
+          auto& [found, failure, otherFailure, identities] = *result.value;
           if (found) {
             if (selection_ != AppsSelection::installed(id)) return;
             const AppData data = AppData::fromScanResult(*found);
@@ -169,33 +176,23 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
           setIsLoadingLeftovers(false);
           if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
           setErrorMessage(failure ? std::string(failure->what()) : otherFailure);
-        });
       });
 }
 
 // --- The left-behind plan -------------------------------------------------
 
 void UninstallViewModel::planLeftBehind() {
-  const std::stop_token stop = restartJob(planStop_, planGeneration_);
-  const int64_t generation = planGeneration_;
   setIsPlanningLeftBehind(true);
-  env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, generation, stop, plan = env_.planLeftBehind] {
-    std::optional<LeftBehindPlan> made;
-    std::optional<std::string> failure;
-    try {
-      made = plan(stop);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-    postToMainThread(self, [this, generation, stop, made = std::move(made), failure = std::move(failure)]() mutable {
-      landPlan(generation, stop, std::move(made), std::move(failure));
-    });
-  });
+  planJob_.start<LeftBehindPlan>([plan = env_.planLeftBehind](const BMJob::Context& context) { return plan(context.stop()); },
+                                 [this](BMJob::Result<LeftBehindPlan> result) {
+                                   if (result.stopped) return;
+                                   std::optional<std::string> failure;
+                                   if (!result.value) failure = result.error;
+                                   landPlan(std::move(result.value), std::move(failure));
+                                 });
 }
 
-void UninstallViewModel::landPlan(int64_t generation, const std::stop_token& stop, std::optional<LeftBehindPlan> plan,
-                                  std::optional<std::string> failure) {
-  if (generation != planGeneration_ || stop.stop_requested()) return;
+void UninstallViewModel::landPlan(std::optional<LeftBehindPlan> plan, std::optional<std::string> failure) {
   setIsPlanningLeftBehind(false);
   setLeftBehindPlanned(true);
   if (plan) {

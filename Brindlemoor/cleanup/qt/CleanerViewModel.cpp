@@ -29,7 +29,7 @@ CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactor
 }
 
 CleanerViewModel::~CleanerViewModel() {
-  operationStop_.request_stop();
+  operation_.abandon();
   if (cleaningService_) cleaningService_->cancel();
 }
 
@@ -181,11 +181,9 @@ void CleanerViewModel::applyCatalogResult(const ScanResult& result, Date measure
 }
 
 void CleanerViewModel::cancelOperation() {
-  ++operationGeneration_;
   // Raised before the service is told, so a worker that has not begun its
   // operation yet still sees the stop.
-  operationStop_.request_stop();
-  operationStop_ = std::stop_source();
+  operation_.abandon();
   if (cleaningService_) cleaningService_->cancel();
 }
 
@@ -213,27 +211,22 @@ void CleanerViewModel::applyPathPreferences() {
 }
 
 template <typename Result>
-void CleanerViewModel::runInBackground(std::function<Result()> work, std::function<void(Result)> land,
-                                       std::function<void(QString)> fail) {
-  const uint64_t token = operationGeneration_;
-  bm::runInBackground<Result>(
-      this, std::move(work),
-      [this, token, land = std::move(land), fail = std::move(fail)](std::optional<Result> result, std::string error) {
-        if (!isCurrent(token)) return;
-        if (result)
-          land(*result);
-        else
-          fail(QString::fromStdString(error));
-      });
+void CleanerViewModel::runInBackground(std::function<Result(const BMJob::Context&)> work,
+                                       std::function<void(Result)> land, std::function<void(QString)> fail) {
+  operation_.start<Result>(std::move(work),
+                           [land = std::move(land), fail = std::move(fail)](BMJob::Result<Result> result) {
+                             if (result.value)
+                               land(*result.value);
+                             else
+                               fail(QString::fromStdString(result.error));
+                           });
 }
 
-// Built on the main thread; called on the service's worker thread.
-std::function<void(const ProgressEvent&)> CleanerViewModel::progressHandler(uint64_t token, ProgressUpdate apply) {
-  QPointer<CleanerViewModel> model(this);
-  return [model, token, apply](const ProgressEvent& event) {
-    postToMainThread(model, [model, token, event, apply] {
-      if (model->isCurrent(token)) apply(*model, event);
-    });
+// Called on the service's worker thread.
+std::function<void(const ProgressEvent&)> CleanerViewModel::progressHandler(const BMJob::Context& run,
+                                                                            ProgressUpdate apply) {
+  return [this, run, apply](const ProgressEvent& event) {
+    run.onMainThread([this, event, apply] { apply(*this, event); });
   };
 }
 
@@ -242,7 +235,6 @@ void CleanerViewModel::startScan() {
   if (!preferences_.available()) return;
   auto service = makeService_();
   cleaningService_ = service;
-  const uint64_t token = operationGeneration_;
   setAllTargets(withScanPreferences(allTargets_));
   std::vector<Target> targets;
   for (const Target& t : allTargets_)
@@ -257,13 +249,15 @@ void CleanerViewModel::startScan() {
   setErrorMessage(std::nullopt);
   setCurrentMessage(QStringLiteral("Starting scan..."));
 
-  auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
+  ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::scanning) return;
     m.setProgress(e.fraction);
     m.setCurrentMessage(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
-  });
-  runInBackground<ScanResult>([service, targets, onProgress,
-                               stop = operationStop_.get_token()] { return service->scan(targets, onProgress, stop); },
+  };
+  runInBackground<ScanResult>(
+      [this, service, targets, onProgress](const BMJob::Context& run) {
+        return service->scan(targets, progressHandler(run, onProgress), run.stop());
+      },
                               [this](ScanResult result) {
                                 setScanResult(result);
                                 setScanWarnings(toStringList(result.warnings));
@@ -274,10 +268,8 @@ void CleanerViewModel::startScan() {
                                 setMeasuredAt(Date::now());
                                 setStep(AppStep::scanned);
                                 setProgress(1);
-                                ++operationGeneration_;
                               },
                               [this](QString error) {
-                                ++operationGeneration_;
                                 handleOperationError(error);
                               });
 }
@@ -287,7 +279,6 @@ void CleanerViewModel::startClean() {
   if (!preferences_.available()) return;
   auto service = makeService_();
   cleaningService_ = service;
-  const uint64_t token = operationGeneration_;
 
   std::set<std::string> allowed;
   for (const Target& t : filteredTargets()) allowed.insert(t.id);
@@ -299,15 +290,15 @@ void CleanerViewModel::startClean() {
   setErrorMessage(std::nullopt);
   setCurrentMessage(QStringLiteral("Starting clean..."));
 
-  auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
+  ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
     m.setProgress(e.fraction);
     m.setCurrentMessage(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
-  });
+  };
   runInBackground<CleanResult>(
-      [service, targets, onProgress, stop = operationStop_.get_token()] {
+      [this, service, targets, onProgress](const BMJob::Context& run) {
         return service->clean(
-            targets, {}, [] { return true; }, onProgress, stop);
+            targets, {}, [] { return true; }, progressHandler(run, onProgress), run.stop());
       },
       [this](CleanResult result) {
         setCleanResult(result);
@@ -318,22 +309,20 @@ void CleanerViewModel::startClean() {
         startVerification(ticked);
       },
       [this](QString error) {
-        ++operationGeneration_;
         handleOperationError(error);
       });
 }
 
 void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
   auto service = cleaningService_;
-  const uint64_t token = operationGeneration_;
-  auto onProgress = progressHandler(token, [](CleanerViewModel& m, const ProgressEvent& e) {
+  ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
     m.setCurrentMessage(QStringLiteral("Verifying: ") +
                         progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
-  });
+  };
   runInBackground<ScanResult>(
-      [service, targets, onProgress, stop = operationStop_.get_token()] {
-        return service->scan(targets, onProgress, stop);
+      [this, service, targets, onProgress](const BMJob::Context& run) {
+        return service->scan(targets, progressHandler(run, onProgress), run.stop());
       },
       [this](ScanResult result) {
         setScanResult(result);
@@ -344,10 +333,8 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
         setCatalogSelection({});
         setStep(AppStep::done);
         setProgress(1);
-        ++operationGeneration_;
       },
       [this](QString error) {
-        ++operationGeneration_;
         handleOperationError(error);
       });
 }

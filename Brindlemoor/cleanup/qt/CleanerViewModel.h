@@ -21,6 +21,7 @@
 #include "cleanup/qt/CleanupPreferences.h"
 #include "platform/Date.h"
 #include "platform/qt/NotifyOnChange.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -158,16 +159,15 @@ class CleanerViewModel : public QObject {
   void handleOperationError(const QString& text);
   void startVerification(const std::vector<Target>& targets);
 
-  // Runs `work` on a worker thread and hands its outcome to `land` on the
-  // main thread, only while the run that started it is still current.
+  // Runs `work` as the operation's job and hands its outcome to `land` on
+  // the main thread, only while that run is still current.
   template <typename Result>
-  void runInBackground(std::function<Result()> work, std::function<void(Result)> land,
+  void runInBackground(std::function<Result(const BMJob::Context&)> work, std::function<void(Result)> land,
                        std::function<void(QString)> fail);
   using ProgressUpdate = void (*)(CleanerViewModel&, const ProgressEvent&);
-  // Moves each progress event to the main thread; applied only while the
-  // run is current.
-  std::function<void(const ProgressEvent&)> progressHandler(uint64_t token, ProgressUpdate apply);
-  bool isCurrent(uint64_t token) const { return token == operationGeneration_; }
+  // Moves each progress event of the run to the main thread; applied only
+  // while the run is current. Built on the worker.
+  std::function<void(const ProgressEvent&)> progressHandler(const BMJob::Context& run, ProgressUpdate apply);
 
   AppStep step_ = AppStep::idle;
   double progress_ = 0;
@@ -183,9 +183,8 @@ class CleanerViewModel : public QObject {
   CleanupPreferences preferences_;
   ServiceFactory makeService_;
   std::shared_ptr<CleaningService> cleaningService_;
-  uint64_t operationGeneration_ = 0;
-  // The stop of the current run, handed to its worker; raised by cancelOperation.
-  std::stop_source operationStop_;
+  // The current scan, clean or verification; stopped by cancelOperation.
+  BMJob operation_{this};
   std::set<std::string> catalogSelection_;
   std::optional<Date> measuredAt_;
 };

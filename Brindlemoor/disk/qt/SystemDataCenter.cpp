@@ -3,12 +3,9 @@
 #include <QPointer>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "disk/SystemDataMeasure.h"
 #include "disk/SystemDataStored.h"
-#include "platform/BackgroundPriority.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -20,16 +17,8 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
     return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
   };
   env.runInBackground = [](std::function<void()> work) {
-    // Its own thread: a pool's worker could not get its priority back.
-    auto run = std::make_shared<std::function<void()>>(std::move(work));
-    try {
-      std::thread([run] {
-        lowerThreadPriority();
-        (*run)();
-      }).detach();
-    } catch (const std::system_error&) {
-      WorkerPool::shared().submit([run] { (*run)(); });
-    }
+    // The pool's lane whose threads stay at background priority.
+    WorkerPool::shared().submitLowPriority(std::move(work));
   };
   env.now = Date::now;
   env.preferences = &PreferenceStore::shared();
@@ -37,7 +26,7 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
 }
 
 SystemDataCenter::SystemDataCenter(Environment environment, QObject* parent)
-    : QObject(parent), env_(std::move(environment)) {
+    : QObject(parent), env_(std::move(environment)), job_(this, env_.runInBackground) {
   if (!env_.preferences) return;
   if (std::optional<std::string> stored = env_.preferences->dataValue(lastMeasurementKey))
     measurement_ = SystemData::decodeMeasurement(*stored);
@@ -53,31 +42,23 @@ void SystemDataCenter::refreshIfStale(double maxAge) {
     const double age = env_.now().secondsSince(measurement_->measuredAt);
     if (age >= 0 && age < maxAge) return;
   }
-  const int64_t generation = ++generation_;
-  emit generationChanged();
   setMeasuring(true);
-  stop_ = std::stop_source();
-
-  QPointer<SystemDataCenter> self(this);
-  auto measure = env_.measure;
-  env_.runInBackground([self, stop = stop_.get_token(), measure, generation] {
-    SystemDataMeasurement result = measure(stop);
-    postToMainThread(self, [self, stop, generation, result = std::move(result)]() mutable {
-      self->finishRun(generation, stop.stop_requested(), std::move(result));
-    });
-  });
+  job_.start<SystemDataMeasurement>(
+      [measure = env_.measure](const BMJob::Context& context) { return measure(context.stop()); },
+      [this](BMJob::Result<SystemDataMeasurement> result) {
+        finishRun(result.stopped || !result.value, std::move(result.value));
+      });
+  emit generationChanged();
 }
 
 void SystemDataCenter::stop() {
-  stop_.request_stop();
+  job_.stop();
 }
 
-void SystemDataCenter::finishRun(int64_t generation, bool cancelled, SystemDataMeasurement result) {
-  // A newer run owns the measuring state.
-  if (generation != generation_) return;
+void SystemDataCenter::finishRun(bool cancelled, std::optional<SystemDataMeasurement> result) {
   if (!cancelled) {
-    if (measurement_ != result) {
-      measurement_ = std::move(result);
+    if (measurement_ != *result) {
+      measurement_ = std::move(*result);
       emit measurementChanged();
     }
     if (env_.preferences) {

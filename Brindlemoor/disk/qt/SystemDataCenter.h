@@ -11,6 +11,7 @@
 #include "disk/SystemDataMeasurement.h"
 #include "disk/SystemDataScanFacts.h"
 #include "platform/Date.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -41,9 +42,9 @@ class SystemDataCenter : public QObject {
   struct Environment {
     // Blocking; called on a worker with the run's stop test.
     std::function<SystemDataMeasurement(const std::stop_token& stop)> measure;
-    // Runs blocking work off the main thread (the live one: on a thread of
-    // its own at background priority, so a measurement never competes with
-    // the window).
+    // Runs blocking work off the main thread (the live one: on the worker
+    // pool's low-priority lane, so a measurement never competes with the
+    // window).
     std::function<void(std::function<void()>)> runInBackground;
     std::function<Date()> now;
     PreferenceStore* preferences = nullptr;
@@ -58,7 +59,7 @@ class SystemDataCenter : public QObject {
 
   const std::optional<SystemDataMeasurement>& measurement() const { return measurement_; }
   bool isMeasuring() const { return isMeasuring_; }
-  int64_t generation() const { return generation_; }
+  int64_t generation() const { return static_cast<int64_t>(job_.generation()); }
 
   // Starts a measurement unless one runs or the held one is younger than
   // `maxAge` seconds (one dated in the future is too old). Returns at once.
@@ -80,14 +81,13 @@ class SystemDataCenter : public QObject {
   void generationChanged();
 
  private:
-  void finishRun(int64_t generation, bool cancelled, SystemDataMeasurement result);
+  void finishRun(bool cancelled, std::optional<SystemDataMeasurement> result);
   void setMeasuring(bool measuring);
 
   Environment env_;
   std::optional<SystemDataMeasurement> measurement_;
   bool isMeasuring_ = false;
-  int64_t generation_ = 0;
-  std::stop_source stop_;  // the current run's
+  BMJob job_;
 };
 
 }  // namespace bm

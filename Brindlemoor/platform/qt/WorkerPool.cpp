@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/BackgroundPriority.h"
+
 namespace bm {
 
 WorkerPool& WorkerPool::shared() {
@@ -15,6 +17,16 @@ WorkerPool::WorkerPool() {
   // Scans, measurements and moves block on the disk and may all run at once
   // (the Sweep measures six kinds together); threads expire when idle.
   pool_.setMaxThreadCount(std::max(16, 2 * QThread::idealThreadCount()));
+  // Background measuring: a few at a time is plenty, and they must not crowd
+  // the window's own work.
+  lowPriority_.setMaxThreadCount(2);
+}
+
+void WorkerPool::submitLowPriority(std::function<void()> work) {
+  lowPriority_.start([work = std::move(work)] {
+    lowerThreadPriority();  // idempotent: the lane's threads stay low
+    work();
+  });
 }
 
 void WorkerPool::submit(std::function<void()> work) {
@@ -26,7 +38,7 @@ bool WorkerPool::tryStart(std::function<void()> work) {
 }
 
 bool WorkerPool::idle() const {
-  return pool_.activeThreadCount() == 0;
+  return pool_.activeThreadCount() == 0 && lowPriority_.activeThreadCount() == 0;
 }
 
 int WorkerPool::maxThreads() const {
@@ -38,7 +50,10 @@ void WorkerPool::setMaxThreads(int count) {
 }
 
 bool WorkerPool::drain(std::chrono::milliseconds limit) {
-  return pool_.waitForDone(static_cast<int>(limit.count()));
+  const auto until = std::chrono::steady_clock::now() + limit;
+  if (!pool_.waitForDone(static_cast<int>(limit.count()))) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return lowPriority_.waitForDone(static_cast<int>(std::max<int64_t>(0, left.count())));
 }
 
 }  // namespace bm

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +25,22 @@ class WorkerPool {
 
   void submit(std::function<void()> work);
 
+  // Runs `work` on the pool's low-priority lane: its threads lower their
+  // processor and disk priority once and run nothing else (an unprivileged
+  // thread cannot raise them again).
+  void submitLowPriority(std::function<void()> work);
+
+  // Starts `work` beside the caller's own, on a free thread when there is
+  // one, else right here before returning (work of the pool must never
+  // queue behind itself). Its value, or what it threw, waits in the future.
+  template <class Result>
+  std::future<Result> beside(std::function<Result()> work) {
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+    std::future<Result> result = task->get_future();
+    if (!tryStart([task] { (*task)(); })) (*task)();
+    return result;
+  }
+
   // Starts `work` only if a thread is free now; false: the caller runs it
   // (for work that waits on other work of the pool, which must not queue).
   bool tryStart(std::function<void()> work);
@@ -40,6 +58,7 @@ class WorkerPool {
  private:
   WorkerPool();
   QThreadPool pool_;
+  QThreadPool lowPriority_;
 };
 
 // Runs `work` on the shared pool; its value, or the text of what it threw,

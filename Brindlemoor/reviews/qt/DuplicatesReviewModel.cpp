@@ -17,7 +17,7 @@ DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, Q
 }
 
 DuplicatesReviewModel::~DuplicatesReviewModel() {
-  jobs_.stop();
+  jobs_.abandon();
 }
 
 void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
@@ -127,9 +127,9 @@ void DuplicatesReviewModel::run(
   QPointer<DuplicatesReviewModel> self(this);
   // Progress hops to the main thread; a later run's model ignores it.
   jobs_.start<Outcome>(
-      this,
       [self, work = std::move(work), check = protectionCheck_, home = scope_.home,
-       this](const std::stop_token& stop) -> Outcome {
+       this](const BMJob::Context& context) -> Outcome {
+        const std::stop_token& stop = context.stop();
         auto progress = [self, this, stop](const ReviewProgress& p) {
           postToMainThread(self, [this, stop, p] {
             if (stop.stop_requested()) return;
@@ -153,7 +153,8 @@ void DuplicatesReviewModel::run(
         if (check) outcome.protection = check(paths, home);
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this](BMJob::Result<Outcome> result) {
+        Outcome outcome = result.value.value_or(Outcome{});
         const bool found = outcome.report.has_value();
         if (found) {
           setProtection(std::move(outcome.protection));
@@ -180,7 +181,7 @@ void DuplicatesReviewModel::reviewFolder(const std::string& root, const std::str
 }
 
 void DuplicatesReviewModel::stop() {
-  jobs_.stop();
+  jobs_.abandon();
   if (phase_.kind == ReviewPhase::Kind::running) setPhase(report_ ? ReviewPhase::done() : ReviewPhase::notRun());
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "reviews/DuplicateModel.h"
-#include "reviews/qt/ReviewJobs.h"
+#include "vault/qt/BMJob.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
@@ -107,7 +107,7 @@ class DuplicatesReviewModel : public QObject {
   std::map<std::string, ProgramUse> programs_;
   VaultReviewSession session_;
   ReviewProtectionCheck protectionCheck_;
-  ReviewJobs jobs_;
+  BMJob jobs_{this};
 };
 
 }  // namespace bm

@@ -15,7 +15,7 @@ LargeOldReviewModel::LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths
     : QObject(parent), paths_(std::move(paths)), protectionCheck_(std::move(protection)) {}
 
 LargeOldReviewModel::~LargeOldReviewModel() {
-  jobs_.stop();
+  jobs_.abandon();
 }
 
 const std::string& LargeOldReviewModel::home() const {
@@ -51,9 +51,9 @@ void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribut
   setPhase(ReviewPhase::running());
   using Outcome = std::pair<std::optional<LargeOldReport>, std::map<std::string, Refusal>>;
   jobs_.start<Outcome>(
-      this,
       [paths = paths_, walk = std::move(walk), distribution, options,
-       check = protectionCheck_](const std::stop_token& stop) {
+       check = protectionCheck_](const BMJob::Context& context) {
+        const std::stop_token& stop = context.stop();
         Outcome outcome;
         try {
           outcome.first = LargeOldFinder::findInWalk(*paths, walk, distribution, options, stop, {});
@@ -67,7 +67,8 @@ void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribut
         if (check) outcome.second = check(paths, walk.home);
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this](BMJob::Result<Outcome> result) {
+        Outcome outcome = result.value.value_or(Outcome{});
         const bool found = outcome.first.has_value();
         if (found) {
           setProtection(std::move(outcome.second));
@@ -78,7 +79,7 @@ void LargeOldReviewModel::review(ReviewHomeWalk walk, DistributionMode distribut
 }
 
 void LargeOldReviewModel::stop() {
-  jobs_.stop();
+  jobs_.abandon();
   if (phase_.kind == ReviewPhase::Kind::running) setPhase(report_ ? ReviewPhase::done() : ReviewPhase::notRun());
 }
 

@@ -8,7 +8,7 @@
 
 #include "cleanup/CleanMode.h"
 #include "reviews/LargeOldModel.h"
-#include "reviews/qt/ReviewJobs.h"
+#include "vault/qt/BMJob.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
@@ -75,7 +75,7 @@ class LargeOldReviewModel : public QObject {
   VaultReviewSession session_;
   std::shared_ptr<const PathPolicy> paths_;
   ReviewProtectionCheck protectionCheck_;
-  ReviewJobs jobs_;
+  BMJob jobs_{this};
 };
 
 }  // namespace bm

@@ -31,6 +31,7 @@ struct SpaceMapModel::OwnerPass {
 struct SpaceMapModel::FreesPass {
   int64_t id = 0;
   std::string path;
+  std::stop_source stop;  // the pass's one stop; its meter reads it
   VaultMeterRef meter;
 };
 
@@ -73,7 +74,7 @@ SpaceMapModel::SpaceMapModel(Environment environment, QObject* parent)
 
 SpaceMapModel::~SpaceMapModel() {
   if (ownerPass_) ownerPass_->stop.request_stop();
-  if (freesPass_) freesPass_->meter->stop();
+  if (freesPass_) freesPass_->stop.request_stop();
   for (auto& [path, stop] : explaining_) stop.request_stop();
 }
 
@@ -510,7 +511,7 @@ void SpaceMapModel::runFreesQueue() {
   auto pass = std::make_unique<FreesPass>();
   pass->id = nextPassId_++;
   pass->path = freesQueue_.front();
-  pass->meter = std::make_shared<VaultMeter>(1, VaultMeter::Report{});
+  pass->meter = std::make_shared<VaultMeter>(1, VaultMeter::Report{}, pass->stop.get_token());
   const int64_t id = pass->id;
   const std::string path = pass->path;
   const VaultMeterRef meter = pass->meter;
@@ -549,7 +550,7 @@ void SpaceMapModel::finishFreesPass(int64_t passId, const std::string& path, std
 
 void SpaceMapModel::remeasureFrees() {
   if (freesPass_) {
-    freesPass_->meter->stop();
+    freesPass_->stop.request_stop();
     freesPass_.reset();
   }
   freesQueue_.clear();
@@ -566,7 +567,7 @@ void SpaceMapModel::remeasureFrees() {
 void SpaceMapModel::resetCaches() {
   ++cacheGeneration_;
   if (freesPass_) {
-    freesPass_->meter->stop();
+    freesPass_->stop.request_stop();
     freesPass_.reset();
   }
   freesQueue_.clear();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "model/LastChangedDates.h"
 #include "platform/Date.h"
 #include "scan/Finding.h"
 #include "scan/Verdicts.h"
@@ -17,35 +18,6 @@ namespace bm {
 class BMButton;
 class BMText;
 class ScanModel;
-
-// When each item last changed, read with lstat on a worker (never while a
-// pane paints) and kept; a read that takes longer than a second counts as no
-// answer. Main thread only.
-class LastChangedDates : public QObject {
-  Q_OBJECT
-
- public:
-  using Reader = std::function<std::optional<Date>(const std::string& path)>;
-  // `reader` runs on a worker (lstat's modification time when empty).
-  explicit LastChangedDates(Reader reader = {}, QObject* parent = nullptr);
-
-  // Whether the path's date is settled (read, failed or timed out).
-  bool known(const std::string& path) const;
-  // The date when read; nothing while unknown, on failure and on time-out.
-  std::optional<Date> date(const std::string& path) const;
-  // Starts a read unless one is known or under way; changed(path) follows.
-  void request(const std::string& path);
-
- signals:
-  void changed(const QString& path);
-
- private:
-  void settle(const std::string& path, std::optional<Date> date);
-
-  Reader reader_;
-  std::map<std::string, std::optional<Date>> known_;
-  std::set<std::string> asked_;
-};
 
 // The pane under an open finding row: its path, its size, when it last
 // changed and what it is, what clearing it costs (or why it stays), Reveal

@@ -21,7 +21,6 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/BMMeasuringView.h"
 #include "screens/sweep/CachesActionBar.h"
 #include "screens/sweep/CachesGroupTable.h"
@@ -330,12 +329,12 @@ void CachesView::followConfirmSheet() {
 }
 
 void CachesView::refreshReport() {
-  const uint64_t generation = ++reportGeneration_;
-  runInBackground<std::optional<StorageReport>>(
-      this, probe_, [this, generation](std::optional<std::optional<StorageReport>> value, std::string) {
-        // An older probe that finishes late never replaces a newer report.
-        if (generation != reportGeneration_ || !value || !*value) return;
-        report_ = **value;
+  // An older probe that finishes late never replaces a newer report.
+  reportJob_.start<std::optional<StorageReport>>(
+      [probe = probe_](const BMJob::Context&) { return probe(); },
+      [this](BMJob::Result<std::optional<StorageReport>> result) {
+        if (!result.value || !*result.value) return;
+        report_ = **result.value;
         if (state_ == State::result && result_) refreshResult();
       });
 }

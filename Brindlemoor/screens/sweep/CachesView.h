@@ -75,7 +75,7 @@ class CachesView : public QWidget {
   PreferenceStore& preferences_;
   StorageProbe probe_;
   std::optional<StorageReport> report_;
-  uint64_t reportGeneration_ = 0;
+  BMJob reportJob_{this};  // the newest probe's report wins
   uint64_t preferenceObserver_ = 0;
   AppStep lastStep_;
   State state_ = State::idle;

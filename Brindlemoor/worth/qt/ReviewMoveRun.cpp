@@ -132,10 +132,11 @@ void ReviewMoveRun::confirm() {
     moving_.insert(item.requestedPath);
   }
   const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
-  auto meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{});
+  std::stop_source stop;
+  auto meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{}, stop.get_token());
   moveJob_ = workCenter().start(QString::fromStdString(worthRules::moveJobTitle(total)), QString::fromStdString(title_),
                                 QStringLiteral("Checking each one again as it moves…"), std::nullopt,
-                                [meter] { meter->stop(); });
+                                [stop]() mutable { stop.request_stop(); });
   QPointer<ReviewMoveRun> self(this);
   VaultService::MoveRequest request;
   request.items = std::move(items);

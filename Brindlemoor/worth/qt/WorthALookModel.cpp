@@ -239,9 +239,8 @@ void WorthALookModel::listSnapshots(int64_t generation) {
   env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
                         timeshift = env_.finders.timeshift] {
     // The probe runs beside the listing.
-    std::future<std::optional<uint64_t>> bytes =
-        std::async(std::launch::async,
-                   [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
+    std::future<std::optional<uint64_t>> bytes = WorkerPool::shared().beside<std::optional<uint64_t>>(
+        [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
     LocalSnapshotListing listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
     const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
     std::optional<uint64_t> purgeableBytes = bytes.get();
@@ -293,7 +292,7 @@ void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
     std::optional<std::string> largeOldError;
     bool largeOldCancelled = false;
     std::future<std::optional<LargeOldReport>> largeOld =
-        std::async(std::launch::async, [&]() -> std::optional<LargeOldReport> {
+        WorkerPool::shared().beside<std::optional<LargeOldReport>>([&]() -> std::optional<LargeOldReport> {
           return attempt([&]() -> std::optional<LargeOldReport> { return finders.findLargeOld(*walk, stop); },
                          largeOldError, largeOldCancelled);
         });

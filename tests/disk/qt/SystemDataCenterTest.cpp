@@ -128,9 +128,9 @@ TEST(SystemDataStored, AnOlderMeasurementReadsWithoutWhatIsNoLongerMeasured) {
   EXPECT_TRUE(back->complete);
 }
 
-// The live center measures on a thread of its own at background priority,
-// never on a pool's worker, whose priority could not be raised again.
-TEST(SystemDataCenterLive, MeasuresOnAThreadOfItsOwnAtBackgroundPriority) {
+// The live center measures on the pool's low-priority lane, whose threads
+// keep that priority; the calling thread keeps its own.
+TEST(SystemDataCenterLive, MeasuresOnTheLowPriorityLane) {
   SystemDataCenter::Environment live = SystemDataCenter::Environment::live(nullptr);
   std::mutex lock;
   std::condition_variable done;

@@ -1,0 +1,104 @@
+#include "vault/qt/BMJob.h"
+
+#include "platform/qt/WorkerPool.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+
+void BMJob::Context::progress(Progress progress) const {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->pending = std::pair{generation_, std::move(progress)};
+    if (state_->hopInFlight) return;
+    state_->hopInFlight = true;
+  }
+  // The hop carries whatever is latest when it lands, of whichever run.
+  postToMainThread(owner_, [state = state_, land = land_] {
+    std::optional<std::pair<uint64_t, Progress>> latest;
+    {
+      std::lock_guard lock(state->mutex);
+      latest = std::exchange(state->pending, std::nullopt);
+      state->hopInFlight = false;
+    }
+    if (latest && state->generation.load() == latest->first) land(latest->first, std::move(latest->second));
+  });
+}
+
+BMJob::BMJob(QObject* owner, Runner runner, Lane lane) : owner_(owner), runner_(std::move(runner)) {
+  if (runner_) return;
+  if (lane == Lane::lowPriority)
+    runner_ = [](std::function<void()> work) { WorkerPool::shared().submitLowPriority(std::move(work)); };
+  else
+    runner_ = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+}
+
+BMJob::~BMJob() {
+  abandon();
+}
+
+void BMJob::showIn(WorkCenter* center, BMJobRow row) {
+  center_ = center;
+  row_ = std::move(row);
+}
+
+uint64_t BMJob::begin() {
+  stop_.request_stop();
+  dropRow();
+  const uint64_t generation = ++state_->generation;
+  stop_ = std::stop_source();
+  running_ = true;
+  if (center_ && row_) {
+    std::function<void()> stopHandler;
+    if (row_->canStop) {
+      // Asked from the work center: the run stops and ends as stopped.
+      stopHandler = [stop = stop_] { std::stop_source(stop).request_stop(); };
+    }
+    rowID_ = center_->start(row_->title, row_->context, row_->detail, row_->origin, std::move(stopHandler));
+  }
+  return generation;
+}
+
+void BMJob::landProgress(uint64_t generation, Progress progress) {
+  if (!isCurrent(generation) || !running_) return;
+  if (center_ && rowID_) {
+    WorkCenter::FractionUpdate fraction = progress.fraction;
+    center_->update(*rowID_, std::nullopt, progress.detail, fraction);
+  }
+  if (onProgress_) onProgress_(progress);
+}
+
+void BMJob::endRow(bool stopped, const QString& error, bool failed) {
+  if (!rowID_) return;
+  const Uuid id = *std::exchange(rowID_, std::nullopt);
+  if (!center_ || !row_) return;
+  if (stopped)
+    center_->finish(id, WorkCenter::Job::Outcome::stopped(row_->stoppedLine));
+  else if (failed)
+    center_->finish(id, WorkCenter::Job::Outcome::failed(row_->failedLine.isEmpty() ? error : row_->failedLine));
+  else
+    center_->finish(id, WorkCenter::Job::Outcome::done(row_->doneLine));
+}
+
+void BMJob::dropRow() {
+  if (!rowID_) return;
+  const Uuid id = *std::exchange(rowID_, std::nullopt);
+  if (center_) center_->remove(id);
+}
+
+void BMJob::stop() {
+  stop_.request_stop();
+}
+
+void BMJob::abandon() {
+  stop_.request_stop();
+  ++state_->generation;
+  running_ = false;
+  dropRow();
+}
+
+uint64_t BMJob::renew() {
+  abandon();
+  return state_->generation.load();
+}
+
+}  // namespace bm

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+
+#include "base/BMSection.h"
+#include "platform/qt/MainThread.h"
+#include "vault/Uuid.h"
+
+namespace bm {
+
+class WorkCenter;
+
+// The work center row a job keeps while it runs, and the lines it ends with.
+struct BMJobRow {
+  QString title;
+  std::optional<QString> context;
+  QString detail;
+  std::optional<BMSection> origin;
+  bool canStop = true;
+  QString doneLine;
+  QString stoppedLine;
+  // Empty: the text of what the work threw.
+  QString failedLine;
+};
+
+// One kind of background job: the work runs on the app's worker pool (or
+// the runner a test hands in) with a stop of its own; it may report progress,
+// which reaches the main thread one hop at a time, latest value winning; its
+// result record lands on the main thread while the owner lives. Each start,
+// abandon() and renew() makes a new generation, and a result or progress of
+// an older generation is dropped. Optionally the job shows as a row of the
+// work center, which ends with the run's outcome. Main thread only, except
+// the Context handed to the work.
+class BMJob {
+ public:
+  using Runner = std::function<void(std::function<void()>)>;
+  enum class Lane { normal, lowPriority };
+
+  struct Progress {
+    std::optional<double> fraction;  // 0...1; absent: indeterminate
+    std::optional<QString> detail;   // absent: leave the row's detail
+  };
+
+ private:
+  struct State {
+    std::atomic<uint64_t> generation{0};
+    std::mutex mutex;
+    std::optional<std::pair<uint64_t, Progress>> pending;  // not yet carried over, with its run
+    bool hopInFlight = false;
+  };
+
+ public:
+  // What the work sees of its job (any thread).
+  class Context {
+   public:
+    const std::stop_token& stop() const { return stop_; }
+    bool stopRequested() const { return stop_.stop_requested(); }
+    // Whether a newer run or abandon() made this run's result go unheard.
+    bool stale() const { return state_->generation.load() != generation_; }
+    // Queues `progress` for the main thread; while a hop is on its way only
+    // the latest value is kept.
+    void progress(Progress progress) const;
+    // Runs `task` on the main thread while the owner lives and this run is
+    // current (for progress of a shape of its own).
+    template <class Task>
+    void onMainThread(Task&& task) const {
+      postToMainThread(owner_, [state = state_, generation = generation_, task = std::forward<Task>(task)]() mutable {
+        if (state->generation.load() == generation) task();
+      });
+    }
+
+   private:
+    friend class BMJob;
+    Context(std::shared_ptr<State> state, uint64_t generation, std::stop_token stop, QPointer<QObject> owner,
+            std::function<void(uint64_t, Progress)> land)
+        : state_(std::move(state)),
+          generation_(generation),
+          stop_(std::move(stop)),
+          owner_(std::move(owner)),
+          land_(std::move(land)) {}
+    std::shared_ptr<State> state_;
+    uint64_t generation_;
+    std::stop_token stop_;
+    QPointer<QObject> owner_;
+    std::function<void(uint64_t, Progress)> land_;
+  };
+
+  // How a run ended: its value, or what it threw, and whether it was asked
+  // to stop (a stopped run's value is whatever it had by then).
+  template <class Value>
+  struct Result {
+    std::optional<Value> value;
+    std::string error;
+    bool stopped = false;
+    uint64_t generation = 0;
+
+    bool failed() const { return !value; }
+  };
+
+  // `owner` receives the landings: none once it is gone. No `runner`: the
+  // app's worker pool, on `lane`.
+  explicit BMJob(QObject* owner, Runner runner = {}, Lane lane = Lane::normal);
+  ~BMJob();
+  BMJob(const BMJob&) = delete;
+  BMJob& operator=(const BMJob&) = delete;
+
+  // The run shows in `center` as `row` from its start until it lands; a
+  // stop asked for in the work center stops the run.
+  void showIn(WorkCenter* center, BMJobRow row);
+  void setRow(BMJobRow row) { row_ = std::move(row); }
+  // Called on the main thread with each current progress value.
+  void onProgress(std::function<void(const Progress&)> react) { onProgress_ = std::move(react); }
+
+  // Starts `work` and abandons the run before; `land` gets its result on
+  // the main thread unless a newer generation began. Returns the generation.
+  template <class Value>
+  uint64_t start(std::function<Value(const Context&)> work, std::function<void(Result<Value>)> land) {
+    const uint64_t generation = begin();
+    Context context(state_, generation, stop_.get_token(), owner_,
+                    [this](uint64_t generation, Progress progress) { landProgress(generation, std::move(progress)); });
+    runner_([this, context = std::move(context), work = std::move(work), land = std::move(land)]() mutable {
+      Result<Value> result;
+      result.generation = context.generation_;
+      try {
+        result.value = work(context);
+      } catch (const std::exception& thrown) {
+        result.error = thrown.what();
+      } catch (...) {
+        result.error = "Unknown error";
+      }
+      result.stopped = context.stopRequested();
+      if (context.stale()) return;
+      // The generation is read through the state first: a job destroyed
+      // meanwhile moved it on, so `this` is used only while it lives.
+      postToMainThread(context.owner_, [this, state = context.state_, result = std::move(result),
+                                        land = std::move(land)]() mutable {
+        if (state->generation.load() != result.generation) return;
+        running_ = false;
+        endRow(result.stopped, result.value ? QString() : QString::fromStdString(result.error), !result.value);
+        land(std::move(result));
+      });
+    });
+    return generation;
+  }
+
+  // Asks the run to stop; its result still lands, marked stopped.
+  void stop();
+  // Stops the run and drops its result and progress (a new generation).
+  void abandon();
+  // A new generation without work: results of runs before it are dropped.
+  uint64_t renew();
+
+  uint64_t generation() const { return state_->generation.load(); }
+  bool isCurrent(uint64_t generation) const { return generation == state_->generation.load(); }
+  bool isRunning() const { return running_; }
+  // The run's row in the work center, while it has one.
+  const std::optional<Uuid>& rowID() const { return rowID_; }
+
+ private:
+  uint64_t begin();
+  void landProgress(uint64_t generation, Progress progress);
+  void endRow(bool stopped, const QString& error, bool failed);
+  void dropRow();
+
+  QPointer<QObject> owner_;
+  Runner runner_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::stop_source stop_;
+  bool running_ = false;
+  QPointer<WorkCenter> center_;
+  std::optional<BMJobRow> row_;
+  std::optional<Uuid> rowID_;
+  std::function<void(const Progress&)> onProgress_;
+};
+
+}  // namespace bm

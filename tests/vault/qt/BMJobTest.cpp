@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <future>
+
+#include "platform/qt/WorkerPool.h"
+#include "vault/FakeNotifier.h"
+#include "vault/qt/BMJob.h"
+#include "vault/qt/WorkCenter.h"
+
+namespace bm {
+namespace {
+
+using Outcome = WorkCenter::Job::Outcome;
+
+// A job whose work the test runs by hand, in order, on this thread; its
+// landings arrive once the test lets the main thread's queue run.
+class BMJobTest : public ::testing::Test {
+ protected:
+  BMJobTest() {
+    WorkCenter::Environment env;
+    env.now = [] { return Date::fromSeconds(1000); };
+    env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+    env.isRunningAsAppBundle = [] { return false; };
+    env.applicationExists = [] { return true; };
+    env.isApplicationActive = [] { return true; };
+    env.setBadgeLabel = [](const QString&) {};
+    env.notifier = [this]() -> Notifier& { return notifier; };
+    center = std::make_unique<WorkCenter>(env);
+    job = std::make_unique<BMJob>(owner.get(), [this](std::function<void()> work) { queued.push_back(work); });
+  }
+
+  void runQueued() {
+    auto work = std::exchange(queued, {});
+    for (auto& w : work) w();
+    QCoreApplication::sendPostedEvents();
+  }
+
+  const WorkCenter::Job& row(const Uuid& id) {
+    for (const auto& j : center->jobs())
+      if (j.id == id) return j;
+    throw std::runtime_error("no such row");
+  }
+
+  test::FakeNotifier notifier;
+  std::unique_ptr<WorkCenter> center;
+  std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+  std::vector<std::function<void()>> queued;
+  std::unique_ptr<BMJob> job;
+  std::vector<BMJob::Result<int>> landed;
+
+  static BMJobRow measuringRow() {
+    BMJobRow row;
+    row.title = "Measuring";
+    row.detail = "Starting…";
+    return row;
+  }
+
+  std::function<void(BMJob::Result<int>)> keep() {
+    return [this](BMJob::Result<int> result) { landed.push_back(std::move(result)); };
+  }
+};
+
+TEST_F(BMJobTest, ANewerRunDropsTheOlderResultAndProgress) {
+  std::vector<double> seen;
+  job->onProgress([&](const BMJob::Progress& p) { seen.push_back(p.fraction.value_or(-1)); });
+  job->start<int>(
+      [](const BMJob::Context& c) {
+        c.progress({0.5, std::nullopt});
+        return 1;
+      },
+      keep());
+  const uint64_t second = job->start<int>([](const BMJob::Context&) { return 2; }, keep());
+  runQueued();
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(landed[0].value, 2);
+  EXPECT_EQ(landed[0].generation, second);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(job->isRunning());
+}
+
+TEST_F(BMJobTest, TheRowFollowsTheRunAndEndsWithItsOutcome) {
+  struct Case {
+    const char* name;
+    bool stop;
+    bool throws;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"done", false, false, Outcome::done("All measured")},
+      {"stopped", true, false, Outcome::stopped("Stopped")},
+      {"failed", false, true, Outcome::failed("disk went away")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    landed.clear();
+    BMJobRow shown = measuringRow();
+    shown.doneLine = "All measured";
+    shown.stoppedLine = "Stopped";
+    job->showIn(center.get(), shown);
+    std::optional<Uuid> id;
+    job->start<int>(
+        [&](const BMJob::Context& context) {
+          // Three reports before the main thread looks: one hop, the latest.
+          context.progress({0.1, QString("a")});
+          context.progress({0.2, QString("b")});
+          context.progress({0.3, QString("c")});
+          if (c.throws) throw std::runtime_error("disk went away");
+          return 7;
+        },
+        keep());
+    id = job->rowID();
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(row(*id).isRunning());
+    if (c.stop) center->stop(*id);
+    auto work = std::exchange(queued, {});
+    work.front()();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(landed[0].stopped, c.stop);
+    EXPECT_EQ(row(*id).outcome, c.expected);
+    EXPECT_FALSE(job->rowID());
+  }
+}
+
+TEST_F(BMJobTest, ProgressReachesTheRowOneHopAtATime) {
+  job->showIn(center.get(), measuringRow());
+  std::promise<void> reported;
+  std::promise<void> finish;
+  std::future<void> finishing = finish.get_future();
+  std::vector<QString> details;
+  job->onProgress([&](const BMJob::Progress& p) { details.push_back(p.detail.value_or("")); });
+  job->start<int>(
+      [&](const BMJob::Context& c) {
+        c.progress({0.1, QString("first")});
+        c.progress({0.4, QString("latest")});
+        reported.set_value();
+        finishing.wait();
+        return 1;
+      },
+      keep());
+  const Uuid id = *job->rowID();
+  std::future<void> running = std::async(std::launch::async, [work = queued.front()] { work(); });
+  reported.get_future().wait();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(details, std::vector<QString>{"latest"});
+  EXPECT_EQ(row(id).detail, "latest");
+  EXPECT_EQ(row(id).fraction, 0.4);
+  finish.set_value();
+  running.wait();
+}
+
+TEST_F(BMJobTest, AbandonDropsTheResultAndTheRow) {
+  job->showIn(center.get(), measuringRow());
+  bool sawStop = false;
+  job->start<int>(
+      [&](const BMJob::Context& c) {
+        sawStop = c.stopRequested() && c.stale();
+        return 1;
+      },
+      keep());
+  job->abandon();
+  EXPECT_TRUE(center->jobs().empty());
+  runQueued();
+  EXPECT_TRUE(sawStop);
+  EXPECT_TRUE(landed.empty());
+}
+
+TEST_F(BMJobTest, NothingLandsOnceTheOwnerOrTheJobIsGone) {
+  job->start<int>([](const BMJob::Context&) { return 1; }, keep());
+  auto work = std::exchange(queued, {});
+  work.front()();
+  owner.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(landed.empty());
+
+  owner = std::make_unique<QObject>();
+  job = std::make_unique<BMJob>(owner.get(), [this](std::function<void()> w) { queued.push_back(w); });
+  job->start<int>([](const BMJob::Context&) { return 1; }, keep());
+  work = std::exchange(queued, {});
+  work.front()();
+  job.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(landed.empty());
+}
+
+TEST_F(BMJobTest, ThePoolRunsTheWorkAndTheResultLandsOnTheMainThread) {
+  BMJob pooled(owner.get());
+  std::promise<void> landedHere;
+  QThread* landedOn = nullptr;
+  pooled.start<int>([](const BMJob::Context&) { return 3; },
+                    [&](BMJob::Result<int> result) {
+                      landedOn = QThread::currentThread();
+                      landed.push_back(result);
+                      landedHere.set_value();
+                    });
+  std::future<void> done = landedHere.get_future();
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(landed[0].value, 3);
+  EXPECT_EQ(landedOn, QCoreApplication::instance()->thread());
+}
+
+}  // namespace
+}  // namespace bm
