@@ -32,7 +32,10 @@ struct TrashRestoreResult {
 
 // What a Put Back of one entry (or one group of it) did.
 struct PutBackSummary {
+  // Locations, as the move counted them (a catalogue location once for all
+  // the paths it held); the path sets below name every path.
   int64_t restoredCount = 0;
+  int64_t alreadyBackCount = 0;  // locations back before the run, none of it by this run
   uint64_t restoredBytes = 0;
   std::set<std::string> restoredPaths;      // originalPath of each item moved back
   std::vector<std::string> skippedPaths;    // originalPath of each item left in the Trash
