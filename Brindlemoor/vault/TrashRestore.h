@@ -35,13 +35,13 @@ struct PutBackSummary {
   // Locations, as the move counted them (a catalogue location once for all
   // the paths it held); the path sets below name every path.
   int64_t restoredCount = 0;
-  int64_t alreadyBackCount = 0;  // locations back before the run, none of it by this run
   uint64_t restoredBytes = 0;
   std::set<std::string> restoredPaths;      // originalPath of each item moved back
   std::vector<std::string> skippedPaths;    // originalPath of each item left in the Trash
   std::vector<std::string> skippedReasons;  // why each of them stayed, in the same order
   std::set<std::string> alreadyBackPaths;   // originalPath of each item that was back before the run
   uint64_t alreadyBackBytes = 0;
+  int64_t alreadyBackCount = 0;  // locations back before the run, none of it by this run
   bool operator==(const PutBackSummary&) const = default;
 };
 
