@@ -121,6 +121,7 @@ FolderReviewAnswer decodeReviewAnswer(std::string_view text, IntelligenceProvide
   for (size_t i = 0; i < suggestions->size() && i < kSuggestionsLooked; ++i)
     if (auto suggestion = decodeReviewSuggestion((*suggestions)[i], provider))
       answer.suggestions.push_back(std::move(*suggestion));
+  answer.droppedSuggestions = static_cast<int64_t>(suggestions->size() - answer.suggestions.size());
   const json* keep = member(object, "keep");
   if (isListOfObjects(keep)) {
     for (size_t i = 0; i < keep->size() && i < kKeepLooked; ++i) {

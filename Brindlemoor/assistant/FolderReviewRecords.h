@@ -50,6 +50,7 @@ struct FolderReviewAnswer {
 
   std::vector<Suggestion> suggestions;
   std::vector<Keep> keep;
+  int64_t droppedSuggestions = 0;  // unusable or past the ones looked at
   bool operator==(const FolderReviewAnswer&) const = default;
 };
 

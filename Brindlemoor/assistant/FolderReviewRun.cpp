@@ -102,6 +102,9 @@ VerifiedAnswer checkFolderReviewAnswer(const PreparedFolderReview& review, const
   VerifiedAnswer checked =
       verifyFolderReviewAnswer(answer.suggestions, answer.keep, review.measuredPath, review.entries, paths, now);
   dropCatalogueSuggestions(checked.suggestions, catalogIndex);
+  // Said, never dropped without a word.
+  checked.leftOut = answer.droppedSuggestions + static_cast<int64_t>(answer.suggestions.size()) -
+                    static_cast<int64_t>(checked.suggestions.size());
   if (!checked.suggestions.empty()) {
     const VaultPlan plan = planner(suggestionPaths(checked.suggestions));
     checked.suggestions = applyVaultPlan(std::move(checked.suggestions), plan.items);

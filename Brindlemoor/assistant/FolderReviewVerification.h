@@ -48,6 +48,7 @@ struct KeptEntry {
 struct VerifiedAnswer {
   std::vector<VerifiedSuggestion> suggestions;  // largest first
   std::vector<KeptEntry> kept;                  // in the answer's order
+  int64_t leftOut = 0;                          // the assistant's suggestions that did not pass
   bool operator==(const VerifiedAnswer&) const = default;
 };
 

@@ -374,9 +374,8 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
     setPageNotice(emptiedNotice(summary.restoredCount, emptied));
   } else if (summary.restoredCount == 0 && !summary.alreadyBackPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice("Nothing to put back — " + std::to_string(summary.alreadyBackPaths.size()) + " item" +
-                  (summary.alreadyBackPaths.size() == 1 ? " was" : "s were") +
-                  " already back in their original locations.");
+    setPageNotice("Nothing to put back — " + std::to_string(summary.alreadyBackCount) + " item" +
+                  (summary.alreadyBackCount == 1 ? " was" : "s were") + " already back in their original locations.");
   } else {
     flow_->setStage(Stage::browsing);
     setPageNotice("Put back — " + putBackCount + " item" + (summary.restoredCount == 1 ? "" : "s") +

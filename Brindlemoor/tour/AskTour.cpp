@@ -141,6 +141,13 @@ QStringList writeAskTour(const QString& directory) {
           question));
     });
   });
+  writeBoth(written, folder, "asking", {1100, 760}, [&] {
+    return palette([](AskPalette& card) {
+      const std::string question = "What can I safely remove to get 20 GB back?";
+      card.model().setQuery(question);
+      card.model().showForPreview(AskPhase::asking(question));
+    });
+  });
   writeBoth(written, folder, "failed", {1100, 760}, [&] {
     return palette([](AskPalette& card) {
       const std::string question = "Why is System Data so big?";

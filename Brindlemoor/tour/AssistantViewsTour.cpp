@@ -21,6 +21,7 @@
 #include "screens/assistant/AISheets.h"
 #include "screens/assistant/AISuggestionsBlock.h"
 #include "screens/assistant/IntelligenceViews.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -196,6 +197,9 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   WorkCenter work;
   ScanModel::Environment scanEnvironment =
       ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
+  scanEnvironment.probeStorage = [](bool homeAccess) {
+    return std::optional<StorageReport>(fixtureDiskReport(homeAccess));
+  };
   scanEnvironment.preferences = nullptr;
   scanEnvironment.workCenter = &work;
   ScanModel scan(

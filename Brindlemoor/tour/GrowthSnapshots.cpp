@@ -40,6 +40,18 @@ std::vector<GrowthSample> fixtureReadings(std::optional<double> jumpAgo) {
   return samples;
 }
 
+// Readings every 15 minutes over the last `days`, from `startFree` GiB
+// changing by `perDay` GiB a day: the other forecasts' histories.
+std::vector<GrowthSample> lineReadings(double days, double startFree, double perDay) {
+  std::vector<GrowthSample> samples;
+  for (double ago = days * day; ago >= 0; ago -= 900) {
+    const double free = (startFree + perDay * (days * day - ago) / day) * gibibyte;
+    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free), static_cast<uint64_t>(free),
+                                   500 * static_cast<uint64_t>(gibibyte)));
+  }
+  return samples;
+}
+
 std::vector<FolderSnapshot> fixtureSnapshots(const std::string& home) {
   auto snapshot = [&](double ago, uint64_t projects, uint64_t downloads, uint64_t videos) {
     using Folder = FolderSnapshot::Folder;
@@ -58,6 +70,8 @@ struct Fixtures {
   QTemporaryDir folder;
   std::unique_ptr<PreferenceStore> preferences;
   std::unique_ptr<GrowthHistory> jumped, steady, empty;
+  // A day and a half of readings; thirty level days; falling under 10 GB.
+  std::unique_ptr<GrowthHistory> collecting, level, low;
 
   std::unique_ptr<GrowthHistory> history(const QString& name, const std::vector<GrowthSample>& samples,
                                          const std::vector<FolderSnapshot>& snapshots) {
@@ -81,6 +95,9 @@ struct Fixtures {
     jumped = history("jumped.json", fixtureReadings(20 * 3600), {});
     steady = history("steady.json", fixtureReadings(std::nullopt), fixtureSnapshots("/home/ada"));
     empty = history("empty.json", {}, {});
+    collecting = history("collecting.json", lineReadings(1.5, 84, -1.2), {});
+    level = history("level.json", lineReadings(30, 84, 0), {});
+    low = history("low.json", lineReadings(30, 14, -0.2), {});
   }
   ~Fixtures() { preferences->flush(); }
 };
@@ -104,6 +121,11 @@ QStringList writeGrowthSnapshots(const QString& directory) {
       {"chart-empty", 640, [&] { return new FreeSpaceChart(*fixtures.empty, now, *fixtures.preferences); }},
       {"week-card", 300, [&] { return new GrewThisWeekCard(*fixtures.steady, [now] { return now; }); }},
       {"forecast-card", 300, [&] { return new ForecastCard(*fixtures.steady, *fixtures.preferences); }},
+      {"forecast-collecting", 300, [&] { return new ForecastCard(*fixtures.collecting, *fixtures.preferences); }},
+      {"forecast-steady", 300, [&] { return new ForecastCard(*fixtures.level, *fixtures.preferences); }},
+      {"forecast-low", 300, [&] { return new ForecastCard(*fixtures.low, *fixtures.preferences); }},
+      {"chart-collecting", 640, [&] { return new FreeSpaceChart(*fixtures.collecting, now, *fixtures.preferences); }},
+      {"chart-low", 640, [&] { return new FreeSpaceChart(*fixtures.low, now, *fixtures.preferences); }},
       {"leftovers-card", 300, [&] { return new LeftoversCard(leftovers, [] {}); }},
   };
   return writeGalleryEntries(directory, entries);

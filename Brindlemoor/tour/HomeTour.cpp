@@ -36,6 +36,7 @@
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 #include "sweep/SkippedTargets.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -341,11 +342,7 @@ struct FindingsFixture {
         },
         trash.get());
     ScanModel::Environment env = ScanModel::Environment::live(paths);
-    StorageReport report;
-    report.totalCapacity = 512 * kGiB;
-    report.rawFree = 61 * kGiB;
-    report.importantAvailable = 64 * kGiB;
-    env.probeStorage = [report](bool) { return std::optional<StorageReport>(report); };
+    env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     env.preferences = preferences.get();
     env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
@@ -374,7 +371,8 @@ struct FindingsFixture {
       thread->start();
     };
     model = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
+        vault, &journal, [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); },
+        env);
   }
 
   // The real scan of the home folder, reporting what `met` says besides.

@@ -170,10 +170,8 @@ std::unique_ptr<ScanModel> storageOnlyScan() {
       std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
                                         const VaultMeterRef&) { return VaultPlan{}; },
                                      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
-  StorageReport report;
-  report.totalCapacity = 512ull << 30;
-  report.importantAvailable = 64ull << 30;
-  auto read = [report](bool) { return std::optional<StorageReport>(report); };
+  // The tour's own disk, never this machine's.
+  auto read = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
   ScanModel::Environment env = ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   env.probeStorage = read;
   return std::make_unique<ScanModel>(vault, nullptr, read, env);

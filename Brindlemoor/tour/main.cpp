@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
@@ -51,36 +54,30 @@ int main(int argc, char** argv) {
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
   bm::AppState appState;
   QTimer::singleShot(0, [&] {
-    // BM_TOUR_ONLY=snapshots,permissions,map draws only those parts, which
-    // need no fixture home (the map makes its own beside BM_HOME); reviews
-    // and worth need one.
+    // The tour's parts by name; BM_TOUR_ONLY=sweep,home draws only those
+    // (snapshots, permissions and map need no fixture home).
+    const QDir out(directory);
+    const std::vector<std::pair<QString, std::function<QStringList()>>> parts = {
+        {"shell", [&] { return bm::writeShellTour(directory, appState, *context); }},
+        {"kit", [&] { return bm::writeGallery(out.filePath("kit")); }},
+        {"system-data", [&] { return bm::writeSystemDataSnapshots(out.filePath("system-data")); }},
+        {"growth", [&] { return bm::writeGrowthSnapshots(out.filePath("growth")); }},
+        {"companion", [&] { return bm::writeCompanionSnapshots(out.filePath("companion")); }},
+        {"reviews", [&] { return bm::writeReviewsTour(directory); }},
+        {"sweep", [&] { return bm::writeSweepTour(directory); }},
+        {"ask", [&] { return bm::writeAskTour(directory); }},
+        {"assistant", [&] { return bm::writeAssistantViewsTour(directory); }},
+        {"apps", [&] { return bm::writeAppsTour(directory); }},
+        {"home", [&] { return bm::writeHomeTour(directory); }},
+        {"worth", [&] { return bm::writeWorthTour(directory); }},
+        {"snapshots", [&] { return bm::writeSnapshotsTour(directory); }},
+        {"permissions", [&] { return bm::writeAccessTour(directory); }},
+        {"map", [&] { return bm::writeSpaceMapTour(directory); }},
+    };
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
-    if (!only.isEmpty()) {
-      QStringList files;
-      if (only.contains("snapshots")) files += bm::writeSnapshotsTour(directory);
-      if (only.contains("permissions")) files += bm::writeAccessTour(directory);
-      if (only.contains("map")) files += bm::writeSpaceMapTour(directory);
-      if (only.contains("reviews")) files += bm::writeReviewsTour(directory);
-      if (only.contains("worth")) files += bm::writeWorthTour(directory);
-      for (const QString& file : files) std::printf("%s\n", qPrintable(file));
-      QApplication::exit(files.isEmpty() ? 1 : 0);
-      return;
-    }
-    QStringList files = bm::writeShellTour(directory, appState, *context);
-    files += bm::writeGallery(QDir(directory).filePath("kit"));
-    files += bm::writeSystemDataSnapshots(QDir(directory).filePath("system-data"));
-    files += bm::writeGrowthSnapshots(QDir(directory).filePath("growth"));
-    files += bm::writeCompanionSnapshots(QDir(directory).filePath("companion"));
-    files += bm::writeReviewsTour(directory);
-    files += bm::writeSweepTour(directory);
-    files += bm::writeAskTour(directory);
-    files += bm::writeAssistantViewsTour(directory);
-    files += bm::writeAppsTour(directory);
-    files += bm::writeHomeTour(directory);
-    files += bm::writeWorthTour(directory);
-    files += bm::writeSnapshotsTour(directory);
-    files += bm::writeAccessTour(directory);
-    files += bm::writeSpaceMapTour(directory);
+    QStringList files;
+    for (const auto& [name, write] : parts)
+      if (only.isEmpty() || only.contains(name)) files += write();
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });

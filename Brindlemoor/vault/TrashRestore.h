@@ -32,6 +32,8 @@ struct TrashRestoreResult {
 
 // What a Put Back of one entry (or one group of it) did.
 struct PutBackSummary {
+  // Locations, as the move counted them (a catalogue location once for all
+  // the paths it held); the path sets below name every path.
   int64_t restoredCount = 0;
   uint64_t restoredBytes = 0;
   std::set<std::string> restoredPaths;      // originalPath of each item moved back
@@ -39,6 +41,7 @@ struct PutBackSummary {
   std::vector<std::string> skippedReasons;  // why each of them stayed, in the same order
   std::set<std::string> alreadyBackPaths;   // originalPath of each item that was back before the run
   uint64_t alreadyBackBytes = 0;
+  int64_t alreadyBackCount = 0;  // locations back before the run, none of it by this run
   bool operator==(const PutBackSummary&) const = default;
 };
 

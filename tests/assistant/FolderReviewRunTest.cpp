@@ -126,6 +126,13 @@ TEST(FolderReviewRunTest, TheAnswerIsCheckedAgainstTheCatalogueAndTheVault) {
   EXPECT_EQ(checked.suggestions[0].bytes, 5u);
   EXPECT_EQ(checked.suggestions[1].blocked, RefusalKind::gitWorkingTree);
   EXPECT_EQ(checked.kept, (std::vector<KeptEntry>{{"build/x.o", "used", kGiB}}));
+  // The catalogue's folder is left out and said to be; the blocked one stays.
+  EXPECT_EQ(checked.leftOut, 1);
+  answer.droppedSuggestions = 2;
+  EXPECT_EQ(checkFolderReviewAnswer(review, answer, catalogue, planner, *test::pathsOf("/home/x"),
+                                    Date::fromSeconds(1'700'000'000))
+                .leftOut,
+            3);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST(AnswerDecodingTest, ReviewAnswersDropBadEntriesOneByOne) {
 
   FolderReviewAnswer answer = decodeReviewAnswer(object.dump(), codex);
   ASSERT_EQ(answer.suggestions.size(), 14u);  // of the first 16: e2 and e3 dropped
+  EXPECT_EQ(answer.droppedSuggestions, 11);   // those two and the 9 past the first 16
   EXPECT_EQ(answer.suggestions[0], (FolderReviewAnswer::Suggestion{"e1", "Old runs", "Made again.", "Run it.", "low"}));
   EXPECT_EQ(answer.suggestions[1], (FolderReviewAnswer::Suggestion{"e4", "No way back", "y", "", "medium"}));
   EXPECT_EQ(answer.suggestions[2], (FolderReviewAnswer::Suggestion{"e5", "Case", "y", "", "medium"}));

@@ -320,10 +320,12 @@ TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
   // What another program put back first is never said to be put back here.
   PutBackSummary back = summary(1, 0, {}, {});
   back.alreadyBackPaths = {"/h/x", "/h/y"};
+  back.alreadyBackCount = 2;
   EXPECT_EQ(putBackOutcomeLine(back), "Put back 1 item (0 B). 2 were already back.");
   back.restoredCount = 0;
   EXPECT_EQ(putBackOutcomeLine(back), "2 items were already back where they were.");
   back.alreadyBackPaths = {"/h/x"};
+  back.alreadyBackCount = 1;
   EXPECT_EQ(putBackOutcomeLine(back), "1 item was already back where it was.");
 }
 

@@ -142,6 +142,17 @@ TEST(AssistantViewTextsTest, SparseImagesInTheNote) {
   EXPECT_TRUE(inspectorNote(result({})).endsWith("sizes measured again."));
 }
 
+TEST(AssistantViewTextsTest, TheSuggestionsThatDidNotPassAreCounted) {
+  AIFolderResult one = result({});
+  one.leftOutSuggestions = 1;
+  EXPECT_TRUE(inspectorNote(one).endsWith(
+      "sizes measured again. 1 suggestion of the assistant\u2019s didn\u2019t pass and is left out."));
+  AIFolderResult three = one;
+  three.leftOutSuggestions = 3;
+  EXPECT_TRUE(
+      inspectorNote(three).endsWith(" 3 suggestions of the assistant\u2019s didn\u2019t pass and are left out."));
+}
+
 SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vector<SpaceNode> children = {}) {
   SpaceNode n;
   n.path = path;

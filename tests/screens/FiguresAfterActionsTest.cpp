@@ -10,8 +10,10 @@
 #include "model/ScanModelSystemData.h"
 #include "model/StorageBar.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/home/ActivityRows.h"
+#include "screens/sweep/ReclaimTexts.h"
 #include "screens/today/TodayFacts.h"
 #include "support/FixturePaths.h"
 #include "sweep/qt/SweepModel.h"
@@ -75,6 +77,21 @@ class FiguresAfterActionsTest : public testing::Test {
 
   JournalEntry entry(const Uuid& id) { return h.journal.entry(id).value_or(JournalEntry{}); }
 
+  // The Sweep as the app runs it: the live cleaning engine over this home.
+  SweepModel::Environment sweepEnvironment(PreferenceStore& defaults) {
+    SweepModel::Environment env;
+    env.paths = test::processPaths();
+    env.makeCleaningService = [this, paths = env.paths] {
+      return std::make_shared<CleaningService>(liveCleaningEngine(paths), &trash);
+    };
+    env.trash = &trash;
+    env.journal = &h.journal;
+    env.defaults = &defaults;
+    env.workCenter = &h.workCenter;
+    env.now = [] { return Date::now(); };
+    return env;
+  }
+
   // What Today's recent-moves card says is still in the Trash.
   uint64_t todayInTrash() { return TodayRules::recentInTrashBytes(h.journal.nonEmptyEntries(), Date::now()); }
 };
@@ -123,18 +140,8 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes);
 
   PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
-  SweepModel::Environment env;
-  env.paths = test::processPaths();
-  env.makeCleaningService = [this, paths = env.paths] {
-    return std::make_shared<CleaningService>(liveCleaningEngine(paths), &trash);
-  };
-  env.trash = &trash;
-  env.journal = &h.journal;
-  env.defaults = &defaults;
-  env.workCenter = &h.workCenter;
-  env.now = [] { return Date::now(); };
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, env);
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, sweepEnvironment(defaults));
   std::optional<std::optional<std::string>> emptied;
   sweep.emptyTrash([&](const std::optional<std::string>& failure) { emptied = failure; });
   ASSERT_TRUE(waitUntil([&] { return emptied.has_value(); }));
@@ -162,6 +169,52 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(none.restoredCount, 0);
   EXPECT_EQ(none.skippedReasons, (std::vector<std::string>{TrashRestore::emptiedReason, TrashRestore::emptiedReason}));
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
+}
+
+// A Sweep moves a cache location path by path; the move, the Reclaim
+// moment, Put Back and Activity all count it once, as the selection did.
+TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
+  // Thumbnails is one location of three folders, each its own Trash item.
+  h.file(".cache/thumbnails/large/thumb.bin", MiB);
+  h.file(".cache/thumbnails/fail/thumb.bin", MiB);
+  h.file(".cache/zed/db/state.bin", MiB);
+  PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, sweepEnvironment(defaults));
+  sweep.start();
+  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::results && WorkerPool::shared().idle(); }));
+  settle();
+  sweep.reclaim(h.journal);
+  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::done; }));
+  settle();
+
+  const Uuid moved = sweep.journalEntryID().value_or(Uuid());
+  const int64_t locations = sweep.movedCount();
+  ASSERT_GE(locations, 2);
+  // More paths than locations, or there is nothing to tell apart.
+  ASSERT_GT(static_cast<int64_t>(entry(moved).items.size()), locations);
+  EXPECT_EQ(entry(moved).locations().inTrash, locations);
+  ActivityEntryRow::State row;
+  row.dateText = "Today";
+  row.entry = entry(moved);
+  row.stillInTrash = true;
+  const QString count = QString::number(locations) + " items";
+  EXPECT_EQ(activityEntrySummary(row), "Today · " + count + " · each one can go back to where it was");
+
+  std::optional<PutBackSummary> back;
+  sweep.putBack(h.journal, [&](const PutBackSummary& summary) { back = summary; });
+  ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+  settle();
+  EXPECT_EQ(back->restoredCount, locations);
+  EXPECT_EQ(back->restoredPaths.size(), entry(moved).items.size());
+  EXPECT_EQ(sweepReclaim::putBackMessage(back->restoredCount, back->restoredBytes, back->alreadyBackCount),
+            "Put back " + count.toStdString() + " (" + formatByteCount(back->restoredBytes) + ").");
+  EXPECT_EQ(putBackOutcomeLine(*back),
+            "Put back " + count + " (" + QString::fromStdString(formatByteCount(back->restoredBytes)) + ").");
+  EXPECT_EQ(h.workCenter.jobs().back().title, "Put back " + count);
+  row.entry = entry(moved);
+  EXPECT_EQ(activityEntrySummary(row), "Today · " + count + " · all came back");
+  EXPECT_EQ(entry(moved).locations().back, locations);
 }
 
 // The tree measured with items already in the Trash: their Put Back brings

@@ -166,7 +166,7 @@ TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {
       {moved, {"a is busy", "b"}, rest + "2 items stayed in place \u2014 a is busy"},
   };
   for (const Case& c : cases) EXPECT_EQ(restLine(planned, c.moved, c.errors), c.line) << c.moved;
-  EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 items (" + formatByteCount(2048) + ").");
+  EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 item (" + formatByteCount(2048) + ").");
   EXPECT_EQ(putBackMessage(0, 0), "Nothing could go back \u2014 the Trash may have been emptied.");
   EXPECT_EQ(sharingNote(100, 100), "");
   EXPECT_EQ(sharingNote(200, 100), "");

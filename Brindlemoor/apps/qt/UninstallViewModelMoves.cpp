@@ -152,9 +152,9 @@ void UninstallViewModel::putBack() {
 
 void UninstallViewModel::landPutBack(AppsMoveResult shown, const PutBackSummary& summary) {
   setIsMoving(false);
-  shown.putBackNote = appsLists::putBackNote(summary.restoredCount, summary.restoredBytes,
-                                             static_cast<int64_t>(summary.skippedPaths.size()),
-                                             static_cast<int64_t>(summary.alreadyBackPaths.size()));
+  shown.putBackNote =
+      appsLists::putBackNote(summary.restoredCount, summary.restoredBytes,
+                             static_cast<int64_t>(summary.skippedPaths.size()), summary.alreadyBackCount);
   // The result stays on screen: it must not go on saying that what came
   // back (by this Put Back or before it) is in the Trash.
   for (AppsMovedLine& line : shown.lines)

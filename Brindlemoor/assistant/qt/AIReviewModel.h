@@ -45,6 +45,7 @@ struct AIFolderResult {
   IntelligenceProvider provider = IntelligenceProvider::claudeCode;
   std::vector<VerifiedSuggestion> suggestions;  // movable first, each part largest first
   std::vector<KeptEntry> kept;
+  int64_t leftOutSuggestions = 0;  // the assistant's suggestions that did not pass the checks
   int64_t sparseFiles = 0;
   uint64_t sparseApparentBytes = 0;
   uint64_t sparseDiskBytes = 0;

@@ -169,6 +169,7 @@ void AIReviewModel::check(const std::shared_ptr<Job>& job, std::shared_ptr<const
     VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *job->index, plan, *paths, now());
     result.suggestions = std::move(checked.suggestions);
     result.kept = std::move(checked.kept);
+    result.leftOutSuggestions = checked.leftOut;
     postToMainThread(self, [self, job, result = std::move(result)]() mutable {
       self->publish(*job, State::done(std::move(result)));
       self->finish(job);

@@ -155,6 +155,11 @@ QString inspectorNote(const AIFolderResult& result) {
   QString note =
       "Brindlemoor checked each one: inside this folder, nothing protected, untouched for 7 days, sizes measured "
       "again.";
+  if (result.leftOutSuggestions > 0) {
+    const bool one = result.leftOutSuggestions == 1;
+    note += " " + QString::number(result.leftOutSuggestions) + (one ? " suggestion" : " suggestions") +
+            " of the assistant\u2019s didn\u2019t pass and " + (one ? "is" : "are") + " left out.";
+  }
   if (result.sparseFiles > 0) {
     const bool one = result.sparseFiles == 1;
     note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +

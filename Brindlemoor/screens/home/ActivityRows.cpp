@@ -231,7 +231,7 @@ int chipsHeight(const std::vector<QRect>& rects) {
 
 QString putBackOutcomeLine(const PutBackSummary& summary) {
   const int64_t restored = summary.restoredCount;
-  const size_t alreadyBack = summary.alreadyBackPaths.size();
+  const int64_t alreadyBack = summary.alreadyBackCount;
   QString line = QString("Put back %1 item%2 (%3).")
                      .arg(restored)
                      .arg(restored == 1 ? "" : "s")
@@ -278,9 +278,11 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
 
 QString activityEntrySummary(const ActivityEntryRow::State& state) {
   const JournalEntry& entry = state.entry;
-  const int64_t remaining = entry.remainingCount();
-  const int64_t emptied = entry.emptiedCount();
-  const int64_t back = static_cast<int64_t>(entry.items.size()) - remaining - emptied;
+  // Locations, as the move counted them.
+  const JournalEntry::Locations locations = entry.locations();
+  const int64_t remaining = locations.inTrash;
+  const int64_t emptied = locations.emptied;
+  const int64_t back = locations.back;
   QString line = state.dateText + " · ";
   if (remaining == 0 && back > 0 && emptied == 0)
     return line + groupedCount(back) + (back == 1 ? " item" : " items") + " · all came back";

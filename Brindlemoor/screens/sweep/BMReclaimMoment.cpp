@@ -261,10 +261,7 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
   if (entry && entry->remainingCount() < static_cast<int64_t>(entry->items.size())) {
     inputs.sweepMoved = entry->remainingBytes();
     // Counted in locations, as the move's own figure was.
-    std::set<std::string> locations;
-    for (const TrashedItem& item : entry->items)
-      if (item.inTrash()) locations.insert(item.targetID.value_or(item.originalPath));
-    inputs.sweepCount = static_cast<int64_t>(locations.size());
+    inputs.sweepCount = entry->locations().inTrash;
     inputs.sweepFreeable = std::min(inputs.sweepFreeable, inputs.sweepMoved);
     inputs.sweepLeftTrash = inputs.sweepCount == 0;
     inputs.emptied = entry->emptiedCount() > 0;
@@ -370,7 +367,7 @@ void BMReclaimMoment::putBackAll() {
   auto arrived = [pending, moment](const PutBackSummary& summary) {
     pending->count += summary.restoredCount;
     pending->bytes = saturatingAdd(pending->bytes, summary.restoredBytes);
-    pending->alreadyBack += static_cast<int64_t>(summary.alreadyBackPaths.size());
+    pending->alreadyBack += summary.alreadyBackCount;
     if (--pending->waiting > 0 || !moment) return;
     moment->puttingBack_ = false;
     moment->setMessage(qs(sweepReclaim::putBackMessage(pending->count, pending->bytes, pending->alreadyBack)));

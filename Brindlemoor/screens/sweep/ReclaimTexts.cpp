@@ -126,7 +126,8 @@ std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
                                             : std::to_string(alreadyBack) + " items were already back where they were.";
   if (count <= 0 && alreadyBack > 0) return back;
   if (count <= 0) return "Nothing could go back \u2014 the Trash may have been emptied.";
-  std::string message = "Put back " + std::to_string(count) + " items (" + formatByteCount(bytes) + ").";
+  std::string message =
+      "Put back " + std::to_string(count) + (count == 1 ? " item (" : " items (") + formatByteCount(bytes) + ").";
   if (alreadyBack > 0)
     message += " " + std::to_string(alreadyBack) + (alreadyBack == 1 ? " was" : " were") + " already back.";
   return message;

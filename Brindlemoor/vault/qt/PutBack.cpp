@@ -35,10 +35,40 @@ QString alreadyBackPart(size_t alreadyBack) {
 
 }  // namespace
 
-WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result) {
-  const size_t restored = result.restoredIDs.size();
-  const size_t alreadyBack = result.alreadyBackIDs.size();
-  const QString bytes = QString::fromStdString(formatByteCount(result.restoredBytes));
+PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result) {
+  // Counted in locations, as the move counted them: a location this run
+  // brought any of back counts as put back, one that was back before it as
+  // already back.
+  std::vector<TrashedItem> restored, alreadyBack;
+  PutBackSummary summary;
+  for (const TrashedItem& item : asked) {
+    if (result.restoredIDs.count(item.trashPath)) {
+      restored.push_back(item);
+      summary.restoredPaths.insert(item.originalPath);
+    }
+    if (result.alreadyBackIDs.count(item.trashPath)) {
+      alreadyBack.push_back(item);
+      summary.alreadyBackPaths.insert(item.originalPath);
+    }
+  }
+  std::set<std::string> restoredLocations;
+  for (const TrashedItem& item : restored) restoredLocations.insert(item.location());
+  std::set<std::string> alreadyBackLocations;
+  for (const TrashedItem& item : alreadyBack)
+    if (!restoredLocations.count(item.location())) alreadyBackLocations.insert(item.location());
+  summary.restoredCount = static_cast<int64_t>(restoredLocations.size());
+  summary.alreadyBackCount = static_cast<int64_t>(alreadyBackLocations.size());
+  summary.restoredBytes = result.restoredBytes;
+  summary.alreadyBackBytes = result.alreadyBackBytes;
+  summary.skippedPaths = result.skipped;
+  summary.skippedReasons = result.reasons;
+  return summary;
+}
+
+WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
+  const auto restored = static_cast<size_t>(summary.restoredCount);
+  const auto alreadyBack = static_cast<size_t>(summary.alreadyBackCount);
+  const QString bytes = QString::fromStdString(formatByteCount(summary.restoredBytes));
   if (restored == 0 && alreadyBack == 0)
     return WorkCenter::Job::Outcome::failed(QStringLiteral("Nothing could go back — the Trash may have been emptied."));
   if (restored == 0) {
@@ -47,18 +77,18 @@ WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result) {
                              .arg(alreadyBack)
                              .arg(alreadyBack == 1 ? QStringLiteral("item was") : QStringLiteral("items were"),
                                   alreadyBack == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
-    if (result.skipped.empty()) return WorkCenter::Job::Outcome::done(line);
+    if (summary.skippedPaths.empty()) return WorkCenter::Job::Outcome::done(line);
     return WorkCenter::Job::Outcome::stopped(
-        line.chopped(1) + QStringLiteral("; %1 couldn’t — see Activity.").arg(result.skipped.size()));
+        line.chopped(1) + QStringLiteral("; %1 couldn’t — see Activity.").arg(summary.skippedPaths.size()));
   }
   const QString back = alreadyBack > 0 ? QStringLiteral("; ") + alreadyBackPart(alreadyBack) : QString();
-  if (result.skipped.empty())
+  if (summary.skippedPaths.empty())
     return WorkCenter::Job::Outcome::done(
         QStringLiteral("Put back %1 %2 · %3 where it was%4.").arg(restored).arg(itemNoun(restored), bytes, back));
   return WorkCenter::Job::Outcome::stopped(QStringLiteral("Put back %1 %2 · %3%4; %5 couldn’t — see Activity.")
                                                .arg(restored)
                                                .arg(itemNoun(restored), bytes, back)
-                                               .arg(result.skipped.size()));
+                                               .arg(summary.skippedPaths.size()));
 }
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
@@ -92,9 +122,9 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
       return;
     }
 
-    const Uuid job =
-        center.start(QStringLiteral("Putting back %1 %2").arg(pending.size()).arg(itemNoun(pending.size())),
-                     std::nullopt, QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
+    const Uuid job = center.start(
+        QStringLiteral("Putting back %1 %2").arg(locationCount(pending)).arg(itemNoun(locationCount(pending))),
+        std::nullopt, QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
     WorkerPool::shared().submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {
@@ -112,29 +142,21 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
         }
       }
       // Dropped when the work center is gone: the app is going away.
-      postToMainThread(
-          centerGuard, [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
-            centerGuard->update(
-                job, putBackFinishedTitle(result.restoredIDs.size(), result.alreadyBackIDs.size(), pending.size()));
-            centerGuard->finish(job, putBackOutcome(result));
-            // What is back, by this run or before it, is no longer in the Trash.
-            std::set<std::string> back = result.restoredIDs;
-            back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
-            journal.markRestored(entryID, back);
-            journal.save();
-            PutBackSummary summary;
-            summary.restoredCount = static_cast<int64_t>(result.restoredIDs.size());
-            summary.restoredBytes = result.restoredBytes;
-            summary.alreadyBackBytes = result.alreadyBackBytes;
-            for (const TrashedItem& item : pending) {
-              if (result.restoredIDs.count(item.trashPath)) summary.restoredPaths.insert(item.originalPath);
-              if (result.alreadyBackIDs.count(item.trashPath)) summary.alreadyBackPaths.insert(item.originalPath);
-            }
-            summary.skippedPaths = result.skipped;
-            summary.skippedReasons = result.reasons;
-            if (done) done(summary);
-            finished();
-          });
+      postToMainThread(centerGuard,
+                       [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
+                         const PutBackSummary summary = putBackSummary(pending, result);
+                         centerGuard->update(job, putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
+                                                                       static_cast<size_t>(summary.alreadyBackCount),
+                                                                       static_cast<size_t>(locationCount(pending))));
+                         centerGuard->finish(job, putBackOutcome(summary));
+                         // What is back, by this run or before it, is no longer in the Trash.
+                         std::set<std::string> back = result.restoredIDs;
+                         back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
+                         journal.markRestored(entryID, back);
+                         journal.save();
+                         if (done) done(summary);
+                         finished();
+                       });
     });
   });
 }

@@ -31,7 +31,9 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, std::shared_ptr<const PathPolicy> policy);
 
+// What a run that was asked for `asked` did, counted in locations.
+PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result);
 // The job's closing line for what a run did.
-WorkCenter::Job::Outcome putBackOutcome(const TrashRestoreResult& result);
+WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary);
 
 }  // namespace bm
