@@ -1,5 +1,6 @@
 #include "screens/systemdata/SystemDataWords.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -148,8 +149,10 @@ std::string moreRowText(const std::vector<SystemDataPart>& further) {
   const size_t n = further.size();
   std::vector<std::string> phrases;
   for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases.push_back(phrase(further[i].kind));
-  return std::to_string(n) + " more " + (n == 1 ? "part" : "parts") + " \u2014 " + joined(phrases, ", ") +
-         (n >= 5 ? "\u2026" : "");
+  const int count = static_cast<int>(n);
+  return QCoreApplication::translate("SystemData", "%n more part(s) \u2014 %1%2", nullptr, count)
+      .arg(QString::fromStdString(joined(phrases, ", ")), n >= 5 ? QStringLiteral("\u2026") : QString())
+      .toStdString();
 }
 
 uint64_t moreRowBytes(const std::vector<SystemDataPart>& further) {
@@ -249,8 +252,12 @@ std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<Sys
     bytes = saturatingAdd(bytes, part.bytes.value_or(0));
   }
   if (hidden == 0) return "";
-  return std::to_string(hidden) + " more named " + (hidden == 1 ? "part" : "parts") + " \u00b7 " +
-         formatByteCount(bytes) + " \u2014 all listed under System Data on Today.";
+  const int count = static_cast<int>(hidden);
+  return QCoreApplication::translate("SystemData",
+                                     "%n more named part(s) \u00b7 %1 \u2014 all listed under System Data on Today.",
+                                     nullptr, count)
+      .arg(QString::fromStdString(formatByteCount(bytes)))
+      .toStdString();
 }
 
 }  // namespace bm::SystemDataWords
