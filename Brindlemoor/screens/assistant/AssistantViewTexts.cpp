@@ -11,6 +11,7 @@
 #include "fs/PathPolicy.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
+#include "screens/assistant/AssistantWords.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm::assistantText {
@@ -80,8 +81,7 @@ QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {
-    parts << QString::number(suggestion.leftOutRecent) + " changed in the last week " +
-                 (suggestion.leftOutRecent == 1 ? "is" : "are") + " left out.";
+    parts << AssistantWords::tr("%n changed in the last week are left out.", nullptr, int(suggestion.leftOutRecent));
   }
   return parts.join(' ');
 }
@@ -222,12 +222,12 @@ QString sentFactsLine(const AIFolderResult& result, const std::string& home, Dat
 }
 
 QString reviewedCount(int64_t count) {
-  return QString::number(count) + " " + (count == 1 ? "folder" : "folders") + " reviewed \u203a";
+  return AssistantWords::tr("%n folder(s) reviewed \u203a", nullptr, int(count));
 }
 
 QString movedText(int64_t count, uint64_t moved) {
-  return groupedCount(count) + " " + (count == 1 ? "item" : "items") + " \u00b7 " + bytes(moved) +
-         " went to the Trash.";
+  return AssistantWords::tr("%1 item(s) \u00b7 %2 went to the Trash.", nullptr, int(count))
+      .arg(groupedCount(count), bytes(moved));
 }
 
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
@@ -264,14 +264,14 @@ QString testStatusText(const IntelligenceTestState& state, const std::optional<I
 QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
   const QString first = provider ? reviewerName(*provider) : QStringLiteral("the assistant you choose");
   const QString second = provider ? reviewerName(*provider) : QStringLiteral("It");
-  return QObject::tr(
+  return AssistantWords::tr(
              "When on, Brindlemoor sends names, sizes and dates of the items you ask about to %1 through your "
              "installed CLI. File contents never leave this computer. %2 uses its own account and network.")
       .arg(first, second);
 }
 
 QString disclosureSecond() {
-  return QObject::tr(
+  return AssistantWords::tr(
       "Brindlemoor runs it with its tools switched off, in an empty temporary folder, so it can't read or change "
       "your files \u2014 and never mentions anything in Documents, mail and browser profiles, keyrings and wallets or "
       "other protected places. "
