@@ -36,7 +36,7 @@
     </message>
 </context>
 <context>
-    <name>SystemData</name>
+    <name>SystemDataWording</name>
     <message numerus="yes">
         <source>%n more part(s) — %1%2</source>
         <translation>

@@ -18,10 +18,19 @@ TEST(Words, EnglishPluralsPickTheFormByCount) {
     const char* shown;
   };
   const Case cases[] = {
-      {"SystemData", "%n more part(s) \u2014 %1%2", 0, "0 more parts \u2014 %1%2"},
-      {"SystemData", "%n more part(s) \u2014 %1%2", 1, "1 more part \u2014 %1%2"},
-      {"SystemData", "%n more part(s) \u2014 %1%2", 2, "2 more parts \u2014 %1%2"},
-      {"SystemData", "%n more part(s) \u2014 %1%2", 1234567, "1234567 more parts \u2014 %1%2"},
+      {"SystemDataWording", "%n more part(s) \u2014 %1%2", 0, "0 more parts \u2014 %1%2"},
+      {"SystemDataWording", "%n more part(s) \u2014 %1%2", 1, "1 more part \u2014 %1%2"},
+      {"SystemDataWording", "%n more part(s) \u2014 %1%2", 2, "2 more parts \u2014 %1%2"},
+      {"SystemDataWording", "%n more part(s) \u2014 %1%2", 1234567, "1234567 more parts \u2014 %1%2"},
+      {"bm::ConfirmTrashSheet", "Move %n item(s) to your Trash?", 0, "Move 0 items to your Trash?"},
+      {"bm::ConfirmTrashSheet", "Move %n item(s) to your Trash?", 1, "Move 1 item to your Trash?"},
+      {"bm::ConfirmTrashSheet", "Move %n item(s) to your Trash?", 2, "Move 2 items to your Trash?"},
+      {"bm::ConfirmTrashSheet", "Move %n item(s) to your Trash?", 100000, "Move 100000 items to your Trash?"},
+      {"AssistantWords", "%n changed in the last week are left out.", 0, "0 changed in the last week are left out."},
+      {"AssistantWords", "%n changed in the last week are left out.", 1, "1 changed in the last week is left out."},
+      {"AssistantWords", "%n changed in the last week are left out.", 2, "2 changed in the last week are left out."},
+      {"AssistantWords", "%n changed in the last week are left out.", 5000,
+       "5000 changed in the last week are left out."},
   };
   for (const Case& c : cases)
     EXPECT_EQ(QCoreApplication::translate(c.context, c.source, nullptr, c.count).toStdString(), c.shown)
