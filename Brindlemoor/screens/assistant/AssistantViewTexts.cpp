@@ -90,25 +90,25 @@ QString lockedReason(Refusal reason, bool compact) {
   if (reason.place == ProtectionReason::cloudStorage) reason = RefusalKind::datalessFile;
   switch (reason.kind) {
     case RefusalKind::datalessFile:
-      return QString("Some files live in the cloud, not on this computer.");
+      return AssistantWords::tr("Some files live in the cloud, not on this computer.");
     case RefusalKind::gitWorkingTree:
-      return compact ? QStringLiteral("Git tracks it: by hand only.")
-                     : QStringLiteral(
+      return compact ? AssistantWords::tr("Git tracks it: by hand only.")
+                     : AssistantWords::tr(
                            "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
                            "Reveal it and decide by hand.");
     case RefusalKind::multiplyLinked:
-      return QStringLiteral("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
+      return AssistantWords::tr("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
     case RefusalKind::protectedDescendant:
-      return QStringLiteral(
+      return AssistantWords::tr(
           "Something inside looks like your own files (photos, documents, keys), so it won\u2019t move "
           "automatically.");
     default:
-      return QStringLiteral("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
+      return AssistantWords::tr("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
   }
 }
 
 QString leftOutPlacesText() {
-  return QStringLiteral(
+  return AssistantWords::tr(
       "Brindlemoor left out what the assistant said about a place it keeps safe, or one outside your home.");
 }
 
@@ -139,7 +139,7 @@ QString folderCardDetail(const AIFolderResult& result, const std::string& home) 
   if (movable > 0) parts << QString::number(movable) + " to move";
   if (locked > 0) parts << QString::number(locked) + " locked";
   if (kept > 0) parts << QString::number(kept) + " kept";
-  if (movable == 0 && locked == 0 && kept == 0) parts << "nothing to move";
+  if (movable == 0 && locked == 0 && kept == 0) parts << AssistantWords::tr("nothing to move");
   return parts.join(" \u00b7 ");
 }
 
@@ -152,9 +152,9 @@ QString inspectorHeader(const AIFolderResult& result) {
 }
 
 QString inspectorNote(const AIFolderResult& result) {
-  QString note =
+  QString note = AssistantWords::tr(
       "Brindlemoor checked each one: inside this folder, nothing protected, untouched for 7 days, sizes measured "
-      "again.";
+      "again.");
   if (result.sparseFiles > 0) {
     const bool one = result.sparseFiles == 1;
     note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +
@@ -189,7 +189,7 @@ std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const Space
 
 QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& home) {
   if (nodes.empty()) {
-    return QStringLiteral(
+    return AssistantWords::tr(
         "Folder and file names inside each big folder,\nhow big each is, how many files it holds,\nand when they "
         "last changed.");
   }
@@ -262,8 +262,8 @@ QString testStatusText(const IntelligenceTestState& state, const std::optional<I
 }
 
 QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
-  const QString first = provider ? reviewerName(*provider) : QStringLiteral("the assistant you choose");
-  const QString second = provider ? reviewerName(*provider) : QStringLiteral("It");
+  const QString first = provider ? reviewerName(*provider) : AssistantWords::tr("the assistant you choose");
+  const QString second = provider ? reviewerName(*provider) : AssistantWords::tr("It");
   return AssistantWords::tr(
              "When on, Brindlemoor sends names, sizes and dates of the items you ask about to %1 through your "
              "installed CLI. File contents never leave this computer. %2 uses its own account and network.")
