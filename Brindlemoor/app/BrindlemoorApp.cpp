@@ -100,15 +100,14 @@ QString refusalText(const QString& problem, const QString& folder) {
 
 // The closing line of the job that settles an interrupted move.
 QString settledLine(const ReclaimJournal::Recovery& recovery) {
-  auto items = [](int64_t count) { return QStringLiteral("%1 item%2").arg(count).arg(count == 1 ? "" : "s"); };
   QStringList parts;
   if (recovery.recoveredItems > 0)
-    parts << QStringLiteral("%1 an interrupted move put in the Trash can be put back from Activity")
-                 .arg(items(recovery.recoveredItems));
+    parts << BrindlemoorApp::tr("%n item(s) an interrupted move put in the Trash can be put back from Activity",
+                                nullptr, int(recovery.recoveredItems));
   if (recovery.leftUnjournalled > 0)
-    parts << QStringLiteral("%1 Brindlemoor never moves stay in the Trash for the file manager")
-                 .arg(items(recovery.leftUnjournalled));
-  if (parts.isEmpty()) return QStringLiteral("Nothing was left half-moved.");
+    parts << BrindlemoorApp::tr("%n item(s) Brindlemoor never moves stay in the Trash for the file manager", nullptr,
+                                int(recovery.leftUnjournalled));
+  if (parts.isEmpty()) return BrindlemoorApp::tr("Nothing was left half-moved.");
   return parts.join(QStringLiteral("; ")) + QStringLiteral(".");
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/SettingsWords.h"
 #include "kit/BMColor.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
@@ -68,17 +69,17 @@ class Divider : public QWidget {
 QString badgeText(const AccessRow& row) {
   switch (row.state) {
     case State::works:
-      return "Works";
+      return SettingsWords::tr("Works");
     case State::fails:
-      return "Needs a fix";
+      return SettingsWords::tr("Needs a fix");
     case State::off:
-      return "Off";
+      return SettingsWords::tr("Off");
     case State::unknown:
-      return "Unknown";
+      return SettingsWords::tr("Unknown");
     case State::checking:
       break;
   }
-  return "Looking";
+  return SettingsWords::tr("Looking");
 }
 
 QWidget* makeRow(const AccessRow& row, bool compact, int width) {
@@ -156,11 +157,13 @@ PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWi
 
   auto* header = new QVBoxLayout;
   header->setSpacing(4);
-  header->addWidget(new BMText("What Linux lets Brindlemoor do", BMType::system(16, QFont::Bold), BMPalette::ink()));
-  auto* subtitle = new BMText(
-      "It reads names, sizes and dates, and opens a file only to compare copies or to read what names "
-      "your apps. Nothing leaves this computer \u2014 there is no network code to send it with.",
-      BMType::system(12), BMPalette::inkSecondary());
+  header->addWidget(new BMText(SettingsWords::tr("What Linux lets Brindlemoor do"), BMType::system(16, QFont::Bold),
+                               BMPalette::ink()));
+  auto* subtitle =
+      new BMText(SettingsWords::tr(
+                     "It reads names, sizes and dates, and opens a file only to compare copies or to read what names "
+                     "your apps. Nothing leaves this computer \u2014 there is no network code to send it with."),
+                 BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);
   subtitle->setMaxLines(3);
   subtitle->setPreferredWidth(kWidth - 48);
@@ -189,7 +192,7 @@ QWidget* makePermissionsPanel(QWidget* parent, SystemAccessModel::Probes probes)
   auto* panel = new PermissionStatusView(std::move(probes), parent);
   panel->setWindowFlag(Qt::Tool);
   panel->setAttribute(Qt::WA_DeleteOnClose);
-  panel->setWindowTitle("Permissions");
+  panel->setWindowTitle(SettingsWords::tr("Permissions"));
   panel->setObjectName("permissions-panel");
   return panel;
 }

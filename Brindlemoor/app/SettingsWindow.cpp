@@ -9,6 +9,7 @@
 
 #include "app/AppContext.h"
 #include "app/PermissionsPane.h"
+#include "app/SettingsWords.h"
 #include "app/WindowFitting.h"
 #include "app/WindowKeys.h"
 #include "app/pages/Plugs.h"
@@ -59,7 +60,7 @@ QWidget* placeholderPane(const QString& title) {
   auto* pane = new QWidget;
   auto* column = new QVBoxLayout(pane);
   column->setContentsMargins(28, 24, 28, 24);
-  column->addWidget(new BMPageHeader(title, "This pane is still being built."));
+  column->addWidget(new BMPageHeader(title, SettingsWords::tr("This pane is still being built.")));
   column->addStretch(1);
   return pane;
 }
@@ -68,7 +69,7 @@ QWidget* placeholderPane(const QString& title) {
 
 SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(parent), stack_(new QStackedWidget) {
   setObjectName("settings");
-  setWindowTitle("Settings");
+  setWindowTitle(SettingsWords::tr("Settings"));
   closeOnEscapeAndCtrlW(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);
@@ -76,8 +77,9 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   auto* bar = new QHBoxLayout;
   bar->setSpacing(0);
   bar->addStretch(1);
-  const std::pair<QString, QString> tabs[] = {
-      {"Companion", "menubar.rectangle"}, {"Intelligence", "sparkles"}, {"Permissions", "lock.shield"}};
+  const std::pair<QString, QString> tabs[] = {{SettingsWords::tr("Companion"), "menubar.rectangle"},
+                                              {SettingsWords::tr("Intelligence"), "sparkles"},
+                                              {SettingsWords::tr("Permissions"), "lock.shield"}};
   for (int i = 0; i < 3; ++i) {
     auto* tab = new TabButton(tabs[i].first, tabs[i].second);
     connect(tab, &QAbstractButton::clicked, this, [this, i] { setCurrentTab(static_cast<Tab>(i)); });
@@ -88,9 +90,9 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   column->addLayout(bar);
 
   QWidget* companion = makeCompanionSettings(context.companion());
-  stack_->addWidget(companion ? companion : placeholderPane("Companion"));
+  stack_->addWidget(companion ? companion : placeholderPane(SettingsWords::tr("Companion")));
   QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
-  stack_->addWidget(intelligence ? intelligence : placeholderPane("Intelligence"));
+  stack_->addWidget(intelligence ? intelligence : placeholderPane(SettingsWords::tr("Intelligence")));
   // Its rows are taller than the window: they scroll.
   auto* content = new QWidget;
   auto* frame = new QVBoxLayout(content);

@@ -8,6 +8,7 @@
 
 #include "app/Seams.h"
 #include "app/SectionLabels.h"
+#include "app/SidebarWords.h"
 #include "app/WindowModels.h"
 #include "app/WindowState.h"
 #include "assistant/IntelligenceProvider.h"
@@ -103,7 +104,8 @@ QWidget* accessoryView(const RowAccessory& accessory) {
     case Kind::ring: {
       auto* ring = new BMMiniRing(accessory.fraction);
       ring->setFixedSize(14, 14);
-      ring->setAccessibleName("Full scan " + QString::fromStdString(progressPercentText(accessory.fraction)));
+      ring->setAccessibleName(
+          SidebarWords::tr("Full scan %1").arg(QString::fromStdString(progressPercentText(accessory.fraction))));
       return ring;
     }
     case Kind::amount: {
@@ -122,13 +124,13 @@ QWidget* accessoryView(const RowAccessory& accessory) {
     case Kind::count:
       return new CountBadge(accessory.text);
     case Kind::queued: {
-      auto* text = new BMText("queued", BMType::system(12), BMPalette::inkTertiary());
+      auto* text = new BMText(SidebarWords::tr("queued"), BMType::system(12), BMPalette::inkTertiary());
       text->setMaxLines(1);
       return text;
     }
     case Kind::sparkle: {
       auto* symbol = new BMSymbolView("sparkle", 11, QFont::DemiBold, BMPalette::assistant());
-      symbol->setAccessibleName("Suggestions from your assistant");
+      symbol->setAccessibleName(SidebarWords::tr("Suggestions from your assistant"));
       return symbol;
     }
   }
@@ -148,7 +150,7 @@ SidebarRow::SidebarRow(BMSection section, QWidget* parent) : QAbstractButton(par
 void SidebarRow::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
-  setAccessibleDescription(selected ? "Selected" : QString());
+  setAccessibleDescription(selected ? SidebarWords::tr("Selected") : QString());
   update();
 }
 
@@ -158,7 +160,8 @@ void SidebarRow::setAccessory(const RowAccessory& accessory) {
   accessory_ = accessory;
   if (sameKind && accessory.kind == RowAccessory::Kind::ring) {
     static_cast<BMMiniRing*>(accessoryView_)->setFraction(accessory.fraction);
-    accessoryView_->setAccessibleName("Full scan " + QString::fromStdString(progressPercentText(accessory.fraction)));
+    accessoryView_->setAccessibleName(
+        SidebarWords::tr("Full scan %1").arg(QString::fromStdString(progressPercentText(accessory.fraction))));
     return;
   }
   if (sameKind && (accessory.kind == RowAccessory::Kind::none || accessory.kind == RowAccessory::Kind::spinner ||
@@ -224,7 +227,7 @@ BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
   setObjectName("sidebar");
   setFixedWidth(234);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName("Sections");
+  setAccessibleName(SidebarWords::tr("Sections"));
   // The job card's panel is drawn under it in the sidebar, not under the whole window's ground.
   setProperty(BMShadowUnderlay::hostProperty, true);
 
@@ -401,7 +404,7 @@ StatusCardInputs BMSidebar::cardInputs() const {
   in.journalBytes = journalFootprint_->bytes();
   in.isWatching = models_.companion().isWatching();
   const std::optional<IntelligenceProvider> provider = models_.intelligence().provider();
-  in.assistantName = provider ? QString::fromUtf8(displayName(*provider).data()) : QString("Your assistant");
+  in.assistantName = provider ? QString::fromUtf8(displayName(*provider).data()) : SidebarWords::tr("Your assistant");
   return in;
 }
 

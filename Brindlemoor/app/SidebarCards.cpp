@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/SidebarWords.h"
 #include "base/ByteFormat.h"
 #include "disk/qt/GrowthHistory.h"
 #include "kit/BMEnvironment.h"
@@ -24,37 +25,42 @@ QString percentText(std::optional<double> fraction) {
 }
 
 StatusCard fullScanCard(const StatusCardInputs& in) {
-  StatusCard card{StatusCard::Kind::fullScan, "Full scan", {}, true, BMSection::findings};
+  StatusCard card{StatusCard::Kind::fullScan, SidebarWords::tr("Full scan"), {}, true, BMSection::findings};
   if (in.stages.full.fraction) card.title += " \u00b7 " + percentText(in.stages.full.fraction);
-  card.detail = in.scannedCount > 0 ? QString::fromStdString(numberText::compact(in.scannedCount)) + " items"
-                                    : QString("Reading");
+  card.detail = in.scannedCount > 0
+                    ? SidebarWords::tr("%1 items").arg(QString::fromStdString(numberText::compact(in.scannedCount)))
+                    : SidebarWords::tr("Reading");
   if (in.sweep && in.sweep->stage == SweepStage::results && in.sweep->readyBytes > 0)
-    card.detail += " \u00b7 you can reclaim now";
+    card.detail += SidebarWords::tr(" \u00b7 you can reclaim now");
   return card;
 }
 
 StatusCard sweepFinishedCard(const StatusCardInputs::Sweep& sweep) {
   const auto seconds = static_cast<int64_t>(std::round(*sweep.lastDuration));
-  StatusCard card{StatusCard::Kind::sweepFinished,
-                  "Sweep finished in " + QString::fromStdString(dateText::minutesAndSeconds(seconds)),
-                  {},
-                  true,
-                  std::nullopt};
+  StatusCard card{
+      StatusCard::Kind::sweepFinished,
+      SidebarWords::tr("Sweep finished in %1").arg(QString::fromStdString(dateText::minutesAndSeconds(seconds))),
+      {},
+      true,
+      std::nullopt};
   if (sweep.putBack && sweep.putBack->allCameBack()) {
-    card.detail = QString::fromStdString(formatByteCount(sweep.putBack->movedBytes)) + " moved \u00b7 all came back";
+    card.detail = SidebarWords::tr("%1 moved \u00b7 all came back")
+                      .arg(QString::fromStdString(formatByteCount(sweep.putBack->movedBytes)));
     return card;
   }
   if (sweep.reclaimedBytes != 0) {
     const uint64_t inTrash = sweep.putBack ? sweep.putBack->stillInTrashBytes : sweep.reclaimedBytes;
-    card.detail = QString::fromStdString(formatByteCount(inTrash)) + " in the Trash \u00b7 put back from Activity";
+    card.detail = SidebarWords::tr("%1 in the Trash \u00b7 put back from Activity")
+                      .arg(QString::fromStdString(formatByteCount(inTrash)));
     return card;
   }
   QString items;
   if (sweep.itemsSeen != 0)
-    items = QString::fromStdString(numberText::compact(static_cast<int64_t>(sweep.itemsSeen))) + " items looked at";
+    items = SidebarWords::tr("%1 items looked at")
+                .arg(QString::fromStdString(numberText::compact(static_cast<int64_t>(sweep.itemsSeen))));
   else
-    items = QString::number(sweep.tileCount) + (sweep.tileCount == 1 ? " group" : " groups") + " found";
-  card.detail = items + " \u00b7 nothing moved yet";
+    items = SidebarWords::tr("%n group(s) found", nullptr, int(sweep.tileCount));
+  card.detail = SidebarWords::tr("%1 \u00b7 nothing moved yet").arg(items);
   return card;
 }
 
@@ -64,21 +70,22 @@ std::optional<StatusCard> chooseStatusCard(const StatusCardInputs& in) {
   if (in.sweep && in.sweep->stage == SweepStage::sweeping) {
     const QString detail =
         in.sweep->itemsSeen == 0
-            ? QString("Starting\u2026")
-            : QString::fromStdString(numberText::grouped(static_cast<int64_t>(in.sweep->itemsSeen))) +
-                  " items looked at";
-    return StatusCard{StatusCard::Kind::sweeping, "Sweeping", detail, true, std::nullopt};
+            ? SidebarWords::tr("Starting\u2026")
+            : SidebarWords::tr("%1 items looked at")
+                  .arg(QString::fromStdString(numberText::grouped(static_cast<int64_t>(in.sweep->itemsSeen))));
+    return StatusCard{StatusCard::Kind::sweeping, SidebarWords::tr("Sweeping"), detail, true, std::nullopt};
   }
   if (in.stages.full.isRunning() && in.section != BMSection::findings) return fullScanCard(in);
   if (in.stages.ai.isRunning() && in.section != BMSection::findings)
     return StatusCard{StatusCard::Kind::assistant, QString::fromStdString(in.stages.summaryText()),
-                      in.assistantName + " \u00b7 names and sizes only", true, BMSection::cleanup};
+                      SidebarWords::tr("%1 \u00b7 names and sizes only").arg(in.assistantName), true,
+                      BMSection::cleanup};
   if (in.section == BMSection::cleanup && in.sweep && in.sweep->stage == SweepStage::results && in.sweep->lastDuration)
     return sweepFinishedCard(*in.sweep);
   if (in.section == BMSection::activity) {
-    QString detail = "90 days";
+    QString detail = SidebarWords::tr("90 days");
     if (in.journalBytes) detail += " \u00b7 " + QString::fromStdString(formatByteCount(*in.journalBytes));
-    return StatusCard{StatusCard::Kind::history, QString("History stays on this computer"), detail, false,
+    return StatusCard{StatusCard::Kind::history, SidebarWords::tr("History stays on this computer"), detail, false,
                       std::nullopt};
   }
   if (in.section == BMSection::findings || in.section == BMSection::apps) return std::nullopt;
@@ -88,9 +95,9 @@ std::optional<StatusCard> chooseStatusCard(const StatusCardInputs& in) {
 
 QString watchingAgeText(Date reading, Date now) {
   const auto minutes = static_cast<int64_t>((now.secondsSince1970 - reading.secondsSince1970) / 60);
-  if (minutes <= 0) return "just now";
-  if (minutes <= 59) return QString::number(minutes) + " min ago";
-  if (minutes <= 1439) return QString::number(minutes / 60) + " h ago";
+  if (minutes <= 0) return SidebarWords::tr("just now");
+  if (minutes <= 59) return SidebarWords::tr("%1 min ago").arg(minutes);
+  if (minutes <= 1439) return SidebarWords::tr("%1 h ago").arg(minutes / 60);
   return QString::fromStdString(dateText::abbreviatedDateAndTime(reading));
 }
 
@@ -179,12 +186,12 @@ BMWatchingCard::BMWatchingCard(GrowthHistory& history, QWidget* parent)
   line->setSpacing(8);
   line->addWidget(new BMDot(7), 0, Qt::AlignVCenter);
   BMText* title = titleText();
-  title->setText("Watching your home folder");
+  title->setText(SidebarWords::tr("Watching your home folder"));
   line->addWidget(title, 1);
   column->addLayout(line);
   age_->setMaxLines(1);
   column->addWidget(age_);
-  setAccessibleName("Watching your home folder");
+  setAccessibleName(SidebarWords::tr("Watching your home folder"));
   ticker_.setInterval(30'000);
   connect(&ticker_, &QTimer::timeout, this, &BMWatchingCard::refresh);
   connect(&history, &GrowthHistory::latestChanged, this, &BMWatchingCard::refresh);
@@ -194,7 +201,7 @@ BMWatchingCard::BMWatchingCard(GrowthHistory& history, QWidget* parent)
 void BMWatchingCard::refresh() {
   const std::optional<GrowthSample> latest = history_ ? history_->latest() : std::nullopt;
   age_->setVisible(latest.has_value());
-  if (latest) age_->setText("Updated " + watchingAgeText(latest->date, Date::now()));
+  if (latest) age_->setText(SidebarWords::tr("Updated %1").arg(watchingAgeText(latest->date, Date::now())));
 }
 
 void BMWatchingCard::paintEvent(QPaintEvent*) {

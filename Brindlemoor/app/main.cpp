@@ -7,6 +7,7 @@
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "kit/BMType.h"
+#include "kit/Words.h"
 
 int main(int argc, char** argv) {
   const QString platformNote = bm::choosePlatform();
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Brindlemoor");
   QApplication::setOrganizationName("Brindlemoor");
   QApplication::setDesktopFileName("brindlemoor");
+  if (!bm::installEnglishPlurals(app)) std::fprintf(stderr, "The English plural forms are missing.\n");
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   // The home is read once, here; everything below is handed it.

@@ -7,9 +7,10 @@
 
 namespace bm::SystemData {
 
-// The parts of a breakdown with their words. Every text of System Data lives
-// here: the kinds this system measures say what they hold on it, and the
-// rest keep their wording with the system's names.
+// The parts of a breakdown with their names and explanations, which the
+// System Data screens and the assistant's facts both show. The sentences
+// about a breakdown (headline, summary, footnotes, counts) are worded by the
+// screens (screens/systemdata/SystemDataWords).
 
 // A part measured in bytes (every kind but other accounts and unexplained).
 SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);

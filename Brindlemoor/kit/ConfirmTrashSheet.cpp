@@ -114,7 +114,7 @@ BMText* sentence(const QString& text, double lineSpacing, int lines) {
 }  // namespace
 
 QString ConfirmTrashSheet::title(size_t count) {
-  return QString("Move %1 item%2 to your Trash?").arg(count).arg(count == 1 ? "" : "s");
+  return tr("Move %n item(s) to your Trash?", nullptr, int(count));
 }
 
 uint64_t ConfirmTrashSheet::total(const std::vector<Item>& items) {

@@ -6,6 +6,7 @@
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "fs/Protection.h"
+#include "kit/ExplanationWords.h"
 
 namespace bm {
 
@@ -17,14 +18,6 @@ std::string parentPath(std::string_view path) {
   if (slash == 0) return "/";
   return std::string(path.substr(0, slash));
 }
-
-const char* const kRebuildsSentence =
-    "It rebuilds itself the next time the app needs it. You won't notice this one is gone.";
-const char* const kRedownloadSentence =
-    "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait on it.";
-const char* const kGoneSentence = "Once it's gone it doesn't come back, so look at it before it goes.";
-const char* const kIrreplaceableSentence =
-    "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any price.";
 
 // A folder directly in the home whose name begins with "." belongs to a
 // program: every Linux program keeps its own there. Secret stores and what
@@ -65,21 +58,28 @@ bool isPrivateStore(std::string_view path, const HomeContext& context) {
 // Why a path the vault refuses stays, in the judge's words.
 std::optional<std::string> protectedExplanation(std::string_view path, bool isDir, const HomeContext& context) {
   if (!context.paths || !context.vault || !isPersonalDataPath(path, context)) return std::nullopt;
-  const char* const it = isDir ? "it" : "this file";
   if (isPrivateStore(path, context))
-    return std::string(
-               "Private: keys, passwords, mail or browser profiles are kept here, so Brindlemoor never moves ") +
-           it + ".";
+    return (isDir ? ExplanationWords::tr("Private: keys, passwords, mail or browser profiles are kept here, so "
+                                         "Brindlemoor never moves it.")
+                  : ExplanationWords::tr("Private: keys, passwords, mail or browser profiles are kept here, so "
+                                         "Brindlemoor never moves this file."))
+        .toStdString();
   const std::optional<ProtectionReason> reason = context.paths->protection().judge(path, ProtectionUse::vault);
   if (!reason) return std::nullopt;
   switch (*reason) {
     case ProtectionReason::personalPlace:
     case ProtectionReason::secretName:
-      return std::string("In one of your own folders, which Brindlemoor never moves things from.");
+      return ExplanationWords::tr("In one of your own folders, which Brindlemoor never moves things from.")
+          .toStdString();
     case ProtectionReason::cloudStorage:
-      return std::string("In a cloud drive's folder, which Brindlemoor never moves things from.");
+      return ExplanationWords::tr("In a cloud drive's folder, which Brindlemoor never moves things from.")
+          .toStdString();
     case ProtectionReason::photoLibrary:
-      return std::string("Inside a photo library, which keeps its own order, so Brindlemoor never moves ") + it + ".";
+      return (isDir ? ExplanationWords::tr("Inside a photo library, which keeps its own order, so Brindlemoor never "
+                                           "moves it.")
+                    : ExplanationWords::tr("Inside a photo library, which keeps its own order, so Brindlemoor never "
+                                           "moves this file."))
+          .toStdString();
     case ProtectionReason::staysWhole:
       return neverMovedWholeSentence();
     case ProtectionReason::trash:
@@ -90,37 +90,39 @@ std::optional<std::string> protectedExplanation(std::string_view path, bool isDi
 }
 
 std::string programFolderKind(const std::optional<KnownInside>& inside) {
-  return inside && !inside->app.empty() ? inside->app + "'s own folder" : "A program's own folder";
+  if (inside && !inside->app.empty())
+    return ExplanationWords::tr("%1's own folder").arg(QString::fromStdString(inside->app)).toStdString();
+  return ExplanationWords::tr("A program's own folder").toStdString();
 }
 
 std::string placeKind(KnownPlace place) {
   switch (place) {
     case KnownPlace::downloads:
-      return "Your downloads";
+      return ExplanationWords::tr("Your downloads").toStdString();
     case KnownPlace::ownFiles:
-      return "Your own files";
+      return ExplanationWords::tr("Your own files").toStdString();
     case KnownPlace::appsFolder:
-      return "Where apps keep their files";
+      return ExplanationWords::tr("Where apps keep their files").toStdString();
     case KnownPlace::settingsFolder:
-      return "Apps' settings";
+      return ExplanationWords::tr("Apps' settings").toStdString();
     case KnownPlace::dataFolder:
-      return "Apps' data";
+      return ExplanationWords::tr("Apps' data").toStdString();
     case KnownPlace::stateFolder:
-      return "Apps' state";
+      return ExplanationWords::tr("Apps' state").toStdString();
     case KnownPlace::appImageFolder:
-      return "Folder of AppImages";
+      return ExplanationWords::tr("Folder of AppImages").toStdString();
     case KnownPlace::appImage:
       return "AppImage";
     case KnownPlace::packageDependencies:
-      return "Package dependencies";
+      return ExplanationWords::tr("Package dependencies").toStdString();
     case KnownPlace::repositoryHistory:
-      return "Repository history";
+      return ExplanationWords::tr("Repository history").toStdString();
     case KnownPlace::appContainer:
-      return "App container";
+      return ExplanationWords::tr("App container").toStdString();
     case KnownPlace::appData:
-      return "App data";
+      return ExplanationWords::tr("App data").toStdString();
     case KnownPlace::cacheFolder:
-      return "Cache";
+      return ExplanationWords::tr("Cache").toStdString();
   }
   return {};
 }
@@ -143,34 +145,44 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
   if (!place) return std::nullopt;
   switch (*place) {
     case KnownPlace::downloads:
-      return "Everything you've downloaded. Installers you've already run are the usual win here — but they're "
-             "yours, so glance first.";
+      return ExplanationWords::tr(
+                 "Everything you've downloaded. Installers you've already run are the usual win here — but they're "
+                 "yours, so glance first.")
+          .toStdString();
     case KnownPlace::ownFiles:
-      return "Your own files. Brindlemoor points at them and never decides for you.";
+      return ExplanationWords::tr("Your own files. Brindlemoor points at them and never decides for you.")
+          .toStdString();
     case KnownPlace::appsFolder:
-      return "Where apps keep their caches, containers and support files.";
+      return ExplanationWords::tr("Where apps keep their caches, containers and support files.").toStdString();
     case KnownPlace::settingsFolder:
-      return "Where apps keep their settings, each app in a folder of its own.";
+      return ExplanationWords::tr("Where apps keep their settings, each app in a folder of its own.").toStdString();
     case KnownPlace::dataFolder:
-      return "Where apps keep their data. Your Trash lives here too.";
+      return ExplanationWords::tr("Where apps keep their data. Your Trash lives here too.").toStdString();
     case KnownPlace::stateFolder:
-      return "Where apps keep their state — histories, recent files and logs.";
+      return ExplanationWords::tr("Where apps keep their state — histories, recent files and logs.").toStdString();
     case KnownPlace::appImageFolder:
-      return "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings "
-             "each one keeps.";
+      return ExplanationWords::tr(
+                 "Your AppImages — apps kept as single files. Uninstall them from Apps, which also finds the settings "
+                 "each one keeps.")
+          .toStdString();
     case KnownPlace::appImage:
-      return "An app kept as a single file (an AppImage). Uninstall it from Apps, which also finds the settings it "
-             "keeps.";
+      return ExplanationWords::tr(
+                 "An app kept as a single file (an AppImage). Uninstall it from Apps, which also finds the settings it "
+                 "keeps.")
+          .toStdString();
     case KnownPlace::packageDependencies:
-      return "Package dependencies — one npm install rebuilds them.";
+      return ExplanationWords::tr("Package dependencies — one npm install rebuilds them.").toStdString();
     case KnownPlace::repositoryHistory:
-      return "This repository's history. Removing it loses local commits.";
+      return ExplanationWords::tr("This repository's history. Removing it loses local commits.").toStdString();
     case KnownPlace::appContainer:
-      return "One app's private container. Clearing it resets that app to a fresh install.";
+      return ExplanationWords::tr("One app's private container. Clearing it resets that app to a fresh install.")
+          .toStdString();
     case KnownPlace::appData:
-      return "One app's saved data — settings, accounts and libraries live here.";
+      return ExplanationWords::tr("One app's saved data — settings, accounts and libraries live here.").toStdString();
     case KnownPlace::cacheFolder:
-      return "A cache folder. Apps rebuild what they need from it, so it fills up again over time.";
+      return ExplanationWords::tr(
+                 "A cache folder. Apps rebuild what they need from it, so it fills up again over time.")
+          .toStdString();
   }
   return std::nullopt;
 }
@@ -179,22 +191,28 @@ std::string findingExplanation(std::string_view path, bool isDir, bool isUserDat
                                const std::optional<std::string>& narration, const HomeContext& context,
                                const std::optional<KnownInside>& inside) {
   if (narration && !narration->empty()) return *narration;
-  if (isTrashPath(path, context)) return "Space you've already decided about — emptying the Trash is what frees it.";
+  if (isTrashPath(path, context))
+    return ExplanationWords::tr("Space you've already decided about — emptying the Trash is what frees it.")
+        .toStdString();
   // A secret store says so before its place does ("One app's saved data").
   if (isPrivateStore(path, context))
     if (auto kept = protectedExplanation(path, isDir, context)) return *kept;
   if (auto location = locationExplanation(path, context)) return *location;
   if (auto kept = protectedExplanation(path, isDir, context)) return *kept;
   if (isUserData)
-    return isDir ? "Looks like your own files. Review before touching."
-                 : "Looks like one of your own files. Review before touching.";
+    return isDir ? ExplanationWords::tr("Looks like your own files. Review before touching.").toStdString()
+                 : ExplanationWords::tr("Looks like one of your own files. Review before touching.").toStdString();
   if (isProgramFolder(path, isDir, context)) {
-    if (!inside) return "A program's own folder, where it keeps its settings and data. Open it before deciding.";
-    return programFolderKind(inside) + ". Part of it is catalogued (" + inside->title +
-           "); open it before deciding on the rest.";
+    if (!inside)
+      return ExplanationWords::tr(
+                 "A program's own folder, where it keeps its settings and data. Open it before deciding.")
+          .toStdString();
+    return ExplanationWords::tr("%1. Part of it is catalogued (%2); open it before deciding on the rest.")
+        .arg(QString::fromStdString(programFolderKind(inside)), QString::fromStdString(inside->title))
+        .toStdString();
   }
-  return isDir ? "A folder Brindlemoor doesn't recognise — open it before deciding."
-               : "A file Brindlemoor doesn't recognise — open it before deciding.";
+  return isDir ? ExplanationWords::tr("A folder Brindlemoor doesn't recognise — open it before deciding.").toStdString()
+               : ExplanationWords::tr("A file Brindlemoor doesn't recognise — open it before deciding.").toStdString();
 }
 
 std::string findingLocationLine(std::string_view path, const std::optional<std::string>& catalogTitle,
@@ -211,20 +229,24 @@ std::string plainExplanation(const Finding& finding, const HomeContext& context)
 }
 
 std::string neverMovedWholeSentence() {
-  return "A folder Linux and your apps rely on, so Brindlemoor never moves it whole.";
+  return ExplanationWords::tr("A folder Linux and your apps rely on, so Brindlemoor never moves it whole.")
+      .toStdString();
 }
 
 std::string findingKind(const Finding& finding, const HomeContext& context) {
   if (finding.verdict == CatalogVerdict::catalogued)
-    return "Catalogued — " + finding.catalogTitle.value_or("known cache");
+    return ExplanationWords::tr("Catalogued — %1")
+        .arg(finding.catalogTitle ? QString::fromStdString(*finding.catalogTitle) : ExplanationWords::tr("known cache"))
+        .toStdString();
   if (!isTrashPath(finding.url, context) && isPrivateStore(finding.url, context) &&
       isPersonalDataPath(finding.url, context))
-    return "Keys and private data";
+    return ExplanationWords::tr("Keys and private data").toStdString();
   if (!finding.isUserData && !isTrashPath(finding.url, context)) {
     if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
     if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);
   }
-  return finding.isDir ? "Folder Brindlemoor doesn't recognise" : "File Brindlemoor doesn't recognise";
+  return finding.isDir ? ExplanationWords::tr("Folder Brindlemoor doesn't recognise").toStdString()
+                       : ExplanationWords::tr("File Brindlemoor doesn't recognise").toStdString();
 }
 
 std::string locationLine(const Finding& finding, const HomeContext& context) {
@@ -234,16 +256,25 @@ std::string locationLine(const Finding& finding, const HomeContext& context) {
 std::string plainExplanation(const Target& target) {
   if (target.narration && !target.narration->empty()) return *target.narration;
   if (!target.subtitle.empty()) return target.subtitle;
-  if (target.riskTier == RiskTier::irreplaceable) return kIrreplaceableSentence;
+  if (target.riskTier == RiskTier::irreplaceable)
+    return ExplanationWords::tr(
+               "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at "
+               "any price.")
+        .toStdString();
   switch (target.comesBack) {
     case ComesBack::rebuildsHere:
-      return kRebuildsSentence;
+      return ExplanationWords::tr(
+                 "It rebuilds itself the next time the app needs it. You won't notice this one is gone.")
+          .toStdString();
     case ComesBack::downloadsAgain:
-      return kRedownloadSentence;
+      return ExplanationWords::tr(
+                 "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just "
+                 "wait on it.")
+          .toStdString();
     case ComesBack::goneForGood:
       break;
   }
-  return kGoneSentence;
+  return ExplanationWords::tr("Once it's gone it doesn't come back, so look at it before it goes.").toStdString();
 }
 
 std::optional<BMCacheGroup> cacheGroupFromRawValue(int value) {

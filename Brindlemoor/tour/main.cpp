@@ -15,6 +15,7 @@
 #include "app/Launch.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMType.h"
+#include "kit/Words.h"
 #include "model/AppState.h"
 #include "tour/AccessTour.h"
 #include "tour/AppsTour.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Brindlemoor");
   QApplication::setOrganizationName("Brindlemoor");
   QApplication::setDesktopFileName("brindlemoor");
+  if (!bm::installEnglishPlurals(app)) std::fprintf(stderr, "The English plural forms are missing.\n");
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   const QStringList arguments = QApplication::arguments();

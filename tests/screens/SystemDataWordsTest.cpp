@@ -64,8 +64,8 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "Not measurable here",
                 "The Flatpak build can\u2019t look outside your home folder. \u2192"},
        }) {
-    EXPECT_EQ(cardHeadline(c.breakdown), c.headline);
-    EXPECT_EQ(cardSummary(c.breakdown), c.summary);
+    EXPECT_EQ(cardHeadline(c.breakdown).toStdString(), c.headline);
+    EXPECT_EQ(cardSummary(c.breakdown).toStdString(), c.summary);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(SystemDataCardWords, FewerNamesKeepTheirOrderAndTheClose) {
            Case{unsized, 1, "System caches. Scan your home folder to size the rest. \u2192"},
            Case{unsized, 0, "Scan your home folder to size the rest. \u2192"},
        })
-    EXPECT_EQ(cardSummary(c.breakdown, c.names), c.summary) << c.names;
+    EXPECT_EQ(cardSummary(c.breakdown, c.names).toStdString(), c.summary) << c.names;
 }
 
 TEST(SystemDataCardWords, TheShareNeverClaimsAllWhileSomethingIsUnexplained) {
@@ -125,8 +125,8 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
                 what + " The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed "
                        "here."},
        }) {
-    EXPECT_EQ(sheetTitle(c.breakdown), c.title);
-    EXPECT_EQ(sheetSummary(c.breakdown), c.summary);
+    EXPECT_EQ(sheetTitle(c.breakdown).toStdString(), c.title);
+    EXPECT_EQ(sheetSummary(c.breakdown).toStdString(), c.summary);
   }
 }
 
@@ -141,7 +141,7 @@ TEST(SystemDataSheetWords, FiveTellingPartsShownInTheBreakdownsOrder) {
   EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::updates,
                                                      Kind::developerTools, Kind::updates}));
   EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::sharedLibrary, Kind::otherAccounts}));
-  EXPECT_EQ(moreRowText(split.further), "2 more parts \u2014 shared app files, other accounts");
+  EXPECT_EQ(moreRowText(split.further).toStdString(), "2 more parts \u2014 shared app files, other accounts");
   EXPECT_EQ(moreRowBytes(split.further), 1 * GB);  // the accounts are not sized
 
   EXPECT_EQ(splitParts({listable.begin(), listable.begin() + 5}, 100 * GB).further.size(), 0u);
@@ -155,15 +155,15 @@ TEST(SystemDataSheetWords, MoreRowCountsEveryFurtherPartButAddsOnlyNamedBytes) {
     for (size_t i = 0; i < n; ++i) parts.push_back(sized(kinds[i], GB));
     return parts;
   };
-  EXPECT_EQ(moreRowText(further(1)), "1 more part \u2014 developer tools");
-  EXPECT_EQ(moreRowText(further(4)),
+  EXPECT_EQ(moreRowText(further(1)).toStdString(), "1 more part \u2014 developer tools");
+  EXPECT_EQ(moreRowText(further(4)).toStdString(),
             "4 more parts \u2014 developer tools, package downloads, system caches, shared app files");
-  EXPECT_EQ(moreRowText(further(5)),
+  EXPECT_EQ(moreRowText(further(5)).toStdString(),
             "5 more parts \u2014 developer tools, package downloads, system caches, shared app files\u2026");
   std::vector<SystemDataPart> mixed = further(2);
   mixed.push_back(SystemData::otherAccountsPart(3));
   EXPECT_EQ(moreRowBytes(mixed), 2 * GB);
-  EXPECT_EQ(moreRowText(mixed), "3 more parts \u2014 developer tools, package downloads, other accounts");
+  EXPECT_EQ(moreRowText(mixed).toStdString(), "3 more parts \u2014 developer tools, package downloads, other accounts");
 }
 
 TEST(SystemDataSheetWords, ListableLeavesOutUnexplainedAndEmptyPartsButKeepsUnsizedOnes) {
@@ -177,14 +177,14 @@ TEST(SystemDataSheetWords, ListableLeavesOutUnexplainedAndEmptyPartsButKeepsUnsi
 TEST(SystemDataSheetWords, DetailLineCapitalisesOnlyTwoLowerCaseLetters) {
   SystemDataPart part = sized(Kind::systemCaches, 1);
   part.explanation = "apps and Linux clear these.";
-  EXPECT_EQ(detailLine(part), "Apps and Linux clear these.");
+  EXPECT_EQ(detailLine(part).toStdString(), "Apps and Linux clear these.");
   part.explanation = "xTerm logs.";
-  EXPECT_EQ(detailLine(part), "xTerm logs.");
+  EXPECT_EQ(detailLine(part).toStdString(), "xTerm logs.");
   part.explanation = "a";
-  EXPECT_EQ(detailLine(part), "a");
+  EXPECT_EQ(detailLine(part).toStdString(), "a");
   part.note = "A note.";
-  EXPECT_EQ(detailLine(part), "a A note.");
-  EXPECT_EQ(detailLine(SystemData::otherAccountsPart(1)),
+  EXPECT_EQ(detailLine(part).toStdString(), "a A note.");
+  EXPECT_EQ(detailLine(SystemData::otherAccountsPart(1)).toStdString(),
             "Its home folder. Linux doesn't let apps measure other people's files.");
 }
 
@@ -199,20 +199,20 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
   breakdown.homeOvercountBytes = 3;
   std::vector<Footnote> notes = footnotes(breakdown);
   ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(notes[0].text,
+  EXPECT_EQ(notes[0].text.toStdString(),
             "2.0 GB unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system state "
             "in /var/lib. It includes part of your home folder: the last scan stopped at its time limit.");
   EXPECT_FALSE(notes[0].dim);
-  EXPECT_EQ(notes[1].text.rfind("1.0 GB is named twice: ", 0), 0u);
+  EXPECT_EQ(notes[1].text.toStdString().rfind("1.0 GB is named twice: ", 0), 0u);
   EXPECT_TRUE(notes[1].dim);
-  EXPECT_NE(notes[2].text.find("reflinked copies share space"), std::string::npos);
+  EXPECT_NE(notes[2].text.toStdString().find("reflinked copies share space"), std::string::npos);
   EXPECT_EQ(notes[2].maxLines, 3);
 
   // Blocks kept back for root are told apart from System Data.
   breakdown.reservedBytes = 25 * GB;
   notes = footnotes(breakdown);
   ASSERT_EQ(notes.size(), 4u);
-  EXPECT_EQ(notes[2].text,
+  EXPECT_EQ(notes[2].text.toStdString(),
             "25.0 GB more is reserved by the file system for the administrator. It holds no files and isn\u2019t "
             "counted here or as free space.");
   EXPECT_TRUE(notes[2].dim);
@@ -230,7 +230,8 @@ TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
   EXPECT_NEAR(widths[0], 50, 0.01);
   EXPECT_EQ(widths[1], 2);  // a sliver, not nothing
   EXPECT_NEAR(widths[2], 50, 0.01);
-  EXPECT_EQ(barAccessibilityLabel(segments), "Developer tools 10.0 GB, Downloaded packages 1 B, Unexplained 10.0 GB");
+  EXPECT_EQ(barAccessibilityLabel(segments).toStdString(),
+            "Developer tools 10.0 GB, Downloaded packages 1 B, Unexplained 10.0 GB");
 
   EXPECT_TRUE(segmentWidths({}, 100).empty());
   std::vector<SystemDataPart> ten(10, sized(Kind::developerTools, 1));
@@ -249,19 +250,19 @@ TEST(SystemDataRowsWords, PinnedRowsStayAndTheRestLineCountsTheOthers) {
 
   std::vector<SystemDataPart> rows = visibleRows(breakdown, 3);
   EXPECT_EQ(kindsOf(rows), (std::vector<Kind>{Kind::developerTools, Kind::updates, Kind::unexplained}));
-  EXPECT_EQ(restLine(breakdown, rows),
+  EXPECT_EQ(restLine(breakdown, rows).toStdString(),
             "3 more named parts \u00b7 3.0 GB \u2014 all listed under System Data on Today.");
-  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 5)),
+  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 5)).toStdString(),
             "1 more named part \u00b7 1.0 GB \u2014 all listed under System Data on Today.");
   EXPECT_EQ(visibleRows(breakdown, 6).size(), 6u);
-  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 6)), "");
+  EXPECT_EQ(restLine(breakdown, visibleRows(breakdown, 6)).toStdString(), "");
 
   breakdown.parts = {SystemData::otherAccountsPart(2), sized(Kind::developerTools, GB),
                      SystemData::unexplainedPart(GB, Completeness::complete)};
   EXPECT_EQ(kindsOf(visibleRows(breakdown, 1)), (std::vector<Kind>{Kind::otherAccounts, Kind::unexplained}));
   EXPECT_TRUE(visibleRows(breakdownOf({}, std::nullopt, 0), 5).empty());
-  EXPECT_EQ(sizeText(SystemData::otherAccountsPart(2)), "\u2014");
-  EXPECT_EQ(sizeText(sized(Kind::developerTools, 1536)), "1.5 KB");
+  EXPECT_EQ(sizeText(SystemData::otherAccountsPart(2)).toStdString(), "\u2014");
+  EXPECT_EQ(sizeText(sized(Kind::developerTools, 1536)).toStdString(), "1.5 KB");
 }
 
 }  // namespace

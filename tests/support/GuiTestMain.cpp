@@ -4,12 +4,16 @@
 #include <QFontDatabase>
 #include <cstdlib>
 
+#include "kit/Words.h"
+
 int main(int argc, char** argv) {
   // Pixel-exact tests need the same platform and scale everywhere.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_SCALE_FACTOR", "1", 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   QApplication app(argc, argv);
+  // Programs that link the kit hold the English plurals; others need none.
+  bm::installEnglishPlurals(app);
   testing::InitGoogleTest(&argc, argv);
   // A program started for chosen tests (a test's own child) runs them all,
   // whichever shard of the suite its parent was.

@@ -8,6 +8,7 @@
 #include "app/onboarding/OnboardingArt.h"
 #include "app/onboarding/OnboardingFlowModel.h"
 #include "app/onboarding/OnboardingText.h"
+#include "app/onboarding/OnboardingWords.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "kit/BMButton.h"
 #include "kit/BMDesktopOpen.h"
@@ -38,7 +39,7 @@ class ChoiceRow : public QWidget {
     setFixedHeight(detail_.isEmpty() ? 40 : 52);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title_);
-    setAccessibleDescription(picked_ ? "Selected" : detail_);
+    setAccessibleDescription(picked_ ? OnboardingWords::tr("Selected") : detail_);
   }
 
  protected:
@@ -93,7 +94,7 @@ OnbAIStep::OnbAIStep(OnboardingFlowModel& flow, IntelligenceCenter& center, QWid
   header->addWidget(emblem_);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(new OnbEyebrow("Optional", BMPalette::assistant()));
+  titles->addWidget(new OnbEyebrow(OnboardingWords::tr("Optional"), BMPalette::assistant()));
   title_ = new OnbTitle({}, 30);
   title_->setPreferredWidth(620);
   titles->addWidget(title_);
@@ -154,7 +155,8 @@ void OnbAIStep::showEvent(QShowEvent* event) {
 void OnbAIStep::refresh() {
   const Face now = face();
   emblem_->setMuted(now == Face::none);
-  title_->setText(now == Face::none ? "AI is off \u2014 and that\u2019s fine" : "Connect an AI assistant");
+  title_->setText(now == Face::none ? OnboardingWords::tr("AI is off \u2014 and that\u2019s fine")
+                                    : OnboardingWords::tr("Connect an AI assistant"));
   if (shown_ == now && now != Face::found) return;
   shown_ = now;
   QLayout* layout = block_->layout();
@@ -173,8 +175,8 @@ QWidget* OnbAIStep::lookingFace() {
   auto* spinner = new BMSpinner;
   spinner->setFixedSize(14, 14);
   line->addWidget(spinner);
-  line->addWidget(new BMText(QString("Looking for Claude Code and Codex on this computer\u2026"), BMType::system(14),
-                             BMPalette::inkSecondary()),
+  line->addWidget(new BMText(OnboardingWords::tr("Looking for Claude Code and Codex on this computer\u2026"),
+                             BMType::system(14), BMPalette::inkSecondary()),
                   1);
   return row;
 }
@@ -184,9 +186,9 @@ QWidget* OnbAIStep::foundFace() {
   auto* column = new QVBoxLayout(face);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  auto* body = new OnbBody(
+  auto* body = new OnbBody(OnboardingWords::tr(
       "If you use Claude Code or Codex, Brindlemoor can ask it to explain what it measured \u2014 a sentence or two, "
-      "only when you ask. Without one, everything works the same and there\u2019s no AI anywhere in the app.");
+      "only when you ask. Without one, everything works the same and there\u2019s no AI anywhere in the app."));
   body->setPreferredWidth(700);
   column->addWidget(body);
   auto* list = new BMPanel(16);
@@ -200,7 +202,8 @@ QWidget* OnbAIStep::foundFace() {
     rows->addWidget(new ChoiceRow(QString::fromUtf8(displayName(provider).data()), detail, flow_.aiChoice() == provider,
                                   [this, provider] { flow_.setAiChoice(provider); }));
   }
-  rows->addWidget(new ChoiceRow("Off", {}, !flow_.aiChoice(), [this] { flow_.setAiChoice(std::nullopt); }));
+  rows->addWidget(
+      new ChoiceRow(OnboardingWords::tr("Off"), {}, !flow_.aiChoice(), [this] { flow_.setAiChoice(std::nullopt); }));
   column->addWidget(list);
   return face;
 }
@@ -214,12 +217,13 @@ QWidget* OnbAIStep::noneFace() {
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(20, 18, 20, 18);
   cardColumn->setSpacing(10);
-  cardColumn->addWidget(new BMText(QString("Neither Claude Code nor Codex is installed on this computer."),
+  cardColumn->addWidget(new BMText(OnboardingWords::tr("Neither Claude Code nor Codex is installed on this computer."),
                                    BMType::system(15, QFont::DemiBold), BMPalette::ink()));
   auto* words = new BMText(
-      "Brindlemoor works the same without them: every number is measured and every verdict comes from its catalog. "
-      "There\u2019s simply no AI anywhere in the app. If you install one later, connect it in Settings \u203a "
-      "Intelligence.",
+      OnboardingWords::tr(
+          "Brindlemoor works the same without them: every number is measured and every verdict comes from its catalog. "
+          "There\u2019s simply no AI anywhere in the app. If you install one later, connect it in Settings \u203a "
+          "Intelligence."),
       BMType::system(14), BMPalette::inkAt(0.72));
   words->setLineSpacing(3);
   words->setMaxLines(5);
@@ -242,8 +246,9 @@ QWidget* OnbAIStep::noneFace() {
   links->addStretch(1);
   cardColumn->addLayout(links);
   column->addWidget(card);
-  column->addWidget(new BMText("Links open in your browser. Brindlemoor itself has no network code.",
-                               BMType::system(12), BMPalette::inkTertiary()));
+  column->addWidget(
+      new BMText(OnboardingWords::tr("Links open in your browser. Brindlemoor itself has no network code."),
+                 BMType::system(12), BMPalette::inkTertiary()));
   return face;
 }
 

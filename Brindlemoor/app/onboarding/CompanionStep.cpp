@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/onboarding/OnboardingText.h"
+#include "app/onboarding/OnboardingWords.h"
 #include "base/ByteFormat.h"
 #include "companion/CompanionPreferences.h"
 #include "companion/qt/CompanionCenter.h"
@@ -155,10 +156,11 @@ class CompanionWindowPicture : public QWidget {
     growthBox_ = new QWidget;
     auto* growthLayout = new QVBoxLayout(growthBox_);
     growthLayout->setContentsMargins(11, 9, 11, 9);
-    growthLayout->addWidget(new BMText("Growth appears after a day of watching", BMType::system(13), BMPalette::ink()));
+    growthLayout->addWidget(new BMText(OnboardingWords::tr("Growth appears after a day of watching"),
+                                       BMType::system(13), BMPalette::ink()));
     column->addWidget(growthBox_);
-    column->addWidget(
-        new BMText("Watching \u00b7 wakes only when files change", BMType::system(11), BMPalette::inkSecondary()));
+    column->addWidget(new BMText(OnboardingWords::tr("Watching \u00b7 wakes only when files change"),
+                                 BMType::system(11), BMPalette::inkSecondary()));
     connect(&scan, &ScanModel::storageChanged, this, &CompanionWindowPicture::refresh);
     refresh();
   }
@@ -179,7 +181,7 @@ class CompanionWindowPicture : public QWidget {
     const std::optional<StorageReport>& report = scan_.storage();
     ring_->setSegments(bmStorageSegments(scan_.storageSegments()));
     free_->setText(report ? QString::fromStdString(formatByteCount(freeFigure(*report))) + " free"
-                          : QString("Measuring\u2026"));
+                          : OnboardingWords::tr("Measuring\u2026"));
     capacity_->setVisible(report.has_value());
     if (report) {
       QString line = "of " + QString::fromStdString(formatByteCount(report->totalCapacity));
@@ -208,9 +210,10 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   auto bool_ = [this](const char* key) { return preferences_.boolValue(key).value_or(false); };
 
   const OnbColumns columns = onbColumns(
-      this, "Optional", "A quiet companion \u2014\nif you want one",
-      "It lives in the tray, wakes only when files change, never touches the network, and you can quit it from "
-      "its own menu. It never removes anything on its own.",
+      this, OnboardingWords::tr("Optional"), OnboardingWords::tr("A quiet companion \u2014\nif you want one"),
+      OnboardingWords::tr(
+          "It lives in the tray, wakes only when files change, never touches the network, and you can quit it from "
+          "its own menu. It never removes anything on its own."),
       0);
   QVBoxLayout* leftColumn = columns.left;
 
@@ -219,19 +222,21 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
   tray_ = new BMSwitch(bool_(companionKeys::tray));
-  cardColumn->addWidget(switchRow("Keep Brindlemoor in the tray", true,
-                                  "Free space, this week\u2019s growth and what can come back, one click away.", tray_,
-                                  16, 14));
+  cardColumn->addWidget(
+      switchRow(OnboardingWords::tr("Keep Brindlemoor in the tray"), true,
+                OnboardingWords::tr("Free space, this week\u2019s growth and what can come back, one click away."),
+                tray_, 16, 14));
   cardColumn->addWidget(new RowLine);
   dependents_ = new QWidget;
   auto* group = new QVBoxLayout(dependents_);
   group->setContentsMargins(0, 0, 0, 0);
   group->setSpacing(0);
   loginItem_ = new BMSwitch(services_.loginItemEnabled && services_.loginItemEnabled());
-  group->addWidget(switchRow("Open at login", false, {}, loginItem_, 32, 12));
+  group->addWidget(switchRow(OnboardingWords::tr("Open at login"), false, {}, loginItem_, 32, 12));
   group->addWidget(new RowLine);
-  const QString titles[] = {"Tell me when an app I remove leaves files behind", "Warn me when 10 GB is left",
-                            "A short weekly summary, Sundays"};
+  const QString titles[] = {OnboardingWords::tr("Tell me when an app I remove leaves files behind"),
+                            OnboardingWords::tr("Warn me when 10 GB is left"),
+                            OnboardingWords::tr("A short weekly summary, Sundays")};
   for (int i = 0; i < 3; ++i) {
     auto* toggle = new BMSwitch(bool_(kNotificationKeys[i]));
     notifications_.emplace_back(kNotificationKeys[i], toggle);
@@ -276,12 +281,12 @@ BMToggle* OnbCompanionStep::switchFor(const char* key) const {
 QString OnbCompanionStep::noteText() const {
   switch (permission_) {
     case NotificationAsk::refused:
-      return "Notifications can\u2019t be shown: no notification service is running.";
+      return OnboardingWords::tr("Notifications can\u2019t be shown: no notification service is running.");
     case NotificationAsk::idle:
       break;
   }
   if (loginNote_) return *loginNote_;
-  return "Everything here starts off. Notifications come from your desktop.";
+  return OnboardingWords::tr("Everything here starts off. Notifications come from your desktop.");
 }
 
 void OnbCompanionStep::refresh() {

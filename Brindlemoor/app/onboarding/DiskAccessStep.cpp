@@ -8,6 +8,7 @@
 #include "app/PermissionsPane.h"
 #include "app/onboarding/OnboardingFlowModel.h"
 #include "app/onboarding/OnboardingText.h"
+#include "app/onboarding/OnboardingWords.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -78,11 +79,12 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
     : QWidget(parent), flow_(flow), probe_(std::move(probe)), access_(std::move(access)) {
   setObjectName("onboarding-access");
   const OnbColumns columns =
-      onbColumns(this, "Optional \u00b7 recommended", "See the whole picture",
-                 "Brindlemoor reads names, sizes and dates. It opens a file only to compare copies when you look "
-                 "for duplicates, and to read the menu entries and recent-files list that name your apps. It "
-                 "measures every folder of your home it can list, and what it cannot list it cannot see. "
-                 "Protected places are never offered for removal.",
+      onbColumns(this, OnboardingWords::tr("Optional \u00b7 recommended"), OnboardingWords::tr("See the whole picture"),
+                 OnboardingWords::tr(
+                     "Brindlemoor reads names, sizes and dates. It opens a file only to compare copies when you look "
+                     "for duplicates, and to read the menu entries and recent-files list that name your apps. It "
+                     "measures every folder of your home it can list, and what it cannot list it cannot see. "
+                     "Protected places are never offered for removal."),
                  0);
   QVBoxLayout* leftColumn = columns.left;
 
@@ -90,13 +92,14 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(16, 14, 16, 14);
   cardColumn->setSpacing(8);
-  cardColumn->addWidget(
-      new BMText("With your home folder listed you\u2019ll see", BMType::system(12), BMPalette::inkSecondary()));
+  cardColumn->addWidget(new BMText(OnboardingWords::tr("With your home folder listed you\u2019ll see"),
+                                   BMType::system(12), BMPalette::inkSecondary()));
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(18);
   grid->setVerticalSpacing(6);
-  const QString entries[] = {"Caches that rebuild themselves", "Apps\u2019 leftovers", "Downloads already used",
-                             "How big your Trash is"};
+  const QString entries[] = {OnboardingWords::tr("Caches that rebuild themselves"),
+                             OnboardingWords::tr("Apps\u2019 leftovers"), OnboardingWords::tr("Downloads already used"),
+                             OnboardingWords::tr("How big your Trash is")};
   for (int i = 0; i < 4; ++i) {
     auto* entry = new BMText("\u00b7 " + entries[i], BMType::system(13.5), BMPalette::ink());
     entry->setMaxLines(1);
@@ -114,7 +117,8 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
   statusLine->addWidget(status_, 1);
   leftColumn->addLayout(statusLine);
   auto* note = new BMText(
-      "Linux has no switch for this: Brindlemoor sees what your account can list, and nothing it cannot list.",
+      OnboardingWords::tr(
+          "Linux has no switch for this: Brindlemoor sees what your account can list, and nothing it cannot list."),
       BMType::system(12), BMPalette::inkTertiary());
   note->setMaxLines(3);
   note->setPreferredWidth(440);
@@ -126,12 +130,12 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
   // is drawn where Linux has none.
   picture_ = new AccessRowsView(access_, true, 330);
   right->addWidget(picture_);
-  right->addWidget(numberedStep(1,
-                                "Brindlemoor only needs to list your home folder \u2014 the folder your account "
-                                "owns. It never asks for more."));
-  right->addWidget(numberedStep(2,
-                                "If its permissions were changed, put them back in a terminal or in your file "
-                                "manager \u2014 this page notices at once."));
+  right->addWidget(numberedStep(
+      1, OnboardingWords::tr("Brindlemoor only needs to list your home folder \u2014 the folder your account "
+                             "owns. It never asks for more.")));
+  right->addWidget(numberedStep(
+      2, OnboardingWords::tr("If its permissions were changed, put them back in a terminal or in your file "
+                             "manager \u2014 this page notices at once.")));
   right->addStretch(1);
 
   connect(&flow_, &OnboardingFlowModel::diskAccessChanged, this, &OnbDiskAccessStep::refresh);
@@ -142,8 +146,10 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
 }
 
 QString OnbDiskAccessStep::statusText() const {
-  return flow_.diskAccess() ? "Disk access is on \u2014 thank you."
-                            : "Your home folder can\u2019t be listed yet \u2014 this page notices the moment it can.";
+  return flow_.diskAccess()
+             ? OnboardingWords::tr("Disk access is on \u2014 thank you.")
+             : OnboardingWords::tr(
+                   "Your home folder can\u2019t be listed yet \u2014 this page notices the moment it can.");
 }
 
 void OnbDiskAccessStep::refresh() {

@@ -9,6 +9,7 @@
 #include "app/onboarding/AssistantStep.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingText.h"
+#include "app/onboarding/OnboardingWords.h"
 #include "app/onboarding/ReadyStep.h"
 #include "app/onboarding/WelcomeStep.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -33,7 +34,7 @@ class ProgressDots : public QWidget {
     refresh();
   }
   void refresh() {
-    setAccessibleName(QString("Step %1 of %2").arg(flow_.position() + 1).arg(kOnboardingStepCount));
+    setAccessibleName(OnboardingWords::tr("Step %1 of %2").arg(flow_.position() + 1).arg(kOnboardingStepCount));
     update();
   }
 
@@ -64,7 +65,7 @@ class ResumeNote : public QWidget {
     setFixedWidth(static_cast<int>(std::ceil(12 + 7 + 8 + textLineWidth(text(), BMType::system(13)) + 12)));
     setAccessibleName(text());
   }
-  static QString text() { return "Disk access is on \u2014 picking up where you left off."; }
+  static QString text() { return OnboardingWords::tr("Disk access is on \u2014 picking up where you left off."); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -229,7 +230,7 @@ void OnboardingFlow::rebuildBar() {
   };
 
   if (model_->step() != OnboardingStep::welcome) {
-    auto* back = new BMButton("Back", BMButton::Style::plain);
+    auto* back = new BMButton(OnboardingWords::tr("Back"), BMButton::Style::plain);
     back->setFontSize(14);
     back->setTitleColor(BMPalette::inkSecondary());
     add(back, [this] { model_->advance(-1); });
@@ -237,34 +238,35 @@ void OnboardingFlow::rebuildBar() {
   barLayout_->addStretch(1);
   switch (model_->step()) {
     case OnboardingStep::welcome:
-      primary("Get started", [this] { model_->advance(1); });
+      primary(OnboardingWords::tr("Get started"), [this] { model_->advance(1); });
       break;
     case OnboardingStep::access:
       // Linux has no setting to open for this: going on is the one way.
-      primary(model_->diskAccess() ? "Continue" : "Continue without", [this] { model_->advance(1); });
+      primary(model_->diskAccess() ? OnboardingWords::tr("Continue") : OnboardingWords::tr("Continue without"),
+              [this] { model_->advance(1); });
       break;
     case OnboardingStep::companion:
-      primary("Continue", [this] { model_->advance(1); });
+      primary(OnboardingWords::tr("Continue"), [this] { model_->advance(1); });
       break;
     case OnboardingStep::ai: {
-      auto* caption = new BMText("Change it any time in Settings \u203a Intelligence", BMType::system(12),
-                                 BMPalette::inkTertiary());
+      auto* caption = new BMText(OnboardingWords::tr("Change it any time in Settings \u203a Intelligence"),
+                                 BMType::system(12), BMPalette::inkTertiary());
       caption->setMaxLines(1);
       barLayout_->addWidget(caption, 0, Qt::AlignVCenter);
       barWidgets_.push_back(caption);
       if (model_->chosenAssistantInstalled()) {
         const IntelligenceProvider provider = *model_->aiChoice();
-        secondary("Not now", [this] { model_->skipAssistant(); });
+        secondary(OnboardingWords::tr("Not now"), [this] { model_->skipAssistant(); });
         add(
             new BMLilacPillButton("Connect " + QString::fromUtf8(displayName(provider).data())),
             [this, provider] { model_->connectAssistant(provider); }, true);
       } else {
-        primary("Continue", [this] { model_->skipAssistant(); });
+        primary(OnboardingWords::tr("Continue"), [this] { model_->skipAssistant(); });
       }
       break;
     }
     case OnboardingStep::ready:
-      secondary("Look around first", [this] { model_->finish(false); });
+      secondary(OnboardingWords::tr("Look around first"), [this] { model_->finish(false); });
       break;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/onboarding/OnboardingWords.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "companion/CompanionPreferences.h"
 #include "kit/BMPalette.h"
@@ -77,8 +78,10 @@ std::vector<OnboardingChip> OnboardingFlowModel::summaryChips() const {
   const bool tray = env_.preferences && env_.preferences->boolValue(companionKeys::tray).value_or(false);
   const std::optional<IntelligenceProvider> provider = env_.intelligence ? env_.intelligence->provider() : std::nullopt;
   return {
-      {diskAccess_ ? "Disk access on" : "Disk access off", diskAccess_, BMPalette::accent()},
-      {tray ? "Tray companion on" : "Tray companion off", tray, BMPalette::accent()},
+      {diskAccess_ ? OnboardingWords::tr("Disk access on") : OnboardingWords::tr("Disk access off"), diskAccess_,
+       BMPalette::accent()},
+      {tray ? OnboardingWords::tr("Tray companion on") : OnboardingWords::tr("Tray companion off"), tray,
+       BMPalette::accent()},
       {provider ? "AI: " + QString::fromUtf8(displayName(*provider).data()) : QString("AI off"), provider.has_value(),
        BMPalette::assistant()},
   };

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/WindowFitting.h"
+#include "app/onboarding/OnboardingWords.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMSurfaces.h"
 
@@ -16,7 +17,7 @@ OnboardingWindow::OnboardingWindow(ScanModel& scan, OnboardingFlow::Dependencies
                                    std::function<void(bool)> onFinish, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window) {
   setObjectName("onboarding-window");
-  setWindowTitle("Welcome to Brindlemoor");
+  setWindowTitle(OnboardingWords::tr("Welcome to Brindlemoor"));
   setAttribute(Qt::WA_DeleteOnClose);
   QPointer<OnboardingWindow> self(this);
   flow_ = new OnboardingFlow(

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/onboarding/OnboardingArt.h"
+#include "app/onboarding/OnboardingWords.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -49,11 +50,13 @@ OnbReadyStep::OnbReadyStep(std::vector<OnboardingChip> summary, std::function<vo
   column->setContentsMargins(56, 24, 56, 0);
   column->setSpacing(16);
   column->addWidget(new OnbEmblem(OnbEmblem::Kind::ready, 148), 0, Qt::AlignHCenter);
-  auto* title = new BMText("You\u2019re set.", BMType::system(34, QFont::DemiBold), BMPalette::ink());
+  auto* title =
+      new BMText(OnboardingWords::tr("You\u2019re set."), BMType::system(34, QFont::DemiBold), BMPalette::ink());
   title->setTracking(-1);
   column->addWidget(title, 0, Qt::AlignHCenter);
-  auto* sentence = new BMText("Sweep reads every corner once and changes nothing until you choose.", BMType::system(15),
-                              BMPalette::inkAt(0.72));
+  auto* sentence =
+      new BMText(OnboardingWords::tr("Sweep reads every corner once and changes nothing until you choose."),
+                 BMType::system(15), BMPalette::inkAt(0.72));
   sentence->setLineSpacing(3);
   sentence->setAlignment(Qt::AlignHCenter);
   sentence->setMaxLines(3);
@@ -66,8 +69,8 @@ OnbReadyStep::OnbReadyStep(std::vector<OnboardingChip> summary, std::function<vo
   for (OnboardingChip& chip : summary) chips->addWidget(new OnbChip(std::move(chip)));
   chips->addStretch(1);
   column->addLayout(chips);
-  auto* orb = new BMSweepOrb("Sweep", 104, std::nullopt);
-  orb->setAccessibleName("Sweep");
+  auto* orb = new BMSweepOrb(OnboardingWords::tr("Sweep"), 104, std::nullopt);
+  orb->setAccessibleName(OnboardingWords::tr("Sweep"));
   connect(orb, &QAbstractButton::clicked, this, [onSweep = std::move(onSweep)] {
     if (onSweep) onSweep();
   });

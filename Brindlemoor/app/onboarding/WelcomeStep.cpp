@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/onboarding/OnboardingWords.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMHeroLoop.h"
 #include "kit/BMPaint.h"
@@ -116,14 +117,15 @@ OnbWelcomeStep::OnbWelcomeStep(QWidget* parent) : QWidget(parent) {
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(10);
-  auto* title = new BMText("Where did your space go?", BMType::system(34, QFont::DemiBold), BMPalette::ink());
+  auto* title = new BMText(OnboardingWords::tr("Where did your space go?"), BMType::system(34, QFont::DemiBold),
+                           BMPalette::ink());
   title->setTracking(-1);
   title->setIdealWidth(true);
   title->setMaxLines(1);
   texts->addWidget(title, 0, Qt::AlignHCenter);
   auto* body = new BMText(
-      "Brindlemoor shows what\u2019s filling this computer"
-      " in plain language, says what\u2019s safe to remove, and gets it back \u2014 reversibly.",
+      OnboardingWords::tr("Brindlemoor shows what\u2019s filling this computer"
+                          " in plain language, says what\u2019s safe to remove, and gets it back \u2014 reversibly."),
       BMType::system(15), BMPalette::inkAt(0.72));
   body->setLineSpacing(3);
   body->setAlignment(Qt::AlignHCenter);
@@ -138,16 +140,20 @@ OnbWelcomeStep::OnbWelcomeStep(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(pillars);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  row->addWidget(pillar("arrow.uturn.backward", BMPalette::accent(), "Everything goes to the Trash first",
-                        "Put any of it back from Activity. Only emptying the Trash is permanent \u2014 and it always "
-                        "asks first."),
-                 1);
-  row->addWidget(pillar("wifi.slash", BMPalette::info(), "No network code",
-                        "Nothing about your disk leaves this computer. AI stays off unless you connect your own."),
+  row->addWidget(
+      pillar("arrow.uturn.backward", BMPalette::accent(), OnboardingWords::tr("Everything goes to the Trash first"),
+             OnboardingWords::tr(
+                 "Put any of it back from Activity. Only emptying the Trash is permanent \u2014 and it always "
+                 "asks first.")),
+      1);
+  row->addWidget(pillar("wifi.slash", BMPalette::info(), OnboardingWords::tr("No network code"),
+                        OnboardingWords::tr(
+                            "Nothing about your disk leaves this computer. AI stays off unless you connect your own.")),
                  1);
   row->addWidget(
-      pillar("shield", BMPalette::assistant(), "Your files stay yours",
-             "Documents, Pictures, mail, browser profiles and keyrings are shown, never offered for removal."),
+      pillar("shield", BMPalette::assistant(), OnboardingWords::tr("Your files stay yours"),
+             OnboardingWords::tr(
+                 "Documents, Pictures, mail, browser profiles and keyrings are shown, never offered for removal.")),
       1);
   column->addWidget(pillars);
   column->addStretch(1);

@@ -21,6 +21,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "screens/assistant/AssistantWords.h"
 
 namespace bm {
 namespace {
@@ -46,7 +47,8 @@ QString plainTooltip(const QString& text) {
 
 void showRevealMenu(QWidget* owner, const QPoint& at, std::vector<std::string> paths) {
   QMenu menu(owner);
-  menu.addAction(QString("Reveal in Files"), [owner, paths = std::move(paths)] { revealInFileManager(owner, paths); });
+  menu.addAction(AssistantWords::tr("Reveal in Files"),
+                 [owner, paths = std::move(paths)] { revealInFileManager(owner, paths); });
   menu.exec(at);
 }
 
@@ -245,7 +247,7 @@ AIKeptRow::AIKeptRow(const KeptEntry& kept, bool compact, QWidget* parent) : QWi
   row->setSpacing(compact ? 10 : 12);
   row->setContentsMargins(compact ? 12 : 16, compact ? 9 : 0, compact ? 12 : 16, compact ? 9 : 0);
   if (!compact) setMinimumHeight(46);
-  row->addWidget(new AICapsuleLabel("Keep", BMType::system(compact ? 10.5 : 11, QFont::DemiBold),
+  row->addWidget(new AICapsuleLabel(AssistantWords::tr("Keep"), BMType::system(compact ? 10.5 : 11, QFont::DemiBold),
                                     BMPalette::inkSecondary(), softHairline(), compact ? 6 : 7),
                  0, Qt::AlignVCenter);
   row->addWidget(aiLabel(assistantText::keptText(kept, compact), compact ? 11.5 : 12.5, QFont::Normal,
@@ -392,7 +394,7 @@ void AIInspectorBox::rebuild() {
   if (!shown_) {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(6);
-    auto* button = new BMButton("Find what\u2019s safe to remove", BMButton::Style::plain);
+    auto* button = new BMButton(AssistantWords::tr("Find what\u2019s safe to remove"), BMButton::Style::plain);
     button->setFontSize(13);
     button->setTitleColor(BMPalette::assistantInk());
     button->setGlyph(BMButtonGlyph{QSizeF(12, 12),
@@ -427,7 +429,7 @@ void AIInspectorBox::rebuild() {
       stack->setSpacing(6);
       stack->addWidget(aiLabel(chosen + " couldn\u2019t answer: " + qs(shown_->message), 12.5, QFont::Normal,
                                BMPalette::inkAt(0.78), 3));
-      auto* again = new BMButton("Try again", BMButton::Style::plain);
+      auto* again = new BMButton(AssistantWords::tr("Try again"), BMButton::Style::plain);
       again->setFontSize(12.5);
       again->setTitleColor(BMPalette::assistant());
       connect(again, &QAbstractButton::clicked, this, [this] { model_.reviewFolder(path_, distribution_); });

@@ -16,6 +16,7 @@
 #include "kit/BMType.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "screens/assistant/AssistantWords.h"
 
 namespace bm {
 namespace {
@@ -118,20 +119,21 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
 
   auto* never = new QVBoxLayout;
   never->setSpacing(6);
-  never->addWidget(aiLabel("Never sent", 12.5, QFont::DemiBold, BMPalette::ink(), 1));
+  never->addWidget(aiLabel(AssistantWords::tr("Never sent"), 12.5, QFont::DemiBold, BMPalette::ink(), 1));
   auto* chipsView = new QWidget;
   auto* chips = new BMFlowLayout(6, 6, chipsView);
-  for (const char* chip : {"What\u2019s inside any file", "Documents, Desktop, Pictures", "Mail and browser profiles",
-                           "Keyrings, wallets and keys", "Folders the catalog already knows"}) {
-    chips->addWidget(
-        new AICapsuleLabel(QString::fromUtf8(chip), BMType::system(12), BMPalette::inkSecondary(), kChipFill, 10, 24));
+  for (const QString& chip :
+       {AssistantWords::tr("What\u2019s inside any file"), AssistantWords::tr("Documents, Desktop, Pictures"),
+        AssistantWords::tr("Mail and browser profiles"), AssistantWords::tr("Keyrings, wallets and keys"),
+        AssistantWords::tr("Folders the catalog already knows")}) {
+    chips->addWidget(new AICapsuleLabel(chip, BMType::system(12), BMPalette::inkSecondary(), kChipFill, 10, 24));
   }
   never->addWidget(chipsView);
   column->addLayout(never);
 
   auto* when = new QVBoxLayout;
   when->setSpacing(8);
-  when->addWidget(aiLabel("When", 12.5, QFont::DemiBold, BMPalette::ink(), 1));
+  when->addWidget(aiLabel(AssistantWords::tr("When"), 12.5, QFont::DemiBold, BMPalette::ink(), 1));
   const auto choiceRow = [this](AIReviewMode mode, const QString& title, const QString& detail) {
     auto* row = new AIRowButton;
     auto* painted =
@@ -164,12 +166,14 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
     connect(row, &QAbstractButton::clicked, this, [this, mode] { setChoice(mode); });
     return row;
   };
-  automaticRow_ = choiceRow(AIReviewMode::automatic, "After every full scan",
-                            QString("Every folder over %1 GB the catalog doesn\u2019t know, a few at a time. Results "
-                                    "appear in Cleanup and the Space Map; Stop ends it.")
-                                .arg(5));
-  onRequestRow_ = choiceRow(AIReviewMode::onRequest, "Only when I ask",
-                            "From the Space Map: select a folder, then \u201cFind what\u2019s safe to remove\u201d.");
+  automaticRow_ =
+      choiceRow(AIReviewMode::automatic, AssistantWords::tr("After every full scan"),
+                AssistantWords::tr("Every folder over %1 GB the catalog doesn\u2019t know, a few at a time. Results "
+                                   "appear in Cleanup and the Space Map; Stop ends it.")
+                    .arg(5));
+  onRequestRow_ = choiceRow(
+      AIReviewMode::onRequest, AssistantWords::tr("Only when I ask"),
+      AssistantWords::tr("From the Space Map: select a folder, then \u201cFind what\u2019s safe to remove\u201d."));
   when->addWidget(automaticRow_);
   when->addWidget(onRequestRow_);
   column->addLayout(when);
@@ -179,7 +183,7 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   footer->setSpacing(10);
   footer_ = aiLabel({}, 11.5, QFont::Normal, BMPalette::inkTertiary(), 3);
   footer->addWidget(footer_, 1);
-  notNow_ = new BMButton("Not now", BMButton::Style::bordered);
+  notNow_ = new BMButton(AssistantWords::tr("Not now"), BMButton::Style::bordered);
   notNow_->setFontSize(13.5);
   notNow_->setFixedButtonHeight(36);
   primary_ = new BMButton({}, BMButton::Style::filled);
@@ -235,8 +239,9 @@ void AIConsentSheet::refreshChoice() {
     for (QWidget* child : row->findChildren<QWidget*>()) child->update();
   }
   const bool folder = request_.kind == AIConsentRequest::Kind::folder;
-  primary_->setText(folder ? "Review this folder"
-                           : (choice_ == AIReviewMode::automatic ? "Review big folders" : "Done"));
+  primary_->setText(folder ? AssistantWords::tr("Review this folder")
+                           : (choice_ == AIReviewMode::automatic ? AssistantWords::tr("Review big folders")
+                                                                 : AssistantWords::tr("Done")));
   primary_->updateGeometry();
 }
 
@@ -280,7 +285,7 @@ AISentFactsSheet::AISentFactsSheet(AIFolderResult result, const std::string& hom
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  done_ = new BMButton("Done", BMButton::Style::neutral);
+  done_ = new BMButton(AssistantWords::tr("Done"), BMButton::Style::neutral);
   done_->setFontSize(13);
   buttons->addWidget(done_);
   column->addLayout(buttons);

@@ -18,6 +18,7 @@
 #include "model/ScanModel.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "screens/assistant/AssistantWords.h"
 
 namespace bm {
 namespace {
@@ -64,14 +65,14 @@ QWidget* checkBadge() {
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(5);
   row->addWidget(aiGlyph("checkmark.shield", 10, QFont::DemiBold, BMPalette::accentInk(), 12), 0, Qt::AlignVCenter);
-  BMText* text = aiLabel("Checked by Brindlemoor", 11, QFont::DemiBold, BMPalette::accentInk(), 1);
+  BMText* text = aiLabel(AssistantWords::tr("Checked by Brindlemoor"), 11, QFont::DemiBold, BMPalette::accentInk(), 1);
   text->setIdealWidth(true);
   row->addWidget(text, 0, Qt::AlignVCenter);
   badge->setFixedHeight(20);
   badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  badge->setToolTip(
+  badge->setToolTip(AssistantWords::tr(
       "Every path is inside its folder, nothing protected, untouched for a week, measured again by Brindlemoor and "
-      "checked by the vault.");
+      "checked by the vault."));
   return badge;
 }
 
@@ -220,11 +221,11 @@ void AISuggestionsBlock::refreshHeader() {
   const bool movable = hasMovable(reviews_);
   tickAll_->setVisible(movable);
   const AITickState state = reviews_.selectionState();
-  tickAll_->setText(state == AITickState::all ? QStringLiteral("Untick all")
+  tickAll_->setText(state == AITickState::all ? AssistantWords::tr("Untick all")
                                               : QStringLiteral("Tick all \u00b7 ") +
                                                     QString::fromStdString(formatByteCount(reviews_.movableBytes())));
-  tickAll_->setAccessibleName(state == AITickState::all ? "Untick all suggestions"
-                                                        : "Tick every suggestion that can move");
+  tickAll_->setAccessibleName(state == AITickState::all ? AssistantWords::tr("Untick all suggestions")
+                                                        : AssistantWords::tr("Tick every suggestion that can move"));
   tickAll_->update();
 }
 
@@ -272,8 +273,8 @@ void AISuggestionsBlock::rebuildStatus(const AISuggestionsMoveStatus& status) {
     case Status::Kind::checking:
     case Status::Kind::moving:
       row->addWidget(new BMSpinner, 0, Qt::AlignVCenter);
-      statusText_ = aiLabel(status.kind == Status::Kind::moving ? QStringLiteral("Moving to the Trash\u2026")
-                                                                : QStringLiteral("Checking each path again\u2026"),
+      statusText_ = aiLabel(status.kind == Status::Kind::moving ? AssistantWords::tr("Moving to the Trash\u2026")
+                                                                : AssistantWords::tr("Checking each path again\u2026"),
                             13, QFont::Normal, BMPalette::inkSecondary(), 1);
       row->addWidget(statusText_, 1, Qt::AlignVCenter);
       break;
@@ -284,13 +285,13 @@ void AISuggestionsBlock::rebuildStatus(const AISuggestionsMoveStatus& status) {
       row->addWidget(statusText_, 1, Qt::AlignVCenter);
       row->addSpacing(8);
       if (status.canPutBack) {
-        putBack_ =
-            rowButton(status.isPuttingBack ? QStringLiteral("Putting back\u2026") : QStringLiteral("Put it all back"));
+        putBack_ = rowButton(status.isPuttingBack ? AssistantWords::tr("Putting back\u2026")
+                                                  : AssistantWords::tr("Put it all back"));
         putBack_->setEnabled(!status.isPuttingBack);
         connect(putBack_, &QAbstractButton::clicked, this, [this] { scan_.putBack(); });
         row->addWidget(putBack_, 0, Qt::AlignVCenter);
       }
-      done_ = rowButton("Done");
+      done_ = rowButton(AssistantWords::tr("Done"));
       connect(done_, &QAbstractButton::clicked, this, [this] {
         scan_.returnToBrowsing();
         reviews_.resetMoveState();
@@ -299,11 +300,12 @@ void AISuggestionsBlock::rebuildStatus(const AISuggestionsMoveStatus& status) {
       break;
     }
     case Status::Kind::browsing:
-      statusText_ = aiLabel(status.notice ? QString::fromStdString(*status.notice) : QStringLiteral("Nothing moved."),
-                            13, QFont::Normal, BMPalette::inkSecondary(), 2);
+      statusText_ =
+          aiLabel(status.notice ? QString::fromStdString(*status.notice) : AssistantWords::tr("Nothing moved."), 13,
+                  QFont::Normal, BMPalette::inkSecondary(), 2);
       row->addWidget(statusText_, 1, Qt::AlignVCenter);
       row->addSpacing(8);
-      done_ = rowButton("Done");
+      done_ = rowButton(AssistantWords::tr("Done"));
       connect(done_, &QAbstractButton::clicked, this, [this] { reviews_.resetMoveState(); });
       row->addWidget(done_, 0, Qt::AlignVCenter);
       break;

@@ -11,6 +11,7 @@
 #include "kit/BMType.h"
 #include "screens/assistant/AskKeyCap.h"
 #include "screens/assistant/AskSparkle.h"
+#include "screens/assistant/AssistantWords.h"
 
 namespace bm {
 namespace {
@@ -22,7 +23,7 @@ constexpr int kHeight = 34;
 AskLauncherField::AskLauncherField(const QString& placeholder, double width, IntelligenceCenter& center,
                                    QWidget* parent)
     : QAbstractButton(parent), center_(&center), width_(width) {
-  setAccessibleName("Ask Brindlemoor");
+  setAccessibleName(AssistantWords::tr("Ask Brindlemoor"));
   setCursor(Qt::PointingHandCursor);
   setFixedSize(static_cast<int>(std::ceil(width)), kHeight);
   auto* row = new QHBoxLayout(this);
@@ -34,7 +35,7 @@ AskLauncherField::AskLauncherField(const QString& placeholder, double width, Int
   question->setMaxLines(1);
   row->addWidget(question, 1, Qt::AlignVCenter);
   row->addSpacing(4);
-  row->addWidget(new AskKeyCap("Ctrl K", {11, soft, 2, 6, 6}), 0, Qt::AlignVCenter);
+  row->addWidget(new AskKeyCap(AssistantWords::tr("Ctrl K"), {11, soft, 2, 6, 6}), 0, Qt::AlignVCenter);
   for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(this, &QAbstractButton::clicked, this, [this] { center_->presentAsk(std::nullopt); });
   connect(center_, &IntelligenceCenter::providerChanged, this, &AskLauncherField::follow);

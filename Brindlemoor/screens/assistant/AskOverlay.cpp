@@ -13,6 +13,7 @@
 #include "kit/BMShadow.h"
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/AskSources.h"
+#include "screens/assistant/AssistantWords.h"
 
 namespace bm {
 namespace {
@@ -125,7 +126,7 @@ void AskOverlay::mousePressEvent(QMouseEvent* event) {
 
 QAction* makeAskAction(QObject* parent, IntelligenceCenter& center) {
   IntelligenceCenter* intelligence = &center;
-  auto* action = new QAction("Ask Brindlemoor\u2026", parent);
+  auto* action = new QAction(AssistantWords::tr("Ask Brindlemoor\u2026"), parent);
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
   action->setShortcutContext(Qt::ApplicationShortcut);
   action->setEnabled(intelligence->provider().has_value());

@@ -28,6 +28,7 @@
 #include "screens/assistant/AskSparkle.h"
 #include "screens/assistant/AskSuggestionRow.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "screens/assistant/AssistantWords.h"
 #include "screens/systemdata/SystemDataRows.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 
@@ -35,7 +36,9 @@ namespace bm {
 namespace {
 
 constexpr double kRadius = 26;
-const char* const kPlaceholder = "Ask about your disk";
+QString placeholder() {
+  return AssistantWords::tr("Ask about your disk");
+}
 
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
@@ -100,9 +103,9 @@ QWidget* tileRow(const SweepTile& tile) {
 std::optional<std::string> askTileSentence(const SweepTile& tile) {
   switch (tile.comesBack()) {
     case ComesBack::rebuildsHere:
-      return "rebuilds itself.";
+      return AssistantWords::tr("rebuilds itself.").toStdString();
     case ComesBack::downloadsAgain:
-      return "comes back by downloading again.";
+      return AssistantWords::tr("comes back by downloading again.").toStdString();
     case ComesBack::goneForGood:
       break;
   }
@@ -117,7 +120,7 @@ AskPalette::AskPalette(AskSources sources, std::optional<std::string> seed, Acti
       actions_(std::move(actions)),
       answerHeight_(answerHeight),
       model_(new AskModel(sources_.intelligence(), this)) {
-  setAccessibleName("Ask Brindlemoor");
+  setAccessibleName(AssistantWords::tr("Ask Brindlemoor"));
   setFocusPolicy(Qt::StrongFocus);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +147,7 @@ AskPalette::AskPalette(AskSources sources, std::optional<std::string> seed, Acti
   connect(model_, &AskModel::phaseChanged, this, &AskPalette::schedule);
   connect(model_, &AskModel::queryChanged, this, [this] {
     if (field_ && field_->text().toStdString() != model_->query()) field_->setText(qs(model_->query()));
-    if (stillField_) stillField_->setText(model_->query().empty() ? kPlaceholder : qs(model_->query()));
+    if (stillField_) stillField_->setText(model_->query().empty() ? placeholder() : qs(model_->query()));
   });
   connect(&sources_.intelligence(), &IntelligenceCenter::providerChanged, this, &AskPalette::schedule);
   connect(&BMSystemAppearance::shared(), &BMSystemAppearance::changed, this, &AskPalette::applyFieldColors);
@@ -168,21 +171,21 @@ QWidget* AskPalette::makeHeader() {
   field_ = new QLineEdit;
   field_->setFrame(false);
   field_->setFont(font);
-  field_->setPlaceholderText(kPlaceholder);
-  field_->setAccessibleName(kPlaceholder);
+  field_->setPlaceholderText(placeholder());
+  field_->setAccessibleName(placeholder());
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
   connect(field_, &QLineEdit::textEdited, this,
           [this](const QString& typed) { model_->setQuery(typed.toStdString()); });
   connect(field_, &QLineEdit::returnPressed, this, &AskPalette::submit);
   row->addWidget(field_, 1);
 
-  stillField_ = new BMText(kPlaceholder, font, BMPalette::inkAt(0.5));
+  stillField_ = new BMText(placeholder(), font, BMPalette::inkAt(0.5));
   stillField_->setMaxLines(1);
   stillField_->hide();
   row->addWidget(stillField_, 1);
 
   auto* escape = new AskKeyCap("esc", {12, BMPalette::inkAt(0.7), 3, 8, 7});
-  escape->setAccessibleName("Close");
+  escape->setAccessibleName(AssistantWords::tr("Close"));
   escape->setCursor(Qt::PointingHandCursor);
   connect(escape, &QAbstractButton::clicked, this, [this] {
     if (actions_.close) actions_.close();
@@ -212,7 +215,7 @@ QString AskPalette::footerText() const {
 
 QString AskPalette::askingText() const {
   return "Asking " + qs(std::string(assistantName(sources_.intelligence().provider()))) +
-         "\u2026 it sees only the numbers Brindlemoor measured.";
+         AssistantWords::tr("\u2026 it sees only the numbers Brindlemoor measured.");
 }
 
 QWidget* AskPalette::makePhaseContent() {
@@ -240,7 +243,7 @@ QWidget* AskPalette::makePhaseContent() {
       failure->setLineSpacing(4);
       stack->addWidget(failure);
       if (!phase.measured) break;
-      stack->addWidget(text("Here is what Brindlemoor measured:", 13, BMPalette::inkAt(0.62)));
+      stack->addWidget(text(AssistantWords::tr("Here is what Brindlemoor measured:"), 13, BMPalette::inkAt(0.62)));
       if (QWidget* panel = makeMeasuredPanel(*phase.measured)) stack->addWidget(panel);
       if (QWidget* chips = makeChipsRow(*phase.measured)) stack->addWidget(chips);
       break;
@@ -312,7 +315,7 @@ QWidget* AskPalette::makeSuggestions() {
   auto* label = new QWidget;
   auto* labelRow = new QHBoxLayout(label);
   labelRow->setContentsMargins(12, 8, 12, 4);
-  labelRow->addWidget(text("Try", 12, BMPalette::inkAt(0.62)));
+  labelRow->addWidget(text(AssistantWords::tr("Try"), 12, BMPalette::inkAt(0.62)));
   stack->addWidget(label);
   for (const AskSuggestion& suggestion : sources_.suggestions())
     stack->addWidget(new AskSuggestionRow(suggestion, [this, suggestion] { pick(suggestion); }));

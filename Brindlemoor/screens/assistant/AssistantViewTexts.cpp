@@ -11,6 +11,7 @@
 #include "fs/PathPolicy.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
+#include "screens/assistant/AssistantWords.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm::assistantText {
@@ -80,8 +81,7 @@ QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {
-    parts << QString::number(suggestion.leftOutRecent) + " changed in the last week " +
-                 (suggestion.leftOutRecent == 1 ? "is" : "are") + " left out.";
+    parts << AssistantWords::tr("%n changed in the last week are left out.", nullptr, int(suggestion.leftOutRecent));
   }
   return parts.join(' ');
 }
@@ -90,25 +90,25 @@ QString lockedReason(Refusal reason, bool compact) {
   if (reason.place == ProtectionReason::cloudStorage) reason = RefusalKind::datalessFile;
   switch (reason.kind) {
     case RefusalKind::datalessFile:
-      return QString("Some files live in the cloud, not on this computer.");
+      return AssistantWords::tr("Some files live in the cloud, not on this computer.");
     case RefusalKind::gitWorkingTree:
-      return compact ? QStringLiteral("Git tracks it: by hand only.")
-                     : QStringLiteral(
+      return compact ? AssistantWords::tr("Git tracks it: by hand only.")
+                     : AssistantWords::tr(
                            "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
                            "Reveal it and decide by hand.");
     case RefusalKind::multiplyLinked:
-      return QStringLiteral("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
+      return AssistantWords::tr("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
     case RefusalKind::protectedDescendant:
-      return QStringLiteral(
+      return AssistantWords::tr(
           "Something inside looks like your own files (photos, documents, keys), so it won\u2019t move "
           "automatically.");
     default:
-      return QStringLiteral("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
+      return AssistantWords::tr("The vault won\u2019t move this automatically. Reveal it and decide by hand.");
   }
 }
 
 QString leftOutPlacesText() {
-  return QStringLiteral(
+  return AssistantWords::tr(
       "Brindlemoor left out what the assistant said about a place it keeps safe, or one outside your home.");
 }
 
@@ -139,7 +139,7 @@ QString folderCardDetail(const AIFolderResult& result, const std::string& home) 
   if (movable > 0) parts << QString::number(movable) + " to move";
   if (locked > 0) parts << QString::number(locked) + " locked";
   if (kept > 0) parts << QString::number(kept) + " kept";
-  if (movable == 0 && locked == 0 && kept == 0) parts << "nothing to move";
+  if (movable == 0 && locked == 0 && kept == 0) parts << AssistantWords::tr("nothing to move");
   return parts.join(" \u00b7 ");
 }
 
@@ -152,14 +152,12 @@ QString inspectorHeader(const AIFolderResult& result) {
 }
 
 QString inspectorNote(const AIFolderResult& result) {
-  QString note =
+  QString note = AssistantWords::tr(
       "Brindlemoor checked each one: inside this folder, nothing protected, untouched for 7 days, sizes measured "
-      "again.";
-  if (result.leftOutSuggestions > 0) {
-    const bool one = result.leftOutSuggestions == 1;
-    note += " " + QString::number(result.leftOutSuggestions) + (one ? " suggestion" : " suggestions") +
-            " of the assistant\u2019s didn\u2019t pass and " + (one ? "is" : "are") + " left out.";
-  }
+      "again.");
+  if (result.leftOutSuggestions > 0)
+    note += " " + AssistantWords::tr("%n suggestion(s) of the assistant’s didn’t pass and are left out.", nullptr,
+                                     result.leftOutSuggestions);
   if (result.sparseFiles > 0) {
     const bool one = result.sparseFiles == 1;
     note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +
@@ -194,7 +192,7 @@ std::vector<SpaceNode> consentNodes(const AIConsentRequest& request, const Space
 
 QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& home) {
   if (nodes.empty()) {
-    return QStringLiteral(
+    return AssistantWords::tr(
         "Folder and file names inside each big folder,\nhow big each is, how many files it holds,\nand when they "
         "last changed.");
   }
@@ -227,12 +225,12 @@ QString sentFactsLine(const AIFolderResult& result, const std::string& home, Dat
 }
 
 QString reviewedCount(int64_t count) {
-  return QString::number(count) + " " + (count == 1 ? "folder" : "folders") + " reviewed \u203a";
+  return AssistantWords::tr("%n folder(s) reviewed \u203a", nullptr, int(count));
 }
 
 QString movedText(int64_t count, uint64_t moved) {
-  return groupedCount(count) + " " + (count == 1 ? "item" : "items") + " \u00b7 " + bytes(moved) +
-         " went to the Trash.";
+  return AssistantWords::tr("%1 item(s) \u00b7 %2 went to the Trash.", nullptr, int(count))
+      .arg(groupedCount(count), bytes(moved));
 }
 
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
@@ -267,16 +265,16 @@ QString testStatusText(const IntelligenceTestState& state, const std::optional<I
 }
 
 QString disclosureFirst(const std::optional<IntelligenceProvider>& provider) {
-  const QString first = provider ? reviewerName(*provider) : QStringLiteral("the assistant you choose");
-  const QString second = provider ? reviewerName(*provider) : QStringLiteral("It");
-  return QObject::tr(
+  const QString first = provider ? reviewerName(*provider) : AssistantWords::tr("the assistant you choose");
+  const QString second = provider ? reviewerName(*provider) : AssistantWords::tr("It");
+  return AssistantWords::tr(
              "When on, Brindlemoor sends names, sizes and dates of the items you ask about to %1 through your "
              "installed CLI. File contents never leave this computer. %2 uses its own account and network.")
       .arg(first, second);
 }
 
 QString disclosureSecond() {
-  return QObject::tr(
+  return AssistantWords::tr(
       "Brindlemoor runs it with its tools switched off, in an empty temporary folder, so it can't read or change "
       "your files \u2014 and never mentions anything in Documents, mail and browser profiles, keyrings and wallets or "
       "other protected places. "

@@ -16,6 +16,7 @@
 #include "kit/BMType.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "screens/assistant/AssistantWords.h"
 
 namespace bm {
 namespace {
@@ -167,7 +168,8 @@ void IntelligenceProviderPicker::refresh() {
   };
   if (includesOff_) {
     AIRowButton* off =
-        choiceRow(!selected, "Off", "No AI anywhere in Brindlemoor. Every number and verdict still works.",
+        choiceRow(!selected, AssistantWords::tr("Off"),
+                  AssistantWords::tr("No AI anywhere in Brindlemoor. Every number and verdict still works."),
                   std::nullopt, false, 1);
     connect(off, &QAbstractButton::clicked, this, pressed(std::nullopt));
     rows_.emplace_back(std::nullopt, off);
@@ -240,10 +242,11 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
   header->addWidget(new IntelligencePicture(48));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(3);
-  titles->addWidget(aiLabel("Intelligence", 18, QFont::DemiBold, BMPalette::ink(), 1));
+  titles->addWidget(aiLabel(AssistantWords::tr("Intelligence"), 18, QFont::DemiBold, BMPalette::ink(), 1));
   auto* line = aiLabel(
-      "Optional. Your own AI assistant can put what Brindlemoor measured into words. Off unless you choose one.", 12.5,
-      QFont::Normal, BMPalette::inkAt(0.66), 0);
+      AssistantWords::tr(
+          "Optional. Your own AI assistant can put what Brindlemoor measured into words. Off unless you choose one."),
+      12.5, QFont::Normal, BMPalette::inkAt(0.66), 0);
   line->setLineSpacing(2);
   titles->addWidget(line);
   header->addLayout(titles, 1);
@@ -256,9 +259,9 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
 
   auto* tests = new QHBoxLayout;
   tests->setSpacing(12);
-  checkAgain_ = new BMButton("Check again", BMButton::Style::neutral);
+  checkAgain_ = new BMButton(AssistantWords::tr("Check again"), BMButton::Style::neutral);
   checkAgain_->setFontSize(12.5);
-  test_ = new BMButton("Test connection", BMButton::Style::bordered);
+  test_ = new BMButton(AssistantWords::tr("Test connection"), BMButton::Style::bordered);
   test_->setFontSize(12.5);
   tests->addWidget(checkAgain_);
   tests->addWidget(test_);
@@ -279,7 +282,7 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
   auto* block = new QVBoxLayout(reviewBlock_);
   block->setContentsMargins(0, 0, 0, 0);
   block->setSpacing(8);
-  block->addWidget(aiLabel("Review big folders", 13, QFont::DemiBold, BMPalette::ink(), 1));
+  block->addWidget(aiLabel(AssistantWords::tr("Review big folders"), 13, QFont::DemiBold, BMPalette::ink(), 1));
   reviewSentence_ = aiLabel({}, 12, QFont::Normal, BMPalette::inkAt(0.66), 0);
   reviewSentence_->setLineSpacing(2);
   block->addWidget(reviewSentence_);
@@ -305,10 +308,11 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
     connect(row, &QAbstractButton::clicked, this, [this, mode] { reviews_.setMode(mode); });
     return row;
   };
-  automaticRow_ = modeRow(AIReviewMode::automatic, "After every full scan",
-                          QString("Every folder over %1 GB, a few at a time.").arg(5), automaticRadio_);
-  onRequestRow_ = modeRow(AIReviewMode::onRequest, "Only when I ask",
-                          "From the Space Map: \u201cFind what\u2019s safe to remove\u201d.", onRequestRadio_);
+  automaticRow_ = modeRow(AIReviewMode::automatic, AssistantWords::tr("After every full scan"),
+                          AssistantWords::tr("Every folder over %1 GB, a few at a time.").arg(5), automaticRadio_);
+  onRequestRow_ =
+      modeRow(AIReviewMode::onRequest, AssistantWords::tr("Only when I ask"),
+              AssistantWords::tr("From the Space Map: \u201cFind what\u2019s safe to remove\u201d."), onRequestRadio_);
   block->addWidget(automaticRow_);
   block->addWidget(onRequestRow_);
   column->addWidget(reviewBlock_);
@@ -405,7 +409,7 @@ IntelligenceOnboardingSheet::IntelligenceOnboardingSheet(IntelligenceCenter& cen
   titles->setSpacing(4);
   auto* optional = aiLabel("OPTIONAL", 11, QFont::DemiBold, BMPalette::assistant(), 1);
   optional->setTracking(1.3);
-  auto* title = aiLabel("Connect an AI assistant", 21, QFont::DemiBold, BMPalette::ink(), 1);
+  auto* title = aiLabel(AssistantWords::tr("Connect an AI assistant"), 21, QFont::DemiBold, BMPalette::ink(), 1);
   title->setTracking(-0.4);
   titles->addWidget(optional);
   titles->addWidget(title);
@@ -413,8 +417,10 @@ IntelligenceOnboardingSheet::IntelligenceOnboardingSheet(IntelligenceCenter& cen
   column->addLayout(header);
 
   auto* paragraph = aiLabel(
-      "If you use Claude Code or Codex, Brindlemoor can ask it to explain what it measured \u2014 in a sentence, only "
-      "when you ask. Without one, everything works exactly the same, and there's no AI anywhere in the app.",
+      AssistantWords::tr(
+          "If you use Claude Code or Codex, Brindlemoor can ask it to explain what it measured \u2014 in a sentence, "
+          "only "
+          "when you ask. Without one, everything works exactly the same, and there's no AI anywhere in the app."),
       13, QFont::Normal, BMPalette::inkAt(0.78), 0);
   paragraph->setLineSpacing(3);
   column->addWidget(paragraph);
@@ -426,13 +432,13 @@ IntelligenceOnboardingSheet::IntelligenceOnboardingSheet(IntelligenceCenter& cen
 
   auto* answers = new QHBoxLayout;
   answers->setSpacing(10);
-  answers->addWidget(aiLabel("You can change this any time in Settings \u203a Intelligence.", 11.5, QFont::Normal,
-                             BMPalette::inkAt(0.55), 2),
+  answers->addWidget(aiLabel(AssistantWords::tr("You can change this any time in Settings \u203a Intelligence."), 11.5,
+                             QFont::Normal, BMPalette::inkAt(0.55), 2),
                      1);
   answers->addSpacing(8);
-  notNow_ = new BMButton("Not now", BMButton::Style::neutral);
+  notNow_ = new BMButton(AssistantWords::tr("Not now"), BMButton::Style::neutral);
   notNow_->setFontSize(13);
-  connect_ = new BMButton("Connect", BMButton::Style::filled);
+  connect_ = new BMButton(AssistantWords::tr("Connect"), BMButton::Style::filled);
   connect_->setFontSize(13);
   answers->addWidget(notNow_);
   answers->addWidget(connect_);
@@ -461,7 +467,7 @@ void IntelligenceOnboardingSheet::setChoice(std::optional<IntelligenceProvider> 
 }
 
 void IntelligenceOnboardingSheet::refresh() {
-  connect_->setText(choice_ ? "Connect " + assistantText::reviewerName(*choice_) : QStringLiteral("Connect"));
+  connect_->setText(choice_ ? "Connect " + assistantText::reviewerName(*choice_) : AssistantWords::tr("Connect"));
   connect_->setEnabled(choice_.has_value());
   connect_->updateGeometry();
   picker_->refresh();

@@ -25,6 +25,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "screens/companion/CompanionWords.h"
 
 namespace bm {
 
@@ -105,7 +106,7 @@ class GearButton : public QWidget {
   GearButton(std::function<void()> open, std::function<void()> quit) : open_(std::move(open)), quit_(std::move(quit)) {
     setFixedSize(30, 30);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName("Settings");
+    setAccessibleName(CompanionWords::tr("Settings"));
   }
 
  protected:
@@ -122,7 +123,7 @@ class GearButton : public QWidget {
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu menu;
-    menu.addAction("Quit Brindlemoor", [this] {
+    menu.addAction(CompanionWords::tr("Quit Brindlemoor"), [this] {
       if (quit_) quit_();
     });
     menu.exec(event->globalPos());
@@ -172,13 +173,13 @@ QString companionCapacityLine(const GrowthSample& sample) {
 
 CompanionMiniRing::CompanionMiniRing(QWidget* parent) : QWidget(parent) {
   setFixedSize(64, 64);
-  setAccessibleName("Measuring");
+  setAccessibleName(CompanionWords::tr("Measuring"));
 }
 
 void CompanionMiniRing::setSample(const std::optional<GrowthSample>& sample) {
   sample_ = sample;
   setAccessibleName(sample ? text(formatByteCount(sample->free)) + " free of " + text(formatByteCount(sample->capacity))
-                           : QString("Measuring"));
+                           : CompanionWords::tr("Measuring"));
   update();
 }
 
@@ -242,12 +243,12 @@ void CompanionPopover::appeared() {
 }
 
 QString CompanionPopover::emptyTrashQuestion() {
-  return "Empty the Trash?";
+  return CompanionWords::tr("Empty the Trash?");
 }
 
 QString CompanionPopover::emptyTrashDetail(std::optional<uint64_t> trashBytes) {
-  const QString what =
-      trashBytes ? "the " + text(formatByteCount(*trashBytes)) + " in your Trash" : QString("everything in your Trash");
+  const QString what = trashBytes ? "the " + text(formatByteCount(*trashBytes)) + " in your Trash"
+                                  : CompanionWords::tr("everything in your Trash");
   return "Brindlemoor will erase " + what +
          " for good. Put Back only works while items are still in the Trash, so nothing in it can come back "
          "afterwards.";
@@ -261,8 +262,8 @@ void CompanionPopover::confirmEmptyTrash() {
     if (self && self->sheets_) self->sheets_->dismiss();
   };
   QWidget* sheet = makeConfirmDialog(
-      emptyTrashQuestion(), emptyTrashDetail(center_.trashBytes()), "Empty Trash",
-      "Deletes everything in the Trash; this cannot be undone.",
+      emptyTrashQuestion(), emptyTrashDetail(center_.trashBytes()), CompanionWords::tr("Empty Trash"),
+      CompanionWords::tr("Deletes everything in the Trash; this cannot be undone."),
       [self, close] {
         close();
         if (self) self->center_.emptyTrash();
@@ -289,7 +290,7 @@ void CompanionPopover::rebuild() {
   auto* titles = new QVBoxLayout;
   titles->setSpacing(1);
   const std::optional<GrowthSample>& latest = history_.latest();
-  auto* headline = label(latest ? text(formatByteCount(latest->free)) + " free" : QString("Measuring\u2026"),
+  auto* headline = label(latest ? text(formatByteCount(latest->free)) + " free" : CompanionWords::tr("Measuring\u2026"),
                          BMType::system(24, QFont::DemiBold), BMPalette::ink(), true);
   headline->setTracking(-0.48);
   headline->setMinimumScaleFactor(0.8);
@@ -307,7 +308,7 @@ void CompanionPopover::rebuild() {
   weekLine->setSpacing(10);
   auto* weekTexts = new QVBoxLayout;
   weekTexts->setSpacing(1);
-  weekTexts->addWidget(label("This week", BMType::system(12), BMPalette::ink().opacity(0.66)));
+  weekTexts->addWidget(label(CompanionWords::tr("This week"), BMType::system(12), BMPalette::ink().opacity(0.66)));
   const std::optional<WeekGrowth>& growth = history_.weekGrowth();
   if (growth) {
     auto* figure = label(companionWeekLine(*growth, history_.forecastStatus()), BMType::system(15, QFont::DemiBold),
@@ -315,8 +316,8 @@ void CompanionPopover::rebuild() {
     figure->setMinimumScaleFactor(0.85);
     weekTexts->addWidget(figure);
   } else {
-    auto* waiting = new BMText("Watching starts now \u2014 growth appears after a day", BMType::system(13),
-                               BMPalette::ink().opacity(0.82));
+    auto* waiting = new BMText(CompanionWords::tr("Watching starts now \u2014 growth appears after a day"),
+                               BMType::system(13), BMPalette::ink().opacity(0.82));
     waiting->setMaxLines(0);
     weekTexts->addWidget(waiting);
   }
@@ -333,7 +334,8 @@ void CompanionPopover::rebuild() {
   // What a Sweep can bring back, or the prompt to run one.
   if (std::optional<ReadySweepSummary> summary = center_.readySweepSummary()) {
     auto* card = new RowCard(
-        0, [center] { center->showMainWindow(BMSection::cleanup); }, "Opens Cleanup in Brindlemoor");
+        0, [center] { center->showMainWindow(BMSection::cleanup); },
+        CompanionWords::tr("Opens Cleanup in Brindlemoor"));
     card->accent = true;
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 12, 12, 12);
@@ -344,14 +346,15 @@ void CompanionPopover::rebuild() {
                            BMType::system(15, QFont::DemiBold), BMPalette::ink(), true));
     texts->addWidget(label(text(summary->text), BMType::system(12), BMPalette::ink().opacity(0.7)));
     line->addLayout(texts, 1);
-    auto* review = new BMButton("Review", BMButton::Style::filled);
+    auto* review = new BMButton(CompanionWords::tr("Review"), BMButton::Style::filled);
     review->setAttribute(Qt::WA_TransparentForMouseEvents);
     review->setFocusPolicy(Qt::NoFocus);
     line->addWidget(review);
     column_->addWidget(card);
   } else {
     auto* prompt = new RowCard(0.05, [center] { center->showMainWindow(BMSection::today); });
-    QHBoxLayout* line = rowLine(prompt, BMPalette::accent().opacity(0.45), "Sweep to see what can come back");
+    QHBoxLayout* line =
+        rowLine(prompt, BMPalette::accent().opacity(0.45), CompanionWords::tr("Sweep to see what can come back"));
     line->addWidget(label("\u203a", BMType::system(13), BMPalette::ink().opacity(0.78)));
     column_->addWidget(prompt);
   }
@@ -359,7 +362,7 @@ void CompanionPopover::rebuild() {
   // The last removed app's leftovers.
   if (std::optional<DepartedApp> app = center_.leftoverApps()) {
     auto* row = new RowCard(
-        0.05, [center] { center->showMainWindow(BMSection::apps); }, "Opens Apps to review them");
+        0.05, [center] { center->showMainWindow(BMSection::apps); }, CompanionWords::tr("Opens Apps to review them"));
     QHBoxLayout* line = rowLine(row, BMPalette::assistant(), text(app->name) + " leftovers");
     line->addWidget(
         label(text(formatByteCount(app->bytes)) + " \u203a", BMType::system(13), BMPalette::ink().opacity(0.78), true));
@@ -369,10 +372,10 @@ void CompanionPopover::rebuild() {
   // The Trash.
   if (center_.trashBytes() && *center_.trashBytes() > 0) {
     auto* row = new RowCard(0.05, {});
-    QHBoxLayout* line = rowLine(row, BMPalette::ink().opacity(0.4), "In the Trash");
+    QHBoxLayout* line = rowLine(row, BMPalette::ink().opacity(0.4), CompanionWords::tr("In the Trash"));
     line->addWidget(
         label(text(formatByteCount(*center_.trashBytes())), BMType::system(13), BMPalette::ink().opacity(0.78), true));
-    auto* empty = new BMButton("Empty\u2026", BMButton::Style::bordered);
+    auto* empty = new BMButton(CompanionWords::tr("Empty\u2026"), BMButton::Style::bordered);
     empty->setFontSize(12);
     empty->setEnabled(!center_.isEmptyingTrash());
     connect(empty, &QAbstractButton::clicked, this, &CompanionPopover::confirmEmptyTrash);
@@ -392,13 +395,13 @@ void CompanionPopover::rebuild() {
   footerLine->setSpacing(8);
   footerLine->addWidget(new Dot(center_.isWatching() ? BMPalette::accent() : BMPalette::ink().opacity(0.3), 6), 0,
                         Qt::AlignVCenter);
-  const QString status = center_.isWatching()     ? QString("Watching \u00b7 wakes only when files change")
+  const QString status = center_.isWatching()     ? CompanionWords::tr("Watching \u00b7 wakes only when files change")
                          : center_.watchProblem() ? *center_.watchProblem()
-                                                  : QString("Not watching");
+                                                  : CompanionWords::tr("Not watching");
   auto* statusText = label(status, BMType::system(11), BMPalette::ink().opacity(0.62));
   statusText->setMinimumScaleFactor(0.85);
   footerLine->addWidget(statusText, 1);
-  auto* open = new BMButton("Open Brindlemoor", BMButton::Style::plain);
+  auto* open = new BMButton(CompanionWords::tr("Open Brindlemoor"), BMButton::Style::plain);
   open->setFontSize(12);
   open->setTitleColor(BMPalette::accent());
   connect(open, &QAbstractButton::clicked, this, [center] { center->showMainWindow(std::nullopt); });

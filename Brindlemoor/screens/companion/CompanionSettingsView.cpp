@@ -20,6 +20,7 @@
 #include "kit/BMType.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "screens/companion/CompanionWords.h"
 
 namespace bm {
 
@@ -246,11 +247,14 @@ void CompanionSettingsView::buildRows() {
   auto* headerColumn = new QVBoxLayout(header);
   headerColumn->setContentsMargins(0, 0, 0, 0);
   headerColumn->setSpacing(4);
-  headerColumn->addWidget(new BMText("Tray companion", BMType::system(16, QFont::Bold), BMPalette::ink()));
+  headerColumn->addWidget(
+      new BMText(CompanionWords::tr("Tray companion"), BMType::system(16, QFont::Bold), BMPalette::ink()));
   auto* description = new BMText(
-      "Lives in the tray and speaks up a few times a month. It watches your home folder and your apps' folders with "
-      "file-system events, wakes only when files change, never touches the network and never deletes anything on "
-      "its own \u2014 every action opens a review.",
+      CompanionWords::tr(
+          "Lives in the tray and speaks up a few times a month. It watches your home folder and your apps' folders "
+          "with "
+          "file-system events, wakes only when files change, never touches the network and never deletes anything on "
+          "its own \u2014 every action opens a review."),
       BMType::system(12), BMPalette::inkSecondary());
   description->setMaxLines(0);
   description->setLineSpacing(2);
@@ -258,34 +262,38 @@ void CompanionSettingsView::buildRows() {
   column_->addWidget(header);
 
   auto* companion = new Card;
-  companion->rows()->addWidget(new SwitchRow(
-      "Keep Brindlemoor in the tray", "Closing the window leaves just the tray item. Right-click its ring to quit.",
-      tray, true, [this](bool on) {
-        if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
-        if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
-      }));
+  companion->rows()->addWidget(
+      new SwitchRow(CompanionWords::tr("Keep Brindlemoor in the tray"),
+                    CompanionWords::tr("Closing the window leaves just the tray item. Right-click its ring to quit."),
+                    tray, true, [this](bool on) {
+                      if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
+                      if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
+                    }));
   if (tray && services_.trayAvailable && !services_.trayAvailable())
-    companion->rows()->addWidget(
-        notice("This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor."));
+    companion->rows()->addWidget(notice(CompanionWords::tr(
+        "This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor.")));
   companion->rows()->addWidget(new Divider);
-  auto* showFree =
-      new SwitchRow("Show free space in the tooltip", "\u201cBrindlemoor, 18 GB free\u201d, updated when files change.",
-                    preference(companionKeys::showFreeText, true), tray, [this](bool on) {
-                      if (services_.preferences) services_.preferences->setBool(companionKeys::showFreeText, on);
-                    });
+  auto* showFree = new SwitchRow(CompanionWords::tr("Show free space in the tooltip"),
+                                 CompanionWords::tr("\u201cBrindlemoor, 18 GB free\u201d, updated when files change."),
+                                 preference(companionKeys::showFreeText, true), tray, [this](bool on) {
+                                   if (services_.preferences)
+                                     services_.preferences->setBool(companionKeys::showFreeText, on);
+                                 });
   dim(showFree, !tray);
   companion->rows()->addWidget(showFree);
   companion->rows()->addWidget(new Divider);
-  companion->rows()->addWidget(new SwitchRow(
-      "Open at login", tray ? "Starts quietly in the tray, without a window." : "Opens Brindlemoor when you log in.",
-      loginItem_, true, [this](bool on) {
-        if (services_.snapshotMode || !services_.setOpenAtLogin) return;
-        std::optional<std::string> failure = services_.setOpenAtLogin(on);
-        loginProblem_ = failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt;
-        // The switch shows what the system reports after the attempt.
-        loginItem_ = services_.loginItemEnabled && services_.loginItemEnabled();
-        rebuild();
-      }));
+  companion->rows()->addWidget(
+      new SwitchRow(CompanionWords::tr("Open at login"),
+                    tray ? CompanionWords::tr("Starts quietly in the tray, without a window.")
+                         : CompanionWords::tr("Opens Brindlemoor when you log in."),
+                    loginItem_, true, [this](bool on) {
+                      if (services_.snapshotMode || !services_.setOpenAtLogin) return;
+                      std::optional<std::string> failure = services_.setOpenAtLogin(on);
+                      loginProblem_ = failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt;
+                      // The switch shows what the system reports after the attempt.
+                      loginItem_ = services_.loginItemEnabled && services_.loginItemEnabled();
+                      rebuild();
+                    }));
   if (loginProblem_) companion->rows()->addWidget(notice(*loginProblem_));
   column_->addWidget(companion);
 
@@ -293,19 +301,21 @@ void CompanionSettingsView::buildRows() {
   auto* group = new QVBoxLayout(notifications);
   group->setContentsMargins(0, 0, 0, 0);
   group->setSpacing(6);
-  group->addWidget(new BMText("Notifications", BMType::system(12, QFont::DemiBold), BMPalette::inkTertiary()));
+  group->addWidget(
+      new BMText(CompanionWords::tr("Notifications"), BMType::system(12, QFont::DemiBold), BMPalette::inkTertiary()));
   auto* card = new Card;
   struct Row {
     const char* key;
-    const char* title;
-    const char* detail;
+    QString title;
+    QString detail;
   };
   const Row rows[] = {
-      {companionKeys::notifyLeftovers, "When an app you remove leaves files behind",
-       "Names the app, the size and how many places. Review or keep them."},
-      {companionKeys::notifyLowDisk, "When free space drops below 10 GB",
-       "Once, with how long the current pace leaves you."},
-      {companionKeys::notifyDigest, "A weekly summary on Sundays", "How much the disk grew, and what grew most."},
+      {companionKeys::notifyLeftovers, CompanionWords::tr("When an app you remove leaves files behind"),
+       CompanionWords::tr("Names the app, the size and how many places. Review or keep them.")},
+      {companionKeys::notifyLowDisk, CompanionWords::tr("When free space drops below 10 GB"),
+       CompanionWords::tr("Once, with how long the current pace leaves you.")},
+      {companionKeys::notifyDigest, CompanionWords::tr("A weekly summary on Sundays"),
+       CompanionWords::tr("How much the disk grew, and what grew most.")},
   };
   for (const Row& row : rows) {
     if (row.key != rows[0].key) card->rows()->addWidget(new Divider);
@@ -314,15 +324,17 @@ void CompanionSettingsView::buildRows() {
                                           [this, key](bool on) { setNotification(key, on); }));
   }
   if (notificationsDenied_) {
-    denialNotice_ = notice("No notification service is running, so Brindlemoor cannot show notifications.");
+    denialNotice_ =
+        notice(CompanionWords::tr("No notification service is running, so Brindlemoor cannot show notifications."));
     card->rows()->addWidget(denialNotice_);
   }
   dim(card, !tray);
   group->addWidget(card);
-  auto* footnote = new BMText(tray ? "At most a few a month. Each one stays off until you turn it on."
-                                   : "Notifications come from the tray companion \u2014 keep it in the tray to "
-                                     "use them.",
-                              BMType::system(11), BMPalette::inkTertiary());
+  auto* footnote =
+      new BMText(tray ? CompanionWords::tr("At most a few a month. Each one stays off until you turn it on.")
+                      : CompanionWords::tr("Notifications come from the tray companion \u2014 keep it in the tray to "
+                                           "use them."),
+                 BMType::system(11), BMPalette::inkTertiary());
   footnote->setMaxLines(0);
   footnote->setLineSpacing(2);
   group->addWidget(footnote);

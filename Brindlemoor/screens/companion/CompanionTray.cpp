@@ -14,6 +14,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
 #include "platform/qt/WindowCompositing.h"
+#include "screens/companion/CompanionWords.h"
 
 namespace bm {
 
@@ -48,7 +49,7 @@ QIcon companionTrayIcon(const QColor& ink) {
 }
 
 QString companionTrayTooltip(const std::optional<QString>& freeText, bool showFree) {
-  if (!freeText || !showFree) return "Brindlemoor";
+  if (!freeText || !showFree) return CompanionWords::tr("Brindlemoor");
   return "Brindlemoor, " + *freeText + " free";
 }
 

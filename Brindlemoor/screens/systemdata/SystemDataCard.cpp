@@ -14,6 +14,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "screens/systemdata/SystemDataFollower.h"
+#include "screens/systemdata/SystemDataWording.h"
 #include "screens/systemdata/SystemDataWords.h"
 
 namespace bm {
@@ -35,7 +36,7 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  setAccessibleDescription("Shows what System Data is made of");
+  setAccessibleDescription(SystemDataWording::tr("Shows what System Data is made of"));
 
   auto* panel = new BMPanel(kRadius);
   auto* outer = new QVBoxLayout(this);
@@ -45,7 +46,7 @@ SystemDataCard::SystemDataCard(SystemDataScanSource* scan, std::function<void()>
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(kInset, 14, kInset, 14);
   column->setSpacing(6);
-  column->addWidget(new BMCardTitle("System Data, explained"));
+  column->addWidget(new BMCardTitle(SystemDataWording::tr("System Data, explained")));
   headline_ = new BMText({}, BMType::system(20, QFont::DemiBold), BMPalette::ink());
   headline_->setMonospacedDigits(true);
   headline_->setMaxLines(1);
@@ -79,7 +80,7 @@ QString SystemDataCard::summary() const {
 
 void SystemDataCard::refresh() {
   breakdown_ = follower_->breakdown();
-  headline_->setText(QString::fromStdString(SystemDataWords::cardHeadline(breakdown_)));
+  headline_->setText(SystemDataWords::cardHeadline(breakdown_));
   fitSummary();
   updateGeometry();
 }
@@ -90,7 +91,7 @@ void SystemDataCard::fitSummary() {
   probe.setLineSpacing(2);
   QString summary;
   for (size_t names = 3;; --names) {
-    summary = QString::fromStdString(SystemDataWords::cardSummary(breakdown_, names));
+    summary = SystemDataWords::cardSummary(breakdown_, names);
     probe.setText(summary);
     if (names == 0 || probe.visibleLines(width).size() <= kSummaryLines) break;
   }

@@ -37,8 +37,8 @@ QWidget* legendRow(const SystemDataPart& part, double fontSize) {
   text->setRuns(std::move(runs));
   line->addWidget(text, 1, Qt::AlignTop);
 
-  const std::string size = SystemDataWords::sizeText(part);
-  auto* value = new BMText(QString::fromStdString(size), BMType::system(fontSize, QFont::Bold),
+  const QString size = SystemDataWords::sizeText(part);
+  auto* value = new BMText(size, BMType::system(fontSize, QFont::Bold),
                            size == "\u2014" ? BMPalette::inkTertiary() : BMPalette::ink());
   value->setMonospacedDigits(true);
   value->setMaxLines(1);
@@ -56,9 +56,9 @@ SystemDataRows::SystemDataRows(const SystemDataBreakdown& breakdown, double font
   column->setSpacing(9);
   const std::vector<SystemDataPart> shown = SystemDataWords::visibleRows(breakdown, maxRows);
   for (const SystemDataPart& part : shown) column->addWidget(legendRow(part, fontSize));
-  const std::string rest = SystemDataWords::restLine(breakdown, shown);
-  if (!rest.empty()) {
-    auto* line = new BMText(QString::fromStdString(rest), BMType::system(fontSize - 1), BMPalette::inkAt(0.62));
+  const QString rest = SystemDataWords::restLine(breakdown, shown);
+  if (!rest.isEmpty()) {
+    auto* line = new BMText(rest, BMType::system(fontSize - 1), BMPalette::inkAt(0.62));
     line->setMonospacedDigits(true);
     // Under the row texts: past the swatch and its spacing.
     auto* indent = new QHBoxLayout;

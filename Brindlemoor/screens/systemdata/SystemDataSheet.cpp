@@ -21,6 +21,7 @@
 #include "screens/systemdata/SystemDataFollower.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 #include "screens/systemdata/SystemDataSwatch.h"
+#include "screens/systemdata/SystemDataWording.h"
 
 namespace bm {
 namespace {
@@ -89,7 +90,7 @@ class CloseButton : public QAbstractButton {
   explicit CloseButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName("Close");
+    setAccessibleName(SystemDataWording::tr("Close"));
   }
 
  protected:
@@ -122,7 +123,7 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
       onDismiss_(std::move(onDismiss)) {
   setFixedWidth(kWidth);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName("System Data");
+  setAccessibleName(SystemDataWording::tr("System Data"));
 
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(26, 24, 26, 24);
@@ -154,7 +155,7 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
   measuringLine->setSpacing(10);
   measuringLine->addWidget(new BMSpinner, 0, Qt::AlignVCenter);
   measuringLine->addWidget(
-      label(QString::fromUtf8("Naming the parts of System Data \u2014 reads only, changes nothing."),
+      label(SystemDataWording::tr("Naming the parts of System Data \u2014 reads only, changes nothing."),
             BMType::system(13), BMPalette::inkSecondary(), 1),
       1, Qt::AlignVCenter);
   column_->addWidget(measuring_);
@@ -177,11 +178,11 @@ QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool showColumn) {
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
   words->addWidget(label(text(part.label), BMType::system(14, QFont::DemiBold), BMPalette::ink(), 1));
-  words->addWidget(label(text(SystemDataWords::detailLine(part)), BMType::system(12), BMPalette::inkSecondary(), 2));
+  words->addWidget(label(SystemDataWords::detailLine(part), BMType::system(12), BMPalette::inkSecondary(), 2));
   line->addLayout(words, 1);
 
-  const std::string size = SystemDataWords::sizeText(part);
-  auto* value = label(text(size), BMType::system(14, QFont::DemiBold),
+  const QString size = SystemDataWords::sizeText(part);
+  auto* value = label(size, BMType::system(14, QFont::DemiBold),
                       size == "\u2014" ? BMPalette::inkTertiary() : BMPalette::ink(), 1);
   value->setMonospacedDigits(true);
   value->setAlignment(Qt::AlignRight);
@@ -195,7 +196,7 @@ QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool showColumn) {
 QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
   auto* row = new MoreRowButton;
   row->setMinimumHeight(46);
-  const QString sentence = text(SystemDataWords::moreRowText(further));
+  const QString sentence = SystemDataWords::moreRowText(further);
   row->setAccessibleName(sentence);
   QHBoxLayout* line = rowLine(row, 1, 0);
   line->addWidget(new MoreSquare, 0, Qt::AlignVCenter);
@@ -206,7 +207,7 @@ QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
   amount->setAlignment(Qt::AlignRight);
   amount->setFixedWidth(kSizeWidth);
   line->addWidget(amount, 0, Qt::AlignVCenter);
-  auto* show = label(QString::fromUtf8("Show \u203a"), BMType::system(13), BMPalette::accent(), 1);
+  auto* show = label(SystemDataWording::tr("Show \u203a"), BMType::system(13), BMPalette::accent(), 1);
   show->setAlignment(Qt::AlignRight);
   show->setFixedWidth(kShowWidth);
   line->addWidget(show, 0, Qt::AlignVCenter);
@@ -217,8 +218,8 @@ QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
 
 void SystemDataSheet::rebuild() {
   const std::optional<SystemDataBreakdown> breakdown = follower_->breakdown();
-  title_->setText(text(SystemDataWords::sheetTitle(breakdown)));
-  summary_->setText(text(SystemDataWords::sheetSummary(breakdown)));
+  title_->setText(SystemDataWords::sheetTitle(breakdown));
+  summary_->setText(SystemDataWords::sheetSummary(breakdown));
   measuring_->setVisible(!breakdown);
 
   delete parts_;
@@ -252,7 +253,7 @@ void SystemDataSheet::rebuild() {
     notes->setContentsMargins(0, 0, 0, 0);
     notes->setSpacing(6);
     for (const SystemDataWords::Footnote& note : SystemDataWords::footnotes(*breakdown))
-      notes->addWidget(label(text(note.text), BMType::system(12),
+      notes->addWidget(label(note.text, BMType::system(12),
                              note.dim ? BMPalette::inkTertiary() : BMPalette::inkSecondary(), note.maxLines));
     column_->addWidget(footnotes_);
     // Shown now, not on a later turn: the sheet may be drawn before then.

@@ -24,13 +24,13 @@ SystemDataStackedBar::SystemDataStackedBar(SystemDataBreakdown breakdown, double
     : QWidget(parent), segments_(SystemDataWords::barSegments(breakdown)), height_(height) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(static_cast<int>(std::ceil(height)));
-  setAccessibleName(QString::fromStdString(SystemDataWords::barAccessibilityLabel(segments_)));
+  setAccessibleName(SystemDataWords::barAccessibilityLabel(segments_));
 }
 
 void SystemDataStackedBar::setBreakdown(SystemDataBreakdown breakdown) {
   segments_ = SystemDataWords::barSegments(breakdown);
   settled_ = grownAt_.has_value();
-  setAccessibleName(QString::fromStdString(SystemDataWords::barAccessibilityLabel(segments_)));
+  setAccessibleName(SystemDataWords::barAccessibilityLabel(segments_));
   update();
 }
 

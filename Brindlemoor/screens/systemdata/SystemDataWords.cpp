@@ -6,6 +6,7 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
+#include "screens/systemdata/SystemDataWording.h"
 
 namespace bm::SystemDataWords {
 namespace {
@@ -13,10 +14,12 @@ namespace {
 using Kind = SystemDataPart::Kind;
 using Completeness = SystemDataBreakdown::Completeness;
 
-const std::string kArrow = "\u2192";
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
-std::string whatTheSystemFiles() {
-  return "What fills the disk outside your home folder and apps.";
+QString whatTheSystemFiles() {
+  return SystemDataWording::tr("What fills the disk outside your home folder and apps.");
 }
 
 bool isLowerAscii(char c) {
@@ -43,19 +46,21 @@ int wholeShare(uint64_t named, uint64_t total) {
 
 // --- Card ---------------------------------------------------------------
 
-std::string cardHeadline(const std::optional<SystemDataBreakdown>& breakdown) {
-  if (!breakdown) return "Measuring\u2026";
+QString cardHeadline(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (!breakdown) return SystemDataWording::tr("Measuring\u2026");
   const bool limited = breakdown->completeness == Completeness::limitedBuild;
-  if (breakdown->totalBytes && *breakdown->totalBytes > 0 && !limited) return formatByteCount(*breakdown->totalBytes);
+  if (breakdown->totalBytes && *breakdown->totalBytes > 0 && !limited)
+    return qs(formatByteCount(*breakdown->totalBytes));
   if (limited) {
     for (const SystemDataPart& part : breakdown->parts) {
       if (part.kind != Kind::purgeable) continue;
-      if (part.bytes && *part.bytes > 0) return formatByteCount(*part.bytes) + " purgeable";
+      if (part.bytes && *part.bytes > 0)
+        return SystemDataWording::tr("%1 purgeable").arg(qs(formatByteCount(*part.bytes)));
       break;
     }
-    return "Not measurable here";
+    return SystemDataWording::tr("Not measurable here");
   }
-  return formatByteCount(breakdown->namedBytes) + " named";
+  return SystemDataWording::tr("%1 named").arg(qs(formatByteCount(breakdown->namedBytes)));
 }
 
 int cardNamedShare(const SystemDataBreakdown& breakdown) {
@@ -64,33 +69,34 @@ int cardNamedShare(const SystemDataBreakdown& breakdown) {
   return share == 100 && breakdown.unexplainedBytes.value_or(0) > 0 ? 99 : share;
 }
 
-std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
-  if (!breakdown) return "Naming what fills the disk outside your home folder. Reads only.";
+QString cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
+  if (!breakdown) return SystemDataWording::tr("Naming what fills the disk outside your home folder. Reads only.");
   if (breakdown->completeness == Completeness::limitedBuild)
-    return "The Flatpak build can\u2019t look outside your home folder. " + kArrow;
+    return SystemDataWording::tr("The Flatpak build can\u2019t look outside your home folder. \u2192");
 
   std::vector<std::string> names;
   for (const SystemDataPart& part : breakdown->parts)
     if (part.kind != Kind::unexplained && names.size() < std::min<size_t>(maxNames, 3))
       names.push_back(phrase(part.kind));
 
-  std::string line;
+  QString line;
   if (breakdown->totalBytes && *breakdown->totalBytes > 0) {
-    line = std::to_string(cardNamedShare(*breakdown)) + "% named: ";
-    if (!names.empty()) line += joined(names, ", ") + ". ";
+    line = SystemDataWording::tr("%1% named: ").arg(cardNamedShare(*breakdown));
+    if (!names.empty()) line += qs(joined(names, ", ")) + ". ";
   } else if (!names.empty()) {
-    line = capitalised(joined(names, ", ")) + ". ";
+    line = qs(capitalised(joined(names, ", "))) + ". ";
   }
   if (breakdown->completeness == Completeness::homeNotMeasured)
-    return line + "Scan your home folder to size the rest. " + kArrow;
-  return line + formatByteCount(breakdown->unexplainedBytes.value_or(0)) + " unexplained. " + kArrow;
+    return line + SystemDataWording::tr("Scan your home folder to size the rest. \u2192");
+  return line + SystemDataWording::tr("%1 unexplained. \u2192")
+                    .arg(qs(formatByteCount(breakdown->unexplainedBytes.value_or(0))));
 }
 
 // --- Sheet --------------------------------------------------------------
 
-std::string sheetTitle(const std::optional<SystemDataBreakdown>& breakdown) {
-  if (!breakdown || !breakdown->totalBytes) return "System Data";
-  return "System Data \u00b7 " + formatByteCount(*breakdown->totalBytes);
+QString sheetTitle(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (!breakdown || !breakdown->totalBytes) return SystemDataWording::tr("System Data");
+  return SystemDataWording::tr("System Data \u00b7 %1").arg(qs(formatByteCount(*breakdown->totalBytes)));
 }
 
 int sheetNamedShare(const SystemDataBreakdown& breakdown) {
@@ -98,19 +104,22 @@ int sheetNamedShare(const SystemDataBreakdown& breakdown) {
   return wholeShare(breakdown.namedBytes, *breakdown.totalBytes);
 }
 
-std::string sheetSummary(const std::optional<SystemDataBreakdown>& breakdown) {
+QString sheetSummary(const std::optional<SystemDataBreakdown>& breakdown) {
   if (!breakdown) return whatTheSystemFiles();
   switch (breakdown->completeness) {
     case Completeness::homeNotMeasured:
-      return whatTheSystemFiles() + " The total needs your home folder measured \u2014 the next Sweep does that.";
+      return whatTheSystemFiles() + ' ' +
+             SystemDataWording::tr("The total needs your home folder measured \u2014 the next Sweep does that.");
     case Completeness::limitedBuild:
-      return whatTheSystemFiles() +
-             " The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed here.";
+      return whatTheSystemFiles() + ' ' +
+             SystemDataWording::tr(
+                 "The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed here.");
     case Completeness::complete:
     case Completeness::homeIncomplete:
       break;
   }
-  return whatTheSystemFiles() + " Brindlemoor names " + std::to_string(sheetNamedShare(*breakdown)) + "% of it.";
+  return whatTheSystemFiles() + ' ' +
+         SystemDataWording::tr("Brindlemoor names %1% of it.").arg(sheetNamedShare(*breakdown));
 }
 
 std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown) {
@@ -137,19 +146,20 @@ Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total) {
   return split;
 }
 
-std::string detailLine(const SystemDataPart& part) {
+QString detailLine(const SystemDataPart& part) {
   std::string line = part.explanation;
   if (line.size() >= 2 && isLowerAscii(line[0]) && isLowerAscii(line[1])) line = capitalised(line);
   if (part.note) line += " " + *part.note;
-  return line;
+  return qs(line);
 }
 
-std::string moreRowText(const std::vector<SystemDataPart>& further) {
+QString moreRowText(const std::vector<SystemDataPart>& further) {
   const size_t n = further.size();
   std::vector<std::string> phrases;
   for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases.push_back(phrase(further[i].kind));
-  return std::to_string(n) + " more " + (n == 1 ? "part" : "parts") + " \u2014 " + joined(phrases, ", ") +
-         (n >= 5 ? "\u2026" : "");
+  const int count = static_cast<int>(n);
+  return SystemDataWording::tr("%n more part(s) \u2014 %1%2", nullptr, count)
+      .arg(qs(joined(phrases, ", ")), n >= 5 ? QStringLiteral("\u2026") : QString());
 }
 
 uint64_t moreRowBytes(const std::vector<SystemDataPart>& further) {
@@ -163,35 +173,38 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
   std::vector<Footnote> notes;
   for (const SystemDataPart& part : breakdown.parts) {
     if (part.kind != Kind::unexplained || !part.bytes || *part.bytes == 0) continue;
-    std::string text = formatByteCount(*part.bytes) +
-                       " unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system "
-                       "state in /var/lib.";
-    if (part.note) text += " " + *part.note;
+    QString text = SystemDataWording::tr(
+                       "%1 unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system "
+                       "state in /var/lib.")
+                       .arg(qs(formatByteCount(*part.bytes)));
+    if (part.note) text += ' ' + qs(*part.note);
     notes.push_back({text, false, 3});
     break;
   }
   if (breakdown.overlapBytes > 0)
-    notes.push_back({formatByteCount(breakdown.overlapBytes) +
-                         " is named twice: some files sit in places two of these parts cover, so they count in both.",
+    notes.push_back({SystemDataWording::tr("%1 is named twice: some files sit in places two of these parts cover, so "
+                                           "they count in both.")
+                         .arg(qs(formatByteCount(breakdown.overlapBytes))),
                      true, 2});
   if (breakdown.reservedBytes > 0)
-    notes.push_back({formatByteCount(breakdown.reservedBytes) +
-                         " more is reserved by the file system for the administrator. It holds no files and isn\u2019t "
-                         "counted here or as free space.",
+    notes.push_back({SystemDataWording::tr("%1 more is reserved by the file system for the administrator. It holds no "
+                                           "files and isn\u2019t counted here or as free space.")
+                         .arg(qs(formatByteCount(breakdown.reservedBytes))),
                      true, 2});
   if (breakdown.homeOvercountBytes > 0)
     notes.push_back(
-        {"Your home folder\u2019s files add up to more than its share of the disk \u2014 reflinked copies "
-         "share space but count once per file \u2014 so System Data here is what was measured outside it.",
+        {SystemDataWording::tr(
+             "Your home folder\u2019s files add up to more than its share of the disk \u2014 reflinked copies "
+             "share space but count once per file \u2014 so System Data here is what was measured outside it."),
          true, 3});
   return notes;
 }
 
 // --- Bar and rows -------------------------------------------------------
 
-std::string sizeText(const SystemDataPart& part) {
-  if (part.bytes) return formatByteCount(*part.bytes);
-  return "\u2014";
+QString sizeText(const SystemDataPart& part) {
+  if (part.bytes) return qs(formatByteCount(*part.bytes));
+  return QStringLiteral("\u2014");
 }
 
 std::vector<SystemDataPart> barSegments(const SystemDataBreakdown& breakdown) {
@@ -214,10 +227,10 @@ std::vector<double> segmentWidths(const std::vector<SystemDataPart>& segments, d
   return widths;
 }
 
-std::string barAccessibilityLabel(const std::vector<SystemDataPart>& segments) {
-  std::vector<std::string> pieces;
-  for (const SystemDataPart& part : segments) pieces.push_back(part.label + " " + formatByteCount(*part.bytes));
-  return joined(pieces, ", ");
+QString barAccessibilityLabel(const std::vector<SystemDataPart>& segments) {
+  QStringList pieces;
+  for (const SystemDataPart& part : segments) pieces << qs(part.label + " " + formatByteCount(*part.bytes));
+  return pieces.join(", ");
 }
 
 std::vector<SystemDataPart> visibleRows(const SystemDataBreakdown& breakdown, int maxRows) {
@@ -238,7 +251,7 @@ std::vector<SystemDataPart> visibleRows(const SystemDataBreakdown& breakdown, in
   return rows;
 }
 
-std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<SystemDataPart>& shown) {
+QString restLine(const SystemDataBreakdown& breakdown, const std::vector<SystemDataPart>& shown) {
   size_t hidden = 0;
   uint64_t bytes = 0;
   for (const SystemDataPart& part : breakdown.parts) {
@@ -249,8 +262,10 @@ std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<Sys
     bytes = saturatingAdd(bytes, part.bytes.value_or(0));
   }
   if (hidden == 0) return "";
-  return std::to_string(hidden) + " more named " + (hidden == 1 ? "part" : "parts") + " \u00b7 " +
-         formatByteCount(bytes) + " \u2014 all listed under System Data on Today.";
+  const int count = static_cast<int>(hidden);
+  return SystemDataWording::tr("%n more named part(s) \u00b7 %1 \u2014 all listed under System Data on Today.", nullptr,
+                               count)
+      .arg(qs(formatByteCount(bytes)));
 }
 
 }  // namespace bm::SystemDataWords

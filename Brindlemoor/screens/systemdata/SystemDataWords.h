@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,18 +13,18 @@ namespace bm::SystemDataWords {
 
 // --- Card ---------------------------------------------------------------
 
-std::string cardHeadline(const std::optional<SystemDataBreakdown>& breakdown);
+QString cardHeadline(const std::optional<SystemDataBreakdown>& breakdown);
 // `maxNames`: at most this many names (of three); a narrow card names fewer
 // so that its line keeps to three lines.
-std::string cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames = 3);
+QString cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames = 3);
 // The named share in whole percent; 99 rather than 100 while anything is
 // unexplained.
 int cardNamedShare(const SystemDataBreakdown& breakdown);
 
 // --- Sheet --------------------------------------------------------------
 
-std::string sheetTitle(const std::optional<SystemDataBreakdown>& breakdown);
-std::string sheetSummary(const std::optional<SystemDataBreakdown>& breakdown);
+QString sheetTitle(const std::optional<SystemDataBreakdown>& breakdown);
+QString sheetSummary(const std::optional<SystemDataBreakdown>& breakdown);
 // The named share in whole percent (0 without a total); the sheet keeps 100.
 int sheetNamedShare(const SystemDataBreakdown& breakdown);
 
@@ -41,13 +42,13 @@ Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total);
 
 // The explanation (capitalised when it starts with two lower-case letters)
 // and the note.
-std::string detailLine(const SystemDataPart& part);
+QString detailLine(const SystemDataPart& part);
 // "3 more parts — swap, developer tools, system caches"
-std::string moreRowText(const std::vector<SystemDataPart>& further);
+QString moreRowText(const std::vector<SystemDataPart>& further);
 uint64_t moreRowBytes(const std::vector<SystemDataPart>& further);
 
 struct Footnote {
-  std::string text;
+  QString text;
   bool dim = false;  // tertiary ink
   int maxLines = 2;
 };
@@ -56,19 +57,19 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown);
 // --- Bar and rows -------------------------------------------------------
 
 // The size of a part, else its value text, else "—".
-std::string sizeText(const SystemDataPart& part);
+QString sizeText(const SystemDataPart& part);
 // Sized parts that count toward the named bytes, and the unexplained part.
 std::vector<SystemDataPart> barSegments(const SystemDataBreakdown& breakdown);
 // Each segment's width in a bar `width` wide: 2-point gaps, at least 2
 // points each.
 std::vector<double> segmentWidths(const std::vector<SystemDataPart>& segments, double width);
-std::string barAccessibilityLabel(const std::vector<SystemDataPart>& segments);
+QString barAccessibilityLabel(const std::vector<SystemDataPart>& segments);
 
 // The legend's rows: every part when they fit, else the unsized and the
 // unexplained parts always and the first others up to `maxRows`.
 std::vector<SystemDataPart> visibleRows(const SystemDataBreakdown& breakdown, int maxRows);
 // "4 more named parts · 1.2 GB — all listed in Storage."; empty when every
 // part is shown.
-std::string restLine(const SystemDataBreakdown& breakdown, const std::vector<SystemDataPart>& shown);
+QString restLine(const SystemDataBreakdown& breakdown, const std::vector<SystemDataPart>& shown);
 
 }  // namespace bm::SystemDataWords
