@@ -36,8 +36,8 @@ TEST(ReviewTierTest, DeadlineAfterAddsTheBudgetToTheClock) {
 }
 
 TEST(ReviewTierTest, UserFolderNames) {
-  EXPECT_EQ(ReviewTier::userFolderNames(), (std::unordered_set<std::string>{"documents", "desktop", "downloads",
-                                                                            "music", "pictures", "videos"}));
+  EXPECT_EQ(ReviewTier::userFolderNames(),
+            (std::unordered_set<std::string>{"documents", "desktop", "downloads", "music", "pictures", "videos"}));
 }
 
 }  // namespace
