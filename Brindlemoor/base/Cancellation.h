@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <stop_token>
 
 #include "base/CleanerError.h"

@@ -31,10 +31,10 @@
 #include "scan/Verdicts.h"
 #include "vault/JournalEntry.h"
 #include "vault/MeasuredWalk.h"
-#include "vault/qt/BMJob.h"
 #include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -384,8 +384,8 @@ class ScanModel : public QObject {
   ReclaimResult* result_;
 
   std::optional<std::string> pageNotice_;
-  std::stop_source scanStop_;      // the running scan's, and its clone figures'
-  uint64_t scanNumber_ = 0;        // of the latest scan started
+  std::stop_source scanStop_;     // the running scan's, and its clone figures'
+  uint64_t scanNumber_ = 0;       // of the latest scan started
   std::stop_source reclaimStop_;  // the plan or move in flight's; its meter reads it
   BMJob findingsCheck_{this, env_.runInBackground};
   // What the last scan measured below its folder findings: their check

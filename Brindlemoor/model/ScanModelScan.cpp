@@ -167,8 +167,8 @@ void ScanModel::checkFindings() {
   findingsCheck_.start<VaultPlan>(
       [vault = vault_, paths = std::move(paths), roots = std::vector{env_.homeFolder},
        measured](const BMJob::Context& context) {
-        auto meter = std::make_shared<VaultMeter>(static_cast<int64_t>(paths.size()), VaultMeter::Report{},
-                                                  context.stop());
+        auto meter =
+            std::make_shared<VaultMeter>(static_cast<int64_t>(paths.size()), VaultMeter::Report{}, context.stop());
         return vault->plan(paths, roots, meter, context.stop(), measured.get());
       },
       [this](BMJob::Result<VaultPlan> result) {

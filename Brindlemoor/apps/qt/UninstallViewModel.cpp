@@ -389,13 +389,11 @@ void UninstallViewModel::refreshRunning() {
     setRunning(false);
     return;
   }
-  runningJob_.start<bool>(
-      [paths = copiesOf(*app), check = env_.isRunning](const BMJob::Context&) {
-        return std::any_of(paths.begin(), paths.end(), check);
-      },
-      [this](BMJob::Result<bool> result) {
-        if (result.value) setRunning(*result.value);
-      });
+  runningJob_.start<bool>([paths = copiesOf(*app), check = env_.isRunning](
+                              const BMJob::Context&) { return std::any_of(paths.begin(), paths.end(), check); },
+                          [this](BMJob::Result<bool> result) {
+                            if (result.value) setRunning(*result.value);
+                          });
 }
 
 }  // namespace bm

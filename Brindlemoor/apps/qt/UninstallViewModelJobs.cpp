@@ -162,20 +162,20 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
         return detail;
       },
       [this, id = app.id](BMJob::Result<Detail> result) {
-          if (result.stopped || !result.value) return;
-          auto& [found, failure, otherFailure, identities] = *result.value;
-          if (found) {
-            if (selection_ != AppsSelection::installed(id)) return;
-            const AppData data = AppData::fromScanResult(*found);
-            setDetailLeftovers(std::move(found));
-            setDetailIdentities(std::move(identities));
-            storeMeasuredData(data, id);
-            setIsLoadingLeftovers(false);
-            return;
-          }
+        if (result.stopped || !result.value) return;
+        auto& [found, failure, otherFailure, identities] = *result.value;
+        if (found) {
+          if (selection_ != AppsSelection::installed(id)) return;
+          const AppData data = AppData::fromScanResult(*found);
+          setDetailLeftovers(std::move(found));
+          setDetailIdentities(std::move(identities));
+          storeMeasuredData(data, id);
           setIsLoadingLeftovers(false);
-          if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
-          setErrorMessage(failure ? std::string(failure->what()) : otherFailure);
+          return;
+        }
+        setIsLoadingLeftovers(false);
+        if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
+        setErrorMessage(failure ? std::string(failure->what()) : otherFailure);
       });
 }
 
@@ -183,13 +183,14 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
 
 void UninstallViewModel::planLeftBehind() {
   setIsPlanningLeftBehind(true);
-  planJob_.start<LeftBehindPlan>([plan = env_.planLeftBehind](const BMJob::Context& context) { return plan(context.stop()); },
-                                 [this](BMJob::Result<LeftBehindPlan> result) {
-                                   if (result.stopped) return;
-                                   std::optional<std::string> failure;
-                                   if (!result.value) failure = result.error;
-                                   landPlan(std::move(result.value), std::move(failure));
-                                 });
+  planJob_.start<LeftBehindPlan>(
+      [plan = env_.planLeftBehind](const BMJob::Context& context) { return plan(context.stop()); },
+      [this](BMJob::Result<LeftBehindPlan> result) {
+        if (result.stopped) return;
+        std::optional<std::string> failure;
+        if (!result.value) failure = result.error;
+        landPlan(std::move(result.value), std::move(failure));
+      });
 }
 
 void UninstallViewModel::landPlan(std::optional<LeftBehindPlan> plan, std::optional<std::string> failure) {

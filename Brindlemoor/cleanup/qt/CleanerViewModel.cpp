@@ -258,20 +258,18 @@ void CleanerViewModel::startScan() {
       [this, service, targets, onProgress](const BMJob::Context& run) {
         return service->scan(targets, progressHandler(run, onProgress), run.stop());
       },
-                              [this](ScanResult result) {
-                                setScanResult(result);
-                                setScanWarnings(toStringList(result.warnings));
-                                setHasScanned(true);
-                                applyMeasuredSizes(result.perTargetBytes);
-                                applyPathPreferences();
-                                narrowSelectionToWorthClearing();
-                                setMeasuredAt(Date::now());
-                                setStep(AppStep::scanned);
-                                setProgress(1);
-                              },
-                              [this](QString error) {
-                                handleOperationError(error);
-                              });
+      [this](ScanResult result) {
+        setScanResult(result);
+        setScanWarnings(toStringList(result.warnings));
+        setHasScanned(true);
+        applyMeasuredSizes(result.perTargetBytes);
+        applyPathPreferences();
+        narrowSelectionToWorthClearing();
+        setMeasuredAt(Date::now());
+        setStep(AppStep::scanned);
+        setProgress(1);
+      },
+      [this](QString error) { handleOperationError(error); });
 }
 
 void CleanerViewModel::startClean() {
@@ -308,9 +306,7 @@ void CleanerViewModel::startClean() {
           if (t.enabled) ticked.push_back(t);
         startVerification(ticked);
       },
-      [this](QString error) {
-        handleOperationError(error);
-      });
+      [this](QString error) { handleOperationError(error); });
 }
 
 void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
@@ -334,9 +330,7 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
         setStep(AppStep::done);
         setProgress(1);
       },
-      [this](QString error) {
-        handleOperationError(error);
-      });
+      [this](QString error) { handleOperationError(error); });
 }
 
 void CleanerViewModel::handleOperationError(const QString& text) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "reviews/DuplicateModel.h"
-#include "vault/qt/BMJob.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "vault/Refusal.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 

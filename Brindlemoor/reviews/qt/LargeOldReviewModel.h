@@ -8,12 +8,12 @@
 
 #include "cleanup/CleanMode.h"
 #include "reviews/LargeOldModel.h"
-#include "vault/qt/BMJob.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "scan/ReviewHomeWalk.h"
 #include "vault/Refusal.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -330,13 +330,12 @@ void CachesView::followConfirmSheet() {
 
 void CachesView::refreshReport() {
   // An older probe that finishes late never replaces a newer report.
-  reportJob_.start<std::optional<StorageReport>>(
-      [probe = probe_](const BMJob::Context&) { return probe(); },
-      [this](BMJob::Result<std::optional<StorageReport>> result) {
-        if (!result.value || !*result.value) return;
-        report_ = **result.value;
-        if (state_ == State::result && result_) refreshResult();
-      });
+  reportJob_.start<std::optional<StorageReport>>([probe = probe_](const BMJob::Context&) { return probe(); },
+                                                 [this](BMJob::Result<std::optional<StorageReport>> result) {
+                                                   if (!result.value || !*result.value) return;
+                                                   report_ = **result.value;
+                                                   if (state_ == State::result && result_) refreshResult();
+                                                 });
 }
 
 }  // namespace bm

@@ -144,13 +144,13 @@ class BMJob {
       if (context.stale()) return;
       // The generation is read through the state first: a job destroyed
       // meanwhile moved it on, so `this` is used only while it lives.
-      postToMainThread(context.owner_, [this, state = context.state_, result = std::move(result),
-                                        land = std::move(land)]() mutable {
-        if (state->generation.load() != result.generation) return;
-        running_ = false;
-        endRow(result.stopped, result.value ? QString() : QString::fromStdString(result.error), !result.value);
-        land(std::move(result));
-      });
+      postToMainThread(
+          context.owner_, [this, state = context.state_, result = std::move(result), land = std::move(land)]() mutable {
+            if (state->generation.load() != result.generation) return;
+            running_ = false;
+            endRow(result.stopped, result.value ? QString() : QString::fromStdString(result.error), !result.value);
+            land(std::move(result));
+          });
     });
     return generation;
   }
