@@ -232,7 +232,7 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
   if (moveBundle) {
     const Recheck bundle = recheckBundle(app, bundleToken);
     if (!bundle.path || !bundle.token) {
-      outcome.notes = {bundle.note.value_or(Note{NoteKind::appNotRechecked, app.bundlePath, app.name, {}})};
+      outcome.notes = {bundle.note.value_or(Note{NoteKind::appNotRechecked, app.appPath, app.name, {}})};
       return outcome;
     }
     // Every bundle takes the plain Trash route; one the user may not move

@@ -120,8 +120,9 @@ void paintMockWindow(QPainter& painter) {
     arc(painter, kRingCentre, 135, start + 0.6, end - 0.6, colors[i], 30);
     start = end;
   }
-  text(painter, "18.3 GB", 40, QFont::Bold, kInk, {640, 364}, Anchor::centre);
-  text(painter, "free of 494 GB", 15, QFont::Normal, kMuted, {640, 398}, Anchor::centre);
+  // Small enough that the lens resting on the centre shows both lines whole.
+  text(painter, "18.3 GB", 26, QFont::Bold, kInk, {640, 362}, Anchor::centre);
+  text(painter, "free of 494 GB", 13, QFont::Normal, kMuted, {640, 390}, Anchor::centre);
 
   text(painter, "23.2 GB can come back", 26, QFont::Bold, kInk, {830, 210}, Anchor::leading);
   text(painter, "Caches, build products and used installers", 14, QFont::Normal, kMuted, {830, 242}, Anchor::leading);

@@ -1,5 +1,9 @@
 #include "tour/AppsTour.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +11,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -94,12 +99,17 @@ class TourTrash final : public Trash {
   std::vector<std::string> empty() override { return {}; }
 };
 
-UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
+// The fixture's apps with the app's own services over a Trash that takes
+// nothing.
+UninstallViewModel::Environment appsOverFixture() {
   AppsEnvironment apps = fixtureAppsEnvironment(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
   static TourTrash refusing;
   apps.trash = &refusing;
-  UninstallViewModel::Environment env =
-      UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
+  return UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
+}
+
+UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
+  UninstallViewModel::Environment env = appsOverFixture();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
   env.uninstallApp = [](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
@@ -188,6 +198,36 @@ void writeShot(QStringList& written, const QString& directory, UninstallViewMode
   });
 }
 
+// Puts another object in the place of `path` with the same contents, mode
+// and times (its folder's times too): to the checks before a move it is no
+// longer what was planned, and every later tour reads the same home.
+void replaceInPlace(const std::string& path) {
+  namespace fs = std::filesystem;
+  struct stat before {};
+  struct stat parent {};
+  const std::string folder = fs::path(path).parent_path().string();
+  if (::lstat(path.c_str(), &before) != 0 || ::stat(folder.c_str(), &parent) != 0) return;
+  const std::string fresh = path + ".tour-new";
+  std::error_code error;
+  if (S_ISREG(before.st_mode)) {
+    fs::copy_file(path, fresh, fs::copy_options::overwrite_existing, error);
+    if (error || ::rename(fresh.c_str(), path.c_str()) != 0) return;
+  } else if (S_ISDIR(before.st_mode)) {
+    if (!fs::create_directory(fresh, error) || error) return;
+    std::vector<fs::path> children;
+    for (const fs::directory_entry& child : fs::directory_iterator(path, error)) children.push_back(child.path());
+    for (const fs::path& child : children) fs::rename(child, fs::path(fresh) / child.filename(), error);
+    if (error || ::rmdir(path.c_str()) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) return;
+  } else {
+    return;
+  }
+  ::chmod(path.c_str(), before.st_mode & 07777);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  const timespec folderTimes[2] = {parent.st_atim, parent.st_mtim};
+  ::utimensat(AT_FDCWD, folder.c_str(), folderTimes, 0);
+}
+
 // Work that waits until the tour has drawn it.
 struct Hold {
   std::promise<void> release;
@@ -239,6 +279,30 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
   model.moveChecked();
   writeShot(written, directory, model,
             {"move-refused",
+             [](UninstallViewModel&) {},
+             {},
+             [](const UninstallViewModel& m) { return !m.isMoving() && m.errorMessage().has_value(); }});
+
+  // A refusal by the app's own move: everything ticked changed between the
+  // plan and the move, so all of it stays and the notice says why.
+  Hold changing;
+  UninstallViewModel::Environment moves = tourEnvironment(center);
+  moves.uninstallApp = [released = changing.released, move = appsOverFixture().uninstallApp](auto&&... arguments) {
+    released.wait();
+    return move(std::forward<decltype(arguments)>(arguments)...);
+  };
+  UninstallViewModel changed(moves);
+  changed.setPersistsKept(false);
+  changed.scanApps();
+  waitFor([&] { return settled(changed); });
+  choose(changed, AppsFilter::all, installedNamed(changed, "Sketchbook"));
+  std::vector<std::string> ticked;
+  for (const AppsDetailItem& item : changed.checkedItems()) ticked.push_back(item.id);
+  changed.moveChecked();
+  for (const std::string& path : ticked) replaceInPlace(path);
+  changing.open();
+  writeShot(written, directory, changed,
+            {"move-changed",
              [](UninstallViewModel&) {},
              {},
              [](const UninstallViewModel& m) { return !m.isMoving() && m.errorMessage().has_value(); }});

@@ -15,8 +15,10 @@
 #include <map>
 #include <memory>
 
+#include "disk/GrowthHistoryFile.h"
 #include "disk/StorageReport.h"
 #include "disk/qt/ActivitySources.h"
+#include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "kit/BMEnvironment.h"
@@ -31,6 +33,7 @@
 #include "scan/ScanWarning.h"
 #include "scan/SpaceScanService.h"
 #include "scan/Verdicts.h"
+#include "screens/growth/FreeSpaceChart.h"
 #include "screens/home/ActivityView.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
@@ -189,7 +192,31 @@ struct ActivityFixture {
   // What Put Back answers for an entry, when it answers at once.
   std::map<Uuid, PutBackSummary> answers;
 
-  ActivityView* view(bool withEvents = true) {
+  // The free-space line above the feed: a month of the fixture disk's
+  // readings, falling slowly, with the newest reclaim's space back two hours
+  // ago.
+  std::unique_ptr<GrowthHistory> growth;
+  FreeSpaceChart* chart() {
+    if (!growth) {
+      std::vector<GrowthSample> samples;
+      for (double ago = 30 * kDay; ago >= 0; ago -= GrowthHistory::readingInterval) {
+        double free = 40.5e9 - 0.1e9 * (30 * kDay - ago) / kDay;
+        if (ago <= 2 * kHour) free += 3620.0 * kMiB;
+        samples.push_back(GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free),
+                                       static_cast<uint64_t>(free), fixtureDiskReport().totalCapacity));
+      }
+      const std::string file = path("growth.json");
+      std::ofstream(file) << encodeGrowthHistory(samples, {});
+      GrowthHistory::Environment env;
+      env.now = [now = now] { return now; };
+      env.readVolume = [](Date) { return std::nullopt; };
+      env.runInBackground = [](std::function<void()> work) { work(); };
+      growth = std::make_unique<GrowthHistory>(file, env);
+    }
+    return new FreeSpaceChart(*growth, now, *preferences);
+  }
+
+  ActivityView* view(bool withEvents = true, bool withChart = false) {
     ActivityView::Environment env;
     env.putBack = [this](ReclaimJournal&, const Uuid& entry, const std::optional<std::string>&,
                          ActivityView::PutBackDone done) {
@@ -200,8 +227,8 @@ struct ActivityFixture {
     env.presence = presence;
     static FixtureSources none;
     auto* made = new ActivityView(
-        journal, withEvents ? static_cast<ActivitySources&>(sources) : none, *preferences, nullptr, [](BMSection) {},
-        env);
+        journal, withEvents ? static_cast<ActivitySources&>(sources) : none, *preferences,
+        withChart ? chart() : nullptr, [](BMSection) {}, env);
     presence->setParent(made);
     return made;
   }
@@ -211,6 +238,7 @@ void writeActivity(Writer& writer) {
   {
     ActivityFixture fixture;
     writer.write("activity", "feed", [&] { return fixture.view(); }, {1000, 900});
+    writer.write("activity", "feed-chart", [&] { return fixture.view(true, true); }, {1000, 1100});
     // A Put Back of the newest reclaim under way.
     fixture.journal.runPutBack(fixture.sweep, [](std::function<void()>) {});
     writer.write("activity", "put-back-running", [&] { return fixture.view(); }, {1000, 900});

@@ -174,9 +174,10 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
 // A Sweep moves a cache location path by path; the move, the Reclaim
 // moment, Put Back and Activity all count it once, as the selection did.
 TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
-  // Thumbnails is one location of three folders, each its own Trash item.
-  h.file(".cache/thumbnails/large/thumb.bin", MiB);
-  h.file(".cache/thumbnails/fail/thumb.bin", MiB);
+  // Browser caches is one location of two browsers' folders, each its own
+  // Trash item.
+  h.file(".cache/google-chrome/Default/Cache/blob.bin", MiB);
+  h.file(".cache/opera/Cache/blob.bin", MiB);
   h.file(".cache/zed/db/state.bin", MiB);
   PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
   SweepModel sweep(

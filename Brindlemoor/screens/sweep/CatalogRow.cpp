@@ -46,10 +46,11 @@ CatalogRow::CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& 
   texts->setContentsMargins(0, 0, 8, 0);
   auto* title =
       new BMText(QString::fromStdString(target_.title), BMType::system(13.5, QFont::Medium), BMPalette::ink(), this);
-  title->setMaxLines(1);
+  // Wrapped, never cut: a narrow window makes the row taller.
+  title->setMaxLines(2);
   auto* explanation = new BMText(QString::fromStdString(plainExplanation(target_)), BMType::system(12),
                                  BMPalette::inkSecondary(), this);
-  explanation->setMaxLines(1);
+  explanation->setMaxLines(3);
   texts->addWidget(title);
   texts->addWidget(explanation);
   line->addLayout(texts, 1);
