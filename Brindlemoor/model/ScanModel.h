@@ -37,6 +37,7 @@
 
 namespace bm {
 
+struct AppServices;
 class PathPolicy;
 
 class PreferenceStore;
@@ -133,8 +134,8 @@ class ScanModel : public QObject {
   struct Environment {
     // The storage probe that scans and the quick refresh call directly.
     ReadStorage probeStorage;
-    PreferenceStore* preferences = nullptr;
-    WorkCenter* workCenter = nullptr;
+    PreferenceStore* preferences = nullptr;  // none: the last home measurement is not kept
+    WorkCenter* workCenter = nullptr;        // required
     // Bytes of the volume known to lie outside the home folder.
     std::function<uint64_t()> outsideHomeBytes;
     std::function<Date()> now;
@@ -156,13 +157,14 @@ class ScanModel : public QObject {
     // reports through their own.
     ScanFolder scanFolder;
 
-    // The app's, for the home of `paths` and its Trash (outsideHomeBytes is
-    // left to the one who holds System Data).
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The app's, for the home of `paths` and its Trash, over the run's work
+    // center and preferences (outsideHomeBytes is left to the one who holds
+    // System Data).
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppServices& services);
   };
 
-  // `journal` nullptr: moves and Put Back use ReclaimJournal::shared().
-  ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
+  // Moves and Put Back are written to `journal`, which outlives the model.
+  ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journal, ReadStorage readStorage,
             Environment environment, QObject* parent = nullptr);
   ~ScanModel() override;
 
@@ -369,7 +371,7 @@ class ScanModel : public QObject {
 
   // Constants.
   std::shared_ptr<VaultService> vault_;
-  ReclaimJournal* journalStore_;
+  ReclaimJournal& journal_;
   ReadStorage readStorage_;
   Environment env_;
   HomeContext homeContext_;

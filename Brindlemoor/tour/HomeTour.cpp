@@ -40,6 +40,7 @@
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/TrashPresence.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -339,7 +340,7 @@ struct FindingsFixture {
           policy().revalidate(item, nonce, meter);
         },
         trash.get());
-    ScanModel::Environment env = ScanModel::Environment::live(paths);
+    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, *preferences});
     StorageReport report;
     report.totalCapacity = 512 * kGiB;
     report.rawFree = 61 * kGiB;
@@ -373,7 +374,7 @@ struct FindingsFixture {
       thread->start();
     };
     model = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
+        vault, journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
   }
 
   // The real scan of the home folder, reporting what `met` says besides.

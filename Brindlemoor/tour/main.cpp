@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   // The tour's assistant judges by the home it starts in, as the app's would.
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
-  bm::AppState appState;
+  bm::AppState appState(context->preferences());
   QTimer::singleShot(0, [&] {
     // BM_TOUR_ONLY=snapshots,permissions draws only those parts, which need
     // no fixture home.

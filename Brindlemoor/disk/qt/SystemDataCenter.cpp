@@ -14,7 +14,8 @@
 
 namespace bm {
 
-SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                                  PreferenceStore& preferences) {
   Environment env;
   env.measure = [paths = std::move(paths)](const std::stop_token& stop) {
     return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
@@ -32,7 +33,7 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
     }
   };
   env.now = Date::now;
-  env.preferences = &PreferenceStore::shared();
+  env.preferences = &preferences;
   return env;
 }
 
