@@ -37,6 +37,7 @@
 #include "screens/home/ScanningView.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace {
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
   std::atomic<uint64_t> events{0};
 
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, work + "/Trash"});
-  bm::ScanModel::Environment env = bm::ScanModel::Environment::live(paths);
+  bm::ScanModel::Environment env =
+      bm::ScanModel::Environment::live(paths, bm::AppServices{journal, center, preferences});
   env.probeStorage = [storage](bool) { return std::optional<bm::StorageReport>(storage); };
   env.preferences = &preferences;
   env.workCenter = &center;
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
     throw bm::CleaningError::cancelled();
   };
   bm::ScanModel model(
-      std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths)), &journal,
+      std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths)), journal,
       [storage](bool) { return std::optional<bm::StorageReport>(storage); }, env);
   bm::LastChangedDates dates([](const std::string&) { return std::optional<bm::Date>(); });
 

@@ -301,8 +301,8 @@ int launchChild(int argc, char** argv, int fd) {
 int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   BenchApplication app(argc, argv);
   setUpApplication();
-  if (forget) bm::PreferenceStore::shared().remove(bm::SystemDataCenter::lastMeasurementKey);
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  if (forget) context->preferences().remove(bm::SystemDataCenter::lastMeasurementKey);
   bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   bool painted = false;
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
@@ -440,7 +440,7 @@ FrameCost heroFrameCostInPool(double ratio) {
 
 // The onboarding window as the app shows it, on `step`.
 void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep step) {
-  bm::OnboardingFlow::Dependencies dependencies{&bm::PreferenceStore::shared(), &view.models().intelligence(),
+  bm::OnboardingFlow::Dependencies dependencies{&view.models().preferences(), &view.models().intelligence(),
                                                 bm::DiskAccessProbe(),
                                                 bm::OnbCompanionStep::Services::live(view.models().companion())};
   auto* column = new QVBoxLayout(&window);
@@ -594,7 +594,7 @@ int main(int argc, char** argv) {
     window.hide();
   }
 
-  bm::OnboardingFlowModel flow({&bm::PreferenceStore::shared(), nullptr, [] { return true; }},
+  bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }},
                                bm::OnboardingStep::access);
   bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe());
   step.resize(900, 620);

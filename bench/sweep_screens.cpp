@@ -49,9 +49,13 @@
 #include "kit/BMReadingShimmer.h"
 #include "kit/BMScanArc.h"
 #include "kit/BMSpinner.h"
+#include "platform/PreferenceStore.h"
 #include "screens/sweep/CleanupView.h"
 #include "sweep/SweepSources.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/AppServices.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace {
 
@@ -222,12 +226,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool allMet = true;
 
+  bm::ReclaimJournal journal(std::nullopt);
+  bm::WorkCenter center;
+  bm::PreferenceStore preferences(home + "/.config/Brindlemoor/preferences.json");
   bm::SweepModel::Environment env =
-      bm::SweepModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()));
+      bm::SweepModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()),
+                                        bm::AppServices{journal, center, preferences});
   auto installers = std::make_shared<HeldInstallers>();
   env.installers = installers;
   bm::SweepModel sweep(
-      bm::DistributionMode::direct, nullptr, [] { return bm::SweepModel::loadSkippedTargets(); }, env);
+      bm::DistributionMode::direct, nullptr, [&preferences] { return bm::SweepModel::loadSkippedTargets(preferences); },
+      env);
   bm::SweepPageInputs inputs;
   inputs.sweep = &sweep;
   bm::CleanupView page(inputs);

@@ -41,6 +41,7 @@
 #include "platform/FileStatus.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultService.h"
 #include "vault/qt/WorkCenter.h"
@@ -216,10 +217,12 @@ int main(int argc, char** argv) {
 
   Finders finders;
   bm::WorkCenter center;
+  bm::ReclaimJournal journal(std::nullopt);
   bm::WorthALookModel::Environment env;
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
   env.finders = finders.make(paths);
   env.workCenter = &center;
+  env.journal = &journal;
   env.paths = paths;
   env.home = home;
   bm::WorthALookModel model(std::move(env));

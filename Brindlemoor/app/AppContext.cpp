@@ -1,5 +1,7 @@
 #include "app/AppContext.h"
 
+#include <stdexcept>
+
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
 #include "assistant/qt/AIReviewModel.h"
@@ -12,24 +14,32 @@
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
 AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
-                       std::function<Date()> now, const DiskCentres& disk)
+                       std::function<Date()> now, const DiskCentres& disk, std::optional<std::string> preferencesFile)
     : paths_(std::move(paths)), stateFolder_(std::move(stateFolder)), now_(std::move(now)) {
+  if (!preferencesFile) preferencesFile = stateFile("preferences.json");
+  if (!preferencesFile) throw std::invalid_argument("A context without a state folder needs a preferences file.");
+  preferences_ = std::make_unique<PreferenceStore>(*preferencesFile);
+  journal_ = std::make_unique<ReclaimJournal>(stateFile("journal.json"), now_);
+  workCenter_ = std::make_unique<WorkCenter>();
   growth_ = disk.growth ? disk.growth(*this)
                         : std::make_unique<GrowthHistory>(stateFile("growth.json"),
                                                           GrowthHistory::Environment::live(paths_->home()));
-  systemData_ = disk.systemData ? disk.systemData(*this)
-                                : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_));
+  systemData_ = disk.systemData
+                    ? disk.systemData(*this)
+                    : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_, *preferences_));
   intelligence_ = std::make_unique<IntelligenceCenter>(
-      IntelligenceCenter::Environment::system(paths_, &PreferenceStore::shared(), stateFile("IntelligenceCache.json")));
-  reviews_ = std::make_unique<AIReviewModel>(
-      AIReviewModel::Environment::system(*intelligence_, &PreferenceStore::shared(), paths_));
+      IntelligenceCenter::Environment::system(paths_, preferences_.get(), stateFile("IntelligenceCache.json")));
+  reviews_ =
+      std::make_unique<AIReviewModel>(AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_));
   assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
-  companion_ = std::make_unique<CompanionCenter>(
-      CompanionCenter::Environment::live(paths_, *growth_, stateFile("companion.json")));
+  companion_ = std::make_unique<CompanionCenter>(CompanionCenter::Environment::live(
+      paths_, AppServices{*journal_, *workCenter_, *preferences_}, *growth_, stateFile("companion.json")));
 }
 
 // The companion and the review hold the others; they go first.
@@ -41,6 +51,14 @@ AppContext::~AppContext() {
 
 std::unique_ptr<AppContext> AppContext::ofProcess(const DiskCentres& disk) {
   std::optional<std::string> stateFolder;
+  std::string preferencesFile;
+  try {
+    preferencesFile = applicationConfigPath() + "/preferences.json";
+  } catch (const std::exception& error) {
+    // Saves fail and say so through lastSaveError.
+    logLine("Brindlemoor", error.what());
+    preferencesFile = xdgConfigHome() + "/Brindlemoor/preferences.json";
+  }
   try {
     stateFolder = applicationSupportPath();
   } catch (const std::exception& error) {
@@ -48,7 +66,12 @@ std::unique_ptr<AppContext> AppContext::ofProcess(const DiskCentres& disk) {
     logLine("Brindlemoor", error.what());
   }
   return std::make_unique<AppContext>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), stateFolder,
-                                      Date::now, disk);
+                                      Date::now, disk, preferencesFile);
+}
+
+ReclaimJournal& AppContext::journal() const {
+  std::call_once(journalLoaded_, [this] { journal_->load(); });
+  return *journal_;
 }
 
 std::optional<std::string> AppContext::stateFile(const std::string& name) const {

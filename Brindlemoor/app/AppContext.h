@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/Date.h"
+#include "vault/qt/AppServices.h"
 
 namespace bm {
 
@@ -15,13 +17,17 @@ class CompanionCenter;
 class GrowthHistory;
 class IntelligenceCenter;
 class PathPolicy;
+class PreferenceStore;
+class ReclaimJournal;
 class SystemDataCenter;
+class WorkCenter;
 
 // What one run of the app works with, made once in main and handed down to
 // the windows, pages and models: the home's rules, the folder its state files
-// live in, the clock, and the centres of that home (growth history, System
-// Data, the assistant and its review, the companion). Nothing reaches them
-// through the process, so a test or a tour makes a context of its own.
+// live in, the clock, the one journal of that folder, the work center, the
+// preferences, and the centres of that home (growth history, System Data,
+// the assistant and its review, the companion). Nothing reaches them through
+// the process, so a test or a tour makes a context of its own.
 class AppContext {
  public:
   // Makers of the centres that read the disk, in place of ones over the
@@ -33,9 +39,12 @@ class AppContext {
   };
 
   // `stateFolder` nothing: it could not be made, so nothing is kept between
-  // runs. The centres are made here, in the order they depend on each other.
+  // runs (the journal lives in memory). `preferencesFile` nothing:
+  // preferences.json in the state folder, else beside nothing (never saved).
+  // The centres are made here, in the order they depend on each other.
   AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
-             std::function<Date()> now = Date::now, const DiskCentres& disk = {});
+             std::function<Date()> now = Date::now, const DiskCentres& disk = {},
+             std::optional<std::string> preferencesFile = std::nullopt);
   ~AppContext();
   // The context of the home this process runs for (read now, from the
   // environment), its state folder made when missing; main makes it once.
@@ -50,6 +59,15 @@ class AppContext {
   Date now() const { return now_(); }
   const std::function<Date()>& clock() const { return now_; }
 
+  // The journal of the state folder, loaded (its writer's lock taken) on
+  // first use: the app asks for it only once it knows it is the one
+  // instance of its home, before the companion reads it.
+  ReclaimJournal& journal() const;
+  WorkCenter& workCenter() const { return *workCenter_; }
+  PreferenceStore& preferences() const { return *preferences_; }
+  // The three above, as the models take them.
+  AppServices services() const { return {journal(), *workCenter_, *preferences_}; }
+
   GrowthHistory& growth() const { return *growth_; }
   SystemDataCenter& systemData() const { return *systemData_; }
   IntelligenceCenter& intelligence() const { return *intelligence_; }
@@ -62,6 +80,10 @@ class AppContext {
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;
+  std::unique_ptr<PreferenceStore> preferences_;
+  std::unique_ptr<ReclaimJournal> journal_;
+  mutable std::once_flag journalLoaded_;
+  std::unique_ptr<WorkCenter> workCenter_;
   std::unique_ptr<GrowthHistory> growth_;
   std::unique_ptr<SystemDataCenter> systemData_;
   std::unique_ptr<IntelligenceCenter> intelligence_;

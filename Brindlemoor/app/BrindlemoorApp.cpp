@@ -36,6 +36,7 @@
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMDesktopOpen.h"
+#include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSymbols.h"
 #include "model/FolderPicker.h"
@@ -128,6 +129,7 @@ BrindlemoorApp::BrindlemoorApp(AppContext& context, LaunchOptions options, TrayP
       options_(std::move(options)),
       trayAvailable_(std::move(trayAvailable)),
       context_(context),
+      appState_(context.preferences()),
       quit_(new QuitSequence(QuitSequence::kLimit, this)) {}
 
 BrindlemoorApp::~BrindlemoorApp() {
@@ -144,7 +146,7 @@ bool BrindlemoorApp::start() {
     return false;
   }
   // The journal's own lock: a second writer never starts.
-  ReclaimJournal& journal = ReclaimJournal::shared();
+  ReclaimJournal& journal = context_.journal();
   if (std::optional<std::string> refused = journal.writerRefusal()) {
     refusal_ = refusalText(QString::fromStdString(*refused), stateFolder);
     return false;
@@ -152,6 +154,7 @@ bool BrindlemoorApp::start() {
   connect(instance_, &SingleInstance::reopenRequested, this, &BrindlemoorApp::reopen);
 
   QApplication::setQuitOnLastWindowClosed(false);
+  BMSystemAppearance::shared().followPreferences(context_.preferences());
   // Moves journal from their workers; the window hears of it here.
   ownJournalOnMainThread(journal);
   settleInterruptedMoves(journal);
@@ -198,7 +201,7 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
     WorkerPool::shared().submit([&journal] { journal.settleInterruptedMoves(); });
     return;
   }
-  WorkCenter& center = WorkCenter::shared();
+  WorkCenter& center = context_.workCenter();
   const Uuid job = center.start(QStringLiteral("Settling an interrupted move"), std::nullopt,
                                 QStringLiteral("Looking in the Trash for what the last run was moving. New moves wait "
                                                "until it is done."),
@@ -220,7 +223,7 @@ void BrindlemoorApp::afterFirstPaint() {
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);
   connect(&companion, &CompanionCenter::mainWindowRequested, this, &BrindlemoorApp::showRequestedPage);
   connect(&context_.growth(), &GrowthHistory::trayTextChanged, this, &BrindlemoorApp::updateTrayLook);
-  PreferenceStore::shared().addObserver([self = QPointer<BrindlemoorApp>(this)](const std::string& key) {
+  context_.preferences().addObserver([self = QPointer<BrindlemoorApp>(this)](const std::string& key) {
     if (key == companionKeys::showFreeText) postToMainThread(self, [self] { self->updateTrayLook(); });
   });
   companion.launch();
@@ -257,7 +260,7 @@ void BrindlemoorApp::showTrayPopup() {
 MainWindow& BrindlemoorApp::mainWindow() {
   if (!main_) {
     main_ = std::make_unique<MainWindow>(appState_, WindowModels::Dependencies::live(context_));
-    main_->rememberGeometryIn(&PreferenceStore::shared());
+    main_->rememberGeometryIn(&context_.preferences());
   }
   return *main_;
 }
@@ -408,7 +411,7 @@ void BrindlemoorApp::setUpQuitSequence() {
   quit_->addWork({"the worker pool", [] {}, [] { return !WorkerPool::shared().idle(); }});
   quit_->addFlush([models] { models->journal().flush(); });
   quit_->addFlush([&growth = context_.growth()] { growth.flushSaves(); });
-  quit_->addFlush([] { PreferenceStore::shared().flush(); });
+  quit_->addFlush([this] { context_.preferences().flush(); });
 }
 
 void BrindlemoorApp::quit() {

@@ -86,7 +86,7 @@ class BrindlemoorApp : public QObject {
   TrayProbe trayAvailable_;
   // The home folder, its rules and its centres, handed to every window.
   AppContext& context_;
-  AppState appState_;
+  AppState appState_;  // over the context's preferences
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SettingsWindow> settings_;
   QPointer<QSystemTrayIcon> tray_;

@@ -376,6 +376,9 @@ void BMSidebar::refreshJobCard() {
     jobCard_ = new BMWorkCard(*job, [this] {
       if (jobOrigin_) state_.setSection(*jobOrigin_);
     });
+    WorkCenter& center = models_.workCenter();
+    jobCard_->setStopAction([&center](const Uuid& id) { center.stop(id); });
+    jobCard_->setDismissAction([&center](const Uuid& id) { center.dismiss(id); });
     jobSlot_->layout()->addWidget(jobCard_);
   } else {
     jobCard_->setJob(*job);
@@ -439,7 +442,7 @@ void BMSidebar::refreshStatusCard() {
 }
 
 void BMSidebar::measureJournal() {
-  const std::optional<std::string> path = ReclaimJournal::defaultFilePath();
+  const std::optional<std::string>& path = models_.journal().filePath();
   if (!path) return;
   journalFootprint_->measure(*path);
 }

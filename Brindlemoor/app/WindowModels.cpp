@@ -21,18 +21,20 @@
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
 WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context) {
   const std::shared_ptr<const PathPolicy> paths = context.paths();
+  const AppServices services = context.services();
   Dependencies deps;
-  deps.makeScan = [paths, &context](QObject* parent) {
-    ScanModel::Environment env = ScanModel::Environment::live(paths);
+  deps.makeScan = [paths, services, &context](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.outsideHomeBytes = [&context] { return context.systemData().outsideHomeBytes(); };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
-                         parent);
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), services.journal, {},
+                         std::move(env), parent);
   };
   deps.makeCleaner = [paths](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
@@ -41,19 +43,19 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
     cleaner->setParent(parent);
     return cleaner;
   };
-  deps.makeApps = [paths](QObject* parent) { return makeAppsModel(paths, parent); };
-  deps.makeWorth = [paths](QObject* parent) { return makeWorthALook(paths, parent); };
+  deps.makeApps = [paths, services](QObject* parent) { return makeAppsModel(paths, services, parent); };
+  deps.makeWorth = [paths, services](QObject* parent) { return makeWorthALook(paths, services, parent); };
   deps.makeSpaceMap = [paths, &context](QObject* parent) {
     return makeSpaceMapModel(paths, context.reviews(), context.intelligence(), parent);
   };
   deps.assistantReview = [&context]() -> AssistantReviewSeam& { return context.assistantReview(); };
-  deps.journal = []() -> ReclaimJournal& { return ReclaimJournal::shared(); };
-  deps.workCenter = []() -> WorkCenter& { return WorkCenter::shared(); };
+  deps.journal = [&context]() -> ReclaimJournal& { return context.journal(); };
+  deps.workCenter = [&context]() -> WorkCenter& { return context.workCenter(); };
   deps.growth = [&context]() -> GrowthHistory& { return context.growth(); };
   deps.systemData = [&context]() -> SystemDataCenter& { return context.systemData(); };
   deps.intelligence = [&context]() -> IntelligenceCenter& { return context.intelligence(); };
   deps.companion = [&context]() -> CompanionCenter& { return context.companion(); };
-  deps.preferences = []() -> PreferenceStore& { return PreferenceStore::shared(); };
+  deps.preferences = [&context]() -> PreferenceStore& { return context.preferences(); };
   deps.now = context.clock();
   return deps;
 }

@@ -46,7 +46,7 @@ class WindowModels : public QObject {
     std::function<WorthALookSeam*(QObject* parent)> makeWorth;
     std::function<SpaceMapSeam*(QObject* parent)> makeSpaceMap;
     std::function<AssistantReviewSeam&()> assistantReview;
-    std::function<ReclaimJournal&()> journal;  // first use loads journal.json
+    std::function<ReclaimJournal&()> journal;
     std::function<WorkCenter&()> workCenter;
     std::function<GrowthHistory&()> growth;
     std::function<SystemDataCenter&()> systemData;

@@ -8,6 +8,7 @@
 #include "app/Launch.h"
 #include "kit/BMType.h"
 #include "kit/Words.h"
+#include "platform/qt/WorkerPool.h"
 
 int main(int argc, char** argv) {
   const QString platformNote = bm::choosePlatform();
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   // The home is read once, here; everything below is handed it.
-  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
   bm::BrindlemoorApp brindlemoor(*context, bm::parseLaunchOptions(QApplication::arguments()));
   if (!brindlemoor.start()) {
     if (brindlemoor.refusal().isEmpty()) return 0;  // the running Brindlemoor reopens instead
@@ -29,5 +30,9 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QStringLiteral("Brindlemoor can\u2019t start"), brindlemoor.refusal());
     return 1;
   }
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // Work the quit gave up waiting for still holds the journal: the context
+  // then stays until the process ends, as the pool's threads do.
+  if (!bm::WorkerPool::shared().idle()) (void)context.release();
+  return code;
 }

@@ -20,15 +20,15 @@ struct AppsEnvironment {
   AppFolders folders;
   // What may be touched, judged for the folders' home; every service needs it.
   std::shared_ptr<const PathPolicy> paths;
-  ReclaimJournal* journal = nullptr;  // none: the shared journal
+  ReclaimJournal* journal = nullptr;  // required by the services that move
   Trash* trash = nullptr;             // required by the services that move or measure
   std::function<Date()> now;
   // This application's own app ID, when it runs as a bundle (never
   // on Linux): its own data is no leftover.
   std::optional<std::string> ownBundleIdentifier;
 
-  // The live folders of the home of `paths`, the user's Trash, the shared
-  // journal, the clock.
+  // The live folders of the home of `paths`, the user's Trash, the clock
+  // (the caller gives the journal).
   static AppsEnvironment live(std::shared_ptr<const PathPolicy> paths);
   // The same over `folders`, without a Trash (the caller gives one). Over a fixture's system tree the clock is
   // fixtureClock(): the fixture home beside it was made moments ago.

@@ -12,6 +12,7 @@
 #include "cleanup/CleanPlanBuilder.h"
 #include "cleanup/CleaningError.h"
 #include "fs/ScopeChecks.h"
+#include "platform/Trash.h"
 
 namespace bm {
 namespace {
@@ -71,7 +72,8 @@ class OperationScope {
 
 }  // namespace
 
-CleaningService::CleaningService(Engine engine, Trash* trash) : trash_(trash), engine_(std::move(engine)) {}
+CleaningService::CleaningService(Engine engine, Trash* trash)
+    : trash_(trash ? trash : &Trash::system()), engine_(std::move(engine)) {}
 
 std::shared_ptr<std::stop_source> CleaningService::beginOperation() {
   std::lock_guard lock(operationLock_);

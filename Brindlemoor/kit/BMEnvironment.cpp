@@ -121,14 +121,17 @@ BMSystemAppearance& BMSystemAppearance::shared() {
 
 BMSystemAppearance::BMSystemAppearance() {
   if (qApp) qApp->installEventFilter(this);
+  refresh();
+}
+
+void BMSystemAppearance::followPreferences(PreferenceStore& store) {
   // The app's preferences answer where the desktop says nothing; a change of
   // either key is followed at once (on the thread that made it).
-  preferences_ = [](const std::string& key) { return PreferenceStore::shared().boolValue(key); };
-  PreferenceStore::shared().addObserver([this](const std::string& key) {
+  store.addObserver([this](const std::string& key) {
     if (key != reduceMotionKey && key != reduceTransparencyKey) return;
     postToMainThread(QPointer<BMSystemAppearance>(this), [this] { refresh(); });
   });
-  refresh();
+  setPreferenceReader([&store](const std::string& key) { return store.boolValue(key); });
 }
 
 void BMSystemAppearance::setPreferenceReader(PreferenceReader reader) {

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace bm {
 
+class PreferenceStore;
+
 enum class BMScheme { light, dark };
 
 // What a component reads besides its inputs: the colour scheme, the
@@ -68,6 +70,9 @@ class BMSystemAppearance : public QObject {
   // Reads a Boolean preference; the app wires it to its preference store.
   using PreferenceReader = std::function<std::optional<bool>(const std::string& key)>;
   void setPreferenceReader(PreferenceReader reader);
+  // Reads `store` and follows its two keys from now on; `store` outlives
+  // the app's windows. Until then no preference answers.
+  void followPreferences(PreferenceStore& store);
 
   // Asks the desktop again (also after a preference changed).
   void refresh();

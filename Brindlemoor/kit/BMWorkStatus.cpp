@@ -43,10 +43,6 @@ BMButton* stopButton(const WorkCenter::Job& job, double size) {
   return button;
 }
 
-std::function<void(const Uuid&)> sharedStop() {
-  return [](const Uuid& id) { WorkCenter::shared().stop(id); };
-}
-
 }  // namespace
 
 QString keepFiguresWithUnits(const QString& line) {
@@ -67,7 +63,7 @@ QString jobProgressLine(const WorkCenter::Job& job, Date now) {
 }
 
 BMWorkStatus::BMWorkStatus(const WorkCenter::Job& job, BMAdaptiveColor tint, QWidget* parent)
-    : QWidget(parent), job_(job), stopAction_(sharedStop()) {
+    : QWidget(parent), job_(job) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 12, 16, 12);
   row->setSpacing(14);
@@ -133,11 +129,7 @@ void BMWorkStatus::refreshProgress() {
 }
 
 BMWorkCard::BMWorkCard(const WorkCenter::Job& job, std::function<void()> onOpen, QWidget* parent)
-    : QWidget(parent),
-      job_(job),
-      onOpen_(std::move(onOpen)),
-      stopAction_(sharedStop()),
-      dismissAction_([](const Uuid& id) { WorkCenter::shared().dismiss(id); }) {
+    : QWidget(parent), job_(job), onOpen_(std::move(onOpen)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* underlay = new BMShadowUnderlay(
       this, [this] { return continuousRoundedRect(QRectF(rect()).adjusted(-4, 0, 4, 0), 12); },

@@ -30,7 +30,7 @@ class BMWorkStatus : public QWidget {
  public:
   BMWorkStatus(const WorkCenter::Job& job, BMAdaptiveColor tint, QWidget* parent = nullptr);
   void setJob(const WorkCenter::Job& job);
-  // What Stop does (the shared work center's stop unless replaced).
+  // What Stop does: the owner's work center stops the job (nothing until set).
   void setStopAction(std::function<void(const Uuid&)> stop);
 
  protected:
@@ -59,6 +59,8 @@ class BMWorkCard : public QWidget {
  public:
   BMWorkCard(const WorkCenter::Job& job, std::function<void()> onOpen, QWidget* parent = nullptr);
   void setJob(const WorkCenter::Job& job);
+  // What Stop and the close button do, through the owner's work center
+  // (nothing until set).
   void setStopAction(std::function<void(const Uuid&)> stop);
   void setDismissAction(std::function<void(const Uuid&)> dismiss);
   // The title line: the job's title while it runs, how it ended after.

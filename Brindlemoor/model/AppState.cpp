@@ -60,8 +60,6 @@ AppState::AppState(PreferenceStore& store, QObject* parent) : QObject(parent), s
   loadPrefs();
 }
 
-AppState::AppState(QObject* parent) : AppState(PreferenceStore::shared(), parent) {}
-
 void AppState::setScanPrefs(const FlagMap& prefs) {
   if (prefs == scanPrefs_) return;
   scanPrefs_ = prefs;

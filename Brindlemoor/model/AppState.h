@@ -22,8 +22,6 @@ class AppState : public QObject {
   static constexpr const char* cleanPrefsKey = "com.brindlemoor.unified.cleanPrefs";
 
   explicit AppState(PreferenceStore& store, QObject* parent = nullptr);
-  // Over PreferenceStore::shared().
-  explicit AppState(QObject* parent = nullptr);
 
   const FlagMap& scanPrefs() const { return scanPrefs_; }
   const FlagMap& cleanPrefs() const { return cleanPrefs_; }

@@ -19,15 +19,17 @@
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceScanService.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
-ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                    const AppServices& services) {
   Environment env;
   env.probeStorage = [paths](bool homeAccess) { return bm::probeStorage(*paths, homeAccess); };
-  env.preferences = &PreferenceStore::shared();
-  env.workCenter = &WorkCenter::shared();
+  env.preferences = &services.preferences;
+  env.workCenter = &services.workCenter;
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(paths->home());
   env.paths = std::move(paths);
@@ -43,17 +45,18 @@ namespace {
 // its paths read as that home.
 HomeContext homeContextOf(const ScanModel::Environment& env) {
   if (!env.paths) throw std::logic_error("The scan model was given no path policy.");
+  if (!env.workCenter) throw std::logic_error("The scan model was given no work center.");
   if (env.paths->home() == env.homeFolder) return HomeContext::of(env.paths);
   return HomeContext::of(HomePaths{env.homeFolder, env.paths->paths().trash});
 }
 
 }  // namespace
 
-ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
+ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journal, ReadStorage readStorage,
                      Environment environment, QObject* parent)
     : QObject(parent),
       vault_(std::move(vault)),
-      journalStore_(journal),
+      journal_(journal),
       readStorage_(std::move(readStorage)),
       env_(std::move(environment)),
       homeContext_(homeContextOf(env_)),

@@ -38,6 +38,7 @@
 
 namespace bm {
 
+struct AppServices;
 class PathPolicy;
 
 class PreferenceStore;
@@ -134,8 +135,8 @@ class ScanModel : public QObject {
   struct Environment {
     // The storage probe that scans and the quick refresh call directly.
     ReadStorage probeStorage;
-    PreferenceStore* preferences = nullptr;
-    WorkCenter* workCenter = nullptr;
+    PreferenceStore* preferences = nullptr;  // none: the last home measurement is not kept
+    WorkCenter* workCenter = nullptr;        // required
     // Bytes of the volume known to lie outside the home folder.
     std::function<uint64_t()> outsideHomeBytes;
     std::function<Date()> now;
@@ -157,13 +158,14 @@ class ScanModel : public QObject {
     // reports through their own.
     ScanFolder scanFolder;
 
-    // The app's, for the home of `paths` and its Trash (outsideHomeBytes is
-    // left to the one who holds System Data).
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The app's, for the home of `paths` and its Trash, over the run's work
+    // center and preferences (outsideHomeBytes is left to the one who holds
+    // System Data).
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppServices& services);
   };
 
-  // `journal` nullptr: moves and Put Back use ReclaimJournal::shared().
-  ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal* journal, ReadStorage readStorage,
+  // Moves and Put Back are written to `journal`, which outlives the model.
+  ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journal, ReadStorage readStorage,
             Environment environment, QObject* parent = nullptr);
   ~ScanModel() override;
 
@@ -370,7 +372,7 @@ class ScanModel : public QObject {
 
   // Constants.
   std::shared_ptr<VaultService> vault_;
-  ReclaimJournal* journalStore_;
+  ReclaimJournal& journal_;
   ReadStorage readStorage_;
   Environment env_;
   HomeContext homeContext_;

@@ -33,11 +33,11 @@ uint64_t physicalTotal(const std::vector<VaultPlanItem>& items) {
 }  // namespace
 
 WorkCenter& ScanModel::workCenter() const {
-  return env_.workCenter ? *env_.workCenter : WorkCenter::shared();
+  return *env_.workCenter;
 }
 
 ReclaimJournal& ScanModel::journal() const {
-  return journalStore_ ? *journalStore_ : ReclaimJournal::shared();
+  return journal_;
 }
 
 VaultMeterRef ScanModel::makeMeter(int64_t total, std::optional<Uuid> generation, std::stop_token stop) {

@@ -7,7 +7,6 @@
 
 #include "platform/Base64.h"
 #include "platform/BoundedJson.h"
-#include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 
@@ -40,16 +39,6 @@ void renameFormerKeys(json& values) {
     if (found == values.end()) continue;
     if (!values.contains(current)) values[current] = *found;
     values.erase(former);
-  }
-}
-
-std::string defaultFilePath() {
-  try {
-    return applicationConfigPath() + "/preferences.json";
-  } catch (const std::exception& error) {
-    // Saves will fail and say so through lastSaveError.
-    logLine("PreferenceStore", error.what());
-    return xdgConfigHome() + "/Brindlemoor/preferences.json";
   }
 }
 
@@ -128,11 +117,6 @@ PreferenceStore::PreferenceStore(std::string filePath) : state_(std::make_unique
 
 PreferenceStore::~PreferenceStore() {
   flush();
-}
-
-PreferenceStore& PreferenceStore::shared() {
-  static PreferenceStore store(defaultFilePath());
-  return store;
 }
 
 const std::string& PreferenceStore::filePath() const {

@@ -27,9 +27,6 @@ class PreferenceStore {
   explicit PreferenceStore(std::string filePath);
   ~PreferenceStore();
 
-  // The app's store at the standard path, created on first use.
-  static PreferenceStore& shared();
-
   const std::string& filePath() const;
 
   std::optional<bool> boolValue(const std::string& key) const;

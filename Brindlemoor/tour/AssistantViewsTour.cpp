@@ -17,6 +17,8 @@
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
+#include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISheets.h"
 #include "screens/assistant/AISuggestionsBlock.h"
@@ -195,15 +197,18 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   // The block reads a scan model that never scans or moves here.
   ReclaimJournal journal{std::nullopt};
   WorkCenter work;
-  ScanModel::Environment scanEnvironment =
-      ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
+  ScanModel::Environment scanEnvironment;
+  scanEnvironment.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  scanEnvironment.homeFolder = scanEnvironment.paths->home();
   scanEnvironment.probeStorage = [](bool homeAccess) {
     return std::optional<StorageReport>(fixtureDiskReport(homeAccess));
   };
-  scanEnvironment.preferences = nullptr;
   scanEnvironment.workCenter = &work;
+  scanEnvironment.now = Date::now;
+  scanEnvironment.trash = &Trash::system();
+  scanEnvironment.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
   ScanModel scan(
-      nullptr, &journal, [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+      nullptr, journal, [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
   writeBoth(written, folder, "suggestions", {780, 300},
             [&] { return onGround(new AISuggestionsBlock(scan, {}, reviews, center, work), 780); });
   // A ticked suggestion moved the way every move goes: planned and checked
@@ -214,7 +219,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
     benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
     benchReviews.setAllSelected(true);
     ScanModel mover(
-        std::make_shared<VaultService>(VaultService::makeDefault(paths)), &journal,
+        std::make_shared<VaultService>(VaultService::makeDefault(paths)), journal,
         [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
     const std::string title = "Assistant suggestions";
     if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {

@@ -58,7 +58,7 @@ WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
 AppContext::DiskCentres fixtureDiskCentres() {
   AppContext::DiskCentres disk;
   disk.systemData = [](const AppContext& context) {
-    SystemDataCenter::Environment system = SystemDataCenter::Environment::live(context.paths());
+    SystemDataCenter::Environment system = SystemDataCenter::Environment::live(context.paths(), context.preferences());
     system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
     return std::make_unique<SystemDataCenter>(std::move(system));
   };

@@ -45,6 +45,7 @@
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/TrashPresence.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -369,7 +370,7 @@ struct FindingsFixture {
           policy().revalidate(item, nonce, meter);
         },
         trash.get());
-    ScanModel::Environment env = ScanModel::Environment::live(paths);
+    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, *preferences});
     env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     env.preferences = preferences.get();
     env.workCenter = &center;
@@ -399,7 +400,7 @@ struct FindingsFixture {
       thread->start();
     };
     model = std::make_unique<ScanModel>(
-        vault, &journal, [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); },
+        vault, journal, [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); },
         env);
   }
 

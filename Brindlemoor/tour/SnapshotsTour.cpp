@@ -18,6 +18,7 @@
 #include "screens/worth/WorthALookRow.h"
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
+#include "vault/ReclaimJournal.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {
@@ -65,11 +66,12 @@ bool writeSnapperFile(const QString& path, const QByteArray& text, bool program 
 }
 
 // Worth a look without the home walk: only the snapshots card has work.
-WorthALookModel::Environment quickEnvironment(WorkCenter& workCenter, std::shared_ptr<SnapshotCommandRunner> runner,
-                                              bool timeshift) {
+WorthALookModel::Environment quickEnvironment(WorkCenter& workCenter, ReclaimJournal& journal,
+                                              std::shared_ptr<SnapshotCommandRunner> runner, bool timeshift) {
   WorthALookModel::Environment env;
   env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
   env.workCenter = &workCenter;
+  env.journal = &journal;
   WorthALookFinders& finders = env.finders;
   finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
@@ -137,6 +139,7 @@ QStringList writeSnapshotsTour(const QString& directory) {
   StoppedClock clock;
   SnapshotPictures pictures(directory);
   WorkCenter workCenter(quietWorkCenter());
+  ReclaimJournal journal{std::nullopt};  // nothing moves here
   QTemporaryDir fake;
   QTemporaryDir empty;
   const QDir folder(fake.path());
@@ -147,17 +150,17 @@ QStringList writeSnapshotsTour(const QString& directory) {
   auto missing = std::make_shared<SnapperRunner>(empty.path().toStdString());
 
   // Neither snapper nor Timeshift: no card at all.
-  WorthALookModel none(quickEnvironment(workCenter, missing, false));
+  WorthALookModel none(quickEnvironment(workCenter, journal, missing, false));
   if (listedAfterStart(none)) pictures.row("row-none", none);
 
   // Timeshift: its snapshots are root's, shown as managed there.
-  WorthALookModel timeshift(quickEnvironment(workCenter, missing, true));
+  WorthALookModel timeshift(quickEnvironment(workCenter, journal, missing, true));
   if (listedAfterStart(timeshift)) {
     pictures.row("row-timeshift", timeshift);
     pictures.sheet("timeshift", timeshift.snapshotsModel());
   }
 
-  WorthALookModel model(quickEnvironment(workCenter, snapper, false));
+  WorthALookModel model(quickEnvironment(workCenter, journal, snapper, false));
   if (listedAfterStart(model)) {
     LocalSnapshotsModel& snapshots = model.snapshotsModel();
     SnapshotReviewSession& session = snapshots.session();
@@ -187,7 +190,7 @@ QStringList writeSnapshotsTour(const QString& directory) {
 
   // snapper refuses this account its listing.
   writeSnapperFile(folder.filePath("refuse-listing"), "");
-  LocalSnapshotsModel refused(snapper);
+  LocalSnapshotsModel refused(snapper, workCenter);
   bool landed = false;
   QObject::connect(&refused, &LocalSnapshotsModel::listingApplied, [&] { landed = true; });
   refused.refresh();

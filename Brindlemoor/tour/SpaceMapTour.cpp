@@ -46,6 +46,7 @@
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -213,7 +214,7 @@ struct TourModels {
           policy().revalidate(item, nonce, meter);
         },
         nullptr);
-    ScanModel::Environment env = ScanModel::Environment::live(paths);
+    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences});
     env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureStorage()); };
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
@@ -228,7 +229,7 @@ struct TourModels {
       runLive(std::move(work));
     };
     scan = std::make_unique<ScanModel>(
-        vault, &journal, [](bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
+        vault, journal, [](bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
     scan->setApplicationsBytes(180 * kMiB);
     SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths);
     mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {

@@ -39,6 +39,8 @@
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
+#include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookFinders.h"
 #include "worth/qt/WorthALookModel.h"
 
@@ -109,7 +111,11 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
 // Worth a look over the fixture home, as the window has it.
 WorthALookModel& worthALook() {
   static WorthALookModel* model = [] {
+    // Nothing moves through it: a journal in memory and a work center of
+    // its own, kept as long as it is.
     WorthALookModel::Environment env;
+    env.journal = new ReclaimJournal(std::nullopt);
+    env.workCenter = new WorkCenter();
     env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
     env.finders = fixtureWorthFinders(env.paths);
     auto* made = new WorthALookModel(std::move(env), qApp);
@@ -165,16 +171,17 @@ std::vector<BMGalleryEntry> decisionEntries() {
 }
 
 // A scan model that only reads the storage report (nothing moves through it).
-std::unique_ptr<ScanModel> storageOnlyScan() {
+std::unique_ptr<ScanModel> storageOnlyScan(const AppServices& services) {
   auto vault =
       std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
                                         const VaultMeterRef&) { return VaultPlan{}; },
                                      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
   // The tour's own disk, never this machine's.
   auto read = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
-  ScanModel::Environment env = ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
+  ScanModel::Environment env =
+      ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), services);
   env.probeStorage = read;
-  return std::make_unique<ScanModel>(vault, nullptr, read, env);
+  return std::make_unique<ScanModel>(vault, services.journal, read, env);
 }
 
 BMReclaimMoment* moment(SweepModel& sweep, ScanModel& scan, ReclaimJournal& journal, bool done) {
@@ -325,15 +332,15 @@ class HeldSweep {
 // leftovers changed in the last day are held back: the leftovers planner
 // looks three days ahead, as the apps tour does, so the removed apps'
 // leftovers show.
-SweepModel::Environment fixtureSweepEnvironment() {
+SweepModel::Environment fixtureSweepEnvironment(const AppServices& services) {
   const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
-  return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths));
+  return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
 }
 
 // The page before a Sweep, a day after the last one: a new model reads back
 // the record that the Sweep of the fixture home left, as the app does at
 // launch.
-QStringList writeLastSweep(const QString& directory, const SweepModel& swept) {
+QStringList writeLastSweep(const QString& directory, const SweepModel& swept, const AppServices& services) {
   std::optional<SweepRecord> record = swept.lastRecord();
   QTemporaryDir folder;
   if (!record || !folder.isValid()) return {};
@@ -344,7 +351,7 @@ QStringList writeLastSweep(const QString& directory, const SweepModel& swept) {
   store.setData(SweepModel::lastRecordKey, *json);
   SweepModel last(
       DistributionMode::direct, &store, [] { return std::set<std::string>{}; },
-      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess())));
+      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), services));
   return writeGalleryEntries(
       directory, {{"idle-last", 1000, [&] { return page(last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
 }
@@ -356,8 +363,16 @@ QStringList writeSweepTour(const QString& directory) {
   written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries());
   written += writeCachesTour(directory);
 
+  // The tour's own journal, work center and preferences, in a folder of its own.
+  QTemporaryDir state;
+  if (!state.isValid()) return written;
+  ReclaimJournal journal(state.filePath("journal.json").toStdString());
+  WorkCenter center;
+  PreferenceStore preferences(state.filePath("preferences.json").toStdString());
+  const AppServices services{journal, center, preferences};
+
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, fixtureSweepEnvironment());
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, fixtureSweepEnvironment(services));
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
@@ -374,13 +389,12 @@ QStringList writeSweepTour(const QString& directory) {
     return written;
   written += writeGalleryEntries(sweepDirectory, resultEntries(sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
-  written += writeLastSweep(sweepDirectory, sweep);
+  written += writeLastSweep(sweepDirectory, sweep, services);
 
   // The reclaim moves the fixture home's caches to its own Trash; never run
   // it over a real home folder.
   const char* fixture = std::getenv("BM_HOME");
-  QTemporaryDir state;
-  if (!fixture || !*fixture || !state.isValid()) return written;
+  if (!fixture || !*fixture) return written;
   const auto tick = [&] {
     for (const SweepTile& tile : sweep.tiles())
       if (tile.bytes > 0 && !sweep.selection().contains(tile.kind)) sweep.toggleKind(tile.kind);
@@ -388,8 +402,7 @@ QStringList writeSweepTour(const QString& directory) {
   tick();
   written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(sweep); }}});
   if (sweep.selectedTiles().empty()) return written;
-  ReclaimJournal journal(state.filePath("journal.json").toStdString());
-  std::unique_ptr<ScanModel> scan = storageOnlyScan();
+  std::unique_ptr<ScanModel> scan = storageOnlyScan(services);
   scan->refreshStorage(true);
   const auto installersNonce = [&] {
     const std::optional<SweepTile> tile = sweep.tileForKind(SweepTile::Kind::installers);

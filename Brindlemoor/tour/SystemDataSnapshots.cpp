@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
+#include "platform/PreferenceStore.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
 #include "tour/FixtureDisk.h"
@@ -70,7 +72,10 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
   waiting.now = Date::now;
   SystemDataCenter idle(waiting);
 
-  SystemDataCenter center(SystemDataCenter::Environment::live(paths));
+  // Its last measurement is kept in a preference file of its own.
+  QTemporaryDir state;
+  PreferenceStore preferences(state.filePath("preferences.json").toStdString());
+  SystemDataCenter center(SystemDataCenter::Environment::live(paths, preferences));
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 

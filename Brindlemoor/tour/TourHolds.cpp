@@ -27,6 +27,7 @@
 #include "tour/FixtureDisk.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 
 namespace bm {
 
@@ -90,7 +91,11 @@ TourHolds::TourHolds(AppContext& context)
       folderReview_(std::make_shared<TourGate>()),
       state_(std::make_unique<QTemporaryDir>()) {
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
-  CompanionCenter::Environment env = CompanionCenter::Environment::live(paths_, context.growth(), std::nullopt);
+  // The tour's window writes its moves to a journal in memory.
+  journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
+  const AppServices services{*journal_, context.workCenter(), context.preferences()};
+  CompanionCenter::Environment env =
+      CompanionCenter::Environment::live(paths_, services, context.growth(), std::nullopt);
   // The tour's companion keeps its file in a folder of its own. It remembers
   // one app: the fixture home's Flatpak com.example.Gone, removed ten days
   // ago, whose leftovers it has not looked for yet (the tour asks it to).
@@ -118,19 +123,18 @@ TourHolds::TourHolds(AppContext& context)
   // does.
   env.planLeftovers = CompanionCenter::plannedLeftovers(paths_, [] { return Date::now().addingSeconds(3 * 86400.0); });
   env.now = clock;
-  env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock](DistributionMode distribution,
-                                                                               QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths));
+  env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock, services](DistributionMode distribution,
+                                                                                         QObject* parent) {
+    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
     sweep.makeCleaningService = [paths, parked, gate] {
       return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
     };
     sweep.now = clock;
+    PreferenceStore& store = services.preferences;
     return new SweepModel(
-        distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); }, std::move(sweep),
-        parent);
+        distribution, &store, [&store] { return SweepModel::loadSkippedTargets(store); }, std::move(sweep), parent);
   };
   companion_ = std::make_unique<CompanionCenter>(std::move(env));
-  journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
 }
 
 TourHolds::~TourHolds() {
@@ -157,8 +161,9 @@ WindowModels::Dependencies TourHolds::dependencies() {
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(context_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths](QObject* parent) {
-    ScanModel::Environment env = ScanModel::Environment::live(paths);
+  const AppServices services{*journal_, context_.workCenter(), context_.preferences()};
+  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths, services](QObject* parent) {
+    ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.now = clock;
     // The tour's own disk: every picture of every run shows the same figures.
     env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
@@ -171,13 +176,13 @@ WindowModels::Dependencies TourHolds::dependencies() {
       if (stopShort->load()) endAtTimeLimit(result);
       return result;
     };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), nullptr, {}, std::move(env),
-                         parent);
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), services.journal, {},
+                         std::move(env), parent);
   };
   deps.assistantReview = [this, clock]() -> AssistantReviewSeam& {
     if (!reviewSeam_) {
       AIReviewModel::Environment env =
-          AIReviewModel::Environment::system(context_.intelligence(), &PreferenceStore::shared(), paths_);
+          AIReviewModel::Environment::system(context_.intelligence(), &context_.preferences(), paths_);
       env.now = clock;
       env.bigFolderBytes = kTourBigFolderBytes;
       env.measure = [gate = folderReview_, measure = env.measure](
@@ -192,8 +197,12 @@ WindowModels::Dependencies TourHolds::dependencies() {
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
-  deps.makeWorth = [paths](QObject* parent) { return makeWorthALookOver(paths, fixtureWorthFinders(paths), parent); };
-  deps.makeApps = [paths](QObject* parent) { return makeAppsModelOver(fixtureAppsEnvironment(paths), parent); };
+  deps.makeWorth = [paths, services](QObject* parent) {
+    return makeWorthALookOver(paths, fixtureWorthFinders(paths), services, parent);
+  };
+  deps.makeApps = [paths, services](QObject* parent) {
+    return makeAppsModelOver(fixtureAppsEnvironment(paths), services, parent);
+  };
   return deps;
 }
 

@@ -87,9 +87,9 @@ class TourHolds {
   std::shared_ptr<TourGate> fullScan_;
   std::shared_ptr<TourGate> folderReview_;
   std::shared_ptr<std::atomic<bool>> scansStopShort_ = std::make_shared<std::atomic<bool>>(false);
-  std::unique_ptr<QTemporaryDir> state_;  // the companion's file
+  std::unique_ptr<QTemporaryDir> state_;     // the companion's file
+  std::unique_ptr<ReclaimJournal> journal_;  // outlives the companion's Sweep
   std::unique_ptr<CompanionCenter> companion_;
-  std::unique_ptr<ReclaimJournal> journal_;
   std::unique_ptr<AIReviewModel> reviews_;
   std::unique_ptr<AssistantReviewSeam> reviewSeam_;
 };

@@ -26,6 +26,7 @@
 #include "tour/FixtureDisk.h"
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookModel.h"
 
@@ -146,11 +147,13 @@ QStringList writeWorthTour(const QString& directory) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
   WorkCenter workCenter(quietWorkCenter());
+  ReclaimJournal journal{std::nullopt};  // nothing moves here
 
   WorthALookModel::Environment env;
   env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
   env.finders = fixtureFinders(env.paths, nullptr);
   env.workCenter = &workCenter;
+  env.journal = &journal;
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });

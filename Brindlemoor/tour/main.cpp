@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   // The tour's assistant judges by the home it starts in, as the app's would.
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
-  bm::AppState appState;
+  bm::AppState appState(context->preferences());
   QTimer::singleShot(0, [&] {
     // The tour's parts by name; BM_TOUR_ONLY=sweep,home draws only those
     // (snapshots, permissions and map need no fixture home).

@@ -67,24 +67,6 @@ ReclaimJournal::~ReclaimJournal() {
   *self_ = nullptr;
 }
 
-ReclaimJournal& ReclaimJournal::shared() {
-  static ReclaimJournal* journal = [] {
-    auto* created = new ReclaimJournal(defaultFilePath());  // lives for the process
-    created->load();
-    return created;
-  }();
-  return *journal;
-}
-
-std::optional<std::string> ReclaimJournal::defaultFilePath() {
-  try {
-    return applicationSupportPath() + "/journal.json";
-  } catch (const std::exception& error) {
-    logLine("journal", std::string("No app data folder; the journal stays in memory: ") + error.what());
-    return std::nullopt;
-  }
-}
-
 std::optional<std::string> ReclaimJournal::claimWriter() {
   if (!filePath_) return std::nullopt;
   std::lock_guard guard(writerLock_);

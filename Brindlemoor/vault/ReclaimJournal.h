@@ -79,11 +79,6 @@ class ReclaimJournal {
   ReclaimJournal(const ReclaimJournal&) = delete;
   ReclaimJournal& operator=(const ReclaimJournal&) = delete;
 
-  // The app's journal at defaultFilePath(), loaded on first use.
-  static ReclaimJournal& shared();
-  // <app data folder>/journal.json; nothing when that folder cannot be had.
-  static std::optional<std::string> defaultFilePath();
-
   const std::optional<std::string>& filePath() const { return filePath_; }
 
   // Takes the writer's lock, then replaces the entries with the file's,

@@ -197,11 +197,19 @@ MoveRecord TrashMover::move(const Request& request) {
   };
   report();
 
-  Trash& trash = request.trash ? *request.trash : Trash::system();
   const bool journalled = request.context || request.opening;
-  auto journal = [&request]() -> ReclaimJournal& {
-    return request.journal ? *request.journal : ReclaimJournal::shared();
-  };
+  // The caller names the Trash and the journal; a move without them would
+  // land where nobody can put it back from.
+  if (!request.trash || (journalled && !request.journal)) {
+    for (MovedItemRecord& item : record.items) item.kind = MoveItemKind::refused;
+    problem("", request.trash ? "The move was given no journal; nothing moved."
+                              : "The move was given no Trash; nothing moved.");
+    finished = total;
+    report();
+    return record;
+  }
+  Trash& trash = *request.trash;
+  auto journal = [&request]() -> ReclaimJournal& { return *request.journal; };
   std::optional<Uuid> openedEntry;
   const std::string& runGroup = request.context ? request.context->group : request.group;
 

@@ -115,8 +115,8 @@ class TrashMover {
 
   struct Request {
     std::vector<MoveItem> items;
-    Trash* trash = nullptr;                 // none: Trash::system()
-    ReclaimJournal* journal = nullptr;      // none: the shared journal
+    Trash* trash = nullptr;                 // required: none refuses every item
+    ReclaimJournal* journal = nullptr;      // required with a context or an opening
     std::optional<JournalContext> context;  // the entry and group the moves land in
     std::optional<Opening> opening;         // without a context: an entry opened for the move
     std::string group;                      // the group with an opened entry

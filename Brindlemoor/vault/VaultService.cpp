@@ -5,6 +5,7 @@
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "base/LstatIdentityToken.h"
+#include "platform/Trash.h"
 #include "vault/VaultPolicy.h"
 
 namespace bm {
@@ -28,7 +29,7 @@ VaultService::VaultService(Planner planner, Validator validator, Trash* trash, M
     : planner_(std::move(planner)),
       validator_(std::move(validator)),
       measuredPlanner_(std::move(measured)),
-      trash_(trash) {}
+      trash_(trash ? trash : &Trash::system()) {}
 
 VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths) {
   auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));

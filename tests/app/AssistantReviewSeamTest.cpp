@@ -5,6 +5,7 @@
 
 #include "../assistant/ReviewFixtures.h"
 #include "app/AppContext.h"
+#include "app/AppTestContext.h"
 #include "app/MainView.h"
 #include "app/Seams.h"
 #include "app/pages/Plugs.h"
@@ -117,8 +118,8 @@ TEST_F(AssistantReviewSeamTest, EachSheetIsBuiltFromWhatItShowsAndClearsItWhenIt
 }
 
 TEST_F(AssistantReviewSeamTest, TheMainViewPresentsTheSheetsAndEscapeClearsTheRequest) {
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   WindowModels::Dependencies dependencies = WindowModels::Dependencies::live(context);
   dependencies.assistantReview = [this]() -> AssistantReviewSeam& { return *seam_; };
   MainView view(appState, dependencies);

@@ -5,6 +5,7 @@
 
 #include "../assistant/FakeAssistants.h"
 #include "app/AppContext.h"
+#include "app/AppTestContext.h"
 #include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
@@ -77,8 +78,8 @@ class AssistantWindowTest : public testing::Test {
   PreferenceStore preferences_{preferencesFolder_.path("preferences.json")};
   std::unique_ptr<IntelligenceCenter> center_;
   std::unique_ptr<SystemDataCenter> systemData_;
-  AppState appState_;
-  AppContext context_{test::processPaths(), std::nullopt};
+  AppState appState_{preferences_};
+  AppContext context_ = test::appContext();
   std::unique_ptr<MainView> view_;
 };
 

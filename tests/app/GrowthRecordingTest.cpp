@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/AppTestContext.h"
 #include "app/WindowModels.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
@@ -16,6 +17,7 @@
 #include "support/WaitUntil.h"
 #include "sweep/qt/SweepModelFixture.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 
 namespace bm {
 namespace {
@@ -76,12 +78,10 @@ class GrowthRecordingTest : public test::SweepModelFixture {
     const std::shared_ptr<const PathPolicy> paths = test::processPaths();
     WindowModels::Dependencies deps = WindowModels::Dependencies::live(context);
     deps.makeScan = [this, paths](QObject* parent) {
-      ScanModel::Environment env = ScanModel::Environment::live(paths);
-      env.preferences = &prefs;
-      env.workCenter = &center;
+      ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, prefs});
       env.outsideHomeBytes = [] { return uint64_t{0}; };
       env.scanFolder = magnifiedScan(paths);
-      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), &journal, {}, env, parent);
+      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), journal, {}, env, parent);
     };
     deps.companion = [this]() -> CompanionCenter& { return *companion; };
     deps.journal = [this]() -> ReclaimJournal& { return journal; };
@@ -105,8 +105,8 @@ class GrowthRecordingTest : public test::SweepModelFixture {
   }
 
   Date clock;
-  AppState appState;
-  AppContext context{test::processPaths(), std::nullopt};
+  AppState appState{prefs};
+  AppContext context = test::appContext();
   std::unique_ptr<GrowthHistory> history;
   std::unique_ptr<CompanionCenter> companion;
   std::unique_ptr<WindowModels> models;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/AppContext.h"
+#include "app/AppTestContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "app/MainView.h"
@@ -47,10 +48,10 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "login item " << c.loginItem << ", tray setting " << c.traySetting << ", tray "
                                     << c.tray);
-    PreferenceStore::shared().setBool(companionKeys::tray, c.traySetting);
     LaunchOptions options;
     options.loginItem = c.loginItem;
     AppContext context(test::processPaths(), applicationSupportPath());
+    context.preferences().setBool(companionKeys::tray, c.traySetting);
     BrindlemoorApp app(context, options, [tray = c.tray] { return tray; });
     ASSERT_TRUE(app.start());
     EXPECT_EQ(app.mainWindow().isVisible(), c.windowShown);
@@ -70,8 +71,8 @@ TEST(LaunchTest, ModelsAreSetUpAfterTheFirstPaint) {
       return false;
     }
   } watch;
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.installEventFilter(&watch);

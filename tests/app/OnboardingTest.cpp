@@ -26,7 +26,10 @@
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "tour/Still.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -203,9 +206,11 @@ TEST(OnboardingTest, AProbeThatHangsCountsAsNotGranted) {
 
 struct CompanionWorld {
   Preferences preferences;
-  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::processPaths())), nullptr,
+  ReclaimJournal journal{std::nullopt};
+  WorkCenter center;
+  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::processPaths())), journal,
                  [](bool) { return std::optional<StorageReport>(); },
-                 ScanModel::Environment::live(test::processPaths())};
+                 ScanModel::Environment::live(test::processPaths(), AppServices{journal, center, preferences.store})};
   // Holds every answer until released.
   std::vector<std::function<void(bool)>> pending;
   CompanionNotifier notifier{[this](std::function<void(bool)> answer) { pending.push_back(std::move(answer)); }, 100ms};

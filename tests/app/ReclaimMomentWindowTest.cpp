@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/AppContext.h"
+#include "app/AppTestContext.h"
 #include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/WindowState.h"
@@ -115,8 +116,8 @@ class ReclaimWindowTest : public test::SweepModelFixture {
     return waitUntil([&] { return !moment() && sweepModel().stage() == SweepStage::results && sidebarReachable(); });
   }
 
-  AppState appState;
-  AppContext context{test::processPaths(), std::nullopt};
+  AppContext context = test::appContext();
+  AppState appState{context.preferences()};
   std::unique_ptr<CompanionCenter> companion;
   std::unique_ptr<MainView> view;
 };

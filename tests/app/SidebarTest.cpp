@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/AppContext.h"
+#include "app/AppTestContext.h"
 #include "app/MainView.h"
 #include "app/SectionLabels.h"
 #include "app/Sidebar.h"
@@ -168,8 +169,8 @@ TEST(SidebarTest, WatchingAge) {
 }
 
 TEST(SidebarTest, ClickSelectsAndArrowKeysMoveStraightAfter) {
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   MainView view(appState, WindowModels::Dependencies::live(context));
   view.resize(1240, 800);
   view.show();

@@ -10,6 +10,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppSignals.h"
+#include "app/AppTestContext.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -84,8 +85,8 @@ class WindowSizesTest : public testing::TestWithParam<BMScheme> {
 // The window fits a 1366 × 768 laptop with a title bar and a panel: at
 // 1024 × 640 every page shows its texts whole, reflowed or scrolling.
 TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(false);
@@ -117,8 +118,8 @@ TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
 
 // The menu bar follows the scheme the window is drawn in.
 TEST_P(WindowSizesTest, TheMenuBarFollowsTheScheme) {
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   MainWindow window(appState, WindowModels::Dependencies::live(context));
   installMenuCommands(window, context.intelligence(), MenuActions{});
   renderContext::set(&window, {GetParam(), true, false, true});
@@ -137,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, WindowSizesTest, testing::Values(BMScheme::lig
 // own: the main window keeps its size, its place and its maximised state,
 // also when the onboarding ends.
 TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(false);
@@ -177,8 +178,8 @@ TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
 // Finishing the first start's onboarding grows the window, unless the user
 // maximised it meanwhile.
 TEST(OnboardingAgain, FinishingTheFirstOnboardingKeepsAMaximisedWindow) {
-  AppState appState;
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
+  AppState appState(context.preferences());
   MainWindow window(appState, WindowModels::Dependencies::live(context));
   MainView& view = *window.mainView();
   view.state().setShowOnboarding(true);
@@ -205,7 +206,7 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
   main.setGeometry(free.left() + 10, free.top() + 10, free.width() / 2, free.height() / 2);
   main.show();
   settle();
-  AppContext context(test::processPaths(), std::nullopt);
+  AppContext context = test::appContext();
   SettingsWindow settings(context);
   settings.setAttribute(Qt::WA_DontShowOnScreen);
   renderContext::set(&settings, {BMScheme::light, true, false, false});

@@ -26,6 +26,7 @@
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/WorkCenter.h"
 
 // Readable QStrings in test failures.
@@ -158,7 +159,8 @@ struct ScanModelHarness {
   }
 
   ScanModel::Environment environment() {
-    ScanModel::Environment env = ScanModel::Environment::live(processPaths());
+    ScanModel::Environment env =
+        ScanModel::Environment::live(processPaths(), AppServices{journal, workCenter, *preferences});
     env.probeStorage = [storage = storage](bool) {
       ++storage->probes;
       return std::optional<StorageReport>(storage->current());
@@ -175,7 +177,7 @@ struct ScanModelHarness {
   void makeModel() {
     model.reset();
     model = std::make_unique<ScanModel>(
-        vault, &journal,
+        vault, journal,
         [storage = storage](bool) {
           ++storage->fullReads;
           return std::optional<StorageReport>(storage->current());

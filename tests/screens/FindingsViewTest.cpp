@@ -30,6 +30,7 @@
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -56,7 +57,7 @@ class FindingsViewTest : public ::testing::Test {
           policy().revalidate(item, nonce, meter);
         },
         &trash);
-    ScanModel::Environment env = ScanModel::Environment::live(paths);
+    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, preferences});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;
@@ -72,7 +73,7 @@ class FindingsViewTest : public ::testing::Test {
         live(std::move(task));
     };
     model = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
+        vault, journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
     view = std::make_unique<FindingsView>(
         *model, [this] { ++scans; }, [] {});
     view->resize(900, 700);

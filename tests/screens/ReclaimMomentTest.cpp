@@ -26,6 +26,7 @@
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
+#include "vault/qt/AppServices.h"
 
 namespace bm {
 namespace {
@@ -57,7 +58,8 @@ class ReclaimTest : public test::SweepModelFixture {
           policy().revalidate(item, nonce, meter);
         },
         fixtureTrash);
-    ScanModel::Environment env = ScanModel::Environment::live(test::processPaths());
+    ScanModel::Environment env =
+        ScanModel::Environment::live(test::processPaths(), AppServices{journal, center, prefs});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;
@@ -67,7 +69,7 @@ class ReclaimTest : public test::SweepModelFixture {
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     scan = std::make_unique<ScanModel>(
-        vault, &journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
+        vault, journal, [report](bool) { return std::optional<StorageReport>(report); }, env);
 
     IntelligenceCenter::Environment assistantEnv;
     assistantEnv.context = fakes.context();

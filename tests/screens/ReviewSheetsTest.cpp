@@ -22,6 +22,7 @@
 #include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -309,7 +310,8 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LocalSnapshotsModel model(std::make_shared<FixedRunner>());
+    WorkCenter center;
+    LocalSnapshotsModel model(std::make_shared<FixedRunner>(), center);
     model.applyListing(c.listing, c.timeshift);
     SnapshotsReview sheet(model, [] {});
     EXPECT_EQ(sheet.countLine(), c.count);
@@ -323,7 +325,8 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
 
 TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
   auto runner = std::make_shared<FixedRunner>();
-  LocalSnapshotsModel model(runner);
+  WorkCenter center;
+  LocalSnapshotsModel model(runner, center);
   model.setSnapshots({snapshot("3"), snapshot("2"), snapshot("1")});
   SnapshotsReview sheet(model, [] {});
   EXPECT_EQ(sheet.countLine(), "3 snapper snapshots");
@@ -344,7 +347,8 @@ TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
 
 TEST(SnapshotsReviewTest, TimeLeftFollowsThePaceSoFar) {
   auto runner = std::make_shared<FixedRunner>();
-  LocalSnapshotsModel model(runner);
+  WorkCenter center;
+  LocalSnapshotsModel model(runner, center);
   SnapshotsBar bar(model);
   const QString tail = " You can close this — deleting goes on, and the Worth a look card shows where it is.";
   EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "snapper can take a while for each one." + tail);

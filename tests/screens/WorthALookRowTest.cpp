@@ -15,6 +15,8 @@
 #include "support/WaitUntil.h"
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
+#include "vault/ReclaimJournal.h"
+#include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {
@@ -28,10 +30,18 @@ struct Snapshots : SnapshotCommandRunner {
   SnapshotCommandResult run(const std::vector<std::string>&) override { return {1, "", "No permissions."}; }
 };
 
+// The work center and journal of a quick model; nothing moves through them.
+struct Services {
+  WorkCenter center;
+  ReclaimJournal journal{std::nullopt};
+};
+
 // A model whose searches answer at once with one large old file.
-std::unique_ptr<WorthALookModel> quickModel(bool snapper = true) {
+std::unique_ptr<WorthALookModel> quickModel(Services& services, bool snapper = true) {
   WorthALookModel::Environment env;
   env.paths = test::processPaths();
+  env.workCenter = &services.center;
+  env.journal = &services.journal;
   env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
   };
@@ -60,7 +70,8 @@ struct Opened {
 };
 
 TEST(WorthALookRowTest, OnlyAFinishedReviewOpensItsSheet) {
-  std::unique_ptr<WorthALookModel> model = quickModel();
+  Services services;
+  std::unique_ptr<WorthALookModel> model = quickModel(services);
   Opened opened;
   WorthALookRow row(*model, true, [&](WorthALookReview review) { opened.reviews.push_back(review); });
   row.resize(1400, 120);
@@ -84,7 +95,8 @@ TEST(WorthALookRowTest, OnlyAFinishedReviewOpensItsSheet) {
 // Where the system keeps no snapshots the row has no card for them, and the
 // two others share its width.
 TEST(WorthALookRowTest, WithoutASnapshotToolThereIsNoSnapshotsCard) {
-  std::unique_ptr<WorthALookModel> model = quickModel(false);
+  Services services;
+  std::unique_ptr<WorthALookModel> model = quickModel(services, false);
   WorthALookRow row(*model, true, nullptr);
   row.resize(1000, 120);
   row.show();
@@ -102,7 +114,8 @@ TEST(WorthALookRowTest, WithoutASnapshotToolThereIsNoSnapshotsCard) {
 // even stacked texts would be cut each card takes a line of its own: no
 // card's text ends in an ellipsis at any of these widths.
 TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
-  std::unique_ptr<WorthALookModel> model = quickModel();
+  Services services;
+  std::unique_ptr<WorthALookModel> model = quickModel(services);
   model->start();
   ASSERT_TRUE(test::waitUntil([&] { return !model->isRunning() && model->protectionChecked(); }));
   // Inside a page, as on the Sweep page: a window would not shrink below the row's minimum.
@@ -139,7 +152,8 @@ TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
 // the arrangement chosen for a width never widens the row, which would
 // arrange it again without end.
 TEST(WorthALookRowTest, TakesTheWidthItIsGiven) {
-  std::unique_ptr<WorthALookModel> model = quickModel();
+  Services services;
+  std::unique_ptr<WorthALookModel> model = quickModel(services);
   model->start();
   ASSERT_TRUE(test::waitUntil([&] { return !model->isRunning() && model->protectionChecked(); }));
   QScrollArea area;

@@ -38,6 +38,32 @@ class TrashMoverTest : public ::testing::Test {
   ReclaimJournal journal{tree.path("support/journal.json")};
 };
 
+// The caller names the Trash and, for a journalled move, the journal: a move
+// without them refuses every item and leaves it where it is.
+TEST_F(TrashMoverTest, AMoveWithoutItsTrashOrJournalMovesNothing) {
+  struct Case {
+    const char* name;
+    bool trash;
+    bool journal;
+  };
+  for (const Case& c : {Case{"no Trash", false, true}, Case{"journalled without a journal", true, false}}) {
+    SCOPED_TRACE(c.name);
+    const MoveItem kept = item("home/kept");
+    TrashMover::Request request;
+    request.items = {kept};
+    if (c.trash) request.trash = &trash;
+    if (c.journal) request.journal = &journal;
+    request.opening = TrashMover::Opening{"Findings", JournalEntry::Kind::findings};
+    const MoveRecord record = TrashMover::move(request);
+    ASSERT_EQ(record.items.size(), 1u);
+    EXPECT_EQ(record.items[0].kind, MoveItemKind::refused);
+    EXPECT_EQ(record.movedCount(), 0);
+    EXPECT_FALSE(record.problems.empty());
+    EXPECT_TRUE(test::pathExists(kept.path));
+    EXPECT_TRUE(journal.entries().empty());
+  }
+}
+
 // One record for the whole move: per item what became of it, the errno of
 // what failed and the Trash name of what moved; the byte sums; each moved
 // item journalled under its Trash name; nothing left noted.

@@ -50,12 +50,12 @@ PagePlug appsPage() {
   return plug;
 }
 
-AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
-  return new AppsWindowModel(UninstallViewModel::Environment::live(std::move(paths)), parent);
+AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, const AppServices& services, QObject* parent) {
+  return new AppsWindowModel(UninstallViewModel::Environment::live(std::move(paths), services), parent);
 }
 
-AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent) {
-  return new AppsWindowModel(UninstallViewModel::Environment::live(apps), parent);
+AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, const AppServices& services, QObject* parent) {
+  return new AppsWindowModel(UninstallViewModel::Environment::live(apps, services), parent);
 }
 
 }  // namespace bm

@@ -22,6 +22,7 @@ PagePlug cleanupPage() {
     inputs.cleaner = models.cleaner();
     inputs.assistant = &models.intelligence();
     inputs.journal = &models.journal();
+    inputs.preferences = &models.preferences();
     inputs.onSweep = context.actions.startSweep;
     inputs.onReclaim = context.actions.reclaim;
     inputs.onOpen = context.actions.open;

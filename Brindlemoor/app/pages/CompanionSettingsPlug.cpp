@@ -13,9 +13,9 @@
 namespace bm {
 
 // The tray companion's settings pane.
-QWidget* makeCompanionSettings(CompanionCenter& companion) {
+QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences) {
   CompanionSettingsView::Services services;
-  services.preferences = &PreferenceStore::shared();
+  services.preferences = &preferences;
   services.applyTraySetting = [&companion] { companion.applyTraySetting(); };
   services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {

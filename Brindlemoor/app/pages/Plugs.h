@@ -13,6 +13,7 @@ class QObject;
 namespace bm {
 
 class AIReviewModel;
+struct AppServices;
 class CompanionCenter;
 class AppState;
 class AppsSeam;
@@ -20,6 +21,7 @@ struct AppsEnvironment;
 class AssistantReviewSeam;
 class IntelligenceCenter;
 class PathPolicy;
+class PreferenceStore;
 class SpaceMapAssistant;
 class SpaceMapSeam;
 class WorthALookSeam;
@@ -33,9 +35,9 @@ PagePlug activityPage();  // ActivityPage.cpp
 
 // The apps model of a window; nothing until the Apps screen exists (the Apps
 // page then shows the placeholder). AppsPage.cpp.
-AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, QObject* parent);
+AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, const AppServices& services, QObject* parent);
 // The same over other apps surroundings (the tour's fixture home).
-AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, QObject* parent);
+AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, const AppServices& services, QObject* parent);
 // The space map's model of a window, its assistant asking `center` through
 // `reviews`. SpaceMapPage.cpp.
 SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews,
@@ -44,9 +46,10 @@ SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, AIRevie
 // map uses the app's). SpaceMapPage.cpp.
 SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
 // The Worth a look model of a window. WorthALookPlug.cpp.
-WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent);
+WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, const AppServices& services, QObject* parent);
 // The same over other finders (the tour's system).
-WorthALookSeam* makeWorthALookOver(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders, QObject* parent);
+WorthALookSeam* makeWorthALookOver(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders,
+                                   const AppServices& services, QObject* parent);
 // The assistant review of big folders as the shell sees it, over a review
 // model and center. AssistantReviewPlug.cpp.
 AssistantReviewSeam* makeAssistantReviewSeam(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);
@@ -60,7 +63,7 @@ QWidget* makeStageBar(const PageContext& context);
 // The Settings window's panes of the tray companion and of the assistant;
 // nothing: a placeholder pane. CompanionSettingsPlug.cpp,
 // IntelligenceSettingsPlug.cpp.
-QWidget* makeCompanionSettings(CompanionCenter& companion);
+QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences);
 QWidget* makeIntelligenceSettings(IntelligenceCenter& center, AIReviewModel& reviews);
 
 // The three cards the Today page shows below its own: the week's growth, the

@@ -9,6 +9,7 @@
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "screens/worth/WorthALookRow.h"
+#include "vault/qt/AppServices.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {
@@ -18,8 +19,9 @@ namespace {
 // sheets and the duplicates folder chooser.
 class WorthALook final : public WorthALookSeam {
  public:
-  WorthALook(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders, QObject* parent)
-      : WorthALookSeam(parent), model_(environment(std::move(paths), std::move(finders)), this) {
+  WorthALook(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders, const AppServices& services,
+             QObject* parent)
+      : WorthALookSeam(parent), model_(environment(std::move(paths), std::move(finders), services), this) {
     connect(&model_, &WorthALookModel::changed, this, &WorthALookSeam::changed);
     connect(&model_, &WorthALookModel::chooseFolderRequested, this, &WorthALook::chooseFolder);
   }
@@ -50,10 +52,13 @@ class WorthALook final : public WorthALookSeam {
   }
 
  private:
-  static WorthALookModel::Environment environment(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders) {
+  static WorthALookModel::Environment environment(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders,
+                                                  const AppServices& services) {
     WorthALookModel::Environment env;
     env.finders = std::move(finders);
     env.paths = std::move(paths);
+    env.workCenter = &services.workCenter;
+    env.journal = &services.journal;
     return env;
   }
 
@@ -74,14 +79,14 @@ class WorthALook final : public WorthALookSeam {
 
 }  // namespace
 
-WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, QObject* parent) {
+WorthALookSeam* makeWorthALook(std::shared_ptr<const PathPolicy> paths, const AppServices& services, QObject* parent) {
   WorthALookFinders finders = WorthALookFinders::live(paths);
-  return makeWorthALookOver(std::move(paths), std::move(finders), parent);
+  return makeWorthALookOver(std::move(paths), std::move(finders), services, parent);
 }
 
 WorthALookSeam* makeWorthALookOver(std::shared_ptr<const PathPolicy> paths, WorthALookFinders finders,
-                                   QObject* parent) {
-  return new WorthALook(std::move(paths), std::move(finders), parent);
+                                   const AppServices& services, QObject* parent) {
+  return new WorthALook(std::move(paths), std::move(finders), services, parent);
 }
 
 }  // namespace bm

@@ -9,10 +9,10 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "platform/FileStatus.h"
-#include "platform/PreferenceStore.h"
 #include "platform/RunningApps.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/AppServices.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -75,18 +75,24 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
   return env;
 }
 
-UninstallViewModel::Environment UninstallViewModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
-  return live(liveAppsEnvironment(std::move(paths)));
+UninstallViewModel::Environment UninstallViewModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                                      const AppServices& services) {
+  return live(liveAppsEnvironment(std::move(paths)), services);
 }
 
-UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& apps) {
+UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& surroundings,
+                                                                      const AppServices& services) {
+  AppsEnvironment apps = surroundings;
+  apps.journal = &services.journal;
   Environment env = over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-  env.putBack = [paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
-    bm::putBack(ReclaimJournal::shared(), entry, std::nullopt, std::move(done), paths);
+  env.putBack = [paths = apps.paths, services, trash = apps.trash](const Uuid& entry,
+                                                                   std::function<void(const PutBackSummary&)> done) {
+    if (!trash) throw std::logic_error("Put Back was given no Trash.");
+    bm::putBack(services.journal, entry, std::nullopt, std::move(done), services.workCenter, *trash, paths);
   };
-  env.preferences = &PreferenceStore::shared();
-  env.workCenter = &WorkCenter::shared();
+  env.preferences = &services.preferences;
+  env.workCenter = &services.workCenter;
   return env;
 }
 

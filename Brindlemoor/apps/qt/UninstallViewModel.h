@@ -26,6 +26,7 @@
 
 namespace bm {
 
+struct AppServices;
 class PreferenceStore;
 class WorkCenter;
 
@@ -109,11 +110,11 @@ class UninstallViewModel : public QObject {
     // to the caller. The scanner must judge by the services' own policy
     // (std::logic_error otherwise).
     static Environment over(const AppsEnvironment& apps, AppScanner::Environment scanning);
-    // The application folders of the home of `paths`, the shared journal,
-    // Trash, work center and preferences, and the apps model's workers.
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The application folders of the home of `paths`, its Trash, the run's
+    // journal, work center and preferences, and the apps model's workers.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppServices& services);
     // The same over other apps surroundings.
-    static Environment live(const AppsEnvironment& apps);
+    static Environment live(const AppsEnvironment& apps, const AppServices& services);
   };
 
   explicit UninstallViewModel(Environment environment, QObject* parent = nullptr);

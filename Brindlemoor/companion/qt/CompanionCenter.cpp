@@ -24,19 +24,21 @@
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
+#include "vault/qt/AppServices.h"
 
 namespace bm {
 
 CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<const PathPolicy> paths,
-                                                                GrowthHistory& growth,
+                                                                const AppServices& services, GrowthHistory& growth,
                                                                 std::optional<std::string> storePath) {
   Environment env;
-  env.preferences = &PreferenceStore::shared();
+  env.preferences = &services.preferences;
   env.startReadings = [&growth] { growth.startTimer(); };
-  env.makeSweep = [paths](DistributionMode distribution, QObject* parent) {
+  env.makeSweep = [paths, services](DistributionMode distribution, QObject* parent) {
+    PreferenceStore& store = services.preferences;
     return new SweepModel(
-        distribution, &PreferenceStore::shared(), [] { return SweepModel::loadSkippedTargets(); },
-        SweepModel::Environment::live(paths), parent);
+        distribution, &store, [&store] { return SweepModel::loadSkippedTargets(store); },
+        SweepModel::Environment::live(paths, services), parent);
   };
   env.now = [] { return Date::now(); };
   env.storePath = std::move(storePath);
@@ -58,8 +60,9 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
       return std::nullopt;
     }
   };
-  env.uninstalledHere = [](const std::string& appPath) {
-    for (const JournalEntry& entry : ReclaimJournal::shared().entries()) {
+  ReclaimJournal& journal = services.journal;
+  env.uninstalledHere = [&journal](const std::string& appPath) {
+    for (const JournalEntry& entry : journal.entries()) {
       if (entry.kind != JournalEntry::Kind::uninstall) continue;
       for (const TrashedItem& item : entry.items)
         if (item.originalPath == appPath) return true;
@@ -72,9 +75,9 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     bounds.stop = std::move(stop);
     return Trash::system().measure(bounds);
   };
-  env.emptyTrash = [] {
+  env.emptyTrash = [&journal] {
     std::vector<std::string> errors = Trash::system().empty();
-    noteEmptiedTrash(ReclaimJournal::shared());
+    noteEmptiedTrash(journal);
     return errors;
   };
   env.growth = &growth;

@@ -27,6 +27,7 @@
 namespace bm {
 
 class GrowthHistory;
+struct AppServices;
 class Notifier;
 class PathPolicy;
 class PreferenceStore;
@@ -83,9 +84,10 @@ class CompanionCenter : public LeftoverAppsSource {
     std::function<Notifier*()> notifier;
     std::function<LocalTime(Date)> localTime;
 
-    // The real machine, for the home of `paths` and its `growth` history,
-    // the center's state kept in `storePath` (nothing: not kept).
-    static Environment live(std::shared_ptr<const PathPolicy> paths, GrowthHistory& growth,
+    // The real machine, for the home of `paths`, the run's journal and
+    // preferences, its `growth` history, the center's state kept in
+    // `storePath` (nothing: not kept).
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppServices& services, GrowthHistory& growth,
                             std::optional<std::string> storePath);
   };
 

@@ -8,7 +8,7 @@
 
 namespace bm {
 
-LocalSnapshotsModel::LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter* workCenter,
+LocalSnapshotsModel::LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter& workCenter,
                                          QObject* parent)
     : QObject(parent), runner_(runner ? std::move(runner) : std::make_shared<SnapperRunner>()), session_(workCenter) {
   tool_ = runner_->isAvailable() ? Tool::snapper : Tool::none;

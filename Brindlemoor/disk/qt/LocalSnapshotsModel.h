@@ -19,8 +19,8 @@ class LocalSnapshotsModel : public QObject {
   Q_OBJECT
 
  public:
-  explicit LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner = nullptr,
-                               WorkCenter* workCenter = nullptr, QObject* parent = nullptr);
+  // `runner` nullptr: snapper's. The deletions are jobs of `workCenter`.
+  LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter& workCenter, QObject* parent = nullptr);
 
   // snapper lists and deletes; Timeshift's snapshots are readable only by
   // root, so they are shown as managed there; none: no card, no sheet.

@@ -22,12 +22,8 @@ std::optional<double> SnapshotReviewSession::Progress::estimatedRemaining(Date n
   return now.secondsSince(startedAt) / static_cast<double>(f) * static_cast<double>(total - f);
 }
 
-SnapshotReviewSession::SnapshotReviewSession(WorkCenter* workCenter, QObject* parent)
+SnapshotReviewSession::SnapshotReviewSession(WorkCenter& workCenter, QObject* parent)
     : QObject(parent), workCenter_(workCenter) {}
-
-WorkCenter& SnapshotReviewSession::workCenter() const {
-  return workCenter_ ? *workCenter_ : WorkCenter::shared();
-}
 
 void SnapshotReviewSession::toggle(const std::string& number) {
   if (stage_ != Stage::browsing) return;

@@ -40,7 +40,7 @@ class SnapshotReviewSession : public QObject {
     bool operator==(const Progress&) const = default;
   };
 
-  explicit SnapshotReviewSession(WorkCenter* workCenter = nullptr, QObject* parent = nullptr);
+  explicit SnapshotReviewSession(WorkCenter& workCenter, QObject* parent = nullptr);
 
   const std::set<std::string>& selection() const { return selection_; }
   bool acknowledged() const { return acknowledged_; }
@@ -94,9 +94,9 @@ class SnapshotReviewSession : public QObject {
   void setProgress(std::optional<Progress> progress);
   void applyStep(const SnapshotDeletionStep& step);
   void endRun(SnapshotDeletionOutcome outcome);
-  WorkCenter& workCenter() const;
+  WorkCenter& workCenter() const { return workCenter_; }
 
-  WorkCenter* workCenter_;
+  WorkCenter& workCenter_;
   std::set<std::string> selection_;
   bool acknowledged_ = false;
   Stage stage_ = Stage::browsing;

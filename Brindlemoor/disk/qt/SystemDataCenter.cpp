@@ -11,7 +11,8 @@
 
 namespace bm {
 
-SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                                  PreferenceStore& preferences) {
   Environment env;
   env.measure = [paths = std::move(paths)](const std::stop_token& stop) {
     return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
@@ -21,7 +22,7 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
     WorkerPool::shared().submitLowPriority(std::move(work));
   };
   env.now = Date::now;
-  env.preferences = &PreferenceStore::shared();
+  env.preferences = &preferences;
   return env;
 }
 

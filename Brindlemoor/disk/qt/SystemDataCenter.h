@@ -49,8 +49,9 @@ class SystemDataCenter : public QObject {
     std::function<Date()> now;
     PreferenceStore* preferences = nullptr;
 
-    // Measures the system around the home folder of `paths`, by its rules.
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // Measures the system around the home folder of `paths`, by its rules;
+    // the last measurement is kept in `preferences`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, PreferenceStore& preferences);
   };
 
   // Holds the measurement an earlier launch kept, when there is one.

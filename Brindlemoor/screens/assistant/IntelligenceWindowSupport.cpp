@@ -22,10 +22,6 @@ constexpr const char* kHooks[] = {"BM_PREVIEW",         "BM_AUTOSCAN",     "BM_A
 
 }  // namespace
 
-IntelligenceWindowSupport::Environment IntelligenceWindowSupport::Environment::system() {
-  return system(PreferenceStore::shared());
-}
-
 IntelligenceWindowSupport::Environment IntelligenceWindowSupport::Environment::system(PreferenceStore& preferences) {
   Environment environment;
   environment.onboardingCompleted = [&preferences] {

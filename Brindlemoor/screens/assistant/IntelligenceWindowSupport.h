@@ -37,7 +37,6 @@ class IntelligenceWindowSupport : public QObject {
     std::chrono::milliseconds offerDelay{900};
 
     // The real preferences (or `preferences`) and process environment.
-    static Environment system();
     static Environment system(PreferenceStore& preferences);
   };
 
@@ -59,7 +58,7 @@ class IntelligenceWindowSupport : public QObject {
   // sheet, through its own host).
   IntelligenceWindowSupport(QWidget* window, QWidget* content, ScanModel* scan, SweepModel* sweep,
                             SystemDataSource* systemData, std::function<void(BMSection)> onOpen,
-                            IntelligenceCenter& center, Environment environment = Environment::system());
+                            IntelligenceCenter& center, Environment environment);
   // Over Ask sources of any kind and the window's sheet slot; `follow` as
   // AskOverlay's.
   using Follow = std::function<void(QObject* context, std::function<void()> changed)>;

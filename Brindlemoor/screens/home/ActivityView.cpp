@@ -42,10 +42,12 @@ QWidget* emptyState() {
 
 }  // namespace
 
-ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center) {
   Environment env;
-  env.putBack = [paths](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
-                        PutBackDone done) { bm::putBack(journal, entry, group, std::move(done), paths); };
+  env.putBack = [paths, &center](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
+                                 PutBackDone done) {
+    bm::putBack(journal, entry, group, std::move(done), center, Trash::system(), paths);
+  };
   env.now = Date::now;
   env.trashFiles = paths->paths().trash + "/files";
   env.home = paths->home();

@@ -25,6 +25,7 @@ class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class TrashPresence;
+class WorkCenter;
 
 // The Activity page: every reclaim of the journal, with Put Back, and the
 // changes the app noticed on its own (folders that grew, apps that left data
@@ -52,9 +53,9 @@ class ActivityView : public QWidget {
     // none is given.
     TrashPresence* presence = nullptr;
 
-    // The shared work center, the system Trash, the home Trash's files/;
-    // Put Back judges destinations by `paths`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // Put Back as a job of `center`, out of the system Trash, the home
+    // Trash's files/; Put Back judges destinations by `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center);
   };
 
   ActivityView(ReclaimJournal& journal, ActivitySources& sources, PreferenceStore& preferences, QWidget* chart,

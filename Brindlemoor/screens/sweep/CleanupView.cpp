@@ -341,9 +341,9 @@ void CleanupView::refreshNow() {
       break;
     case Shown::catalog:
       refreshHeader();
-      if (!caches_ && (in_.makeCachesView || (in_.cleaner && in_.scan))) {
+      if (!caches_ && (in_.makeCachesView || (in_.cleaner && in_.scan && in_.preferences))) {
         caches_ = in_.makeCachesView ? in_.makeCachesView()
-                                     : new CachesView(*in_.cleaner, PreferenceStore::shared(),
+                                     : new CachesView(*in_.cleaner, *in_.preferences,
                                                       [read = in_.scan->storageReader()] { return read(true); });
         if (caches_) {
           auto* holder = new QWidget;

@@ -26,6 +26,7 @@ class BMSweepingPanel;
 class BMText;
 class CleanerViewModel;
 class IntelligenceCenter;
+class PreferenceStore;
 class ReclaimJournal;
 class ScanModel;
 class SweepDecisionSection;
@@ -57,8 +58,10 @@ struct SweepPageInputs {
   // The companion's latest departed app with leftovers (null: none known).
   std::function<std::optional<DepartedApp>()> leftoverApps;
   // The All caches page, built once when first shown (null: the page over
-  // `cleaner` for the home of `scan`, when there are both).
+  // `cleaner` for the home of `scan` and `preferences`, when there are all
+  // three).
   std::function<QWidget*()> makeCachesView;
+  PreferenceStore* preferences = nullptr;
   std::function<Date()> now = Date::now;
 };
 

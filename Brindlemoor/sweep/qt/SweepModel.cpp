@@ -89,16 +89,8 @@ void SweepModel::relayParts() {
   relay(trashWork_, &SweepTrashWork::isPuttingBackChanged, &SweepModel::isPuttingBackChanged);
 }
 
-std::set<std::string> SweepModel::loadSkippedTargets() {
-  return loadSkippedTargets(PreferenceStore::shared());
-}
-
 std::set<std::string> SweepModel::loadSkippedTargets(const PreferenceStore& store) {
   return bm::loadSkippedTargets(store);
-}
-
-void SweepModel::saveSkippedTargets(const std::set<std::string>& ids) {
-  saveSkippedTargets(ids, PreferenceStore::shared());
 }
 
 void SweepModel::saveSkippedTargets(const std::set<std::string>& ids, PreferenceStore& store) {

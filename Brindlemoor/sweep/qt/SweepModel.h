@@ -32,6 +32,7 @@
 
 namespace bm {
 
+struct AppServices;
 class CleaningService;
 class PathPolicy;
 class PreferenceStore;
@@ -115,10 +116,12 @@ class SweepModel : public QObject {
     // by it, and paths below it are shown with "~".
     std::shared_ptr<const PathPolicy> paths;
 
-    // The app's, for the home of `paths`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The app's, for the home of `paths`, over the run's journal, work
+    // center and preferences.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppServices& services);
     // The same with the apps tiles read through `apps`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppsEnvironment& apps);
+    static Environment live(std::shared_ptr<const PathPolicy> paths, const AppsEnvironment& apps,
+                            const AppServices& services);
   };
 
   // `store` keeps the record of the last sweep (none in previews);
@@ -130,10 +133,8 @@ class SweepModel : public QObject {
 
   static constexpr const char* lastRecordKey = "bm.sweep.last";
 
-  // The skipped-target list of the standard preferences (or of `store`).
-  static std::set<std::string> loadSkippedTargets();
+  // The skipped-target list of `store`.
   static std::set<std::string> loadSkippedTargets(const PreferenceStore& store);
-  static void saveSkippedTargets(const std::set<std::string>& ids);
   static void saveSkippedTargets(const std::set<std::string>& ids, PreferenceStore& store);
 
   static std::optional<Kind> kindOfTarget(const Target& target);

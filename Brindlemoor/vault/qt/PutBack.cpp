@@ -92,11 +92,6 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
 }
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
-             std::function<void(const PutBackSummary&)> done, std::shared_ptr<const PathPolicy> policy) {
-  putBack(journal, entryID, group, std::move(done), WorkCenter::shared(), Trash::system(), std::move(policy));
-}
-
-void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
              std::shared_ptr<const PathPolicy> policy) {
   // Never judged by the process's own home: the caller names the home.

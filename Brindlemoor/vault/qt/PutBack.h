@@ -27,9 +27,6 @@ class Trash;
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
              std::shared_ptr<const PathPolicy> policy);
-// The same through the shared work center and the system Trash.
-void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
-             std::function<void(const PutBackSummary&)> done, std::shared_ptr<const PathPolicy> policy);
 
 // What a run that was asked for `asked` did, counted in locations.
 PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result);

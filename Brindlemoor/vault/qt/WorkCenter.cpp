@@ -58,11 +58,6 @@ WorkCenter::WorkCenter(Environment environment, QObject* parent) : QObject(paren
 
 WorkCenter::~WorkCenter() = default;
 
-WorkCenter& WorkCenter::shared() {
-  static WorkCenter* instance = new WorkCenter();  // lives for the process
-  return *instance;
-}
-
 void WorkCenter::assertOwnerThread() const {
   Q_ASSERT_X(QThread::currentThread() == thread(), "WorkCenter", "used off the thread that owns it");
 }

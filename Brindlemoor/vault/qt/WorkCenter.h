@@ -86,8 +86,6 @@ class WorkCenter : public QObject {
   explicit WorkCenter(Environment environment = Environment::live(), QObject* parent = nullptr);
   ~WorkCenter() override;
 
-  static WorkCenter& shared();
-
   const std::vector<Job>& jobs() const { return jobs_; }
   QString dockLabel() const { return dockLabel_; }
   bool askedToNotify() const { return askedToNotify_; }

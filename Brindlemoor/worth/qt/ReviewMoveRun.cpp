@@ -1,6 +1,7 @@
 #include "worth/qt/ReviewMoveRun.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 #include "base/SaturatingAdd.h"
 #include "platform/qt/MainThread.h"
@@ -15,15 +16,17 @@ using Stage = VaultReviewSession::Stage;
 
 ReviewMoveRun::ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent)
     : QObject(parent), title_(std::move(title)), session_(session), env_(std::move(env)) {
+  if (!env_.workCenter || !env_.journal)
+    throw std::invalid_argument("A review's moves need a work center and a journal.");
   connect(&session_, &VaultReviewSession::moveConfirmed, this, &ReviewMoveRun::confirm);
 }
 
 WorkCenter& ReviewMoveRun::workCenter() const {
-  return env_.workCenter ? *env_.workCenter : WorkCenter::shared();
+  return *env_.workCenter;
 }
 
 ReclaimJournal& ReviewMoveRun::journal() const {
-  return env_.journal ? *env_.journal : ReclaimJournal::shared();
+  return *env_.journal;
 }
 
 void ReviewMoveRun::plan(const ExpectedMap& ticked) {

@@ -34,8 +34,8 @@ class ReviewMoveRun : public QObject {
 
   struct Environment {
     std::shared_ptr<VaultService> vault;
-    WorkCenter* workCenter = nullptr;   // none: the shared one
-    ReclaimJournal* journal = nullptr;  // none: the shared one
+    WorkCenter* workCenter = nullptr;   // required
+    ReclaimJournal* journal = nullptr;  // required
     std::function<void(std::function<void()>)> runInBackground;
     std::string home;  // the granted root of every plan
   };

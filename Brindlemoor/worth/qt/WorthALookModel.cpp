@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
@@ -57,12 +59,23 @@ struct WorthALookModel::ProgressSlot {
   bool closed = false;
 };
 
+namespace {
+
+template <class T>
+T& worthService(T* given, const char* what) {
+  if (!given) throw std::invalid_argument(std::string("Worth a look was given no ") + what + ".");
+  return *given;
+}
+
+}  // namespace
+
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
       largeOld_(env_.paths, vaultReviewProtection(env_.paths)),
       duplicates_(vaultReviewProtection(env_.paths)),
-      snapshots_(env_.finders.snapshots, env_.workCenter) {
+      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center")) {
+  worthService(env_.journal, "journal");
   if (env_.home.empty()) env_.home = env_.paths->home();
   if (!env_.runInBackground)
     env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
@@ -452,7 +465,7 @@ void WorthALookModel::duplicatesMoved(const std::set<std::string>& moved) {
   movedAway_.insert(moved.begin(), moved.end());
   if (!followed_) {
     // The journal the moves were written to; followed from the first move on.
-    followed_ = env_.journal ? env_.journal : &ReclaimJournal::shared();
+    followed_ = env_.journal;
     QPointer<WorthALookModel> self(this);
     journalObserver_ = followed_->addObserver([self] {
       postToMainThread(self, [self] {

@@ -41,8 +41,8 @@ class WorthALookModel : public QObject {
   struct Environment {
     WorthALookFinders finders;
     std::shared_ptr<VaultService> vault;
-    WorkCenter* workCenter = nullptr;   // none: the shared one
-    ReclaimJournal* journal = nullptr;  // none: the shared one
+    WorkCenter* workCenter = nullptr;   // required
+    ReclaimJournal* journal = nullptr;  // required: where the moves are written
     // Runs a blocking task off the main thread; the thread pool by default.
     std::function<void(std::function<void()>)> runInBackground;
     // The home folder and its rules: what the reviews shield, and the

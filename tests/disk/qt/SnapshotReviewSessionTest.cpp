@@ -34,7 +34,7 @@ class SnapshotReviewSessionTest : public ::testing::Test {
     env.setBadgeLabel = [](const QString&) {};
     env.notifier = [this]() -> Notifier& { return notifier; };
     center = std::make_unique<WorkCenter>(env);
-    model = std::make_unique<LocalSnapshotsModel>(runner, center.get());
+    model = std::make_unique<LocalSnapshotsModel>(runner, *center);
     model->setSnapshots({snapshot(s1), snapshot(s2), snapshot(s3)});
   }
 
@@ -190,7 +190,8 @@ TEST(LocalSnapshotsModelTest, TheToolFollowsWhatTheSystemHas) {
     auto runner = std::make_shared<test::FakeRunner>();
     runner->available = c.snapper;
     if (c.answer) c.answer(*runner);
-    LocalSnapshotsModel model(runner);
+    WorkCenter center;
+    LocalSnapshotsModel model(runner, center);
     const Tool before = c.snapper ? Tool::snapper : Tool::none;
     EXPECT_EQ(model.tool(), before);
     model.timeshiftProbe = [&c] { return c.timeshift; };
@@ -213,7 +214,8 @@ TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {
   auto runner = std::make_shared<test::FakeRunner>();
   runner->add(0, test::listingOf({s3, s1}));
   runner->add(1, "", "no disk");
-  LocalSnapshotsModel model(runner);
+  WorkCenter center;
+  LocalSnapshotsModel model(runner, center);
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return model.snapshots().size() == 2; }));
   EXPECT_EQ(model.snapshots()[0].number, s1);

@@ -11,6 +11,7 @@
 #include "disk/qt/SystemDataScanSource.h"
 #include "platform/BackgroundPriority.h"
 #include "platform/PreferenceStore.h"
+#include "support/ScratchPreferences.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 
@@ -131,7 +132,8 @@ TEST(SystemDataStored, AnOlderMeasurementReadsWithoutWhatIsNoLongerMeasured) {
 // The live center measures on the pool's low-priority lane, whose threads
 // keep that priority; the calling thread keeps its own.
 TEST(SystemDataCenterLive, MeasuresOnTheLowPriorityLane) {
-  SystemDataCenter::Environment live = SystemDataCenter::Environment::live(nullptr);
+  test::ScratchPreferences preferences;
+  SystemDataCenter::Environment live = SystemDataCenter::Environment::live(nullptr, preferences.store());
   std::mutex lock;
   std::condition_variable done;
   std::optional<std::pair<int, int>> seen;

@@ -16,6 +16,7 @@
 #include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
+#include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/qt/WorkCenter.h"
@@ -196,11 +197,12 @@ inline std::shared_ptr<VaultService> fixtureVault() {
       nullptr);
 }
 
-// A model over fake finders, the real vault and journal of the fixture home
-// and a work center of its own.
+// A model over fake finders and the real vault of the fixture home, with a
+// journal and a work center of its own.
 struct WorthALookHarness {
   FakeFinders fakes;
   WorkCenter center;
+  ReclaimJournal journal{std::nullopt};
   std::unique_ptr<WorthALookModel> model;
 
   // `adjust` may put real finders in place of fakes.
@@ -210,6 +212,7 @@ struct WorthALookHarness {
     env.finders = fakes.make();
     if (adjust) adjust(env.finders);
     env.workCenter = &center;
+    env.journal = &journal;
     env.vault = fixtureVault();
     model = std::make_unique<WorthALookModel>(std::move(env));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorthALookHarness.h"
+#include "platform/Trash.h"
 #include "support/FixturePaths.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
@@ -81,7 +82,7 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   EXPECT_EQ(lastJob()->title, "Moving 1 file to the Trash");
   EXPECT_EQ(lastJob()->context, "Large & old files");
 
-  const std::vector<JournalEntry>& entries = ReclaimJournal::shared().entries();
+  const std::vector<JournalEntry> entries = h.journal.entries();
   auto ours = std::find_if(entries.begin(), entries.end(), [&](const JournalEntry& each) {
     return !each.items.empty() && each.items[0].originalPath == old && !each.items[0].restored;
   });
@@ -93,7 +94,7 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   EXPECT_EQ(entry.items[0].originalPath, old);
   bool back = false;
   putBack(
-      ReclaimJournal::shared(), entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; },
+      h.journal, entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; }, h.center, Trash::system(),
       test::processPaths());
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace bm {
+
+class PreferenceStore;
+class ReclaimJournal;
+class WorkCenter;
+
+// What the models of one run share, handed to them by whoever made them
+// (the app's context, a test, the tour): the one journal every move and Put
+// Back writes, the work center that lists their jobs, the preferences.
+// Nothing here is reached through the process.
+struct AppServices {
+  ReclaimJournal& journal;
+  WorkCenter& workCenter;
+  PreferenceStore& preferences;
+};
+
+}  // namespace bm
