@@ -135,10 +135,12 @@ std::vector<std::string> protectedPlacesFor(PlaceUse use) {
   return places;
 }
 
+// Not /root: it is root's home, judged by its own rules when Brindlemoor runs
+// there, and outside any other home the vault moves nothing anyway.
 const std::vector<std::string>& systemFolders() {
   static const std::vector<std::string> folders = {
-      "/usr", "/bin", "/sbin", "/lib",  "/lib32", "/lib64", "/libx32", "/etc", "/boot", "/efi", "/opt",
-      "/var", "/srv", "/root", "/proc", "/sys",   "/dev",   "/run",    "/tmp", "/snap", "/nix", "/gnu",
+      "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc",  "/boot", "/efi", "/opt",
+      "/var", "/srv", "/proc", "/sys", "/dev",   "/run",   "/tmp",    "/snap", "/nix",  "/gnu",
   };
   return folders;
 }

@@ -117,6 +117,10 @@ TEST(VaultPolicyRulesTest, AHomeInsideASystemRootIsJudgedByItsOwnRules) {
   EXPECT_EQ(reasonText(atRoot.denyReasonForPath("/var/x")), "systemPath");
   const VaultPolicy slash(test::pathsOf("/"), systemFolders(), VCSIgnoreCheck{});
   EXPECT_EQ(reasonText(slash.denyReasonForPath("/usr/x")), "systemPath");
+  // Root's own home is a home like any other.
+  const VaultPolicy root(test::pathsOf("/root"), systemFolders(), VCSIgnoreCheck{});
+  EXPECT_EQ(reasonText(root.denyReasonForPath("/root/.cache/pip/x")), "none");
+  EXPECT_EQ(reasonText(root.denyReasonForPath("/root/.ssh/id_ed25519")), "personal");
 }
 
 TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
