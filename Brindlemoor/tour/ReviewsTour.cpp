@@ -28,6 +28,7 @@
 #include "screens/reviews/LargeOldReview.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Still.h"
+#include "vault/ReclaimJournal.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {
@@ -197,11 +198,13 @@ QStringList writeReviewsTour(const QString& directory) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
   WorkCenter workCenter(quietWorkCenter());
+  ReclaimJournal journal{std::nullopt};  // nothing moves here
 
   WorthALookModel::Environment env;
   env.paths = std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash", {}});
   env.finders = reviewFinders(env.paths);
   env.workCenter = &workCenter;
+  env.journal = &journal;
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });
