@@ -218,6 +218,35 @@ TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
   EXPECT_EQ(entry(moved).locations().back, locations);
 }
 
+// What the Sweep moves, path by path, leaves the map's tree for the Trash;
+// its Put Back brings the tree back to what was scanned.
+TEST_F(FiguresAfterActionsTest, TheSweepsMoveAndPutBackReachTheMap) {
+  h.file(".cache/google-chrome/Default/Cache/blob.bin", MiB);
+  h.file(".cache/opera/Cache/blob.bin", MiB);
+  ASSERT_TRUE(h.scan());
+  settle();
+  const SpaceTree scanned = *m().spaceTree();
+  PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, sweepEnvironment(defaults));
+  sweep.start();
+  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::results && WorkerPool::shared().idle(); }));
+  settle();
+  sweep.reclaim(h.journal);
+  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::done; }));
+  settle();
+  EXPECT_EQ(node(h.path(".cache/opera/Cache")), nullptr);
+  EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes);  // in the home's Trash
+
+  std::optional<PutBackSummary> back;
+  sweep.putBack(h.journal, [&](const PutBackSummary& summary) { back = summary; });
+  ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+  settle();
+  EXPECT_GT(back->restoredCount, 0);
+  EXPECT_FALSE(m().spaceTreeIsStale());
+  EXPECT_EQ(*m().spaceTree(), scanned);
+}
+
 // The tree measured with items already in the Trash: their Put Back brings
 // them home in the tree too, and emptying takes what the Trash held.
 TEST_F(FiguresAfterActionsTest, ItemsInTheTrashBeforeTheScanFollowTheJournalToo) {
