@@ -386,8 +386,11 @@ class ScanModel : public QObject {
   ReclaimResult* result_;
 
   std::optional<std::string> pageNotice_;
-  std::stop_source scanStop_;     // the running scan's, and its clone figures'
-  uint64_t scanNumber_ = 0;       // of the latest scan started
+  std::stop_source scanStop_;  // the running scan's, and its clone figures'
+  uint64_t scanNumber_ = 0;    // of the latest scan started
+  // The journal as the latest scan's walk began: the tree is measured
+  // against it, and what changed while it walked is followed after.
+  std::vector<JournalEntry> journalAtScanStart_;
   std::stop_source reclaimStop_;  // the plan or move in flight's; its meter reads it
   BMJob findingsCheck_{this, env_.runInBackground};
   // What the last scan measured below its folder findings: their check

@@ -55,6 +55,7 @@ void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailabl
   scanStop_.request_stop();  // clone figures of the last scan still being read are no longer wanted
   scanStop_ = std::stop_source();
   ++scanNumber_;
+  journalAtScanStart_ = journal().entries();
   runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds, scanStop_.get_token());
 }
 
@@ -125,7 +126,10 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
 void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
   if (ending.result) {
     OpenScanResult& open = ending.result->openScan;
-    tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)), journal().entries());
+    // A Put Back or a move while the walk ran is taken from what the walk
+    // saw to what the journal says now.
+    tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)), journalAtScanStart_);
+    tree_->follow(journal().entries());
     scanFindings_->setFindings(std::move(open.topFindings));
     findingWalks_ = std::move(open.folderWalks);
     checkFindings();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "base/ByteFormat.h"
 #include "cleanup/CleaningService.h"
@@ -11,6 +12,7 @@
 #include "model/StorageBar.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/qt/WorkerPool.h"
+#include "scan/SpaceScanService.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/sweep/ReclaimTexts.h"
@@ -266,6 +268,41 @@ TEST_F(FiguresAfterActionsTest, ItemsInTheTrashBeforeTheScanFollowTheJournalToo)
   const uint64_t followedCache = node(h.path(".cache"))->bytes;
   ASSERT_TRUE(h.scan());
   EXPECT_EQ(node(h.path(".cache"))->bytes, followedCache);
+}
+
+// A Put Back that lands after the walk saw the item in the Trash and before
+// the scan's result arrives still brings it home in the tree.
+TEST_F(FiguresAfterActionsTest, APutBackWhileTheScanRunsReachesItsTree) {
+  const Uuid moved = moveFromTheMap({pip});
+  m().returnToBrowsing();
+  auto walked = std::make_shared<std::promise<void>>();
+  auto resume = std::make_shared<std::promise<void>>();
+  auto service = std::make_shared<SpaceScanService>(test::processPaths());
+  h.scanFolder = [service, walked, resume](const std::string& folder, DistributionMode distribution, double budget,
+                                           SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+    SpaceScanResult result = service->scan(folder, distribution, budget, std::move(progress), stop);
+    walked->set_value();
+    resume->get_future().wait();
+    return result;
+  };
+  h.makeModel();
+  m().startScan(DistributionMode::direct, true, 300);
+  walked->get_future().wait();
+  putBackFromActivity(moved);
+  resume->set_value();
+  ASSERT_TRUE(waitUntil([&] { return !m().isScanning(); }));
+  settle();
+  ASSERT_NE(node(pip), nullptr);
+  EXPECT_FALSE(m().spaceTreeIsStale());
+  const uint64_t followedCache = node(h.path(".cache"))->bytes;
+  const uint64_t followedPip = node(pip)->bytes;
+
+  // A scan now finds what the followed tree says.
+  h.scanFolder = nullptr;
+  h.makeModel();
+  ASSERT_TRUE(h.scan());
+  EXPECT_EQ(node(h.path(".cache"))->bytes, followedCache);
+  EXPECT_EQ(node(pip)->bytes, followedPip);
 }
 
 // Today's System and the System Data sheet's total are one quantity (the
