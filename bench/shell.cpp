@@ -82,6 +82,7 @@
 #include "app/onboarding/OnboardingFlow.h"
 #include "app/onboarding/OnboardingFlowModel.h"
 #include "disk/qt/SystemDataCenter.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMHeroLoop.h"
 #include "kit/BMSurfaces.h"
@@ -440,9 +441,11 @@ FrameCost heroFrameCostInPool(double ratio) {
 
 // The onboarding window as the app shows it, on `step`.
 void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep step) {
+  const std::string& home = view.models().scan().homeContext().paths->home();
   bm::OnboardingFlow::Dependencies dependencies{&view.models().preferences(), &view.models().intelligence(),
-                                                bm::DiskAccessProbe(),
-                                                bm::OnbCompanionStep::Services::live(view.models().companion())};
+                                                bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(home)),
+                                                bm::OnbCompanionStep::Services::live(view.models().companion()),
+                                                bm::SystemAccessModel::Probes::live(home)};
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
@@ -596,7 +599,9 @@ int main(int argc, char** argv) {
 
   bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }},
                                bm::OnboardingStep::access);
-  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe());
+  const std::string& home = view.models().scan().homeContext().paths->home();
+  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(home)),
+                             bm::SystemAccessModel::Probes::live(home));
   step.resize(900, 620);
   step.show();
   const int ticks = 8;

@@ -362,7 +362,7 @@ void BrindlemoorApp::showSettings() {
 }
 
 void BrindlemoorApp::showPermissions() {
-  QWidget* panel = makePermissionsPanel();
+  QWidget* panel = makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->home()));
   closeOnEscapeAndCtrlW(panel);
   panel->show();
   panel->raise();

@@ -18,6 +18,7 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
 #include "disk/qt/SystemDataCenter.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
@@ -216,8 +217,10 @@ OnboardingWindow* MainView::onboardingWindow() const {
 }
 
 OnboardingFlow::Dependencies MainView::onboardingDependencies() {
-  OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(), DiskAccessProbe(),
-                                            OnbCompanionStep::Services::live(models_->companion())};
+  const std::string& home = models_->scan().homeContext().paths->home();
+  OnboardingFlow::Dependencies dependencies{
+      &models_->preferences(), &models_->intelligence(), DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(home)),
+      OnbCompanionStep::Services::live(models_->companion()), SystemAccessModel::Probes::live(home)};
   return dependencies;
 }
 

@@ -33,8 +33,7 @@ class AccessRowsView : public QWidget {
 class PermissionStatusView : public QWidget {
   Q_OBJECT
  public:
-  explicit PermissionStatusView(SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(),
-                                QWidget* parent = nullptr);
+  explicit PermissionStatusView(SystemAccessModel::Probes probes, QWidget* parent = nullptr);
 
   const SystemAccessModel& model() const { return model_; }
   // Looks again off the main thread; refreshed() when every probe answered.
@@ -53,7 +52,6 @@ class PermissionStatusView : public QWidget {
 
 // The Permissions panel: the pane in a small tool window of its own (not a
 // normal window: it never changes whether the app shows in the taskbar).
-QWidget* makePermissionsPanel(QWidget* parent = nullptr,
-                              SystemAccessModel::Probes probes = SystemAccessModel::Probes::live());
+QWidget* makePermissionsPanel(QWidget* parent, SystemAccessModel::Probes probes);
 
 }  // namespace bm

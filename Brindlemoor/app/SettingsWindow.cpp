@@ -13,6 +13,7 @@
 #include "app/WindowFitting.h"
 #include "app/WindowKeys.h"
 #include "app/pages/Plugs.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPageHeader.h"
 #include "kit/BMPaint.h"
@@ -97,7 +98,8 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   auto* content = new QWidget;
   auto* frame = new QVBoxLayout(content);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(), 0, Qt::AlignTop | Qt::AlignHCenter);
+  frame->addWidget(new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->home())), 0,
+                   Qt::AlignTop | Qt::AlignHCenter);
   auto* permissions = new BMScroll(content);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);

@@ -48,9 +48,9 @@ SessionBusFacts probeSessionBus(const QString& address) {
   return facts;
 }
 
-SystemAccessModel::Probes SystemAccessModel::Probes::live() {
+SystemAccessModel::Probes SystemAccessModel::Probes::live(std::string home) {
   Probes probes;
-  probes.home = userHomePath();
+  probes.home = std::move(home);
   probes.autostartFolder = xdgConfigHome() + "/autostart";
   probes.bus = [] { return probeSessionBus(); };
   return probes;

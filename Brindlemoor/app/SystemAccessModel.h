@@ -33,8 +33,8 @@ class SystemAccessModel : public QObject {
     std::string autostartFolder;
     std::function<SessionBusFacts()> bus;
     CanListFolder canList = folderCanBeOpened;
-    // This session's home, /proc, autostart folder and bus.
-    static Probes live();
+    // This session's /proc, autostart folder and bus, for its `home`.
+    static Probes live(std::string home);
   };
 
   explicit SystemAccessModel(Probes probes, QObject* parent = nullptr);

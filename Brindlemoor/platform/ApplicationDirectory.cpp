@@ -8,14 +8,12 @@
 
 namespace bm {
 
-std::vector<std::string> ApplicationDirectory::defaultEntryFolders() {
+std::vector<std::string> ApplicationDirectory::defaultEntryFolders(const std::string& home) {
   const std::string& root = systemRootPath();
-  return {userHomePath() + "/.local/share/flatpak/exports/share/applications",
+  return {home + "/.local/share/flatpak/exports/share/applications",
           root + "/var/lib/flatpak/exports/share/applications", root + "/usr/share/applications",
           root + "/usr/local/share/applications", root + "/var/lib/snapd/desktop/applications"};
 }
-
-ApplicationDirectory::ApplicationDirectory() : ApplicationDirectory(defaultEntryFolders()) {}
 
 ApplicationDirectory::ApplicationDirectory(std::vector<std::string> entryFolders)
     : entryFolders_(std::move(entryFolders)) {}

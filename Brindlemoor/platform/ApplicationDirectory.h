@@ -11,10 +11,9 @@ namespace bm {
 // a Flatpak's id names its entry).
 class ApplicationDirectory {
  public:
-  // The desktop-entry folders of the Linux installations, below the system
-  // root (systemRootPath) where one is set.
-  static std::vector<std::string> defaultEntryFolders();
-  ApplicationDirectory();
+  // The desktop-entry folders of the Linux installations of `home` and of
+  // the system, below the system root (systemRootPath) where one is set.
+  static std::vector<std::string> defaultEntryFolders(const std::string& home);
   explicit ApplicationDirectory(std::vector<std::string> entryFolders);
 
   // The desktop entry "<identifier>.desktop" of a Linux app.

@@ -7,10 +7,10 @@
 
 namespace bm {
 
-SpaceAppNames::SpaceAppNames()
-    : SpaceAppNames(
-          [directory = ApplicationDirectory()](const std::string& appId) { return directory.entryPath(appId); },
-          [](const std::string& path) { return ApplicationDirectory::displayName(path); }) {}
+SpaceAppNames::SpaceAppNames(const std::string& home)
+    : SpaceAppNames([directory = ApplicationDirectory(ApplicationDirectory::defaultEntryFolders(home))](
+                        const std::string& appId) { return directory.entryPath(appId); },
+                    [](const std::string& path) { return ApplicationDirectory::displayName(path); }) {}
 
 SpaceAppNames::SpaceAppNames(Locate locate, NameAt nameAt) : locate_(std::move(locate)), nameAt_(std::move(nameAt)) {}
 

@@ -18,8 +18,8 @@ class SpaceAppNames {
   // The name shown for the app at this path.
   using NameAt = std::function<std::string(const std::string& path)>;
 
-  // The application folders' lookup (ApplicationDirectory).
-  SpaceAppNames();
+  // The application folders' lookup (ApplicationDirectory) for `home`.
+  explicit SpaceAppNames(const std::string& home);
   SpaceAppNames(Locate locate, NameAt nameAt);
   SpaceAppNames(const SpaceAppNames&) = delete;
   SpaceAppNames& operator=(const SpaceAppNames&) = delete;

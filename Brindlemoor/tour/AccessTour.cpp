@@ -76,7 +76,7 @@ QStringList drawPanel(const QString& directory, const QString& state, SystemAcce
 
 }  // namespace
 
-QStringList writeAccessTour(const QString& directory) {
+QStringList writeAccessTour(const QString& directory, const std::string& home) {
   StoppedClock clock;
   QStringList written;
   {
@@ -107,7 +107,7 @@ QStringList writeAccessTour(const QString& directory) {
     unlockFolders(root, locked);
   }
   // This computer as it is.
-  written += drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live());
+  written += drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(home));
   return written;
 }
 

@@ -2,13 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace bm {
 
 // Renders the Permissions panel over fixture homes, light and dark, as
 // <directory>/permissions/<state>-<light|dark>.png: one where everything
 // works and one where each thing Linux gates needs its fix. Returns the
-// files written.
-QStringList writeAccessTour(const QString& directory);
+// files written. The last picture is of this computer, for `home`.
+QStringList writeAccessTour(const QString& directory, const std::string& home);
 
 }  // namespace bm

@@ -14,7 +14,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "screens/assistant/AskLauncherField.h"
 #include "screens/assistant/AskOverlay.h"
 #include "screens/assistant/AskPalette.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr uint64_t kGB = 1024ull * 1024 * 1024;
 
 std::string home(const std::string& relative) {
-  return userHomePath() + "/" + relative;
+  return HomePaths::ofProcess().home + "/" + relative;
 }
 
 Finding finding(const std::string& relative, uint64_t bytes, bool catalogued, std::optional<std::string> title = {}) {

@@ -16,7 +16,7 @@
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/assistant/AIReviewViews.h"
@@ -37,7 +37,7 @@ constexpr uint64_t kMiB = 1024ull * 1024;
 constexpr int64_t kSpring = 1'710'000'000;  // March 2024
 
 std::string home(const std::string& relative) {
-  return userHomePath() + "/" + relative;
+  return HomePaths::ofProcess().home + "/" + relative;
 }
 
 VerifiedSuggestion suggestion(const std::string& root, const std::string& id, const std::string& relative,
@@ -132,7 +132,7 @@ SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vec
 std::shared_ptr<const SpaceNode> treeFixture() {
   const std::string projects = home("Projects");
   SpaceNode root = node(
-      userHomePath(), 180 * kGiB, kSpring,
+      HomePaths::ofProcess().home, 180 * kGiB, kSpring,
       {node(projects, 61 * kGiB, kSpring,
             {node(projects + "/atlas", 31 * kGiB, kSpring - 86400 * 40),
              node(projects + "/vm", 17 * kGiB, kSpring - 86400 * 300),

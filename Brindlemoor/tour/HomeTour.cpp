@@ -28,6 +28,7 @@
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanWarning.h"
@@ -319,7 +320,7 @@ struct FindingsFixture {
   // The fixture home itself when there is one, so paths read as "~/…";
   // never the real home, whose files the result step would move.
   const bool inFixtureHome;
-  std::string home = inFixtureHome ? userHomePath() : path("home");
+  std::string home = inFixtureHome ? HomePaths::ofProcess().home : path("home");
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
   WorkCenter center;
   ReclaimJournal journal{std::nullopt};

@@ -20,7 +20,6 @@
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMFrameClock.h"
-#include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
 #include "reviews/LargeOldFinder.h"
@@ -142,7 +141,8 @@ bool layReviewHome(const std::string& home) {
 // The reviews' own home beside the fixture home: the other tours move things
 // into and out of the fixture home; this one holds only the files above.
 const std::string& reviewHome() {
-  static const std::string home = (fs::path(userHomePath()).parent_path() / "reviews-tour" / "home").string();
+  static const std::string home =
+      (fs::path(HomePaths::ofProcess().home).parent_path() / "reviews-tour" / "home").string();
   return home;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/PageContext.h"
@@ -35,6 +36,7 @@
 #include "disk/SystemDataMeasurement.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSheetHost.h"
@@ -87,11 +89,15 @@ QString sectionName(BMSection section) {
 // companion step's question about notifications.
 class OnboardingStill : public BMAuroraBackground {
  public:
-  OnboardingStill(MainView& view, std::optional<OnboardingStep> step, DiskAccessProbe probe = DiskAccessProbe(),
-                  CompanionNotifier* notifier = nullptr) {
+  // Without a probe, the app's: whether the window's home can be listed.
+  OnboardingStill(MainView& view, std::optional<OnboardingStep> step,
+                  std::optional<DiskAccessProbe> probe = std::nullopt, CompanionNotifier* notifier = nullptr) {
     WindowModels& models = view.models();
-    OnboardingFlow::Dependencies dependencies{&models.preferences(), &models.intelligence(), std::move(probe),
-                                              OnbCompanionStep::Services::live(models.companion())};
+    const std::string& home = models.scan().homeContext().paths->home();
+    OnboardingFlow::Dependencies dependencies{
+        &models.preferences(), &models.intelligence(),
+        probe ? std::move(*probe) : DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(home)),
+        OnbCompanionStep::Services::live(models.companion()), SystemAccessModel::Probes::live(home)};
     if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +137,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     CompanionNotifier notifier([answer = answer](std::function<void(bool)> reply) {
       if (answer) reply(*answer);
     });
-    OnboardingStill still(view, OnboardingStep::companion, DiskAccessProbe(), &notifier);
+    OnboardingStill still(view, OnboardingStep::companion, std::nullopt, &notifier);
     // The notification switches wait for the tray to be on. The desktop is
     // asked before the picture is still: a still picture asks nobody.
     if (auto* step = still.findChild<OnbCompanionStep*>()) {
@@ -598,7 +604,8 @@ QStringList writeShellTour(const QString& directory, AppState& appState, AppCont
       settings.setCurrentTab(tab);
       checkPermissions(settings);
     });
-  std::unique_ptr<QWidget> panel(makePermissionsPanel());
+  std::unique_ptr<QWidget> panel(
+      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context.paths()->home())));
   written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }

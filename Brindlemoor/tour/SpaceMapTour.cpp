@@ -133,7 +133,7 @@ bool layFixture(const std::string& home) {
 // into and out of the fixture home, so a map of it would change with their
 // timing; this one holds only the files laid below, the same every run.
 const std::string& mapHome() {
-  static const std::string home = (fs::path(userHomePath()).parent_path() / "map-tour" / "home").string();
+  static const std::string home = (fs::path(HomePaths::ofProcess().home).parent_path() / "map-tour" / "home").string();
   return home;
 }
 

@@ -21,7 +21,7 @@
 #include "kit/BMStageBar.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
@@ -260,7 +260,8 @@ CleaningService::Engine heldEngine() {
     if (kind == SweepTile::Kind::developer) {
       const Target& reading = *enabled.front();
       std::optional<std::string> path;
-      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, userHomePath());
+      if (!reading.paths.empty())
+        path = expandedHomePath(reading.paths.front().templatePath, HomePaths::ofProcess().home);
       callback.report({bm::Phase::scanning, 0.58, path, 0, 16'212, bm::ProgressKind::progress,
                        bm::ProgressStep::walking, reading.id});
     } else

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         {"home", [&] { return bm::writeHomeTour(directory); }},
         {"worth", [&] { return bm::writeWorthTour(directory); }},
         {"snapshots", [&] { return bm::writeSnapshotsTour(directory); }},
-        {"permissions", [&] { return bm::writeAccessTour(directory); }},
+        {"permissions", [&] { return bm::writeAccessTour(directory, context->paths()->home()); }},
         {"map", [&] { return bm::writeSpaceMapTour(directory); }},
     };
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);

@@ -222,6 +222,7 @@ struct CompanionWorld {
     s.notificationsAllowed = [] { return true; };
     return s;
   }
+  const std::string& home() const { return scan.homeContext().paths->home(); }
 };
 
 TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
@@ -277,7 +278,7 @@ TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
   IntelligenceCenter center(environment);
   CompanionWorld world;
   OnboardingFlow::Dependencies dependencies{&preferences.store, &center, DiskAccessProbe([] { return false; }),
-                                            world.services()};
+                                            world.services(), SystemAccessModel::Probes::live(world.home())};
   std::optional<bool> finished;
   OnboardingFlow flow(
       world.scan, [&](bool sweep) { finished = sweep; }, dependencies);
@@ -315,7 +316,7 @@ struct FlowWorld {
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
     OnboardingFlow::Dependencies dependencies{&preferences.store, center.get(), DiskAccessProbe([] { return true; }),
-                                              companion.services()};
+                                              companion.services(), SystemAccessModel::Probes::live(companion.home())};
     flow = new OnboardingFlow(
         companion.scan, [](bool) {}, dependencies);
     auto* layout = new QVBoxLayout(&window);

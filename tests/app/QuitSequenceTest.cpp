@@ -42,7 +42,7 @@ int filesIn(const std::string& folder) {
 TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("XDG_DATA_HOME");
-  const std::string previousHome = userHomePath();
+  const std::string previousHome = HomePaths::ofProcess().home;
   test::TempTree tree{"bm-quit-"};
   const std::string home = tree.dir("home");
   setUserHomePathForTesting(home);

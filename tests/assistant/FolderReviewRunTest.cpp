@@ -52,7 +52,7 @@ TEST(FolderReviewRunTest, RefusesWhatIsNoRealFolder) {
   const std::string link = tree.symlink(tree.path("real"), "link");
   std::stop_source stopped;
   stopped.request_stop();
-  const std::string documents = userHomePath() + "/Documents/Taxes";
+  const std::string documents = HomePaths::ofProcess().home + "/Documents/Taxes";
   EXPECT_EQ(failureOf(link, later()), "Expected a non-symlink directory: " + link);
   EXPECT_EQ(failureOf(tree.path("file.txt"), later()), "Expected a non-symlink directory: " + tree.path("file.txt"));
   EXPECT_EQ(failureOf(tree.path("missing"), later()), "Expected a non-symlink directory: " + tree.path("missing"));

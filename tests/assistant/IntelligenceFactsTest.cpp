@@ -14,8 +14,8 @@
 namespace bm {
 namespace {
 
-const std::string& home() {
-  return userHomePath();
+std::string home() {
+  return HomePaths::ofProcess().home;
 }
 
 ExplainRequest request(const std::string& path) {

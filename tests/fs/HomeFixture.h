@@ -44,7 +44,7 @@ class HomeFixture : public ::testing::Test {
   // The fixture home's path policy, as the app's start-up makes its one.
   const PathPolicy& policy() const { return *homePolicy; }
 
-  std::string savedHome = userHomePath();
+  std::string savedHome = HomePaths::ofProcess().home;
   std::map<std::string, std::string> savedEnvironment;
   TempTree tree;
   std::string home;

@@ -383,7 +383,7 @@ TEST_F(PathPolicyTest, CatalogueTemplatesFollowMovedXdgFolders) {
 TEST_F(PathPolicyTest, AFixtureHomeKeepsTheDefaultXdgFolders) {
   setenv("XDG_CACHE_HOME", "/data/cache", 1);
   setUserHomePathForTesting(tree.dir("fixture"));
-  const std::string expected = userHomePath() + "/.cache/pip";
+  const std::string expected = HomePaths::ofProcess().home + "/.cache/pip";
   EXPECT_TRUE(movedXdgBases().empty());
   EXPECT_EQ(PathPolicy(HomePaths::ofProcess()).expandCatalogTemplate("~/.cache/pip"), expected);
   unsetenv("XDG_CACHE_HOME");

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/ProcessRunner.h"
 #include "support/TempTree.h"
 
@@ -54,9 +55,9 @@ TEST(HomeChild, FoldersFollowTheFixtureHome) {
   if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
   std::string home = std::getenv(std::getenv("EXPECT_HOME") ? "EXPECT_HOME" : "BM_HOME");
   while (home.size() > 1 && home.back() == '/') home.pop_back();
-  EXPECT_EQ(userHomePath(), home);
+  EXPECT_EQ(HomePaths::ofProcess().home, home);
   setenv("BM_HOME", "/elsewhere", 1);
-  EXPECT_EQ(userHomePath(), home);  // read once
+  EXPECT_EQ(HomePaths::ofProcess().home, home);  // read once
   std::string expectedData = std::getenv("EXPECT_DATA");
   EXPECT_EQ(xdgDataHome(), expectedData);
   EXPECT_EQ(xdgConfigHome(), home + "/.config");

@@ -92,7 +92,7 @@ Target targetOf(std::vector<std::pair<std::string, std::optional<std::string>>> 
 }
 
 TEST(ReviewCatalogCoverageTest, RootsAndPatternsCoverWhatTheCatalogueNames) {
-  const std::string home = userHomePath();
+  const std::string home = HomePaths::ofProcess().home;
   const ReviewCatalogCoverage coverage(
       {
           targetOf({{"/home/ann/.Cache", std::nullopt}}),

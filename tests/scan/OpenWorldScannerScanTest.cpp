@@ -80,7 +80,7 @@ class OpenWorldScanTest : public ::testing::Test {
     return nullptr;
   }
 
-  const std::string savedHome = userHomePath();
+  const std::string savedHome = HomePaths::ofProcess().home;
   TempTree tree;
   std::string root;
   std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/Home.h"
 #include "platform/qt/WorkerPool.h"
 
 namespace bm {
@@ -45,8 +44,8 @@ bool DiskAccessProbe::folderCanBeListed(const std::string& path) {
   return listed;
 }
 
-bool DiskAccessProbe::homeFolderCanBeListed() {
-  return folderCanBeListed(userHomePath());
+DiskAccessProbe::Test DiskAccessProbe::homeFolderCanBeListed(std::string home) {
+  return [home = std::move(home)] { return folderCanBeListed(home); };
 }
 
 DiskAccessProbe::DiskAccessProbe(Test test, std::chrono::milliseconds limit) : test_(std::move(test)), limit_(limit) {}

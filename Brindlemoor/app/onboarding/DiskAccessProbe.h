@@ -20,11 +20,11 @@ class DiskAccessProbe {
   using Test = std::function<bool()>;  // blocking
   static constexpr std::chrono::milliseconds kLimit{1000};
 
-  // The app's test: the home folder of the process can be opened and read.
-  static bool homeFolderCanBeListed();
+  // The app's test: `home` can be opened and read.
+  static Test homeFolderCanBeListed(std::string home);
   static bool folderCanBeListed(const std::string& path);
 
-  explicit DiskAccessProbe(Test test = homeFolderCanBeListed, std::chrono::milliseconds limit = kLimit);
+  explicit DiskAccessProbe(Test test, std::chrono::milliseconds limit = kLimit);
 
   // Waits at most the limit.
   bool probeNow() const;

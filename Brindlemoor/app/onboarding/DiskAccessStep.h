@@ -20,8 +20,8 @@ class OnbDiskAccessStep : public QWidget {
  public:
   static constexpr int kCheckIntervalMs = 1500;
 
-  OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe probe,
-                    SystemAccessModel::Probes access = SystemAccessModel::Probes::live(), QWidget* parent = nullptr);
+  OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe probe, SystemAccessModel::Probes access,
+                    QWidget* parent = nullptr);
   const SystemAccessModel& access() const { return access_; }
 
   QString statusText() const;

@@ -31,7 +31,7 @@ class OnboardingFlow : public QWidget {
     IntelligenceCenter* intelligence = nullptr;
     DiskAccessProbe probe;
     OnbCompanionStep::Services companion;
-    SystemAccessModel::Probes access = SystemAccessModel::Probes::live();
+    SystemAccessModel::Probes access;  // of the window's home
   };
 
   OnboardingFlow(ScanModel& scan, std::function<void(bool startSweep)> onFinish, Dependencies dependencies,

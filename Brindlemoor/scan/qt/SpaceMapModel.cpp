@@ -60,7 +60,7 @@ SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<cons
     return vault->makePlan({path}, {home}, meter);
   };
   env.catalogTargets = [](DistributionMode distribution) { return bm::catalogTargets(distribution); };
-  env.appNames = std::make_shared<SpaceAppNames>();
+  env.appNames = std::make_shared<SpaceAppNames>(env.paths->home());
   env.volumeName = [] { return rootVolumeName(); };
   env.now = [] { return Date::now().secondsSince1970; };
   return env;
@@ -69,7 +69,7 @@ SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<cons
 SpaceMapModel::SpaceMapModel(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)), assistant_(&nullAssistant_) {
   env_.home = trimmedHome(env_.home.empty() ? env_.paths->home() : env_.home);
-  if (!env_.appNames) env_.appNames = std::make_shared<SpaceAppNames>();
+  if (!env_.appNames) env_.appNames = std::make_shared<SpaceAppNames>(env_.paths->home());
 }
 
 SpaceMapModel::~SpaceMapModel() {

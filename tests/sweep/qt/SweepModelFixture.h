@@ -172,7 +172,7 @@ class SweepModelFixture : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
       if (const char* value = std::getenv(name)) savedEnvironment[name] = value;
-    savedHome = userHomePath();
+    savedHome = HomePaths::ofProcess().home;
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     home = tree.dir("home");
