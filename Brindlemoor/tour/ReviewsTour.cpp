@@ -22,8 +22,8 @@
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMFrameClock.h"
-#include "platform/Home.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
 #include "reviews/LargeOldFinder.h"
@@ -184,12 +184,12 @@ WorthALookFinders heldFinders(WorthALookFinders finders, std::shared_ptr<TourGat
     walked->wait(stop);
     return made;
   };
-  finders.findHomeDuplicates = [find = finders.findHomeDuplicates, compared](
-                                   const ReviewHomeWalk& walk, const std::stop_token& stop,
-                                   const ReviewProgressHandler& progress) {
+  finders.findHomeDuplicates = [find = finders.findHomeDuplicates, compared](const ReviewHomeWalk& walk,
+                                                                             const std::stop_token& stop,
+                                                                             const ReviewProgressHandler& progress) {
     DuplicateReport report = find(walk, stop, progress);
-    progress(ReviewProgress{ReviewProgress::Stage::comparing, static_cast<uint64_t>(report.comparedFiles),
-                            std::nullopt, 1});
+    progress(
+        ReviewProgress{ReviewProgress::Stage::comparing, static_cast<uint64_t>(report.comparedFiles), std::nullopt, 1});
     compared->wait(stop);
     return report;
   };
