@@ -235,7 +235,7 @@ void ScanModel::clearSelection() {
 }
 
 void ScanModel::planSelectedFindings() {
-  planReclaim(scanFindings_->selectedPaths(), "Findings", BMSection::findings);
+  planReclaim(scanFindings_->selectedPaths(), "Space Map", BMSection::findings);
 }
 
 void ScanModel::returnToBrowsing() {

@@ -224,6 +224,7 @@ struct ActivityFixture {
       if (const auto found = answers.find(entry); found != answers.end()) done(found->second);
     };
     env.now = [now = now] { return now; };
+    env.home = "/home/ada";  // the entries' home: paths read from "~" as in the app
     auto* presence = new TrashPresence({}, [](std::function<void()> task) { task(); });
     env.presence = presence;
     static FixtureSources none;

@@ -184,7 +184,7 @@ TEST_F(ScanModelReclaimTest, SelectionFollowsTheVerdictsAndTheVault) {
   m().setSelection({build, report, "/not/a/finding"});
   m().planSelectedFindings();
   ASSERT_TRUE(waitUntil([&] { return m().stage() == ScanStage::confirming; }));
-  EXPECT_EQ(m().workLabel(), "Findings");
+  EXPECT_EQ(m().workLabel(), "Space Map");
   EXPECT_EQ(m().selection(), (std::set<std::string>{build, "/not/a/finding"}));
   EXPECT_TRUE(m().deniedPaths().contains(report));
 }

@@ -345,7 +345,7 @@ void FindingsView::followSheet() {
         if (self) self->scan_.stopWork();
       },
       [self] {
-        if (self) self->scan_.confirmReclaim("Findings");
+        if (self) self->scan_.confirmReclaim("Space Map");
       });
   sheets_->setGeometry(rect());
   sheets_->show();
