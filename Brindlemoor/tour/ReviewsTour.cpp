@@ -15,11 +15,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMFrameClock.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
 #include "reviews/LargeOldFinder.h"
@@ -27,7 +31,9 @@
 #include "screens/reviews/LargeOldReview.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Still.h"
+#include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/VaultPolicy.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {
@@ -166,6 +172,81 @@ WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths) {
   return finders;
 }
 
+// A run of the reviews caught at two moments, each held at its gate until
+// drawn: the walk once it has read the home, the comparison once it has
+// compared. Each hands on how far it got first, as its last report: a walk
+// of a home this small reads it all before its first report is due.
+WorthALookFinders heldFinders(WorthALookFinders finders, std::shared_ptr<TourGate> walked,
+                              std::shared_ptr<TourGate> compared) {
+  finders.walkHome = [walk = finders.walkHome, walked](const std::string& home, const std::stop_token& stop,
+                                                       const ReviewProgressHandler& progress) {
+    ReviewHomeWalk made = walk(home, stop, progress);
+    progress(ReviewProgress{ReviewProgress::Stage::walking, made.result.nodeCount, std::nullopt, 1});
+    walked->wait(stop);
+    return made;
+  };
+  finders.findHomeDuplicates = [find = finders.findHomeDuplicates, compared](const ReviewHomeWalk& walk,
+                                                                             const std::stop_token& stop,
+                                                                             const ReviewProgressHandler& progress) {
+    DuplicateReport report = find(walk, stop, progress);
+    progress(
+        ReviewProgress{ReviewProgress::Stage::comparing, static_cast<uint64_t>(report.comparedFiles), std::nullopt, 1});
+    compared->wait(stop);
+    return report;
+  };
+  return finders;
+}
+
+// The app's vault policy over the review home and the review home's own
+// Trash (never the user's). While a gate is set, the next plan, or the next
+// move's first check, waits at it, so a picture catches the move bar
+// checking or moving.
+class ReviewVault {
+ public:
+  explicit ReviewVault(std::shared_ptr<const PathPolicy> paths) : trash_(paths->paths().trash) {
+    auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(paths));
+    service_ = std::make_shared<VaultService>(
+        [policy, held = held_](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
+                               const VaultMeterRef& meter) {
+          held->waitAt(held->plan);
+          return policy->makePlan(requested, roots, meter);
+        },
+        [policy, held = held_](const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
+          held->waitAt(held->move);
+          policy->revalidate(item, planNonce, meter);
+        },
+        &trash_);
+  }
+
+  std::shared_ptr<VaultService> service() const { return service_; }
+  void holdNextPlan(std::shared_ptr<TourGate> gate) { held_->set(held_->plan, std::move(gate)); }
+  void holdNextMove(std::shared_ptr<TourGate> gate) { held_->set(held_->move, std::move(gate)); }
+
+ private:
+  struct Held {
+    std::mutex mutex;
+    std::shared_ptr<TourGate> plan;
+    std::shared_ptr<TourGate> move;
+    void set(std::shared_ptr<TourGate>& slot, std::shared_ptr<TourGate> gate) {
+      std::lock_guard lock(mutex);
+      slot = std::move(gate);
+    }
+    // Only the first to come waits.
+    void waitAt(std::shared_ptr<TourGate>& slot) {
+      std::shared_ptr<TourGate> gate;
+      {
+        std::lock_guard lock(mutex);
+        gate = std::exchange(slot, nullptr);
+      }
+      if (gate) gate->wait({});
+    }
+  };
+
+  FreedesktopTrash trash_;
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();
+  std::shared_ptr<VaultService> service_;
+};
+
 void settle(const std::function<bool()>& done) {
   for (int round = 0; round < 4000 && !done(); ++round) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -197,14 +278,38 @@ QStringList writeReviewsTour(const QString& directory) {
   }
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
+  // The moves go to the review home's own Trash and a journal in memory.
   WorkCenter workCenter(quietWorkCenter());
-  ReclaimJournal journal{std::nullopt};  // nothing moves here
+  ReclaimJournal journal{std::nullopt};
 
   WorthALookModel::Environment env;
   env.paths = std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash", {}});
   env.finders = reviewFinders(env.paths);
+  ReviewVault vault(env.paths);
+  env.vault = vault.service();
   env.workCenter = &workCenter;
   env.journal = &journal;
+
+  // A first run caught reading the folders, then comparing contents.
+  {
+    auto walked = std::make_shared<TourGate>();
+    auto compared = std::make_shared<TourGate>();
+    WorthALookModel::Environment held = env;
+    held.finders = heldFinders(env.finders, walked, compared);
+    WorthALookModel running(held);
+    running.start();
+    DuplicatesReviewModel& reading = running.duplicatesModel();
+    settle([&] { return walked->waiting() == 1 && reading.walkProgress().has_value(); });
+    writeBoth(written, directory, "duplicates", "reading",
+              [&] { return std::make_unique<DuplicatesReview>(reading, [] {}); });
+    walked->open();
+    settle([&] { return compared->waiting() == 1 && reading.compareProgress().has_value(); });
+    writeBoth(written, directory, "duplicates", "comparing",
+              [&] { return std::make_unique<DuplicatesReview>(reading, [] {}); });
+    compared->open();
+    settle([&] { return !running.isRunning() && running.protectionChecked(); });
+  }
+
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });
@@ -217,8 +322,8 @@ QStringList writeReviewsTour(const QString& directory) {
     for (const DuplicateGroup& group : duplicates.report()->groups)
       for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
   duplicates.session().setSelection(copies);
-  writeBoth(written, directory, "duplicates", "sheet",
-            [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); });
+  const auto duplicatesSheet = [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); };
+  writeBoth(written, directory, "duplicates", "sheet", duplicatesSheet);
 
   // The two largest files that may move.
   LargeOldReviewModel& largeOld = model.largeOldModel();
@@ -227,10 +332,45 @@ QStringList writeReviewsTour(const QString& directory) {
     for (const std::string& path : largeOld.selectablePaths(largeOld.report()->items))
       if (ticked.size() < 2) ticked.insert(path);
   largeOld.session().setSelection(ticked);
-  writeBoth(written, directory, "large-old", "sheet",
-            [&] { return std::make_unique<LargeOldReview>(largeOld, [] {}); });
+  const auto largeOldSheet = [&] { return std::make_unique<LargeOldReview>(largeOld, [] {}); };
+  writeBoth(written, directory, "large-old", "sheet", largeOldSheet);
+
+  // The ticked copies, checked by the vault, confirmed and moved to the
+  // review home's Trash.
+  using Stage = VaultReviewSession::Stage;
+  VaultReviewSession& copiesRun = duplicates.session();
+  model.prepareDuplicatesReview();
+  settle([&] { return copiesRun.stage() != Stage::planning; });
+  writeBoth(written, directory, "duplicates", "confirm", duplicatesSheet);
+  copiesRun.confirmMove();
+  settle([&] { return copiesRun.stage() != Stage::working; });
+  writeBoth(written, directory, "duplicates", "moved", duplicatesSheet);
+
+  // The large files' move bar as the vault checks them, as they move and
+  // once they have moved.
+  VaultReviewSession& filesRun = largeOld.session();
+  auto checking = std::make_shared<TourGate>();
+  vault.holdNextPlan(checking);
+  model.prepareLargeOldReview();
+  settle([&] { return filesRun.stage() == Stage::planning && checking->waiting() == 1; });
+  writeBoth(written, directory, "large-old", "checking", largeOldSheet);
+  checking->open();
+  settle([&] { return filesRun.stage() != Stage::planning; });
+  auto moving = std::make_shared<TourGate>();
+  vault.holdNextMove(moving);
+  const int64_t confirmed = filesRun.confirmation().itemCount;
+  filesRun.confirmMove();
+  settle([&] {
+    return filesRun.stage() == Stage::working && moving->waiting() == 1 &&
+           filesRun.moveProgress().totalCount == confirmed;
+  });
+  writeBoth(written, directory, "large-old", "moving", largeOldSheet);
+  moving->open();
+  settle([&] { return filesRun.stage() != Stage::working; });
+  writeBoth(written, directory, "large-old", "moved", largeOldSheet);
 
   // A picked folder with no copies in it.
+  copiesRun.finish();
   duplicates.session().setSelection({});
   model.pickDuplicateFolder(home + "/Pictures");
   settle([&] { return duplicates.phase().kind != ReviewPhase::Kind::running; });

@@ -134,6 +134,9 @@ void ReviewMoveRun::confirm() {
     totalBytes = saturatingAdd(totalBytes, item.physicalBytes);
     moving_.insert(item.requestedPath);
   }
+  // Until the mover's first report the bar says nothing has moved yet, not
+  // what the last move moved.
+  session_.setMoveProgress({0, total, 0, totalBytes});
   const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
   std::stop_source stop;
   auto meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{}, stop.get_token());

@@ -105,6 +105,28 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   EXPECT_EQ(session.stage(), Stage::browsing);
 }
 
+TEST_F(WorthALookMovesTest, AMoveStartsFromNothingMovedNotFromTheLastMove) {
+  const std::string first = makeFile("Moves/first.bin", 64 * 1024);
+  const std::string second = makeFile("Moves/second.bin", 8192);
+  land({first, second});
+  VaultReviewSession& session = m().largeOldReview();
+  session.toggle(first);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  move(session);
+  ASSERT_EQ(session.moveProgress().movedCount, 1);
+  session.finish();
+
+  session.toggle(second);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  ASSERT_EQ(session.confirmation().items.size(), 1u);
+  const uint64_t bytes = session.confirmation().items[0].physicalBytes;
+  session.confirmMove();
+  ASSERT_EQ(session.stage(), Stage::working);
+  EXPECT_EQ(session.moveProgress(), (VaultReviewSession::MoveProgress{0, 1, 0, bytes}));
+  ASSERT_TRUE(waitUntil([&] { return session.stage() != Stage::working; }));
+  EXPECT_EQ(session.moveProgress(), (VaultReviewSession::MoveProgress{1, 1, bytes, bytes}));
+}
+
 TEST_F(WorthALookMovesTest, ACopyMovedThroughOneReviewKeepsTheOtherCopy) {
   const std::string a = makeFile("Keep/a.bin", 8192, 'k');
   const std::string b = makeFile("Keep/b.bin", 8192, 'k');
