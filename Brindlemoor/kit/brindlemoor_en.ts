@@ -281,6 +281,20 @@
             <numerusform>Delete %n snapshots? This cannot be put back.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n more are protected, so they were left out — open them in Files to decide.</source>
+        <translation>
+            <numerusform>%n more is protected, so it was left out — open it in Files to decide.</numerusform>
+            <numerusform>%n more are protected, so they were left out — open them in Files to decide.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed since Brindlemoor looked and were left out.</source>
+        <translation>
+            <numerusform>%n changed since Brindlemoor looked and was left out.</numerusform>
+            <numerusform>%n changed since Brindlemoor looked and were left out.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SidebarWords</name>
@@ -444,6 +458,16 @@
         <translation>
             <numerusform>Move %n item to your Trash?</numerusform>
             <numerusform>Move %n items to your Trash?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::LeftoversCard</name>
+    <message numerus="yes">
+        <source>Left behind in %n place(s), matched by %1. Review →</source>
+        <translation>
+            <numerusform>Left behind in %n place, matched by %1. Review →</numerusform>
+            <numerusform>Left behind in %n places, matched by %1. Review →</numerusform>
         </translation>
     </message>
 </context>
