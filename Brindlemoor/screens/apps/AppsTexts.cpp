@@ -205,8 +205,7 @@ QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
 QString leftBehindShieldNote(const LeftBehindApp& app) {
   const LeftBehindMatches matches = matchesOf(app);
   const QString how =
-      matches.names.isEmpty()
-          ? AppsWords::tr("the app\u2019s ID in the folder\u2019s name, where apps keep their data")
+      matches.names.isEmpty() ? AppsWords::tr("the app\u2019s ID in the folder\u2019s name, where apps keep their data")
       : matches.byIdentifier
           ? AppsWords::tr(
                 "the app\u2019s ID in the folder\u2019s name, or a folder with exactly a name Brindlemoor recorded "

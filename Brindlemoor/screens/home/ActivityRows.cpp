@@ -233,7 +233,8 @@ int chipsHeight(const std::vector<QRect>& rects) {
 QString putBackOutcomeLine(const PutBackSummary& summary) {
   const int restored = static_cast<int>(summary.restoredCount);
   const int alreadyBack = static_cast<int>(summary.alreadyBackCount);
-  QString line = ActivityWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(bytesText(summary.restoredBytes));
+  QString line =
+      ActivityWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(bytesText(summary.restoredBytes));
   // Back before this Put Back (another program put it back): never said to be its doing.
   if (alreadyBack > 0 && restored == 0)
     line = ActivityWords::tr("%n item(s) were already back where they were.", nullptr, alreadyBack);
@@ -304,7 +305,8 @@ std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
     const bool emptied = std::any_of(entry.items.begin(), entry.items.end(),
                                      [&](const TrashedItem& item) { return item.group == group && item.emptied; });
     labels.push_back(bytes == 0 && moved > 0
-                         ? text(group) + " " + bytesText(moved) + " · " + (emptied ? ActivityWords::tr("emptied") : ActivityWords::tr("put back"))
+                         ? text(group) + " " + bytesText(moved) + " · " +
+                               (emptied ? ActivityWords::tr("emptied") : ActivityWords::tr("put back"))
                          : text(group) + " " + bytesText(bytes));
   }
   return labels;
@@ -376,7 +378,7 @@ void ActivityEntryRow::bind(State state) {
   spinner_->setVisible(state_.busy);
   trailing_->setVisible(!state_.busy && !putAll_->isVisibleTo(this));
   trailing_->setText(remaining > 0 || entry.emptiedCount() > 0 ? ActivityWords::tr("Trash emptied")
-                                                                              : ActivityWords::tr("All put back"));
+                                                               : ActivityWords::tr("All put back"));
   note_->setVisible(state_.note.has_value());
   note_->setText(state_.note.value_or(QString()));
   setAccessibleName(title_->text());
@@ -517,7 +519,8 @@ std::vector<BMTextRun> titleRuns(const ActivityEvent& event) {
 }
 
 QString detailLine(const ActivityEventRow::State& state) {
-  return state.alreadySkipped ? ActivityWords::tr("Left out of future Sweeps, as you asked.") : text(state.event.detail);
+  return state.alreadySkipped ? ActivityWords::tr("Left out of future Sweeps, as you asked.")
+                              : text(state.event.detail);
 }
 
 // The action's title, or nothing for a folder that grew.

@@ -180,7 +180,8 @@ std::optional<QString> nodeExplanation(const Context& context) {
     case Kind::used:
       return MapWords::tr("Used space, not yet broken down. Map your home folder to see what's inside.");
     case Kind::apps:
-      return MapWords::tr("Apps installed on this %1, as Apps measured them. Uninstall them there, with their leftovers.")
+      return MapWords::tr(
+                 "Apps installed on this %1, as Apps measured them. Uninstall them there, with their leftovers.")
           .arg(computer);
     case Kind::system:
       return MapWords::tr(
@@ -188,8 +189,9 @@ std::optional<QString> nodeExplanation(const Context& context) {
                  "for removal.")
           .arg(os, computer);
     case Kind::purgeable:
-      return MapWords::tr("Space %1 hands back on its own the moment something needs it. %2 already counts it as "
-                          "available.")
+      return MapWords::tr(
+                 "Space %1 hands back on its own the moment something needs it. %2 already counts it as "
+                 "available.")
           .arg(os, files);
     case Kind::free:
       return MapWords::tr("Free space on this volume.");

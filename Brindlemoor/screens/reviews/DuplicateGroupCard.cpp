@@ -14,8 +14,8 @@
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
-#include "vault/RefusalText.h"
 #include "screens/reviews/ReviewWords.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {

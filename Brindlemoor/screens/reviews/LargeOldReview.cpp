@@ -15,8 +15,8 @@
 #include "reviews/ReviewPaths.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/ReviewMoveBar.h"
-#include "vault/RefusalText.h"
 #include "screens/reviews/ReviewWords.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {
@@ -73,12 +73,12 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   if (!report) return made;
   const int64_t n = report->fileTimesOnlyCount();
   if (n > 0)
-    made.emplace_back(
-        "clock", ReviewWords::tr("%n date(s) come from the file system, because the desktop’s recently used list "
-                                 "had no record. %1 records reads only now and then, so treat them as "
-                                 "approximate.",
-                                 nullptr, static_cast<int>(n))
-                     .arg(QStringLiteral("Linux")));
+    made.emplace_back("clock",
+                      ReviewWords::tr("%n date(s) come from the file system, because the desktop’s recently used list "
+                                      "had no record. %1 records reads only now and then, so treat them as "
+                                      "approximate.",
+                                      nullptr, static_cast<int>(n))
+                          .arg(QStringLiteral("Linux")));
   if (report->truncated)
     made.emplace_back("clock", "Stopped at the time limit after " +
                                    groupedCount(static_cast<int64_t>(report->scannedCount)) +
@@ -142,8 +142,8 @@ void LargeOldReview::buildContent(QWidget* column) {
     if (items.empty()) continue;
     auto* section = new ReviewSection(QString::fromUtf8(largeOldKindTitle(kind)), false, column);
     const auto count = static_cast<int64_t>(items.size());
-    section->setTrailing(ReviewWords::tr("%n item(s) · %1", nullptr, static_cast<int>(count))
-                             .arg(byteText(report->bytesOfKind(kind))));
+    section->setTrailing(
+        ReviewWords::tr("%n item(s) · %1", nullptr, static_cast<int>(count)).arg(byteText(report->bytesOfKind(kind))));
     for (size_t i = 0; i < items.size(); ++i) {
       if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
       auto* row = new LargeOldRow(model_, items[i], home_, section);

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "vault/RefusalText.h"
 #include "screens/reviews/ReviewWords.h"
+#include "vault/RefusalText.h"
 
 namespace bm {
 

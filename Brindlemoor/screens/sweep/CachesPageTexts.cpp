@@ -11,8 +11,9 @@
 namespace bm::cachesPage {
 
 QString idleMessage(size_t catalogCount) {
-  return SweepWords::tr("%1 caches the catalog knows \u2014 browsers, chat apps, developer tools. Sweep, or measure "
-                        "just these now: it reads sizes only and takes a few seconds.")
+  return SweepWords::tr(
+             "%1 caches the catalog knows \u2014 browsers, chat apps, developer tools. Sweep, or measure "
+             "just these now: it reads sizes only and takes a few seconds.")
       .arg(catalogCount);
 }
 

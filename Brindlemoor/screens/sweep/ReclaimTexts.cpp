@@ -50,10 +50,10 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
 }
 
 std::string barFootnote(bool suggestionsTicked) {
-  return reclaimText(suggestionsTicked
-                  ? SweepWords::tr(
-                        "Everything goes to the Trash first, and each suggested path is checked again as it moves.")
-                  : SweepWords::tr("Everything goes to the Trash first. Put it back from Activity at any time."));
+  return reclaimText(
+      suggestionsTicked
+          ? SweepWords::tr("Everything goes to the Trash first, and each suggested path is checked again as it moves.")
+          : SweepWords::tr("Everything goes to the Trash first. Put it back from Activity at any time."));
 }
 
 bool reclaimEnabled(uint64_t sum, ScanStage stage) {
@@ -65,10 +65,11 @@ std::string suggestedByTitle(std::optional<IntelligenceProvider> provider) {
 }
 
 std::string sweepAndSuggestionsNote(std::optional<IntelligenceProvider> provider) {
-  return reclaimText(SweepWords::tr("The Sweep\u2019s groups rebuild on their own; the rest was suggested by %1, checked by "
-                              "Brindlemoor and ticked by you. Each file is checked again as it moves, and everything "
-                              "can go back from Activity.")
-                  .arg(reclaimArg(lowerName(provider))));
+  return reclaimText(
+      SweepWords::tr("The Sweep\u2019s groups rebuild on their own; the rest was suggested by %1, checked by "
+                     "Brindlemoor and ticked by you. Each file is checked again as it moves, and everything "
+                     "can go back from Activity.")
+          .arg(reclaimArg(lowerName(provider))));
 }
 
 MomentFigures momentFigures(const MomentInputs& in) {
@@ -96,7 +97,8 @@ MomentFigures momentFigures(const MomentInputs& in) {
 std::string momentEyebrow(const MomentFigures& f) {
   if (!f.finished) return reclaimText(SweepWords::tr("Moving to the Trash\u2026"));
   if (f.leftTrash)
-    return reclaimText(f.emptied ? SweepWords::tr("Done \u00b7 Trash emptied") : SweepWords::tr("Done \u00b7 all put back"));
+    return reclaimText(f.emptied ? SweepWords::tr("Done \u00b7 Trash emptied")
+                                 : SweepWords::tr("Done \u00b7 all put back"));
   return reclaimText(SweepWords::tr("Done \u00b7 in the Trash"));
 }
 
@@ -104,7 +106,7 @@ std::string momentSubtitle(const MomentFigures& f) {
   if (!f.finished) return reclaimText(SweepWords::tr("Each item is checked again right before it moves."));
   if (f.leftTrash)
     return reclaimText(f.emptied ? SweepWords::tr("left in the Trash: it was emptied, and that space is free now.")
-                          : SweepWords::tr("left in the Trash: every item is back where it was."));
+                                 : SweepWords::tr("left in the Trash: every item is back where it was."));
   const int moved = static_cast<int>(f.movedCount);
   return reclaimText(SweepWords::tr("moved to the Trash, %n item(s). Nothing was deleted.", nullptr, moved));
 }
@@ -113,15 +115,17 @@ std::string momentSubtitle(const MomentFigures& f) {
 // local snapshots here.
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes) {
   if (freeableBytes >= movedBytes) return {};
-  return reclaimText(SweepWords::tr("That\u2019s %1, not %2: %3 is shared with reflinked copies or other hard links that stay.")
-                  .arg(reclaimArg(formatByteCount(freeableBytes)), reclaimArg(formatByteCount(movedBytes)),
-                       reclaimArg(formatByteCount(movedBytes - freeableBytes))));
+  return reclaimText(
+      SweepWords::tr("That\u2019s %1, not %2: %3 is shared with reflinked copies or other hard links that stay.")
+          .arg(reclaimArg(formatByteCount(freeableBytes)), reclaimArg(formatByteCount(movedBytes)),
+               reclaimArg(formatByteCount(movedBytes - freeableBytes))));
 }
 
 std::string stayedInPlaceLine(const std::vector<std::string>& errors) {
   if (errors.empty()) return {};
   const int n = static_cast<int>(errors.size());
-  return reclaimText(SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(reclaimArg(errors.front())));
+  return reclaimText(
+      SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(reclaimArg(errors.front())));
 }
 
 std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors) {
@@ -131,10 +135,12 @@ std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vect
   const QString rest = reclaimArg(formatByteCount(plannedBytes - movedBytes));
   const QString planned = reclaimArg(formatByteCount(plannedBytes));
   if (!stayed.empty())
-    return reclaimText(SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %3").arg(rest, planned, reclaimArg(stayed)));
-  return reclaimText(SweepWords::tr("%1 of the %2 ticked didn\u2019t move: it had already gone or was smaller when measured "
-                             "again right before the move.")
-                  .arg(rest, planned));
+    return reclaimText(
+        SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %3").arg(rest, planned, reclaimArg(stayed)));
+  return reclaimText(
+      SweepWords::tr("%1 of the %2 ticked didn\u2019t move: it had already gone or was smaller when measured "
+                     "again right before the move.")
+          .arg(rest, planned));
 }
 
 std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
@@ -143,7 +149,8 @@ std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
   if (count <= 0 && alreadyBack > 0)
     return reclaimText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
   if (count <= 0) return reclaimText(SweepWords::tr("Nothing could go back \u2014 the Trash may have been emptied."));
-  QString message = SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(reclaimArg(formatByteCount(bytes)));
+  QString message =
+      SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(reclaimArg(formatByteCount(bytes)));
   if (alreadyBack > 0) message += " " + SweepWords::tr("%n were already back.", nullptr, back);
   return reclaimText(message);
 }
@@ -165,9 +172,9 @@ AssistantPiece assistantPiece(bool assistantChosen, bool resultsHaveEntries, boo
 
 std::string reviewStatusText(std::optional<IntelligenceProvider> provider, int64_t done, int64_t total) {
   const int folders = static_cast<int>(total);
-  return reclaimText(SweepWords::tr("%1 is reviewing %n big folder(s) the catalog doesn\u2019t know \u00b7 %2 of %3", nullptr,
-                             folders)
-                  .arg(reclaimArg(capitalName(provider)), QString::number(done), QString::number(total)));
+  return reclaimText(
+      SweepWords::tr("%1 is reviewing %n big folder(s) the catalog doesn\u2019t know \u00b7 %2 of %3", nullptr, folders)
+          .arg(reclaimArg(capitalName(provider)), QString::number(done), QString::number(total)));
 }
 
 NoticePiece noticePiece(const NoticeInputs& in) {
@@ -178,18 +185,21 @@ NoticePiece noticePiece(const NoticeInputs& in) {
 
 std::string noticeText(bool fullRunning, bool aiRunning, std::optional<IntelligenceProvider> provider) {
   if (fullRunning)
-    return reclaimText(SweepWords::tr("The full scan is still reading your home folder. Large and old files, duplicates and "
-                               "anything else worth a look appear here as they\u2019re found."));
+    return reclaimText(
+        SweepWords::tr("The full scan is still reading your home folder. Large and old files, duplicates and "
+                       "anything else worth a look appear here as they\u2019re found."));
   if (aiRunning)
-    return reclaimText(SweepWords::tr("%1 is reviewing big folders the catalog doesn\u2019t know; its suggestions appear here.")
-                    .arg(reclaimArg(capitalName(provider))));
+    return reclaimText(
+        SweepWords::tr("%1 is reviewing big folders the catalog doesn\u2019t know; its suggestions appear here.")
+            .arg(reclaimArg(capitalName(provider))));
   return reclaimText(
       SweepWords::tr("Nothing else here comes back on its own. Worth a look is below; the Space Map has the rest."));
 }
 
 std::string tidyLine(bool warningsEmpty) {
   if (warningsEmpty)
-    return reclaimText(SweepWords::tr("Nothing here comes back on its own right now \u2014 this computer is already tidy."));
+    return reclaimText(
+        SweepWords::tr("Nothing here comes back on its own right now \u2014 this computer is already tidy."));
   return reclaimText(SweepWords::tr("No reclaimable items found in the locations that could be read."));
 }
 

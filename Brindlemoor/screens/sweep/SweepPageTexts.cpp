@@ -40,10 +40,11 @@ TitleAndDetail idleHeader(const std::optional<SweepRecord>& last, Date now) {
     return {pageText(SweepWords::tr("Nothing swept yet")),
             pageText(SweepWords::tr("Sweep finds caches, build products and downloads that come back on their own, and "
                                     "shows everything else for you to decide."))};
-  return {pageText(SweepWords::tr("Last Sweep: %1 could come back").arg(bytesArg(last->comingBackBytes()))),
-          pageText(SweepWords::tr("That was %1. Sweep again to see what\u2019s there now \u2014 nothing moves until you "
-                                  "choose.")
-                       .arg(pageArg(relativeTimeText(wholeSeconds(last->date), now))))};
+  return {
+      pageText(SweepWords::tr("Last Sweep: %1 could come back").arg(bytesArg(last->comingBackBytes()))),
+      pageText(SweepWords::tr("That was %1. Sweep again to see what\u2019s there now \u2014 nothing moves until you "
+                              "choose.")
+                   .arg(pageArg(relativeTimeText(wholeSeconds(last->date), now))))};
 }
 
 bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes) {
@@ -70,18 +71,19 @@ std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::o
                             const std::optional<std::string>& folder) {
   QString suggestion;
   if (suggestedBytes > 0) {
-    const QString name =
-        provider ? pageArg(std::string(displayName(*provider))) : SweepWords::tr("Your assistant");
-    suggestion = folder ? SweepWords::tr("%1 suggests %2 more in %3").arg(name, bytesArg(suggestedBytes), pageArg(*folder))
-                        : SweepWords::tr("%1 suggests %2 more").arg(name, bytesArg(suggestedBytes));
+    const QString name = provider ? pageArg(std::string(displayName(*provider))) : SweepWords::tr("Your assistant");
+    suggestion = folder
+                     ? SweepWords::tr("%1 suggests %2 more in %3").arg(name, bytesArg(suggestedBytes), pageArg(*folder))
+                     : SweepWords::tr("%1 suggests %2 more").arg(name, bytesArg(suggestedBytes));
   }
   if (suggestedBytes > 0 && yoursBytes > 0)
     return " " + pageText(SweepWords::tr("%1, and %2 is yours to look at \u2014 never ticked for you.")
                               .arg(suggestion, bytesArg(yoursBytes)));
   if (suggestedBytes > 0) return " " + pageText(SweepWords::tr("%1 \u2014 never ticked for you.").arg(suggestion));
   if (yoursBytes > 0)
-    return " " + pageText(SweepWords::tr("%1 more is yours to look at \u2014 never ticked for you.")
-                              .arg(bytesArg(yoursBytes)));
+    return " " +
+           pageText(
+               SweepWords::tr("%1 more is yours to look at \u2014 never ticked for you.").arg(bytesArg(yoursBytes)));
   return {};
 }
 
@@ -93,9 +95,9 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
               pageText(SweepWords::tr("All put back: nothing of it is in the Trash now.")) + neverTicked};
     if (putBack)
       return {pageText(SweepWords::tr("%1 is still in the Trash").arg(bytesArg(putBack->stillInTrashBytes))),
-              pageText(SweepWords::tr("%1 went to the Trash; %2 came back. Put the rest back from Activity at any time.")
-                           .arg(bytesArg(putBack->movedBytes),
-                                bytesArg(putBack->movedBytes - putBack->stillInTrashBytes))) +
+              pageText(
+                  SweepWords::tr("%1 went to the Trash; %2 came back. Put the rest back from Activity at any time.")
+                      .arg(bytesArg(putBack->movedBytes), bytesArg(putBack->movedBytes - putBack->stillInTrashBytes))) +
                   neverTicked};
     return {pageText(SweepWords::tr("%1 went to the Trash").arg(bytesArg(reclaimedBytes))),
             pageText(SweepWords::tr("Put it back from Activity at any time.")) + neverTicked};
@@ -106,8 +108,8 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
 
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
                               Date now) {
-  const std::string fallback =
-      pageText(SweepWords::tr("Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it."));
+  const std::string fallback = pageText(
+      SweepWords::tr("Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it."));
   if (step != AppStep::scanned) return {pageText(SweepWords::tr("All caches")), fallback};
   uint64_t total = 0;
   for (const Target& target : worthClearing) total += target.estimatedBytes;

@@ -23,7 +23,8 @@ bool stageCardsRun(const BMSweepStages& stages) {
 // The moved state's heading: what went to the Trash, or, once all of it
 // was put back, what was moved and that it came back, in Activity's words.
 QString movedHeading(const TodayFacts& facts) {
-  if (facts.allPutBackBytes) return TodayWords::tr("%1 moved \u00b7 all came back").arg(byteText(*facts.allPutBackBytes));
+  if (facts.allPutBackBytes)
+    return TodayWords::tr("%1 moved \u00b7 all came back").arg(byteText(*facts.allPutBackBytes));
   return TodayWords::tr("%1 went to the Trash").arg(byteText(facts.reclaimedBytes));
 }
 
@@ -216,7 +217,8 @@ QString reclaimButtonTitle(const TodayFacts& facts) {
 }
 
 QString confirmTitle(const TodayFacts& facts) {
-  return TodayWords::tr("Move %1 to the Trash?").arg(byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection)));
+  return TodayWords::tr("Move %1 to the Trash?")
+      .arg(byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection)));
 }
 
 QString confirmMessage(const TodayFacts& facts) {

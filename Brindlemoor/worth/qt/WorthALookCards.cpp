@@ -68,12 +68,12 @@ State duplicatesCard(const WorthALookModel& model) {
     case Kind::done: {
       const int64_t copies = report ? report->extraCopyCount() : 0;
       const bool held = report && !report->groups.empty();
-      card.detail = copies <= 0
-                        ? (held ? WorthWords::tr("byte-identical, none can go") : WorthWords::tr("none byte-identical"))
-                        // Two forms by hand: this library's tests run without the kit's plural catalogue.
-                        : (copies == 1 ? WorthWords::tr("%1 file, byte-identical")
-                                       : WorthWords::tr("%1 files, byte-identical"))
-                              .arg(grouped(copies));
+      // Two forms by hand: this library's programs may run without the kit's plural catalogue.
+      card.detail =
+          copies <= 0
+              ? (held ? WorthWords::tr("byte-identical, none can go") : WorthWords::tr("none byte-identical"))
+              : (copies == 1 ? WorthWords::tr("%1 file, byte-identical") : WorthWords::tr("%1 files, byte-identical"))
+                    .arg(grouped(copies));
       const uint64_t extra = report ? report->extraBytes() : 0;
       card.value = extra == 0 ? quietNone() : figure(bytes(extra));
       break;
